@@ -1,0 +1,89 @@
+# The private MariaDB of a checkout: data in .data/mariadb, listening only on 127.0.0.1 at a port
+# of its own, administered through its unix socket (no password for the administrator).
+# Sourced by the run and test commands.
+
+DB_SOCK="$DB_DIR/mysqld.sock"
+DB_PID="$DB_DIR/mysqld.pid"
+DB_LOG="$DB_DIR/mysqld.err"
+DB_STARTED_HERE=0
+
+db_admin_user() { id -un; }
+
+db_client() {  # db_client [args...]: the mariadb client as administrator over the socket
+  mariadb --no-defaults --socket="$DB_SOCK" -u "$(db_admin_user)" "$@"
+}
+
+db_running() {
+  [ -S "$DB_SOCK" ] && mariadb-admin --no-defaults --socket="$DB_SOCK" -u "$(db_admin_user)" \
+    --connect-timeout=2 ping >/dev/null 2>&1
+}
+
+port_free() {
+  ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+db_port() { cat "$DB_DIR/port"; }
+
+db_start() {
+  mkdir -p "$DB_DIR"
+  chmod 700 "$DATA_DIR" "$DB_DIR"
+  if db_running; then
+    say "Private MariaDB already running on 127.0.0.1:$(db_port)"
+    return 0
+  fi
+  local mysqld; mysqld="$(command -v mariadbd || echo /usr/sbin/mariadbd)"
+  [ -x "$mysqld" ] || die "mariadbd not found (package mariadb-server)"
+  local userarg=()
+  [ "$(id -u)" -eq 0 ] && userarg=(--user=root)
+  if [ ! -d "$DB_DIR/data/mysql" ]; then
+    say "Initialising the private MariaDB data folder"
+    mariadb-install-db --no-defaults --datadir="$DB_DIR/data" "${userarg[@]}" \
+      --auth-root-authentication-method=socket --skip-test-db >"$DB_DIR/install.log" 2>&1 \
+      || { cat "$DB_DIR/install.log" >&2; die "mariadb-install-db failed"; }
+  fi
+  if [ ! -f "$DB_DIR/port" ]; then
+    local p="${ROVALT_DB_PORT:-44306}"
+    while ! port_free "$p"; do p=$((p + 1)); done
+    echo "$p" >"$DB_DIR/port"
+  fi
+  local port; port="$(db_port)"
+  port_free "$port" || die "port $port of the private MariaDB is taken by another program (set ROVALT_DB_PORT and delete $DB_DIR/port)"
+  say "Starting private MariaDB on 127.0.0.1:$port"
+  rm -f "$DB_SOCK"
+  setsid "$mysqld" --no-defaults --datadir="$DB_DIR/data" --socket="$DB_SOCK" --pid-file="$DB_PID" \
+    --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --log-error="$DB_LOG" \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+    --innodb-buffer-pool-size=512M --max-connections=400 --local-infile=1 \
+    "${userarg[@]}" </dev/null >/dev/null 2>&1 &
+  local i
+  for i in $(seq 1 120); do
+    db_running && { DB_STARTED_HERE=1; return 0; }
+    sleep 0.25
+  done
+  tail -n 30 "$DB_LOG" >&2
+  die "the private MariaDB did not start"
+}
+
+db_stop() {
+  if db_running; then
+    mariadb-admin --no-defaults --socket="$DB_SOCK" -u "$(db_admin_user)" shutdown >/dev/null 2>&1 || true
+  fi
+  local i
+  for i in $(seq 1 80); do
+    [ -f "$DB_PID" ] && kill -0 "$(cat "$DB_PID" 2>/dev/null)" 2>/dev/null || return 0
+    sleep 0.25
+  done
+}
+
+# db_ensure_user NAME PASSWORD: the account exists on 127.0.0.1 and localhost with this password
+# and every right on the server (the system creates the reporting database and reads every other).
+db_ensure_user() {
+  local u="$1" pw="$2"
+  db_client -e "
+    CREATE USER IF NOT EXISTS '$u'@'127.0.0.1' IDENTIFIED BY '$pw';
+    ALTER USER '$u'@'127.0.0.1' IDENTIFIED BY '$pw';
+    CREATE USER IF NOT EXISTS '$u'@'localhost' IDENTIFIED BY '$pw';
+    ALTER USER '$u'@'localhost' IDENTIFIED BY '$pw';
+    GRANT ALL PRIVILEGES ON *.* TO '$u'@'127.0.0.1';
+    GRANT ALL PRIVILEGES ON *.* TO '$u'@'localhost';" || die "cannot set up database user $u"
+}

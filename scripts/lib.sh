@@ -1,0 +1,78 @@
+# Shared set-up steps of the run and test commands. Sourced, not run.
+# Everything here is idempotent: a second call finds the work done and moves on.
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+DATA_DIR="$ROOT/.data"
+DB_DIR="$DATA_DIR/mariadb"
+BUILD_DIR="${ROVALT_BUILD_DIR:-$ROOT/build}"
+
+# Debian packages the build and the tests need; installed only when missing.
+DEB_PACKAGES=(
+  ninja-build pkg-config g++ make
+  libcpp-httplib-dev libmariadb-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
+  libgtest-dev libgmock-dev
+  mariadb-server mariadb-client
+  curl wrk procps
+)
+
+say() { printf '\033[1;34m==>\033[0m %s\n' "$*"; }
+die() { printf '\033[1;31mERROR:\033[0m %s\n' "$*" >&2; exit 1; }
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+version_ge() {  # version_ge HAVE NEED
+  [ "$(printf '%s\n%s\n' "$2" "$1" | sort -V | head -n1)" = "$2" ]
+}
+
+# Tools that Debian 12 does not provide in a usable version must already be on the machine.
+check_tools() {
+  local missing=()
+  if command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1; then
+    local nv; nv="$(node --version | sed 's/^v//')"
+    version_ge "$nv" 20.0.0 || missing+=("Node.js >= 20 with npm (found $nv; Debian 12's nodejs 18 is too old) — install it from the Node.js project's Debian packages or a version manager")
+  else
+    missing+=("Node.js >= 20 with npm — install it from the Node.js project's Debian packages or a version manager")
+  fi
+  if command -v cmake >/dev/null 2>&1; then
+    local cv; cv="$(cmake --version | head -n1 | awk '{print $3}')"
+    version_ge "$cv" 3.25.0 || missing+=("CMake >= 3.25 (found $cv) — apt-get install cmake on Debian 12, or a newer CMake from its project")
+  else
+    missing+=("CMake >= 3.25 — apt-get install cmake (Debian 12 ships 3.25)")
+  fi
+  if command -v g++ >/dev/null 2>&1; then
+    local gv; gv="$(g++ -dumpfullversion 2>/dev/null || g++ -dumpversion)"
+    version_ge "$gv" 12.0.0 || missing+=("g++ >= 12 (found $gv) — apt-get install g++ on Debian 12")
+  else
+    missing+=("g++ >= 12 — apt-get install g++ (Debian 12 ships 12.2)")
+  fi
+  if [ ${#missing[@]} -gt 0 ]; then
+    printf '\033[1;31mMissing tools:\033[0m\n' >&2
+    printf '  - %s\n' "${missing[@]}" >&2
+    exit 1
+  fi
+}
+
+install_packages() {
+  local need=()
+  for p in "${DEB_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+  done
+  if [ ${#need[@]} -eq 0 ]; then return 0; fi
+  say "Installing Debian packages: ${need[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" \
+    || die "apt-get install failed"
+}
+
+build() {
+  say "Building (CMake + Ninja) in $BUILD_DIR"
+  if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null \
+      || die "cmake configure failed"
+  fi
+  cmake --build "$BUILD_DIR" -j "$(nproc)" || die "build failed"
+}
+
+random_secret() { head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n'; }

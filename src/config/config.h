@@ -1,0 +1,101 @@
+#pragma once
+// config.json: the server port, the bank's name and the three database connections. Located at
+// start-up, loaded into a Config, held by a Manager, written back by the settings dialog's save.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+
+#include "pkg/response/json.h"
+
+namespace rovalt {
+
+// A port as the file may hold it: a JSON integer, or a string such as " 3307 " that the settings
+// dialog sends. Reading never fails: what is not an integer reads as 0 (see FlexibleIntFromJson).
+using FlexibleInt = int64_t;
+
+// Integer → itself; string → trimmed, leading optionally signed decimal digits ("12ab" → 12),
+// "" or no leading digits → 0; anything else (fraction, exponent, bool, null, object, beyond
+// 64 bits) → 0.
+FlexibleInt FlexibleIntFromJson(const json::Json& value);
+
+struct ServerConfig {
+  FlexibleInt port = 0;
+  std::string bpr_name;
+};
+
+struct DatabaseConfig {
+  std::string host;
+  FlexibleInt port = 0;
+  std::string name;
+  std::string user;
+  std::string password;
+};
+
+struct RedisConfig {
+  std::string host;
+  FlexibleInt port = 0;
+};
+
+struct Config {
+  ServerConfig server;
+  DatabaseConfig database_main;
+  DatabaseConfig database_sys;
+  DatabaseConfig database_ckpn;
+  RedisConfig redis;
+};
+
+inline constexpr int64_t kDefaultServerPort = 44593;
+
+// Pattern a non-empty database name must match: ^[A-Za-z0-9_$]{1,54}$ (54 leaves room for the
+// derived names such as <name>_pelaporan within MySQL's 64 characters).
+bool IsValidDatabaseName(const std::string& name);
+
+// The defaults written when no file exists, as the record-ordered JSON of the file layout.
+Config DefaultConfig();
+json::OrderedJson DefaultConfigJson();
+
+// The record from a decoded JSON value (missing keys stay empty, unknown keys are ignored, null
+// keeps the empty value). Throws rovalt::Error when a value has the wrong kind (a section that is
+// not an object, a text field holding a number...).
+Config ConfigFromJson(const json::Json& value);
+
+// Finds the config.json to use (environment, development tree, per-user folder seeded from a
+// template). Never fails. exe_path overrides the executable's location (tests).
+std::string ResolveConfigPath();
+std::string ResolveConfigPath(const std::optional<std::string>& exe_path);
+
+// Reads the first JSON value of the file. A missing file gets the defaults written (owner-only)
+// and returned. The server port 0 or 4545 reads as 44593 (in memory only). Throws rovalt::Error:
+// "gagal membuka file config <path>: <cause>" or "gagal parse file config json: <cause>".
+Config LoadConfig(const std::string& path);
+
+// Holds the current Config behind a read-write lock. A Config once handed out never changes:
+// a save builds a new one and swaps the pointer. Thread-safe.
+class Manager {
+ public:
+  // Throws what LoadConfig throws. An empty path means ResolveConfigPath().
+  explicit Manager(const std::string& path);
+
+  std::shared_ptr<const Config> GetConfig() const;
+  const std::string& GetFilePath() const { return file_path_; }
+
+  // Merges the top-level members of `updates` (a JSON object) into the file's object, applies the
+  // port rule, validates, writes the file (key-sorted, two-space indent, owner-only) and every
+  // other known copy that already exists, then swaps the record. Throws rovalt::Error with the
+  // texts "gagal serialize config: …", "format config tidak valid: …",
+  // "gagal formatting JSON config: …", "gagal menulis file config <path>: …"; on a throw the
+  // record in memory is unchanged.
+  std::shared_ptr<const Config> UpdateAndSave(const json::Json& updates);
+
+ private:
+  mutable std::shared_mutex mu_;
+  std::string file_path_;
+  std::shared_ptr<const Config> cfg_;
+};
+
+std::unique_ptr<Manager> NewManager(const std::string& path);
+
+}  // namespace rovalt

@@ -1,0 +1,171 @@
+#pragma once
+// Request and reply as every handler and middleware layer of ROVALT sees them. The HTTP server
+// library stays behind server.cpp; nothing else includes it.
+//
+// A handler fills a Response; nothing goes to the client until the whole chain has returned, so
+// layers may still change the status and headers on the way out. Long replies are not built in
+// memory: a handler hands over a stream (server-sent events) or a file instead of a body.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rovalt::http {
+
+struct CaseInsensitiveLess {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+
+// Header fields; names compare without regard to letter case, several values per name allowed.
+class Headers {
+ public:
+  // First value of the field, or "" when it is absent.
+  std::string Get(std::string_view name) const;
+  bool Has(std::string_view name) const;
+  std::vector<std::string> GetAll(std::string_view name) const;
+  // Replaces every value of the field by this one.
+  void Set(std::string_view name, std::string_view value);
+  // Adds one more value (for example one Allow header per method).
+  void Add(std::string_view name, std::string_view value);
+  void Remove(std::string_view name);
+  const std::multimap<std::string, std::string, CaseInsensitiveLess>& All() const { return map_; }
+
+ private:
+  std::multimap<std::string, std::string, CaseInsensitiveLess> map_;
+};
+
+// One part of a multipart body, as the parser meets it.
+struct MultipartPart {
+  std::string name;          // form field name
+  std::string filename;      // empty for a value field
+  std::string content_type;
+};
+
+// Streaming access to a multipart body: on_part is called at each part's start, on_data with
+// its bytes in order. Either returning false stops the reading. Returns false when the body
+// could not be read or parsed completely.
+using MultipartReader =
+    std::function<bool(std::function<bool(const MultipartPart&)> on_part,
+                       std::function<bool(const char*, size_t)> on_data)>;
+
+// Raw access to a body that was not buffered (multipart): calls on_data with the bytes in order.
+using BodyReader = std::function<bool(std::function<bool(const char*, size_t)> on_data)>;
+
+struct Request {
+  std::string method;        // upper case as sent: "GET", "POST", ...
+  std::string path;          // percent-decoded path, without the query
+  std::string raw_path;      // the path as it came on the wire (escaped form), without the query
+  std::string query;         // raw query text after "?", "" when there is none
+  std::multimap<std::string, std::string> query_params;  // decoded
+  Headers headers;
+  std::string remote_addr;   // client address, without port
+  std::string request_id;
+
+  // The whole body for every request that is not multipart (the logger layer buffers it before
+  // the handler runs). Empty for multipart requests, which are read through the readers below.
+  std::string body;
+  bool multipart = false;
+  MultipartReader read_multipart;  // set only for multipart requests
+  BodyReader read_body;            // set only for multipart requests
+
+  // Deadline of the request's work (the time-out layer sets it); long operations check it.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+
+  // URL parameters filled by the router ({userId} → "5").
+  std::map<std::string, std::string> params;
+
+  // The signed-in user's name once the session layer accepted the request; empty otherwise.
+  std::string session_user;
+
+  // "" when absent.
+  std::string Header(std::string_view name) const { return headers.Get(name); }
+  std::string Param(const std::string& name) const;
+  // First value of a query parameter, "" when absent.
+  std::string Query(const std::string& name) const;
+  bool HasQuery(const std::string& name) const;
+  bool DeadlinePassed() const { return std::chrono::steady_clock::now() > deadline; }
+};
+
+// Writes one chunk of a stream to the client at once. Returns false when the client is gone.
+class StreamSink {
+ public:
+  virtual ~StreamSink() = default;
+  virtual bool Write(std::string_view data) = 0;
+};
+
+// Produces a stream until it returns; runs after the middleware chain has finished, on the
+// request's own thread. Must return when Write fails.
+using StreamFn = std::function<void(StreamSink&)>;
+
+class Response {
+ public:
+  int status() const { return status_; }
+  // True once a status was set or a body byte, stream or file was given.
+  bool written() const { return wrote_header_ || !body_.empty() || stream_ || file_; }
+  bool wrote_header() const { return wrote_header_; }
+
+  Headers& headers() { return headers_; }
+  const Headers& headers() const { return headers_; }
+  void SetHeader(std::string_view name, std::string_view value) { headers_.Set(name, value); }
+
+  // Sets the status (a later call overrides an earlier one).
+  void WriteHeader(int status) {
+    status_ = status;
+    wrote_header_ = true;
+  }
+  // Appends to the body.
+  void Write(std::string_view data) { body_.append(data); }
+  const std::string& body() const { return body_; }
+  void ClearBody() { body_.clear(); }
+
+  // Convenience: status, Content-Type and the whole body.
+  void Send(int status, std::string_view content_type, std::string body) {
+    WriteHeader(status);
+    SetHeader("Content-Type", content_type);
+    body_ = std::move(body);
+  }
+
+  // Replies with a stream instead of a body (chunked, written as it is produced). The reply is
+  // never copied by any layer.
+  void Stream(int status, std::string_view content_type, StreamFn fn) {
+    WriteHeader(status);
+    SetHeader("Content-Type", content_type);
+    stream_ = std::make_shared<StreamFn>(std::move(fn));
+  }
+  const std::shared_ptr<StreamFn>& stream() const { return stream_; }
+
+  // Replies with a file from disk, read as it is sent (range requests are answered by the
+  // server layer). The file must exist when this is called.
+  struct FileBody {
+    std::string path;
+    uint64_t size = 0;
+  };
+  void SendFile(int status, std::string_view content_type, std::string path, uint64_t size) {
+    WriteHeader(status);
+    SetHeader("Content-Type", content_type);
+    file_ = FileBody{std::move(path), size};
+  }
+  const std::optional<FileBody>& file() const { return file_; }
+
+ private:
+  int status_ = 200;
+  bool wrote_header_ = false;
+  Headers headers_;
+  std::string body_;
+  std::shared_ptr<StreamFn> stream_;
+  std::optional<FileBody> file_;
+};
+
+using Handler = std::function<void(Request&, Response&)>;
+using Middleware = std::function<Handler(Handler)>;
+
+// Thrown by a handler to abort its reply without an answer; the recovery layer passes it on to
+// the logger layer, which logs it and answers 500.
+struct AbortHandler {};
+
+}  // namespace rovalt::http

@@ -1,0 +1,234 @@
+#pragma once
+// MySQL/MariaDB access for every module: a small connection pool over MariaDB Connector/C,
+// statements with bound values, buffered and streamed results, transactions, and the pool set
+// DBPool (Main, Sys, CKPN) with its heartbeat and hot reconnect.
+//
+// Values are always bound: a statement's "?" placeholders (outside quotes, back-quotes and
+// comments) are replaced by the connection's own utf8mb4 escaping of each value. Identifiers
+// (table, database, column names) never travel as values: they go through QuoteIdent.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "config/config.h"
+
+struct st_mysql;  // MYSQL of Connector/C; its header stays inside pkg/database
+typedef struct st_mysql MYSQL;
+
+namespace rovalt::db {
+
+// A value bound to a "?" placeholder.
+struct Null {};
+using Value = std::variant<Null, bool, int64_t, double, std::string>;
+inline Value V(const char* s) { return Value(std::string(s)); }
+
+// Checks an identifier against ^[A-Za-z0-9_$]{1,64}$ and returns it back-quoted ("`name`").
+// Throws rovalt::Error "nama objek database tidak valid: <name>" otherwise.
+std::string QuoteIdent(std::string_view name);
+// `db`.`table`, each part checked as above.
+std::string QuoteIdent(std::string_view db, std::string_view table);
+
+// Kind of a result column, enough for JSON output (numbers stay numbers).
+enum class ColumnKind { kText, kInteger, kDecimal, kFloat, kDate, kDateTime, kTime, kBinary, kNull };
+
+struct Column {
+  std::string name;
+  ColumnKind kind = ColumnKind::kText;
+};
+
+// One row of text values as the server sent them; nullopt is SQL NULL.
+using Row = std::vector<std::optional<std::string>>;
+
+struct ResultSet {
+  std::vector<Column> columns;
+  std::vector<Row> rows;
+  // Index of a column by name (exact), or -1.
+  int ColumnIndex(std::string_view name) const;
+};
+
+struct ExecResult {
+  uint64_t affected_rows = 0;
+  uint64_t last_insert_id = 0;
+};
+
+class Pool;
+
+// One connection taken from a pool; goes back to it (or is closed) when the handle is destroyed.
+// Not thread-safe: one handle belongs to one task at a time.
+class Conn {
+ public:
+  Conn(Conn&&) noexcept;
+  Conn& operator=(Conn&&) noexcept;
+  ~Conn();
+
+  // Runs a statement that returns no rows. Throws rovalt::Error with the server's message.
+  ExecResult Exec(std::string_view sql, const std::vector<Value>& args = {});
+  // Runs a query and keeps every row in memory (small results).
+  ResultSet Query(std::string_view sql, const std::vector<Value>& args = {});
+  // Runs a query and hands each row to on_row while it arrives from the server, without keeping
+  // the result (unbuffered). on_row returning false stops the reading (the rest is discarded).
+  // on_columns is called once before the first row.
+  void Stream(std::string_view sql, const std::vector<Value>& args,
+              const std::function<void(const std::vector<Column>&)>& on_columns,
+              const std::function<bool(const Row&)>& on_row);
+
+  // The statement text with the values bound, as it would be sent (used by Exec/Query).
+  std::string Bind(std::string_view sql, const std::vector<Value>& args);
+
+  void Begin();
+  void Commit();
+  void Rollback();
+
+  MYSQL* raw();
+
+ private:
+  friend class Pool;
+  struct Slot;
+  Conn(std::shared_ptr<Pool> pool, std::unique_ptr<Slot> slot);
+  std::shared_ptr<Pool> pool_;
+  std::unique_ptr<Slot> slot_;
+};
+
+// Rolls back at scope end unless Commit() was called. Delete-then-insert rewrites use it.
+class Tx {
+ public:
+  explicit Tx(Conn& conn);
+  ~Tx();
+  void Commit();
+
+ private:
+  Conn& conn_;
+  bool done_ = false;
+};
+
+struct PoolOptions {
+  int max_open = 50;
+  int max_idle = 10;
+  std::chrono::seconds max_lifetime{300};
+  std::chrono::seconds max_idle_time{120};
+  std::chrono::seconds connect_timeout{3};
+};
+
+// A pool of connections to one database. Shared by reference (shared_ptr); a connection handle
+// keeps its pool alive, so a pool that a reconnect retired is closed only when its last
+// statement has let go of it. Thread-safe.
+class Pool : public std::enable_shared_from_this<Pool> {
+ public:
+  // Opens nothing yet; Open() makes and pings the first connection.
+  static std::shared_ptr<Pool> Create(const DatabaseConfig& cfg, PoolOptions opts = {});
+  ~Pool();
+
+  // Takes an idle connection or opens one (waiting while max_open are busy, at most until the
+  // deadline). Throws rovalt::Error when no connection can be had.
+  Conn Acquire(std::chrono::steady_clock::time_point deadline =
+                   std::chrono::steady_clock::now() + std::chrono::minutes(30));
+
+  // Shorthands: take a connection, run one statement, give it back. A connection that the server
+  // dropped while idle is replaced once before the error is reported.
+  ExecResult Exec(std::string_view sql, const std::vector<Value>& args = {});
+  ResultSet Query(std::string_view sql, const std::vector<Value>& args = {});
+
+  // Round trip to the server on an idle (or new) connection, bounded by `limit`.
+  void Ping(std::chrono::milliseconds limit);
+
+  // No new idle connections are kept; idle ones are closed now, busy ones when they come back.
+  // Acquire still works (a running job may need one more statement).
+  void Retire();
+
+  const DatabaseConfig& config() const { return cfg_; }
+  // Open connections (busy + idle), for tests and diagnostics.
+  int OpenCount() const;
+  int IdleCount() const;
+
+ private:
+  friend class Conn;
+  Pool(const DatabaseConfig& cfg, PoolOptions opts);
+  struct Idle;
+  void Release(std::unique_ptr<Conn::Slot> slot);
+  std::unique_ptr<Conn::Slot> Connect();
+
+  DatabaseConfig cfg_;
+  PoolOptions opts_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::unique_ptr<Conn::Slot>> idle_;
+  int open_ = 0;
+  bool retired_ = false;
+};
+
+using PoolPtr = std::shared_ptr<Pool>;
+
+// Opens a pool and pings it within the connect time-out. Labels: "MAIN (Core Banking)",
+// "SYS (Sistem Pelaporan)", "CKPN". Throws rovalt::Error:
+//   "konfigurasi database <label> belum lengkap"             (empty host or name)
+//   "nama database <label> tidak valid: <name>"              (name fails IsValidDatabaseName)
+//   "gagal inisialisasi koneksi <label>: <cause>"
+//   "gagal terhubung ke database <label> (<host>:<port>/<name>): <cause>"
+// Logs "✅ Terhubung ke database <label>: <host>:<port>/<name>" on success.
+PoolPtr ConnectMySQL(const DatabaseConfig& cfg, const std::string& label);
+
+struct TestConnectionResult {
+  bool success = false;
+  std::string message;
+};
+
+// The pool set. Getters copy one reference under the read lock; Reconnect swaps under the write
+// lock and calls the listeners after releasing it, then retires the replaced pools.
+class DBPool {
+ public:
+  using Listener = std::function<void(PoolPtr main, PoolPtr sys, PoolPtr ckpn)>;
+
+  DBPool() = default;
+  ~DBPool();
+
+  PoolPtr GetMain() const;
+  PoolPtr GetSys() const;
+  PoolPtr GetCKPN() const;
+
+  void OnReconnect(Listener l);
+
+  // Throws rovalt::Error "database utama gagal terhubung: <cause>" when Main cannot connect
+  // (nothing is swapped then). Sys and CKPN are swapped only when they connect; an empty CKPN
+  // name is not attempted.
+  void Reconnect(const Config& cfg);
+
+  // One-off test with a 4-second connect time-out; the set is not touched.
+  static TestConnectionResult TestConnection(const DatabaseConfig& cfg);
+
+  // Pings Main and Sys every interval until Close() or destruction.
+  void StartHeartbeat(std::chrono::milliseconds interval);
+
+  // Stops the heartbeat and retires every present pool.
+  void Close();
+
+  // For InitDatabases and tests.
+  void SetPools(PoolPtr main, PoolPtr sys, PoolPtr ckpn);
+
+ private:
+  mutable std::shared_mutex mu_;
+  std::mutex reconnect_mu_;
+  PoolPtr main_, sys_, ckpn_;
+  std::vector<Listener> listeners_;
+  std::mutex hb_mu_;
+  std::condition_variable hb_cv_;
+  bool hb_stop_ = false;
+  std::thread heartbeat_;
+};
+
+// Connects the three pools in parallel (a failed one is logged with its "⚠️ Catatan Startup: …"
+// line and left empty; an empty CKPN name is not attempted) and starts the 45-second heartbeat.
+std::unique_ptr<DBPool> InitDatabases(const Config& cfg);
+
+}  // namespace rovalt::db

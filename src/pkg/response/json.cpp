@@ -1,0 +1,135 @@
+#include "pkg/response/json.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace rovalt::json {
+namespace {
+
+void AppendEscapedCodeUnit(std::string& out, unsigned cu) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\u%04x", cu);
+  out += buf;
+}
+
+// Escapes like the page's own decoder expects: short escapes for the usual controls, \u00XX for
+// the rest, HTML-significant characters always escaped. Invalid UTF-8 becomes U+FFFD.
+void AppendString(std::string& out, const std::string& s) {
+  out += '"';
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+    unsigned char c = p[i];
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '<': case '>': case '&': AppendEscapedCodeUnit(out, c); break;
+        default:
+          if (c < 0x20) AppendEscapedCodeUnit(out, c);
+          else out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    uint32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+    bool ok = len != 0 && i + len <= n;
+    for (size_t k = 1; ok && k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) ok = false;
+      else cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if (ok) {
+      // Reject overlong forms, surrogates and values past U+10FFFF.
+      if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+          (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        ok = false;
+    }
+    if (!ok) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    if (cp == 0x2028 || cp == 0x2029) AppendEscapedCodeUnit(out, cp);
+    else out.append(s, i, len);
+    i += len;
+  }
+  out += '"';
+}
+
+template <class J>
+void Write(std::string& out, const J& v, int indent, int depth) {
+  auto newline = [&](int d) {
+    if (indent < 0) return;
+    out += '\n';
+    out.append(static_cast<size_t>(indent * d), ' ');
+  };
+  switch (v.type()) {
+    case nlohmann::detail::value_t::object: {
+      if (v.empty()) { out += "{}"; return; }
+      out += '{';
+      bool first = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        newline(depth + 1);
+        AppendString(out, it.key());
+        out += indent < 0 ? ":" : ": ";
+        Write(out, it.value(), indent, depth + 1);
+      }
+      newline(depth);
+      out += '}';
+      return;
+    }
+    case nlohmann::detail::value_t::array: {
+      if (v.empty()) { out += "[]"; return; }
+      out += '[';
+      bool first = true;
+      for (const auto& e : v) {
+        if (!first) out += ',';
+        first = false;
+        newline(depth + 1);
+        Write(out, e, indent, depth + 1);
+      }
+      newline(depth);
+      out += ']';
+      return;
+    }
+    case nlohmann::detail::value_t::string:
+      AppendString(out, v.template get_ref<const std::string&>());
+      return;
+    case nlohmann::detail::value_t::binary:
+      out += "null";
+      return;
+    default:
+      // Numbers, booleans and null: nlohmann's own formatting (shortest round-trip for doubles).
+      out += v.dump();
+      return;
+  }
+}
+
+}  // namespace
+
+std::string Encode(const Json& value, int indent) {
+  std::string out;
+  Write(out, value, indent, 0);
+  return out;
+}
+
+std::string Encode(const OrderedJson& value, int indent) {
+  std::string out;
+  Write(out, value, indent, 0);
+  return out;
+}
+
+std::string EncodeDocument(const Json& value) { return Encode(value) + "\n"; }
+std::string EncodeDocument(const OrderedJson& value) { return Encode(value) + "\n"; }
+
+}  // namespace rovalt::json

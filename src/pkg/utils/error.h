@@ -1,0 +1,31 @@
+#pragma once
+// The one error type of the server side. Each layer adds its Indonesian context in front of the
+// cause ("Gagal menghapus role: " + cause) and throws again; handlers turn the chain into a reply.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace rovalt {
+
+class Error : public std::runtime_error {
+ public:
+  explicit Error(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Context and cause joined the way every message of the system reads: "<context>: <cause>".
+inline Error Wrap(std::string_view context, const std::exception& cause) {
+  std::string msg(context);
+  msg += ": ";
+  msg += cause.what();
+  return Error(msg);
+}
+
+inline Error Wrap(std::string_view context, std::string_view cause) {
+  std::string msg(context);
+  msg += ": ";
+  msg += cause;
+  return Error(msg);
+}
+
+}  // namespace rovalt

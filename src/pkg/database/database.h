@@ -66,6 +66,8 @@ struct ExecResult {
 class Pool;
 
 // One connection taken from a pool; goes back to it (or is closed) when the handle is destroyed.
+// A connection that lost its server, or is still inside a transaction, is closed rather than
+// kept (closing makes the server roll the transaction back).
 // Not thread-safe: one handle belongs to one task at a time.
 class Conn {
  public:
@@ -79,7 +81,8 @@ class Conn {
   ResultSet Query(std::string_view sql, const std::vector<Value>& args = {});
   // Runs a query and hands each row to on_row while it arrives from the server, without keeping
   // the result (unbuffered). on_row returning false stops the reading (the rest is discarded).
-  // on_columns is called once before the first row.
+  // on_columns is called once before the first row (with no columns for a statement that
+  // returns no rows).
   void Stream(std::string_view sql, const std::vector<Value>& args,
               const std::function<void(const std::vector<Column>&)>& on_columns,
               const std::function<bool(const Row&)>& on_row);
@@ -126,7 +129,8 @@ struct PoolOptions {
 // statement has let go of it. Thread-safe.
 class Pool : public std::enable_shared_from_this<Pool> {
  public:
-  // Opens nothing yet; Open() makes and pings the first connection.
+  // Opens nothing yet; the first Acquire (or Ping) opens the first connection. Throws
+  // rovalt::Error "port tidak valid: <port>" when the port is outside 1..65535.
   static std::shared_ptr<Pool> Create(const DatabaseConfig& cfg, PoolOptions opts = {});
   ~Pool();
 
@@ -140,7 +144,10 @@ class Pool : public std::enable_shared_from_this<Pool> {
   ExecResult Exec(std::string_view sql, const std::vector<Value>& args = {});
   ResultSet Query(std::string_view sql, const std::vector<Value>& args = {});
 
-  // Round trip to the server on an idle (or new) connection, bounded by `limit`.
+  // Round trip to the server on an idle (or new) connection, replaced once like the shorthands.
+  // `limit` bounds the wait for a free connection; opening one is bounded by the connect
+  // time-out. Connections carry no read time-out (report queries may run for many minutes), so
+  // a round trip on an idle connection to a server that went silent waits for the network.
   void Ping(std::chrono::milliseconds limit);
 
   // No new idle connections are kept; idle ones are closed now, busy ones when they come back.
@@ -155,9 +162,14 @@ class Pool : public std::enable_shared_from_this<Pool> {
  private:
   friend class Conn;
   Pool(const DatabaseConfig& cfg, PoolOptions opts);
-  struct Idle;
+  // Called by a Conn handle as it lets go: keeps the connection idle or closes it.
   void Release(std::unique_ptr<Conn::Slot> slot);
-  std::unique_ptr<Conn::Slot> Connect();
+  // Runs `use` on one connection; when a reused idle connection turns out to have been dropped
+  // by the server, the idle ones are discarded and `use` runs once more on a new connection.
+  void WithConn(std::chrono::steady_clock::time_point deadline,
+                const std::function<void(Conn&)>& use);
+  // Empties the idle list under mu_; the caller closes what it returns outside the lock.
+  std::deque<std::unique_ptr<Conn::Slot>> TakeIdle();
 
   DatabaseConfig cfg_;
   PoolOptions opts_;
@@ -207,7 +219,8 @@ class DBPool {
   // One-off test with a 4-second connect time-out; the set is not touched.
   static TestConnectionResult TestConnection(const DatabaseConfig& cfg);
 
-  // Pings Main and Sys every interval until Close() or destruction.
+  // Pings Main and Sys every interval until Close() or destruction, on a thread of its own.
+  // Called at most once.
   void StartHeartbeat(std::chrono::milliseconds interval);
 
   // Stops the heartbeat and retires every present pool.
@@ -225,6 +238,8 @@ class DBPool {
   std::condition_variable hb_cv_;
   bool hb_stop_ = false;
   std::thread heartbeat_;
+
+  void StopHeartbeat();
 };
 
 // Connects the three pools in parallel (a failed one is logged with its "⚠️ Catatan Startup: …"

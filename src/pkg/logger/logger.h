@@ -9,6 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +33,13 @@ std::shared_ptr<RotatingLogWriter> InitRotatingLogger(int max_mib, int backups);
 std::shared_ptr<RotatingLogWriter> InitRotatingLoggerIn(const std::string& dir, int max_mib,
                                                         int backups);
 
-// Closes the file of the process's writer and returns the logger to standard error.
+// Same, with the limit in bytes (max_bytes <= 0 means 5 MiB), so tests can cross it with a few
+// lines.
+std::shared_ptr<RotatingLogWriter> InitRotatingLoggerInBytes(const std::string& dir,
+                                                             std::int64_t max_bytes, int backups);
+
+// Closes the file of the process's writer and returns the logger to standard error. Throws
+// rovalt::Error when closing the file fails (the logger is on standard error by then).
 void CloseRotatingLogger();
 
 // <home>/AppData/Local/ROVALT/logs, or "logs" when the home folder is unknown.

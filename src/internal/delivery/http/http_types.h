@@ -121,7 +121,14 @@ class Response {
   // Appends to the body.
   void Write(std::string_view data) { body_.append(data); }
   const std::string& body() const { return body_; }
-  void ClearBody() { body_.clear(); }
+  // Hands the body over without a copy (the server does, once the chain is done).
+  std::string TakeBody() { return std::move(body_); }
+  // Drops whatever reply content was given: body, stream and file.
+  void ClearBody() {
+    body_.clear();
+    stream_.reset();
+    file_.reset();
+  }
 
   // Convenience: status, Content-Type and the whole body.
   void Send(int status, std::string_view content_type, std::string body) {

@@ -1,0 +1,527 @@
+#include "config/config.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pkg/utils/error.h"
+#include "test_support.h"
+
+namespace rovalt {
+namespace {
+
+namespace fs = std::filesystem;
+using json::Json;
+using testing::ChdirGuard;
+using testing::EnvGuard;
+using testing::TempDir;
+
+constexpr const char* kDefaultsText = R"({
+  "server": {
+    "port": 44593,
+    "bpr_name": "PT BPR QXB"
+  },
+  "database_main": {
+    "host": "127.0.0.1",
+    "port": 3306,
+    "name": "bprzed",
+    "user": "root",
+    "password": ""
+  },
+  "database_sys": {
+    "host": "127.0.0.1",
+    "port": 3306,
+    "name": "bprzed_sys",
+    "user": "root",
+    "password": ""
+  },
+  "database_ckpn": {
+    "host": "127.0.0.1",
+    "port": 3306,
+    "name": "qxb_ckpn",
+    "user": "root",
+    "password": ""
+  },
+  "redis": {
+    "host": "localhost",
+    "port": 6379
+  }
+})";
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Writes a file the way a hand edit or an older install leaves it: world-readable.
+void Put(const fs::path& p, const std::string& content) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << content;
+  fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                         fs::perms::others_read);
+}
+
+fs::perms Mode(const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; }
+
+constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+
+void ExpectDatabase(const DatabaseConfig& d, const std::string& host, int64_t port,
+                    const std::string& name, const std::string& user, const std::string& password) {
+  EXPECT_EQ(d.host, host);
+  EXPECT_EQ(d.port, port);
+  EXPECT_EQ(d.name, name);
+  EXPECT_EQ(d.user, user);
+  EXPECT_EQ(d.password, password);
+}
+
+void ExpectDefaultDatabases(const Config& c) {
+  ExpectDatabase(c.database_main, "127.0.0.1", 3306, "bprzed", "root", "");
+  ExpectDatabase(c.database_sys, "127.0.0.1", 3306, "bprzed_sys", "root", "");
+  ExpectDatabase(c.database_ckpn, "127.0.0.1", 3306, "qxb_ckpn", "root", "");
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Nothing of the machine running the tests may be found: no environment overrides, an empty
+// home folder, an empty working directory and an executable whose neighbourhood is empty.
+class ConfigEnv : public ::testing::Test {
+ protected:
+  std::string Resolve() const {
+    return ResolveConfigPath(std::optional<std::string>(Exe().string()));
+  }
+  fs::path Exe() const { return exe_root_.path() / "x" / "y" / "z" / "bin" / "rovalt"; }
+  fs::path UserFile() const { return home_.path() / ".rovalt-backend" / "config.json"; }
+  fs::path Wd() const { return wd_.path(); }
+  fs::path DataFile() const { return data_.path() / "config.json"; }
+
+  TempDir home_, wd_, exe_root_, data_;
+  EnvGuard headless_{"HEADLESS", std::nullopt};
+  EnvGuard docker_{"DOCKER", std::nullopt};
+  EnvGuard rovalt_config_{"ROVALT_CONFIG", std::nullopt};
+  EnvGuard config_path_{"CONFIG_PATH", std::nullopt};
+  EnvGuard home_env_{"HOME", home_.str()};
+  ChdirGuard cd_{wd_.path()};
+};
+
+TEST(FlexibleIntTest, ReadsIntegersAndNumericTextOnly) {
+  const std::vector<std::pair<std::string, int64_t>> cases = {
+      {R"(" 3307 ")", 3307},
+      {R"("12ab")", 12},
+      {R"("-5")", -5},
+      {R"("+7")", 7},
+      {R"("")", 0},
+      {R"("   ")", 0},
+      {R"("abc")", 0},
+      {R"("+-5")", 0},
+      {R"("99999999999999999999")", 0},
+      {"3306.5", 0},
+      {"3306.0", 0},
+      {"1e3", 0},
+      {"null", 0},
+      {"true", 0},
+      {"{}", 0},
+      {"[3306]", 0},
+      {"3306", 3306},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775807", INT64_MAX},
+      {"18446744073709551615", 0},
+      {"99999999999999999999", 0},
+  };
+  for (const auto& [text, want] : cases) {
+    EXPECT_EQ(FlexibleIntFromJson(Json::parse(text)), want) << text;
+  }
+}
+
+TEST(DatabaseNameTest, AllowsOnlyPlainIdentifiersUpTo54) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"bprzed", true},
+      {"Bpr_Sys$2", true},
+      {std::string(54, 'a'), true},
+      {std::string(55, 'a'), false},
+      {"", false},
+      {"bpr-zed", false},
+      {"bpr zed", false},
+      {"bpr`zed", false},
+      {"bpr;drop", false},
+      {"b\xc3\xa4r", false},
+      {"../etc", false},
+  };
+  for (const auto& [name, want] : cases) EXPECT_EQ(IsValidDatabaseName(name), want) << name;
+}
+
+TEST_F(ConfigEnv, MissingFileGetsOwnerOnlyDefaultsInUserFolder) {
+  const std::string path = Resolve();
+  ASSERT_EQ(path, UserFile().string());
+  EXPECT_EQ(Mode(UserFile().parent_path()), fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(UserFile()));
+
+  const Config c = LoadConfig(path);
+  EXPECT_EQ(Slurp(UserFile()), kDefaultsText);
+  EXPECT_EQ(Mode(UserFile()), kOwnerOnly);
+  EXPECT_EQ(c.server.port, kDefaultServerPort);
+  EXPECT_EQ(c.server.bpr_name, "PT BPR QXB");
+  ExpectDefaultDatabases(c);
+  EXPECT_EQ(c.redis.host, "localhost");
+  EXPECT_EQ(c.redis.port, 6379);
+}
+
+TEST_F(ConfigEnv, ServerPortZeroOr4545ReadsAsStandardPortWithoutRewrite) {
+  const std::vector<std::pair<std::string, int64_t>> cases = {
+      {"0", kDefaultServerPort},
+      {"4545", kDefaultServerPort},
+      {R"("4545")", kDefaultServerPort},
+      {R"("")", kDefaultServerPort},
+      {"8080", 8080},
+      {R"(" 8081 ")", 8081},
+  };
+  for (const auto& [port, want] : cases) {
+    const std::string text = R"({"server":{"port":)" + port + R"(},"database_main":{"port":0}})";
+    Put(DataFile(), text);
+    const Config c = LoadConfig(DataFile().string());
+    EXPECT_EQ(c.server.port, want) << port;
+    EXPECT_EQ(c.database_main.port, 0) << port;
+    EXPECT_EQ(Slurp(DataFile()), text) << port;
+  }
+}
+
+TEST_F(ConfigEnv, LoadKeepsMissingAndNullEmptyAndIgnoresTrailingContent) {
+  struct Case {
+    std::string text;
+    int64_t server_port;
+    std::string bpr_name;
+    DatabaseConfig main;
+  };
+  const std::vector<Case> cases = {
+      {R"({"server":{"port":8080,"bpr_name":"BPR Maju"}})", 8080, "BPR Maju", {}},
+      {R"({"server":{"port":8080}} {"server":{"port":1}} garbage {)", 8080, "", {}},
+      {R"({"server":null,"database_main":{"host":null,"port":"3307","name":"a;b","x":[1]},)"
+       R"("PAGE_API_URL":"http://x"})",
+       kDefaultServerPort, "", DatabaseConfig{"", 3307, "a;b", "", ""}},
+      {"null", kDefaultServerPort, "", {}},
+      {"\xEF\xBB\xBF{\"database_main\":{\"user\":\"u\",\"password\":\"p\"}}", kDefaultServerPort,
+       "", DatabaseConfig{"", 0, "", "u", "p"}},
+  };
+  for (const auto& tc : cases) {
+    Put(DataFile(), tc.text);
+    const Config c = LoadConfig(DataFile().string());
+    SCOPED_TRACE(tc.text);
+    EXPECT_EQ(c.server.port, tc.server_port);
+    EXPECT_EQ(c.server.bpr_name, tc.bpr_name);
+    ExpectDatabase(c.database_main, tc.main.host, tc.main.port, tc.main.name, tc.main.user,
+                   tc.main.password);
+    ExpectDatabase(c.database_sys, "", 0, "", "", "");
+    ExpectDatabase(c.database_ckpn, "", 0, "", "", "");
+    EXPECT_EQ(c.redis.host, "");
+    EXPECT_EQ(c.redis.port, 0);
+  }
+}
+
+TEST_F(ConfigEnv, LoadRefusesBrokenFilesAndWrongKinds) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"{\"server\":", ""},
+      {"not json", ""},
+      {"[1,2]", "objek"},
+      {R"({"database_sys":"127.0.0.1"})", "database_sys"},
+      {R"({"server":{"bpr_name":5}})", "server.bpr_name"},
+      {R"({"database_ckpn":{"password":123}})", "database_ckpn.password"},
+      {R"({"redis":{"host":true}})", "redis.host"},
+  };
+  for (const auto& [text, mention] : cases) {
+    Put(DataFile(), text);
+    try {
+      LoadConfig(DataFile().string());
+      ADD_FAILURE() << "loaded: " << text;
+    } catch (const Error& e) {
+      const std::string msg = e.what();
+      EXPECT_TRUE(StartsWith(msg, "gagal parse file config json: ")) << msg;
+      EXPECT_NE(msg.find(mention), std::string::npos) << msg;
+    }
+  }
+}
+
+TEST_F(ConfigEnv, LoadOfAFolderIsAnOpenError) {
+  fs::create_directory(DataFile());
+  try {
+    LoadConfig(DataFile().string());
+    ADD_FAILURE() << "a folder loaded";
+  } catch (const Error& e) {
+    EXPECT_TRUE(StartsWith(e.what(), "gagal membuka file config " + DataFile().string() + ": "))
+        << e.what();
+  }
+}
+
+TEST_F(ConfigEnv, EnvironmentPathsMustNameExistingFiles) {
+  Put(data_.path() / "a.json", "{}");
+  Put(data_.path() / "b.json", "{}");
+  fs::create_directory(data_.path() / "folder");
+  const std::string a = (data_.path() / "a.json").string();
+  const std::string b = (data_.path() / "b.json").string();
+  struct Case {
+    std::optional<std::string> rovalt_config, config_path;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {a, b, a},
+      {(data_.path() / "folder").string(), b, b},
+      {(data_.path() / "missing.json").string(), b, b},
+      {"", b, b},
+      {std::nullopt, b, b},
+      // Relative names are made absolute against the working directory.
+      {"../" + data_.path().filename().string() + "/a.json", std::nullopt, a},
+      {(data_.path() / "folder").string(), (data_.path() / "missing.json").string(),
+       UserFile().string()},
+  };
+  for (const auto& tc : cases) {
+    EnvGuard r("ROVALT_CONFIG", tc.rovalt_config);
+    EnvGuard c("CONFIG_PATH", tc.config_path);
+    EXPECT_EQ(Resolve(), tc.want) << tc.rovalt_config.value_or("<unset>") << " / "
+                                  << tc.config_path.value_or("<unset>");
+  }
+}
+
+TEST_F(ConfigEnv, HeadlessDockerAndDevTreeUseWorkingDirectoryFiles) {
+  struct Case {
+    std::string env, value;          // one variable set for the case (empty: none)
+    std::vector<std::string> files;  // created under the working directory
+    std::string want;                // relative to the working directory; empty: user file
+  };
+  const std::vector<Case> cases = {
+      {"HEADLESS", "true", {"config.json", "backend-rovalt/config.json"}, "config.json"},
+      {"HEADLESS", "true", {"backend-rovalt/config.json"}, "backend-rovalt/config.json"},
+      {"HEADLESS", "true", {}, ""},
+      {"HEADLESS", "True", {"config.json"}, ""},
+      {"HEADLESS", "1", {"config.json"}, ""},
+      {"DOCKER", "true", {"config.json"}, "config.json"},
+      {"", "", {"CMakeLists.txt", "config.json"}, "config.json"},
+      {"",
+       "",
+       {"backend-rovalt/CMakeLists.txt", "backend-rovalt/config.json"},
+       "backend-rovalt/config.json"},
+      {"", "", {"config.json"}, ""},
+  };
+  for (const auto& tc : cases) {
+    TempDir wd;
+    ChdirGuard cd(wd.path());
+    std::optional<EnvGuard> env;
+    if (!tc.env.empty()) env.emplace(tc.env, tc.value);
+    for (const auto& f : tc.files) Put(wd.path() / f, "{}");
+    const std::string want = tc.want.empty() ? UserFile().string() : (wd.path() / tc.want).string();
+    EXPECT_EQ(Resolve(), want) << tc.env << "=" << tc.value << " "
+                               << ::testing::PrintToString(tc.files);
+    fs::remove(UserFile());
+  }
+}
+
+TEST_F(ConfigEnv, WithoutHomeFolderFallsBackToWorkingDirectory) {
+  EnvGuard home("HOME", "");
+  EXPECT_EQ(Resolve(), "config.json");
+  Put(Wd() / "config.json", "{}");
+  EXPECT_EQ(Resolve(), (Wd() / "config.json").string());
+}
+
+TEST_F(ConfigEnv, ExistingUserFileIsNeverReplacedByTemplate) {
+  Put(UserFile(), R"({"server":{"bpr_name":"milik user"}})");
+  Put(Exe().parent_path().parent_path() / "Resources" / "config.json", R"({"t":"resources"})");
+  EXPECT_EQ(Resolve(), UserFile().string());
+  EXPECT_EQ(Slurp(UserFile()), R"({"server":{"bpr_name":"milik user"}})");
+}
+
+TEST_F(ConfigEnv, MissingUserFileIsSeededFromFirstTemplateFound) {
+  const fs::path exe_dir = Exe().parent_path();
+  const std::vector<fs::path> templates = {
+      exe_dir.parent_path() / "Resources" / "config.json",
+      exe_dir / "config.json",
+      exe_dir.parent_path().parent_path().parent_path() / "config.json",
+      Wd() / "config.json",
+      Wd() / "backend-rovalt" / "config.json",
+  };
+  for (size_t i = 0; i < templates.size(); ++i) {
+    Put(templates[i], "{\"template\":" + std::to_string(i) + "}");
+  }
+  // Take away the winner each round so the next one in line has to be found.
+  for (size_t i = 0; i < templates.size(); ++i) {
+    ASSERT_EQ(Resolve(), UserFile().string());
+    EXPECT_EQ(Slurp(UserFile()), "{\"template\":" + std::to_string(i) + "}") << templates[i];
+    EXPECT_EQ(Mode(UserFile()), kOwnerOnly);
+    fs::remove(UserFile());
+    fs::remove(templates[i]);
+  }
+  Resolve();
+  EXPECT_FALSE(fs::exists(UserFile()));
+}
+
+TEST_F(ConfigEnv, EmptyTemplateSeedsNothing) {
+  Put(Exe().parent_path().parent_path() / "Resources" / "config.json", "");
+  Put(Exe().parent_path() / "config.json", R"({"t":1})");
+  EXPECT_EQ(Resolve(), UserFile().string());
+  EXPECT_FALSE(fs::exists(UserFile()));
+}
+
+TEST_F(ConfigEnv, ManagerStoresPathAsGivenOrResolves) {
+  EXPECT_EQ(NewManager("config.json")->GetFilePath(), "config.json");
+  EXPECT_TRUE(fs::exists(Wd() / "config.json"));
+
+  Put(DataFile(), R"({"server":{"bpr_name":"Dari env"}})");
+  EnvGuard env("ROVALT_CONFIG", DataFile().string());
+  const auto m = NewManager("");
+  EXPECT_EQ(m->GetFilePath(), DataFile().string());
+  EXPECT_EQ(m->GetConfig()->server.bpr_name, "Dari env");
+}
+
+TEST_F(ConfigEnv, SaveOfServerOnlyKeepsDatabaseSections) {
+  // A stray tail after the object must not cost the sections that the load saw.
+  Put(DataFile(), std::string(kDefaultsText) + "\n}garbage");
+  const auto m = NewManager(DataFile().string());
+  const auto before = m->GetConfig();
+
+  const auto after =
+      m->UpdateAndSave(Json::parse(R"({"server":{"bpr_name":"BPR Baru","port":"8081"}})"));
+  EXPECT_EQ(after, m->GetConfig());
+  EXPECT_EQ(after->server.port, 8081);
+  EXPECT_EQ(after->server.bpr_name, "BPR Baru");
+  ExpectDefaultDatabases(*after);
+  EXPECT_EQ(before->server.bpr_name, "PT BPR QXB");
+
+  const Json file = Json::parse(Slurp(DataFile()));
+  EXPECT_EQ(file["server"]["port"], "8081");
+  EXPECT_EQ(file["database_main"]["name"], "bprzed");
+  EXPECT_EQ(file["database_ckpn"]["name"], "qxb_ckpn");
+  ExpectDefaultDatabases(LoadConfig(DataFile().string()));
+}
+
+TEST_F(ConfigEnv, SavePortRule) {
+  struct Case {
+    std::string server;
+    Json file_port;
+    int64_t record_port;
+  };
+  const std::vector<Case> cases = {
+      {R"({"bpr_name":"A"})", kDefaultServerPort, kDefaultServerPort},
+      {R"({"port":"0"})", kDefaultServerPort, kDefaultServerPort},
+      {R"({"port":""})", kDefaultServerPort, kDefaultServerPort},
+      {R"({"port":0})", kDefaultServerPort, kDefaultServerPort},
+      {R"({"port":0.0})", kDefaultServerPort, kDefaultServerPort},
+      {R"({"port":null})", kDefaultServerPort, kDefaultServerPort},
+      {R"({"port":4545})", 4545, kDefaultServerPort},
+      {R"({"port":" 9000 "})", " 9000 ", 9000},
+      {R"({"port":9001})", 9001, 9001},
+  };
+  const auto m = NewManager(DataFile().string());
+  for (const auto& tc : cases) {
+    const auto cfg = m->UpdateAndSave(Json::parse(R"({"server":)" + tc.server + "}"));
+    const Json file = Json::parse(Slurp(DataFile()));
+    EXPECT_EQ(file["server"]["port"], tc.file_port) << tc.server;
+    // Equal numbers of different kinds compare equal; the file must hold an integer.
+    EXPECT_EQ(file["server"]["port"].is_number_integer(), tc.file_port.is_number()) << tc.server;
+    EXPECT_EQ(cfg->server.port, tc.record_port) << tc.server;
+  }
+}
+
+TEST_F(ConfigEnv, SaveWritesSortedKeysAndKeepsUnknownKeys) {
+  const auto m = NewManager(DataFile().string());
+  fs::remove(DataFile());
+
+  m->UpdateAndSave(
+      Json::parse(R"({"zeta":{"b":1,"a":[{"y":1,"x":"<&>"}]},"server":{"bpr_name":"A"},)"
+                  R"("PAGE_API_URL":"http://127.0.0.1:44593"})"));
+  EXPECT_EQ(Slurp(DataFile()), R"({
+  "PAGE_API_URL": "http://127.0.0.1:44593",
+  "server": {
+    "bpr_name": "A",
+    "port": 44593
+  },
+  "zeta": {
+    "a": [
+      {
+        "x": "\u003c\u0026\u003e",
+        "y": 1
+      }
+    ],
+    "b": 1
+  }
+})");
+  EXPECT_EQ(Mode(DataFile()), kOwnerOnly);
+
+  m->UpdateAndSave(Json::parse(R"({"server":{"bpr_name":"B","port":9000},"PAGE_BPR_NAME":"B"})"));
+  const Json file = Json::parse(Slurp(DataFile()));
+  EXPECT_EQ(file["PAGE_API_URL"], "http://127.0.0.1:44593");
+  EXPECT_EQ(file["PAGE_BPR_NAME"], "B");
+  EXPECT_EQ(file["zeta"]["b"], 1);
+  EXPECT_EQ(file["server"], Json::parse(R"({"bpr_name":"B","port":9000})"));
+}
+
+TEST_F(ConfigEnv, SaveRefusesBadContentAndWritesNothing) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"database_main":"127.0.0.1"})", "format config tidak valid: "},
+      {R"({"server":{"bpr_name":5}})", "format config tidak valid: "},
+      {R"({"redis":[1]})", "format config tidak valid: "},
+      {R"([{"server":{}}])", "format config tidak valid: "},
+      {R"({"database_sys":{"name":"sys; DROP DATABASE x"}})",
+       "format config tidak valid: nama database database_sys tidak valid: sys; DROP DATABASE x"},
+      {R"({"database_ckpn":{"name":")" + std::string(55, 'c') + R"("}})",
+       "format config tidak valid: nama database database_ckpn tidak valid: " +
+           std::string(55, 'c')},
+  };
+  Put(Wd() / "config.json", "copy");
+  const auto m = NewManager(DataFile().string());
+  const auto before = m->GetConfig();
+  for (const auto& [body, want] : cases) {
+    try {
+      m->UpdateAndSave(Json::parse(body));
+      ADD_FAILURE() << "saved: " << body;
+    } catch (const Error& e) {
+      const std::string msg = e.what();
+      EXPECT_TRUE(want.back() == ' ' ? StartsWith(msg, want) : msg == want) << msg;
+    }
+    EXPECT_EQ(Slurp(DataFile()), kDefaultsText) << body;
+    EXPECT_EQ(Slurp(Wd() / "config.json"), "copy") << body;
+    EXPECT_EQ(m->GetConfig(), before) << body;
+  }
+}
+
+TEST_F(ConfigEnv, SaveRewritesExistingCopiesOnly) {
+  Put(DataFile(), R"({"database_main":{"name":"bank"}})");
+  Put(Wd() / "config.json", "old");
+  Put(UserFile(), "old");
+  // Its folder exists, so only the rule keeps this copy from being created.
+  fs::create_directory(Wd() / "backend-rovalt");
+  const auto m = NewManager(DataFile().string());
+
+  m->UpdateAndSave(Json::parse(R"({"server":{"bpr_name":"Salinan"}})"));
+  const std::string saved = Slurp(DataFile());
+  EXPECT_EQ(Json::parse(saved)["database_main"]["name"], "bank");
+  for (const fs::path& p : {DataFile(), Wd() / "config.json", UserFile()}) {
+    EXPECT_EQ(Slurp(p), saved) << p;
+    EXPECT_EQ(Mode(p), kOwnerOnly) << p;
+  }
+  EXPECT_FALSE(fs::exists(Wd() / "backend-rovalt" / "config.json"));
+}
+
+TEST_F(ConfigEnv, FailedWriteKeepsRecord) {
+  const fs::path path = data_.path() / "no-such-folder" / "config.json";
+  const auto m = NewManager(path.string());
+  const auto before = m->GetConfig();
+  EXPECT_EQ(before->server.bpr_name, "PT BPR QXB");
+  try {
+    m->UpdateAndSave(Json::parse(R"({"server":{"bpr_name":"X"}})"));
+    ADD_FAILURE() << "saved into a missing folder";
+  } catch (const Error& e) {
+    EXPECT_TRUE(StartsWith(e.what(), "gagal menulis file config " + path.string() + ": "))
+        << e.what();
+  }
+  EXPECT_EQ(m->GetConfig(), before);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace
+}  // namespace rovalt

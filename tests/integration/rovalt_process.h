@@ -1,0 +1,40 @@
+#pragma once
+// Starts the rovalt executable in a folder of its own (its config.json, an empty home) and
+// stops it again; its standard output and error go to a file that tests read.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+#include "test_support.h"
+
+namespace rovalt::testing {
+
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+int FreePort();
+
+class RovaltProcess {
+ public:
+  // Writes config_json into <dir>/config.json and starts rovalt there with HOME=<dir> and
+  // HEADLESS=true.
+  explicit RovaltProcess(const std::string& config_json);
+  ~RovaltProcess();
+
+  // Waits until the output holds `text`; false after `limit`.
+  bool WaitForOutput(const std::string& text,
+                     std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  std::string Output() const;
+  // The rotating log file's content.
+  std::string LogFile() const;
+  // Sends SIGTERM and waits for the exit; returns the exit status (-1 when it had to be killed).
+  int Terminate(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  bool Running() const;
+  const TempDir& dir() const { return dir_; }
+
+ private:
+  TempDir dir_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace rovalt::testing

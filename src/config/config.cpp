@@ -14,6 +14,7 @@
 
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
+#include "pkg/utils/strings.h"
 #include "platform/platform.h"
 
 namespace rovalt {
@@ -201,12 +202,10 @@ FlexibleInt FlexibleIntFromJson(const json::Json& value) {
   }
   if (value.is_number_integer()) return value.get<int64_t>();
   if (!value.is_string()) return 0;
-  const auto& s = value.get_ref<const std::string&>();
-  const char* ws = " \t\n\r\f\v";
-  const size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return 0;
-  const char* first = s.data() + b;
-  const char* last = s.data() + s.find_last_not_of(ws) + 1;
+  const std::string_view s = utils::TrimSpace(value.get_ref<const std::string&>());
+  if (s.empty()) return 0;
+  const char* first = s.data();
+  const char* last = s.data() + s.size();
   // from_chars takes a minus sign but not a plus sign.
   if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
   FlexibleInt v = 0;

@@ -315,6 +315,13 @@ TEST_F(LoggerTest, ClearReportsFileThatCannotBeEmptied) {
   }
 }
 
+TEST_F(LoggerTest, ClearWithoutAnyLogYetSucceeds) {
+  TempDir dir;
+  EnvGuard home("HOME", dir.str());
+  ClearLogs();
+  EXPECT_FALSE(fs::exists(ResolveDefaultLogDir()));
+}
+
 TEST_F(LoggerTest, ConcurrentWritersProduceWholeLinesOnly) {
   constexpr int kThreads = 8;
   constexpr int kLines = 100;

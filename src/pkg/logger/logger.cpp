@@ -202,7 +202,10 @@ void ClearLogs() {
     if (auto writer = CurrentWriter()) {
       writer->Clear();
     } else {
-      EmptyLogFile(fs::path(ResolveDefaultLogDir()) / kLogFileName);
+      // Without a writer there may be no log at all yet; nothing to empty is not a failure.
+      const fs::path path = fs::path(ResolveDefaultLogDir()) / kLogFileName;
+      std::error_code ec;
+      if (fs::exists(path, ec) || ec) EmptyLogFile(path);
     }
   } catch (const Error& e) {
     throw Wrap("gagal mengosongkan log", e);

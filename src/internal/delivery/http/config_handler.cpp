@@ -1,11 +1,11 @@
 #include "internal/delivery/http/config_handler.h"
 
-#include <algorithm>
 #include <array>
 
 #include "internal/delivery/http/response_helper.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::http {
 namespace {
@@ -17,13 +17,6 @@ struct Section {
 constexpr std::array<Section, 3> kSections = {{{"database_main", &Config::database_main},
                                                {"database_sys", &Config::database_sys},
                                                {"database_ckpn", &Config::database_ckpn}}};
-
-std::string Trim(std::string s) {
-  auto ws = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  s.erase(s.begin(), std::find_if(s.begin(), s.end(), [&](char c) { return !ws(c); }));
-  s.erase(std::find_if(s.rbegin(), s.rend(), [&](char c) { return !ws(c); }).base(), s.end());
-  return s;
-}
 
 std::string TextMember(const json::Json& obj, const char* key) {
   auto it = obj.find(key);
@@ -73,8 +66,10 @@ void ConfigHandler::UpdateConfig(Request& req, Response& res) {
     const json::Json& sent = *it;
     auto port_it = sent.find("port");
     FlexibleInt sent_port = port_it == sent.end() ? 0 : FlexibleIntFromJson(*port_it);
-    bool same = Trim(TextMember(sent, "host")) == Trim(stored.host) && sent_port == stored.port &&
-                Trim(TextMember(sent, "user")) == Trim(stored.user);
+    using utils::TrimSpace;
+    bool same = TrimSpace(TextMember(sent, "host")) == TrimSpace(stored.host) &&
+                sent_port == stored.port &&
+                TrimSpace(TextMember(sent, "user")) == TrimSpace(stored.user);
     (*it)["password"] = same ? stored.password : std::string();
   }
 

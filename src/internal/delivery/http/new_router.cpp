@@ -10,6 +10,7 @@
 #include "internal/delivery/http/router.h"
 #include "internal/delivery/http/spa_handler.h"
 #include "pkg/logger/logger.h"
+#include "pkg/utils/strings.h"
 #include "pkg/utils/upload_util.h"
 
 namespace rovalt::http {
@@ -29,11 +30,8 @@ struct Components {
 void RegisterReconnectListener(Manager& cfg, db::DBPool& pool,
                                std::shared_ptr<Components> comps) {
   pool.OnReconnect([&cfg, comps](db::PoolPtr main, db::PoolPtr, db::PoolPtr) {
-    std::string name = cfg.GetConfig()->database_main.name;
-    auto b = name.find_first_not_of(" \t\r\n");
-    auto e = name.find_last_not_of(" \t\r\n");
-    name = b == std::string::npos ? "" : name.substr(b, e - b + 1);
     if (!main) return;
+    const std::string name(utils::TrimSpace(cfg.GetConfig()->database_main.name));
     ROVALT_LOG("🔄 Memperbarui pointer database aktif (`{}`) ke seluruh service pelaporan & worker...",
                name);
     for (const auto& repoint : comps->copy_holders) repoint(main, name, name + "_pelaporan");

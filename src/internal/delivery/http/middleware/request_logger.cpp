@@ -6,6 +6,7 @@
 #include <spdlog/fmt/fmt.h>
 
 #include "internal/delivery/http/middleware/chain.h"
+#include "pkg/utils/strings.h"
 #include "internal/delivery/http/middleware/layer_util.h"
 #include "pkg/logger/logger.h"
 
@@ -20,13 +21,6 @@ constexpr const char* kMask = "********";
 constexpr int kMaxJsonDepth = 256;
 
 using Clock = std::chrono::steady_clock;
-
-std::string_view Trim(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n\f\v";
-  const size_t b = s.find_first_not_of(kSpace);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(kSpace) - b + 1);
-}
 
 std::string CutForLine(std::string_view s) {
   if (s.size() <= kLineLimit) return std::string(s);
@@ -119,9 +113,9 @@ void LogFailure(const Request& req, const Response& res, int64_t ms) {
   const std::optional<std::string> payload_note =
       BinaryNote(req.Header("Content-Type"), req.body.size());
   const std::string masked = payload_note ? std::string() : MaskPasswords(req.body);
-  const std::string payload = payload_note ? *payload_note : CutForLine(Trim(masked));
+  const std::string payload = payload_note ? *payload_note : CutForLine(utils::TrimSpace(masked));
   const std::optional<std::string> reply_note = ReplyNote(res);
-  const std::string reply = reply_note ? *reply_note : CutForLine(Trim(res.body()));
+  const std::string reply = reply_note ? *reply_note : CutForLine(utils::TrimSpace(res.body()));
   ROVALT_LOG("❌ [HTTP ERROR {}] {} {} ({}ms) | Payload: {} | Response: {}", res.status(),
              req.method, RequestUri(req), ms, payload, reply);
   if (!IsSilent(req)) PrintConsoleBlock(req, res, ms, payload_note, masked);
@@ -151,7 +145,7 @@ std::string MaskPasswords(const std::string& body) {
 }
 
 json::Json ParseBodySafely(std::string_view text) {
-  text = Trim(text);
+  text = utils::TrimSpace(text);
   if (text.size() > kSummaryLimit) {
     return fmt::format("(Body truncated – total {} chars)", text.size());
   }

@@ -44,6 +44,13 @@ chmod 600 "$CONFIG"
 db_client -e "CREATE DATABASE IF NOT EXISTS \`bprzed\` CHARACTER SET utf8mb4;
               CREATE DATABASE IF NOT EXISTS \`bprzed_sys\` CHARACTER SET utf8mb4;"
 
+# The demo bank, loaded once (ROVALT_DEMO_REBUILD=1 loads it anew). New sign-in passwords are
+# printed here once and kept in .data/demo-bank-passwords.txt (owner-only).
+cd "$ROOT"
+demo_args=(--scale "${ROVALT_DEMO_SCALE:-small}" --seed 1)
+[ "${ROVALT_DEMO_REBUILD:-0}" = 1 ] && demo_args+=(--rebuild)
+"$BUILD_DIR/tools/demo-bank/demo-bank" "${demo_args[@]}" || die "loading the demo bank failed"
+
 PORT="$(node -e 'const c=require(process.argv[1]);let p=Number((c.server||{}).port)||0;if(p===0||p===4545)p=44593;process.stdout.write(String(p))' "$CONFIG")"
 say "ROVALT is starting: open http://127.0.0.1:$PORT/ (Ctrl-C to stop)"
 cd "$ROOT"

@@ -1,0 +1,328 @@
+// The generated bank on the real MariaDB: determinism, the schema against its list, the ledger
+// against the loan totals, referential rules, users and settings.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "bank.h"
+#include "dates.h"
+#include "model.h"
+#include "pkg/database/database.h"
+#include "schema.h"
+#include "sha1.h"
+#include "test_support.h"
+
+namespace rovalt::demobank {
+namespace {
+
+using rovalt::testing::AdminExec;
+using rovalt::testing::ChdirGuard;
+using rovalt::testing::TempDir;
+using rovalt::testing::TestDatabase;
+
+// A bank in databases of its own, dropped at the end; the passwords file goes to a temp folder.
+class DemoBank {
+ public:
+  DemoBank() : chdir_(dir_.path()) {
+    std::random_device dev;
+    std::ostringstream name;
+    name << "rovalt_t_demo_" << std::hex << dev() << dev();
+    target_.server = TestDatabase();
+    target_.main_db = name.str();
+    target_.sys_db = name.str() + "_sys";
+    target_.snapshot_db = name.str() + "_re";
+    pool_ = db::Pool::Create(target_.server);
+  }
+  ~DemoBank() {
+    for (const auto* db : {&target_.main_db, &target_.sys_db, &target_.snapshot_db}) {
+      AdminExec("DROP DATABASE IF EXISTS `" + *db + "`");
+    }
+  }
+
+  BuildResult Build(Options opts) {
+    std::ostringstream out;
+    return BuildDemoBank(opts, target_, out);
+  }
+
+  // CHECKSUM TABLE of every table of the three databases, by "db.table".
+  std::map<std::string, std::string> Checksums() {
+    std::map<std::string, std::string> out;
+    auto tables = pool_->Query(
+        "SELECT table_schema, table_name FROM information_schema.tables WHERE table_schema IN (?, ?, ?)",
+        {db::Value(target_.main_db), db::Value(target_.sys_db), db::Value(target_.snapshot_db)});
+    for (const auto& row : tables.rows) {
+      auto rs = pool_->Query("CHECKSUM TABLE " + db::QuoteIdent(*row[0], *row[1]));
+      out[*row[0] + "." + *row[1]] = rs.rows.at(0).at(1).value_or("NULL");
+    }
+    return out;
+  }
+
+  std::string One(const std::string& sql, const std::vector<db::Value>& args = {}) {
+    auto rs = pool_->Query(sql, args);
+    if (rs.rows.empty() || !rs.rows[0][0]) return "NULL";
+    return *rs.rows[0][0];
+  }
+
+  const Target& target() const { return target_; }
+  db::Pool& pool() { return *pool_; }
+  std::string T(const std::string& table) const { return db::QuoteIdent(target_.main_db, table); }
+
+ private:
+  TempDir dir_;
+  ChdirGuard chdir_;
+  Target target_;
+  db::PoolPtr pool_;
+};
+
+Options Small(int generation, std::vector<std::string> variants = {}, uint64_t seed = 1) {
+  Options o;
+  o.generation = generation;
+  o.variants = std::move(variants);
+  o.seed = seed;
+  o.rebuild = true;
+  return o;
+}
+
+TEST(DemoBankDb, SameSeedGivesIdenticalChecksumsInBothGenerations) {
+  for (int gen : {1, 2}) {
+    DemoBank bank;
+    bank.Build(Small(gen, {}, 7));
+    const auto first = bank.Checksums();
+    bank.Build(Small(gen, {}, 7));
+    const auto second = bank.Checksums();
+    ASSERT_GT(first.size(), 100u);
+    EXPECT_EQ(first, second) << "generation " << gen;
+    bank.Build(Small(gen, {}, 8));
+    const auto other = bank.Checksums();
+    const std::string nasabah = bank.target().main_db + ".nasabah";
+    EXPECT_NE(first.at(nasabah), other.at(nasabah)) << "another seed, another bank";
+  }
+}
+
+TEST(DemoBankDb, ExistingBankIsSkippedWithoutRebuild) {
+  DemoBank bank;
+  EXPECT_FALSE(bank.Build(Small(2)).skipped);
+  const auto before = bank.Checksums();
+  Options again = Small(2, {}, 99);
+  again.rebuild = false;
+  EXPECT_TRUE(bank.Build(again).skipped);
+  EXPECT_EQ(bank.Checksums(), before);
+}
+
+// Column lists, types and keys of every table as the schema files list them, per shape.
+void ExpectSchemaMatches(DemoBank& bank, const Shape& shape) {
+  const Bank model = GenerateBank(SizeFor(Scale::kSmall, 0), 1);
+  size_t expected_tables = 0;
+  for (const auto& def : TablesFor(BuiltinSchema(), shape)) {
+    const std::string& db = def.place == Place::kSys        ? bank.target().sys_db
+                            : def.place == Place::kSnapshot ? bank.target().snapshot_db
+                                                            : bank.target().main_db;
+    std::vector<std::string> names;
+    if (def.PerMonthEnd()) {
+      for (int d : model.month_ends) names.push_back(def.NameFor(Yymmdd(d)));
+    } else {
+      names.push_back(def.name);
+    }
+    for (const auto& name : names) {
+      ++expected_tables;
+      auto cols = bank.pool().Query(
+          "SELECT column_name, data_type, column_type, is_nullable FROM information_schema.columns "
+          "WHERE table_schema = ? AND table_name = ? ORDER BY ordinal_position",
+          {db::Value(db), db::Value(name)});
+      ASSERT_EQ(cols.rows.size(), def.columns.size()) << db << "." << name;
+      for (size_t i = 0; i < def.columns.size(); ++i) {
+        const ColumnDef& c = def.columns[i];
+        const auto& row = cols.rows[i];
+        EXPECT_EQ(*row[0], c.name) << name;
+        const bool sized = c.type.find('(') != std::string::npos;
+        EXPECT_EQ(sized ? *row[2] : *row[1], c.type) << name << "." << c.name;
+        EXPECT_EQ(*row[3] == "NO", c.primary || c.not_null || c.auto_increment) << name << "." << c.name;
+      }
+      // Keys: name -> (unique, columns in order).
+      auto stats = bank.pool().Query(
+          "SELECT index_name, non_unique, column_name FROM information_schema.statistics "
+          "WHERE table_schema = ? AND table_name = ? ORDER BY index_name, seq_in_index",
+          {db::Value(db), db::Value(name)});
+      std::map<std::string, std::pair<bool, std::vector<std::string>>> keys;
+      for (const auto& r : stats.rows) {
+        keys[*r[0]].first = *r[1] == "0";
+        keys[*r[0]].second.push_back(*r[2]);
+      }
+      std::vector<std::string> primary;
+      for (const auto& c : def.columns) {
+        if (c.primary) primary.push_back(c.name);
+      }
+      for (const auto& k : def.keys) {
+        if (k.kind == "primary") {
+          primary = k.columns;
+          continue;
+        }
+        ASSERT_TRUE(keys.count(k.name)) << name << " lacks key " << k.name;
+        EXPECT_EQ(keys[k.name].first, k.kind == "unique") << name << "." << k.name;
+        EXPECT_EQ(keys[k.name].second, k.columns) << name << "." << k.name;
+      }
+      if (primary.empty()) {
+        EXPECT_EQ(keys.count("PRIMARY"), 0u) << name;
+      } else {
+        EXPECT_EQ(keys["PRIMARY"].second, primary) << name;
+      }
+    }
+  }
+  const std::string count = bank.One(
+      "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema IN (?, ?, ?)",
+      {db::Value(bank.target().main_db), db::Value(bank.target().sys_db), db::Value(bank.target().snapshot_db)});
+  EXPECT_EQ(count, std::to_string(expected_tables)) << "tables beyond the list";
+}
+
+TEST(DemoBankDb, InformationSchemaMatchesTheListForEveryVariant) {
+  // Every token of every group is built once: the n-th bank takes the n-th token of each group
+  // (the last one where a group has fewer), in both generations by turns.
+  const Schema& s = BuiltinSchema();
+  size_t widest = 0;
+  for (const auto& g : s.groups) widest = std::max(widest, g.tokens.size());
+  for (size_t n = 0; n < widest; ++n) {
+    std::vector<std::string> tokens;
+    for (const auto& g : s.groups) tokens.push_back(g.tokens[std::min(n, g.tokens.size() - 1)]);
+    const int gen = n % 2 == 0 ? 2 : 1;
+    SCOPED_TRACE("generation " + std::to_string(gen) + ", variant " + tokens[0] + "/" + tokens[2]);
+    DemoBank bank;
+    bank.Build(Small(gen, tokens));
+    ExpectSchemaMatches(bank, MakeShape(s, gen, tokens));
+    const std::string markers = bank.One(
+        "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = ? AND "
+        "table_name IN ('ph_kredit_pyad', 'tabung_history')",
+        {db::Value(bank.target().main_db)});
+    EXPECT_EQ(markers, gen == 2 ? "2" : "0");
+  }
+}
+
+// Loan ledger account per office and month end against the loans' balances, and the savings
+// and deposit accounts against their balances, from the generation's own tables.
+TEST(DemoBankDb, LedgerEqualsLoanAndDepositTotalsPerOfficeAndMonthEnd) {
+  for (int gen : {1, 2}) {
+    SCOPED_TRACE("generation " + std::to_string(gen));
+    DemoBank bank;
+    bank.Build(Small(gen));
+    const Bank model = GenerateBank(SizeFor(Scale::kSmall, 0), 1);
+    const std::string& re = bank.target().snapshot_db;
+    int compared = 0;
+    for (int day : model.month_ends) {
+      const std::string date = FormatDate(day);
+      struct Pair {
+        std::string perk, loans;
+      };
+      const std::vector<Pair> checks =
+          gen == 2
+              ? std::vector<Pair>{{"10601", "SELECT m.kode_kantor, SUM(h.baki_debet) FROM " + bank.T("kredit_history") + " h JOIN " + bank.T("kredit") + " m ON m.no_rekening = h.no_rekening WHERE h.tanggal = ? GROUP BY m.kode_kantor"},
+                                  {"20201", "SELECT m.kode_kantor, SUM(h.saldo_akhir) FROM " + bank.T("tabung_history") + " h JOIN " + bank.T("tabung") + " m ON m.no_rekening = h.no_rekening WHERE h.tanggal = ? GROUP BY m.kode_kantor"},
+                                  {"20301", "SELECT m.kode_kantor, SUM(h.saldo_akhir) FROM " + bank.T("deposito_history") + " h JOIN " + bank.T("deposito") + " m ON m.no_rekening = h.no_rekening WHERE h.tanggal = ? GROUP BY m.kode_kantor"}}
+              : std::vector<Pair>{{"10601", "SELECT m.kode_kantor, SUM(h.baki_debet) FROM " + db::QuoteIdent(re, "kredit_" + Yymmdd(day)) + " h JOIN " + bank.T("kredit") + " m ON m.no_rekening = h.no_rekening GROUP BY m.kode_kantor"},
+                                  {"20201", "SELECT m.kode_kantor, SUM(h.saldo_akhir) FROM " + db::QuoteIdent(re, "tabung_" + Yymmdd(day)) + " h JOIN " + bank.T("tabung") + " m ON m.no_rekening = h.no_rekening GROUP BY m.kode_kantor"}};
+      for (const auto& check : checks) {
+        auto totals = bank.pool().Query(check.loans, gen == 2 ? std::vector<db::Value>{db::Value(date)} : std::vector<db::Value>{});
+        ASSERT_FALSE(totals.rows.empty()) << check.perk << " " << date;
+        for (const auto& row : totals.rows) {
+          const std::string ledger =
+              gen == 2 ? bank.One("SELECT saldo_akhir FROM " + bank.T("acc_history") + " WHERE tanggal = ? AND kode_kantor = ? AND kode_perk = ?",
+                                  {db::Value(date), db::Value(*row[0]), db::Value(check.perk)})
+                       : bank.One("SELECT saldo_akhir FROM " + db::QuoteIdent(re, "acc_" + Yymmdd(day)) + " WHERE kode_kantor = ? AND kode_perk = ?",
+                                  {db::Value(*row[0]), db::Value(check.perk)});
+          EXPECT_EQ(ledger, *row[1]) << check.perk << " office " << *row[0] << " " << date;
+          // The journals up to that day give the same balance (the ledger's third source).
+          const std::string journal = bank.One(
+              "SELECT SUM(IF(p.d_or_k = 'D', d.debet - d.kredit, d.kredit - d.debet)) FROM " +
+                  bank.T("transaksi_detail") + " d JOIN " + bank.T("transaksi_master") + " t ON t.trans_id = d.master_id JOIN " +
+                  bank.T("perkiraan") + " p ON p.kode_perk = d.kode_perk WHERE t.tgl_trans <= ? AND t.kode_kantor = ? AND d.kode_perk = ?",
+              {db::Value(date), db::Value(*row[0]), db::Value(check.perk)});
+          EXPECT_EQ(journal, *row[1]) << "journal " << check.perk << " office " << *row[0] << " " << date;
+          ++compared;
+        }
+      }
+    }
+    EXPECT_GE(compared, 12);
+  }
+}
+
+TEST(DemoBankDb, ReferencesCodesAndKeysHold) {
+  DemoBank bank;
+  bank.Build(Small(2));
+  const std::vector<std::pair<std::string, std::string>> zero_counts = {
+      {"loan without customer", "SELECT COUNT(*) FROM " + bank.T("kredit") + " k LEFT JOIN " + bank.T("nasabah") + " n ON n.nasabah_id = k.nasabah_id WHERE n.nasabah_id IS NULL"},
+      {"transaction without loan", "SELECT COUNT(*) FROM " + bank.T("kretrans") + " t LEFT JOIN " + bank.T("kredit") + " k ON k.no_rekening = t.no_rekening WHERE k.no_rekening IS NULL"},
+      {"collateral link without loan", "SELECT COUNT(*) FROM " + bank.T("kre_agunan_relasi") + " r LEFT JOIN " + bank.T("kredit") + " k ON k.no_rekening = r.no_rekening WHERE k.no_rekening IS NULL"},
+      {"savings without customer", "SELECT COUNT(*) FROM " + bank.T("tabung") + " t LEFT JOIN " + bank.T("nasabah") + " n ON n.nasabah_id = t.nasabah_id WHERE n.nasabah_id IS NULL"},
+      {"office code 000 or too long", "SELECT COUNT(*) FROM " + bank.T("app_kode_kantor") + " WHERE kode_kantor = '000' OR CHAR_LENGTH(kode_kantor) > 3"},
+      {"office codes disagree", "SELECT COUNT(*) FROM " + bank.T("app_kode_kantor") + " a LEFT JOIN " + bank.T("lbi_2018_00_4") + " l ON l.sandi_kantor = a.sandi_cabang WHERE a.sandi_cabang <> a.kode_kantor OR l.sandi_kantor IS NULL"},
+      {"loan office unknown", "SELECT COUNT(*) FROM " + bank.T("kredit") + " k LEFT JOIN " + bank.T("app_kode_kantor") + " a ON a.kode_kantor = k.kode_kantor WHERE a.kode_kantor IS NULL"},
+      {"collectibility outside L/DPK/KL/D/M", "SELECT COUNT(*) FROM " + bank.T("kredit_history") + " WHERE FIELD(kolektibilitas, 'L', 'DPK', 'KL', 'D', 'M') <> my_kolek_number"},
+      {"written-off loan still with balance", "SELECT COUNT(*) FROM " + bank.T("kredit") + " WHERE debius = 1 AND baki_debet <> 0"},
+  };
+  for (const auto& [what, sql] : zero_counts) EXPECT_EQ(bank.One(sql), "0") << what;
+
+  const std::vector<std::pair<std::string, std::string>> some = {
+      {"collectibility 2-5", "SELECT COUNT(DISTINCT my_kolek_number) FROM " + bank.T("kredit_history") + " WHERE my_kolek_number > 1"},
+      {"write-offs", "SELECT COUNT(*) FROM " + bank.T("kretrans") + " WHERE my_kode_trans BETWEEN 800 AND 899"},
+      {"disbursements in the history", "SELECT COUNT(*) FROM " + bank.T("kretrans") + " WHERE my_kode_trans = 100 AND tgl_trans >= (SELECT MIN(tanggal) FROM " + bank.T("kredit_history") + ")"},
+      {"pay-offs", "SELECT COUNT(*) FROM " + bank.T("kretrans") + " WHERE my_kode_trans = 300"},
+      {"restructurings", "SELECT COUNT(*) FROM " + bank.T("kretrans") + " WHERE my_kode_trans BETWEEN 60 AND 69"},
+      {"shared collateral", "SELECT COUNT(*) FROM (SELECT agunan_id FROM " + bank.T("kre_agunan_relasi") + " GROUP BY agunan_id HAVING COUNT(*) > 1) x"},
+      {"joint savings", "SELECT COUNT(*) FROM " + bank.T("tabung") + " WHERE joint_account = 'Y'"},
+      {"blocked savings", "SELECT COUNT(*) FROM " + bank.T("tabung") + " WHERE saldo_blokir > 0"},
+      {"account numbers with dashes or blanks", "SELECT COUNT(*) FROM " + bank.T("kredit") + " WHERE no_rekening LIKE '%-%' OR no_rekening LIKE '% %'"},
+      {"names with double blanks", "SELECT COUNT(*) FROM " + bank.T("nasabah") + " WHERE nama_nasabah LIKE '%  %'"},
+      {"malformed birth dates", "SELECT COUNT(*) FROM " + bank.T("nasabah") + " WHERE tgllahir = '0000-00-00' OR tgllahir = '1900-01-01'"},
+      {"debtors with two statements", "SELECT COUNT(*) FROM (SELECT nasabah_id FROM " + bank.T("slik_keuangan") + " GROUP BY nasabah_id HAVING COUNT(*) > 1) x"},
+  };
+  for (const auto& [what, sql] : some) EXPECT_NE(bank.One(sql), "0") << what;
+
+  // Unique keys the reports' on-duplicate writes rely on.
+  for (const auto& [table, cols] : std::vector<std::pair<std::string, std::string>>{
+           {"slik_f01", "no_rekening"}, {"slik_a01", "kode_register_agunan,no_rekening"}, {"slik_m01", "cif,no_identitas"}}) {
+    EXPECT_EQ(bank.One("SELECT GROUP_CONCAT(column_name ORDER BY seq_in_index) FROM information_schema.statistics "
+                       "WHERE table_schema = ? AND table_name = ? AND non_unique = 0 AND index_name <> 'PRIMARY'",
+                       {db::Value(bank.target().main_db), db::Value(table)}),
+              cols);
+  }
+}
+
+TEST(DemoBankDb, UsersSignInWithTheKeptPasswordsAndSettingsFollowTheGeneration) {
+  for (int gen : {1, 2}) {
+    DemoBank bank;
+    bank.Build(Small(gen));
+    struct stat st {};
+    ASSERT_EQ(::stat(kPasswordsFile, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream in(kPasswordsFile);
+    std::map<std::string, std::string> pw;
+    std::string name, secret;
+    while (in >> name >> secret) pw[name] = secret;
+    ASSERT_TRUE(pw.count("ADMIN"));
+    for (const auto& [user, password] : pw) {
+      std::string upper = password;
+      for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(bank.One("SELECT COUNT(*) FROM " + db::QuoteIdent(bank.target().sys_db, "sys_daftar_user") +
+                             " WHERE user_name = ? AND LOWER(user_web_password) = ?",
+                         {db::Value(user), db::Value(Sha1Hex(upper))}),
+                "1")
+          << user;
+    }
+    EXPECT_EQ(bank.One("SELECT COUNT(DISTINCT unit_kerja) FROM " + db::QuoteIdent(bank.target().sys_db, "sys_daftar_user")), "2");
+    auto setting = [&](const char* key) {
+      return bank.One("SELECT KEYVALUE FROM " + db::QuoteIdent(bank.target().sys_db, "sys_mysysid") + " WHERE KEYNAME = ?",
+                      {db::Value(std::string(key))});
+    };
+    EXPECT_EQ(setting("LBI_VARIAN_QXB"), gen == 2 ? "QXB Gen 2" : "QXB Umum");
+    if (gen == 1) {
+      EXPECT_EQ(setting("LBI_METODE_PERHITUNGAN"), "RE Folder");
+    }
+    EXPECT_EQ(setting("LBI_SANDI_BANK"), "600123");
+  }
+}
+
+}  // namespace
+}  // namespace rovalt::demobank

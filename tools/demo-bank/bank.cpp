@@ -1,0 +1,1022 @@
+#include "bank.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "dates.h"
+#include "loader.h"
+#include "model.h"
+#include "pkg/database/database.h"
+#include "pkg/utils/error.h"
+#include "prng.h"
+#include "schema.h"
+#include "sha1.h"
+
+namespace rovalt::demobank {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Money(int64_t v) { return std::to_string(v); }
+
+std::string Pad(int v, int width) {
+  std::string s = std::to_string(v);
+  return std::string(width > static_cast<int>(s.size()) ? width - s.size() : 0, '0') + s;
+}
+
+const char* KolLetter(int kol) {
+  static const char* const kLetters[] = {"L", "DPK", "KL", "D", "M"};
+  return kLetters[std::clamp(kol, 1, 5) - 1];
+}
+
+// The tables of one shape by name, with the databases they go to.
+class Layout {
+ public:
+  Layout(const Target& t, const Shape& shape, const Bank& bank)
+      : target_(t), tables_(TablesFor(BuiltinSchema(), shape)) {
+    for (const auto& def : tables_) {
+      if (def.PerMonthEnd()) {
+        for (int d : bank.month_ends) names_.push_back({def.NameFor(Yymmdd(d)), &def});
+      } else {
+        names_.push_back({def.name, &def});
+      }
+    }
+    for (const auto& [name, def] : names_) by_name_[name] = def;
+  }
+
+  const std::string& DbOf(const TableDef& def) const {
+    switch (def.place) {
+      case Place::kSys: return target_.sys_db;
+      case Place::kSnapshot: return target_.snapshot_db;
+      default: return target_.main_db;
+    }
+  }
+  // The definition of a table of this shape, or nullptr (a table of the other generation).
+  const TableDef* Find(const std::string& name) const {
+    auto it = by_name_.find(name);
+    return it == by_name_.end() ? nullptr : it->second;
+  }
+  const std::vector<std::pair<std::string, const TableDef*>>& names() const { return names_; }
+
+ private:
+  const Target& target_;
+  std::vector<TableDef> tables_;
+  std::vector<std::pair<std::string, const TableDef*>> names_;
+  std::map<std::string, const TableDef*> by_name_;
+};
+
+// Row counts of every loaded table, shared by the loading threads.
+class Counts {
+ public:
+  void Add(const std::string& table, uint64_t rows) {
+    std::lock_guard<std::mutex> lock(mu_);
+    rows_[table] += rows;
+  }
+  std::vector<std::pair<std::string, uint64_t>> Sorted() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return {rows_.begin(), rows_.end()};
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::map<std::string, uint64_t> rows_;
+};
+
+struct Ctx {
+  const Layout& layout;
+  const Bank& bank;
+  const Shape& shape;
+  Counts& counts;
+  std::ostream& out;
+  std::mutex& out_mu;
+  const std::vector<std::pair<std::string, std::string>>& users;  // name, password
+};
+
+// Runs fn with a loader for `table` when this shape has it, then commits and counts.
+void Fill(Ctx& c, db::Conn& conn, const std::string& table, const std::function<void(BulkInsert&)>& fn) {
+  const TableDef* def = c.layout.Find(table);
+  if (def == nullptr) return;
+  const std::string& db = c.layout.DbOf(*def);
+  BulkInsert ins(conn, db, table, *def);
+  fn(ins);
+  ins.Finish();
+  c.counts.Add(db + "." + table, ins.rows());
+}
+
+void Say(Ctx& c, const std::string& line) {
+  std::lock_guard<std::mutex> lock(c.out_mu);
+  c.out << line << std::endl;
+}
+
+// ---- text that looks typed by tellers -------------------------------------------------------
+
+const char* const kFirst[] = {"SITI", "AHMAD", "BUDI", "DEWI", "EKO", "FITRI", "AGUS", "RINA",
+                              "JOKO", "SRI", "WAHYU", "NUR", "DWI", "HADI", "LESTARI", "SUGENG",
+                              "MUH'AMAD", "YULI", "BAMBANG", "RATNA", "PUTU", "KADEK", "ANDI", "MA'RUF"};
+const char* const kLast[] = {"SUSANTO", "RAHAYU", "WIBOWO", "HARTONO", "SETIAWAN", "LESTARI",
+                             "PRASETYO", "HANDAYANI", "KURNIAWAN", "SARI", "SAPUTRA", "WULANDARI",
+                             "NUGROHO", "PURNOMO", "HIDAYAT", "ASTUTI"};
+const char* const kFirm[] = {"MAJU JAYA", "SUMBER REJEKI", "TANI MAKMUR", "SINAR ABADI",
+                             "KARYA MANDIRI", "BERKAH SENTOSA", "MITRA USAHA", "CAHAYA BARU"};
+const char* const kStreet[] = {"JL. MERDEKA", "JL. SUDIRMAN", "JL KALIURANG", "JL. PEMUDA",
+                               "DSN. KRAJAN", "JL.RAYA SOLO", "GG. MAWAR", "JL. DIPONEGORO"};
+const char* const kPlace[] = {"SLEMAN", "BANTUL", "KLATEN", "SEMARANG", "BOGOR", "BANDUNG",
+                              "YOGYAKARTA", "MAGELANG"};
+const char* const kJob[] = {"PNS", "PEGAWAI SWASTA", "WIRASWASTA", "PETANI", "PEDAGANG",
+                            "IBU RUMAH TANGGA", "PENSIUNAN", "NELAYAN", "TNI/POLRI", "BURUH"};
+const char* const kMarital[] = {"Menikah", "Menikah", "Single", "Janda/Duda", "Janda", "Duda",
+                                "Cerai Hidup/Cerai Mati", "Cerai Hidup", "Cerai Mati"};
+
+std::string PersonName(Rng& r) {
+  std::string n = std::string(r.Pick(kFirst)) + (r.Chance(30) ? "  " : " ") + r.Pick(kLast);
+  if (r.Chance(80)) n = std::string(r.Chance(500) ? "H. " : "IR. ") + n;
+  if (r.Chance(50)) n += ", S.PD";
+  if (r.Chance(20)) n = " " + n + ".";
+  return n;
+}
+
+std::string FirmName(Rng& r) {
+  static const char* const kForm[] = {"PT. ", "PT ", "CV. ", "CV  ", "UD. ", "KOPERASI "};
+  return std::string(r.Pick(kForm)) + r.Pick(kFirm);
+}
+
+std::optional<std::string> Phone(Rng& r, bool mobile) {
+  const int form = static_cast<int>(r.Below(100));
+  if (form < 8) return std::nullopt;
+  std::string digits = std::to_string(r.Range(10000000, 99999999));
+  if (form < 11) return std::string("-");
+  if (form < 13) return std::string("0000000000");
+  if (form < 15) return std::string("08") + digits.substr(0, 3);
+  if (mobile) {
+    if (form < 25) return "+62 812 " + digits.substr(0, 4) + " " + digits.substr(4);
+    if (form < 35) return "0812-" + digits.substr(0, 4) + "-" + digits.substr(4);
+    return "0812" + digits;
+  }
+  if (form < 30) return "(0274) " + digits.substr(0, 6);
+  return "0274" + digits.substr(0, 6);
+}
+
+// Birth dates: a few come out of the core malformed (zero or placeholder dates).
+std::string BirthDate(Rng& r) {
+  if (r.Chance(10)) return "0000-00-00";
+  if (r.Chance(10)) return "1900-01-01";
+  return FormatDate(DaysFromCivil(static_cast<int>(r.Range(1955, 2003)), static_cast<int>(r.Range(1, 12)),
+                                  static_cast<int>(r.Range(1, 28))));
+}
+
+std::string Nik(Rng& r, const std::string& kota) {
+  std::string nik = "34" + kota.substr(0, 2) + std::to_string(r.Range(100000000000LL, 999999999999LL));
+  if (r.Chance(20)) nik.insert(6, " ");
+  if (r.Chance(10)) nik = nik.substr(0, 12);
+  return nik;
+}
+
+// ---- the tables ---------------------------------------------------------------------------
+
+void LoadCodes(Ctx& c, db::Conn& conn) {
+  std::map<std::string, std::vector<const CodeRow*>> by_table;
+  for (const auto& row : BuiltinSchema().codes) by_table[row.table].push_back(&row);
+  for (const auto& [table, rows] : by_table) {
+    const TableDef* def = c.layout.Find(table);
+    if (def == nullptr) throw Error("baris kode untuk tabel yang tidak ada: " + table);
+    std::vector<std::string> cols;
+    for (const auto& col : def->columns) {
+      if (!col.auto_increment) cols.push_back(col.name);
+    }
+    Fill(c, conn, table, [&](BulkInsert& ins) {
+      for (const CodeRow* row : rows) {
+        if (row->values.size() != cols.size()) {
+          throw Error("jumlah nilai baris kode " + table + " tidak sama dengan kolomnya");
+        }
+        ins.Row();
+        for (size_t i = 0; i < cols.size(); ++i) ins.Set(cols[i], row->values[i]);
+      }
+    });
+  }
+}
+
+void LoadOffices(Ctx& c, db::Conn& conn) {
+  const Bank& b = c.bank;
+  Fill(c, conn, "app_kode_kantor", [&](BulkInsert& ins) {
+    for (size_t i = 0; i < b.offices.size(); ++i) {
+      ins.Row()
+          .Set("kode_kantor", b.offices[i])
+          .Set("nama_kantor", i == 0 ? std::string("KANTOR PUSAT") : "KANTOR CABANG " + std::string(kPlace[i % 8]))
+          .Set("alamat_kantor", std::string(kStreet[i % 8]) + " NO. " + std::to_string(10 + i))
+          .Set("sandi_cabang", b.offices[i])
+          .Set("sandi_bank", "600123");
+    }
+  });
+  Fill(c, conn, "lbi_2018_00_4", [&](BulkInsert& ins) {
+    for (size_t i = 0; i < b.offices.size(); ++i) {
+      ins.Row()
+          .Set("flag_detail", "D")
+          .Set("sandi_kantor", b.offices[i])
+          .Set("nama_kantor", i == 0 ? std::string("KANTOR PUSAT") : "KANTOR CABANG " + std::string(kPlace[i % 8]))
+          .Set("alamat_kantor_nama_jalan", std::string(kStreet[i % 8]) + " NO. " + std::to_string(10 + i))
+          .Set("alamat_kantor_kota", "0591")
+          .Set("status_kepemilikan_gedung", "1")
+          .Set("jml_kary_tetap_s1", 6 + static_cast<int>(i))
+          .Set("jml_kary_seluruh", 12 + static_cast<int>(i));
+    }
+  });
+  Fill(c, conn, "lbi_2018_00", [&](BulkInsert& ins) {
+    ins.Row()
+        .Set("flag_detail", "D")
+        .Set("nama_bpr", "PT BPR DEMO SEJAHTERA")
+        .Set("alamat_bpr", "JL. MERDEKA NO. 10")
+        .Set("dati_II_bpr", "0591")
+        .Set("e_banking", "T")
+        .Set("audit_ke", 3);
+  });
+}
+
+void LoadCustomers(Ctx& c, db::Conn& conn) {
+  const Bank& b = c.bank;
+  const Rng root(b.seed);
+  Fill(c, conn, "nasabah", [&](BulkInsert& ins) {
+    for (size_t i = 0; i < b.customers.size(); ++i) {
+      const Customer& cu = b.customers[i];
+      Rng r = root.Fork("nasabah", i);
+      const std::string name = cu.business ? FirmName(r) : PersonName(r);
+      ins.Row()
+          .Set("nasabah_id", cu.id)
+          .Set("nama_nasabah", name)
+          .Set("nama_nasabah_sesuai_identitas", r.Chance(900) ? std::optional<std::string>(name) : std::nullopt)
+          .Set("jenis_id", cu.business ? "5" : (r.Chance(950) ? "1" : "4"))
+          .Set("no_id", r.Chance(20) ? std::nullopt : std::optional<std::string>(Nik(r, cu.kota)))
+          .Set("jenis_kelamin", cu.business ? std::optional<std::string>() : std::optional<std::string>(r.Chance(500) ? "L" : "P"))
+          .Set("tempatlahir", r.Pick(kPlace))
+          .Set("tgllahir", BirthDate(r))
+          .Set("nama_ibu_kandung", r.Chance(50) ? std::nullopt : std::optional<std::string>(std::string(r.Pick(kFirst)) + " " + r.Pick(kLast)))
+          .Set("npwp", r.Chance(600) ? std::nullopt : std::optional<std::string>("09.254.294.3-" + Pad(static_cast<int>(r.Range(100, 999)), 3) + ".000"))
+          .Set("alamat", r.Chance(10) ? std::nullopt : std::optional<std::string>(std::string(r.Pick(kStreet)) + " NO." + std::to_string(r.Range(1, 200)) + (r.Chance(100) ? "  RT 01/RW 02" : "")))
+          .Set("desa", "CATURTUNGGAL")
+          .Set("kecamatan", "DEPOK")
+          .Set("propinsi", "DI YOGYAKARTA")
+          .Set("kota_kab", cu.kota)
+          .Set("kota_kab_usaha", cu.kota)
+          .Set("kodepos", r.Chance(50) ? std::string("-") : std::to_string(r.Range(55111, 55584)))
+          .Set("telpon", Phone(r, false))
+          .Set("hp", Phone(r, true))
+          .Set("email", r.Chance(700) ? std::nullopt : std::optional<std::string>("nasabah" + std::to_string(i) + "@contoh.co.id"))
+          .Set("slik_kode_negara", "ID")
+          .Set("sandi_pekerjaan", cu.business ? "WIRASWASTA" : r.Pick(kJob))
+          .Set("tempat_bekerja", r.Chance(300) ? std::nullopt : std::optional<std::string>(FirmName(r)))
+          .Set("bidang_usaha", cu.business ? "PERDAGANGAN ECERAN" : "RUMAH TANGGA")
+          .Set("slik_kode_bidang_usaha", cu.business ? (r.Chance(300) ? "521100" : "452114") : "009000")
+          .Set("penghasilan_utama", Money(r.Range(2, 30) * 1000000))
+          .Set("kode_sumber_penghasilan", "1")
+          .Set("jumlah_tanggungan", static_cast<int>(r.Range(0, 5)))
+          .Set("status_marital", r.Pick(kMarital))
+          .Set("pisah_harta", "T")
+          .Set("slik_kode_hubungan_ljk", r.Chance(20) ? "T7" : "N")
+          .Set("slik_kode_gol_debitur", cu.business ? (r.Chance(500) ? "S23Al" : "S225Al") : (r.Chance(300) ? "9000" : (r.Chance(100) ? "" : "S14")))
+          .Set("langgar_bmpk", "T")
+          .Set("lampaui_bmpk", "T")
+          .Set("kode_kantor", b.offices[cu.office])
+          .Set("jenis_debitur", cu.business ? (r.Chance(500) ? "1" : "2") : "0")
+          .Set("tgl_register", FormatDate(b.start_day - static_cast<int>(r.Range(30, 3000))))
+          .Set("slik_kode_badan_usaha", cu.business ? (r.Chance(500) ? "01" : "03") : "00")
+          .Set("go_public", cu.business ? std::optional<std::string>("T") : std::nullopt)
+          .Set("no_akta_pendirian_awal", cu.business ? std::optional<std::string>("AKTA/" + std::to_string(r.Range(1, 99)) + "/2010") : std::nullopt)
+          .Set("tgl_akta_pendirian_awal", cu.business ? std::optional<std::string>("2010-03-15") : std::nullopt)
+          .Set("no_akte_awal", cu.business ? std::optional<std::string>("AKTA/" + std::to_string(r.Range(1, 99)) + "/2010") : std::nullopt)
+          .Set("tgl_akte_awal", cu.business ? std::optional<std::string>("2010-03-15") : std::nullopt);
+    }
+  });
+  Fill(c, conn, "slik_pemilik", [&](BulkInsert& ins) {
+    for (size_t i = 0; i < b.customers.size(); ++i) {
+      const Customer& cu = b.customers[i];
+      if (!cu.business) continue;
+      Rng r = root.Fork("pemilik", i);
+      const int owners = static_cast<int>(r.Range(1, 3));
+      for (int k = 0; k < owners; ++k) {
+        ins.Row()
+            .Set("nasabah_id", cu.id)
+            .Set("no_identitas_pemilik", Nik(r, cu.kota))
+            .Set("jenis_identitas_pemilik", "1")
+            .Set("nama_pemilik", PersonName(r))
+            .Set("jenis_kelamin_pemilik", r.Chance(500) ? "L" : "P")
+            .Set("alamat_pemilik", r.Pick(kStreet))
+            .Set("kota_kab_pemilik", cu.kota)
+            .Set("kode_jabatan_pemilik", k == 0 ? "03" : "02")
+            .Set("pangsa_kepemilikan", owners == 1 ? std::string("100") : (k == 0 ? std::string("60") : std::string("20")))
+            .Set("status_pemilik", "1")
+            .Set("kode_kantor", b.offices[cu.office]);
+      }
+    }
+  });
+  Fill(c, conn, "slik_keuangan", [&](BulkInsert& ins) {
+    for (size_t i = 0; i < b.customers.size(); ++i) {
+      const Customer& cu = b.customers[i];
+      if (!cu.business) continue;
+      Rng r = root.Fork("keuangan", i);
+      // Some debtors hand in a statement every year, so a debtor can have two.
+      const int statements = r.Chance(300) ? 2 : 1;
+      for (int k = 0; k < statements; ++k) {
+        const int64_t kas = r.Range(10, 500) * 1000000, piutang = r.Range(10, 500) * 1000000;
+        const int64_t tetap = r.Range(50, 2000) * 1000000, pinjaman = r.Range(10, 800) * 1000000;
+        const int64_t utang = r.Range(5, 200) * 1000000;
+        const int64_t aset = kas + piutang + tetap;
+        ins.Row()
+            .Set("nasabah_id", cu.id)
+            .Set("tgl_laporan", k == 0 ? "2024-12-31" : "2023-12-31")
+            .Set("kode_kantor", b.offices[cu.office])
+            .Set("kas", Money(kas))
+            .Set("piutang_lancar", Money(piutang))
+            .Set("aset_tidak_lancar_lain", Money(tetap))
+            .Set("pinjaman_jnk_panjang", Money(pinjaman))
+            .Set("utang_jnk_pendek", Money(utang))
+            .Set("ekuitas", Money(aset - pinjaman - utang))
+            .Set("aset_lancar", Money(kas + piutang))
+            .Set("aset_tidak_lancar", Money(tetap))
+            .Set("aset", Money(aset))
+            .Set("liabilitas_jnk_pendek", Money(utang))
+            .Set("liabilitas_jnk_panjang", Money(pinjaman))
+            .Set("liabilitas", Money(utang + pinjaman))
+            .Set("pendapatan_operasional", Money(r.Range(100, 3000) * 1000000))
+            .Set("beban_operasional", Money(r.Range(50, 2000) * 1000000))
+            .Set("laba_rugi_sebelum_pajak", Money(r.Range(1, 500) * 1000000))
+            .Set("laba_rugi_tahun_berjalan", Money(r.Range(1, 400) * 1000000));
+      }
+    }
+  });
+}
+
+bool HasEvent(const Loan& l, EventKind kind) {
+  return std::any_of(l.events.begin(), l.events.end(), [&](const LoanEvent& e) { return e.kind == kind; });
+}
+
+void LoadLoans(Ctx& c, db::Conn& conn) {
+  const Bank& b = c.bank;
+  const Rng root(b.seed);
+  static const char* const kContract[] = {"no_spk_terakhir", "no_spk_akhir", "spk_akhir", "no_akad_akhir",
+                                          "slik_no_akad_akhir", "no_spk_addendum", "no_spk_adendum",
+                                          "no_spk_baru"};
+  Fill(c, conn, "kredit", [&](BulkInsert& ins) {
+    for (size_t i = 0; i < b.loans.size(); ++i) {
+      const Loan& l = b.loans[i];
+      const Customer& cu = b.customers[l.customer];
+      Rng r = root.Fork("kredit", i);
+      LoanWalker w(l);
+      const LoanDay& s = w.At(b.end_day);
+      const bool restructured = HasEvent(l, EventKind::kRestructure);
+      const bool written_off = s.writeoff_day >= 0;
+      const bool closed = l.closed_day >= 0;
+      const std::string spk = "SPK/" + b.offices[l.office] + "/" + std::to_string(i + 1);
+      const std::string kondisi = written_off ? "03" : (closed ? "02" : "00");
+      ins.Row()
+          .Set("no_rekening", l.no)
+          .Set("nasabah_id", cu.id)
+          .Set("kode_kantor", b.offices[l.office])
+          .Set("jml_pinjaman", Money(l.plafond))
+          .Set("plafond", r.Chance(100) ? std::nullopt : std::optional<std::string>(Money(l.plafond)))
+          .Set("baki_debet", Money(s.balance))
+          .Set("saldo_bank", Money(s.balance))
+          .Set("kolektibilitas", std::to_string(s.kol))
+          .Set("reschedulling", restructured ? 1 : 0)
+          .Set("type_kredit", r.Chance(50) ? "510" : "100")
+          .Set("flag_pelunasan", closed ? 1 : 0)
+          .Set("kode_chanelling", r.Chance(30) ? std::optional<std::string>("012") : (r.Chance(500) ? std::optional<std::string>("000") : std::nullopt))
+          .Set("no_spk", spk)
+          .Set("tgl_realisasi", FormatDate(l.start))
+          .Set("tgl_jatuh_tempo", FormatDate(l.maturity))
+          .Set("suku_bunga_per_tahun", std::to_string(l.rate_bp / 100) + "." + Pad(l.rate_bp % 100, 2))
+          .Set("debius", written_off ? 1 : 0)
+          .Set("bi_sifat", r.Chance(30) ? "2" : "3")
+          .Set("kode_jenis_usaha", cu.business ? (r.Chance(500) ? "1" : "2") : "4")
+          .Set("slik_kode_program_pemerintah", r.Chance(100) ? "" : "10")
+          .Set("take_over_dari", r.Chance(30) ? std::optional<std::string>("PT BANK MANDALA NUSANTARA") : std::nullopt)
+          .Set("slik_kode_sebab_macet", s.kol == 5 && r.Chance(500) ? std::optional<std::string>("04") : std::nullopt)
+          .Set("cara_restrukturisasi", restructured ? std::optional<std::string>("PERPANJANGAN JANGKA WAKTU") : std::nullopt)
+          .Set("slik_kode_cara_restrukturisasi", restructured ? std::optional<std::string>("02") : std::nullopt)
+          .Set("kondisi", kondisi)
+          .Set("slik_kode_kondisi", r.Chance(50) ? std::nullopt : std::optional<std::string>(kondisi))
+          .Set("tanggal_kondisi", written_off ? std::optional<std::string>(FormatDate(s.writeoff_day))
+                                              : closed ? std::optional<std::string>(FormatDate(l.closed_day)) : std::nullopt)
+          .Set("jenis_fasilitas", r.Chance(10) ? "0600" : "0100")
+          .Set("slik_kode_sifat_kredit", restructured ? "1" : "9")
+          .Set("slik_kode_jenis_kredit", r.Chance(20) ? "N01" : "P99")
+          .Set("slik_kode_kategori_debitur", cu.business ? "UM" : "NU")
+          .Set("slik_kode_jenis_penggunaan", cu.business ? "1" : "3")
+          .Set("slik_kode_orientasi_penggunaan", "3")
+          .Set("slik_kode_sektor_ekonomi", cu.business ? "471100" : "009000")
+          .Set("sektor_ekonomi", cu.business ? "PERDAGANGAN ECERAN" : "RUMAH TANGGA")
+          .Set("slik_kode_valuta", "IDR")
+          .Set("slik_kode_jenis_suku_bunga", "1")
+          .Set("penjamin", r.Chance(800) ? std::nullopt : std::optional<std::string>(PersonName(r)))
+          .Set("identitas_penjamin", r.Chance(800) ? std::nullopt : std::optional<std::string>(Nik(r, cu.kota)))
+          .Set("slik_persentasi_penjamin", r.Chance(800) ? std::nullopt : std::optional<std::string>("100"))
+          .Set("slik_kode_gol_penjamin", r.Chance(900) ? std::nullopt : std::optional<std::string>("4599"))
+          .Set("sumber_dana", r.Chance(500) ? "01" : "");
+      // Only the shape's latest-contract column exists; the others are ignored by the loader.
+      if (restructured) {
+        for (const char* col : kContract) ins.Set(col, spk + "/ADD1");
+      }
+    }
+  });
+  int64_t trans_id = 0;
+  Fill(c, conn, "kretrans", [&](BulkInsert& ins) {
+    for (const Loan& l : b.loans) {
+      for (const LoanEvent& e : l.events) {
+        int my = 0;
+        std::string kode, ket;
+        switch (e.kind) {
+          case EventKind::kDisburse: my = 100, kode = "100", ket = "REALISASI KREDIT"; break;
+          case EventKind::kPay: my = 200, kode = "200", ket = "ANGSURAN KREDIT"; break;
+          case EventKind::kPayoff: my = 300, kode = "300", ket = (trans_id % 3 == 0 ? "PLNS " : "PELUNASAN ") + std::string("KREDIT"); break;
+          case EventKind::kWriteOff: my = 810, kode = "810", ket = "HAPUS BUKU KREDIT"; break;
+          case EventKind::kRecovery: my = 910, kode = "910", ket = "PENERIMAAN KREDIT HAPUS BUKU"; break;
+          case EventKind::kHapusTagih:
+            my = trans_id % 2 == 0 ? 93 : 930, kode = "930", ket = "HAPUS TAGIH";
+            break;
+          case EventKind::kRestructure: my = 61, kode = "061", ket = "RESTRUKTURISASI KREDIT"; break;
+          case EventKind::kRelax: my = 69, kode = "069", ket = "RESTRUKTURISASI RELAKSASI"; break;
+          case EventKind::kCancelRestructure: my = 66, kode = "096", ket = "PEMBATALAN RESTRUKTURISASI"; break;
+        }
+        ins.Row()
+            .Set("kretrans_id", ++trans_id)
+            .Set("no_rekening", l.no)
+            .Set("tgl_trans", FormatDate(e.day))
+            .Set("my_kode_trans", my)
+            .Set("kode_trans", kode)
+            .Set("pokok", Money(e.pokok))
+            .Set("bunga", Money(e.bunga))
+            .Set("denda", "0")
+            .Set("keterangan", ket);
+        if (e.kind == EventKind::kRestructure) ins.Set("no_spk_akhir", "SPK/" + l.no + "/ADD1");
+      }
+    }
+  });
+  Fill(c, conn, "kretrans_restruk", [&](BulkInsert& ins) {
+    for (const Loan& l : b.loans) {
+      for (const LoanEvent& e : l.events) {
+        if (e.kind != EventKind::kRestructure) continue;
+        ins.Row().Set("no_rekening", l.no).Set("tgl_trans", FormatDate(e.day)).Set("no_spk_baru", "SPK/" + l.no + "/ADD1");
+      }
+    }
+  });
+}
+
+void LoadCollateral(Ctx& c, db::Conn& conn) {
+  const Bank& b = c.bank;
+  const Rng root(b.seed);
+  static const char* const kBind[] = {"b", "c", "e", "f", "h", "x"};
+  static const char* const kProof[] = {"SHM", "SHM 123", "-", "BPKB", "SHGB"};
+  static const char* const kAppraiser[] = {"TIDAK ADA", "n/a", "Kjpp 1"};
+  Fill(c, conn, "kre_agunan", [&](BulkInsert& ins) {
+    for (size_t i = 0; i < b.collateral.size(); ++i) {
+      const Collateral& col = b.collateral[i];
+      Rng r = root.Fork("agunan", i);
+      const Loan& first = b.loans[col.loans.front()];
+      const bool shared = col.loans.size() > 1;
+      const bool independent = r.Chance(200);
+      ins.Row()
+          .Set("agunan_id", col.id)
+          .Set("no_rekening_agunan", r.Chance(50) ? std::nullopt : std::optional<std::string>(first.no))
+          .Set("no_rekening", first.no)
+          .Set("kode_kantor", b.offices[col.office])
+          .Set("tgl_register", FormatDate(first.start))
+          .Set("kode_jenis_agunan", col.kind)
+          .Set("ikatan_agunan_detail", r.Pick(kBind))
+          .Set("jenis_pengikatan", "HAK TANGGUNGAN")
+          .Set("slik_status_agunan", r.Chance(30) ? "2" : "1")
+          .Set("pemilik_agunan", PersonName(r))
+          .Set("bukti_milik", r.Pick(kProof))
+          .Set("deskripsi_ringkas", std::string("AGUNAN ") + col.kind + (r.Chance(20) ? "\nBARIS KEDUA | \xE2\x80\x9C" "KUTIP\xE2\x80\x9D" : ""))
+          .Set("alamat_agunan", r.Pick(kStreet))
+          .Set("dati2_lokasi_agunan", b.customers[first.customer].kota)
+          .Set("nilai_njop_detail", Money(col.value * 8 / 10))
+          .Set("nilai_taksasi_detail", Money(col.value))
+          .Set("nilai_agunan_bank", Money(col.value))
+          .Set("nilai_agunan", Money(col.value))
+          .Set("nilai_agunan_penilai", independent ? Money(col.value) : "0")
+          .Set("tgl_penilaian", FormatDate(first.start))
+          .Set("penilai_independen", independent ? std::optional<std::string>(r.Pick(kAppraiser)) : std::nullopt)
+          .Set("paripasu", shared ? std::string("60") : std::string("0"))
+          .Set("slik_status_paripasu", shared ? "Y" : "T")
+          .Set("slik_status_joint", "T")
+          .Set("asuransi", r.Chance(500) ? std::optional<std::string>("ASURANSI JIWA") : std::nullopt)
+          .Set("slik_diasuransikan", "T");
+    }
+  });
+  Fill(c, conn, "kre_agunan_relasi", [&](BulkInsert& ins) {
+    for (const Collateral& col : b.collateral) {
+      for (int li : col.loans) ins.Row().Set("agunan_id", col.id).Set("no_rekening", b.loans[li].no);
+    }
+  });
+  Fill(c, conn, "kre_data_agunan_trans", [&](BulkInsert& ins) {
+    int64_t id = 0;
+    for (size_t i = 0; i < b.collateral.size(); ++i) {
+      const Collateral& col = b.collateral[i];
+      const Loan& first = b.loans[col.loans.front()];
+      ins.Row().Set("id_trans", ++id).Set("no_rekening", first.no).Set("agunan_id", col.id).Set("kode_trans", "01").Set("tgl_trans", FormatDate(first.start));
+      if (first.closed_day >= 0) {  // released when the loan was paid off
+        ins.Row().Set("id_trans", ++id).Set("no_rekening", first.no).Set("agunan_id", col.id).Set("kode_trans", "02").Set("tgl_trans", FormatDate(first.closed_day));
+      }
+    }
+  });
+}
+
+void LoadSavings(Ctx& c, db::Conn& conn) {
+  const Bank& b = c.bank;
+  Fill(c, conn, "tabung", [&](BulkInsert& ins) {
+    for (const Savings& s : b.savings) {
+      const std::string blocked = Money(std::min(s.blocked, SavingsBalance(s, b.end_day)));
+      ins.Row()
+          .Set("no_rekening", s.no)
+          .Set("nasabah_id", b.customers[s.customer].id)
+          .Set("kode_kantor", b.offices[s.office])
+          .Set("kode_produk", "01")
+          .Set("tgl_buka", FormatDate(s.open_day))
+          .Set("saldo_akhir", Money(SavingsBalance(s, b.end_day)))
+          .Set("suku_bunga", std::to_string(s.rate_bp / 100) + "." + Pad(s.rate_bp % 100, 2))
+          .Set("kode_keterkaitan", s.customer % 97 == 0 ? "1" : "2")
+          .Set("joint_account", s.joint ? "Y" : "T")
+          .Set("join_account", s.joint ? "Y" : "T")
+          .Set("saldo_blokir", blocked)
+          .Set("nominal_blokir", blocked)
+          .Set("status", "A");
+    }
+  });
+  Fill(c, conn, "deposito", [&](BulkInsert& ins) {
+    for (const Deposit& d : b.deposits) {
+      const int maturity = AddMonths(d.open_day, d.tenor);
+      ins.Row()
+          .Set("no_rekening", d.no)
+          .Set("nasabah_id", b.customers[d.customer].id)
+          .Set("kode_kantor", b.offices[d.office])
+          .Set("tgl_buka", FormatDate(d.open_day))
+          .Set("tgl_jatuh_tempo", FormatDate(d.close_day >= 0 ? d.close_day : maturity))
+          .Set("jangka_waktu", d.tenor)
+          .Set("nominal", Money(d.nominal))
+          .Set("saldo_akhir", Money(DepositBalance(d, b.end_day)))
+          .Set("suku_bunga", std::to_string(d.rate_bp / 100) + "." + Pad(d.rate_bp % 100, 2))
+          .Set("aro", d.aro ? "Y" : "T")
+          .Set("joint_account", d.joint ? "Y" : "T")
+          .Set("join_account", d.joint ? "Y" : "T")
+          .Set("saldo_blokir", Money(d.blocked))
+          .Set("nominal_blokir", Money(d.blocked))
+          .Set("status", d.close_day >= 0 ? "C" : "A");
+    }
+  });
+  Fill(c, conn, "aba", [&](BulkInsert& ins) {
+    static const char* const kBanks[] = {"PT BANK MANDALA NUSANTARA", "PT BANK PEMBANGUNAN DAERAH", "PT BPR MITRA"};
+    for (int i = 0; i < 3; ++i) {
+      ins.Row()
+          .Set("no_rekening", "ABA" + Pad(i + 1, 4))
+          .Set("nama_bank", kBanks[i])
+          .Set("no_alternatif", "ALT-" + Pad(i + 1, 4))
+          .Set("no_rekening_bank", std::to_string(1230000000LL + i * 7919));
+    }
+  });
+}
+
+// The balance tables of savings and deposits: month ends and the days an account moved.
+void LoadDepositHistories(Ctx& c, db::Conn& conn) {
+  const Bank& b = c.bank;
+  Fill(c, conn, "tabung_history", [&](BulkInsert& ins) {
+    for (const Savings& s : b.savings) {
+      std::vector<int> days(b.month_ends);
+      for (const auto& m : s.moves) days.push_back(m.first);
+      std::sort(days.begin(), days.end());
+      days.erase(std::unique(days.begin(), days.end()), days.end());
+      for (int d : days) {
+        if (d < s.open_day) continue;
+        ins.Row().Set("no_rekening", s.no).Set("tanggal", FormatDate(d)).Set("saldo_akhir", Money(SavingsBalance(s, d)));
+      }
+    }
+  });
+  Fill(c, conn, "deposito_history", [&](BulkInsert& ins) {
+    for (const Deposit& d : b.deposits) {
+      for (int day : b.month_ends) {
+        if (day < d.open_day || (d.close_day >= 0 && day > d.close_day)) continue;
+        ins.Row().Set("no_rekening", d.no).Set("tanggal", FormatDate(day)).Set("saldo_akhir", Money(DepositBalance(d, day)));
+      }
+    }
+  });
+  for (int day : b.month_ends) {
+    Fill(c, conn, "tabung_" + Yymmdd(day), [&](BulkInsert& ins) {
+      for (const Savings& s : b.savings) {
+        if (day >= s.open_day) ins.Row().Set("no_rekening", s.no).Set("saldo_akhir", Money(SavingsBalance(s, day)));
+      }
+    });
+    Fill(c, conn, "deposito_" + Yymmdd(day), [&](BulkInsert& ins) {
+      for (const Deposit& d : b.deposits) {
+        if (day >= d.open_day && (d.close_day < 0 || day <= d.close_day)) {
+          ins.Row().Set("no_rekening", d.no).Set("saldo_akhir", Money(DepositBalance(d, day)));
+        }
+      }
+    });
+  }
+}
+
+// One loan-day row of the history or of a snapshot.
+void LoanDayRow(BulkInsert& ins, const Loan& l, const LoanDay& s, bool restructured) {
+  const int64_t bunga = s.instalments_due * (l.plafond * l.rate_bp / 120000 / 100 * 100);
+  ins.Row()
+      .Set("no_rekening", l.no)
+      .Set("baki_debet", Money(s.balance))
+      .Set("saldo_bank", Money(s.balance))
+      .Set("pokok_saldo_akhir", Money(s.balance))
+      .Set("tunggakan_pokok", Money(s.arrears))
+      .Set("tunggakan_bunga", Money(bunga))
+      .Set("ft_pokok", s.instalments_due)
+      .Set("ft_bunga", s.instalments_due)
+      .Set("ft_jt", 0)
+      .Set("kolektibilitas", KolLetter(s.kol))
+      .Set("my_kolek_number", s.kol)
+      .Set("hari_menunggak_pokok", s.dpd)
+      .Set("hari_menunggak_bunga", s.dpd)
+      .Set("jml_hari_pokok", s.dpd)
+      .Set("jml_hari_bunga", s.dpd)
+      .Set("tgl_mulai_macet", s.bad_since >= 0 ? std::optional<std::string>(FormatDate(s.bad_since)) : std::nullopt)
+      .Set("plafond", Money(l.plafond))
+      .Set("reschedulling", restructured ? 1 : 0)
+      .Set("denda", "0")
+      .Set("jml_debius", Money(s.writeoff_amount))
+      .Set("angs_debius", Money(s.writeoff_amount - s.saldo_debius))
+      .Set("saldo_debius", Money(s.saldo_debius))
+      .Set("saldo_debius_bunga", "0")
+      .Set("tgl_debius", s.writeoff_day >= 0 ? std::optional<std::string>(FormatDate(s.writeoff_day)) : std::nullopt)
+      .Set("nilai_ckpn", Money(s.kol >= 3 ? s.balance / 2 : s.balance / 100))
+      .Set("saldo_pyad", Money(s.kol <= 2 ? bunga : 0));
+}
+
+// Daily history of the loans [from, to), on its own connection.
+void LoadLoanHistory(Ctx& c, db::Conn& conn, size_t from, size_t to) {
+  const Bank& b = c.bank;
+  Fill(c, conn, "kredit_history", [&](BulkInsert& ins) {
+    for (size_t i = from; i < to; ++i) {
+      const Loan& l = b.loans[i];
+      const bool restructured = HasEvent(l, EventKind::kRestructure);
+      LoanWalker w(l);
+      for (int d = std::max(b.start_day, l.start); d <= b.end_day; ++d) {
+        const LoanDay& s = w.At(d);
+        if (!s.exists) break;
+        LoanDayRow(ins, l, s, restructured);
+        ins.Set("tanggal", FormatDate(d));
+      }
+    }
+  });
+}
+
+void LoadLoanSnapshots(Ctx& c, db::Conn& conn) {
+  const Bank& b = c.bank;
+  for (int day : b.month_ends) {
+    Fill(c, conn, "kredit_" + Yymmdd(day), [&](BulkInsert& ins) {
+      for (const Loan& l : b.loans) {
+        if (l.start > day) continue;
+        LoanWalker w(l);
+        const LoanDay& s = w.At(day);
+        if (s.exists) LoanDayRow(ins, l, s, HasEvent(l, EventKind::kRestructure));
+      }
+    });
+  }
+  Fill(c, conn, "ph_kredit_pyad", [&](BulkInsert& ins) {
+    for (const Loan& l : b.loans) {
+      if (l.start > b.end_day) continue;
+      LoanWalker w(l);
+      const LoanDay& s = w.At(b.end_day);
+      if (s.exists && s.balance > 0) {
+        ins.Row().Set("no_rekening", l.no).Set("tanggal", FormatDate(b.end_day)).Set("saldo_pyad", Money(l.plafond * l.rate_bp / 120000 / 100 * 100));
+      }
+    }
+  });
+}
+
+// Journals, and the ledger balances they give per office, account and day.
+void LoadLedger(Ctx& c, db::Conn& conn) {
+  const Bank& b = c.bank;
+  const std::vector<Journal> journals = BuildJournals(b);
+  Fill(c, conn, "transaksi_master", [&](BulkInsert& ins) {
+    for (size_t i = 0; i < journals.size(); ++i) {
+      const Journal& j = journals[i];
+      ins.Row()
+          .Set("trans_id", static_cast<int64_t>(i + 1))
+          .Set("kode_kantor", b.offices[j.office])
+          .Set("kode_jurnal", j.kode_jurnal)
+          .Set("tgl_trans", FormatDate(j.day))
+          .Set("keterangan", j.keterangan);
+    }
+  });
+  Fill(c, conn, "transaksi_detail", [&](BulkInsert& ins) {
+    int64_t id = 0;
+    for (size_t i = 0; i < journals.size(); ++i) {
+      for (const JournalLine& line : journals[i].lines) {
+        ins.Row()
+            .Set("detail_id", ++id)
+            .Set("master_id", static_cast<int64_t>(i + 1))
+            .Set("kode_perk", line.kode_perk)
+            .Set("debet", Money(line.debet))
+            .Set("kredit", Money(line.kredit));
+      }
+    }
+  });
+
+  // Running balances: debit-normal accounts as debet - kredit, the others as kredit - debet.
+  std::map<std::string, bool> debit_normal;
+  for (const auto& row : BuiltinSchema().codes) {
+    if (row.table == "perkiraan" && row.values[0] && row.values[5]) debit_normal[*row.values[0]] = *row.values[5] == "D";
+  }
+  const size_t n = b.offices.size();
+  std::vector<std::map<std::string, int64_t>> balance(n);
+  size_t next = 0;
+  auto advance = [&](int day) {
+    for (; next < journals.size() && journals[next].day <= day; ++next) {
+      for (const JournalLine& line : journals[next].lines) {
+        const int64_t delta = debit_normal[line.kode_perk] ? line.debet - line.kredit : line.kredit - line.debet;
+        balance[journals[next].office][line.kode_perk] += delta;
+      }
+    }
+  };
+  Fill(c, conn, "acc_history", [&](BulkInsert& ins) {
+    for (int d = b.start_day; d <= b.end_day; ++d) {
+      advance(d);
+      for (size_t o = 0; o < n; ++o) {
+        for (const auto& [perk, v] : balance[o]) {
+          ins.Row().Set("tanggal", FormatDate(d)).Set("kode_kantor", b.offices[o]).Set("kode_perk", perk).Set("saldo_akhir", Money(v));
+        }
+      }
+    }
+  });
+  next = 0;
+  for (auto& m : balance) m.clear();
+  for (int day : b.month_ends) {
+    advance(day);
+    Fill(c, conn, "acc_" + Yymmdd(day), [&](BulkInsert& ins) {
+      for (size_t o = 0; o < n; ++o) {
+        for (const auto& [perk, v] : balance[o]) {
+          ins.Row().Set("kode_kantor", b.offices[o]).Set("kode_perk", perk).Set("saldo_akhir", Money(v));
+        }
+      }
+    });
+  }
+}
+
+void LoadSystem(Ctx& c, db::Conn& conn) {
+  const bool gen2 = c.shape.generation == 2;
+  Fill(c, conn, "sys_daftar_user", [&](BulkInsert& ins) {
+    static const char* const kNames[] = {"Administrator", "Super EDP", "Teller Pusat", "CS Cabang", "Manajer Cabang"};
+    static const char* const kUnits[] = {"001", "001", "001", "002", "002"};
+    for (size_t i = 0; i < c.users.size(); ++i) {
+      std::string upper = c.users[i].second;
+      std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return std::toupper(ch); });
+      std::string digest = Sha1Hex(upper);
+      // The core writes the digest in either letter case.
+      if (i % 2 == 1) std::transform(digest.begin(), digest.end(), digest.begin(), [](unsigned char ch) { return std::toupper(ch); });
+      ins.Row()
+          .Set("user_id", static_cast<int>(i + 1))
+          .Set("user_name", c.users[i].first)
+          .Set("nama_lengkap", kNames[i % 5])
+          .Set("unit_kerja", kUnits[i % 5])
+          .Set("user_web_password", digest);
+    }
+  });
+  const std::vector<std::pair<const char*, const char*>> settings = {
+      {"SYS_INDEX_MY_ID", ""},
+      {"APP_NAMA_LEMBAGA", "PT BPR DEMO SEJAHTERA"},
+      {"LBI_SANDI_BANK", "600123"},
+      {"LBI_VARIAN_QXB", gen2 ? "QXB Gen 2" : "QXB Umum"},
+      {"SYS_KODE_VARIAN_QXB", gen2 ? "gen2" : "umum"},
+      {"OBX_VARIAN_QXB", gen2 ? "QXB Gen 2" : "QXB Umum"},
+      {"LBI_METODE_PERHITUNGAN", gen2 ? "" : "RE Folder"},
+      {"LBI_VERSI_AGUNAN", "2"},
+      {"APP_SLIK_SETTING_KREDIT_CHANELLING_DILAPORKAN", "TIDAK"},
+      {"SYS_SETTING_PERHITUNGAN_SLIK_DEBIUS_DARI_TANGGAL", "2020-01-01"},
+      {"SYS_SETTING_PERHITUNGAN_SLIK_DEBIUS_DARI_TAHUN", "2020"},
+      {"KRE_SETTING_TGL_BERLAKU_POJK_34_11", "2022-12-01"},
+      {"KRE_SETTING_SLIK_RELAKSASI_MASUK_RESTRUK", "YA"},
+      {"KRE_SETTING_SLIK_TOP_UP_TIDAK_MASUK_RESTRUK", "YA"},
+      {"KRE_SETTING_SLIK_DENGAN_PERPANJANGAN_RK_30", "TIDAK"},
+      {"SLIK_INSERT_M01", "YA"},
+      {"SYS_SLIK_F06_INSERT_KE_F01", "TIDAK"},
+      {"SYS_SETTING_PERHITUNGGAN_SLIK_DENGAN_HAPUS_TAGIH", "YA"},
+      {"SYS_SETTING_PERHITUNGGAN_SLIK_DARI_HISTORY", gen2 ? "YA" : "TIDAK"},
+      {"SYS_SETTING_PERHITUNGAN_SLIK_DARI_HISTORY", gen2 ? "YA" : "TIDAK"},
+      {"KRE_SETTING_HITUNG_SALDO_DEBIUS_BUNGA", "TIDAK"},
+      {"CSS_KODE_IDENTITAS_PENJAMIN_DEFAULT", "1"},
+      {"SLIK_D01_KOTA_KAB_MENGACU_KE_KOTA_KAB_USAHA", "TIDAK"},
+      {"SLIK_NILAI_AGUNAN_INDEPENDEN_SAMA_DENGAN_NILAI_AGUNAN_BANK", "TIDAK"},
+      {"CSS_SETTING_KODE_KAB_DEFAULT", "0591"},
+      {"SLK_SETTING_INISIALISASI_UPDATE_DATA", "YA"},
+      {"KRE_SETTING_AGUNAN_CEK_TRANSAKSI", "YA"},
+      {"KRE_SETTING_SLIK_PARIPASU_MASUK_SEMUA", "TIDAK"},
+      {"SLK_SETTING_PALFOND", "BAKI_DEBET"},
+      {"SLIK_F01_KODE_SIFAT_MENGIKUTI_HISTORY_KREDIT_RESTRUK", "YA"},
+      {"ACC_KODE_PERK_AKA", "10501"},
+      {"ACC_KODE_PERK_AKP", "20701"},
+      {"ACC_KODE_PERK_BIAYA_BUNGA_AK", "50209"},
+      {"ACC_KODE_PERK_PEND_BUNGA_AK", "40205"},
+      {"SCV_SETTING_TINGKAT_BUNGA_LPS", "4.25"},
+  };
+  Fill(c, conn, "sys_mysysid", [&](BulkInsert& ins) {
+    for (const auto& [key, value] : settings) ins.Row().Set("KEYNAME", key).Set("KEYVALUE", value).Set("KETERANGAN", std::nullopt);
+  });
+}
+
+// ---- passwords ----------------------------------------------------------------------------
+
+const char* const kUserNames[] = {"ADMIN", "SUPEREDP", "TELLER01", "CS02", "MANAGER02"};
+
+std::string RandomPassword() {
+  static const char kAlphabet[] = "abcdefghjkmnpqrstuvwxyz23456789";
+  std::random_device dev;  // secret, so not from the seed
+  std::string out;
+  for (int i = 0; i < 12; ++i) out += kAlphabet[dev() % (sizeof kAlphabet - 1)];
+  return out;
+}
+
+// The users with their passwords; new ones are written to the file (owner-only) and printed.
+std::vector<std::pair<std::string, std::string>> Passwords(std::ostream& out) {
+  std::map<std::string, std::string> known;
+  if (std::ifstream in{kPasswordsFile}) {
+    std::string name, pw;
+    while (in >> name >> pw) known[name] = pw;
+  }
+  std::vector<std::pair<std::string, std::string>> users;
+  bool fresh = false;
+  for (const char* name : kUserNames) {
+    auto it = known.find(name);
+    if (it == known.end()) {
+      users.emplace_back(name, RandomPassword());
+      fresh = true;
+    } else {
+      users.emplace_back(name, it->second);
+    }
+  }
+  if (!fresh) {
+    out << "🔑 Kata sandi pengguna demo tetap seperti di " << kPasswordsFile << std::endl;
+    return users;
+  }
+  std::error_code ec;
+  const fs::path file(kPasswordsFile);
+  if (!fs::exists(file.parent_path())) {
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) throw Error("gagal membuat folder " + file.parent_path().string() + ": " + ec.message());
+    fs::permissions(file.parent_path(), fs::perms::owner_all, ec);
+  }
+  {
+    std::ofstream f(file, std::ios::trunc);
+    if (!f) throw Error(std::string("gagal menulis ") + kPasswordsFile);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
+    if (ec) throw Error(std::string("gagal membatasi izin ") + kPasswordsFile + ": " + ec.message());
+    for (const auto& [name, pw] : users) f << name << " " << pw << "\n";
+    if (!f.flush()) throw Error(std::string("gagal menulis ") + kPasswordsFile);
+  }
+  out << "🔑 Pengguna demo (kata sandi hanya ditampilkan sekali, tersimpan di " << kPasswordsFile << "):" << std::endl;
+  for (const auto& [name, pw] : users) out << "     " << name << " / " << pw << std::endl;
+  return users;
+}
+
+// ---- orchestration ------------------------------------------------------------------------
+
+// Runs the jobs on `threads` connections of the pool; the first failure is thrown after all
+// jobs have stopped.
+void RunJobs(db::Pool& pool, std::vector<std::function<void(db::Conn&)>> jobs, int threads) {
+  std::mutex mu;
+  size_t next = 0;
+  std::exception_ptr failure;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&] {
+      try {
+        db::Conn conn = pool.Acquire();
+        while (true) {
+          std::function<void(db::Conn&)> job;
+          {
+            std::lock_guard<std::mutex> lock(mu);
+            if (failure || next >= jobs.size()) return;
+            job = jobs[next++];
+          }
+          job(conn);
+        }
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mu);
+        if (!failure) failure = std::current_exception();
+      }
+    });
+  }
+  for (auto& w : workers) w.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+bool BankExists(db::Pool& pool, const std::string& main_db) {
+  auto rs = pool.Query("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = ? AND table_name = 'kredit'",
+                       {db::Value(main_db)});
+  return !rs.rows.empty() && rs.rows[0][0] && *rs.rows[0][0] != "0";
+}
+
+}  // namespace
+
+BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostream& out) {
+  try {
+    const auto t0 = std::chrono::steady_clock::now();
+    BuildResult result;
+    db::PoolOptions popts;
+    popts.max_idle = 16;
+    auto pool = db::Pool::Create(target.server, popts);
+    if (!opts.rebuild && BankExists(*pool, target.main_db)) {
+      out << "ℹ️ Bank demo sudah ada di database " << target.main_db
+          << ": dilewati (pakai --rebuild untuk membuat ulang)" << std::endl;
+      result.skipped = true;
+      return result;
+    }
+    const Shape shape = MakeShape(BuiltinSchema(), opts.generation, opts.variants);
+    const ScaleSize size = SizeFor(opts.scale, opts.months);
+    out << "🏦 Membuat bank demo (generasi " << opts.generation << ", seed " << opts.seed << ", "
+        << size.offices << " kantor, " << size.customers << " nasabah, " << size.loans << " kredit, "
+        << size.savings << " tabungan, " << size.months << " bulan riwayat)" << std::endl;
+    const Bank bank = GenerateBank(size, opts.seed);
+    const Layout layout(target, shape, bank);
+    auto users = Passwords(out);
+
+    if (opts.rebuild) {
+      for (const auto* name : {&target.main_db, &target.sys_db, &target.snapshot_db}) {
+        pool->Exec("DROP DATABASE IF EXISTS " + db::QuoteIdent(*name));
+      }
+    }
+    std::vector<const std::string*> dbs = {&target.main_db, &target.sys_db};
+    if (shape.generation == 1) dbs.push_back(&target.snapshot_db);
+    for (const auto* name : dbs) {
+      pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteIdent(*name) +
+                 " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
+    }
+    out << "📐 Membuat " << layout.names().size() << " tabel" << std::endl;
+    {
+      std::vector<std::function<void(db::Conn&)>> jobs;
+      for (const auto& [name, def] : layout.names()) {
+        jobs.push_back([&, name = name, def = def](db::Conn& conn) {
+          const std::string& db = layout.DbOf(*def);
+          conn.Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(db, name));
+          conn.Exec(CreateTableSql(*def, db, name));
+        });
+      }
+      RunJobs(*pool, std::move(jobs), 8);
+    }
+
+    Counts counts;
+    std::mutex out_mu;
+    Ctx ctx{layout, bank, shape, counts, out, out_mu, users};
+    std::vector<std::pair<std::string, std::function<void(db::Conn&)>>> steps = {
+        {"kode referensi", [&](db::Conn& c) { LoadCodes(ctx, c); }},
+        {"kantor", [&](db::Conn& c) { LoadOffices(ctx, c); }},
+        {"nasabah", [&](db::Conn& c) { LoadCustomers(ctx, c); }},
+        {"kredit dan transaksi kredit", [&](db::Conn& c) { LoadLoans(ctx, c); }},
+        {"agunan", [&](db::Conn& c) { LoadCollateral(ctx, c); }},
+        {"tabungan dan deposito", [&](db::Conn& c) { LoadSavings(ctx, c); }},
+        {"riwayat tabungan dan deposito", [&](db::Conn& c) { LoadDepositHistories(ctx, c); }},
+        {"snapshot kredit", [&](db::Conn& c) { LoadLoanSnapshots(ctx, c); }},
+        {"jurnal dan saldo buku besar", [&](db::Conn& c) { LoadLedger(ctx, c); }},
+        {"pengguna dan setting", [&](db::Conn& c) { LoadSystem(ctx, c); }},
+    };
+    if (shape.generation == 2) {
+      // The daily loan history is by far the largest table: it loads in slices side by side.
+      const size_t slices = std::min<size_t>(8, std::max<size_t>(1, bank.loans.size() / 500));
+      for (size_t s = 0; s < slices; ++s) {
+        const size_t from = bank.loans.size() * s / slices, to = bank.loans.size() * (s + 1) / slices;
+        steps.insert(steps.begin() + static_cast<long>(s), {"riwayat harian kredit " + std::to_string(s + 1) + "/" + std::to_string(slices),
+                      [&, from, to](db::Conn& c) { LoadLoanHistory(ctx, c, from, to); }});
+      }
+    }
+    std::vector<std::function<void(db::Conn&)>> jobs;
+    for (auto& [label, fn] : steps) {
+      jobs.push_back([&, label = label, fn = fn](db::Conn& c) {
+        const auto start = std::chrono::steady_clock::now();
+        fn(c);
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f", secs);
+        Say(ctx, "   ✔ " + label + " (" + buf + " dtk)");
+      });
+    }
+    RunJobs(*pool, std::move(jobs), 12);
+
+    result.counts = counts.Sorted();
+    uint64_t total = 0;
+    out << "📊 Jumlah baris:" << std::endl;
+    for (const auto& [table, rows] : result.counts) {
+      total += rows;
+      if (rows > 0) out << "     " << table << ": " << rows << std::endl;
+    }
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", secs);
+    out << "✅ Bank demo selesai: " << total << " baris dalam " << buf << " detik" << std::endl;
+    return result;
+  } catch (const std::exception& e) {
+    throw Wrap("Gagal membuat bank demo", e);
+  }
+}
+
+}  // namespace rovalt::demobank

@@ -10,9 +10,13 @@ BUILD_DIR="${ROVALT_BUILD_DIR:-$ROOT/build}"
 DEB_PACKAGES=(
   ninja-build pkg-config g++ make
   libcpp-httplib-dev libmariadb-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
+  libxlsxwriter-dev libzip-dev libpugixml-dev libre2-dev libcurl4-openssl-dev libssl-dev
+  libhowardhinnant-date-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev
   mariadb-server mariadb-client
-  curl wrk procps
+  xvfb xauth x11-apps imagemagick chromium python3 python3-openpyxl
+  curl wrk procps xdg-utils
 )
 
 say() { printf '\033[1;34m==>\033[0m %s\n' "$*"; }
@@ -66,7 +70,21 @@ install_packages() {
     || die "apt-get install failed"
 }
 
+# The page: its npm packages (from package-lock.json, only when they changed) and its build
+# into web/dist, which the C++ build then carries inside the executable.
+build_web() {
+  local web="$ROOT/web" stamp="$ROOT/web/node_modules/.rovalt-lock"
+  if [ ! -f "$stamp" ] || ! cmp -s "$web/package-lock.json" "$stamp"; then
+    say "Installing the page's npm packages (npm ci)"
+    (cd "$web" && npm ci --no-audit --no-fund --loglevel=error) || die "npm ci failed"
+    cp "$web/package-lock.json" "$stamp"
+  fi
+  say "Building the page (Vite) into web/dist"
+  (cd "$web" && npm run --silent build >/dev/null) || die "the page's build failed"
+}
+
 build() {
+  build_web
   say "Building (CMake + Ninja) in $BUILD_DIR"
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null \

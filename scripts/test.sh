@@ -29,6 +29,23 @@ total=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*
 failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1/p' "$LOG" | tail -n1)
 total=${total:-0}; failed=${failed:-0}
 [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
+passed=$((total - failed))
+
+# The page's suites: each script prints "<N> passed, <M> failed" as its last line.
+for suite in "$ROOT"/scripts/test-*.sh; do
+  [ -f "$suite" ] || continue
+  say "Running $(basename "$suite")"
+  out="$BUILD_DIR/$(basename "$suite" .sh).log"
+  bash "$suite" 2>&1 | tee "$out"
+  src=${PIPESTATUS[0]}
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$out" | tail -n1)
+  p=$(echo "$line" | sed -n 's/^\([0-9]*\) passed.*/\1/p'); f=$(echo "$line" | sed -n 's/.* \([0-9]*\) failed.*/\1/p')
+  p=${p:-0}; f=${f:-0}
+  [ "$src" -ne 0 ] && [ "$f" -eq 0 ] && f=1
+  passed=$((passed + p)); failed=$((failed + f))
+  [ "$src" -eq 0 ] || rc=1
+done
+
 echo
-echo "$((total - failed)) passed, $failed failed"
-[ "$rc" -eq 0 ] && [ "$total" -gt 0 ]
+echo "$passed passed, $failed failed"
+[ "$rc" -eq 0 ] && [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

@@ -65,8 +65,8 @@ TEST(HostCheck, TakesItsOwnList) {
 
 const std::string kOrigin = "http://localhost:44593";
 const std::string kSessionRefusal =
-    "{\"responseCode\":\"01\",\"responseMessage\":\"Sesi tidak valid atau telah berakhir, silakan "
-    "login kembali.\",\"responseData\":null}\n";
+    "{\"responseCode\":\"01\",\"responseMessage\":\"Sesi Anda telah berakhir. Silakan login "
+    "kembali.\",\"responseData\":null}\n";
 
 struct RouteCase {
   std::string method;

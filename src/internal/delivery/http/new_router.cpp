@@ -4,11 +4,26 @@
 #include <vector>
 
 #include "internal/delivery/http/about_handler.h"
+#include "internal/delivery/http/access_rights.h"
+#include "internal/delivery/http/auth_handler.h"
 #include "internal/delivery/http/config_handler.h"
 #include "internal/delivery/http/file_server.h"
+#include "internal/delivery/http/menu_handler.h"
 #include "internal/delivery/http/middleware/chain.h"
+#include "internal/delivery/http/role_handler.h"
 #include "internal/delivery/http/router.h"
 #include "internal/delivery/http/spa_handler.h"
+#include "internal/delivery/http/user_handler.h"
+#include "internal/repository/mysql/auth_repository.h"
+#include "internal/repository/mysql/menu_repository.h"
+#include "internal/repository/mysql/role_repository.h"
+#include "internal/repository/mysql/user_repository.h"
+#include "internal/service/auth_service.h"
+#include "internal/service/login_throttle.h"
+#include "internal/service/menu_service.h"
+#include "internal/service/role_service.h"
+#include "internal/service/session_registry.h"
+#include "internal/service/user_service.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/strings.h"
 #include "pkg/utils/upload_util.h"
@@ -21,9 +36,42 @@ namespace {
 using RepointFn = std::function<void(const db::PoolPtr& main, const std::string& main_name,
                                      const std::string& reporting_name)>;
 
+// Sign-in, sessions, rights and the administration of users, roles and menus.
+struct Access {
+  Access(Manager& cfg, db::DBPool& pool)
+      : auth_repo(pool, cfg),
+        role_repo(pool),
+        menu_repo(pool),
+        user_repo(pool),
+        auth(auth_repo, sessions, throttle),
+        roles(cfg, role_repo),
+        menus(cfg, menu_repo),
+        users(cfg, user_repo),
+        auth_handler(auth, sessions),
+        role_handler(roles),
+        menu_handler(menus),
+        user_handler(users, sessions) {}
+
+  service::SessionRegistry sessions;
+  service::LoginThrottle throttle;
+  repository::AuthRepository auth_repo;
+  repository::RoleRepository role_repo;
+  repository::MenuRepository menu_repo;
+  repository::UserRepository user_repo;
+  service::AuthService auth;
+  service::RoleService roles;
+  service::MenuService menus;
+  service::UserService users;
+  AuthHandler auth_handler;
+  RoleHandler role_handler;
+  MenuHandler menu_handler;
+  UserHandler user_handler;
+};
+
 struct Components {
   AboutHandler about;
   std::unique_ptr<ConfigHandler> config;
+  std::unique_ptr<Access> access;
   std::vector<RepointFn> copy_holders;
 };
 
@@ -48,6 +96,9 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
   // --- Configuration, about, health, application information -------------------------------
   comps->config = std::make_unique<ConfigHandler>(cfg, pool);
 
+  // --- Sign-in, sessions, rights, users, roles, menus --------------------------------------
+  comps->access = std::make_unique<Access>(cfg, pool);
+
   // --- (each report and administration module adds its block here) ---------------------------
 
   RegisterReconnectListener(cfg, pool, comps);
@@ -64,6 +115,37 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
     api.Get("/config", [ch](Request& q, Response& r) { ch->GetConfig(q, r); });
     api.Post("/config", [ch](Request& q, Response& r) { ch->UpdateConfig(q, r); });
     api.Post("/config/test", [ch](Request& q, Response& r) { ch->TestDBConnection(q, r); });
+
+    Access* ac = comps->access.get();
+    api.Group("/auth", [ac](Router& r) {
+      AuthHandler* h = &ac->auth_handler;
+      r.Post("/login", [h](Request& q, Response& s) { h->Login(q, s); });
+      r.Post("/logout", [h](Request& q, Response& s) { h->Logout(q, s); });
+      r.Get("/my-menus", [h](Request& q, Response& s) { h->MyMenus(q, s); });
+    });
+    api.Group("/users", [ac](Router& r) {
+      UserHandler* h = &ac->user_handler;
+      r.Get("/", [h](Request& q, Response& s) { h->GetUsers(q, s); });
+      r.Put("/{userId}", [h](Request& q, Response& s) { h->UpdateUserRole(q, s); });
+    });
+    api.Group("/roles", [ac](Router& r) {
+      RoleHandler* h = &ac->role_handler;
+      r.Get("/", [h](Request& q, Response& s) { h->GetRoles(q, s); });
+      r.Post("/", [h](Request& q, Response& s) { h->CreateRole(q, s); });
+      r.Put("/{roleId}", [h](Request& q, Response& s) { h->UpdateRole(q, s); });
+      r.Delete("/{roleId}", [h](Request& q, Response& s) { h->DeleteRole(q, s); });
+      r.Get("/{roleId}/permissions", [h](Request& q, Response& s) { h->GetRolePermissions(q, s); });
+      r.Post("/{roleId}/permissions",
+             [h](Request& q, Response& s) { h->SaveRolePermissions(q, s); });
+    });
+    api.Group("/menus", [ac](Router& r) {
+      MenuHandler* h = &ac->menu_handler;
+      r.Get("/", [h](Request& q, Response& s) { h->GetMenus(q, s); });
+      r.Post("/", [h](Request& q, Response& s) { h->CreateMenu(q, s); });
+      r.Put("/{menuId}", [h](Request& q, Response& s) { h->UpdateMenu(q, s); });
+      r.Delete("/{menuId}", [h](Request& q, Response& s) { h->DeleteMenu(q, s); });
+    });
+
     api.Get("/rovalt/info", AppInfoHandler(cfg));
   });
 
@@ -75,10 +157,14 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
   // on; the host check guards everything (DNS rebinding).
   middleware::ChainOptions chain;
   chain.allowed_origins = middleware::DefaultAllowedOrigins(opts.listen_port);
-  chain.session_validator = opts.session_validator;
+  // The session slot refuses requests without a live sign-in; the rights check behind it keeps
+  // the administration and maintenance routes to the roles that may open their screens.
+  chain.session_validator = RequireSession(comps->access->sessions);
   chain.timeout = opts.timeout;
   Handler routed = middleware::BuildChain(
-      [root, comps](Request& q, Response& r) { root->Serve(q, r); }, chain);
+      RequireRights(comps->access->sessions, comps->access->roles,
+                    [root, comps](Request& q, Response& r) { root->Serve(q, r); }),
+      chain);
   return middleware::HostCheck()(RegisterSpaRoutes(routed, {}));
 }
 

@@ -2,8 +2,7 @@
 // The composition root: builds every handler once, installs the middleware chain, registers the
 // reconnect listener and mounts the routes. Each module adds one block to new_router.cpp.
 
-#include <functional>
-#include <optional>
+#include <chrono>
 #include <string>
 
 #include "config/config.h"
@@ -15,8 +14,6 @@ namespace rovalt::http {
 struct RouterOptions {
   // The port the REST server listens on (the page's own origins are allowed on it and on 44593).
   int listen_port = 44593;
-  // Checks a request's session; until sign-in exists no guarded route can be reached.
-  std::function<std::optional<std::string>(const Request&)> session_validator;
   // Request time-out of the chain (30 minutes; shorter in tests).
   std::chrono::milliseconds timeout = std::chrono::minutes(30);
 };

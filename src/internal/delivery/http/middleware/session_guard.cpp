@@ -13,7 +13,7 @@ Middleware SessionGuard(SessionValidator validator) {
         std::optional<std::string> user;
         if (validator) user = validator(req);
         if (!user || user->empty()) {
-          Refuse(res, 401, "Sesi tidak valid atau telah berakhir, silakan login kembali.");
+          Refuse(res, 401, "Sesi Anda telah berakhir. Silakan login kembali.");
           return;
         }
         req.session_user = std::move(*user);

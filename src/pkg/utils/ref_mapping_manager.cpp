@@ -1,0 +1,197 @@
+#include "pkg/utils/ref_mapping_manager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "pkg/logger/logger.h"
+#include "pkg/utils/error.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::utils {
+
+namespace {
+
+std::string Key(std::string_view s) {
+  std::string out(TrimSpace(s));
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// Every part of every row's `value_qxb` (trimmed, lower case) → the row's `kode`; a part that
+// occurs in several rows keeps the code of the row read last.
+RefMappingManager::CodeMap ReadValueMap(db::Conn& conn, const std::string& quoted_table) {
+  RefMappingManager::CodeMap map;
+  const db::ResultSet rs =
+      conn.Query("SELECT kode, value_qxb FROM " + quoted_table + " WHERE value_qxb IS NOT NULL");
+  for (const auto& row : rs.rows) {
+    if (!row[0] || !row[1]) continue;
+    std::string_view rest = *row[1];
+    while (true) {
+      const size_t comma = rest.find(',');
+      if (std::string part = Key(rest.substr(0, comma)); !part.empty()) {
+        map.insert_or_assign(std::move(part), *row[0]);
+      }
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  return map;
+}
+
+// Each record key of the source table that the table's first complete mapping row names,
+// mapped to the code of its value; empty when no row names a source.
+RefMappingManager::CodeMap ReadTableMap(db::Conn& conn, const std::string& quoted_table,
+                                        const RefMappingManager::CodeMap& values) {
+  RefMappingManager::CodeMap map;
+  const db::ResultSet head = conn.Query(
+      "SELECT tabel_qxb, field_qxb, key_value_qxb FROM " + quoted_table +
+      " WHERE tabel_qxb IS NOT NULL AND field_qxb IS NOT NULL AND key_value_qxb IS NOT NULL "
+      "LIMIT 1");
+  if (head.rows.empty()) return map;
+  const db::Row& names = head.rows[0];
+  // Stored names become identifiers: QuoteIdent refuses anything but a plain name.
+  const std::string source = db::QuoteIdent(*names[0]);
+  const std::string field = db::QuoteIdent(*names[1]);
+  const std::string key = db::QuoteIdent(*names[2]);
+  conn.Stream("SELECT " + key + ", " + field + " FROM " + source, {},
+              [](const std::vector<db::Column>&) {},
+              [&](const db::Row& row) {
+                if (row[0] && row[1]) {
+                  if (auto it = values.find(Key(*row[1])); it != values.end()) {
+                    map.insert_or_assign(*row[0], it->second);
+                  }
+                }
+                return true;
+              });
+  return map;
+}
+
+}  // namespace
+
+RefMappingManager::RefMappingManager(db::PoolPtr pool) : pool_(std::move(pool)) {}
+
+void RefMappingManager::SetDB(db::PoolPtr pool) {
+  std::unique_lock lock(mu_);
+  pool_ = std::move(pool);
+  initialized_ = false;
+}
+
+void RefMappingManager::Reload() {
+  std::unique_lock lock(mu_);
+  LoadLocked();
+}
+
+void RefMappingManager::EnsureInitialized() {
+  {
+    std::shared_lock lock(mu_);
+    if (initialized_) return;
+  }
+  std::unique_lock lock(mu_);
+  // Another caller may have loaded while this one waited for the lock.
+  if (!initialized_) LoadLocked();
+}
+
+void RefMappingManager::LoadLocked() {
+  value_only_.clear();
+  table_ref_.clear();
+  std::optional<db::Conn> conn;
+  std::vector<std::string> tables;
+  try {
+    if (!pool_) throw Error("koneksi database belum tersedia");
+    conn.emplace(pool_->Acquire());
+    for (const auto& row : conn->Query("SHOW TABLES LIKE 'scv_ref_%'").rows) {
+      if (row[0]) tables.push_back(*row[0]);
+    }
+  } catch (const std::exception& e) {
+    throw Wrap("Gagal memuat mapping referensi", e);
+  }
+  for (const auto& table : tables) {
+    try {
+      const std::string quoted = db::QuoteIdent(table);
+      std::set<std::string> columns;
+      for (const auto& row : conn->Query("SELECT COLUMN_NAME FROM information_schema.columns "
+                                         "WHERE table_schema = DATABASE() AND table_name = ?",
+                                         {table})
+                                 .rows) {
+        if (row[0]) columns.insert(Key(*row[0]));
+      }
+      auto has = [&columns](std::initializer_list<const char*> names) {
+        return std::all_of(names.begin(), names.end(),
+                           [&columns](const char* n) { return columns.count(n) > 0; });
+      };
+      if (!has({"kode", "value_qxb"})) continue;
+      CodeMap values = ReadValueMap(*conn, quoted);
+      if (values.empty()) continue;
+      const CodeMap& stored = value_only_.emplace(table, std::move(values)).first->second;
+      if (!has({"tabel_qxb", "field_qxb", "key_value_qxb"})) continue;
+      try {
+        CodeMap keys = ReadTableMap(*conn, quoted, stored);
+        if (!keys.empty()) table_ref_.emplace(table, std::move(keys));
+      } catch (const std::exception& e) {
+        ROVALT_LOG("⚠️ Mapping tabel referensi {} dilewati: {}", table, e.what());
+      }
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ Tabel referensi {} dilewati: {}", table, e.what());
+    }
+  }
+  initialized_ = true;
+}
+
+void RefMappingManager::TryEnsureInitialized() {
+  try {
+    EnsureInitialized();
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ {}", e.what());
+  }
+}
+
+std::optional<std::string> RefMappingManager::GetKodeByValueOnly(std::string_view ref_table,
+                                                                 std::string_view value) const {
+  std::shared_lock lock(mu_);
+  const auto table = value_only_.find(std::string(ref_table));
+  if (table == value_only_.end()) return std::nullopt;
+  const auto it = table->second.find(Key(value));
+  if (it == table->second.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> RefMappingManager::GetKodeFromTableRef(std::string_view ref_table,
+                                                                  std::string_view key) const {
+  std::shared_lock lock(mu_);
+  const auto table = table_ref_.find(std::string(ref_table));
+  if (table == table_ref_.end()) return std::nullopt;
+  const auto it = table->second.find(std::string(TrimSpace(key)));
+  if (it == table->second.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string RefMappingManager::GetKodeByVal(std::string_view ref_table, std::string_view value) {
+  TryEnsureInitialized();
+  return GetKodeByValueOnly(ref_table, value).value_or("");
+}
+
+std::string RefMappingManager::GetKodeFromRef(std::string_view ref_table, std::string_view key) {
+  TryEnsureInitialized();
+  return GetKodeFromTableRef(ref_table, key).value_or("");
+}
+
+RefMappingManager::CodeMap RefMappingManager::LoadAllValueOnly(std::string_view ref_table) {
+  TryEnsureInitialized();
+  std::shared_lock lock(mu_);
+  const auto it = value_only_.find(std::string(ref_table));
+  return it == value_only_.end() ? CodeMap{} : it->second;
+}
+
+RefMappingManager::CodeMap RefMappingManager::LoadAll(std::string_view ref_table) {
+  TryEnsureInitialized();
+  std::shared_lock lock(mu_);
+  const auto it = table_ref_.find(std::string(ref_table));
+  return it == table_ref_.end() ? CodeMap{} : it->second;
+}
+
+}  // namespace rovalt::utils

@@ -1,0 +1,69 @@
+#pragma once
+// The translation of core-banking values into the deposit insurer's codes for the single
+// customer view. Every `scv_ref_*` table of the core-banking database lists codes (`kode`) with
+// the core values that mean each (`value_qxb`, several separated by ","); a table that also names
+// a core table and its value and key columns (`tabel_qxb`, `field_qxb`, `key_value_qxb`) yields
+// a second map, from each record key of that core table to its code. One manager serves the
+// whole process; the reconnect listener hands it the new main pool.
+
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "pkg/database/database.h"
+
+namespace rovalt::utils {
+
+// Thread-safe behind one read-write lock: lookups share it; a load holds it exclusively for its
+// whole run (lookups wait for it), so a lazy first load happens once however many callers race.
+class RefMappingManager {
+ public:
+  using CodeMap = std::unordered_map<std::string, std::string>;
+
+  explicit RefMappingManager(db::PoolPtr pool);
+
+  // Makes `pool` the manager's pool; the next lazy lookup loads from it (the loaded maps serve
+  // until then).
+  void SetDB(db::PoolPtr pool);
+
+  // Loads both kinds of map afresh from the pool's database. Only a failure to list the
+  // reference tables is reported (rovalt::Error "Gagal memuat mapping referensi: <cause>"; the
+  // maps are then empty and the loaded mark keeps its value); any other failure skips its
+  // table and is logged. Names stored in the tables that would become SQL identifiers must be
+  // plain identifiers (letters, digits, "_", "$"; at most 64), else that table is skipped.
+  void Reload();
+
+  // Reload unless loaded since construction or the last SetDB.
+  void EnsureInitialized();
+
+  // The code of a core value (trimmed, compared without letter case) in `ref_table`.
+  std::optional<std::string> GetKodeByValueOnly(std::string_view ref_table,
+                                                std::string_view value) const;
+  // The code of a record key (trimmed, compared with letter case) in `ref_table`.
+  std::optional<std::string> GetKodeFromTableRef(std::string_view ref_table,
+                                                 std::string_view key) const;
+
+  // The two lookups after EnsureInitialized (a load failure is logged and the lookup answers
+  // from what is loaded); "" when nothing is found.
+  std::string GetKodeByVal(std::string_view ref_table, std::string_view value);
+  std::string GetKodeFromRef(std::string_view ref_table, std::string_view key);
+
+  // After EnsureInitialized, a copy of the table's value map or key map (empty when none).
+  CodeMap LoadAllValueOnly(std::string_view ref_table);
+  CodeMap LoadAll(std::string_view ref_table);
+
+ private:
+  // Needs mu_ held exclusively.
+  void LoadLocked();
+  void TryEnsureInitialized();
+
+  mutable std::shared_mutex mu_;
+  db::PoolPtr pool_;
+  std::unordered_map<std::string, CodeMap> value_only_;
+  std::unordered_map<std::string, CodeMap> table_ref_;
+  bool initialized_ = false;
+};
+
+}  // namespace rovalt::utils

@@ -52,6 +52,11 @@ demo_args=(--scale "${ROVALT_DEMO_SCALE:-small}" --seed 1)
 "$BUILD_DIR/tools/demo-bank/demo-bank" "${demo_args[@]}" || die "loading the demo bank failed"
 
 PORT="$(node -e 'const c=require(process.argv[1]);let p=Number((c.server||{}).port)||0;if(p===0||p===4545)p=44593;process.stdout.write(String(p))' "$CONFIG")"
-say "ROVALT is starting: open http://127.0.0.1:$PORT/ (Ctrl-C to stop)"
 cd "$ROOT"
-HEADLESS=true "$BUILD_DIR/src/rovalt" || true
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${HEADLESS:-}" != true ]; then
+  say "ROVALT is starting in its window (also at http://127.0.0.1:$PORT/; close the window or Ctrl-C to stop)"
+  "$BUILD_DIR/src/rovalt" || true
+else
+  say "ROVALT is starting headless: open http://127.0.0.1:$PORT/ (Ctrl-C to stop)"
+  HEADLESS=true "$BUILD_DIR/src/rovalt" || true
+fi

@@ -2,18 +2,26 @@
 // composition root, scheduler tick, REST server, window) and takes it down again in a fixed
 // order once the window (or, headless, a SIGINT/SIGTERM) ends the run.
 
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <future>
 #include <iostream>
 #include <thread>
 
+#include "app/app.h"
+#include "app/asset_server.h"
 #include "config/config.h"
 #include "internal/delivery/http/new_router.h"
 #include "internal/delivery/http/server.h"
 #include "pkg/database/database.h"
 #include "pkg/embedded/embedded_fs.h"
 #include "pkg/logger/logger.h"
+#include "platform/gtk/gtk_desktop.h"
 
 namespace {
 
@@ -22,6 +30,81 @@ namespace {
 void WaitForStopSignal(const sigset_t& set) {
   int sig = 0;
   sigwait(&set, &sig);
+}
+
+// The window mode's stop signals arrive here: GTK and WebKit change the signal mask of the
+// threads they run, so a blocked-signal wait cannot be relied on there. The handler only writes
+// one byte (async-signal-safe); a byte 0 from the window's end wakes the reader too.
+int g_stop_pipe[2] = {-1, -1};
+
+extern "C" void OnStopSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] ssize_t n = write(g_stop_pipe[1], &c, 1);
+}
+
+// HEADLESS=true runs the server alone; anything else opens the window.
+bool HeadlessRequested() {
+  const char* v = std::getenv("HEADLESS");
+  return v != nullptr && strcasecmp(v, "true") == 0;
+}
+
+// The window's title, fixed at start-up: a bank name saved later does not change it.
+std::string WindowTitle(const std::string& bank) {
+  return bank.empty() ? "ROVALT - Sistem Pelaporan Bank & BPR" : "ROVALT - " + bank;
+}
+
+// Runs the window until it is closed; SIGINT and SIGTERM close it so the shutdown steps run.
+// Ends the process with status 1 when the window cannot be shown.
+void RunDesktop(const sigset_t& stop_signals, const rovalt::Config& config,
+                const rovalt::http::Handler& root, int port, bool api_bound) {
+  std::unique_ptr<rovalt::platform::Desktop> desktop;
+  try {
+    desktop = rovalt::platform::NewGtkDesktop();
+  } catch (const std::exception& e) {
+    ROVALT_LOG("❌ Error menjalankan WebKitGTK Desktop: {}", e.what());
+    std::_Exit(1);
+  }
+  rovalt::app::App app(*desktop);
+  rovalt::platform::WindowOptions win;
+  win.title = WindowTitle(config.server.bpr_name);
+  // The page addresses the port the server really listens on; when the port was taken, the
+  // window's own scheme carries the API instead.
+  win.api_base = api_bound ? "http://localhost:" + std::to_string(port) + "/api"
+                           : "rovalt://app/api";
+  win.scheme = rovalt::app::MakeAssetServer(root, rovalt::embedded::Files());
+  win.methods = rovalt::app::App::MethodNames();
+  win.call = [&app](const std::string& method, const std::string& args) {
+    return app.Call(method, args);
+  };
+  win.on_started = [&app] { app.Startup(); };
+
+  if (pipe2(g_stop_pipe, O_CLOEXEC) != 0) {
+    ROVALT_LOG("❌ Error menjalankan WebKitGTK Desktop: {}", "pipe sinyal tidak dapat dibuat");
+    std::_Exit(1);
+  }
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  rovalt::platform::Desktop* d = desktop.get();
+  std::thread signal_thread([&stop_signals, d] {
+    // This thread takes the signals whatever the other threads' masks are.
+    pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
+    char c = 0;
+    while (read(g_stop_pipe[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    if (c == 1) d->CloseWindow();
+  });
+  try {
+    desktop->RunWindow(win);
+  } catch (const std::exception& e) {
+    ROVALT_LOG("❌ Error menjalankan WebKitGTK Desktop: {}", e.what());
+    std::_Exit(1);
+  }
+  const char done = 0;
+  [[maybe_unused]] ssize_t n = write(g_stop_pipe[1], &done, 1);
+  signal_thread.join();
 }
 
 }  // namespace
@@ -42,8 +125,7 @@ int main() {
     ROVALT_LOG("⚠️ Inisialisasi rotating logger gagal: {}", e.what());
   }
 
-  // This build has no window yet: the process always runs headless and waits for a signal.
-  const bool headless = true;
+  const bool headless = HeadlessRequested();
   // 2-3.
   ROVALT_LOG("🚀 Memulai ROVALT Standalone Desktop ({}) ...", headless ? "Headless" : "WebKitGTK");
   ROVALT_LOG("📝 File Log tersimpan di: {} (Rotasi aktif: maks 5MB, 5 backup)",
@@ -84,19 +166,22 @@ int main() {
   const std::string addr = "127.0.0.1:" + std::to_string(port);
   std::promise<void> served;
   std::future<void> server_done = served.get_future();
-  std::thread server_thread([&server, &served, addr, port] {
-    ROVALT_LOG("🌟 REST API Engine aktif di http://{}", addr);
-    std::string err;
-    if (!server.Bind("127.0.0.1", port, err)) {
-      ROVALT_LOG("⚠️ Internal HTTP Server notice: {}", err);
-    } else {
-      server.Listen();
-    }
+  // Bound here, before the window is built, so the page can be told whether the port is ours.
+  ROVALT_LOG("🌟 REST API Engine aktif di http://{}", addr);
+  std::string bind_err;
+  const bool bound = server.Bind("127.0.0.1", port, bind_err);
+  if (!bound) ROVALT_LOG("⚠️ Internal HTTP Server notice: {}", bind_err);
+  std::thread server_thread([&server, &served, bound] {
+    if (bound) server.Listen();
     served.set_value();
   });
 
   // 11. The window's event loop; headless, the wait for a stop signal.
-  WaitForStopSignal(stop_signals);
+  if (headless) {
+    WaitForStopSignal(stop_signals);
+  } else {
+    RunDesktop(stop_signals, *config, root, port, bound);
+  }
 
   // 12. Graceful stop, 5 seconds at most for requests still being answered.
   bool server_stopped = server.Shutdown(std::chrono::seconds(5));
@@ -115,5 +200,8 @@ int main() {
     std::_Exit(0);
   }
   server_thread.join();
+  // The window's worker threads may still be finishing a call; GTK and WebKit are not torn
+  // down under them.
+  if (!headless) std::_Exit(0);
   return 0;
 }

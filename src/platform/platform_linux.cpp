@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "pkg/utils/error.h"
@@ -72,6 +73,46 @@ bool OpenFolder(const std::string& path) {
   if (!HasDesktopSession()) return false;
   Launch("xdg-open", {path});
   return true;
+}
+
+namespace {
+
+// The folder XDG_DOWNLOAD_DIR names in user-dirs.dirs, read the way the desktop's own tools read
+// it: a quoted value that is either absolute or starts with "$HOME/".
+std::optional<std::string> XdgDownloadDir(const std::string& home) {
+  const char* cfg = std::getenv("XDG_CONFIG_HOME");
+  const std::string dir = (cfg != nullptr && *cfg == '/') ? std::string(cfg) : home + "/.config";
+  std::ifstream in(dir + "/user-dirs.dirs");
+  std::string line;
+  const std::string key = "XDG_DOWNLOAD_DIR=\"";
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) != 0) continue;
+    const size_t end = line.find('"', key.size());
+    if (end == std::string::npos) return std::nullopt;
+    std::string value = line.substr(key.size(), end - key.size());
+    if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
+      value = home + value.substr(5);
+    }
+    if (value.empty() || value[0] != '/') return std::nullopt;
+    // A download folder equal to the home folder means the user switched it off.
+    auto normal = [](const std::string& p) {
+      std::string n = std::filesystem::path(p).lexically_normal().string();
+      while (n.size() > 1 && n.back() == '/') n.pop_back();
+      return n;
+    };
+    if (normal(value) == normal(home)) return std::nullopt;
+    return value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string DownloadsDir() {
+  auto home = HomeDir();
+  if (!home) return TempDir() + "/Downloads";
+  if (auto xdg = XdgDownloadDir(*home)) return *xdg;
+  return *home + "/Downloads";
 }
 
 }  // namespace rovalt::platform

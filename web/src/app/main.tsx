@@ -1,12 +1,36 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { QueryClientProvider } from '@tanstack/react-query';
+import { HashRouter } from 'react-router';
 import '@fontsource/inter/400.css';
+import '@fontsource/inter/500.css';
 import '@fontsource/inter/600.css';
+import '@fontsource/inter/700.css';
 import '../index.css';
-import { App } from './App';
+import { installDesktopBridge } from '@/lib/desktopBridge';
+import { installDownloadLinks } from '@/lib/downloadLinks';
+import { setupApiInterceptor } from '@/lib/interceptor';
+import '@/stores/themeStore';
+import { AppRouter } from './AppRouter';
+import { GlobalErrorBoundary } from './GlobalErrorBoundary';
+import { createQueryClient } from './queryClient';
+
+// Order matters: each wrapper wraps the ones before it, so the desktop bridge, installed last,
+// sees every request, link and window first. Module scope keeps them to one install each.
+setupApiInterceptor();
+installDownloadLinks();
+installDesktopBridge();
+
+const queryClient = createQueryClient();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <App />
+    <GlobalErrorBoundary>
+      <QueryClientProvider client={queryClient}>
+        <HashRouter>
+          <AppRouter />
+        </HashRouter>
+      </QueryClientProvider>
+    </GlobalErrorBoundary>
   </StrictMode>,
 );

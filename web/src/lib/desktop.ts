@@ -1,0 +1,54 @@
+// The desktop object that the native window binds into the page. Every caller asks for it at
+// the moment of use: the binding may be absent (an ordinary browser) or may lack a method.
+
+export interface SelectedFile {
+  name: string;
+  content: string;
+  size: number;
+  path: string;
+}
+
+export interface DesktopApp {
+  // The REST base the window wants the page to use (the port the server really listens on).
+  apiBase?: string;
+  SaveFile?: (name: string, base64: string) => Promise<string>;
+  SaveToDownloads?: (name: string, base64: string) => Promise<string>;
+  ShowInFolder?: (path: string) => Promise<void>;
+  SelectFile?: (title: string, filterExt: string) => Promise<string>;
+  PickFile?: (title: string, filterName: string, pattern: string) => Promise<SelectedFile | null>;
+  PickMultipleFiles?: (title: string, filterName: string, pattern: string) => Promise<SelectedFile[] | null>;
+  GetLogs?: () => Promise<string[]>;
+  ClearLogs?: () => Promise<void>;
+  OpenLogFolder?: () => Promise<void>;
+  PrintPdfDocument?: (name: string, base64: string) => Promise<string>;
+}
+
+declare global {
+  interface Window {
+    rovaltApp?: DesktopApp;
+  }
+}
+
+// The window serves the page from its own scheme; this is how the page knows where it runs.
+export const DESKTOP_PROTOCOL = 'rovalt:';
+export const DESKTOP_ORIGIN = 'rovalt://app';
+
+export function getDesktop(): DesktopApp | undefined {
+  return typeof window === 'undefined' ? undefined : window.rovaltApp;
+}
+
+export function desktopMethod<K extends keyof DesktopApp>(name: K): NonNullable<DesktopApp[K]> | undefined {
+  const app = getDesktop();
+  const fn = app?.[name];
+  return typeof fn === 'function' ? ((fn as (...a: unknown[]) => unknown).bind(app) as NonNullable<DesktopApp[K]>) : undefined;
+}
+
+export function isDesktopOrigin(): boolean {
+  return typeof window !== 'undefined' && window.location.protocol === DESKTOP_PROTOCOL;
+}
+
+// True for an address the window must not be sent to: this machine or the window's own scheme.
+export function isLocalOrInternal(url: string): boolean {
+  const lower = url.toLowerCase();
+  return lower.includes('localhost') || lower.includes('127.0.0.1') || lower.startsWith(DESKTOP_PROTOCOL);
+}

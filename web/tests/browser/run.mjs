@@ -1,0 +1,293 @@
+// Browser tests of the page against the real server: Debian's chromium driven by
+// playwright-core, the rovalt executable started headless from an empty folder so that the
+// page can only come from the copy inside the executable.
+//
+// Needs: ROVALT_BIN, ROVALT_TEST_DB_HOST/PORT/USER/PASSWORD, ROVALT_BROWSER_MAIN_DB and
+// ROVALT_BROWSER_SYS_DB (existing, throwaway databases), ROVALT_TEST_OUTPUT (screenshots).
+// Prints "<N> passed, <M> failed" last and exits non-zero on any failure.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const env = (name) => {
+  const v = process.env[name];
+  if (!v) throw new Error(`${name} is not set`);
+  return v;
+};
+
+const BIN = env('ROVALT_BIN');
+const DB = {
+  host: env('ROVALT_TEST_DB_HOST'),
+  port: Number(env('ROVALT_TEST_DB_PORT')),
+  user: env('ROVALT_TEST_DB_USER'),
+  password: env('ROVALT_TEST_DB_PASSWORD'),
+};
+const MAIN_DB = env('ROVALT_BROWSER_MAIN_DB');
+const SYS_DB = env('ROVALT_BROWSER_SYS_DB');
+const OUT = env('ROVALT_TEST_OUTPUT');
+const BANK = 'PT BPR Uji Peramban';
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.on('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+class Server {
+  constructor(dir, port) {
+    this.dir = dir;
+    this.port = port;
+    this.base = `http://127.0.0.1:${port}`;
+  }
+
+  async start() {
+    const log = fs.openSync(path.join(this.dir, '..', `rovalt-${this.port}.out`), 'a');
+    this.proc = spawn(BIN, [], {
+      cwd: this.dir,
+      env: { ...process.env, HOME: this.dir, HEADLESS: 'true' },
+      stdio: ['ignore', log, log],
+    });
+    this.exited = new Promise((r) => this.proc.on('exit', r));
+    for (let i = 0; i < 150; i++) {
+      try {
+        const res = await fetch(`${this.base}/api/health`);
+        if (res.status < 500) return;
+      } catch {
+        // not listening yet
+      }
+      if (this.proc.exitCode !== null) break;
+      await sleep(100);
+    }
+    throw new Error(`rovalt did not start on ${this.base}`);
+  }
+
+  async stop() {
+    if (!this.proc || this.proc.exitCode !== null) return;
+    this.proc.kill('SIGTERM');
+    const done = await Promise.race([this.exited.then(() => true), sleep(10_000).then(() => false)]);
+    if (!done) this.proc.kill('SIGKILL');
+  }
+}
+
+// Reads the captcha as it is drawn: the canvas background is filled first, then each character
+// is written with fillText. Lives in the test only; the page has no hook of its own.
+function captchaRecorder() {
+  const proto = CanvasRenderingContext2D.prototype;
+  const fillRect = proto.fillRect;
+  const fillText = proto.fillText;
+  window.__drawnCaptcha = '';
+  proto.fillRect = function (x, y, w, h) {
+    if (x === 0 && y === 0 && w === this.canvas.width && h === this.canvas.height) window.__drawnCaptcha = '';
+    return fillRect.call(this, x, y, w, h);
+  };
+  proto.fillText = function (text, ...rest) {
+    window.__drawnCaptcha += text;
+    return fillText.call(this, text, ...rest);
+  };
+}
+
+const tests = [];
+const test = (name, fn) => tests.push({ name, fn });
+function assert(cond, message) {
+  if (!cond) throw new Error(message);
+}
+
+let server;
+let browser;
+let context;
+let page;
+const requests = [];
+const consoleErrors = [];
+
+async function signInPage() {
+  await page.goto(`${server.base}/`);
+  await page.getByText('Masuk ke Dashboard').waitFor();
+}
+
+test('the executable serves the page from an empty folder, with nothing beside it', async () => {
+  const beside = fs.readdirSync(server.dir);
+  assert(!beside.some((f) => ['dist', 'web', 'public', 'index.html'].includes(f)), `unexpected files beside rovalt: ${beside}`);
+  const res = await fetch(`${server.base}/`);
+  const html = await res.text();
+  assert(res.status === 200 && html.includes('Memuat aplikasi ROVALT - Sistem Otomasi Pelaporan Bank...'), 'index.html is not served');
+  const script = /src="\.?\/?(assets\/[^"]+\.js)"/.exec(html);
+  assert(script, 'index.html names no script');
+  const js = await fetch(`${server.base}/${script[1]}`);
+  assert(js.status === 200 && (js.headers.get('content-type') ?? '').includes('javascript'), 'the script is not served');
+  const icon = await fetch(`${server.base}/assets/rovalt-icon.png`);
+  assert(icon.status === 200, 'the icon is not served');
+});
+
+test('the splash screen gives way to the sign-in screen', async () => {
+  await page.goto(`${server.base}/`, { waitUntil: 'commit' });
+  await page.getByText('Banking Regulatory Automation').waitFor({ timeout: 5000 });
+  await page.getByText('Masuk ke Dashboard').waitFor();
+  assert((await page.getByTestId('splash').count()) === 0, 'the splash stayed');
+  assert(page.url().endsWith('#/login'), `unexpected address ${page.url()}`);
+  await page.waitForFunction((t) => document.title === t, `ROVALT • ${BANK}`);
+  assert((await page.getByTestId('bank-name').textContent()) === BANK, 'the bank name is not shown');
+});
+
+test('a wrong captcha is refused in the page and nothing is sent', async () => {
+  await signInPage();
+  requests.length = 0;
+  await page.locator('#login-username').fill('admin');
+  await page.locator('#login-password').fill('secret');
+  await page.locator('#login-captcha').fill('11111');
+  await page.getByText('Masuk ke Dashboard').click();
+  await page.getByText('Kode Captcha Tidak Sesuai').waitFor();
+  assert(await page.getByText('Silakan periksa kembali huruf dan angka pada gambar verifikasi.').isVisible(), 'the captcha text is missing');
+  assert((await page.locator('#login-captcha').inputValue()) === '', 'the captcha field was not emptied');
+  assert(!requests.some((u) => u.includes('/auth/login')), 'a login request was sent');
+  await page.getByRole('button', { name: 'Mengerti' }).click();
+});
+
+test('the settings dialog shows the server configuration, tests the real MariaDB and blocks an empty system name', async () => {
+  await signInPage();
+  await page.getByRole('button', { name: 'Koneksi DB' }).click();
+  const dialog = page.getByRole('dialog').filter({ hasText: 'Konfigurasi Koneksi Database ROVALT' });
+  await dialog.waitFor();
+  const value = (label) => dialog.getByLabel(label, { exact: true }).inputValue();
+  assert((await value('Host / IP')) === DB.host, 'host not filled from /config');
+  assert((await value('Port')) === String(DB.port), 'port not filled from /config');
+  assert((await value('Username')) === DB.user, 'user not filled from /config');
+  assert((await value('Kata Sandi (Password)')) === '', 'a password reached the page');
+  assert((await value('DB Pelaporan (Main)')) === MAIN_DB, 'main name not filled');
+  assert((await value('DB Sistem (Sys)')) === SYS_DB, 'sys name not filled');
+
+  const answers = [];
+  const onResponse = async (res) => {
+    if (res.url().endsWith('/config/test')) answers.push(await res.json());
+  };
+  page.on('response', onResponse);
+  await dialog.getByRole('button', { name: 'Uji Koneksi' }).click();
+  await dialog.getByText('Terkoneksi').nth(1).waitFor();
+  page.off('response', onResponse);
+  assert(answers.length === 2 && answers.every((a) => a.success === true), `unexpected test answers ${JSON.stringify(answers)}`);
+
+  const before = fs.readFileSync(path.join(server.dir, 'config.json'), 'utf8');
+  requests.length = 0;
+  await dialog.getByLabel('DB Sistem (Sys)', { exact: true }).fill('');
+  await dialog.getByRole('button', { name: 'Simpan Konfigurasi' }).click();
+  await page.getByText('Data Belum Lengkap').waitFor();
+  assert(await page.getByText('Field DATABASE_SYS.NAME wajib diisi.').isVisible(), 'the missing name is not named');
+  assert(!requests.some((u) => /\/config$/.test(u)), 'the configuration was posted');
+  assert(fs.readFileSync(path.join(server.dir, 'config.json'), 'utf8') === before, 'config.json changed');
+  await page.getByRole('button', { name: 'OK' }).click();
+});
+
+test('the sign-in screen looks finished at 1366×868 and 1024×700, light and dark', async () => {
+  for (const [w, h] of [[1366, 868], [1024, 700]]) {
+    await page.setViewportSize({ width: w, height: h });
+    await signInPage();
+    await page.evaluate(() => document.fonts.ready);
+    const look = await page.evaluate(() => {
+      const button = [...document.querySelectorAll('button')].find((b) => b.textContent?.includes('Masuk ke Dashboard'));
+      const form = button?.closest('form');
+      const r = form?.getBoundingClientRect();
+      return {
+        font: getComputedStyle(document.body).fontFamily,
+        inter: document.fonts.check('600 16px Inter'),
+        gradient: button ? getComputedStyle(button).backgroundImage : '',
+        radius: form ? getComputedStyle(form).borderRadius : '',
+        inside: r ? r.top >= 0 && r.bottom <= window.innerHeight && r.left >= 0 && r.right <= window.innerWidth : false,
+      };
+    });
+    assert(look.font.includes('Inter') && look.inter, `the typeface is not Inter: ${look.font}`);
+    assert(look.gradient.includes('gradient'), 'the submit button is unstyled');
+    assert(look.radius !== '0px', 'the form card is unstyled');
+    assert(look.inside, `the form does not fit ${w}×${h}`);
+    await page.screenshot({ path: path.join(OUT, `login-${w}x${h}.png`) });
+  }
+  await page.getByRole('button', { name: 'Beralih ke Mode Gelap (Dark Mode)' }).click();
+  assert(await page.evaluate(() => document.documentElement.classList.contains('dark')), 'dark mode not applied');
+  await page.waitForTimeout(400); // the colour transitions end before the picture is taken
+  await page.screenshot({ path: path.join(OUT, 'login-1024x700-dark.png') });
+  await page.getByRole('button', { name: 'Beralih ke Mode Terang (Light Mode)' }).click();
+  await page.setViewportSize({ width: 1366, height: 868 });
+});
+
+test('with the server stopped, signing in names the unreachable server', async () => {
+  await signInPage();
+  await page.locator('#login-username').fill('admin');
+  await page.locator('#login-password').fill('secret');
+  const code = await page.evaluate(() => window.__drawnCaptcha);
+  assert(/^[A-HJ-NP-Z2-9]{5}$/.test(code), `captcha not read: ${code}`);
+  await page.locator('#login-captcha').fill(code.toLowerCase());
+  await server.stop();
+  await page.getByText('Masuk ke Dashboard').click();
+  await page.getByText('Gagal Masuk').waitFor();
+  assert(await page.getByText('Tidak dapat terhubung ke server ROVALT.').isVisible(), 'the unreachable server is not named');
+  await page.screenshot({ path: path.join(OUT, 'login-server-stopped.png') });
+  const unexpected = consoleErrors.filter((e) => !/ERR_CONNECTION_REFUSED|Failed to load resource/.test(e));
+  assert(unexpected.length === 0, `console errors: ${unexpected.join(' | ')}`);
+});
+
+async function main() {
+  fs.mkdirSync(OUT, { recursive: true });
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'rovalt-browser-'));
+  const dir = path.join(root, 'run');
+  fs.mkdirSync(dir);
+  const port = await freePort();
+  const section = (name) => ({ host: DB.host, port: DB.port, name, user: DB.user, password: DB.password });
+  fs.writeFileSync(
+    path.join(dir, 'config.json'),
+    JSON.stringify({
+      server: { port, bpr_name: BANK },
+      database_main: section(MAIN_DB),
+      database_sys: section(SYS_DB),
+      database_ckpn: section(''),
+    }),
+  );
+  server = new Server(dir, port);
+  let passed = 0;
+  let failed = 0;
+  try {
+    await server.start();
+    browser = await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+    });
+    context = await browser.newContext({ viewport: { width: 1366, height: 868 }, locale: 'id-ID' });
+    await context.addInitScript(captchaRecorder);
+    page = await context.newPage();
+    page.setDefaultTimeout(10_000);
+    page.on('request', (r) => requests.push(r.url()));
+    page.on('console', (m) => m.type() === 'error' && consoleErrors.push(m.text()));
+    page.on('pageerror', (e) => consoleErrors.push(String(e)));
+    for (const t of tests) {
+      try {
+        await t.fn();
+        passed++;
+        console.log(`✓ ${t.name}`);
+      } catch (err) {
+        failed++;
+        console.log(`✗ ${t.name}\n    ${err?.stack ?? err}`);
+        await page?.screenshot({ path: path.join(OUT, `failed-${passed + failed}.png`) }).catch(() => {});
+      }
+    }
+  } catch (err) {
+    console.log(`✗ set-up failed: ${err?.stack ?? err}`);
+    failed += Math.max(1, tests.length - passed - failed);
+    const out = path.join(root, `rovalt-${port}.out`);
+    if (fs.existsSync(out)) console.log(fs.readFileSync(out, 'utf8').slice(-3000));
+  } finally {
+    await browser?.close().catch(() => {});
+    await server.stop();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed === 0 && passed > 0 ? 0 : 1);
+}
+
+main();

@@ -1,0 +1,249 @@
+#include "pkg/utils/file_util.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "pkg/utils/error.h"
+
+namespace rovalt::utils {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr uint32_t kRegularFileType = 0100000;  // S_IFREG, as unzip tools expect in the mode
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Archives inside the export (attachment bundles) are already compressed, and the regulator's
+// checker wants the "un-a" markers byte-for-byte with their own time and mode.
+bool StoredUncompressed(const fs::path& file) {
+  const std::string ext = Lower(file.extension().string());
+  if (ext == ".zip" || ext == ".gz" || ext == ".rar") return true;
+  return ext == ".ready" && Lower(file.string()).find("un-a") != std::string::npos;
+}
+
+std::string ZipMessage(zip_t* za) { return zip_error_strerror(zip_get_error(za)); }
+
+class FolderZipper {
+ public:
+  FolderZipper(zip_t* za, fs::path root) : za_(za), root_(std::move(root)) {}
+
+  void Walk(const fs::path& dir) {
+    std::error_code ec;
+    std::vector<fs::directory_entry> items;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      items.push_back(*it);
+    }
+    if (ec) throw Wrap("gagal membaca folder " + dir.string(), ec.message());
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+      return a.path().filename().string() < b.path().filename().string();
+    });
+    for (const auto& item : items) {
+      if (item.is_symlink(ec) ? false : item.is_directory(ec)) {
+        Walk(item.path());
+      } else if (item.is_regular_file(ec)) {
+        Add(item.path());
+      }
+    }
+  }
+
+  int added() const { return added_; }
+
+ private:
+  void Add(const fs::path& file) {
+    // Sources are read only when the archive is closed; a file that cannot be opened must end
+    // the walk here, in walk order.
+    if (!std::ifstream(file, std::ios::binary)) {
+      throw Error("gagal membuka file " + file.string());
+    }
+    std::string name = fs::relative(file, root_).generic_string();
+    std::replace(name.begin(), name.end(), '\\', '/');
+    zip_source_t* src = zip_source_file(za_, file.c_str(), 0, -1);
+    if (!src) throw Wrap("gagal menambah " + name + " ke zip", ZipMessage(za_));
+    const zip_int64_t idx = zip_file_add(za_, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+    if (idx < 0) {
+      zip_source_free(src);
+      throw Wrap("gagal menambah " + name + " ke zip", ZipMessage(za_));
+    }
+    ++added_;
+    const auto i = static_cast<zip_uint64_t>(idx);
+    bool ok;
+    if (StoredUncompressed(file)) {
+      std::error_code ec;
+      const auto perms = static_cast<uint32_t>(fs::status(file, ec).permissions()) & 07777;
+      const auto mtime = std::chrono::system_clock::to_time_t(
+          std::chrono::file_clock::to_sys(fs::last_write_time(file, ec)));
+      ok = zip_set_file_compression(za_, i, ZIP_CM_STORE, 0) == 0 &&
+           zip_file_set_mtime(za_, i, mtime, 0) == 0 &&
+           zip_file_set_external_attributes(za_, i, 0, ZIP_OPSYS_UNIX,
+                                            (kRegularFileType | perms) << 16) == 0;
+    } else {
+      ok = zip_set_file_compression(za_, i, ZIP_CM_DEFLATE, 0) == 0 &&
+           zip_file_set_dostime(za_, i, 0, 0, 0) == 0 &&
+           zip_file_set_external_attributes(za_, i, 0, ZIP_OPSYS_DOS, 0) == 0;
+    }
+    if (!ok) throw Wrap("gagal menyiapkan entri zip " + name, ZipMessage(za_));
+  }
+
+  zip_t* za_;
+  fs::path root_;
+  int added_ = 0;
+};
+
+}  // namespace
+
+void ZipFolder(const std::string& src_dir, const std::string& zip_path) {
+  // libzip creates its file only on close; creating it first reports a bad target the way the
+  // callers expect and gives the archive rw-rw-rw- (libzip keeps an existing file's mode).
+  if (!std::ofstream(zip_path, std::ios::binary | std::ios::trunc)) {
+    throw Wrap("gagal membuat file zip", "tidak dapat membuat " + zip_path);
+  }
+  int err = 0;
+  zip_t* za = zip_open(zip_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!za) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, err);
+    std::string msg = zip_error_strerror(&ze);
+    zip_error_fini(&ze);
+    throw Wrap("gagal membuat file zip", msg);
+  }
+  FolderZipper zipper(za, src_dir);
+  std::string walk_error;
+  try {
+    zipper.Walk(src_dir);
+  } catch (const Error& e) {
+    walk_error = e.what();
+  }
+  if (zipper.added() == 0) {
+    // libzip deletes an archive without entries; an empty export is still a valid, empty ZIP.
+    zip_discard(za);
+    const char kEmptyZip[22] = {'P', 'K', 5, 6};
+    std::ofstream out(zip_path, std::ios::binary | std::ios::trunc);
+    out.write(kEmptyZip, sizeof kEmptyZip);
+    if (!out.flush()) throw Wrap("gagal membuat file zip", "tidak dapat menulis " + zip_path);
+  } else if (zip_close(za) != 0) {
+    std::string msg = ZipMessage(za);
+    zip_discard(za);
+    if (walk_error.empty()) throw Wrap("gagal menulis file zip", msg);
+  }
+  if (!walk_error.empty()) throw Error(walk_error);
+}
+
+void CopyFile(const std::string& src, const std::string& dst) {
+  std::ifstream in(src, std::ios::binary);
+  if (!in) throw Error("gagal membuka file sumber: " + src);
+  std::ofstream out(dst, std::ios::binary | std::ios::trunc);
+  if (!out) throw Error("gagal membuat file tujuan: " + dst);
+  if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
+  if (in.bad() || !out.flush()) throw Error("gagal menyalin file " + src + " ke " + dst);
+}
+
+bool IsSafeZipEntryName(std::string_view name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+    return false;
+  }
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+struct ZipReader::Archive {
+  zip_t* za = nullptr;
+  ~Archive() {
+    if (za) zip_discard(za);
+  }
+};
+
+ZipReader::ZipReader(std::unique_ptr<Archive> archive) : archive_(std::move(archive)) {
+  zip_t* za = archive_->za;
+  const zip_int64_t n = zip_get_num_entries(za, 0);
+  if (n < 0) throw Wrap("arsip zip tidak valid", ZipMessage(za));
+  if (static_cast<uint64_t>(n) > kMaxEntries) {
+    throw Error("arsip zip berisi terlalu banyak entri (" + std::to_string(n) + ", batas 100000)");
+  }
+  uint64_t total = 0;
+  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(n); ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+        !(st.valid & ZIP_STAT_SIZE)) {
+      throw Wrap("arsip zip tidak valid", ZipMessage(za));
+    }
+    const std::string name = st.name;
+    if (!IsSafeZipEntryName(name)) throw Error("nama entri zip tidak aman: " + name);
+    if (st.size > kMaxTotalBytes - total) throw Error("ukuran isi arsip zip melebihi batas 4 GiB");
+    total += st.size;
+    if (name.back() == '/') continue;
+    entries_.push_back({name, st.size});
+    index_.push_back(i);
+  }
+}
+
+ZipReader ZipReader::FromBytes(std::string_view bytes) {
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
+  zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &ze) : nullptr;
+  if (!za) {
+    if (src) zip_source_free(src);
+    std::string msg = zip_error_strerror(&ze);
+    zip_error_fini(&ze);
+    throw Wrap("arsip zip tidak valid", msg);
+  }
+  zip_error_fini(&ze);
+  auto archive = std::make_unique<Archive>();
+  archive->za = za;
+  return ZipReader(std::move(archive));
+}
+
+ZipReader ZipReader::FromFile(const std::string& path) {
+  int err = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &err);
+  if (!za) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, err);
+    std::string msg = zip_error_strerror(&ze);
+    zip_error_fini(&ze);
+    throw Wrap("arsip zip tidak valid", msg);
+  }
+  auto archive = std::make_unique<Archive>();
+  archive->za = za;
+  return ZipReader(std::move(archive));
+}
+
+ZipReader::ZipReader(ZipReader&&) noexcept = default;
+ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
+ZipReader::~ZipReader() = default;
+
+std::string ZipReader::Read(size_t i) {
+  const ZipEntry& entry = entries_.at(i);
+  const std::string context = "gagal membaca entri zip " + entry.name;
+  zip_file_t* f = zip_fopen_index(archive_->za, index_[i], 0);
+  if (!f) throw Wrap(context, ZipMessage(archive_->za));
+  std::string out(entry.size, '\0');
+  uint64_t got = 0;
+  zip_int64_t n = 1;
+  while (got < out.size() && (n = zip_fread(f, out.data() + got, out.size() - got)) > 0) got += n;
+  char extra;
+  const bool longer = n > 0 && zip_fread(f, &extra, 1) > 0;
+  std::string msg = n < 0 ? zip_error_strerror(zip_file_get_error(f)) : "";
+  zip_fclose(f);
+  if (!msg.empty()) throw Wrap(context, msg);
+  if (got != out.size() || longer) throw Wrap(context, "ukuran isi tidak sesuai dengan arsip");
+  return out;
+}
+
+}  // namespace rovalt::utils

@@ -1,0 +1,74 @@
+#pragma once
+// Files and ZIP archives: packing an export folder into one archive, copying a file, and reading
+// uploaded archives safely for the importers.
+//
+// No state is kept; several calls may work on different paths at once.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rovalt::utils {
+
+// Writes `zip_path` (created or truncated, rw-rw-rw- less the umask) holding every regular file
+// below `src_dir`, depth first, each folder's entries in name order, named by the path relative
+// to `src_dir` with "/" separators. Files ending in ".zip", ".gz" or ".rar", and ".ready" files
+// whose lower-cased full path contains "un-a", are stored uncompressed with their modification
+// time and permissions (the regulator's checker compares those); every other file is deflated
+// with a header that carries only its name and method. `zip_path` must lie outside `src_dir`.
+// Throws rovalt::Error "gagal membuat file zip: <cause>" when the archive cannot be created, and
+// the first failure of the walk or of writing otherwise (the entries added so far are still
+// written).
+void ZipFolder(const std::string& src_dir, const std::string& zip_path);
+
+// Copies every byte of `src` into `dst` (created or truncated, rw-rw-rw- less the umask).
+// Throws rovalt::Error when the source cannot be opened or the copy fails.
+void CopyFile(const std::string& src, const std::string& dst);
+
+// True when an archive entry name would stay inside the folder it is unpacked to: no leading "/"
+// or "\", no drive letter ("C:"), and no path segment equal to ".." ("a..b" is fine).
+bool IsSafeZipEntryName(std::string_view name);
+
+// One file of an archive (folder entries are left out).
+struct ZipEntry {
+  std::string name;
+  uint64_t size = 0;  // uncompressed, as the archive declares it
+};
+
+// Reads an uploaded archive. Opening checks every entry up front, so an archive is refused as a
+// whole before any entry is used:
+//   "arsip zip tidak valid: <cause>"
+//   "arsip zip berisi terlalu banyak entri (<n>, batas 100000)"
+//   "nama entri zip tidak aman: <name>"
+//   "ukuran isi arsip zip melebihi batas 4 GiB"
+// The bounds admit the largest workbooks and text exports this system writes. Not thread-safe:
+// one reader belongs to one task.
+class ZipReader {
+ public:
+  static constexpr uint64_t kMaxEntries = 100000;
+  static constexpr uint64_t kMaxTotalBytes = uint64_t{4} << 30;
+
+  // `bytes` must outlive the reader (no copy is made).
+  static ZipReader FromBytes(std::string_view bytes);
+  static ZipReader FromFile(const std::string& path);
+
+  ZipReader(ZipReader&&) noexcept;
+  ZipReader& operator=(ZipReader&&) noexcept;
+  ~ZipReader();
+
+  const std::vector<ZipEntry>& entries() const { return entries_; }
+  // The whole content of entries()[i]. Throws rovalt::Error "gagal membaca entri zip <name>:
+  // <cause>", also when the content is longer than the archive declared.
+  std::string Read(size_t i);
+
+ private:
+  struct Archive;
+  explicit ZipReader(std::unique_ptr<Archive> archive);
+  std::unique_ptr<Archive> archive_;
+  std::vector<ZipEntry> entries_;
+  std::vector<uint64_t> index_;  // archive index of each entry
+};
+
+}  // namespace rovalt::utils

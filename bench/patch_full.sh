@@ -16,7 +16,7 @@ CASE="PatchServiceTest.DemoBankRunsCleanTwiceAndKeepsUserEdits"
 run() {
   local start end
   start=$(date +%s.%N)
-  "$BIN" --gtest_filter="$CASE" >/dev/null
+  "$BIN" --gtest_filter="$CASE" >/dev/null 2>&1
   end=$(date +%s.%N)
   echo "$end - $start" | bc
 }

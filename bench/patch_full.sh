@@ -8,7 +8,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BIN="${ROVALT_BENCH_BIN:-$ROOT/build/tests/patch/test_patch}"
 [ -x "$BIN" ] || { echo "build first: $BIN missing" >&2; exit 1; }
 : "${ROVALT_TEST_DB_HOST:=127.0.0.1}" "${ROVALT_TEST_DB_PORT:=44306}"
-: "${ROVALT_TEST_DB_USER:=rovalt_test}" "${ROVALT_TEST_DB_PASSWORD:=abc123}"
+: "${ROVALT_TEST_DB_USER:?set ROVALT_TEST_DB_* as scripts/test.sh does}" "${ROVALT_TEST_DB_PASSWORD:?}"
 export ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_DB_PASSWORD
 
 # The case loads its own demo bank and runs the patch twice (first run and repeat run).

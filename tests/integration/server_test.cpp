@@ -282,3 +282,31 @@ TEST(Pages, SpaFallbackAssetsAndUploads) {
 
 }  // namespace
 }  // namespace rovalt::testing
+
+namespace rovalt::testing {
+namespace {
+
+TEST(Startup, FirstStartCreatesTheCoreTablesAndASecondSkipsThem) {
+  const std::string base = "rovalt_t_it_boot_" + std::to_string(FreePort());
+  AdminExec("DROP DATABASE IF EXISTS `" + base + "_pelaporan`");
+  DatabaseConfig main = LiveDb(base);
+  DatabaseConfig sys = LiveDb(base + "_sys");
+  {
+    auto s = StartWith(DbJson(main), DbJson(sys), DeadDb(""));
+    EXPECT_TRUE(s.proc->WaitForOutput("🚀 Memeriksa struktur tabel inti pelaporan & sistem pada startup..."));
+    EXPECT_TRUE(s.proc->WaitForOutput(
+        "✅ Struktur tabel inti siap (Tabel pelaporan, sys_role, sys_kuvo_menu siap).",
+        std::chrono::seconds(60)))
+        << s.proc->Output();
+    EXPECT_EQ(s.proc->Output().find("⚡ [STARTUP]"), std::string::npos);
+    EXPECT_EQ(s.proc->Terminate(), 0);
+  }
+  auto again = StartWith(DbJson(main), DbJson(sys), DeadDb(""));
+  EXPECT_TRUE(again.proc->WaitForOutput("⚡ [STARTUP]", std::chrono::seconds(30))) << again.proc->Output();
+  EXPECT_EQ(again.proc->Terminate(), 0);
+  for (const std::string& db : {base, base + "_sys", base + "_pelaporan"})
+    AdminExec("DROP DATABASE IF EXISTS `" + db + "`");
+}
+
+}  // namespace
+}  // namespace rovalt::testing

@@ -10,6 +10,7 @@
 #include "internal/delivery/http/file_server.h"
 #include "internal/delivery/http/menu_handler.h"
 #include "internal/delivery/http/middleware/chain.h"
+#include "internal/delivery/http/patch_handler.h"
 #include "internal/delivery/http/role_handler.h"
 #include "internal/delivery/http/router.h"
 #include "internal/delivery/http/spa_handler.h"
@@ -21,6 +22,7 @@
 #include "internal/service/auth_service.h"
 #include "internal/service/login_throttle.h"
 #include "internal/service/menu_service.h"
+#include "internal/service/patch_service.h"
 #include "internal/service/role_service.h"
 #include "internal/service/session_registry.h"
 #include "internal/service/user_service.h"
@@ -72,6 +74,8 @@ struct Components {
   AboutHandler about;
   std::unique_ptr<ConfigHandler> config;
   std::unique_ptr<Access> access;
+  std::unique_ptr<service::PatchService> patch;
+  std::unique_ptr<PatchHandler> patch_handler;
   std::vector<RepointFn> copy_holders;
 };
 
@@ -98,6 +102,11 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
 
   // --- Sign-in, sessions, rights, users, roles, menus --------------------------------------
   comps->access = std::make_unique<Access>(cfg, pool);
+
+  // --- Schema patcher: the core tables at start-up (in the background), patch runs ----------
+  comps->patch = std::make_unique<service::PatchService>(pool, cfg);
+  comps->patch_handler = std::make_unique<PatchHandler>(*comps->patch);
+  service::StartStartupPatchTask(*comps->patch);
 
   // --- (each report and administration module adds its block here) ---------------------------
 
@@ -145,6 +154,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
       r.Put("/{menuId}", [h](Request& q, Response& s) { h->UpdateMenu(q, s); });
       r.Delete("/{menuId}", [h](Request& q, Response& s) { h->DeleteMenu(q, s); });
     });
+    RegisterPatchRoutes(api, *comps->patch_handler);
 
     api.Get("/rovalt/info", AppInfoHandler(cfg));
   });

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window's tests under Xvfb (a 1920x1080 screen, wider than the 1366x868 window): the window
-# suite of the C++ tests with a display, then the real executable as a user starts it — its
-# window, title and screenshot, and its shutdown on SIGTERM. Last line: "<N> passed, <M> failed".
+# suite of the C++ tests with a display (the page's own download code bundled for one of them),
+# then the real executable as a user starts it — its window, title, place, size and screenshot,
+# its shutdown on SIGTERM, and its refusal to start without a display.
+# Last line: "<N> passed, <M> failed".
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -21,23 +23,52 @@ check() {  # check NAME COMMAND...
   if "${@:2}"; then passed=$((passed + 1)); echo "PASS $1"; else failed=$((failed + 1)); echo "FAIL $1"; fi
 }
 
-# 1. The C++ window suite, now with a display.
+# 1. The C++ window suite, now with a display. Each case runs in a process of its own, as ctest
+#    runs them (one window per process); under Xvfb a skipped case counts as failed.
+#    The page's downloadBlob, bundled from its source, is what one case runs inside the real page.
+PAGE_SCRIPT="$OUT/page-download.js"
+rm -f "$PAGE_SCRIPT"
+(cd "$ROOT/web" && echo "export { downloadBlob } from './src/lib/fileSave';" |
+  ./node_modules/.bin/esbuild --bundle --format=iife --global-name=rovaltTestPage \
+    --sourcefile=page-download.ts --loader=ts --tsconfig=tsconfig.json --log-level=warning \
+    --outfile="$PAGE_SCRIPT") || echo "the page's download code could not be bundled (npm ci in web/)"
 if [ -x "$TEST_BIN" ]; then
-  "$TEST_BIN" --gtest_brief=1 >"$OUT/test_window.log" 2>&1
-  rc=$?
-  p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$OUT/test_window.log" | tail -n1)
-  f=$(sed -n 's/^ *\([0-9]*\) FAILED TESTS\{0,1\}.*/\1/p' "$OUT/test_window.log" | tail -n1)
-  p=${p:-0}; f=${f:-0}
-  [ "$rc" -ne 0 ] && [ "$f" -eq 0 ] && f=1
-  grep -E '^\[  (FAILED|SKIPPED) ' "$OUT/test_window.log" || true
-  passed=$((passed + p)); failed=$((failed + f))
-  echo "test_window: $p passed, $f failed"
+  : >"$OUT/test_window.log"
+  suite=""; cases=0
+  while IFS= read -r line; do
+    case "$line" in
+      " "*) ;;
+      *) suite="$line"; continue ;;
+    esac
+    name="$suite${line#  }"
+    name="${name%%  #*}"
+    cases=$((cases + 1))
+    log="$(ROVALT_TEST_PAGE_SCRIPT="$PAGE_SCRIPT" "$TEST_BIN" --gtest_filter="$name" 2>&1)"
+    rc=$?
+    printf '%s\n' "$log" >>"$OUT/test_window.log"
+    if [ "$rc" -eq 0 ] && ! grep -q '^\[  SKIPPED \]' <<<"$log"; then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1)); echo "FAIL test_window $name (see $OUT/test_window.log)"
+    fi
+  done < <("$TEST_BIN" --gtest_list_tests | grep -v '^Running main')
+  echo "test_window: $cases cases, each in its own process"
 else
   echo "FAIL test_window is not built ($TEST_BIN)"; failed=$((failed + 1))
 fi
 
 # 2. The executable in a folder of its own, as the run command starts it (no HEADLESS).
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+# centred TITLE: the window's top-left corner is where centring puts a 1366x868 window.
+centred() {
+  local info sw sh x y
+  sw=$(xwininfo -root | awk '/Width:/ {print $2}'); sh=$(xwininfo -root | awk '/Height:/ {print $2}')
+  info=$(xwininfo -name "$1") || return 1
+  x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info"); y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+  [ "$x" -eq $(((sw - 1366) / 2)) ] && [ "$y" -eq $(((sh - 868) / 2)) ] ||
+    { echo "window at $x,$y on a ${sw}x${sh} screen"; return 1; }
+}
 
 # run_window BANK TITLE SHOT: starts rovalt, waits for a window titled TITLE, screenshots it,
 # stops rovalt with SIGTERM and checks the shutdown.
@@ -59,6 +90,12 @@ run_window() {
     xwd -name "$title" -silent -out "$dir/win.xwd" 2>/dev/null
     /usr/bin/convert "$dir/win.xwd" "$shot" 2>/dev/null
     check "window is 1366x868 ($shot)" test "$(/usr/bin/identify -format '%wx%h' "$shot" 2>/dev/null)" = "1366x868"
+    # The drawn page (the sign-in screen), not the bare background colour of the window.
+    check "the page is drawn (many colours)" test "$(/usr/bin/identify -format '%k' "$shot" 2>/dev/null || echo 0)" -gt 500
+  fi
+  if [ -s "$dir/win.xwd" ]; then
+    check "window is centred on the screen" centred "$title"
+    check "minimum size 1024x700" bash -c 'xprop -name "$1" WM_NORMAL_HINTS | grep -q "minimum size: 1024 by 700"' _ "$title"
   fi
   children="$(pgrep -P "$pid" | tr '\n' ' ')"
   kill -TERM "$pid" 2>/dev/null
@@ -82,6 +119,13 @@ run_window() {
 if [ -x "$BIN" ]; then
   run_window "PT BPR X" "ROVALT - PT BPR X" "$OUT/window-login.png"
   run_window "" "ROVALT - Sistem Pelaporan Bank & BPR" ""
+  # Without a display the window cannot start: the error line and exit status 1.
+  dir="$(mktemp -d)"
+  printf '{"server":{"port":%s}}\n' "$(free_port)" >"$dir/config.json"
+  (cd "$dir" && exec env -u HEADLESS -u DISPLAY -u WAYLAND_DISPLAY HOME="$dir" timeout 60 "$BIN" >"$dir/out.log" 2>&1)
+  check "no display: exit 1" test "$?" -eq 1
+  check "no display: error line logged" grep -q "❌ Error menjalankan WebKitGTK Desktop: " "$dir/out.log"
+  rm -rf "$dir"
 else
   echo "FAIL rovalt is not built ($BIN)"; failed=$((failed + 1))
 fi

@@ -15,6 +15,7 @@
 #include "pkg/logger/logger.h"
 #include "pkg/response/json.h"
 #include "pkg/utils/error.h"
+#include "pkg/utils/file_names.h"
 #include "pkg/utils/strings.h"
 
 namespace fs = std::filesystem;
@@ -314,7 +315,7 @@ std::string App::PrintPdfDocument(const std::string& title, const std::string& c
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       now_().time_since_epoch()).count();
-  const std::string path = platform::TempDir() + "/ROVALT_" + CleanDocumentTitle(title) + "_" +
+  const std::string path = platform::TempDir() + "/ROVALT_" + utils::CleanDocumentTitle(title) + "_" +
                            std::to_string(ms) + ".pdf";
   // Owner-only and exclusive: the temporary folder is shared with every other user.
   if (const int err = WriteFile(path, bytes, O_EXCL, 0600); err != 0) {

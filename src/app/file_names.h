@@ -13,12 +13,6 @@ std::string SanitizeFileName(std::string_view name);
 // From the last dot after the last "/" or "\" to the end, dot included; "" when there is none.
 std::string ExtensionOf(std::string_view name);
 
-// A document title made safe for a file name, the same rule the PDF print endpoint applies: a
-// blank becomes "_", "/" and "\" become "-", any other character that is not an ASCII letter,
-// digit, "-", "_" or "." becomes "_" (one "_" per byte of a non-ASCII character); the result is
-// cut to 100 characters.
-std::string CleanDocumentTitle(std::string_view title);
-
 // `s` in double quotes with \\, \", control characters and invalid bytes escaped, as the log
 // lines quote paths.
 std::string Quote(std::string_view s);

@@ -10,6 +10,7 @@
 #include "app/file_names.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
+#include "pkg/utils/file_names.h"
 #include "platform/headless.h"
 #include "test_support.h"
 
@@ -79,9 +80,20 @@ TEST(FileNames, SanitizeAndExtension) {
 }
 
 TEST(FileNames, CleanDocumentTitle) {
-  EXPECT_EQ(rovalt::app::CleanDocumentTitle("Form 0100/2024"), "Form_0100-2024");
-  EXPECT_EQ(rovalt::app::CleanDocumentTitle("a\\b;c$d.é"), "a-b_c_d.__");
-  EXPECT_EQ(rovalt::app::CleanDocumentTitle(std::string(150, 'x')), std::string(100, 'x'));
+  const std::pair<std::string, std::string> cases[] = {
+      {"Form 0100/2024", "Form_0100-2024"},
+      {"a\\b;c$d.é", "a-b_c_d.__"},
+      {"", ""},
+      {std::string(150, 'x'), std::string(100, 'x')},
+      // The cut counts the cleaned bytes: a two-byte letter at the edge leaves one "_".
+      {std::string(99, 'x') + "é", std::string(99, 'x') + "_"},
+  };
+  for (const auto& [title, want] : cases) {
+    EXPECT_EQ(rovalt::utils::CleanDocumentTitle(title), want) << title;
+  }
+}
+
+TEST(FileNames, QuoteEscapesForLogLines) {
   EXPECT_EQ(rovalt::app::Quote("a\"b\\c\n"), "\"a\\\"b\\\\c\\n\"");
 }
 

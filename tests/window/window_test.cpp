@@ -1,14 +1,23 @@
-// The real window under a display: the page inside it reaches the bound object and the scheme.
+// The real window under a display: the page inside it reaches the bound object and the scheme,
+// and the real page's own download path ends in the download folder and the file manager.
+// One window per process: each case needs a process of its own (ctest and scripts/test-window.sh
+// run them so); without a display they skip.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <condition_variable>
+#include <ctime>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "app/app.h"
 #include "app/asset_server.h"
+#include "pkg/embedded/embedded_fs.h"
 #include "pkg/response/json.h"
 #include "platform/gtk/gtk_desktop.h"
 #include "platform/headless.h"
@@ -19,6 +28,11 @@ using rovalt::platform::Desktop;
 using rovalt::platform::HeadlessDesktop;
 
 namespace {
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 // The GTK window, with the dialogs and launches of the headless desktop so the test answers
 // them instead of a person.
@@ -42,6 +56,94 @@ class ScriptedWindow : public Desktop {
   HeadlessDesktop& fake_;
 };
 
+// What the page reported; the first report closes the window.
+class Outcome {
+ public:
+  explicit Outcome(Desktop& desktop) : desktop_(desktop) {}
+  void Set(std::string value) {
+    std::lock_guard lock(mu_);
+    if (done_) return;
+    value_ = std::move(value);
+    done_ = true;
+    cv_.notify_all();
+    desktop_.CloseWindow();
+  }
+  // Runs the window until the report came, or 60 s passed: a page that never reports fails
+  // the case instead of hanging it. Returns the report ("" when the window was closed
+  // otherwise).
+  std::string Run(const rovalt::platform::WindowOptions& opts) {
+    std::thread watchdog([this] {
+      std::unique_lock lock(mu_);
+      if (!cv_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; })) {
+        value_ = "no report within 60 s";
+        desktop_.CloseWindow();
+      }
+    });
+    desktop_.RunWindow(opts);
+    {
+      std::lock_guard lock(mu_);
+      done_ = true;  // wakes the watchdog when the window was closed otherwise
+      cv_.notify_all();
+    }
+    watchdog.join();
+    std::lock_guard lock(mu_);
+    return value_;
+  }
+
+ private:
+  Desktop& desktop_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::string value_;
+};
+
+// The test's own way into the page: the view is found among GTK's windows and `body` runs as an
+// async function once the page has loaded; its result (or "error: …") goes to `done`. The
+// product has no such door. REQUIRES: the window's thread, before the page finished loading.
+struct PageScript {
+  std::string body;
+  std::function<void(std::string)> done;
+  bool started = false;
+};
+
+void RunWhenLoaded(PageScript& script) {
+  WebKitWebView* view = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
+    if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) view = WEBKIT_WEB_VIEW(child);
+  }
+  g_list_free(windows);
+  if (view == nullptr) return script.done("error: no web view");
+  g_signal_connect(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer data) {
+        auto* s = static_cast<PageScript*>(data);
+        if (event != WEBKIT_LOAD_FINISHED || s->started) return;
+        s->started = true;
+        webkit_web_view_call_async_javascript_function(
+            v, s->body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+            +[](GObject* source, GAsyncResult* result, gpointer data) {
+              GError* err = nullptr;
+              JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                  WEBKIT_WEB_VIEW(source), result, &err);
+              std::string out;
+              if (value != nullptr) {
+                gchar* text = jsc_value_to_string(value);
+                out = text;
+                g_free(text);
+                g_object_unref(value);
+              } else {
+                out = std::string("error: ") + err->message;
+                g_error_free(err);
+              }
+              static_cast<PageScript*>(data)->done(std::move(out));
+            },
+            s);
+      }),
+      &script);
+}
+
 constexpr const char* kPage = R"(<!doctype html><html><body><script>
 (async () => {
   const A = window.rovaltApp, out = {};
@@ -49,6 +151,7 @@ constexpr const char* kPage = R"(<!doctype html><html><body><script>
   out.frozen = Object.isFrozen(A);
   out.save1 = await A.SaveToDownloads('a/b:c.zip', btoa('isi'));
   out.save2 = await A.SaveToDownloads('a/b:c.zip', btoa('isi'));
+  out.save3 = await A.SaveToDownloads('a/b:c.zip', btoa('isi'));
   try { await A.SaveToDownloads('x.zip', '!!!'); out.bad = 'resolved'; } catch (e) { out.bad = e.message; }
   try { await A.PickFile('t', 'n', '*.bin'); out.pick = 'resolved'; } catch (e) { out.pick = e.message; }
   const r = await fetch('/api/echo?x=1', { method: 'POST', body: 'halo' });
@@ -70,17 +173,22 @@ TEST(Window, PageCallsTheBoundObjectAndTheScheme) {
   HeadlessDesktop fake;
   fake.ScriptOpenDialog([&](const auto&) { return std::vector<std::string>{big.string()}; });
   ScriptedWindow desktop(*gtk, fake);
-  rovalt::app::App app(desktop);
+  // One fixed moment: every save falls in the same second, so the third one needs the counter.
+  std::tm moment{};
+  moment.tm_year = 124;  // 31 May 2024, 09:05:07 local time
+  moment.tm_mon = 4;
+  moment.tm_mday = 31;
+  moment.tm_hour = 9;
+  moment.tm_min = 5;
+  moment.tm_sec = 7;
+  moment.tm_isdst = -1;
+  const auto fixed = std::chrono::system_clock::from_time_t(std::mktime(&moment));
+  rovalt::app::App app(desktop, [fixed] { return fixed; });
+  Outcome outcome(desktop);
 
-  std::mutex mu;
-  std::condition_variable cv;
-  std::string report;
   rovalt::http::Handler root = [&](rovalt::http::Request& req, rovalt::http::Response& res) {
     if (req.path == "/report") {
-      std::lock_guard lock(mu);
-      report = req.body;
-      cv.notify_all();
-      desktop.CloseWindow();
+      outcome.Set(req.body);
       res.WriteHeader(204);
       return;
     }
@@ -94,21 +202,7 @@ TEST(Window, PageCallsTheBoundObjectAndTheScheme) {
   opts.methods = rovalt::app::App::MethodNames();
   opts.call = [&](const std::string& m, const std::string& a) { return app.Call(m, a); };
   opts.on_started = [&] { app.Startup(); };
-
-  // A page that never reports fails the case instead of hanging it.
-  std::thread watchdog([&] {
-    std::unique_lock lock(mu);
-    if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return !report.empty(); })) {
-      desktop.CloseWindow();
-    }
-  });
-  desktop.RunWindow(opts);
-  {
-    std::lock_guard lock(mu);
-    report += " ";  // wakes the watchdog when the window was closed otherwise
-    cv.notify_all();
-  }
-  watchdog.join();
+  const std::string report = outcome.Run(opts);
 
   auto out = rovalt::json::Json::parse(report, nullptr, false);
   ASSERT_TRUE(out.is_object()) << report;
@@ -117,12 +211,129 @@ TEST(Window, PageCallsTheBoundObjectAndTheScheme) {
   EXPECT_EQ(out["frozen"], true);
   const fs::path dl = home.path() / "Downloads";
   EXPECT_EQ(out["save1"], (dl / "a_b_c.zip").string());
-  EXPECT_TRUE(out["save2"].get<std::string>().starts_with((dl / "a_b_c_").string())) << report;
+  EXPECT_EQ(out["save2"], (dl / "a_b_c_090507.zip").string());
+  EXPECT_EQ(out["save3"], (dl / "a_b_c_090507_2.zip").string());
   EXPECT_NE(out["bad"].get<std::string>().find("Gagal decode base64"), std::string::npos);
   EXPECT_EQ(out["pick"], "ukuran file (50 MB) melebihi batas aman memori (50 MB)");
   EXPECT_EQ(out["echo"], "201 1:halo:app");
   EXPECT_EQ(fs::directory_iterator(dl) == fs::directory_iterator(), false);
   EXPECT_FALSE(fs::exists(dl / "x.zip"));
+}
+
+// The built page the executable carries, with the page's own downloadBlob (bundled from its
+// source by scripts/test-window.sh as the global `rovaltTestPage`) run inside it.
+TEST(Window, RealPageDownloadBlobSavesToDownloadsThenShowsTheFile) {
+  if (!rovalt::platform::HasDesktopSession()) GTEST_SKIP() << "no display";
+  const char* bundle_path = std::getenv("ROVALT_TEST_PAGE_SCRIPT");
+  if (bundle_path == nullptr) GTEST_SKIP() << "ROVALT_TEST_PAGE_SCRIPT is not set";
+  const std::string bundle = ReadAll(bundle_path);
+  ASSERT_NE(bundle.find("rovaltTestPage"), std::string::npos) << bundle_path;
+  ASSERT_NE(rovalt::embedded::Find("index.html"), nullptr);
+  rovalt::testing::TempDir home;
+  rovalt::testing::EnvGuard h("HOME", home.str());
+  rovalt::testing::EnvGuard x("XDG_CONFIG_HOME", std::nullopt);
+
+  auto gtk = rovalt::platform::NewGtkDesktop();
+  HeadlessDesktop fake;
+  ScriptedWindow desktop(*gtk, fake);
+  rovalt::app::App app(desktop);
+  Outcome outcome(desktop);
+
+  // The page's start-up requests (configuration, session) find no server behind the scheme;
+  // the download path needs none of them.
+  rovalt::http::Handler root = [](rovalt::http::Request&, rovalt::http::Response& res) {
+    res.Send(404, "application/json", R"({"code":404,"message":"tidak ada"})");
+  };
+  rovalt::platform::WindowOptions opts;
+  opts.title = "ROVALT - Uji";
+  opts.api_base = "rovalt://app/api";
+  opts.scheme = rovalt::app::MakeAssetServer(root, rovalt::embedded::Files());
+  opts.methods = rovalt::app::App::MethodNames();
+  opts.call = [&](const std::string& m, const std::string& a) { return app.Call(m, a); };
+  PageScript script{bundle + R"(
+const ok = await rovaltTestPage.downloadBlob(new Blob(['isi laporan']), 'a/b:c.zip');
+return JSON.stringify({ ok, href: location.href,
+                        mounted: document.getElementById('root')?.childElementCount ?? -1 });
+)",
+                    [&](std::string r) { outcome.Set(std::move(r)); }};
+  opts.on_started = [&] {
+    app.Startup();
+    RunWhenLoaded(script);
+  };
+  const std::string report = outcome.Run(opts);
+
+  auto out = rovalt::json::Json::parse(report, nullptr, false);
+  ASSERT_TRUE(out.is_object()) << report;
+  EXPECT_EQ(out["ok"], true) << report;
+  EXPECT_TRUE(out["href"].get<std::string>().starts_with("rovalt://app/")) << report;
+  EXPECT_GT(out["mounted"].get<int>(), 0) << "the page did not render: " << report;
+  const fs::path saved = home.path() / "Downloads" / "a_b_c.zip";
+  EXPECT_EQ(ReadAll(saved), "isi laporan");
+  // Shown after it was saved, by the very path SaveToDownloads returned; no dialog on the way.
+  const auto launches = fake.Launches();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].action, "show");
+  EXPECT_EQ(launches[0].path, saved.string());
+  EXPECT_TRUE(fake.SaveRequests().empty());
+}
+
+// Without a file manager on the session bus the folder is opened, never the file itself.
+TEST(Window, ShowItemWithoutFileManagerOpensOnlyTheFolder) {
+  if (!rovalt::platform::HasDesktopSession()) GTEST_SKIP() << "no display";
+  rovalt::testing::TempDir dir;
+  const fs::path bin = dir.path() / "bin";
+  fs::create_directories(bin);
+  // Records its arguments, one a line; the rename makes the record appear whole.
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.part\" && "
+                                     "mv \"$0.part\" \"$0.args\"\n";
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  rovalt::testing::EnvGuard p("PATH", bin.string() + ":" + (path != nullptr ? path : ""));
+  rovalt::testing::EnvGuard bus("DBUS_SESSION_BUS_ADDRESS",
+                                "unix:path=" + (dir.path() / "no-bus").string());
+  const fs::path file = dir.path() / "Laporan Mei 2024.zip";
+  std::ofstream(file) << "isi";
+
+  auto gtk = rovalt::platform::NewGtkDesktop();
+  gtk->ShowItem(file.string());
+  // ShowItem does not wait; its helper program reports through the record file.
+  const fs::path record = bin / "xdg-open.args";
+  for (int i = 0; i < 500 && !fs::exists(record); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(ReadAll(record), dir.str() + "\n");
+}
+
+// The user's close (the window manager's delete request) ends the window's loop just as
+// CloseWindow does, so the shutdown steps after it run.
+TEST(Window, ClosingTheWindowEndsItsLoop) {
+  if (!rovalt::platform::HasDesktopSession()) GTEST_SKIP() << "no display";
+  auto gtk = rovalt::platform::NewGtkDesktop();
+  HeadlessDesktop fake;
+  ScriptedWindow desktop(*gtk, fake);
+  rovalt::app::App app(desktop);
+  Outcome outcome(desktop);
+  rovalt::http::Handler root = [](rovalt::http::Request&, rovalt::http::Response& res) {
+    res.WriteHeader(404);
+  };
+  static const rovalt::embedded::File files[] = {{"index.html", "<!doctype html><p>ROVALT</p>"}};
+  rovalt::platform::WindowOptions opts;
+  opts.title = "ROVALT - Uji";
+  opts.scheme = rovalt::app::MakeAssetServer(root, files);
+  opts.methods = rovalt::app::App::MethodNames();
+  opts.call = [&](const std::string& m, const std::string& a) { return app.Call(m, a); };
+  opts.on_started = [&] {
+    app.Startup();
+    g_idle_add(
+        +[](gpointer) -> gboolean {
+          GList* windows = gtk_window_list_toplevels();
+          for (GList* w = windows; w != nullptr; w = w->next) gtk_window_close(GTK_WINDOW(w->data));
+          g_list_free(windows);
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
+  };
+  EXPECT_EQ(outcome.Run(opts), "");
 }
 
 }  // namespace

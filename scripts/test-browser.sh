@@ -8,6 +8,7 @@ set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export ROVALT_BIN="${ROVALT_BIN:-$ROOT/build/src/rovalt}"
 export ROVALT_TEST_OUTPUT="${ROVALT_TEST_OUTPUT:-$ROOT/build/test-output/browser}"
+DEMO_BANK="${ROVALT_DEMO_BANK_BIN:-$(dirname "$(dirname "$ROVALT_BIN")")/tools/demo-bank/demo-bank}"
 
 fail() { echo "$1" >&2; echo "0 passed, 1 failed"; exit 1; }
 for v in ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_DB_PASSWORD; do
@@ -15,18 +16,29 @@ for v in ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST
 done
 [ -x "$ROVALT_BIN" ] || fail "no executable at $ROVALT_BIN"
 [ -x /usr/bin/chromium ] || fail "Debian's chromium is not installed"
+[ -x "$DEMO_BANK" ] || fail "no demo bank generator at $DEMO_BANK"
 
-# Two throwaway databases, so the settings dialog's connection test has real schemas to reach.
+# Two throwaway databases holding the demo bank: the settings dialog's connection test reaches
+# real schemas, and the administration check signs in as the bank's users. The server's
+# start-up patch adds the reporting database and the snapshot beside them.
 SUFFIX="$$_$(date +%s)"
 export ROVALT_BROWSER_MAIN_DB="rovalt_br_main_$SUFFIX" ROVALT_BROWSER_SYS_DB="rovalt_br_sys_$SUFFIX"
 sql() {
   MYSQL_PWD="$ROVALT_TEST_DB_PASSWORD" mariadb --protocol=tcp -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" \
     -u "$ROVALT_TEST_DB_USER" -e "$1"
 }
+DEMO_DIR="$(mktemp -d)"
 cleanup() {
-  sql "DROP DATABASE IF EXISTS \`$ROVALT_BROWSER_MAIN_DB\`; DROP DATABASE IF EXISTS \`$ROVALT_BROWSER_SYS_DB\`;" >/dev/null 2>&1
+  sql "DROP DATABASE IF EXISTS \`$ROVALT_BROWSER_MAIN_DB\`; DROP DATABASE IF EXISTS \`$ROVALT_BROWSER_SYS_DB\`;
+       DROP DATABASE IF EXISTS \`${ROVALT_BROWSER_MAIN_DB}_pelaporan\`; DROP DATABASE IF EXISTS \`${ROVALT_BROWSER_MAIN_DB}_re\`;" >/dev/null 2>&1
+  rm -rf "$DEMO_DIR"
 }
 trap cleanup EXIT
 sql "CREATE DATABASE \`$ROVALT_BROWSER_MAIN_DB\`; CREATE DATABASE \`$ROVALT_BROWSER_SYS_DB\`;" || fail "cannot create the test databases"
+# The generator writes the sign-in passwords into .data of the folder it runs in.
+(cd "$DEMO_DIR" && "$DEMO_BANK" --main-db "$ROVALT_BROWSER_MAIN_DB" --sys-db "$ROVALT_BROWSER_SYS_DB" \
+  --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" --user "$ROVALT_TEST_DB_USER" \
+  --password "$ROVALT_TEST_DB_PASSWORD" >/dev/null) || fail "loading the demo bank failed"
+export ROVALT_BROWSER_PASSWORD_FILE="$DEMO_DIR/.data/demo-bank-passwords.txt"
 
 cd "$ROOT/web" && node tests/browser/run.mjs

@@ -3,6 +3,9 @@ import { Navigate, Outlet, Route, Routes } from 'react-router';
 import dayjs from 'dayjs';
 import timezone from 'dayjs/plugin/timezone';
 import utc from 'dayjs/plugin/utc';
+import { MenuManagementPage } from '@/features/admin/MenuManagementPage';
+import { RoleManagementPage } from '@/features/admin/RoleManagementPage';
+import { UserManagementPage } from '@/features/admin/UserManagementPage';
 import { AboutRovalt } from '@/features/shell/AboutRovalt';
 import { ComingSoon } from '@/features/shell/ComingSoon';
 import { GlobalAlertListener } from '@/features/shell/GlobalAlertListener';
@@ -46,6 +49,10 @@ export function AppRouter() {
       >
         <Route index element={<ComingSoon />} />
         <Route path="about" element={<AboutRovalt />} />
+        <Route path="pengaturan" element={<Navigate to="user" replace />} />
+        <Route path="pengaturan/user" element={<UserManagementPage />} />
+        <Route path="pengaturan/menu" element={<MenuManagementPage />} />
+        <Route path="pengaturan/role" element={<RoleManagementPage />} />
         <Route path="*" element={<ComingSoon />} />
       </Route>
       <Route path="*" element={<Navigate to={user ? '/app' : '/login'} replace />} />

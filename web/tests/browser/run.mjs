@@ -11,6 +11,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
+import { registerAdminRoleTests } from './admin-roles.mjs';
 
 const env = (name) => {
   const v = process.env[name];
@@ -217,6 +218,9 @@ test('the sign-in screen looks finished at 1366×868 and 1024×700, light and da
   await page.setViewportSize({ width: 1366, height: 868 });
 });
 
+registerAdminRoleTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+
+// Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {
   await signInPage();
   await page.locator('#login-username').fill('admin');

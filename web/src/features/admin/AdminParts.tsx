@@ -1,0 +1,176 @@
+import { useEffect, useState, type ReactNode } from 'react';
+import { ChevronLeft, ChevronRight, ChevronsLeft, ChevronsRight, Inbox, Loader2, RefreshCw, Search, X } from 'lucide-react';
+import { SelectPicker } from '@/components/SelectPicker';
+import { parsePageEntry } from './listing';
+
+// The pieces the three administration screens share, in the sign-in screen's palette.
+
+export const primaryButton =
+  'inline-flex h-9 items-center gap-2 rounded-lg bg-gradient-to-r from-blue-600 to-sky-500 px-4 text-sm font-semibold text-white shadow-sm shadow-blue-500/20 transition hover:from-blue-700 hover:to-sky-600 disabled:cursor-not-allowed disabled:opacity-60';
+export const secondaryButton =
+  'inline-flex h-9 items-center gap-2 rounded-lg border border-slate-200 bg-white px-3 text-sm font-medium text-slate-600 shadow-sm transition hover:bg-slate-50 hover:text-blue-600 disabled:cursor-not-allowed disabled:opacity-60 dark:border-slate-700 dark:bg-slate-800 dark:text-slate-300 dark:hover:bg-slate-700';
+export const cardClass = 'rounded-2xl border border-slate-200 bg-white shadow-sm dark:border-slate-800 dark:bg-slate-900';
+export const textInputClass =
+  'h-9 w-full rounded-lg border border-slate-300 bg-white px-3 text-sm text-slate-900 outline-none transition placeholder:text-slate-400 focus:border-blue-500 focus:ring-2 focus:ring-blue-500/20 disabled:cursor-not-allowed disabled:bg-slate-100 disabled:text-slate-500 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100 dark:placeholder:text-slate-500 dark:focus:border-blue-400 dark:disabled:bg-slate-900';
+
+export function PageHeader({ icon, title, subtitle, children }: { icon: ReactNode; title: string; subtitle: string; children?: ReactNode }) {
+  return (
+    <div className="flex flex-wrap items-start justify-between gap-4">
+      <div className="flex items-center gap-3">
+        <div className="flex h-11 w-11 items-center justify-center rounded-xl bg-gradient-to-br from-blue-500 to-sky-400 text-white shadow-lg shadow-blue-500/30">
+          {icon}
+        </div>
+        <div>
+          <h1 className="text-xl font-semibold text-slate-900 dark:text-white">{title}</h1>
+          <p className="text-sm text-slate-500 dark:text-slate-400">{subtitle}</p>
+        </div>
+      </div>
+      <div className="flex flex-wrap items-center gap-2">{children}</div>
+    </div>
+  );
+}
+
+export function RefreshButton({ title, loading, onClick }: { title: string; loading: boolean; onClick: () => void }) {
+  return (
+    <button type="button" title={title} onClick={onClick} className={secondaryButton}>
+      <RefreshCw size={15} className={loading ? 'animate-spin' : ''} />
+      Refresh
+    </button>
+  );
+}
+
+export function StatCard({ label, value, icon }: { label: string; value: number; icon: ReactNode }) {
+  return (
+    <div className={`${cardClass} flex items-center gap-3 p-4`}>
+      <div className="flex h-10 w-10 items-center justify-center rounded-xl bg-blue-50 text-blue-600 dark:bg-blue-500/15 dark:text-blue-300">{icon}</div>
+      <div>
+        <div className="text-xs font-medium text-slate-500 dark:text-slate-400">{label}</div>
+        <div className="text-xl font-semibold text-slate-900 dark:text-white" data-testid={`stat-${label}`}>
+          {value}
+        </div>
+      </div>
+    </div>
+  );
+}
+
+/** `className` sizes the box: by default it fills the rest of a toolbar row. */
+export function SearchBox({ value, placeholder, onChange, className = 'min-w-[240px] flex-1' }: { value: string; placeholder: string; onChange: (v: string) => void; className?: string }) {
+  return (
+    <div className={`relative ${className}`}>
+      <Search size={15} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-slate-400" />
+      <input
+        type="text"
+        value={value}
+        placeholder={placeholder}
+        onChange={(e) => onChange(e.target.value)}
+        className={`${textInputClass} pl-9 pr-8`}
+      />
+      {value && (
+        <button
+          type="button"
+          title="Hapus pencarian"
+          aria-label="Hapus pencarian"
+          onClick={() => onChange('')}
+          className="absolute right-2 top-1/2 -translate-y-1/2 rounded p-0.5 text-slate-400 hover:bg-slate-100 hover:text-red-500 dark:hover:bg-slate-700"
+        >
+          <X size={14} />
+        </button>
+      )}
+    </div>
+  );
+}
+
+export function LoadingBlock({ text }: { text: string }) {
+  return (
+    <div className="flex flex-col items-center justify-center gap-3 py-16 text-sm text-slate-500 dark:text-slate-400">
+      <Loader2 className="h-7 w-7 animate-spin text-blue-600" />
+      {text}
+    </div>
+  );
+}
+
+export function EmptyBlock({ title, hint }: { title: string; hint: string }) {
+  return (
+    <div className="flex flex-col items-center justify-center gap-1 py-16 text-center">
+      <Inbox className="mb-2 h-8 w-8 text-slate-300 dark:text-slate-600" />
+      <div className="text-sm font-semibold text-slate-700 dark:text-slate-200">{title}</div>
+      <div className="text-xs text-slate-500 dark:text-slate-400">{hint}</div>
+    </div>
+  );
+}
+
+interface PagerProps {
+  from: number;
+  to: number;
+  count: number;
+  noun: string;
+  page: number;
+  pageCount: number;
+  size: number;
+  sizes: readonly number[];
+  onPage: (page: number) => void;
+  onSize: (size: number) => void;
+}
+
+const pagerButton =
+  'inline-flex h-8 items-center gap-1 rounded-lg border border-slate-200 px-2 text-xs font-medium text-slate-600 transition hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-40 dark:border-slate-700 dark:text-slate-300 dark:hover:bg-slate-800';
+
+export function Pager({ from, to, count, noun, page, pageCount, size, sizes, onPage, onSize }: PagerProps) {
+  const [entry, setEntry] = useState(String(page));
+  useEffect(() => setEntry(String(page)), [page]);
+  const apply = () => {
+    const next = parsePageEntry(entry, pageCount);
+    setEntry(String(next));
+    onPage(next);
+  };
+  const first = page <= 1;
+  const last = page >= pageCount;
+  return (
+    <div className="flex flex-wrap items-center justify-between gap-3 border-t border-slate-200 px-4 py-3 text-xs text-slate-600 dark:border-slate-800 dark:text-slate-400">
+      <span>{`Menampilkan ${from} - ${to} dari ${count} ${noun}`}</span>
+      <div className="flex flex-wrap items-center gap-2">
+        <span>Per hal:</span>
+        <SelectPicker
+          value={String(size)}
+          options={sizes.map(String)}
+          isClearable={false}
+          className="w-20"
+          onValueChange={(v) => onSize(Number(v))}
+        />
+        <button type="button" className={pagerButton} title="Halaman pertama" disabled={first} onClick={() => onPage(1)}>
+          <ChevronsLeft size={14} />
+          Awal
+        </button>
+        <button type="button" className={pagerButton} title="Halaman sebelumnya" disabled={first} onClick={() => onPage(page - 1)}>
+          <ChevronLeft size={14} />
+          Prev
+        </button>
+        <span>Hal</span>
+        <input
+          aria-label="Hal"
+          value={entry}
+          onChange={(e) => setEntry(e.target.value)}
+          onBlur={apply}
+          onKeyDown={(e) => e.key === 'Enter' && apply()}
+          className="h-8 w-12 rounded-lg border border-slate-300 bg-white text-center text-xs outline-none focus:border-blue-500 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100"
+        />
+        <span>{`/ ${pageCount}`}</span>
+        <button type="button" className={pagerButton} title="Halaman berikutnya" disabled={last} onClick={() => onPage(page + 1)}>
+          Next
+          <ChevronRight size={14} />
+        </button>
+        <button type="button" className={pagerButton} title="Halaman terakhir" disabled={last} onClick={() => onPage(pageCount)}>
+          Akhir
+          <ChevronsRight size={14} />
+        </button>
+      </div>
+    </div>
+  );
+}
+
+export function FieldLabel({ children }: { children: ReactNode }) {
+  return <span className="text-xs font-semibold text-slate-600 dark:text-slate-300">{children}</span>;
+}
+
+export const tableHead = 'bg-slate-50 text-left text-[11px] font-semibold uppercase tracking-wide text-slate-500 dark:bg-slate-800/60 dark:text-slate-400';
+export const tableCell = 'px-4 py-2.5 align-middle';

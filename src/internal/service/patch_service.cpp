@@ -594,8 +594,8 @@ std::optional<std::vector<PatchResult>> PatchService::RunPatch(Clock::time_point
   return out;
 }
 
-void StartStartupPatchTask(PatchService& svc) {
-  std::thread([&svc] {
+std::thread StartStartupPatchTask(PatchService& svc) {
+  return std::thread([&svc] {
     ROVALT_LOG("🚀 Memeriksa struktur tabel inti pelaporan & sistem pada startup...");
     try {
       svc.EnsureCoreTables();
@@ -604,7 +604,7 @@ void StartStartupPatchTask(PatchService& svc) {
       return;
     }
     ROVALT_LOG("✅ Struktur tabel inti siap (Tabel pelaporan, sys_role, sys_kuvo_menu siap).");
-  }).detach();
+  });
 }
 
 }  // namespace rovalt::service

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/config.h"
@@ -67,8 +68,8 @@ class PatchService {
   std::atomic<bool> running_{false};
 };
 
-// The start-up patch task: runs EnsureCoreTables on a detached thread with its log lines.
-// REQUIRES: `svc` lives for the rest of the process (the composition root's objects do).
-void StartStartupPatchTask(PatchService& svc);
+// The start-up patch task: runs EnsureCoreTables on a thread of its own with its log lines.
+// REQUIRES: the caller joins the returned thread before `svc` (and the pools it uses) go.
+std::thread StartStartupPatchTask(PatchService& svc);
 
 }  // namespace rovalt::service

@@ -1,6 +1,7 @@
 #include "internal/delivery/http/new_router.h"
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "internal/delivery/http/about_handler.h"
@@ -71,18 +72,27 @@ struct Access {
 };
 
 struct Components {
+  // The start-up task works on these components: they wait for it before they go.
+  ~Components() {
+    if (startup_patch.joinable()) startup_patch.join();
+  }
+
   AboutHandler about;
   std::unique_ptr<ConfigHandler> config;
   std::unique_ptr<Access> access;
   std::unique_ptr<service::PatchService> patch;
   std::unique_ptr<PatchHandler> patch_handler;
+  std::thread startup_patch;
   std::vector<RepointFn> copy_holders;
 };
 
+// The pool set keeps only a weak reference: the components go with the root handler.
 void RegisterReconnectListener(Manager& cfg, db::DBPool& pool,
-                               std::shared_ptr<Components> comps) {
-  pool.OnReconnect([&cfg, comps](db::PoolPtr main, db::PoolPtr, db::PoolPtr) {
-    if (!main) return;
+                               const std::shared_ptr<Components>& components) {
+  std::weak_ptr<Components> weak = components;
+  pool.OnReconnect([&cfg, weak](db::PoolPtr main, db::PoolPtr, db::PoolPtr) {
+    auto comps = weak.lock();
+    if (!comps || !main) return;
     const std::string name(utils::TrimSpace(cfg.GetConfig()->database_main.name));
     ROVALT_LOG("🔄 Memperbarui pointer database aktif (`{}`) ke seluruh service pelaporan & worker...",
                name);
@@ -106,7 +116,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
   // --- Schema patcher: the core tables at start-up (in the background), patch runs ----------
   comps->patch = std::make_unique<service::PatchService>(pool, cfg);
   comps->patch_handler = std::make_unique<PatchHandler>(*comps->patch);
-  service::StartStartupPatchTask(*comps->patch);
+  comps->startup_patch = service::StartStartupPatchTask(*comps->patch);
 
   // --- (each report and administration module adds its block here) ---------------------------
 

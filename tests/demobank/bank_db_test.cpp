@@ -261,6 +261,8 @@ TEST(DemoBankDb, ReferencesCodesAndKeysHold) {
       {"loan office unknown", "SELECT COUNT(*) FROM " + bank.T("kredit") + " k LEFT JOIN " + bank.T("app_kode_kantor") + " a ON a.kode_kantor = k.kode_kantor WHERE a.kode_kantor IS NULL"},
       {"collectibility outside L/DPK/KL/D/M", "SELECT COUNT(*) FROM " + bank.T("kredit_history") + " WHERE FIELD(kolektibilitas, 'L', 'DPK', 'KL', 'D', 'M') <> my_kolek_number"},
       {"written-off loan still with balance", "SELECT COUNT(*) FROM " + bank.T("kredit") + " WHERE debius = 1 AND baki_debet <> 0"},
+      {"income or expense left after the year-end closing", "SELECT COUNT(*) FROM " + bank.T("acc_history") + " WHERE tanggal = '2025-12-31' AND (kode_perk LIKE '4%' OR kode_perk LIKE '5%') AND saldo_akhir <> 0"},
+      {"ledger account outside the chart", "SELECT COUNT(*) FROM " + bank.T("transaksi_detail") + " d LEFT JOIN " + bank.T("perkiraan") + " p ON p.kode_perk = d.kode_perk WHERE p.kode_perk IS NULL OR p.g_or_d <> 'D'"},
   };
   for (const auto& [what, sql] : zero_counts) EXPECT_EQ(bank.One(sql), "0") << what;
 
@@ -277,8 +279,19 @@ TEST(DemoBankDb, ReferencesCodesAndKeysHold) {
       {"names with double blanks", "SELECT COUNT(*) FROM " + bank.T("nasabah") + " WHERE nama_nasabah LIKE '%  %'"},
       {"malformed birth dates", "SELECT COUNT(*) FROM " + bank.T("nasabah") + " WHERE tgllahir = '0000-00-00' OR tgllahir = '1900-01-01'"},
       {"debtors with two statements", "SELECT COUNT(*) FROM (SELECT nasabah_id FROM " + bank.T("slik_keuangan") + " GROUP BY nasabah_id HAVING COUNT(*) > 1) x"},
+      {"NUL characters in text", "SELECT COUNT(*) FROM " + bank.T("nasabah") + " WHERE INSTR(alamat, CHAR(0)) > 0"},
+      {"journal headers without an office", "SELECT COUNT(*) FROM " + bank.T("transaksi_master") + " WHERE kode_kantor IS NULL"},
+      {"year-end closing journals", "SELECT COUNT(*) FROM " + bank.T("transaksi_master") + " WHERE kode_jurnal = 'CLS' AND tgl_trans = '2025-12-31'"},
+      {"income before the closing", "SELECT COUNT(*) FROM " + bank.T("acc_history") + " WHERE tanggal = '2025-12-30' AND kode_perk LIKE '4%' AND saldo_akhir <> 0"},
+      {"collateral codes the normalisers rewrite", "SELECT COUNT(*) FROM " + bank.T("kre_agunan") + " WHERE slik_kode_jenis_agunan IN ('8', 'AN') OR slik_status_agunan IN ('02', 'L') OR ikatan_agunan_detail = 'z'"},
+      {"programme codes outside the list", "SELECT COUNT(*) FROM " + bank.T("kredit") + " WHERE slik_kode_program_pemerintah IN ('5', '15', '22')"},
   };
   for (const auto& [what, sql] : some) EXPECT_NE(bank.One(sql), "0") << what;
+  EXPECT_GE(std::stoi(bank.One("SELECT COUNT(*) FROM " + bank.T("perkiraan"))), 500);
+  for (const auto& t : BuiltinSchema().tables) {
+    if (t.name.rfind("lbi_ref_", 0) != 0) continue;
+    EXPECT_NE(bank.One("SELECT COUNT(*) FROM " + bank.T(t.name)), "0") << t.name;
+  }
 
   // Unique keys the reports' on-duplicate writes rely on.
   for (const auto& [table, cols] : std::vector<std::pair<std::string, std::string>>{
@@ -321,6 +334,26 @@ TEST(DemoBankDb, UsersSignInWithTheKeptPasswordsAndSettingsFollowTheGeneration) 
       EXPECT_EQ(setting("LBI_METODE_PERHITUNGAN"), "RE Folder");
     }
     EXPECT_EQ(setting("LBI_SANDI_BANK"), "600123");
+  }
+}
+
+// An installation for several banks: this bank's column (2) is chosen by SYS_INDEX_MY_ID, a
+// blank value there falls back to the shared one, and the sister bank's column differs.
+TEST(DemoBankDb, SharedInstallationKeepsThisBanksSettingsInItsOwnColumn) {
+  DemoBank bank;
+  bank.Build(Small(2, {"bank_ganda"}));
+  const std::string table = db::QuoteIdent(bank.target().sys_db, "sys_mysysid");
+  auto column = [&](const char* col, const char* key) {
+    return bank.One(std::string("SELECT ") + col + " FROM " + table + " WHERE KEYNAME = ?", {db::Value(std::string(key))});
+  };
+  EXPECT_EQ(column("KEYVALUE", "SYS_INDEX_MY_ID"), "2");
+  EXPECT_EQ(column("KEYVALUE2", "LBI_SANDI_BANK"), "  ");
+  EXPECT_EQ(column("KEYVALUE1", "LBI_SANDI_BANK"), "600456");
+  // The value the lookup gives: the bank column unless blank, then the shared one.
+  const std::vector<std::pair<const char*, const char*>> effective = {
+      {"LBI_SANDI_BANK", "600123"}, {"LBI_VARIAN_QXB", "QXB Gen 2"}, {"APP_NAMA_LEMBAGA", "PT BPR DEMO SEJAHTERA"}};
+  for (const auto& [key, want] : effective) {
+    EXPECT_EQ(column("COALESCE(NULLIF(TRIM(KEYVALUE2), ''), KEYVALUE)", key), want) << key;
   }
 }
 

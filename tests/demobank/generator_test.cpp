@@ -10,6 +10,8 @@
 #include <fstream>
 #include <set>
 
+#include "chart.h"
+#include "dates.h"
 #include "model.h"
 #include "options.h"
 #include "pkg/utils/error.h"
@@ -243,6 +245,96 @@ TEST(DemoBankModel, JournalsBalanceAndCollectibilitySpreads) {
   EXPECT_GT(kol[1], 3 * (kol[2] + kol[3] + kol[4] + kol[5]));
   for (int k = 2; k <= 5; ++k) EXPECT_GT(kol[k], 0) << "no loan at collectibility " << k;
   EXPECT_GT(written_off, 0);
+}
+
+TEST(DemoBankModel, YearEndClosingEmptiesIncomeAndExpenseIntoLastYearsProfit) {
+  const Bank bank = GenerateBank(SizeFor(Scale::kSmall, 0), 1);
+  const std::vector<Journal> journals = BuildJournals(bank);
+  // Per office: what the closing moved, and the income/expense balance left on 31 December.
+  std::map<int, int64_t> profit, closed_to_equity;
+  std::map<int, std::map<std::string, int64_t>> left;
+  int closings = 0, without_office = 0;
+  const int year_end = DaysFromCivil(2025, 12, 31);
+  for (const auto& j : journals) {
+    if (j.office < 0) {
+      ++without_office;
+      continue;
+    }
+    if (j.day > year_end) continue;
+    if (j.kode_jurnal == "CLS") {
+      ++closings;
+      EXPECT_EQ(j.day, year_end);
+    }
+    for (const auto& l : j.lines) {
+      if (l.kode_perk[0] == '4' || l.kode_perk[0] == '5') {
+        left[j.office][l.kode_perk] += l.kredit - l.debet;
+        if (j.kode_jurnal != "CLS") profit[j.office] += l.kredit - l.debet;
+      }
+      if (l.kode_perk == kPerkLabaTahunLalu) closed_to_equity[j.office] += l.kredit - l.debet;
+    }
+  }
+  EXPECT_EQ(closings, static_cast<int>(bank.offices.size()));
+  for (const auto& [office, accounts] : left) {
+    for (const auto& [perk, v] : accounts) EXPECT_EQ(v, 0) << perk << " office " << office;
+    EXPECT_EQ(closed_to_equity[office], profit[office]) << "office " << office;
+    EXPECT_NE(profit[office], 0);
+  }
+  // Two headers without an office on every month end, cancelling each other.
+  EXPECT_EQ(without_office, 2 * static_cast<int>(bank.month_ends.size()));
+  std::map<std::string, int64_t> net;
+  for (const auto& j : journals) {
+    if (j.office >= 0) continue;
+    for (const auto& l : j.lines) net[l.kode_perk] += l.debet - l.kredit;
+  }
+  for (const auto& [perk, v] : net) EXPECT_EQ(v, 0) << perk;
+}
+
+TEST(DemoBankChart, HundredsOfAccountsUnderKnownGroupsIncludingEveryJournalAccount) {
+  const std::vector<CodeRow> chart = ChartOfAccounts(BuiltinSchema());
+  EXPECT_GE(chart.size(), 500u);
+  EXPECT_LE(chart.size(), 3000u);
+  std::map<std::string, const CodeRow*> by_code;
+  for (const auto& row : chart) {
+    ASSERT_EQ(row.values.size(), 6u);
+    ASSERT_TRUE(row.values[0]);
+    EXPECT_TRUE(by_code.emplace(*row.values[0], &row).second) << "code twice: " << *row.values[0];
+  }
+  for (const auto& [code, row] : by_code) {
+    const auto& parent = row->values[1];
+    if (!parent || parent->empty()) continue;
+    auto it = by_code.find(*parent);
+    ASSERT_NE(it, by_code.end()) << code << " under unknown " << *parent;
+    EXPECT_EQ(it->second->values[4], "G") << code << " under a detail account";
+    if (code.size() == 5 && code[0] != '3') {
+      EXPECT_EQ(row->values[5], it->second->values[5]) << code << " on the other side than its group";
+    }
+  }
+  for (const char* perk : {kPerkKas, kPerkKredit, kPerkTabungan, kPerkDeposito, kPerkModal,
+                           kPerkPendBunga, kPerkBebanHapus, kPerkLabaTahunLalu}) {
+    ASSERT_TRUE(by_code.count(perk)) << perk;
+    EXPECT_EQ(by_code[perk]->values[4], "D") << perk << " must be a detail account";
+  }
+}
+
+TEST(DemoBankSchema, EveryCodeListTheCoreKeepsHasRows) {
+  const Schema& s = BuiltinSchema();
+  std::map<std::string, int> rows;
+  for (const auto& row : s.codes) ++rows[row.table];
+  int lists = 0;
+  for (const auto& t : s.tables) {
+    if (t.name.rfind("lbi_ref_", 0) != 0) continue;
+    ++lists;
+    EXPECT_GE(rows[t.name], 2) << t.name;
+  }
+  EXPECT_EQ(lists, 69);
+  // The rules our reports apply name these codes.
+  std::set<std::string> kualitas, program;
+  for (const auto& row : s.codes) {
+    if (row.table == "lbi_ref_18_kualitas") kualitas.insert(*row.values[0]);
+    if (row.table == "lbi_ref_24_program_pemerintah") program.insert(*row.values[0]);
+  }
+  EXPECT_EQ(kualitas, (std::set<std::string>{"1", "2", "3", "4", "5"}));
+  EXPECT_TRUE(program.count("10") && program.count("22"));
 }
 
 }  // namespace

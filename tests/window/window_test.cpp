@@ -250,7 +250,10 @@ TEST(Window, RealPageDownloadBlobSavesToDownloadsThenShowsTheFile) {
   opts.scheme = rovalt::app::MakeAssetServer(root, rovalt::embedded::Files());
   opts.methods = rovalt::app::App::MethodNames();
   opts.call = [&](const std::string& m, const std::string& a) { return app.Call(m, a); };
+  // React commits its first render after the load event when the machine is busy: wait for it.
   PageScript script{bundle + R"(
+for (let i = 0; i < 300 && !(document.getElementById('root')?.childElementCount > 0); i++)
+  await new Promise((r) => setTimeout(r, 50));
 const ok = await rovaltTestPage.downloadBlob(new Blob(['isi laporan']), 'a/b:c.zip');
 return JSON.stringify({ ok, href: location.href,
                         mounted: document.getElementById('root')?.childElementCount ?? -1 });

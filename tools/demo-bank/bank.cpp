@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "chart.h"
 #include "dates.h"
 #include "loader.h"
 #include "model.h"
@@ -184,7 +185,11 @@ std::string Nik(Rng& r, const std::string& kota) {
 
 void LoadCodes(Ctx& c, db::Conn& conn) {
   std::map<std::string, std::vector<const CodeRow*>> by_table;
-  for (const auto& row : BuiltinSchema().codes) by_table[row.table].push_back(&row);
+  for (const auto& row : BuiltinSchema().codes) {
+    if (row.table != "perkiraan") by_table[row.table].push_back(&row);
+  }
+  static const std::vector<CodeRow> chart = ChartOfAccounts(BuiltinSchema());
+  for (const auto& row : chart) by_table[row.table].push_back(&row);
   for (const auto& [table, rows] : by_table) {
     const TableDef* def = c.layout.Find(table);
     if (def == nullptr) throw Error("baris kode untuk tabel yang tidak ada: " + table);
@@ -292,6 +297,10 @@ void LoadCustomers(Ctx& c, db::Conn& conn) {
           .Set("tgl_akta_pendirian_awal", cu.business ? std::optional<std::string>("2010-03-15") : std::nullopt)
           .Set("no_akte_awal", cu.business ? std::optional<std::string>("AKTA/" + std::to_string(r.Range(1, 99)) + "/2010") : std::nullopt)
           .Set("tgl_akte_awal", cu.business ? std::optional<std::string>("2010-03-15") : std::nullopt);
+      // Rarer faults, from a stream of their own so the values above stay as they were.
+      Rng odd = root.Fork("nasabah-langka", i);
+      if (odd.Chance(15)) ins.Set("alamat", std::string("JL. KENANGA\0 NO. 7", 18));  // a NUL from an old import
+      if (odd.Chance(10)) ins.Set("slik_kode_bidang_usaha", "");
     }
   });
   Fill(c, conn, "slik_pemilik", [&](BulkInsert& ins) {
@@ -423,6 +432,10 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
       if (restructured) {
         for (const char* col : kContract) ins.Set(col, spk + "/ADD1");
       }
+      // Programme codes outside the regulator's list, and a valid one with a consumer use.
+      Rng odd = root.Fork("kredit-langka", i);
+      if (odd.Chance(30)) ins.Set("slik_kode_program_pemerintah", odd.Chance(500) ? "5" : "15");
+      if (!cu.business && odd.Chance(30)) ins.Set("slik_kode_program_pemerintah", "22");
     }
   });
   int64_t trans_id = 0;
@@ -508,6 +521,13 @@ void LoadCollateral(Ctx& c, db::Conn& conn) {
           .Set("slik_status_joint", "T")
           .Set("asuransi", r.Chance(500) ? std::optional<std::string>("ASURANSI JIWA") : std::nullopt)
           .Set("slik_diasuransikan", "T");
+      // Odd codes the collateral normalisers exist for: a bare core code, a released status in
+      // its other spellings, a share above 100 % and an unknown binding.
+      Rng odd = root.Fork("agunan-langka", i);
+      if (odd.Chance(20)) ins.Set("slik_kode_jenis_agunan", odd.Chance(500) ? "8" : "AN");
+      if (odd.Chance(20)) ins.Set("slik_status_agunan", odd.Chance(500) ? "02" : "L");
+      if (shared && odd.Chance(200)) ins.Set("paripasu", "120");
+      if (odd.Chance(20)) ins.Set("ikatan_agunan_detail", "z");
     }
   });
   Fill(c, conn, "kre_agunan_relasi", [&](BulkInsert& ins) {
@@ -704,7 +724,7 @@ void LoadLedger(Ctx& c, db::Conn& conn) {
       const Journal& j = journals[i];
       ins.Row()
           .Set("trans_id", static_cast<int64_t>(i + 1))
-          .Set("kode_kantor", b.offices[j.office])
+          .Set("kode_kantor", j.office < 0 ? std::nullopt : std::optional<std::string>(b.offices[j.office]))
           .Set("kode_jurnal", j.kode_jurnal)
           .Set("tgl_trans", FormatDate(j.day))
           .Set("keterangan", j.keterangan);
@@ -734,6 +754,7 @@ void LoadLedger(Ctx& c, db::Conn& conn) {
   size_t next = 0;
   auto advance = [&](int day) {
     for (; next < journals.size() && journals[next].day <= day; ++next) {
+      if (journals[next].office < 0) continue;  // nets to nothing and has no office to book on
       for (const JournalLine& line : journals[next].lines) {
         const int64_t delta = debit_normal[line.kode_perk] ? line.debet - line.kredit : line.kredit - line.debet;
         balance[journals[next].office][line.kode_perk] += delta;
@@ -766,6 +787,7 @@ void LoadLedger(Ctx& c, db::Conn& conn) {
 
 void LoadSystem(Ctx& c, db::Conn& conn) {
   const bool gen2 = c.shape.generation == 2;
+  const bool shared_install = c.shape.tokens.count("bank_ganda") > 0;
   Fill(c, conn, "sys_daftar_user", [&](BulkInsert& ins) {
     static const char* const kNames[] = {"Administrator", "Super EDP", "Teller Pusat", "CS Cabang", "Manajer Cabang"};
     static const char* const kUnits[] = {"001", "001", "001", "002", "002"};
@@ -784,7 +806,8 @@ void LoadSystem(Ctx& c, db::Conn& conn) {
     }
   });
   const std::vector<std::pair<const char*, const char*>> settings = {
-      {"SYS_INDEX_MY_ID", ""},
+      // An installation serving several banks keeps each bank's values in its own column.
+      {"SYS_INDEX_MY_ID", shared_install ? "2" : ""},
       {"APP_NAMA_LEMBAGA", "PT BPR DEMO SEJAHTERA"},
       {"LBI_SANDI_BANK", "600123"},
       {"LBI_VARIAN_QXB", gen2 ? "QXB Gen 2" : "QXB Umum"},
@@ -821,7 +844,19 @@ void LoadSystem(Ctx& c, db::Conn& conn) {
       {"SCV_SETTING_TINGKAT_BUNGA_LPS", "4.25"},
   };
   Fill(c, conn, "sys_mysysid", [&](BulkInsert& ins) {
-    for (const auto& [key, value] : settings) ins.Row().Set("KEYNAME", key).Set("KEYVALUE", value).Set("KETERANGAN", std::nullopt);
+    for (const auto& [key, value] : settings) {
+      ins.Row().Set("KEYNAME", key).Set("KEYVALUE", value).Set("KETERANGAN", std::nullopt);
+      if (!shared_install || std::string_view(key) == "SYS_INDEX_MY_ID") continue;
+      // This bank (column 2) repeats the shared value, leaves its bank code blank (so the shared
+      // one holds) and has no own name; the sister bank (column 1) differs where it matters.
+      const std::string_view k(key);
+      ins.Set("KEYVALUE2", k == "LBI_SANDI_BANK" ? std::optional<std::string>("  ")
+                           : k == "APP_NAMA_LEMBAGA" ? std::nullopt
+                                                     : std::optional<std::string>(value));
+      ins.Set("KEYVALUE1", k == "LBI_SANDI_BANK"     ? std::string("600456")
+                           : k == "APP_NAMA_LEMBAGA" ? std::string("PT BPR DEMO MANDIRI")
+                                                     : std::string(value));
+    }
   });
 }
 

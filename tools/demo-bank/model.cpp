@@ -413,13 +413,40 @@ std::vector<Journal> BuildJournals(const Bank& b) {
     j.lines.push_back({kPerkModal, 0, equity});
     out.push_back(std::move(j));
   }
+  // Income (class 4) and expense (class 5) movement of each office since the last closing.
+  std::vector<std::map<std::string, int64_t>> profit(n);
   for (int d = 0; d < days; ++d) {
+    const Civil day = CivilFromDays(b.start_day + d);
     for (int o = 0; o < n; ++o) {
       const Move& m = moves[static_cast<size_t>(o) * days + d];
-      if (m.lines.empty()) continue;
-      Journal j{b.start_day + d, o, "UMM", "REKAP TRANSAKSI HARIAN", {}};
-      for (const auto& [perk, dk] : m.lines) j.lines.push_back({perk, dk.first, dk.second});
-      out.push_back(std::move(j));
+      if (!m.lines.empty()) {
+        Journal j{b.start_day + d, o, "UMM", "REKAP TRANSAKSI HARIAN", {}};
+        for (const auto& [perk, dk] : m.lines) {
+          j.lines.push_back({perk, dk.first, dk.second});
+          if (perk[0] == '4' || perk[0] == '5') profit[o][perk] += dk.second - dk.first;
+        }
+        out.push_back(std::move(j));
+      }
+      if (day.m != 12 || day.d != 31) continue;
+      // The year-end closing empties the income and expense accounts into last year's profit.
+      Journal cls{b.start_day + d, o, "CLS", "TUTUP BUKU AKHIR TAHUN", {}};
+      int64_t net = 0;
+      for (const auto& [perk, credit] : profit[o]) {
+        if (credit == 0) continue;
+        cls.lines.push_back({perk, credit > 0 ? credit : 0, credit < 0 ? -credit : 0});
+        net += credit;
+      }
+      profit[o].clear();
+      if (cls.lines.empty()) continue;
+      cls.lines.push_back({kPerkLabaTahunLalu, net < 0 ? -net : 0, net > 0 ? net : 0});
+      out.push_back(std::move(cls));
+    }
+    if (IsMonthEnd(b.start_day + d)) {
+      // A central posting keyed without an office and its reversal: headers whose office is
+      // NULL, which leave every balance as it was.
+      const int64_t amount = 100000 * day.m;
+      out.push_back({b.start_day + d, -1, "KOR", "SALAH POSTING", {{kPerkKas, amount, 0}, {kPerkPendBunga, 0, amount}}});
+      out.push_back({b.start_day + d, -1, "KOR", "BATAL SALAH POSTING", {{kPerkPendBunga, amount, 0}, {kPerkKas, 0, amount}}});
     }
   }
   return out;

@@ -144,6 +144,7 @@ inline constexpr const char* kPerkDeposito = "20301";
 inline constexpr const char* kPerkModal = "301";
 inline constexpr const char* kPerkPendBunga = "40201";
 inline constexpr const char* kPerkBebanHapus = "505";
+inline constexpr const char* kPerkLabaTahunLalu = "3040102";
 
 struct JournalLine {
   std::string kode_perk;
@@ -151,13 +152,17 @@ struct JournalLine {
 };
 
 struct Journal {
-  int day, office;
+  int day;
+  int office;  // -1: a header without an office (NULL), netting to nothing
   std::string kode_jurnal, keterangan;
   std::vector<JournalLine> lines;
 };
 
-// The opening balances (the day before the history) and one journal per office and day with
-// movement, ordered by day then office. Every journal balances.
+// The opening balances (the day before the history), one journal per office and day with
+// movement ("UMM") and, on 31 December, the closing journal ("CLS") that moves the office's
+// income and expense balances into kPerkLabaTahunLalu; ordered by day then office (a day's
+// closing after its movement), and on every month end a posting without an office together
+// with its reversal. Every journal balances.
 std::vector<Journal> BuildJournals(const Bank& bank);
 
 }  // namespace rovalt::demobank

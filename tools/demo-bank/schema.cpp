@@ -204,15 +204,15 @@ void ParseCodeText(std::string_view text, std::string_view source, Schema& into)
 const Schema& BuiltinSchema() {
   static const Schema schema = [] {
     Schema s;
+    // Files named codes*.txt hold rows; they are read after every table is known.
+    auto is_codes = [](const std::string& name) { return name.rfind("codes", 0) == 0; };
     for (int i = 0; i < kSchemaFileCount; ++i) {
       std::string name = kSchemaFiles[i][0];
-      if (name == "codes.txt") continue;
-      ParseSchemaText(kSchemaFiles[i][1], name, s);
+      if (!is_codes(name)) ParseSchemaText(kSchemaFiles[i][1], name, s);
     }
     for (int i = 0; i < kSchemaFileCount; ++i) {
-      if (std::string(kSchemaFiles[i][0]) == "codes.txt") {
-        ParseCodeText(kSchemaFiles[i][1], "codes.txt", s);
-      }
+      std::string name = kSchemaFiles[i][0];
+      if (is_codes(name)) ParseCodeText(kSchemaFiles[i][1], name, s);
     }
     return s;
   }();

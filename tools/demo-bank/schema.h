@@ -65,7 +65,7 @@ struct Schema {
 };
 
 // Parses schema text (the format is described at the top of schema/core.txt) and code rows
-// (schema/codes.txt). Throws rovalt::Error "<source>:<line>: <problem>" on a malformed line.
+// (schema/codes*.txt). Throws rovalt::Error "<source>:<line>: <problem>" on a malformed line.
 void ParseSchemaText(std::string_view text, std::string_view source, Schema& into);
 void ParseCodeText(std::string_view text, std::string_view source, Schema& into);
 

@@ -1,0 +1,134 @@
+// A newcomer's first step on the demo bank: the real server on a freshly generated bank accepts
+// ADMIN with the password the generator printed and kept, and refuses a wrong one.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "bank.h"
+#include "pkg/response/json.h"
+#include "rovalt_process.h"
+#include "sha1.h"
+#include "test_support.h"
+
+namespace rovalt::demobank {
+namespace {
+
+using rovalt::testing::AdminExec;
+using rovalt::testing::ChdirGuard;
+using rovalt::testing::FreePort;
+using rovalt::testing::RovaltProcess;
+using rovalt::testing::TempDir;
+using rovalt::testing::TestDatabase;
+
+std::string DbJson(const DatabaseConfig& server, const std::string& name) {
+  return json::Json{{"host", server.host}, {"port", server.port}, {"name", name},
+                    {"user", server.user}, {"password", server.password}}
+      .dump();
+}
+
+// What the page sends: the SHA-1 of the upper-cased password as lower-case hex.
+std::string PageDigest(std::string password) {
+  std::transform(password.begin(), password.end(), password.begin(),
+                 [](unsigned char c) { return std::toupper(c); });
+  return Sha1Hex(password);
+}
+
+class SignIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device dev;
+    std::ostringstream name;
+    name << "rovalt_t_signin_" << std::hex << dev() << dev();
+    target_.server = TestDatabase();
+    target_.main_db = name.str();
+    target_.sys_db = name.str() + "_sys";
+    target_.snapshot_db = name.str() + "_re";
+    ckpn_ = name.str() + "_ckpn";
+    AdminExec("CREATE DATABASE `" + ckpn_ + "`");
+    {
+      ChdirGuard in(work_.path());
+      std::ostringstream out;
+      BuildDemoBank(Options{}, target_, out);
+      std::ifstream file(kPasswordsFile);
+      std::string user, pw;
+      while (file >> user >> pw) passwords_[user] = pw;
+    }
+    port_ = FreePort();
+    const std::string config = "{\"server\":{\"port\":" + std::to_string(port_) +
+                               "},\"database_main\":" + DbJson(target_.server, target_.main_db) +
+                               ",\"database_sys\":" + DbJson(target_.server, target_.sys_db) +
+                               ",\"database_ckpn\":" + DbJson(target_.server, ckpn_) + "}";
+    proc_ = std::make_unique<RovaltProcess>(config);
+    // The start-up patch gives the bootstrap administrators their role; signing in before it
+    // ends would see a half-patched user table.
+    ASSERT_TRUE(proc_->WaitForOutput("✅ Struktur tabel inti siap", std::chrono::seconds(60)))
+        << proc_->Output();
+  }
+
+  void TearDown() override {
+    if (proc_) proc_->Terminate();
+    // The server makes the reporting database beside the core one at start-up.
+    for (const auto& db : {target_.main_db, target_.sys_db, target_.snapshot_db, ckpn_,
+                           target_.main_db + "_pelaporan"}) {
+      AdminExec("DROP DATABASE IF EXISTS `" + db + "`");
+    }
+  }
+
+  httplib::Result Login(const std::string& user, const std::string& digest) {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(20, 0);
+    return c.Post("/api/auth/login", json::Json{{"username", user}, {"password", digest}}.dump(),
+                  "application/json");
+  }
+
+  TempDir work_;
+  Target target_;
+  std::string ckpn_;
+  std::map<std::string, std::string> passwords_;
+  int port_ = 0;
+  std::unique_ptr<RovaltProcess> proc_;
+};
+
+TEST_F(SignIn, AdminWithThePrintedPasswordGetsASessionOfTheAdministratorRole) {
+  ASSERT_EQ(passwords_.count("ADMIN"), 1u);
+  auto res = Login("ADMIN", PageDigest(passwords_["ADMIN"]));
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  auto body = json::Json::parse(res->body);
+  EXPECT_EQ(body["responseCode"], "00");
+  const auto& user = body["responseData"].at(0);
+  EXPECT_EQ(user["username"], "ADMIN");
+  EXPECT_EQ(user["unit_kerja"], "001");
+  EXPECT_FALSE(user["nama_kantor"].get<std::string>().empty()) << "office join found nothing";
+  EXPECT_EQ(user["role_id"], 1);
+  EXPECT_FALSE(user["token"].get<std::string>().empty());
+}
+
+TEST_F(SignIn, DigestStoredInUpperCaseStillMatchesAndWrongPasswordsAreRefused) {
+  // The second user's digest is stored in capitals, as some core versions write it.
+  ASSERT_EQ(passwords_.count("SUPEREDP"), 1u);
+  auto ok = Login("SUPEREDP", PageDigest(passwords_["SUPEREDP"]));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200) << ok->body;
+
+  const std::pair<std::string, std::string> refused[] = {
+      {"ADMIN", PageDigest(passwords_["ADMIN"] + "x")},
+      {"ADMIN", passwords_["ADMIN"]},  // the plain password is not the digest
+      {"TELLER01", PageDigest(passwords_["ADMIN"])},
+  };
+  for (const auto& [user, digest] : refused) {
+    auto res = Login(user, digest);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 401) << user << " " << res->body;
+  }
+}
+
+}  // namespace
+}  // namespace rovalt::demobank

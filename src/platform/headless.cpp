@@ -4,6 +4,20 @@
 
 namespace rovalt::platform {
 
+// The script is copied under the lock and called without it, so it may call back into us.
+template <typename Request, typename Script>
+auto HeadlessDesktop::Answer(std::vector<Request>& requests, const Script& slot,
+                             const Request& req, const char* no_script) {
+  Script script;
+  {
+    std::lock_guard lock(mu_);
+    requests.push_back(req);
+    script = slot;
+  }
+  if (!script) throw Error(no_script);
+  return script(req);
+}
+
 void HeadlessDesktop::ScriptSaveDialog(SaveScript script) {
   std::lock_guard lock(mu_);
   save_script_ = std::move(script);
@@ -33,25 +47,11 @@ void HeadlessDesktop::CenterWindow() {
 }
 
 std::string HeadlessDesktop::SaveDialog(const SaveDialogRequest& req) {
-  SaveScript script;
-  {
-    std::lock_guard lock(mu_);
-    save_requests_.push_back(req);
-    script = save_script_;
-  }
-  if (!script) throw Error("tidak ada layar untuk dialog simpan");
-  return script(req);
+  return Answer(save_requests_, save_script_, req, "tidak ada layar untuk dialog simpan");
 }
 
 std::vector<std::string> HeadlessDesktop::OpenDialog(const OpenDialogRequest& req) {
-  OpenScript script;
-  {
-    std::lock_guard lock(mu_);
-    open_requests_.push_back(req);
-    script = open_script_;
-  }
-  if (!script) throw Error("tidak ada layar untuk dialog buka");
-  return script(req);
+  return Answer(open_requests_, open_script_, req, "tidak ada layar untuk dialog buka");
 }
 
 void HeadlessDesktop::ShowItem(const std::string& file) {

@@ -45,6 +45,12 @@ class HeadlessDesktop : public Desktop {
   int CenterCalls() const;
 
  private:
+  // Records req in requests, then answers it with the script in slot; no_script is the
+  // error when there is none.
+  template <typename Request, typename Script>
+  auto Answer(std::vector<Request>& requests, const Script& slot, const Request& req,
+              const char* no_script);
+
   mutable std::mutex mu_;
   std::condition_variable closed_cv_;
   bool closed_ = false;

@@ -1,90 +1,21 @@
 #pragma once
-// Fixtures of the database suite: a scratch database of the test's own, a capture of log lines,
-// and a TCP port that accepts connections but never answers.
+// Fixtures of the database suite: a TCP port that accepts connections but never answers, and
+// the shared scratch database and log capture.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <spdlog/sinks/base_sink.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <mutex>
-#include <random>
 #include <string>
-#include <vector>
 
+#include "log_capture.h"
 #include "pkg/database/database.h"
-#include "pkg/logger/logger.h"
+#include "scratch_db.h"
 #include "test_support.h"
 
 namespace rovalt::testing {
-
-// CREATE DATABASE rovalt_t_<pid>_<random> now, DROP DATABASE at scope end.
-class ScratchDb {
- public:
-  ScratchDb()
-      : name_("rovalt_t_" + std::to_string(getpid()) + "_" +
-              std::to_string(std::random_device()())) {
-    AdminExec("CREATE DATABASE " + name_);
-  }
-  ~ScratchDb() { AdminExec("DROP DATABASE IF EXISTS " + name_); }
-  ScratchDb(const ScratchDb&) = delete;
-  ScratchDb& operator=(const ScratchDb&) = delete;
-
-  const std::string& name() const { return name_; }
-  DatabaseConfig config() const { return TestDatabase(name_); }
-
- private:
-  std::string name_;
-};
-
-// Collects the messages of every log line written while it exists. Create it before any thread
-// that logs and let it go after they have ended.
-class LogCapture {
- public:
-  LogCapture() : sink_(std::make_shared<Sink>()), logger_(logger::Get()) {
-    logger_->sinks().push_back(sink_);
-  }
-  ~LogCapture() {
-    auto& sinks = logger_->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-  }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  std::vector<std::string> Lines() const { return sink_->Lines(); }
-  // Lines that begin with prefix.
-  std::vector<std::string> Starting(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const auto& l : Lines()) {
-      if (l.rfind(prefix, 0) == 0) out.push_back(l);
-    }
-    return out;
-  }
-
- private:
-  class Sink : public spdlog::sinks::base_sink<std::mutex> {
-   public:
-    std::vector<std::string> Lines() {
-      std::lock_guard lock(mutex_);
-      return lines_;
-    }
-
-   protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-      lines_.emplace_back(msg.payload.data(), msg.payload.size());
-    }
-    void flush_() override {}
-
-   private:
-    std::vector<std::string> lines_;
-  };
-
-  std::shared_ptr<Sink> sink_;
-  std::shared_ptr<spdlog::logger> logger_;
-};
 
 // Listens on a free loopback port without ever accepting: the kernel completes the TCP
 // handshake, and the client then waits in vain for the server's greeting.

@@ -20,33 +20,33 @@ std::string EncodeAll(const std::vector<DistinctValue>& values) {
 class DistinctTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sdb_.pool().Exec("CREATE TABLE d (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(10) NULL)");
-    sdb_.pool().Exec(
+    sdb_.Exec("CREATE TABLE d (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(10) NULL)");
+    sdb_.Exec(
         "INSERT INTO d (v) VALUES (NULL), ('b'), (''), (NULL), ('a'), ('b'), (NULL)");
-    sdb_.pool().Exec("CREATE TABLE kosong (v INT)");
+    sdb_.Exec("CREATE TABLE kosong (v INT)");
   }
   std::string Table(const std::string& t) { return "`" + sdb_.name() + "`.`" + t + "`"; }
 
-  testing::ScratchDb sdb_;
+  testing::PooledScratchDb sdb_;
 };
 
 TEST_F(DistinctTest, GroupsInColumnOrderWithBlankLabels) {
-  EXPECT_EQ(EncodeAll(FetchDistinctValues(sdb_.pool(), Table("d"), "v", 0)),
+  EXPECT_EQ(EncodeAll(FetchDistinctValues(*sdb_.pool(), Table("d"), "v", 0)),
             R"j([{"value":"","label":"(Blanks)","count":3},)j"
             R"j({"value":"","label":"(Blanks)","count":1},)j"
             R"({"value":"a","label":"a","count":1},{"value":"b","label":"b","count":2}])");
   // The column keeps its word characters only; the table may be bare.
-  EXPECT_EQ(FetchDistinctValues(sdb_.pool(), "d", "v;", 2).size(), 2u);
+  EXPECT_EQ(FetchDistinctValues(*sdb_.pool(), "d", "v;", 2).size(), 2u);
 }
 
 TEST_F(DistinctTest, LimitDefaultsTo100000AndIsCappedAt200000) {
-  sdb_.pool().Exec("CREATE TABLE big (v INT) SELECT seq AS v FROM seq_1_to_200001");
+  sdb_.Exec("CREATE TABLE big (v INT) SELECT seq AS v FROM seq_1_to_200001");
   struct Case {
     int64_t limit;
     size_t entries;
   };
   for (const Case c : {Case{0, 100000}, Case{-3, 100000}, Case{500000, 200000}, Case{7, 7}}) {
-    EXPECT_EQ(FetchDistinctValues(sdb_.pool(), Table("big"), "v", c.limit).size(), c.entries)
+    EXPECT_EQ(FetchDistinctValues(*sdb_.pool(), Table("big"), "v", c.limit).size(), c.entries)
         << c.limit;
   }
 }
@@ -84,7 +84,7 @@ TEST_F(DistinctTest, BadColumnAndTableAreRefusedBeforeAnySql) {
 
 TEST_F(DistinctTest, QueryErrorCarriesContext) {
   try {
-    FetchDistinctValues(sdb_.pool(), Table("tidak_ada"), "v", 0);
+    FetchDistinctValues(*sdb_.pool(), Table("tidak_ada"), "v", 0);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("gagal mengambil nilai unik kolom v: ", 0), 0u)
@@ -99,7 +99,7 @@ class DistinctRouteTest : public DistinctTest {
     http::Request req;
     for (auto& [k, v] : query) req.query_params.emplace(k, v);
     http::Response res;
-    http::AnswerDistinct(req, res, sdb_.pool(), table, accepts_limit);
+    http::AnswerDistinct(req, res, *sdb_.pool(), table, accepts_limit);
     return res;
   }
 };

@@ -48,8 +48,8 @@ TEST(SqlFilter, ExpressionsWithoutConditions) {
 // Every form of the language, with its exact SQL and arguments, run against a real table so the
 // condition is proven to execute and to select what it says.
 TEST(SqlFilter, EveryFormGivesItsSqlAndSelectsItsRows) {
-  testing::ScratchDb sdb;
-  db::Pool& pool = sdb.pool();
+  testing::PooledScratchDb sdb;
+  db::Pool& pool = *sdb.pool();
   pool.Exec(
       "CREATE TABLE f (id INT PRIMARY KEY, x VARCHAR(20) NULL, n INT NULL, "
       "xdrop VARCHAR(20) NULL)");

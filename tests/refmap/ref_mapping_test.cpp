@@ -46,7 +46,7 @@ class RefMapping : public ::testing::Test {
     db_.Exec("INSERT INTO lain_ref (kode, value_qxb) VALUES ('1', 'A')");
   }
 
-  testing::ScratchDb db_;
+  testing::PooledScratchDb db_;
 };
 
 TEST_F(RefMapping, ValueMapsIgnoreCaseBlanksAndEmptyParts) {
@@ -138,7 +138,7 @@ TEST_F(RefMapping, LoadsOnceAndReloadsOnRequestOrAfterSetDB) {
   m.Reload();
   EXPECT_EQ(m.GetKodeByVal("scv_ref_jenis_identitas", "ktp"), "7");
 
-  testing::ScratchDb other;
+  testing::PooledScratchDb other;
   other.Exec("CREATE TABLE scv_ref_jenis_identitas (id INT, kode VARCHAR(10), value_qxb TEXT)");
   other.Exec("INSERT INTO scv_ref_jenis_identitas VALUES (1, '3', 'ktp')");
   m.SetDB(other.pool());
@@ -161,7 +161,7 @@ TEST_F(RefMapping, ConcurrentFirstLookupsAllSeeTheLoadedMaps) {
 }
 
 TEST(RefMappingFailure, OnlyAFailedListingIsReported) {
-  testing::ScratchDb db;
+  testing::PooledScratchDb db;
   db.Exec("CREATE TABLE scv_ref_a (kode VARCHAR(5), value_qxb VARCHAR(5))");
   db.Exec("INSERT INTO scv_ref_a VALUES ('1', 'x')");
   RefMappingManager m(db.pool());

@@ -3,11 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "internal/delivery/http/file_server.h"
 #include "internal/delivery/http/router.h"
-#include "internal/delivery/http/server.h"
+#include "loopback_server.h"
 #include "pkg/utils/upload_util.h"
 #include "test_support.h"
 
@@ -48,15 +47,9 @@ class UploadServerBase : public ::testing::Test {
     fs::create_symlink(pdf / "a.pdf", pdf / "alias.pdf");
     router_ = new Router();
     MountUploadFolder(*router_, "/api/uploads/pdf", pdf.string());
-    server_ = new HttpServer([](Request& q, Response& r) { router_->Serve(q, r); });
-    std::string error;
-    ASSERT_TRUE(server_->Bind("127.0.0.1", 0, error)) << error;
-    listener_ = new std::thread([] { server_->Listen(); });
+    server_ = new testing::LoopbackServer([](Request& q, Response& r) { router_->Serve(q, r); });
   }
   static void TearDownTestSuite() {
-    server_->Shutdown(std::chrono::seconds(5));
-    listener_->join();
-    delete listener_;
     delete server_;
     delete router_;
     delete dir_;
@@ -64,13 +57,11 @@ class UploadServerBase : public ::testing::Test {
 
   static TempDir* dir_;
   static Router* router_;
-  static HttpServer* server_;
-  static std::thread* listener_;
+  static testing::LoopbackServer* server_;
 };
 TempDir* UploadServerBase::dir_ = nullptr;
 Router* UploadServerBase::router_ = nullptr;
-HttpServer* UploadServerBase::server_ = nullptr;
-std::thread* UploadServerBase::listener_ = nullptr;
+testing::LoopbackServer* UploadServerBase::server_ = nullptr;
 
 class UploadServer : public UploadServerBase, public ::testing::WithParamInterface<UploadCase> {};
 class UploadServerFile : public UploadServerBase {};

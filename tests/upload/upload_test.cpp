@@ -2,10 +2,9 @@
 #include <httplib.h>
 
 #include <filesystem>
-#include <thread>
 
-#include "internal/delivery/http/server.h"
 #include "internal/delivery/http/upload_reader.h"
+#include "loopback_server.h"
 #include "pkg/response/json.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/upload_util.h"
@@ -139,7 +138,7 @@ TEST(ReadUploadedFile, RawBodies) {
 class MultipartUpload : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new HttpServer([](Request& req, Response& res) {
+    server_ = new testing::LoopbackServer([](Request& req, Response& res) {
       json::OrderedJson out;
       try {
         std::vector<std::string> fields;
@@ -160,14 +159,8 @@ class MultipartUpload : public ::testing::Test {
       }
       res.Send(200, "application/json", json::Encode(out));
     });
-    std::string error;
-    ASSERT_TRUE(server_->Bind("127.0.0.1", 0, error)) << error;
-    listener_ = new std::thread([] { server_->Listen(); });
   }
   static void TearDownTestSuite() {
-    server_->Shutdown(std::chrono::seconds(5));
-    listener_->join();
-    delete listener_;
     delete server_;
   }
 
@@ -178,11 +171,9 @@ class MultipartUpload : public ::testing::Test {
     return res ? json::Json::parse(res->body) : json::Json();
   }
 
-  static HttpServer* server_;
-  static std::thread* listener_;
+  static testing::LoopbackServer* server_;
 };
-HttpServer* MultipartUpload::server_ = nullptr;
-std::thread* MultipartUpload::listener_ = nullptr;
+testing::LoopbackServer* MultipartUpload::server_ = nullptr;
 
 TEST_F(MultipartUpload, EmptyFilePartFallsBackToAnotherPart) {
   auto got = Post({{"file", "", "kosong.xlsx", "application/octet-stream"},

@@ -17,7 +17,7 @@ TEST(DbColumnHelper, WithoutAPoolEveryAnswerIsTheFallback) {
 }
 
 TEST(DbColumnHelper, PicksTheFirstCandidateTheTableHas) {
-  testing::ScratchDb db;
+  testing::PooledScratchDb db;
   db.Exec("CREATE TABLE tabung (nominal_blokir INT, join_account CHAR(1), kode_gol_debitur INT)");
   db.Exec(
       "CREATE TABLE deposito (nominal_blokir INT, saldo_blokir INT, joint_account CHAR(1), "
@@ -54,7 +54,7 @@ TEST(DbColumnHelper, PicksTheFirstCandidateTheTableHas) {
 }
 
 TEST(DbColumnHelper, CachesUntilSetDBOrASchemaClear) {
-  testing::ScratchDb db;
+  testing::PooledScratchDb db;
   db.Exec("CREATE TABLE tabung (saldo_blokir INT, joint_account CHAR(1))");
   const std::string s = db.name();
   DbColumnHelper helper(db.pool());
@@ -84,7 +84,7 @@ TEST(DbColumnHelper, CachesUntilSetDBOrASchemaClear) {
 }
 
 TEST(LapbulTanggalAkadAkhirCache, PreloadGetAndClear) {
-  testing::ScratchDb db;
+  testing::PooledScratchDb db;
   db.Exec(
       "CREATE TABLE `202403_0_lbi_2018_06` (id INT AUTO_INCREMENT PRIMARY KEY, "
       "no_rekening VARCHAR(20), tanggal_akad_akhir VARCHAR(10))");
@@ -116,7 +116,7 @@ TEST(LapbulTanggalAkadAkhirCache, PreloadGetAndClear) {
 }
 
 TEST(LapbulTanggalAkadAkhirCache, AFailedOrRefusedPreloadLeavesAnEmptyEntry) {
-  testing::ScratchDb db;
+  testing::PooledScratchDb db;
   db.Exec("CREATE TABLE `x_lbi_2018_06` (no_rekening VARCHAR(20), tanggal_akad_akhir DATE)");
   db.Exec("INSERT INTO `x_lbi_2018_06` VALUES ('001', '2024-01-31')");
   db.Exec("CREATE TABLE korban (id INT)");

@@ -123,7 +123,7 @@ TEST(RowMapReaders, GetStringAndGetFloat64) {
 // What the server really hands over: texts and decimals as bytes, numbers as numbers, dates as
 // date-times (the zero date included), NULL as nothing.
 TEST(FromCell, KeepsTheOriginOfEveryServerValue) {
-  testing::ScratchDb db;
+  testing::PooledScratchDb db;
   db::Conn conn = db.pool()->Acquire();
   conn.Exec("SET SESSION sql_mode = ''");
   conn.Exec(

@@ -13,8 +13,7 @@ namespace {
 class DemoBank {
  public:
   explicit DemoBank(int generation)
-      : main_("rovalt_t_" + std::to_string(getpid()) + "_" +
-              std::to_string(std::random_device()()) + "_g" + std::to_string(generation)) {
+      : main_(testing::ScratchName() + "_g" + std::to_string(generation)) {
     testing::TempDir work;  // the generator keeps its password file in the working directory
     testing::ChdirGuard cd(work.path());
     demobank::Options opts;
@@ -75,7 +74,7 @@ TEST(IsQXBGen2, VariantsDecideBeforeTheDatabase) {
 }
 
 TEST(IsQXBGen2, EitherMarkerTableIsEnoughAndNothingIsKept) {
-  testing::ScratchDb db;
+  testing::PooledScratchDb db;
   EXPECT_FALSE(IsQXBGen2(db.pool(), db.name(), {}));
   db.Exec("CREATE TABLE tabung_history (id INT)");
   EXPECT_TRUE(IsQXBGen2(db.pool(), db.name(), {}));
@@ -87,7 +86,7 @@ TEST(IsQXBGen2, EitherMarkerTableIsEnoughAndNothingIsKept) {
 }
 
 TEST(CheckColumnExists, NamesAndSchemaFromTheTable) {
-  testing::ScratchDb db;
+  testing::PooledScratchDb db;
   db.Exec("CREATE TABLE kredit (no_rekening VARCHAR(20))");
   const std::string s = db.name();
   struct Case {
@@ -110,7 +109,7 @@ TEST(CheckColumnExists, NamesAndSchemaFromTheTable) {
 }
 
 TEST(CheckColumnExists, AnswersAreCachedUntilCleared) {
-  testing::ScratchDb db;
+  testing::PooledScratchDb db;
   db.Exec("CREATE TABLE kredit (a INT, b INT)");
   const std::string s = db.name();
   ASSERT_TRUE(CheckColumnExists(db.pool(), s, "kredit", "a"));
@@ -127,7 +126,7 @@ TEST(CheckColumnExists, AnswersAreCachedUntilCleared) {
 }
 
 TEST(CheckColumnExists, AFailedQueryIsRememberedAsMissing) {
-  testing::ScratchDb db;
+  testing::PooledScratchDb db;
   db.Exec("CREATE TABLE kredit (a INT)");
   // A pool whose database does not exist cannot open a connection.
   auto broken = db::Pool::Create(testing::TestDatabase(db.name() + "_hilang"));
@@ -138,7 +137,7 @@ TEST(CheckColumnExists, AFailedQueryIsRememberedAsMissing) {
 }
 
 TEST(CheckTableExists, CachedSeparatelyAndCleared) {
-  testing::ScratchDb db;
+  testing::PooledScratchDb db;
   const std::string s = db.name();
   db.Exec("CREATE TABLE kre_data_agunan_trans (a INT)");
   EXPECT_TRUE(CheckTableExists(db.pool(), s, "kre_data_agunan_trans"));

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <utility>
 
 namespace rovalt::http {
 namespace {
@@ -26,6 +27,22 @@ std::optional<int64_t> Integer(const json::Json& v) {
   return std::nullopt;
 }
 
+std::optional<std::string> Text(const json::Json& v) {
+  if (!v.is_string()) return std::nullopt;
+  return v.get<std::string>();
+}
+
+// What every Read* reader promises; `convert` gives nullopt for a value of another type.
+template <typename Out, typename Convert>
+bool ReadMember(const json::Json& obj, std::string_view key, Out& out, Convert convert) {
+  const json::Json* v = Member(obj, key);
+  if (!v || v->is_null()) return true;
+  auto value = convert(*v);
+  if (!value) return false;
+  out = std::move(*value);
+  return true;
+}
+
 }  // namespace
 
 std::optional<json::Json> ParseObject(const std::string& body) {
@@ -43,37 +60,19 @@ const json::Json* Member(const json::Json& obj, std::string_view key) {
 }
 
 bool ReadText(const json::Json& obj, std::string_view key, std::string& out) {
-  const json::Json* v = Member(obj, key);
-  if (!v || v->is_null()) return true;
-  if (!v->is_string()) return false;
-  out = v->get<std::string>();
-  return true;
+  return ReadMember(obj, key, out, Text);
 }
 
 bool ReadText(const json::Json& obj, std::string_view key, std::optional<std::string>& out) {
-  const json::Json* v = Member(obj, key);
-  if (!v || v->is_null()) return true;
-  if (!v->is_string()) return false;
-  out = v->get<std::string>();
-  return true;
+  return ReadMember(obj, key, out, Text);
 }
 
 bool ReadInt(const json::Json& obj, std::string_view key, int64_t& out) {
-  const json::Json* v = Member(obj, key);
-  if (!v || v->is_null()) return true;
-  auto n = Integer(*v);
-  if (!n) return false;
-  out = *n;
-  return true;
+  return ReadMember(obj, key, out, Integer);
 }
 
 bool ReadInt(const json::Json& obj, std::string_view key, std::optional<int64_t>& out) {
-  const json::Json* v = Member(obj, key);
-  if (!v || v->is_null()) return true;
-  auto n = Integer(*v);
-  if (!n) return false;
-  out = *n;
-  return true;
+  return ReadMember(obj, key, out, Integer);
 }
 
 std::optional<int64_t> ParseInteger(std::string_view text) {

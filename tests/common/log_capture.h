@@ -13,6 +13,7 @@
 
 namespace rovalt::testing {
 
+// Create it before any thread that logs and let it go after they have ended.
 class LogCapture {
  public:
   LogCapture() : sink_(std::make_shared<Sink>()), logger_(logger::Get()) {
@@ -26,6 +27,14 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   std::vector<std::string> Lines() const { return sink_->Lines(); }
+  // Lines that begin with prefix.
+  std::vector<std::string> Starting(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& l : Lines()) {
+      if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    }
+    return out;
+  }
 
  private:
   class Sink : public spdlog::sinks::base_sink<std::mutex> {

@@ -1,0 +1,47 @@
+#pragma once
+// Databases of the test's own on the real MariaDB, dropped at scope end.
+
+#include <unistd.h>
+
+#include <random>
+#include <string>
+
+#include "pkg/database/database.h"
+#include "test_support.h"
+
+namespace rovalt::testing {
+
+// rovalt_t_<pid>_<random>: unique across the processes ctest runs side by side.
+inline std::string ScratchName() {
+  return "rovalt_t_" + std::to_string(getpid()) + "_" + std::to_string(std::random_device()());
+}
+
+// CREATE DATABASE <ScratchName()> now, DROP DATABASE at scope end. Opens no connection itself,
+// so a test that counts or breaks connections sees only its own.
+class ScratchDb {
+ public:
+  ScratchDb() : name_(ScratchName()) { AdminExec("CREATE DATABASE " + name_); }
+  ~ScratchDb() { AdminExec("DROP DATABASE IF EXISTS " + name_); }
+  ScratchDb(const ScratchDb&) = delete;
+  ScratchDb& operator=(const ScratchDb&) = delete;
+
+  const std::string& name() const { return name_; }
+  DatabaseConfig config() const { return TestDatabase(name_); }
+
+ private:
+  std::string name_;
+};
+
+// A ScratchDb with a pool on it; the pool closes before the database is dropped.
+class PooledScratchDb : public ScratchDb {
+ public:
+  PooledScratchDb() : pool_(db::Pool::Create(config())) {}
+
+  const db::PoolPtr& pool() const { return pool_; }
+  void Exec(const std::string& sql) { pool_->Exec(sql); }
+
+ private:
+  db::PoolPtr pool_;
+};
+
+}  // namespace rovalt::testing

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { fieldEvent, type FieldChangeEvent } from './fieldEvent';
-import { fieldBorder, fieldClass, labelClass } from './fieldStyles';
+import { fieldBorder, fieldClass } from './fieldStyles';
+import { FieldFrame } from './FieldFrame';
 import { isRealDate, toDateDigits } from './dateDigits';
 
 export interface InputFieldProps {
@@ -57,12 +58,7 @@ export function InputField({ label, name, value, type = 'text', disabled = false
   };
 
   return (
-    <div className="flex flex-col gap-1">
-      {label && (
-        <label htmlFor={name} className={labelClass}>
-          {label}
-        </label>
-      )}
+    <FieldFrame label={label} name={name}>
       <input
         ref={inputRef}
         id={name}
@@ -77,6 +73,6 @@ export function InputField({ label, name, value, type = 'text', disabled = false
         onChange={isDate ? handleDate : onChange}
         className={`h-9 ${fieldClass} ${invalid ? fieldBorder.invalid : fieldBorder.normal} ${isDate ? 'font-mono tracking-wide' : ''}`}
       />
-    </div>
+    </FieldFrame>
   );
 }

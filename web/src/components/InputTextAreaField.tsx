@@ -1,6 +1,7 @@
 import type { ChangeEvent } from 'react';
 import { fieldEvent, type FieldChangeEvent } from './fieldEvent';
-import { fieldBorder, fieldClass, labelClass } from './fieldStyles';
+import { fieldBorder, fieldClass } from './fieldStyles';
+import { FieldFrame } from './FieldFrame';
 import { toDateDigits } from './dateDigits';
 
 export const TEXT_LIMIT = 2000;
@@ -34,12 +35,7 @@ export function InputTextAreaField({
   };
 
   return (
-    <div className="flex flex-col gap-1">
-      {label && (
-        <label htmlFor={name} className={labelClass}>
-          {label}
-        </label>
-      )}
+    <FieldFrame label={label} name={name}>
       <textarea
         id={name}
         name={name}
@@ -54,6 +50,6 @@ export function InputTextAreaField({
       <div className="text-right text-[11px] text-slate-400 dark:text-slate-500">
         {shown.length}/{maxLength} karakter
       </div>
-    </div>
+    </FieldFrame>
   );
 }

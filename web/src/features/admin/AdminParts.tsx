@@ -1,7 +1,10 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { ChevronLeft, ChevronRight, ChevronsLeft, ChevronsRight, Inbox, Loader2, RefreshCw, Search, X } from 'lucide-react';
-import { SelectPicker } from '@/components/SelectPicker';
-import { parsePageEntry } from './listing';
+import { Modal } from '@/components/Modal';
+import { SelectPicker, type PickerOptionInput } from '@/components/SelectPicker';
+import { useAlertStore } from '@/stores/alertStore';
+import { failureText } from './adminApi';
+import { pageWindow, parsePageEntry, type PageWindow } from './listing';
 
 // The pieces the three administration screens share, in the sign-in screen's palette.
 
@@ -80,7 +83,7 @@ export function SearchBox({ value, placeholder, onChange, className = 'min-w-[24
   );
 }
 
-export function LoadingBlock({ text }: { text: string }) {
+function LoadingBlock({ text }: { text: string }) {
   return (
     <div className="flex flex-col items-center justify-center gap-3 py-16 text-sm text-slate-500 dark:text-slate-400">
       <Loader2 className="h-7 w-7 animate-spin text-blue-600" />
@@ -89,7 +92,7 @@ export function LoadingBlock({ text }: { text: string }) {
   );
 }
 
-export function EmptyBlock({ title, hint }: { title: string; hint: string }) {
+function EmptyBlock({ title, hint }: { title: string; hint: string }) {
   return (
     <div className="flex flex-col items-center justify-center gap-1 py-16 text-center">
       <Inbox className="mb-2 h-8 w-8 text-slate-300 dark:text-slate-600" />
@@ -100,12 +103,10 @@ export function EmptyBlock({ title, hint }: { title: string; hint: string }) {
 }
 
 interface PagerProps {
-  from: number;
-  to: number;
+  view: PageWindow<unknown>;
+  /** Rows that passed the filters, over all pages. */
   count: number;
   noun: string;
-  page: number;
-  pageCount: number;
   size: number;
   sizes: readonly number[];
   onPage: (page: number) => void;
@@ -115,7 +116,8 @@ interface PagerProps {
 const pagerButton =
   'inline-flex h-8 items-center gap-1 rounded-lg border border-slate-200 px-2 text-xs font-medium text-slate-600 transition hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-40 dark:border-slate-700 dark:text-slate-300 dark:hover:bg-slate-800';
 
-export function Pager({ from, to, count, noun, page, pageCount, size, sizes, onPage, onSize }: PagerProps) {
+export function Pager({ view, count, noun, size, sizes, onPage, onSize }: PagerProps) {
+  const { from, to, page, pageCount } = view;
   const [entry, setEntry] = useState(String(page));
   useEffect(() => setEntry(String(page)), [page]);
   const apply = () => {
@@ -168,9 +170,154 @@ export function Pager({ from, to, count, noun, page, pageCount, size, sizes, onP
   );
 }
 
+/**
+ * The page a list shows, ten rows to start with. `narrow` applies a change of filter or page size
+ * and goes back to the first page, so the user never lands past the end of a shorter list.
+ */
+export function usePaging<T>(rows: readonly T[]) {
+  const [page, setPage] = useState(1);
+  const [size, setSize] = useState(10);
+  const narrow = (apply: () => void) => {
+    apply();
+    setPage(1);
+  };
+  return { view: pageWindow(rows, page, size), size, setPage, setSize: (s: number) => narrow(() => setSize(s)), narrow };
+}
+
+export const tableRow = 'hover:bg-slate-50/70 dark:hover:bg-slate-800/40';
+
 export function FieldLabel({ children }: { children: ReactNode }) {
   return <span className="text-xs font-semibold text-slate-600 dark:text-slate-300">{children}</span>;
 }
 
-export const tableHead = 'bg-slate-50 text-left text-[11px] font-semibold uppercase tracking-wide text-slate-500 dark:bg-slate-800/60 dark:text-slate-400';
+const tableHead = 'bg-slate-50 text-left text-[11px] font-semibold uppercase tracking-wide text-slate-500 dark:bg-slate-800/60 dark:text-slate-400';
 export const tableCell = 'px-4 py-2.5 align-middle';
+
+interface EditDialogProps {
+  icon: ReactNode;
+  title: string;
+  subtitle: string;
+  size: 'md' | 'lg';
+  saving: boolean;
+  saveText: string;
+  onClose: () => void;
+  onSave: () => void;
+  children: ReactNode;
+}
+
+/** An edit form with Batal and a save button; while `saving` nothing closes it, so a write in flight is never hidden. */
+export function EditDialog({ icon, title, subtitle, size, saving, saveText, onClose, onSave, children }: EditDialogProps) {
+  return (
+    <Modal
+      size={size}
+      icon={icon}
+      title={title}
+      subtitle={subtitle}
+      onClose={() => !saving && onClose()}
+      footer={
+        <>
+          <button type="button" className={secondaryButton} disabled={saving} onClick={onClose}>
+            Batal
+          </button>
+          <button type="button" className={primaryButton} disabled={saving} onClick={onSave}>
+            {saving ? 'Menyimpan...' : saveText}
+          </button>
+        </>
+      }
+    >
+      {children}
+    </Modal>
+  );
+}
+
+interface ListTableProps {
+  /** Callers set it only while nothing has been loaded yet, so a reload keeps the old rows on screen. */
+  loading: boolean;
+  loadingText: string;
+  empty: boolean;
+  emptyTitle: string;
+  headers: readonly string[];
+  /** The table rows. */
+  children: ReactNode;
+}
+
+/** The filtered list of a screen, or what stands in for it while loading or when nothing matches. */
+export function ListTable({ loading, loadingText, empty, emptyTitle, headers, children }: ListTableProps) {
+  return (
+    <div className="overflow-x-auto border-t border-slate-200 dark:border-slate-800">
+      {loading ? (
+        <LoadingBlock text={loadingText} />
+      ) : empty ? (
+        <EmptyBlock title={emptyTitle} hint="Coba sesuaikan kata kunci pencarian atau reset filter." />
+      ) : (
+        <table className="w-full text-sm">
+          <thead className={tableHead}>
+            <tr>
+              {headers.map((h) => (
+                <th key={h} className={tableCell}>
+                  {h}
+                </th>
+              ))}
+            </tr>
+          </thead>
+          <tbody className="divide-y divide-slate-100 dark:divide-slate-800">{children}</tbody>
+        </table>
+      )}
+    </div>
+  );
+}
+
+/**
+ * `run(work)` keeps `saving` true while `work` runs; a failure it throws is shown as an error
+ * alert titled `failTitle`, with `fallback` when the server gave no message.
+ */
+export function useSaving(failTitle: string, fallback: string) {
+  const showAlert = useAlertStore((s) => s.showAlert);
+  const [saving, setSaving] = useState(false);
+  const run = async (work: () => Promise<void>) => {
+    setSaving(true);
+    try {
+      await work();
+    } catch (err) {
+      showAlert({ icon: 'error', title: failTitle, text: failureText(err, fallback) });
+    } finally {
+      setSaving(false);
+    }
+  };
+  return { saving, run };
+}
+
+export interface ListFilter {
+  value: string;
+  placeholder: string;
+  options: PickerOptionInput[];
+  onChange: (value: string) => void;
+}
+
+interface FilterBarProps {
+  search: string;
+  searchPlaceholder: string;
+  onSearch: (value: string) => void;
+  filters: ListFilter[];
+  /** The width of each filter picker. */
+  pickerClass: string;
+  /** Clears the search and every filter; offered only while one of them is set. */
+  onReset: () => void;
+}
+
+export function FilterBar({ search, searchPlaceholder, onSearch, filters, pickerClass, onReset }: FilterBarProps) {
+  const filtering = search !== '' || filters.some((f) => f.value !== '');
+  return (
+    <div className="flex flex-wrap items-center gap-2 p-4">
+      <SearchBox value={search} placeholder={searchPlaceholder} onChange={onSearch} />
+      {filters.map((f) => (
+        <SelectPicker key={f.placeholder} className={pickerClass} size="md" value={f.value} placeholder={f.placeholder} options={f.options} onValueChange={f.onChange} />
+      ))}
+      {filtering && (
+        <button type="button" className={secondaryButton} onClick={onReset}>
+          Reset Filter
+        </button>
+      )}
+    </div>
+  );
+}

@@ -1,28 +1,29 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { CheckCircle2, FolderTree, GitBranch, Layers, Pencil, Plus, Trash2 } from 'lucide-react';
-import { Modal } from '@/components/Modal';
 import { SelectPicker } from '@/components/SelectPicker';
 import { useAlertStore } from '@/stores/alertStore';
 import { failureText, loadMenus, sendAdminWrite, type MenuItem } from './adminApi';
-import { matchesSearch, pageWindow } from './listing';
+import { matchesSearch } from './listing';
 import {
   cardClass,
-  EmptyBlock,
+  EditDialog,
   FieldLabel,
-  LoadingBlock,
+  FilterBar,
+  ListTable,
   PageHeader,
   Pager,
   primaryButton,
   RefreshButton,
-  SearchBox,
-  secondaryButton,
   StatCard,
   tableCell,
-  tableHead,
+  tableRow,
   textInputClass,
+  usePaging,
+  useSaving,
 } from './AdminParts';
 
 const PAGE_SIZES = [10, 20, 50, 100];
+const MENU_COLUMNS = ['#', 'Menu ID', 'Nama Menu', 'Hierarki Induk', 'URL Path', 'Icon', 'Urutan', 'Status', 'Aksi'];
 const isRoot = (m: MenuItem) => !m.parent_id;
 const isOn = (m: MenuItem) => Number(m.aktif) === 1;
 const menuPath = (id: string) => `/menus/${encodeURIComponent(id)}`;
@@ -66,46 +67,34 @@ function TextField({ label, hint, value, placeholder, readOnly, onChange }: { la
 function MenuDialog({ initial, isNew, menus, onClose, onSaved }: { initial: MenuForm; isNew: boolean; menus: MenuItem[]; onClose: () => void; onSaved: () => void }) {
   const showAlert = useAlertStore((s) => s.showAlert);
   const [form, setForm] = useState(initial);
-  const [saving, setSaving] = useState(false);
+  const { saving, run } = useSaving('Gagal Menyimpan', 'Gagal menyimpan menu');
   const set = <K extends keyof MenuForm>(key: K, value: MenuForm[K]) => setForm((f) => ({ ...f, [key]: value }));
   const parents = menus.filter((m) => isRoot(m) && m.menu_id !== initial.menu_id);
 
-  const save = async () => {
+  const save = () => {
     if (!form.menu_id.trim() || !form.menu_name.trim()) {
       showAlert({ icon: 'warning', title: 'Validasi Gagal', text: 'Menu ID dan Nama Menu wajib diisi.' });
       return;
     }
-    setSaving(true);
-    try {
+    void run(async () => {
       const body = menuBody(form);
       if (isNew) await sendAdminWrite('POST', '/menus', body, 'Gagal menyimpan menu');
       else await sendAdminWrite('PUT', menuPath(initial.menu_id), body, 'Gagal menyimpan menu');
       showAlert({ icon: 'success', title: 'Berhasil', text: isNew ? 'Menu baru berhasil disimpan.' : 'Menu berhasil diperbarui.' });
       onSaved();
-    } catch (err) {
-      showAlert({ icon: 'error', title: 'Gagal Menyimpan', text: failureText(err, 'Gagal menyimpan menu') });
-    } finally {
-      setSaving(false);
-    }
+    });
   };
 
   return (
-    <Modal
+    <EditDialog
       size="lg"
       icon={<Layers size={18} />}
       title={isNew ? 'Tambah Menu Baru' : 'Edit Parameter Menu'}
       subtitle="Konfigurasi rute dan posisi menu navigasi"
-      onClose={() => !saving && onClose()}
-      footer={
-        <>
-          <button type="button" className={secondaryButton} disabled={saving} onClick={onClose}>
-            Batal
-          </button>
-          <button type="button" className={primaryButton} disabled={saving} onClick={save}>
-            {saving ? 'Menyimpan...' : 'Simpan Menu'}
-          </button>
-        </>
-      }
+      saving={saving}
+      saveText="Simpan Menu"
+      onClose={onClose}
+      onSave={save}
     >
       <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
         <TextField label="Menu ID" value={form.menu_id} placeholder="Contoh: 3-9, 99-4, atau 10" readOnly={!isNew} onChange={(v) => set('menu_id', v)} />
@@ -141,7 +130,7 @@ function MenuDialog({ initial, isNew, menus, onClose, onSaved }: { initial: Menu
           </button>
         </div>
       </div>
-    </Modal>
+    </EditDialog>
   );
 }
 
@@ -152,8 +141,6 @@ export function MenuManagementPage() {
   const [search, setSearch] = useState('');
   const [category, setCategory] = useState('');
   const [status, setStatus] = useState('');
-  const [page, setPage] = useState(1);
-  const [size, setSize] = useState(10);
   const [dialog, setDialog] = useState<{ form: MenuForm; isNew: boolean } | null>(null);
 
   const reload = useCallback(async () => {
@@ -183,13 +170,8 @@ export function MenuManagementPage() {
       }),
     [menus, search, category, status],
   );
-  const view = pageWindow(filtered, page, size);
+  const { view, size, setPage, setSize, narrow } = usePaging(filtered);
   const rootCount = menus.filter(isRoot).length;
-  const filtering = search !== '' || category !== '' || status !== '';
-  const narrow = (apply: () => void) => {
-    apply();
-    setPage(1);
-  };
 
   const openNew = () =>
     setDialog({
@@ -262,123 +244,92 @@ export function MenuManagementPage() {
       </div>
 
       <div className={cardClass}>
-        <div className="flex flex-wrap items-center gap-2 p-4">
-          <SearchBox value={search} placeholder="Cari menu berdasarkan ID, nama menu, path, atau icon..." onChange={(v) => narrow(() => setSearch(v))} />
-          <SelectPicker
-            className="w-52"
-            size="md"
-            value={category}
-            placeholder="Semua Kategori"
-            options={[
-              { value: '', label: 'Semua Kategori' },
-              { value: 'root', label: 'Hanya Menu Induk' },
-              { value: 'sub', label: 'Hanya Submenu' },
-            ]}
-            onValueChange={(v) => narrow(() => setCategory(v))}
-          />
-          <SelectPicker
-            className="w-52"
-            size="md"
-            value={status}
-            placeholder="Semua Status"
-            options={[
-              { value: '', label: 'Semua Status' },
-              { value: '1', label: 'Status: Aktif' },
-              { value: '0', label: 'Status: Nonaktif' },
-            ]}
-            onValueChange={(v) => narrow(() => setStatus(v))}
-          />
-          {filtering && (
-            <button
-              type="button"
-              className={secondaryButton}
-              onClick={() =>
-                narrow(() => {
-                  setSearch('');
-                  setCategory('');
-                  setStatus('');
-                })
-              }
-            >
-              Reset Filter
-            </button>
-          )}
-        </div>
-
-        <div className="overflow-x-auto border-t border-slate-200 dark:border-slate-800">
-          {loading && menus.length === 0 ? (
-            <LoadingBlock text="Memuat konfigurasi menu..." />
-          ) : filtered.length === 0 ? (
-            <EmptyBlock title="Tidak ada menu yang ditemukan" hint="Coba sesuaikan kata kunci pencarian atau reset filter." />
-          ) : (
-            <table className="w-full text-sm">
-              <thead className={tableHead}>
-                <tr>
-                  {['#', 'Menu ID', 'Nama Menu', 'Hierarki Induk', 'URL Path', 'Icon', 'Urutan', 'Status', 'Aksi'].map((h) => (
-                    <th key={h} className={tableCell}>
-                      {h}
-                    </th>
-                  ))}
-                </tr>
-              </thead>
-              <tbody className="divide-y divide-slate-100 dark:divide-slate-800">
-                {view.rows.map((m, i) => (
-                  <tr key={m.menu_id} className="hover:bg-slate-50/70 dark:hover:bg-slate-800/40">
-                    <td className={`${tableCell} text-slate-400`}>{view.from + i}</td>
-                    <td className={`${tableCell} font-mono text-xs`}>{m.menu_id}</td>
-                    <td className={`${tableCell} font-medium text-slate-900 dark:text-white`}>{m.menu_name}</td>
-                    <td className={tableCell}>
-                      {isRoot(m) ? (
-                        <span className="rounded-full bg-sky-50 px-2 py-0.5 text-xs font-medium text-sky-700 dark:bg-sky-500/10 dark:text-sky-300">Root Utama</span>
-                      ) : (
-                        (names.get(m.parent_id!) ?? m.parent_id)
-                      )}
-                    </td>
-                    <td className={`${tableCell} font-mono text-xs`}>{m.path || <span className="italic text-slate-400">Header / Group</span>}</td>
-                    <td className={tableCell}>{m.icon || '-'}</td>
-                    <td className={tableCell}>{m.order_num}</td>
-                    <td className={tableCell}>
-                      <button
-                        type="button"
-                        title="Klik untuk ubah status aktif/nonaktif"
-                        onClick={() => void toggle(m)}
-                        className={`rounded-full px-2.5 py-0.5 text-xs font-semibold transition ${
-                          isOn(m)
-                            ? 'bg-emerald-50 text-emerald-700 hover:bg-emerald-100 dark:bg-emerald-500/10 dark:text-emerald-300'
-                            : 'bg-slate-100 text-slate-500 hover:bg-slate-200 dark:bg-slate-800 dark:text-slate-400'
-                        }`}
-                      >
-                        {isOn(m) ? 'Aktif' : 'Nonaktif'}
-                      </button>
-                    </td>
-                    <td className={tableCell}>
-                      <div className="flex items-center gap-1">
-                        <button type="button" title="Edit Menu" aria-label="Edit Menu" onClick={() => openEdit(m)} className="rounded-lg p-1.5 text-slate-500 hover:bg-blue-50 hover:text-blue-600 dark:hover:bg-blue-500/10">
-                          <Pencil size={15} />
-                        </button>
-                        <button type="button" title="Hapus Menu" aria-label="Hapus Menu" onClick={() => remove(m)} className="rounded-lg p-1.5 text-slate-500 hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/10">
-                          <Trash2 size={15} />
-                        </button>
-                      </div>
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          )}
-        </div>
-        <Pager
-          from={view.from}
-          to={view.to}
-          count={filtered.length}
-          noun="menu"
-          page={view.page}
-          pageCount={view.pageCount}
-          size={size}
-          sizes={PAGE_SIZES}
-          onPage={setPage}
-          onSize={(s) => narrow(() => setSize(s))}
+        <FilterBar
+          search={search}
+          searchPlaceholder="Cari menu berdasarkan ID, nama menu, path, atau icon..."
+          onSearch={(v) => narrow(() => setSearch(v))}
+          pickerClass="w-52"
+          filters={[
+            {
+              value: category,
+              placeholder: 'Semua Kategori',
+              options: [
+                { value: '', label: 'Semua Kategori' },
+                { value: 'root', label: 'Hanya Menu Induk' },
+                { value: 'sub', label: 'Hanya Submenu' },
+              ],
+              onChange: (v) => narrow(() => setCategory(v)),
+            },
+            {
+              value: status,
+              placeholder: 'Semua Status',
+              options: [
+                { value: '', label: 'Semua Status' },
+                { value: '1', label: 'Status: Aktif' },
+                { value: '0', label: 'Status: Nonaktif' },
+              ],
+              onChange: (v) => narrow(() => setStatus(v)),
+            },
+          ]}
+          onReset={() =>
+            narrow(() => {
+              setSearch('');
+              setCategory('');
+              setStatus('');
+            })
+          }
         />
+
+        <ListTable
+          loading={loading && menus.length === 0}
+          loadingText="Memuat konfigurasi menu..."
+          empty={filtered.length === 0}
+          emptyTitle="Tidak ada menu yang ditemukan"
+          headers={MENU_COLUMNS}
+        >
+          {view.rows.map((m, i) => (
+            <tr key={m.menu_id} className={tableRow}>
+              <td className={`${tableCell} text-slate-400`}>{view.from + i}</td>
+              <td className={`${tableCell} font-mono text-xs`}>{m.menu_id}</td>
+              <td className={`${tableCell} font-medium text-slate-900 dark:text-white`}>{m.menu_name}</td>
+              <td className={tableCell}>
+                {isRoot(m) ? (
+                  <span className="rounded-full bg-sky-50 px-2 py-0.5 text-xs font-medium text-sky-700 dark:bg-sky-500/10 dark:text-sky-300">Root Utama</span>
+                ) : (
+                  (names.get(m.parent_id!) ?? m.parent_id)
+                )}
+              </td>
+              <td className={`${tableCell} font-mono text-xs`}>{m.path || <span className="italic text-slate-400">Header / Group</span>}</td>
+              <td className={tableCell}>{m.icon || '-'}</td>
+              <td className={tableCell}>{m.order_num}</td>
+              <td className={tableCell}>
+                <button
+                  type="button"
+                  title="Klik untuk ubah status aktif/nonaktif"
+                  onClick={() => void toggle(m)}
+                  className={`rounded-full px-2.5 py-0.5 text-xs font-semibold transition ${
+                    isOn(m)
+                      ? 'bg-emerald-50 text-emerald-700 hover:bg-emerald-100 dark:bg-emerald-500/10 dark:text-emerald-300'
+                      : 'bg-slate-100 text-slate-500 hover:bg-slate-200 dark:bg-slate-800 dark:text-slate-400'
+                  }`}
+                >
+                  {isOn(m) ? 'Aktif' : 'Nonaktif'}
+                </button>
+              </td>
+              <td className={tableCell}>
+                <div className="flex items-center gap-1">
+                  <button type="button" title="Edit Menu" aria-label="Edit Menu" onClick={() => openEdit(m)} className="rounded-lg p-1.5 text-slate-500 hover:bg-blue-50 hover:text-blue-600 dark:hover:bg-blue-500/10">
+                    <Pencil size={15} />
+                  </button>
+                  <button type="button" title="Hapus Menu" aria-label="Hapus Menu" onClick={() => remove(m)} className="rounded-lg p-1.5 text-slate-500 hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/10">
+                    <Trash2 size={15} />
+                  </button>
+                </div>
+              </td>
+            </tr>
+          ))}
+        </ListTable>
+        <Pager view={view} count={filtered.length} noun="menu" size={size} sizes={PAGE_SIZES} onPage={setPage} onSize={setSize} />
       </div>
 
       {dialog && (

@@ -1,11 +1,10 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ChevronDown, ChevronLeft, ChevronRight, KeyRound, Loader2, Pencil, Plus, Save, ShieldCheck, Trash2 } from 'lucide-react';
-import { Modal } from '@/components/Modal';
 import { useAlertStore } from '@/stores/alertStore';
 import { failureText, loadMenus, loadRoleGrants, loadRoles, sendAdminWrite, type MenuItem, type RoleItem } from './adminApi';
 import { matchesSearch, pageWindow } from './listing';
 import { buildGrantTree, coveragePercent, indexTree, isActive, nodeMatches, toggleGrant, type MenuNode } from './roleTree';
-import { cardClass, FieldLabel, primaryButton, RefreshButton, PageHeader, SearchBox, secondaryButton, textInputClass } from './AdminParts';
+import { cardClass, EditDialog, FieldLabel, primaryButton, RefreshButton, PageHeader, SearchBox, secondaryButton, textInputClass, useSaving } from './AdminParts';
 
 const ROLES_PER_PAGE = 6;
 const ADMIN_ROLE = 1;
@@ -14,44 +13,32 @@ function RoleDialog({ role, onClose, onSaved }: { role: RoleItem | null; onClose
   const showAlert = useAlertStore((s) => s.showAlert);
   const [name, setName] = useState(role?.role_name ?? '');
   const [note, setNote] = useState(role?.keterangan ?? '');
-  const [saving, setSaving] = useState(false);
+  const { saving, run } = useSaving('Gagal', 'Gagal menyimpan role');
 
-  const save = async () => {
+  const save = () => {
     if (!name.trim()) {
       showAlert({ icon: 'warning', title: 'Validasi Gagal', text: 'Nama role wajib diisi.' });
       return;
     }
-    setSaving(true);
-    try {
+    void run(async () => {
       const body = { role_name: name.trim(), keterangan: note.trim() };
       if (role) await sendAdminWrite('PUT', `/roles/${role.role_id}`, body, 'Gagal menyimpan role');
       else await sendAdminWrite('POST', '/roles', body, 'Gagal menyimpan role');
       showAlert({ icon: 'success', title: 'Berhasil', text: role ? 'Detail role berhasil diperbarui.' : 'Role baru berhasil ditambahkan.' });
       onSaved();
-    } catch (err) {
-      showAlert({ icon: 'error', title: 'Gagal', text: failureText(err, 'Gagal menyimpan role') });
-    } finally {
-      setSaving(false);
-    }
+    });
   };
 
   return (
-    <Modal
+    <EditDialog
       size="md"
       icon={<KeyRound size={18} />}
       title={role ? 'Edit Informasi Role' : 'Buat Role Baru'}
       subtitle="Definisi tingkatan kewenangan pengguna"
-      onClose={() => !saving && onClose()}
-      footer={
-        <>
-          <button type="button" className={secondaryButton} disabled={saving} onClick={onClose}>
-            Batal
-          </button>
-          <button type="button" className={primaryButton} disabled={saving} onClick={save}>
-            {saving ? 'Menyimpan...' : 'Simpan Role'}
-          </button>
-        </>
-      }
+      saving={saving}
+      saveText="Simpan Role"
+      onClose={onClose}
+      onSave={save}
     >
       <div className="flex flex-col gap-3">
         <label className="flex flex-col gap-1">
@@ -69,7 +56,7 @@ function RoleDialog({ role, onClose, onSaved }: { role: RoleItem | null; onClose
           />
         </label>
       </div>
-    </Modal>
+    </EditDialog>
   );
 }
 
@@ -135,7 +122,7 @@ export function RoleManagementPage() {
   const [roleSearch, setRoleSearch] = useState('');
   const [rolePage, setRolePage] = useState(1);
   const [treeQuery, setTreeQuery] = useState('');
-  const [saving, setSaving] = useState(false);
+  const { saving, run } = useSaving('Gagal', 'Terjadi kesalahan pada server.');
   const [dialog, setDialog] = useState<{ role: RoleItem | null } | null>(null);
   // Only the first load picks a role by itself; after a delete the user chooses.
   const autoSelect = useRef(true);
@@ -198,16 +185,11 @@ export function RoleManagementPage() {
       showAlert({ icon: 'info', title: 'Perhatian', text: 'Role Administrator memiliki hak akses penuh ke seluruh menu dan tidak dapat dimodifikasi.' });
       return;
     }
-    setSaving(true);
-    try {
+    await run(async () => {
       const ids = [...checked];
       await sendAdminWrite('POST', `/roles/${selected.role_id}/permissions`, { role_id: selected.role_id, menu_ids: ids }, 'Gagal menyimpan perizinan');
       showAlert({ icon: 'success', title: 'Berhasil Menyimpan', text: `Hak akses untuk role '${selected.role_name}' telah diperbarui (${ids.length} menu aktif).` });
-    } catch (err) {
-      showAlert({ icon: 'error', title: 'Gagal', text: failureText(err, 'Terjadi kesalahan pada server.') });
-    } finally {
-      setSaving(false);
-    }
+    });
   };
 
   const remove = (role: RoleItem) => {

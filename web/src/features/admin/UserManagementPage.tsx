@@ -1,29 +1,30 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { AlertTriangle, Building2, KeyRound, ShieldCheck, UserCheck, UserCog, Users, UserX } from 'lucide-react';
-import { Modal } from '@/components/Modal';
 import { SelectPicker } from '@/components/SelectPicker';
 import { useAlertStore } from '@/stores/alertStore';
-import { failureText, loadRoles, loadUsers, sendAdminWrite, type RoleItem, type UserItem } from './adminApi';
-import { initials, matchesSearch, officeLabel, pageWindow } from './listing';
+import { loadRoles, loadUsers, sendAdminWrite, type RoleItem, type UserItem } from './adminApi';
+import { initials, matchesSearch, officeLabel } from './listing';
 import {
   cardClass,
-  EmptyBlock,
+  EditDialog,
   FieldLabel,
-  LoadingBlock,
+  FilterBar,
+  ListTable,
   PageHeader,
   Pager,
-  primaryButton,
   RefreshButton,
-  SearchBox,
   secondaryButton,
   StatCard,
   tableCell,
-  tableHead,
+  tableRow,
   textInputClass,
+  usePaging,
+  useSaving,
 } from './AdminParts';
 
 const NO_ROLE = '__none__';
 const PAGE_SIZES = [10, 25, 50, 100];
+const USER_COLUMNS = ['#', 'Akun Pengguna', 'Nama Lengkap', 'Unit Kerja / Cabang', 'Hak Akses Role', 'Pengaturan'];
 
 function RoleBadge({ user }: { user: UserItem }) {
   if (user.role_id === null || user.role_id === undefined) {
@@ -62,38 +63,25 @@ function ReadOnlyField({ label, value }: { label: string; value: string }) {
 function RoleDialog({ user, roles, onClose, onSaved }: { user: UserItem; roles: RoleItem[]; onClose: () => void; onSaved: () => void }) {
   const showAlert = useAlertStore((s) => s.showAlert);
   const [roleId, setRoleId] = useState(user.role_id === null || user.role_id === undefined ? '' : String(user.role_id));
-  const [saving, setSaving] = useState(false);
+  const { saving, run } = useSaving('Gagal Menyimpan', 'Terjadi kesalahan di server.');
 
-  const save = async () => {
-    setSaving(true);
-    try {
+  const save = () =>
+    run(async () => {
       await sendAdminWrite('PUT', `/users/${encodeURIComponent(user.user_id)}`, { role_id: roleId === '' ? null : Number(roleId) }, 'Gagal memperbarui role');
       showAlert({ icon: 'success', title: 'Berhasil', text: 'Role user berhasil diperbarui.' });
       onSaved();
-    } catch (err) {
-      showAlert({ icon: 'error', title: 'Gagal Menyimpan', text: failureText(err, 'Terjadi kesalahan di server.') });
-    } finally {
-      setSaving(false);
-    }
-  };
+    });
 
   return (
-    <Modal
+    <EditDialog
       size="md"
       icon={<UserCog size={18} />}
       title="Ubah Hak Akses Role"
       subtitle="Atur kewenangan akses menu akun pengguna"
-      onClose={() => !saving && onClose()}
-      footer={
-        <>
-          <button type="button" className={secondaryButton} disabled={saving} onClick={onClose}>
-            Batal
-          </button>
-          <button type="button" className={primaryButton} disabled={saving} onClick={save}>
-            {saving ? 'Menyimpan...' : 'Simpan Perubahan'}
-          </button>
-        </>
-      }
+      saving={saving}
+      saveText="Simpan Perubahan"
+      onClose={onClose}
+      onSave={save}
     >
       <div className="flex flex-col gap-3">
         <ReadOnlyField label="Username" value={user.user_name} />
@@ -111,7 +99,7 @@ function RoleDialog({ user, roles, onClose, onSaved }: { user: UserItem; roles: 
           onValueChange={setRoleId}
         />
       </div>
-    </Modal>
+    </EditDialog>
   );
 }
 
@@ -123,8 +111,6 @@ export function UserManagementPage() {
   const [search, setSearch] = useState('');
   const [roleFilter, setRoleFilter] = useState('');
   const [officeFilter, setOfficeFilter] = useState('');
-  const [page, setPage] = useState(1);
-  const [size, setSize] = useState(10);
   const [editing, setEditing] = useState<UserItem | null>(null);
 
   const reload = useCallback(async () => {
@@ -163,13 +149,8 @@ export function UserManagementPage() {
       }),
     [users, search, roleFilter, officeFilter],
   );
-  const view = pageWindow(filtered, page, size);
+  const { view, size, setPage, setSize, narrow } = usePaging(filtered);
   const withRole = users.filter((u) => u.role_id !== null && u.role_id !== undefined).length;
-  const filtering = search !== '' || roleFilter !== '' || officeFilter !== '';
-  const narrow = (apply: () => void) => {
-    apply();
-    setPage(1);
-  };
 
   return (
     <div className="mx-auto flex max-w-7xl flex-col gap-5 p-6">
@@ -185,109 +166,74 @@ export function UserManagementPage() {
       </div>
 
       <div className={cardClass}>
-        <div className="flex flex-wrap items-center gap-2 p-4">
-          <SearchBox
-            value={search}
-            placeholder="Cari user berdasarkan username, nama lengkap, atau kantor..."
-            onChange={(v) => narrow(() => setSearch(v))}
-          />
-          <SelectPicker
-            className="w-56"
-            size="md"
-            value={roleFilter}
-            placeholder="Semua Role Akses"
-            options={[
-              { value: '', label: 'Semua Role Akses' },
-              { value: NO_ROLE, label: 'Belum Ada Role' },
-              ...roles.map((r) => ({ value: String(r.role_id), label: r.role_name })),
-            ]}
-            onValueChange={(v) => narrow(() => setRoleFilter(v))}
-          />
-          <SelectPicker
-            className="w-56"
-            size="md"
-            value={officeFilter}
-            placeholder="Semua Unit Kerja"
-            options={[{ value: '', label: 'Semua Unit Kerja' }, ...offices.map(([code, name]) => ({ value: code, label: officeLabel(code, name) }))]}
-            onValueChange={(v) => narrow(() => setOfficeFilter(v))}
-          />
-          {filtering && (
-            <button
-              type="button"
-              className={secondaryButton}
-              onClick={() =>
-                narrow(() => {
-                  setSearch('');
-                  setRoleFilter('');
-                  setOfficeFilter('');
-                })
-              }
-            >
-              Reset Filter
-            </button>
-          )}
-        </div>
-
-        <div className="overflow-x-auto border-t border-slate-200 dark:border-slate-800">
-          {loading && users.length === 0 ? (
-            <LoadingBlock text="Memuat daftar pengguna..." />
-          ) : filtered.length === 0 ? (
-            <EmptyBlock title="Tidak ada user yang ditemukan" hint="Coba sesuaikan kata kunci pencarian atau reset filter." />
-          ) : (
-            <table className="w-full text-sm">
-              <thead className={tableHead}>
-                <tr>
-                  {['#', 'Akun Pengguna', 'Nama Lengkap', 'Unit Kerja / Cabang', 'Hak Akses Role', 'Pengaturan'].map((h) => (
-                    <th key={h} className={tableCell}>
-                      {h}
-                    </th>
-                  ))}
-                </tr>
-              </thead>
-              <tbody className="divide-y divide-slate-100 dark:divide-slate-800">
-                {view.rows.map((u, i) => (
-                  <tr key={u.user_id} className="hover:bg-slate-50/70 dark:hover:bg-slate-800/40">
-                    <td className={`${tableCell} text-slate-400`}>{view.from + i}</td>
-                    <td className={tableCell}>
-                      <div className="flex items-center gap-2.5">
-                        <span className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-gradient-to-br from-blue-500 to-sky-400 text-xs font-bold text-white">
-                          {initials(u.nama_lengkap, u.user_name)}
-                        </span>
-                        <div>
-                          <div className="font-semibold text-slate-900 dark:text-white">{u.user_name}</div>
-                          <div className="text-[11px] text-slate-400">{`ID: ${u.user_id}`}</div>
-                        </div>
-                      </div>
-                    </td>
-                    <td className={tableCell}>{u.nama_lengkap || '-'}</td>
-                    <td className={tableCell}>{officeLabel(u.unit_kerja, u.nama_kantor) || '-'}</td>
-                    <td className={tableCell}>
-                      <RoleBadge user={u} />
-                    </td>
-                    <td className={tableCell}>
-                      <button type="button" title="Ubah hak akses role pengguna ini" className={secondaryButton} onClick={() => setEditing(u)}>
-                        <UserCog size={14} />
-                        Ubah Role
-                      </button>
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          )}
-        </div>
-        <Pager
-          from={view.from}
-          to={view.to}
-          count={filtered.length}
-          noun="pengguna"
-          page={view.page}
-          pageCount={view.pageCount}
-          size={size}
-          sizes={PAGE_SIZES}
-          onPage={setPage}
-          onSize={(s) => narrow(() => setSize(s))}
+        <FilterBar
+          search={search}
+          searchPlaceholder="Cari user berdasarkan username, nama lengkap, atau kantor..."
+          onSearch={(v) => narrow(() => setSearch(v))}
+          pickerClass="w-56"
+          filters={[
+            {
+              value: roleFilter,
+              placeholder: 'Semua Role Akses',
+              options: [
+                { value: '', label: 'Semua Role Akses' },
+                { value: NO_ROLE, label: 'Belum Ada Role' },
+                ...roles.map((r) => ({ value: String(r.role_id), label: r.role_name })),
+              ],
+              onChange: (v) => narrow(() => setRoleFilter(v)),
+            },
+            {
+              value: officeFilter,
+              placeholder: 'Semua Unit Kerja',
+              options: [{ value: '', label: 'Semua Unit Kerja' }, ...offices.map(([code, name]) => ({ value: code, label: officeLabel(code, name) }))],
+              onChange: (v) => narrow(() => setOfficeFilter(v)),
+            },
+          ]}
+          onReset={() =>
+            narrow(() => {
+              setSearch('');
+              setRoleFilter('');
+              setOfficeFilter('');
+            })
+          }
         />
+
+        <ListTable
+          loading={loading && users.length === 0}
+          loadingText="Memuat daftar pengguna..."
+          empty={filtered.length === 0}
+          emptyTitle="Tidak ada user yang ditemukan"
+          headers={USER_COLUMNS}
+        >
+          {view.rows.map((u, i) => (
+            <tr key={u.user_id} className={tableRow}>
+              <td className={`${tableCell} text-slate-400`}>{view.from + i}</td>
+              <td className={tableCell}>
+                <div className="flex items-center gap-2.5">
+                  <span className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-gradient-to-br from-blue-500 to-sky-400 text-xs font-bold text-white">
+                    {initials(u.nama_lengkap, u.user_name)}
+                  </span>
+                  <div>
+                    <div className="font-semibold text-slate-900 dark:text-white">{u.user_name}</div>
+                    <div className="text-[11px] text-slate-400">{`ID: ${u.user_id}`}</div>
+                  </div>
+                </div>
+              </td>
+              <td className={tableCell}>{u.nama_lengkap || '-'}</td>
+              <td className={tableCell}>{officeLabel(u.unit_kerja, u.nama_kantor) || '-'}</td>
+              <td className={tableCell}>
+                <RoleBadge user={u} />
+              </td>
+              <td className={tableCell}>
+                <button type="button" title="Ubah hak akses role pengguna ini" className={secondaryButton} onClick={() => setEditing(u)}>
+                  <UserCog size={14} />
+                  Ubah Role
+                </button>
+              </td>
+            </tr>
+          ))}
+        </ListTable>
+        <Pager view={view} count={filtered.length} noun="pengguna" size={size} sizes={PAGE_SIZES} onPage={setPage} onSize={setSize} />
       </div>
 
       {editing && (

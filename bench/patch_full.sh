@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Schema patch benchmark: two full patch runs on a freshly generated demo bank, once without the
 # pauses between statements (the statements' own cost) and once with them (the run as it ships),
-# so the difference is the time spent pausing. Needs a built tree (build/tests/patch/test_patch,
+# so the difference is the time spent pausing. Needs a built tree (build/tests/maintenance/test_maintenance,
 # or ROVALT_BENCH_BIN) and the private MariaDB of the test command (ROVALT_TEST_DB_*).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BIN="${ROVALT_BENCH_BIN:-$ROOT/build/tests/patch/test_patch}"
+BIN="${ROVALT_BENCH_BIN:-$ROOT/build/tests/maintenance/test_maintenance}"
 [ -x "$BIN" ] || { echo "build first: $BIN missing" >&2; exit 1; }
 : "${ROVALT_TEST_DB_HOST:=127.0.0.1}" "${ROVALT_TEST_DB_PORT:=44306}"
 : "${ROVALT_TEST_DB_USER:?set ROVALT_TEST_DB_* as scripts/test.sh does}" "${ROVALT_TEST_DB_PASSWORD:?}"

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "internal/delivery/http/file_server.h"
+#include "http/file_server.h"
 #include "pkg/logger/logger.h"
 
 namespace rovalt::app {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <span>
 
-#include "internal/delivery/http/http_types.h"
+#include "http/http_types.h"
 #include "pkg/embedded/embedded_fs.h"
 #include "platform/platform.h"
 

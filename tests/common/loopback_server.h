@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "internal/delivery/http/server.h"
+#include "http/server.h"
 
 namespace rovalt::testing {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/delivery/http/distinct_handler.h"
+#include "http/distinct_handler.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/sql_filter.h"
 #include "scratch_db.h"

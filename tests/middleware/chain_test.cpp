@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "internal/delivery/http/middleware/chain.h"
+#include "http/middleware/chain.h"
 #include "middleware_test_support.h"
 #include "test_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/delivery/http/middleware/chain.h"
+#include "http/middleware/chain.h"
 #include "middleware_test_support.h"
 
 namespace rovalt::http {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "internal/delivery/http/http_types.h"
+#include "http/http_types.h"
 #include "pkg/logger/logger.h"
 
 namespace rovalt::http::testing {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "internal/delivery/http/middleware/chain.h"
+#include "http/middleware/chain.h"
 #include "middleware_test_support.h"
 
 namespace rovalt::http {

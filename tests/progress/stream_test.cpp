@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "internal/delivery/http/progress_stream.h"
-#include "internal/delivery/http/server.h"
+#include "http/progress_stream.h"
+#include "http/server.h"
 
 namespace rovalt::http {
 namespace {

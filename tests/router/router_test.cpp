@@ -1,4 +1,4 @@
-#include "internal/delivery/http/router.h"
+#include "http/router.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "internal/delivery/http/server.h"
+#include "http/server.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "internal/delivery/http/router.h"
+#include "http/router.h"
 #include "test_support.h"
 
 namespace rovalt::http {

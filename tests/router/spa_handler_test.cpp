@@ -1,4 +1,4 @@
-#include "internal/delivery/http/spa_handler.h"
+#include "http/spa_handler.h"
 
 #include <gtest/gtest.h>
 

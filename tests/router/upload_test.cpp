@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "internal/delivery/http/file_server.h"
-#include "internal/delivery/http/router.h"
+#include "http/file_server.h"
+#include "http/router.h"
 #include "loopback_server.h"
 #include "pkg/utils/upload_util.h"
 #include "test_support.h"

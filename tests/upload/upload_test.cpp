@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "internal/delivery/http/upload_reader.h"
+#include "http/upload_reader.h"
 #include "loopback_server.h"
 #include "pkg/response/json.h"
 #include "pkg/utils/error.h"

@@ -28,4 +28,17 @@ inline Error Wrap(std::string_view context, std::string_view cause) {
   return Error(msg);
 }
 
+// Refusals besides plain failures, so that handlers can tell the caller's fault (400 "02") and a
+// missing right (403) from a server fault (500 "99").
+
+// Refused input; what() is the reply's message as it stands.
+struct InvalidInput : Error {
+  using Error::Error;
+};
+
+// The session's role may not do this.
+struct Forbidden : Error {
+  using Error::Error;
+};
+
 }  // namespace rovalt

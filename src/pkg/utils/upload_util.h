@@ -3,7 +3,7 @@
 //
 // The page sends a file in one of three shapes: as JSON with the content in Base64 (inside the
 // desktop window), as a multipart form (in a plain browser), or as the bare bytes. The HTTP side
-// (internal/delivery/http/upload_reader.h) reads the request; the parts that need no request
+// (http/upload_reader.h) reads the request; the parts that need no request
 // live here. Nothing here keeps state; every function is thread-safe.
 
 #include <map>

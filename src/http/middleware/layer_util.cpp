@@ -1,0 +1,25 @@
+#include "http/middleware/layer_util.h"
+
+#include "pkg/response/json.h"
+
+namespace rovalt::http::middleware {
+
+void Refuse(Response& res, int status, const std::string& message) {
+  res.Send(status, "application/json",
+           json::EncodeDocument(json::OrderedJson{
+               {"responseCode", "01"}, {"responseMessage", message}, {"responseData", nullptr}}));
+}
+
+const std::string& LoggedPath(const Request& req) {
+  return req.raw_path.empty() ? req.path : req.raw_path;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace rovalt::http::middleware

@@ -1,0 +1,191 @@
+#include "http/new_router.h"
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "http/about_handler.h"
+#include "modules/admin/access_rights.h"
+#include "modules/admin/auth_handler.h"
+#include "http/config_handler.h"
+#include "http/file_server.h"
+#include "modules/admin/menu_handler.h"
+#include "http/middleware/chain.h"
+#include "modules/maintenance/patch_handler.h"
+#include "modules/admin/role_handler.h"
+#include "http/router.h"
+#include "http/spa_handler.h"
+#include "modules/admin/user_handler.h"
+#include "modules/admin/auth_repository.h"
+#include "modules/admin/menu_repository.h"
+#include "modules/admin/role_repository.h"
+#include "modules/admin/user_repository.h"
+#include "modules/admin/auth_service.h"
+#include "modules/admin/login_throttle.h"
+#include "modules/admin/menu_service.h"
+#include "modules/maintenance/patch_service.h"
+#include "modules/admin/role_service.h"
+#include "modules/admin/session_registry.h"
+#include "modules/admin/user_service.h"
+#include "pkg/logger/logger.h"
+#include "pkg/utils/strings.h"
+#include "pkg/utils/upload_util.h"
+
+namespace rovalt::http {
+namespace {
+
+// Components that keep the main pool and database names handed to them at start-up register a
+// re-pointing step here; the reconnect listener runs them in registration order.
+using RepointFn = std::function<void(const db::PoolPtr& main, const std::string& main_name,
+                                     const std::string& reporting_name)>;
+
+// Sign-in, sessions, rights and the administration of users, roles and menus.
+struct Access {
+  Access(Manager& cfg, db::DBPool& pool)
+      : auth_repo(pool, cfg),
+        role_repo(pool),
+        menu_repo(pool),
+        user_repo(pool),
+        auth(auth_repo, sessions, throttle),
+        roles(cfg, role_repo),
+        menus(cfg, menu_repo),
+        users(cfg, user_repo),
+        auth_handler(auth, sessions),
+        role_handler(roles),
+        menu_handler(menus),
+        user_handler(users, sessions) {}
+
+  service::SessionRegistry sessions;
+  service::LoginThrottle throttle;
+  repository::AuthRepository auth_repo;
+  repository::RoleRepository role_repo;
+  repository::MenuRepository menu_repo;
+  repository::UserRepository user_repo;
+  service::AuthService auth;
+  service::RoleService roles;
+  service::MenuService menus;
+  service::UserService users;
+  AuthHandler auth_handler;
+  RoleHandler role_handler;
+  MenuHandler menu_handler;
+  UserHandler user_handler;
+};
+
+struct Components {
+  // The start-up task works on these components: they wait for it before they go.
+  ~Components() {
+    if (startup_patch.joinable()) startup_patch.join();
+  }
+
+  AboutHandler about;
+  std::unique_ptr<ConfigHandler> config;
+  std::unique_ptr<Access> access;
+  std::unique_ptr<service::PatchService> patch;
+  std::unique_ptr<PatchHandler> patch_handler;
+  std::thread startup_patch;
+  std::vector<RepointFn> copy_holders;
+};
+
+// The pool set keeps only a weak reference: the components go with the root handler.
+void RegisterReconnectListener(Manager& cfg, db::DBPool& pool,
+                               const std::shared_ptr<Components>& components) {
+  std::weak_ptr<Components> weak = components;
+  pool.OnReconnect([&cfg, weak](db::PoolPtr main, db::PoolPtr, db::PoolPtr) {
+    auto comps = weak.lock();
+    if (!comps || !main) return;
+    const std::string name(utils::TrimSpace(cfg.GetConfig()->database_main.name));
+    ROVALT_LOG("🔄 Memperbarui pointer database aktif (`{}`) ke seluruh service pelaporan & worker...",
+               name);
+    for (const auto& repoint : comps->copy_holders) repoint(main, name, name + "_pelaporan");
+    ROVALT_LOG("✅ Pointer database `{}` berhasil diperbarui ke seluruh modul.", name);
+  });
+}
+
+}  // namespace
+
+Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
+  auto comps = std::make_shared<Components>();
+  auto root = std::make_shared<Router>();
+
+  // --- Configuration, about, health, application information -------------------------------
+  comps->config = std::make_unique<ConfigHandler>(cfg, pool);
+
+  // --- Sign-in, sessions, rights, users, roles, menus --------------------------------------
+  comps->access = std::make_unique<Access>(cfg, pool);
+
+  // --- Schema patcher: the core tables at start-up (in the background), patch runs ----------
+  comps->patch = std::make_unique<service::PatchService>(pool, cfg);
+  comps->patch_handler = std::make_unique<PatchHandler>(*comps->patch);
+  comps->startup_patch = service::StartStartupPatchTask(*comps->patch);
+
+  // --- (each report and administration module adds its block here) ---------------------------
+
+  RegisterReconnectListener(cfg, pool, comps);
+
+  // --- Routes --------------------------------------------------------------------------------
+  ConfigHandler* ch = comps->config.get();
+  const AboutHandler* about = &comps->about;
+  root->Get("/config", [ch](Request& q, Response& r) { ch->GetConfig(q, r); });
+  root->Post("/config", [ch](Request& q, Response& r) { ch->UpdateConfig(q, r); });
+
+  root->Group("/api", [&](Router& api) {
+    api.Get("/health", [about](Request& q, Response& r) { about->Health(q, r); });
+    api.Get("/about", [about](Request& q, Response& r) { about->GetAbout(q, r); });
+    api.Get("/config", [ch](Request& q, Response& r) { ch->GetConfig(q, r); });
+    api.Post("/config", [ch](Request& q, Response& r) { ch->UpdateConfig(q, r); });
+    api.Post("/config/test", [ch](Request& q, Response& r) { ch->TestDBConnection(q, r); });
+
+    Access* ac = comps->access.get();
+    api.Group("/auth", [ac](Router& r) {
+      AuthHandler* h = &ac->auth_handler;
+      r.Post("/login", [h](Request& q, Response& s) { h->Login(q, s); });
+      r.Post("/logout", [h](Request& q, Response& s) { h->Logout(q, s); });
+      r.Get("/my-menus", [h](Request& q, Response& s) { h->MyMenus(q, s); });
+    });
+    api.Group("/users", [ac](Router& r) {
+      UserHandler* h = &ac->user_handler;
+      r.Get("/", [h](Request& q, Response& s) { h->GetUsers(q, s); });
+      r.Put("/{userId}", [h](Request& q, Response& s) { h->UpdateUserRole(q, s); });
+    });
+    api.Group("/roles", [ac](Router& r) {
+      RoleHandler* h = &ac->role_handler;
+      r.Get("/", [h](Request& q, Response& s) { h->GetRoles(q, s); });
+      r.Post("/", [h](Request& q, Response& s) { h->CreateRole(q, s); });
+      r.Put("/{roleId}", [h](Request& q, Response& s) { h->UpdateRole(q, s); });
+      r.Delete("/{roleId}", [h](Request& q, Response& s) { h->DeleteRole(q, s); });
+      r.Get("/{roleId}/permissions", [h](Request& q, Response& s) { h->GetRolePermissions(q, s); });
+      r.Post("/{roleId}/permissions",
+             [h](Request& q, Response& s) { h->SaveRolePermissions(q, s); });
+    });
+    api.Group("/menus", [ac](Router& r) {
+      MenuHandler* h = &ac->menu_handler;
+      r.Get("/", [h](Request& q, Response& s) { h->GetMenus(q, s); });
+      r.Post("/", [h](Request& q, Response& s) { h->CreateMenu(q, s); });
+      r.Put("/{menuId}", [h](Request& q, Response& s) { h->UpdateMenu(q, s); });
+      r.Delete("/{menuId}", [h](Request& q, Response& s) { h->DeleteMenu(q, s); });
+    });
+    RegisterPatchRoutes(api, *comps->patch_handler);
+
+    api.Get("/rovalt/info", AppInfoHandler(cfg));
+  });
+
+  root->Mount("/api/uploads/unstructured",
+              ServeUploadFolder("/api/uploads/unstructured", utils::GetUnstructuredUploadDir()));
+  root->Mount("/api/uploads/pdf", ServeUploadFolder("/api/uploads/pdf", utils::GetPdfUploadDir()));
+
+  // The chain wraps the router; the page-file handler sits in front and passes /api… and /config
+  // on; the host check guards everything (DNS rebinding).
+  middleware::ChainOptions chain;
+  chain.allowed_origins = middleware::DefaultAllowedOrigins(opts.listen_port);
+  // The session slot refuses requests without a live sign-in; the rights check behind it keeps
+  // the administration and maintenance routes to the roles that may open their screens.
+  chain.session_validator = RequireSession(comps->access->sessions);
+  chain.timeout = opts.timeout;
+  Handler routed = middleware::BuildChain(
+      RequireRights(comps->access->sessions, comps->access->roles,
+                    [root, comps](Request& q, Response& r) { root->Serve(q, r); }),
+      chain);
+  return middleware::HostCheck()(RegisterSpaRoutes(routed, {}));
+}
+
+}  // namespace rovalt::http

@@ -1,0 +1,25 @@
+#pragma once
+// The composition root: builds every handler once, installs the middleware chain, registers the
+// reconnect listener and mounts the routes. Each module adds one block to new_router.cpp.
+
+#include <chrono>
+#include <string>
+
+#include "config/config.h"
+#include "http/http_types.h"
+#include "pkg/database/database.h"
+
+namespace rovalt::http {
+
+struct RouterOptions {
+  // The port the REST server listens on (the page's own origins are allowed on it and on 44593).
+  int listen_port = 44593;
+  // Request time-out of the chain (30 minutes; shorter in tests).
+  std::chrono::milliseconds timeout = std::chrono::minutes(30);
+};
+
+// REQUIRES: called once, on the start-up thread, after the pool set was connected and before the
+// servers start. `cfg` and `pool` outlive the returned handler. The handler is thread-safe.
+Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts = {});
+
+}  // namespace rovalt::http

@@ -1,0 +1,36 @@
+#pragma once
+// Reads the one file of an upload request, whichever shape the page or a script sent it in.
+
+#include <string>
+#include <vector>
+
+#include "http/http_types.h"
+#include "pkg/utils/upload_util.h"
+
+namespace rovalt::http {
+
+// The multipart form's file parts are held in memory up to this many bytes in all; the parts
+// beyond go to temporary files (in an owner-only folder, removed before the call returns).
+inline constexpr size_t kMultipartMemoryLimit = 104857600;
+
+// The file field names tried first when the caller names none.
+inline const std::vector<std::string> kDefaultUploadFields = {"file", "req_file", "backup_file",
+                                                              "document"};
+
+// Reads the uploaded file of `req`; `fields` are the form field names tried first, in order
+// (empty: kDefaultUploadFields). Params start with the query parameters.
+//  - Content-Type containing "application/json": the JSON upload form (utils::ReadJsonUpload).
+//  - A multipart form: the first named field holding a non-empty file, else the first other
+//    non-empty file part; the value fields are added to Params.
+//  - Any other body: read as the JSON upload form when it begins (after blanks) with "{" or "["
+//    and parses as one, else the bare bytes named by the parameter "filename" or "upload.bin".
+// No size limit is set here: whole-database backups come through this reader, so limits belong
+// to the callers. Must be called on the request's own thread during the handler call (the
+// multipart body can be read once). Throws rovalt::Error
+//   "berkas upload tidak ditemukan pada request"          (no body, or a form without a file)
+//   "gagal membaca upload berkas (multipart error: <cause>)"
+//   "gagal membaca body JSON: <cause>", "format JSON tidak valid: <cause>",
+//   "payload JSON tidak memiliki field file_base64 / content / file"
+utils::UploadedFile ReadUploadedFile(const Request& req, const std::vector<std::string>& fields = {});
+
+}  // namespace rovalt::http

@@ -1,0 +1,36 @@
+#include "modules/admin/user_repository.h"
+
+#include "modules/admin/main_pool.h"
+
+namespace rovalt::repository {
+
+std::vector<UserListItem> UserRepository::GetUsers(const std::string& sys) {
+  db::ResultSet rs = MainPool(pool_)->Query(
+      "SELECT u.user_id, u.user_name, u.nama_lengkap, u.unit_kerja, u.role_kuvo_id, r.role_name, "
+      "k.nama_kantor FROM " +
+      db::QuoteIdent(sys, "sys_daftar_user") + " u LEFT JOIN " + db::QuoteIdent(sys, "sys_role") +
+      " r ON r.role_id = u.role_kuvo_id LEFT JOIN app_kode_kantor k ON k.kode_kantor = "
+      "u.unit_kerja ORDER BY u.user_name");
+  std::vector<UserListItem> users;
+  for (const db::Row& row : rs.rows) {
+    UserListItem u;
+    u.user_id = row[0].value_or("");
+    u.user_name = row[1].value_or("");
+    u.nama_lengkap = row[2].value_or("");
+    u.unit_kerja = row[3].value_or("");
+    if (row[4]) u.role_id = std::stoll(*row[4]);
+    u.role_name = row[5];
+    u.nama_kantor = row[6];
+    users.push_back(std::move(u));
+  }
+  return users;
+}
+
+void UserRepository::UpdateUserRole(const std::string& sys, const std::string& user_id,
+                                    std::optional<int64_t> role_id) {
+  MainPool(pool_)->Exec("UPDATE " + db::QuoteIdent(sys, "sys_daftar_user") +
+                            " SET role_kuvo_id = ? WHERE user_id = ?",
+                        {role_id ? db::Value(*role_id) : db::Value(db::Null{}), user_id});
+}
+
+}  // namespace rovalt::repository

@@ -85,6 +85,12 @@ function goToLogin(): void {
   }, 100);
 }
 
+let markRehydrated: () => void = () => {};
+// Settles once the store has restored the stored session and marked itself initialized.
+export const authStoreRehydrated: Promise<void> = new Promise((resolve) => {
+  markRehydrated = resolve;
+});
+
 export const useAuthStore = create<AuthState>()(
   persist(
     (set, get) => ({
@@ -151,7 +157,10 @@ export const useAuthStore = create<AuthState>()(
       storage: createJSONStorage(() => sessionCipher),
       partialize: (s) => ({ user: s.user }),
       onRehydrateStorage: () => () => {
-        setTimeout(() => useAuthStore.getState().setInitialized(true), 300);
+        setTimeout(() => {
+          useAuthStore.getState().setInitialized(true);
+          markRehydrated();
+        }, 300);
       },
     },
   ),

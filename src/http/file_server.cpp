@@ -228,7 +228,8 @@ void ServeFromTree(const Request& req, Response& res, std::span<const embedded::
   std::string type = res.headers().Get("Content-Type");
   if (type.empty()) type = ContentTypeByExtension(file->path);
   if (type.empty()) type = Sniff(file->data.substr(0, 512));
-  res.Send(200, type, std::string(file->data));
+  res.SetHeader("Accept-Ranges", "bytes");
+  res.SendFileBytes(200, type, std::string(file->data));
 }
 
 void ServeFile(const Request& req, Response& res, const fs::path& file) {

@@ -1,9 +1,9 @@
 #pragma once
 // Static files the way a standard file server answers them: content type from the extension
 // (else from the first bytes), Last-Modified and If-Modified-Since for disk files, ranges (the
-// server layer cuts them from a file reply), and the redirects of ".../index.html" to "./" and
-// of a file asked with a trailing "/" to "../<name>". Used by the page-file handler and by the
-// read-only file servers of the upload folders.
+// server layer cuts them from a file reply, on disk or in memory), and the redirects of
+// ".../index.html" to "./" and of a file asked with a trailing "/" to "../<name>". Used by the
+// page-file handler and by the read-only file servers of the upload folders.
 //
 // Only regular files are served: a folder answers 404 (no listings), and a path never leaves
 // its folder: ".." is resolved as a URL path first, and the file found must lie inside the
@@ -48,7 +48,8 @@ const embedded::File* FindFile(std::span<const embedded::File> tree, std::string
 void ServeFromFolder(const Request& req, Response& res, const std::filesystem::path& root,
                      std::string_view url_path);
 
-// The same over an in-memory tree (the page's embedded files); no Last-Modified, no ranges.
+// The same over an in-memory tree (the page's embedded files); no Last-Modified, but ranges
+// as for a disk file.
 void ServeFromTree(const Request& req, Response& res, std::span<const embedded::File> tree,
                    std::string_view url_path);
 

@@ -119,7 +119,10 @@ class Response {
     wrote_header_ = true;
   }
   // Appends to the body.
-  void Write(std::string_view data) { body_.append(data); }
+  void Write(std::string_view data) {
+    body_.append(data);
+    file_bytes_ = false;
+  }
   const std::string& body() const { return body_; }
   // Hands the body over without a copy (the server does, once the chain is done).
   std::string TakeBody() { return std::move(body_); }
@@ -128,6 +131,7 @@ class Response {
     body_.clear();
     stream_.reset();
     file_.reset();
+    file_bytes_ = false;
   }
 
   // Convenience: status, Content-Type and the whole body.
@@ -135,7 +139,17 @@ class Response {
     WriteHeader(status);
     SetHeader("Content-Type", content_type);
     body_ = std::move(body);
+    file_bytes_ = false;
   }
+
+  // Replies with a whole file's bytes held in memory (the page's copy inside the executable);
+  // range requests are answered as for SendFile, so the copy answers like the file on disk.
+  void SendFileBytes(int status, std::string_view content_type, std::string bytes) {
+    Send(status, content_type, std::move(bytes));
+    file_bytes_ = true;
+  }
+  // True while the body is what SendFileBytes gave.
+  bool file_bytes() const { return file_bytes_; }
 
   // Replies with a stream instead of a body (chunked, written as it is produced). The reply is
   // never copied by any layer.
@@ -166,6 +180,7 @@ class Response {
   std::string body_;
   std::shared_ptr<StreamFn> stream_;
   std::optional<FileBody> file_;
+  bool file_bytes_ = false;
 };
 
 using Handler = std::function<void(Request&, Response&)>;

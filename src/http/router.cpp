@@ -166,10 +166,37 @@ void Router::Group(std::string_view prefix, const std::function<void(Router&)>& 
 
 void Router::Serve(Request& req, Response& res) const {
   if (!KnownMethod(req.method)) {
+    // Never served, but the caller learns what the path takes.
+    if (!req.path.empty() && req.path.front() == '/')
+      for (const auto& m : Methods(*root_, req.path)) res.headers().Add("Allow", m);
     res.WriteHeader(405);
     return;
   }
   Dispatch(req.path, req, res);
+}
+
+std::vector<std::string> Router::Methods(const Node& node, std::string_view rest) {
+  if (rest.empty()) {
+    std::vector<std::string> out;
+    for (const auto& entry : node.handlers) out.push_back(entry.first);
+    if (!out.empty()) return out;
+  } else {
+    size_t slash = std::min(rest.find('/', 1), rest.size());
+    std::string_view seg = rest.substr(1, slash - 1);
+    std::string_view after = rest.substr(slash);
+    if (auto it = node.statics.find(seg); it != node.statics.end()) {
+      if (auto found = Methods(*it->second, after); !found.empty()) return found;
+    }
+    std::vector<std::pair<std::string_view, std::string_view>> scratch;
+    for (const auto& edge : node.params) {
+      scratch.clear();
+      if (MatchSegment(edge.parts, seg, scratch)) {
+        if (auto found = Methods(*edge.node, after); !found.empty()) return found;
+      }
+    }
+  }
+  if (node.sub) return Methods(*node.sub->root_, rest.empty() ? std::string_view("/") : rest);
+  return {};
 }
 
 void Router::Dispatch(std::string_view path, Request& req, Response& res) const {

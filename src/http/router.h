@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "http/http_types.h"
 
@@ -56,6 +57,9 @@ class Router {
   struct Search;
   Node& Insert(std::string_view path);
   void Dispatch(std::string_view path, Request& req, Response& res) const;
+  // The methods of the pattern that `rest` matches below `node`, looking into groups but running
+  // nothing; empty when none matches.
+  static std::vector<std::string> Methods(const Node& node, std::string_view rest);
   bool Walk(const Node& node, std::string_view rest, Request& req, Response& res,
             Search& search) const;
 

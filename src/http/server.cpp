@@ -1,17 +1,31 @@
 #include "http/server.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <atomic>
 #include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <system_error>
+#include <thread>
+#include <vector>
+
+#include "http/waiting_room.h"
 
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
@@ -157,15 +171,16 @@ httplib::ContentProviderWithoutLength StreamProvider(std::shared_ptr<StreamFn> f
   };
 }
 
-// The library serves the ranges as they were asked; ranges past the end are dropped and open
-// ones clamped to the file. False when none is left.
+// The library serves the ranges as they were asked; ranges past the end are dropped, open ones
+// clamped to the file and suffixes made absolute. False when none is left.
 bool FitRanges(httplib::Ranges& ranges, uint64_t size) {
   const auto n = static_cast<ssize_t>(size);
   httplib::Ranges fit;
   for (auto [first, last] : ranges) {
-    if (first == -1) {
-      if (last > 0 && n > 0) fit.emplace_back(first, last);  // the last `last` bytes
-      continue;
+    if (first == -1) {  // the last `last` bytes
+      if (last <= 0 || n == 0) continue;
+      first = std::max<ssize_t>(0, n - last);
+      last = n - 1;
     }
     if (first >= n) continue;
     if (last == -1 || last >= n) last = n - 1;
@@ -175,20 +190,89 @@ bool FitRanges(httplib::Ranges& ranges, uint64_t size) {
   return !ranges.empty();
 }
 
+// A whole file of `size` bytes answers the asked ranges: 206, or 416 when none fits (false:
+// nothing is to be sent). Replies other than 200 go out whole, and so does a file whose ranges
+// add up to more than itself (overlapping ranges would multiply it).
+bool ApplyRanges(httplib::Request& raw, uint64_t size, httplib::Response& hres) {
+  if (hres.status != 200) raw.ranges.clear();
+  if (raw.ranges.empty()) return true;
+  if (!FitRanges(raw.ranges, size)) {
+    hres.status = 416;
+    hres.set_header("Content-Range", "bytes */" + std::to_string(size));
+    return false;
+  }
+  uint64_t asked = 0;
+  for (auto [first, last] : raw.ranges) asked += static_cast<uint64_t>(last - first + 1);
+  if (asked > size) {
+    raw.ranges.clear();
+    return true;
+  }
+  hres.status = 206;
+  return true;
+}
+
+std::string PartsBoundary() {
+  static constexpr std::string_view kChars = "0123456789abcdefghijklmnopqrstuvwxyz";
+  thread_local std::mt19937 gen{std::random_device{}()};
+  std::string b = "rovalt-parts-";
+  for (int i = 0; i < 16; ++i) b += kChars[gen() % kChars.size()];
+  return b;
+}
+
+// Several ranges of a file, in the layout the library gives an in-memory body; its own writer
+// names a total of 0 in each part of a reply read from a file. Text and file pieces alternate.
+void WriteFileParts(httplib::Request& raw, std::shared_ptr<std::ifstream> in,
+                    const Response::FileBody& file, const std::string& type,
+                    httplib::Response& hres) {
+  struct Piece {
+    std::string text;
+    uint64_t first = 0, length = 0;  // of the file, when `text` is empty
+  };
+  const std::string boundary = PartsBoundary();
+  auto pieces = std::make_shared<std::vector<Piece>>();
+  size_t total = 0;
+  std::string lead;
+  for (auto [first, last] : raw.ranges) {
+    Piece head{lead + "--" + boundary + "\r\nContent-Type: " + type + "\r\nContent-Range: bytes " +
+               std::to_string(first) + "-" + std::to_string(last) + "/" +
+               std::to_string(file.size) + "\r\n\r\n"};
+    Piece body{"", static_cast<uint64_t>(first), static_cast<uint64_t>(last - first + 1)};
+    total += head.text.size() + body.length;
+    pieces->push_back(std::move(head));
+    pieces->push_back(body);
+    lead = "\r\n";
+  }
+  pieces->push_back(Piece{"\r\n--" + boundary + "--\r\n"});
+  total += pieces->back().text.size();
+  raw.ranges.clear();  // the pieces are the reply; the library must not cut them again
+  hres.set_content_provider(
+      total, "multipart/byteranges; boundary=" + boundary,
+      [in, pieces](size_t offset, size_t length, httplib::DataSink& sink) {
+        for (const Piece& p : *pieces) {
+          const size_t size = p.text.empty() ? p.length : p.text.size();
+          if (offset >= size) {
+            offset -= size;
+            continue;
+          }
+          const size_t n = std::min({size - offset, length, kFileChunk});
+          if (!p.text.empty()) return sink.write(p.text.data() + offset, n);
+          std::array<char, kFileChunk> buf;
+          in->seekg(static_cast<std::streamoff>(p.first + offset));
+          in->read(buf.data(), static_cast<std::streamsize>(n));
+          auto got = in->gcount();
+          return got > 0 && sink.write(buf.data(), static_cast<size_t>(got));
+        }
+        return false;
+      });
+}
+
 void WriteFile(httplib::Request& raw, const Response::FileBody& file, const std::string& type,
                httplib::Response& hres) {
-  if (hres.status != 200) raw.ranges.clear();
-  if (!raw.ranges.empty()) {
-    if (!FitRanges(raw.ranges, file.size)) {
-      hres.status = 416;
-      hres.set_header("Content-Range", "bytes */" + std::to_string(file.size));
-      return;
-    }
-    hres.status = 206;
-  }
+  if (!ApplyRanges(raw, file.size, hres)) return;
   if (file.size == 0) return;  // the library takes no provider for nothing; empty says the same
   auto in = std::make_shared<std::ifstream>(file.path, std::ios::binary);
   if (!*in) throw Error("Gagal membuka berkas balasan " + file.path);
+  if (raw.ranges.size() > 1) return WriteFileParts(raw, std::move(in), file, type, hres);
   hres.set_content_provider(
       file.size, type, [in](size_t offset, size_t length, httplib::DataSink& sink) {
         std::array<char, kFileChunk> buf;
@@ -212,18 +296,244 @@ void WriteReply(httplib::Request& raw, Response& res, httplib::Response& hres) {
   std::string type = res.headers().Get("Content-Type");
   if (type.empty()) type = "application/octet-stream";
   if (res.file()) return WriteFile(raw, *res.file(), type, hres);
-  // Only file replies answer ranges; the library would cut any body otherwise.
-  raw.ranges.clear();
+  // Only files answer ranges, from disk or from memory; the library would cut any body by them.
+  if (!res.file_bytes() || res.stream()) {
+    raw.ranges.clear();
+  } else if (!ApplyRanges(raw, res.body().size(), hres)) {
+    hres.headers.erase("Content-Type");  // as for a file on disk: a 416 carries no type
+    return;
+  }
   if (res.stream()) return hres.set_chunked_content_provider(type, StreamProvider(res.stream()));
   // The reply is dropped right after this; its body moves instead of being copied.
   hres.body = res.TakeBody();
 }
 
+// The request methods the library parses; it would answer any other with 400 before our router
+// could say which methods the path takes.
+bool LibraryMethod(std::string_view m) {
+  for (std::string_view k : {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE",
+                             "PATCH", "PRI"})
+    if (m == k) return true;
+  return false;
+}
+
+bool WaitFor(int fd, short what, std::chrono::milliseconds limit) {
+  pollfd p{fd, what, 0};
+  for (;;) {
+    int n = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(limit.count(), INT32_MAX)));
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0 && (p.revents & (what | POLLHUP | POLLERR));
+  }
+}
+
+void AddressOf(const sockaddr_storage& a, std::string& ip, int& port) {
+  char buf[INET6_ADDRSTRLEN] = {};
+  if (a.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
+    ::inet_ntop(AF_INET, &v4.sin_addr, buf, sizeof buf);
+    port = ntohs(v4.sin_port);
+  } else if (a.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a);
+    ::inet_ntop(AF_INET6, &v6.sin6_addr, buf, sizeof buf);
+    port = ntohs(v6.sin6_port);
+  }
+  ip = buf;
+}
+
+// One request's view of a connection for the library: reads come first from the bytes the
+// connection already holds (what the waiting room left and what a pipelining client sent after
+// the previous request), then from the socket, each wait bounded by the read time-out; what is
+// left unread goes back to the room with the connection.
+class SocketStream final : public httplib::Stream {
+ public:
+  SocketStream(int fd, std::string pending, std::chrono::milliseconds read_limit,
+               std::chrono::milliseconds write_limit)
+      : fd_(fd), buf_(std::move(pending)), read_limit_(read_limit), write_limit_(write_limit) {}
+
+  bool is_readable() const override {
+    return off_ < buf_.size() || WaitFor(fd_, POLLIN, read_limit_);
+  }
+  bool is_writable() const override { return WaitFor(fd_, POLLOUT, write_limit_) && Alive(); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (off_ < buf_.size()) {
+      size_t n = std::min(size, buf_.size() - off_);
+      std::memcpy(ptr, buf_.data() + off_, n);
+      off_ += n;
+      if (off_ == buf_.size()) Reset();
+      return static_cast<ssize_t>(n);
+    }
+    // The library reads the head a byte at a time; large body reads skip the buffer.
+    if (size >= kFileChunk) return Recv(ptr, size);
+    buf_.resize(kFileChunk);
+    ssize_t n = Recv(buf_.data(), buf_.size());
+    if (n <= 0) {
+      Reset();
+      return n;
+    }
+    buf_.resize(static_cast<size_t>(n));
+    return read(ptr, size);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!Alive()) return -1;
+    for (;;) {
+      ssize_t n = ::send(fd_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(fd_, POLLOUT, write_limit_))
+        return -1;
+    }
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) AddressOf(a, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) AddressOf(a, ip, port);
+  }
+  socket_t socket() const override { return fd_; }
+
+  // Reads until the buffer holds the whole head (the room saw it complete, so the bytes are
+  // there). False when the connection broke or the head is too long.
+  bool ReadHead(size_t max_head) {
+    while (HeadEnd(std::string_view(buf_).substr(off_)) == std::string_view::npos) {
+      if (buf_.size() - off_ >= max_head) return false;
+      char chunk[4096];
+      ssize_t n = Recv(chunk, sizeof chunk);
+      if (n <= 0) return false;
+      buf_.append(chunk, static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  // The request line's method (ReadHead came first).
+  std::string Method() const {
+    std::string_view head = std::string_view(buf_).substr(off_);
+    return std::string(head.substr(0, head.find(' ')));
+  }
+  void ReplaceMethod(std::string_view method) {
+    buf_.replace(off_, Method().size(), method);
+  }
+
+  std::string TakeUnread() {
+    std::string rest = buf_.substr(off_);
+    Reset();
+    return rest;
+  }
+
+ private:
+  void Reset() {
+    buf_.clear();
+    off_ = 0;
+  }
+
+  ssize_t Recv(char* ptr, size_t size) {
+    for (;;) {
+      ssize_t n = ::recv(fd_, ptr, size, MSG_DONTWAIT);
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(fd_, POLLIN, read_limit_))
+        return -1;
+    }
+  }
+
+  // The peer has not closed: nothing to read, or bytes of its next request.
+  bool Alive() const {
+    if (!WaitFor(fd_, POLLIN, std::chrono::milliseconds(0))) return true;
+    char c;
+    ssize_t n = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
+  }
+
+  int fd_;
+  std::string buf_;
+  size_t off_ = 0;
+  std::chrono::milliseconds read_limit_;
+  std::chrono::milliseconds write_limit_;
+};
+
+// The library's server with its connection handling taken over: the accept loop hands each
+// connection to the waiting room instead of giving it a worker for its whole life.
+class ConnectionServer : public httplib::Server {
+ public:
+  std::function<void(int)> on_accept;
+
+  // The library listens with a backlog of a handful; a burst of connections (a page opening
+  // many requests at once) would have some refused and retried a second later.
+  void WidenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+  bool ProcessOne(httplib::Stream& strm, bool close_connection, bool& connection_closed,
+                  const std::function<void(httplib::Request&)>& setup) {
+    return process_request(strm, close_connection, connection_closed, setup);
+  }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    on_accept(sock);
+    return true;
+  }
+};
+
+// Threads that serve connections whose request head has arrived.
+class WorkerPool {
+ public:
+  void Start(size_t n) {
+    for (size_t i = 0; i < n; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  void Enqueue(std::function<void()> job) {
+    {
+      std::lock_guard lock(mu_);
+      jobs_.push_back(std::move(job));
+    }
+    cv_.notify_one();
+  }
+  // Runs what is queued, then ends the threads.
+  void Join() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  bool stop_ = false;
+};
+
 }  // namespace
 
 struct HttpServer::Impl {
   Handler root;
-  httplib::Server svr;
+  ServerOptions opts;
+  ConnectionServer svr;
+  std::unique_ptr<WaitingRoom> room;
+  WorkerPool workers;
+  std::atomic<bool> stopping = false;
   int port = 0;
   std::mutex mu;
   std::condition_variable cv;
@@ -264,18 +574,41 @@ struct HttpServer::Impl {
     if (multipart) multipart->Settle();
     WriteReply(raw, res, hres);
   }
+
+  // One request of a connection whose head has arrived; the connection then waits in the room
+  // for its next one, or is closed.
+  void ServeConnection(int fd, std::string pending) {
+    SocketStream strm(fd, std::move(pending), opts.read_timeout, opts.write_timeout);
+    if (!strm.ReadHead(opts.max_head)) {
+      ::close(fd);
+      return;
+    }
+    // The library refuses methods it does not know; it parses the request as a GET and the
+    // router gets the real method back (405 with Allow on a known path). Such a request's body
+    // is not read, so the connection ends after it.
+    const std::string method = strm.Method();
+    const bool foreign = !LibraryMethod(method);
+    if (foreign) strm.ReplaceMethod("GET");
+    bool closed = false;
+    const bool close_after = foreign || stopping;
+    bool ok = svr.ProcessOne(strm, close_after, closed, [&](httplib::Request& req) {
+      if (foreign) req.method = method;
+    });
+    if (!ok || closed || close_after || stopping) {
+      ::close(fd);
+      return;
+    }
+    room->Admit(fd, strm.TakeUnread(), false);
+  }
 };
 
-HttpServer::HttpServer(Handler root) : impl_(std::make_unique<Impl>()) {
+HttpServer::HttpServer(Handler root, ServerOptions opts) : impl_(std::make_unique<Impl>()) {
   impl_->root = std::move(root);
+  impl_->opts = opts;
   auto& svr = impl_->svr;
-  svr.set_read_timeout(std::chrono::minutes(30));
-  svr.set_write_timeout(std::chrono::minutes(30));
-  svr.set_keep_alive_timeout(120);
-  svr.set_keep_alive_max_count(100000);
   svr.set_payload_max_length(kPayloadLimit);
-  svr.set_tcp_nodelay(true);  // stream chunks leave at once
-  svr.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // Accepting only hands the connection to the waiting room; two threads are plenty for that.
+  svr.new_task_queue = [] { return new httplib::ThreadPool(2); };
   // The library's default shares the port between processes (SO_REUSEPORT), so a second
   // instance would bind without error; only the quick rebind after a restart is wanted.
   svr.set_socket_options([](socket_t sock) {
@@ -284,11 +617,19 @@ HttpServer::HttpServer(Handler root) : impl_(std::make_unique<Impl>()) {
   });
 
   Impl* impl = impl_.get();
+  svr.on_accept = [impl](int fd) {
+    int yes = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);  // stream chunks leave at once
+    impl->room->Admit(fd, {}, true);
+  };
   // The library has no routes for CONNECT and TRACE, so every method whose body it does not
-  // read is taken before its routing; the body methods use the reader form of its routes.
+  // read is taken before its routing; the body methods use the reader form of its routes. A
+  // body method with neither Content-Length nor Transfer-Encoding has an empty body (the
+  // library would read until the client closes).
   svr.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) {
-    if (req.method == "POST" || req.method == "PUT" || req.method == "PATCH" ||
-        req.method == "DELETE")
+    if ((req.method == "POST" || req.method == "PUT" || req.method == "PATCH" ||
+         req.method == "DELETE") &&
+        (req.has_header("Content-Length") || req.has_header("Transfer-Encoding")))
       return httplib::Server::HandlerResponse::Unhandled;
     impl->Serve(req, res, nullptr);
     return httplib::Server::HandlerResponse::Handled;
@@ -326,6 +667,7 @@ bool HttpServer::Bind(const std::string& host, int port, std::string& error) {
   int bound = port == 0 ? impl_->svr.bind_to_any_port(host)
                         : (impl_->svr.bind_to_port(host, port) ? port : -1);
   if (bound > 0) {
+    impl_->svr.WidenBacklog();
     impl_->port = bound;
     return true;
   }
@@ -343,7 +685,22 @@ bool HttpServer::Listen() {
     if (impl_->stop_requested) return true;
     impl_->listening = true;
   }
+  WaitingRoomOptions room;
+  room.head_timeout = impl_->opts.head_timeout;
+  room.idle_timeout = impl_->opts.idle_timeout;
+  room.max_head = impl_->opts.max_head;
+  Impl* impl = impl_.get();
+  impl_->room = std::make_unique<WaitingRoom>(room, [impl](int fd, std::string pending) {
+    impl->workers.Enqueue([impl, fd, pending = std::move(pending)]() mutable {
+      impl->ServeConnection(fd, std::move(pending));
+    });
+  });
+  impl_->workers.Start(impl_->opts.workers);
   bool ok = impl_->svr.listen_after_bind();
+  // Waiting connections go at once; running requests end and their connections close.
+  impl_->stopping = true;
+  impl_->room->Stop();
+  impl_->workers.Join();
   {
     std::lock_guard lock(impl_->mu);
     impl_->done = true;

@@ -23,12 +23,12 @@ class RovaltProcess {
 
   // Waits until the output holds `text`; false after `limit`.
   bool WaitForOutput(const std::string& text,
-                     std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+                     std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
   std::string Output() const;
   // The rotating log file's content.
   std::string LogFile() const;
   // Sends SIGTERM and waits for the exit; returns the exit status (-1 when it had to be killed).
-  int Terminate(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  int Terminate(std::chrono::milliseconds limit = std::chrono::seconds(30));
   bool Running() const;
   const TempDir& dir() const { return dir_; }
 

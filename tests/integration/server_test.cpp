@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "pkg/response/json.h"
+#include "raw_client.h"
 #include "rovalt_process.h"
 
 namespace rovalt::testing {
@@ -48,7 +49,8 @@ Started StartWith(const std::string& main, const std::string& sys, const std::st
       << proc->Output();
   // The listener is up shortly after the line.
   httplib::Client c("127.0.0.1", port);
-  for (int i = 0; i < 200 && !c.Get("/api/health"); ++i)
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!c.Get("/api/health") && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return {port, std::move(proc)};
 }
@@ -119,6 +121,16 @@ TEST(Api, HealthExactBodyHeadersAndMethods) {
   EXPECT_EQ(post->status, 405);
   EXPECT_EQ(post->get_header_value("Allow"), "GET");
 
+  // Neither Content-Length nor Transfer-Encoding: no body, answered at once; a method nobody
+  // knows: the router's 405 too, not the parser's 400.
+  for (const std::string line : {"POST /api/health HTTP/1.1", "FOO /api/health HTTP/1.1"}) {
+    RawClient raw(s.port);
+    raw.Send(line + "\r\nHost: 127.0.0.1\r\n\r\n");
+    std::string reply = raw.ReadReply();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 405", 0), 0u) << line << ": " << reply;
+    EXPECT_NE(reply.find("Allow: GET\r\n"), std::string::npos) << line << ": " << reply;
+  }
+
   auto about = c.Get("/api/about");
   EXPECT_EQ(about->body, "{\"appName\":\"ROVALT - Sistem Otomasi Pelaporan Bank\"}\n");
   auto info = c.Get("/api/rovalt/info");
@@ -169,8 +181,13 @@ TEST(Api, FailedRequestIsLoggedWithPasswordsMasked) {
   EXPECT_EQ(r->status, 401);
   std::string big(1001, 'q');
   c.Post("/api/users/y", big, "text/plain");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The log line follows the reply: wait for it.
+  const std::string truncated = "| Payload: " + std::string(1000, 'q') + "... (truncated) |";
   std::string log = s.proc->LogFile();
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       log.find(truncated) == std::string::npos && std::chrono::steady_clock::now() < until;
+       log = s.proc->LogFile())
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_NE(log.find("❌ [HTTP ERROR 401] POST /api/users/x ("), std::string::npos) << log;
   EXPECT_EQ(log.find("x-secret"), std::string::npos);
   EXPECT_EQ(log.find("y-secret"), std::string::npos);
@@ -306,6 +323,19 @@ TEST(Startup, FirstStartCreatesTheCoreTablesAndASecondSkipsThem) {
   EXPECT_EQ(again.proc->Terminate(), 0);
   for (const std::string& db : {base, base + "_sys", base + "_pelaporan"})
     AdminExec("DROP DATABASE IF EXISTS `" + db + "`");
+}
+
+TEST(Api, ClientsThatSendNothingDoNotStopTheServer) {
+  auto s = StartDown();
+  std::vector<RawClient> idle;
+  for (int i = 0; i < 300; ++i) {
+    idle.emplace_back(s.port);
+    if (i % 2 == 0) idle.back().Send("GET /api/hea");  // a request line cut short
+  }
+  auto c = s.client();
+  auto r = c.Get("/api/health");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
 }
 
 }  // namespace

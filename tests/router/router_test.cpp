@@ -117,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"GET", "/api", 404},
         Case{"DELETE", "/api/roles", 405, "", {}, {"GET", "POST"}},
         Case{"HEAD", "/api/health", 405, "", {}, {"GET"}},
-        Case{"BREW", "/api/health", 405},
+        // a method the router does not know is never served; a known path still says its methods
+        Case{"BREW", "/api/health", 405, "", {}, {"GET"}},
+        Case{"BREW", "/api/roles/5/permissions", 405, "", {}, {"GET"}},
+        Case{"BREW", "/api/nothing", 405},
+        Case{"BREW", "/api/slik/resume", 405, "", {}, {"GET"}},
         Case{"GET", "*", 404}));
 
 TEST(Router, MountedHandlerSeesFullPathForEveryMethod) {

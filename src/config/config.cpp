@@ -1,5 +1,10 @@
 #include "config/config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -18,6 +23,9 @@
 #include "platform/platform.h"
 
 namespace rovalt {
+
+BeforeRenameHook g_config_before_rename_hook = nullptr;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,25 +67,91 @@ bool ReadFile(const fs::path& p, std::string& out, int& err) {
   return err == 0;
 }
 
-// Replaces the file's content. The mode is narrowed to owner-only before any byte is written:
-// the file holds database passwords, also when it existed before with a wider mode.
+// Closes the descriptor on every way out of the writer.
+struct FdGuard {
+  int fd = -1;
+  ~FdGuard() {
+    if (fd >= 0) ::close(fd);
+  }
+  int Close() {
+    const int rc = ::close(fd);
+    fd = -1;
+    return rc;
+  }
+};
+
+// 0 or the errno of the write that could not be completed (ENOSPC on a full disk).
+int WriteAll(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// A new name beside the target (a rename stays within one file system), created O_EXCL with
+// 0600 from the start: the passwords are never readable by others, not even for a moment. A name
+// left by a killed save is skipped, not reused.
+int CreateTemp(const fs::path& target, fs::path& temp) {
+  static std::atomic<uint64_t> counter{0};
+  const std::string base = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = target.parent_path() / (base + "-" + std::to_string(counter++));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          S_IRUSR | S_IWUSR);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// 0 or the errno of flushing the folder that holds a renamed file. A file system that cannot
+// flush a folder at all (EINVAL) keeps the rename as it is.
+int SyncFolder(const fs::path& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return err == EINVAL ? 0 : err;
+}
+
+// Replaces the file's content as one step: a complete, flushed new file is renamed over the old
+// one, so a crash, a kill or a full disk leaves either the old bytes or the new ones, never an
+// empty or half file. A link is followed, as writing through it did before, so the link stays.
+// On a failure before the rename the new file is removed and the old one is untouched.
 // Throws rovalt::Error with the operating system's cause.
 void WriteOwnerOnly(const fs::path& p, const std::string& bytes) {
-  std::FILE* f = std::fopen(p.c_str(), "wb");
-  if (f == nullptr) throw Error(OsError(errno));
+  fs::path target = p;
   std::error_code ec;
-  fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-  if (ec) {
-    std::fclose(f);
-    throw Error(ec.message());
+  if (fs::is_symlink(p, ec)) {
+    const fs::path resolved = fs::canonical(p, ec);
+    if (!ec) target = resolved;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  int err = ok ? 0 : errno;
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    err = errno;
+  fs::path temp;
+  FdGuard file{CreateTemp(target, temp)};
+  if (file.fd < 0) throw Error(OsError(errno));
+  const auto fail = [&](int err) {
+    ::unlink(temp.c_str());
+    throw Error(OsError(err));
+  };
+  // A umask that takes owner bits away would leave a file the next start cannot read.
+  if (::fchmod(file.fd, S_IRUSR | S_IWUSR) != 0) fail(errno);
+  if (const int err = WriteAll(file.fd, bytes); err != 0) fail(err);
+  if (::fsync(file.fd) != 0) fail(errno);
+  if (file.Close() != 0) fail(errno);
+  if (g_config_before_rename_hook != nullptr) {
+    g_config_before_rename_hook(temp.string(), target.string());
   }
-  if (!ok) throw Error(OsError(err));
+  if (::rename(temp.c_str(), target.c_str()) != 0) fail(errno);
+  if (const int err = SyncFolder(target.parent_path()); err != 0) throw Error(OsError(err));
 }
 
 // The first JSON value of the text; whatever follows it is not looked at, so a file with a
@@ -217,7 +291,7 @@ bool IsValidDatabaseName(const std::string& name) {
   if (name.empty() || name.size() > 54) return false;
   for (unsigned char c : name) {
     const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    c == '_' || c == '$';
+                    c == '_' || c == '$' || c == '-';
     if (!ok) return false;
   }
   return true;

@@ -49,8 +49,9 @@ struct Config {
 
 inline constexpr int64_t kDefaultServerPort = 44593;
 
-// Pattern a non-empty database name must match: ^[A-Za-z0-9_$]{1,54}$ (54 leaves room for the
-// derived names such as <name>_pelaporan within MySQL's 64 characters).
+// Pattern a non-empty database name must match: ^[A-Za-z0-9_$-]{1,54}$ (54 leaves room for the
+// derived names such as <name>_pelaporan within MySQL's 64 characters). The server allows '-'
+// and every statement back-quotes the name, so a hyphen cannot change what a statement does.
 bool IsValidDatabaseName(const std::string& name);
 
 // The defaults written when no file exists, as the record-ordered JSON of the file layout.
@@ -67,9 +68,10 @@ Config ConfigFromJson(const json::Json& value);
 std::string ResolveConfigPath();
 std::string ResolveConfigPath(const std::optional<std::string>& exe_path);
 
-// Reads the first JSON value of the file. A missing file gets the defaults written (owner-only)
-// and returned. The server port 0 or 4545 reads as 44593 (in memory only). Throws rovalt::Error:
-// "gagal membuka file config <path>: <cause>" or "gagal parse file config json: <cause>".
+// Reads the first JSON value of the file. A missing file gets the defaults written (owner-only,
+// replaced as one step like a save) and returned. The server port 0 or 4545 reads as 44593 (in
+// memory only). Throws rovalt::Error: "gagal membuka file config <path>: <cause>" or
+// "gagal parse file config json: <cause>".
 Config LoadConfig(const std::string& path);
 
 // Holds the current Config behind a read-write lock. A Config once handed out never changes:
@@ -88,6 +90,13 @@ class Manager {
   // texts "gagal serialize config: …", "format config tidak valid: …",
   // "gagal formatting JSON config: …", "gagal menulis file config <path>: …"; on a throw the
   // record in memory is unchanged.
+  // Each file (the managed one and every copy) is replaced as one step: a new file beside it,
+  // created 0600 whatever the umask, written in full and flushed, then renamed over it and the
+  // folder flushed. A crash, a kill or a full disk therefore leaves each file with its old
+  // bytes or the new ones, never empty or half written; a write that fails before the rename
+  // removes the new file and leaves the old one byte for byte (a copy that fails stays as it
+  // was and does not fail the save). Only a failed flush of the folder after the rename is
+  // answered as a failed save while the file already holds the new content.
   std::shared_ptr<const Config> UpdateAndSave(const json::Json& updates);
 
  private:
@@ -97,5 +106,12 @@ class Manager {
 };
 
 std::unique_ptr<Manager> NewManager(const std::string& path);
+
+// Test seam, null in the program. When set, every write of a config file calls it with the new
+// file (complete, flushed, 0600) and the file it is about to be renamed over, just before the
+// rename: a test can inspect that moment or kill the process there. Must not throw. Not
+// synchronised: set it before the saves it should see and reset it after.
+using BeforeRenameHook = void (*)(const std::string& temp_path, const std::string& target_path);
+extern BeforeRenameHook g_config_before_rename_hook;
 
 }  // namespace rovalt

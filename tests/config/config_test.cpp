@@ -1,7 +1,15 @@
 #include "config/config.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -141,14 +149,19 @@ TEST(FlexibleIntTest, ReadsIntegersAndNumericTextOnly) {
   }
 }
 
-TEST(DatabaseNameTest, AllowsOnlyPlainIdentifiersUpTo54) {
+TEST(DatabaseNameTest, AllowsOnlyPlainIdentifiersAndHyphensUpTo54) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"bprzed", true},
       {"Bpr_Sys$2", true},
       {std::string(54, 'a'), true},
       {std::string(55, 'a'), false},
       {"", false},
-      {"bpr-zed", false},
+      {"bpr-zed", true},
+      {"bpr-x", true},
+      {"-", true},
+      {std::string(54, '-'), true},
+      {std::string(55, '-'), false},
+      {"bpr-x; DROP", false},
       {"bpr zed", false},
       {"bpr`zed", false},
       {"bpr;drop", false},
@@ -521,6 +534,245 @@ TEST_F(ConfigEnv, FailedWriteKeepsRecord) {
   }
   EXPECT_EQ(m->GetConfig(), before);
   EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(ConfigEnv, SaveAcceptsHyphenatedDatabaseName) {
+  const auto m = NewManager(DataFile().string());
+  const auto cfg = m->UpdateAndSave(Json::parse(R"({"database_main":{"name":"bpr-x"}})"));
+  EXPECT_EQ(cfg->database_main.name, "bpr-x");
+  EXPECT_EQ(LoadConfig(DataFile().string()).database_main.name, "bpr-x");
+}
+
+// Entries of a folder other than the ones named: what a save left behind.
+std::vector<fs::path> Others(const fs::path& dir, const std::vector<fs::path>& known) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (std::find(known.begin(), known.end(), e.path()) == known.end()) out.push_back(e.path());
+  }
+  return out;
+}
+
+// The seam is a plain pointer; a test sets it for its saves only.
+struct HookGuard {
+  explicit HookGuard(BeforeRenameHook hook) { g_config_before_rename_hook = hook; }
+  ~HookGuard() { g_config_before_rename_hook = nullptr; }
+};
+
+class UmaskGuard {
+ public:
+  explicit UmaskGuard(mode_t mask) : old_(::umask(mask)) {}
+  ~UmaskGuard() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+// Which write (0: the managed file, 1: the first copy) the child is killed at.
+int g_kill_at = 0;
+int g_writes = 0;
+
+TEST_F(ConfigEnv, SaveKilledBeforeRenameLeavesOldFileByteForByte) {
+  // Hand-formatted, so any rewrite, even of the same values, would show.
+  const std::string old_main = R"({"database_main":{"name":"bank"}}   )";
+  const std::string old_copy = R"({"server" : {"bpr_name":"salinan"}})";
+  for (const int kill_at : {0, 1}) {
+    SCOPED_TRACE(kill_at);
+    TempDir data;
+    const fs::path file = data.path() / "config.json";
+    Put(file, old_main);
+    Put(Wd() / "config.json", old_copy);
+    const auto m = NewManager(file.string());
+
+    g_kill_at = kill_at;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0) << std::strerror(errno);
+    if (pid == 0) {
+      g_config_before_rename_hook = [](const std::string&, const std::string&) {
+        if (g_writes++ == g_kill_at) std::raise(SIGKILL);
+      };
+      try {
+        m->UpdateAndSave(Json::parse(R"({"server":{"bpr_name":"tidak pernah"}})"));
+      } catch (...) {
+      }
+      ::_exit(3);  // only when the seam was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+    const fs::path killed = kill_at == 0 ? file : Wd() / "config.json";
+    const std::string old_killed = kill_at == 0 ? old_main : old_copy;
+    EXPECT_EQ(Slurp(killed), old_killed);
+    if (kill_at == 1) {
+      // The managed file was already replaced as a whole before the copy's turn came.
+      EXPECT_EQ(Json::parse(Slurp(file))["server"]["bpr_name"], "tidak pernah");
+    } else {
+      EXPECT_EQ(Slurp(Wd() / "config.json"), old_copy);
+      EXPECT_EQ(LoadConfig(file.string()).database_main.name, "bank");
+    }
+    // The killed write's new file stays beside the old one under its own name: complete and
+    // owner-only, it never took the old file's place.
+    const std::vector<fs::path> left = Others(killed.parent_path(), {killed});
+    ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(left);
+    EXPECT_EQ(Mode(left[0]), kOwnerOnly);
+    EXPECT_EQ(Json::parse(Slurp(left[0]))["database_main"]["name"], "bank");
+    fs::remove(left[0]);
+  }
+}
+
+struct SeenWrite {
+  fs::path temp, target;
+  fs::perms temp_mode;
+  std::string temp_bytes, target_bytes;
+};
+std::vector<SeenWrite> g_seen;
+
+void RecordWrite(const std::string& temp, const std::string& target) {
+  std::error_code ec;
+  const std::string target_bytes = fs::exists(target, ec) ? Slurp(target) : "<none>";
+  g_seen.push_back({temp, target, Mode(temp), Slurp(temp), target_bytes});
+}
+
+TEST_F(ConfigEnv, EveryWrittenFileIsOwnerOnlyAtEveryMomentWhateverTheUmask) {
+  const UmaskGuard umask(0);
+  const HookGuard hook(&RecordWrite);
+  g_seen.clear();
+  const fs::path file = DataFile();
+  const std::vector<fs::path> copies = {Wd() / "config.json", UserFile()};
+  for (const auto& p : copies) Put(p, "old");
+
+  // First start: the defaults are written the same way.
+  const auto m = NewManager(file.string());
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].target, file);
+  EXPECT_EQ(g_seen[0].target_bytes, "<none>");
+  EXPECT_EQ(g_seen[0].temp_bytes, kDefaultsText);
+
+  g_seen.clear();
+  m->UpdateAndSave(Json::parse(R"({"server":{"bpr_name":"Mode"}})"));
+  const std::string saved = Slurp(file);
+  ASSERT_EQ(g_seen.size(), 3u);
+  EXPECT_EQ(g_seen[0].target, file);
+  EXPECT_EQ(g_seen[0].target_bytes, kDefaultsText);
+  for (size_t i = 0; i < g_seen.size(); ++i) {
+    const SeenWrite& w = g_seen[i];
+    SCOPED_TRACE(w.target);
+    EXPECT_EQ(w.temp_mode, kOwnerOnly);
+    EXPECT_EQ(w.temp.parent_path(), w.target.parent_path());
+    EXPECT_NE(w.temp, w.target);
+    EXPECT_EQ(w.temp_bytes, saved);  // complete before it takes the name
+    if (i > 0) {
+      EXPECT_EQ(w.target_bytes, "old");
+    }
+    EXPECT_FALSE(fs::exists(w.temp));
+  }
+  for (const fs::path& p : {file, copies[0], copies[1]}) {
+    EXPECT_EQ(Slurp(p), saved) << p;
+    EXPECT_EQ(Mode(p), kOwnerOnly) << p;
+  }
+  EXPECT_TRUE(Others(file.parent_path(), {file}).empty());
+}
+
+TEST_F(ConfigEnv, FailedRenameRemovesNewFileAndAnswersWriteError) {
+  const auto m = NewManager(DataFile().string());
+  const auto before = m->GetConfig();
+  // A folder with something in it cannot be renamed over.
+  fs::remove(DataFile());
+  Put(DataFile() / "isi", "x");
+  try {
+    m->UpdateAndSave(Json::parse(R"({"server":{"bpr_name":"X"}})"));
+    ADD_FAILURE() << "saved over a folder";
+  } catch (const Error& e) {
+    EXPECT_TRUE(StartsWith(e.what(), "gagal menulis file config " + DataFile().string() + ": "))
+        << e.what();
+  }
+  EXPECT_EQ(m->GetConfig(), before);
+  EXPECT_TRUE(Others(data_.path(), {DataFile()}).empty());
+  EXPECT_EQ(Slurp(DataFile() / "isi"), "x");
+}
+
+TEST_F(ConfigEnv, SaveThroughLinkKeepsLinkAndWritesItsTarget) {
+  const fs::path real = data_.path() / "real.json";
+  Put(real, R"({"server":{"bpr_name":"A"}})");
+  fs::create_symlink(real, DataFile());
+  const auto m = NewManager(DataFile().string());
+  m->UpdateAndSave(Json::parse(R"({"server":{"bpr_name":"B"}})"));
+  EXPECT_TRUE(fs::is_symlink(DataFile()));
+  EXPECT_EQ(Json::parse(Slurp(real))["server"]["bpr_name"], "B");
+  EXPECT_EQ(Mode(real), kOwnerOnly);
+  EXPECT_TRUE(Others(data_.path(), {DataFile(), real}).empty());
+}
+
+// A small tmpfs of the test's own, unmounted however the test ends.
+class TmpfsMount {
+ public:
+  TmpfsMount(const fs::path& dir, size_t bytes) : dir_(dir) {
+    const std::string opts = "size=" + std::to_string(bytes) + ",mode=0700";
+    if (::mount("rovalt-test", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                opts.c_str()) != 0) {
+      error_ = std::strerror(errno);
+    }
+  }
+  ~TmpfsMount() {
+    if (error_.empty()) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+  // Empty once mounted.
+  const std::string& error() const { return error_; }
+
+ private:
+  fs::path dir_;
+  std::string error_;
+};
+
+// Writes to a new file until the file system refuses; returns the errno that stopped it.
+int FillUp(const fs::path& p) {
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  const std::string block(4096, 'x');
+  int err = 0;
+  for (size_t size = block.size(); size > 0 && err == 0;) {
+    if (::write(fd, block.data(), size) >= 0) continue;
+    if (errno != ENOSPC || size == 1) {
+      err = errno;
+    } else {
+      size = 1;  // down to single bytes, so that not even part of a page stays free
+    }
+  }
+  ::close(fd);
+  return err;
+}
+
+TEST_F(ConfigEnv, SaveOnFullFileSystemAnswersWriteErrorAndKeepsOldFile) {
+  const fs::path dir = data_.path() / "kecil";
+  fs::create_directory(dir);
+  const TmpfsMount tmpfs(dir, 256 * 1024);
+  if (!tmpfs.error().empty()) GTEST_SKIP() << "tmpfs cannot be mounted here: " << tmpfs.error();
+
+  const fs::path file = dir / "config.json";
+  const std::string old_text = std::string(kDefaultsText) + " ";
+  Put(file, old_text);
+  const auto m = NewManager(file.string());
+  const auto before = m->GetConfig();
+  const fs::path filler = dir / "isi";
+  ASSERT_EQ(FillUp(filler), ENOSPC);
+
+  const Json larger = {{"server", {{"bpr_name", std::string(64 * 1024, 'B')}}}};
+  try {
+    m->UpdateAndSave(larger);
+    ADD_FAILURE() << "saved onto a full file system";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "gagal menulis file config " + file.string() + ": " + std::strerror(ENOSPC));
+  }
+  EXPECT_EQ(Slurp(file), old_text);
+  EXPECT_EQ(m->GetConfig(), before);
+  EXPECT_TRUE(Others(dir, {file, filler}).empty());
+
+  // With room again the same save goes through: the disk alone stopped it.
+  fs::remove(filler);
+  EXPECT_EQ(m->UpdateAndSave(larger)->server.bpr_name, std::string(64 * 1024, 'B'));
 }
 
 }  // namespace

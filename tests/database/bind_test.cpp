@@ -128,13 +128,20 @@ TEST(QuoteIdentTest, AcceptsOnlyPlainNamesUpTo64Characters) {
   EXPECT_EQ(QuoteIdent("A_1$"), "`A_1$`");
   EXPECT_EQ(QuoteIdent(std::string(64, 'x')), "`" + std::string(64, 'x') + "`");
   EXPECT_EQ(QuoteIdent("bank_pelaporan", "t_neraca"), "`bank_pelaporan`.`t_neraca`");
+  // A database name may hold '-' (configured names such as bpr-x); a table or column may not.
+  EXPECT_EQ(QuoteDatabase("bpr-x"), "`bpr-x`");
+  EXPECT_EQ(QuoteDatabase(std::string(64, '-')), "`" + std::string(64, '-') + "`");
+  EXPECT_EQ(QuoteIdent("bpr-x_pelaporan", "t_neraca"), "`bpr-x_pelaporan`.`t_neraca`");
+  EXPECT_THROW(QuoteIdent("a-b"), Error);
+  EXPECT_THROW(QuoteIdent("db", "a-b"), Error);
   for (const std::string& bad :
        {std::string(), std::string(65, 'x'), std::string("a b"), std::string("a`b"),
-        std::string("a.b"), std::string("a;b"), std::string("a-b"), std::string("nasabah\xc3\xa4"),
-        std::string("x\0y", 3)}) {
+        std::string("a.b"), std::string("a;b"), std::string("a-b;"), std::string("nasabah\xc3\xa4"),
+        std::string("x\0y", 3), std::string(65, '-')}) {
     EXPECT_THROW(QuoteIdent(bad), Error) << bad;
     EXPECT_THROW(QuoteIdent("db", bad), Error) << bad;
     EXPECT_THROW(QuoteIdent(bad, "t"), Error) << bad;
+    EXPECT_THROW(QuoteDatabase(bad), Error) << bad;
   }
   try {
     QuoteIdent("a`b");

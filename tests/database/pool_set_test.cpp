@@ -1,4 +1,5 @@
 #include <atomic>
+#include <random>
 #include <thread>
 
 #include "db_fixture.h"
@@ -57,6 +58,25 @@ TEST(ConnectMySQLTest, RefusesIncompleteOrInvalidSettings) {
     c.change(cfg);
     EXPECT_EQ(ErrorOf([&] { ConnectMySQL(cfg, c.label); }), c.message);
   }
+}
+
+// The server allows '-' in a database name; the configuration does too, so the connect and
+// every back-quoted statement on such a database must work against the real server.
+TEST(ConnectMySQLTest, HyphenatedDatabaseNameConnectsAndIsQuoted) {
+  const std::string name =
+      "rovalt_t-" + std::to_string(getpid()) + "-" + std::to_string(std::random_device()());
+  ASSERT_TRUE(IsValidDatabaseName(name)) << name;
+  struct Dropper {
+    std::string sql;
+    ~Dropper() { rovalt::testing::AdminExec(sql); }
+  } dropper{"DROP DATABASE IF EXISTS " + QuoteDatabase(name)};
+  rovalt::testing::AdminExec("CREATE DATABASE " + QuoteDatabase(name));
+
+  PoolPtr pool = ConnectMySQL(rovalt::testing::TestDatabase(name), "CKPN");
+  pool->Exec("CREATE TABLE " + QuoteIdent(name, "t_neraca") + " (a INT)");
+  pool->Exec("INSERT INTO " + QuoteIdent(name, "t_neraca") + " VALUES (?)", {int64_t{7}});
+  EXPECT_EQ(Scalar(pool->Query("SELECT a FROM " + QuoteIdent(name, "t_neraca"))), "7");
+  EXPECT_EQ(Scalar(pool->Query("SELECT DATABASE()")), name);
 }
 
 TEST(ConnectMySQLTest, FailedConnectionNamesTheDatabaseAndTheCause) {

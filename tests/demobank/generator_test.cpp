@@ -166,8 +166,15 @@ TEST(DemoBankOptions, TargetComesFromOptionsThenConfigFile) {
   EXPECT_EQ(t.server.port, 44306);
   EXPECT_EQ(t.sys_db, "bpr_x_sys");
 
-  const char* bad[] = {"demo-bank", "--main-db", "no-dashes"};
-  EXPECT_THROW(ResolveTarget(ParseOptions(3, bad), path), Error);
+  const char* dashed[] = {"demo-bank", "--main-db", "bpr-x"};
+  t = ResolveTarget(ParseOptions(3, dashed), path);
+  EXPECT_EQ(t.main_db, "bpr-x");
+  EXPECT_EQ(t.snapshot_db, "bpr-x_re");
+
+  for (const char* name : {"no spaces", "no;semicolons", "no`quotes"}) {
+    const char* bad[] = {"demo-bank", "--main-db", name};
+    EXPECT_THROW(ResolveTarget(ParseOptions(3, bad), path), Error) << name;
+  }
 }
 
 TEST(DemoBankRng, StreamIsFixedBySeedAlone) {

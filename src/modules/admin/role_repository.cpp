@@ -9,6 +9,15 @@ db::Value OrNull(const std::optional<std::string>& v) {
   return v ? db::Value(*v) : db::Value(db::Null{});
 }
 
+// Taken first by every transaction that rewrites a role's grants. Concurrent delete-and-insert
+// rewrites of one role otherwise meet on the gap locks of the grant table and the server ends
+// most of them with a deadlock; the role's row lock makes them wait their turn instead. A role
+// without a row locks only a gap, which does not keep other rewriters out: WithTx runs those
+// again when they collide.
+std::string LockRole(const std::string& sys) {
+  return "SELECT role_id FROM " + db::QuoteIdent(sys, "sys_role") + " WHERE role_id = ? FOR UPDATE";
+}
+
 }  // namespace
 
 std::vector<Role> RoleRepository::GetRoles(const std::string& sys) {
@@ -42,15 +51,16 @@ void RoleRepository::UpdateRole(const std::string& sys, int64_t role_id, const s
 }
 
 void RoleRepository::DeleteRole(const std::string& sys, int64_t role_id) {
-  db::Conn conn = MainPool(pool_)->Acquire();
-  db::Tx tx(conn);
-  conn.Exec("UPDATE " + db::QuoteIdent(sys, "sys_daftar_user") +
-                " SET role_kuvo_id = NULL WHERE role_kuvo_id = ?",
-            {role_id});
-  conn.Exec("DELETE FROM " + db::QuoteIdent(sys, "sys_kuvo_role_menu") + " WHERE role_id = ?",
-            {role_id});
-  conn.Exec("DELETE FROM " + db::QuoteIdent(sys, "sys_role") + " WHERE role_id = ?", {role_id});
-  tx.Commit();
+  const std::string users = db::QuoteIdent(sys, "sys_daftar_user");
+  const std::string grants = db::QuoteIdent(sys, "sys_kuvo_role_menu");
+  const std::string roles = db::QuoteIdent(sys, "sys_role");
+  const std::string lock = LockRole(sys);
+  MainPool(pool_)->WithTx([&](db::Conn& conn) {
+    conn.Query(lock, {role_id});
+    conn.Exec("UPDATE " + users + " SET role_kuvo_id = NULL WHERE role_kuvo_id = ?", {role_id});
+    conn.Exec("DELETE FROM " + grants + " WHERE role_id = ?", {role_id});
+    conn.Exec("DELETE FROM " + roles + " WHERE role_id = ?", {role_id});
+  });
 }
 
 std::vector<std::string> RoleRepository::GetRolePermissions(const std::string& sys,
@@ -67,16 +77,17 @@ std::vector<std::string> RoleRepository::GetRolePermissions(const std::string& s
 void RoleRepository::SaveRolePermissions(const std::string& sys, int64_t role_id,
                                          const std::vector<std::string>& menu_ids) {
   const std::string table = db::QuoteIdent(sys, "sys_kuvo_role_menu");
-  db::Conn conn = MainPool(pool_)->Acquire();
-  db::Tx tx(conn);
-  conn.Exec("DELETE FROM " + table + " WHERE role_id = ?", {role_id});
-  for (const std::string& id : menu_ids) {
-    conn.Exec("INSERT INTO " + table +
-                  " (role_id, menu_id, can_view, can_add, can_edit, can_delete) "
-                  "VALUES (?, ?, 1, 0, 0, 0)",
-              {role_id, id});
-  }
-  tx.Commit();
+  const std::string lock = LockRole(sys);
+  MainPool(pool_)->WithTx([&](db::Conn& conn) {
+    conn.Query(lock, {role_id});
+    conn.Exec("DELETE FROM " + table + " WHERE role_id = ?", {role_id});
+    for (const std::string& id : menu_ids) {
+      conn.Exec("INSERT INTO " + table +
+                    " (role_id, menu_id, can_view, can_add, can_edit, can_delete) "
+                    "VALUES (?, ?, 1, 0, 0, 0)",
+                {role_id, id});
+    }
+  });
 }
 
 bool RoleRepository::CanViewAny(const std::string& sys, int64_t role_id,

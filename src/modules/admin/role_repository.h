@@ -31,12 +31,14 @@ class RoleRepository {
                   const std::optional<std::string>& keterangan);
   void UpdateRole(const std::string& sys, int64_t role_id, const std::string& name,
                   const std::optional<std::string>& keterangan);
-  // Clears role_kuvo_id of the role's users, deletes its grants, then the role.
+  // Clears role_kuvo_id of the role's users, deletes its grants, then the role, in one
+  // transaction (run again on a deadlock, see db::Pool::WithTx).
   void DeleteRole(const std::string& sys, int64_t role_id);
   // menu_id of the role's can_view grants, in the database's order.
   std::vector<std::string> GetRolePermissions(const std::string& sys, int64_t role_id);
-  // Replaces every grant of the role by view-only grants of `menu_ids` (in order); on failure the
-  // former grants stay.
+  // Replaces every grant of the role by view-only grants of `menu_ids` (in order) in one
+  // transaction, run again when a concurrent save deadlocks it; on failure the former grants
+  // stay.
   void SaveRolePermissions(const std::string& sys, int64_t role_id,
                            const std::vector<std::string>& menu_ids);
   // Whether the role holds can_view on at least one of `menu_ids` (not empty).

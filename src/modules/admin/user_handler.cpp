@@ -36,8 +36,9 @@ void UserHandler::UpdateUserRole(Request& req, Response& res) {
     return;
   }
   auto session = CurrentSession(req, sessions_);
+  const repository::UserKey key{user_id, ParseInteger(user_id)};
   Answer(res, "Gagal memperbarui role user", [&] {
-    users_.UpdateUserRole(session ? session->role_id : 0, user_id, role);
+    users_.UpdateUserRole(session ? session->role_id : 0, key, role);
     JSON(res, 200, "00", "Role user berhasil diperbarui");
   });
 }

@@ -14,7 +14,8 @@ class UserHandler {
 
   void GetUsers(Request& req, Response& res);
   // Body `role_id`: an integer, or null/absent for no role. The session's role decides whether
-  // role 1 may be handed out.
+  // role 1 may be handed out. `{userId}` goes down as its text and its integer reading; an id
+  // that names no user (for a numeric column: one that is no integer) changes nothing.
   void UpdateUserRole(Request& req, Response& res);
 
  private:

@@ -3,6 +3,25 @@
 #include "modules/admin/main_pool.h"
 
 namespace rovalt::repository {
+namespace {
+
+// Whether `sys`.sys_daftar_user.user_id holds numbers. false when the column is not found: the
+// update then reports the database's own refusal.
+bool UserIdIsNumeric(db::Pool& main, const std::string& sys) {
+  db::ResultSet rs = main.Query(
+      "SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+      "TABLE_NAME = 'sys_daftar_user' AND COLUMN_NAME = 'user_id'",
+      {sys});
+  if (rs.rows.empty() || !rs.rows[0][0]) return false;
+  const std::string& type = *rs.rows[0][0];
+  for (const char* numeric :
+       {"tinyint", "smallint", "mediumint", "int", "bigint", "decimal", "float", "double"}) {
+    if (type == numeric) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 std::vector<UserListItem> UserRepository::GetUsers(const std::string& sys) {
   db::ResultSet rs = MainPool(pool_)->Query(
@@ -26,11 +45,17 @@ std::vector<UserListItem> UserRepository::GetUsers(const std::string& sys) {
   return users;
 }
 
-void UserRepository::UpdateUserRole(const std::string& sys, const std::string& user_id,
+void UserRepository::UpdateUserRole(const std::string& sys, const UserKey& user,
                                     std::optional<int64_t> role_id) {
-  MainPool(pool_)->Exec("UPDATE " + db::QuoteIdent(sys, "sys_daftar_user") +
-                            " SET role_kuvo_id = ? WHERE user_id = ?",
-                        {role_id ? db::Value(*role_id) : db::Value(db::Null{}), user_id});
+  const std::string table = db::QuoteIdent(sys, "sys_daftar_user");
+  db::PoolPtr main = MainPool(pool_);
+  db::Value id = user.text;
+  if (UserIdIsNumeric(*main, sys)) {
+    if (!user.integer) return;
+    id = *user.integer;
+  }
+  main->Exec("UPDATE " + table + " SET role_kuvo_id = ? WHERE user_id = ?",
+             {role_id ? db::Value(*role_id) : db::Value(db::Null{}), id});
 }
 
 }  // namespace rovalt::repository

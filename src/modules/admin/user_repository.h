@@ -24,15 +24,25 @@ struct UserListItem {
   std::optional<std::string> nama_kantor;  // none without an office row or for NULL
 };
 
+// The path's user id: its text, and its reading as a decimal integer (optional sign, in the
+// 64-bit range) when it has one.
+struct UserKey {
+  std::string text;
+  std::optional<int64_t> integer;
+};
+
 class UserRepository {
  public:
   explicit UserRepository(db::DBPool& pool) : pool_(pool) {}
 
   // Every user, ordered by user_name.
   std::vector<UserListItem> GetUsers(const std::string& sys);
-  // role_kuvo_id of the user `user_id` = role_id (NULL for none); no such user, no change.
-  void UpdateUserRole(const std::string& sys, const std::string& user_id,
-                      std::optional<int64_t> role_id);
+  // role_kuvo_id of the user `user` = role_id (NULL for none); no such user, no change. The
+  // core-banking system decides the type of user_id: a numeric column is matched with the
+  // integer reading, and a key without one names no user, so no statement is sent (the server
+  // would refuse to convert such a text in strict mode); a text column is matched with the text.
+  // Both travel as bound values. One extra read of the column's type per call.
+  void UpdateUserRole(const std::string& sys, const UserKey& user, std::optional<int64_t> role_id);
 
  private:
   db::DBPool& pool_;

@@ -23,9 +23,11 @@ bool IsIdentChar(unsigned char c) {
          c == '$';
 }
 
-void CheckIdent(std::string_view name) {
+// Database names come from the configuration, where the server's own '-' is allowed; inside
+// back-quotes it is an ordinary character. Table and column names keep the plain set.
+void CheckIdent(std::string_view name, bool database = false) {
   bool ok = !name.empty() && name.size() <= 64;
-  for (unsigned char c : name) ok = ok && IsIdentChar(c);
+  for (unsigned char c : name) ok = ok && (IsIdentChar(c) || (database && c == '-'));
   if (!ok) throw Error("nama objek database tidak valid: " + std::string(name));
 }
 
@@ -131,8 +133,13 @@ std::string QuoteIdent(std::string_view name) {
   return "`" + std::string(name) + "`";
 }
 
+std::string QuoteDatabase(std::string_view name) {
+  CheckIdent(name, true);
+  return "`" + std::string(name) + "`";
+}
+
 std::string QuoteIdent(std::string_view db, std::string_view table) {
-  return QuoteIdent(db) + "." + QuoteIdent(table);
+  return QuoteDatabase(db) + "." + QuoteIdent(table);
 }
 
 int ResultSet::ColumnIndex(std::string_view name) const {
@@ -166,9 +173,9 @@ std::unique_ptr<Conn::Slot> Conn::Slot::Open(const DatabaseConfig& cfg,
   if (!mysql_real_connect(m, cfg.host.c_str(), cfg.user.c_str(), cfg.password.c_str(),
                           cfg.name.empty() ? nullptr : cfg.name.c_str(),
                           static_cast<unsigned>(cfg.port), nullptr, 0)) {
-    throw Error(mysql_error(m));
+    throw DbError(mysql_errno(m), mysql_error(m));
   }
-  if (mysql_set_character_set(m, "utf8mb4") != 0) throw Error(mysql_error(m));
+  if (mysql_set_character_set(m, "utf8mb4") != 0) throw DbError(mysql_errno(m), mysql_error(m));
   return slot;
 }
 
@@ -188,7 +195,7 @@ void Conn::Slot::Fail() {
   if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == kClientInteractionTimeout) {
     broken = true;
   }
-  throw Error(mysql_error(mysql));
+  throw DbError(code, mysql_error(mysql));
 }
 
 bool Conn::Slot::Expired(const PoolOptions& opts, std::chrono::steady_clock::time_point now) const {

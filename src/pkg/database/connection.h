@@ -35,8 +35,8 @@ struct Conn::Slot {
   // Reads away the trailing results a stored procedure call leaves, so the next statement is in
   // step with the server.
   void DiscardMoreResults();
-  // Marks the connection broken when the error says the server is gone, then throws
-  // rovalt::Error with the connection's error message.
+  // Marks the connection broken when the error says the server is gone, then throws DbError
+  // with the connection's error number and message.
   [[noreturn]] void Fail();
   // Past its lifetime, or idle for longer than allowed.
   bool Expired(const PoolOptions& opts, std::chrono::steady_clock::time_point now) const;

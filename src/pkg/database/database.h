@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "pkg/utils/error.h"
 
 struct st_mysql;  // MYSQL of Connector/C; its header stays inside pkg/database
 typedef struct st_mysql MYSQL;
@@ -34,10 +35,30 @@ struct Null {};
 using Value = std::variant<Null, bool, int64_t, double, std::string>;
 inline Value V(const char* s) { return Value(std::string(s)); }
 
+// A failure reported by the server or the client library, with its error number (mysql_errno),
+// so that callers decide on the number, never on the text. what() is the server's message.
+class DbError : public Error {
+ public:
+  DbError(unsigned code, const std::string& message) : Error(message), code_(code) {}
+  unsigned code() const { return code_; }
+
+ private:
+  unsigned code_;
+};
+
+// Server error numbers that end a transaction through no fault of its own work: running it again
+// may well succeed. InnoDB rolls the whole transaction back on a deadlock; on a lock-wait
+// time-out only the statement (innodb_rollback_on_timeout is off by default).
+inline constexpr unsigned kErrLockDeadlock = 1213;     // ER_LOCK_DEADLOCK
+inline constexpr unsigned kErrLockWaitTimeout = 1205;  // ER_LOCK_WAIT_TIMEOUT
+
 // Checks an identifier against ^[A-Za-z0-9_$]{1,64}$ and returns it back-quoted ("`name`").
 // Throws rovalt::Error "nama objek database tidak valid: <name>" otherwise.
 std::string QuoteIdent(std::string_view name);
-// `db`.`table`, each part checked as above.
+// A database name checked against ^[A-Za-z0-9_$-]{1,64}$ (the configured names and the names
+// derived from them), back-quoted; same error text as above.
+std::string QuoteDatabase(std::string_view name);
+// `db`.`table`: db checked as by QuoteDatabase, table as by QuoteIdent.
 std::string QuoteIdent(std::string_view db, std::string_view table);
 
 // Kind of a result column, enough for JSON output (numbers stay numbers).
@@ -75,7 +96,8 @@ class Conn {
   Conn& operator=(Conn&&) noexcept;
   ~Conn();
 
-  // Runs a statement that returns no rows. Throws rovalt::Error with the server's message.
+  // Runs a statement that returns no rows. Throws DbError with the server's message and number
+  // (rovalt::Error for a refusal of this layer's own, such as a placeholder count mismatch).
   ExecResult Exec(std::string_view sql, const std::vector<Value>& args = {});
   // Runs a query and keeps every row in memory (small results).
   ResultSet Query(std::string_view sql, const std::vector<Value>& args = {});
@@ -104,7 +126,8 @@ class Conn {
   std::unique_ptr<Slot> slot_;
 };
 
-// Rolls back at scope end unless Commit() was called. Delete-then-insert rewrites use it.
+// Rolls back at scope end unless Commit() was called. Prefer Pool::WithTx, which also runs the
+// work again when the server ends the transaction with a deadlock or lock-wait time-out.
 class Tx {
  public:
   explicit Tx(Conn& conn);
@@ -143,6 +166,24 @@ class Pool : public std::enable_shared_from_this<Pool> {
   // dropped while idle is replaced once before the error is reported.
   ExecResult Exec(std::string_view sql, const std::vector<Value>& args = {});
   ResultSet Query(std::string_view sql, const std::vector<Value>& args = {});
+
+  // Runs `work` inside one transaction on one connection of this pool, then commits.
+  //
+  // When a statement of `work`, or the commit, fails with kErrLockDeadlock or
+  // kErrLockWaitTimeout (a DbError, matched by number), the transaction is rolled back and,
+  // after a short random pause that grows with each attempt, `work` runs again from the start:
+  // at most kTxRetries retries, so kTxRetries + 1 attempts in all. Any other failure, or the
+  // last attempt's, rolls the transaction back and is thrown to the caller as it came.
+  //
+  // REQUIRES: `work` is re-runnable. It may run several times, so it acts only through `conn`
+  // and has no effect outside the transaction (no reply written, no file, no log of success, no
+  // message sent); whatever it gathers into the caller's variables it resets at its start. It
+  // lets the DbError of a failed statement through: one that it catches and wraps
+  // (rovalt::Wrap) or replaces is no longer recognised and is not retried.
+  // Like the shorthands, waits for a free connection as long as Acquire does by default, and
+  // replaces once an idle connection that the server had dropped.
+  static constexpr int kTxRetries = 3;
+  void WithTx(const std::function<void(Conn&)>& work);
 
   // Round trip to the server on an idle (or new) connection, replaced once like the shorthands.
   // `limit` bounds the wait for a free connection; opening one is bounded by the connect

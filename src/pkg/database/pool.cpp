@@ -1,3 +1,5 @@
+#include <random>
+#include <thread>
 #include <utility>
 
 #include "pkg/database/connection.h"
@@ -11,6 +13,18 @@ using Clock = std::chrono::steady_clock;
 
 // The shorthands wait for a free connection as long as Acquire does by default.
 constexpr auto kShorthandWait = std::chrono::minutes(30);
+
+bool EndedByLockConflict(const DbError& e) {
+  return e.code() == kErrLockDeadlock || e.code() == kErrLockWaitTimeout;
+}
+
+// After attempt n failed: 5n to 25n ms (5-25 before the second attempt, 15-75 before the
+// fourth), random so that the transactions that collided do not meet again in step.
+std::chrono::milliseconds RetryPause(int failed_attempt) {
+  thread_local std::minstd_rand rng(std::random_device{}());
+  std::uniform_int_distribution<int> ms(5 * failed_attempt, 25 * failed_attempt);
+  return std::chrono::milliseconds(ms(rng));
+}
 
 }  // namespace
 
@@ -126,6 +140,22 @@ ResultSet Pool::Query(std::string_view sql, const std::vector<Value>& args) {
   ResultSet result;
   WithConn(Clock::now() + kShorthandWait, [&](Conn& c) { result = c.Query(sql, args); });
   return result;
+}
+
+void Pool::WithTx(const std::function<void(Conn&)>& work) {
+  WithConn(Clock::now() + kShorthandWait, [&](Conn& conn) {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        Tx tx(conn);  // rolls back while the failure unwinds, before the next attempt begins
+        work(conn);
+        tx.Commit();
+        return;
+      } catch (const DbError& e) {
+        if (attempt > kTxRetries || !EndedByLockConflict(e)) throw;
+      }
+      std::this_thread::sleep_for(RetryPause(attempt));
+    }
+  });
 }
 
 void Pool::Ping(std::chrono::milliseconds limit) {

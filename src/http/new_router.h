@@ -16,6 +16,9 @@ struct RouterOptions {
   int listen_port = 44593;
   // Request time-out of the chain (30 minutes; shorter in tests).
   std::chrono::milliseconds timeout = std::chrono::minutes(30);
+  // How long a sign-in waits for the start-up patch task before it answers 503 (shorter in
+  // tests).
+  std::chrono::milliseconds login_ready_wait = std::chrono::seconds(30);
 };
 
 // REQUIRES: called once, on the start-up thread, after the pool set was connected and before the

@@ -2,6 +2,8 @@
 // A bank of the test's own: a core-banking and a system database (rovalt_t_<unique>) with the
 // user, office, role, menu and grant tables, a config.json naming them, the pool set over them,
 // and the whole router (page files, host check, chain, rights, routes) built by NewRouter.
+// The bank is an installed one (its reporting database has a register), so the start-up patch
+// that NewRouter starts leaves its tables as the test made them.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -75,6 +77,8 @@ class AuthBank : public ::testing::Test {
          }) {
       AdminExec(sql);
     }
+    AdminExec("CREATE DATABASE " + main_db_ + "_pelaporan");
+    AdminExec("CREATE TABLE " + main_db_ + "_pelaporan.status_pelaporan (id INT PRIMARY KEY)");
 
     json::Json cfg = {
         {"server", {{"port", 44593}, {"bpr_name", "BPR Uji"}}},
@@ -86,14 +90,22 @@ class AuthBank : public ::testing::Test {
     cfg_ = std::make_unique<Manager>(path);
     pools_.SetPools(db::Pool::Create(TestDatabase(main_db_)), db::Pool::Create(TestDatabase(sys_db_)),
                     nullptr);
-    router_ = http::NewRouter(*cfg_, pools_);
+    BeforeRouter();
+    router_ = http::NewRouter(*cfg_, pools_, router_opts_);
   }
 
   void TearDown() override {
+    // The router first: its start-up patch task, joined there, would otherwise create the
+    // reporting database again after it was dropped.
+    router_ = nullptr;
     pools_.Close();
     AdminExec("DROP DATABASE IF EXISTS " + main_db_);
+    AdminExec("DROP DATABASE IF EXISTS " + main_db_ + "_pelaporan");
     AdminExec("DROP DATABASE IF EXISTS " + sys_db_);
   }
+
+  // Runs once the bank is made, before NewRouter starts the start-up patch on it.
+  virtual void BeforeRouter() {}
 
   // One request through the whole router, as the page on 127.0.0.1 sends it.
   Reply Call(const std::string& method, const std::string& target, const std::string& body = "",
@@ -149,6 +161,7 @@ class AuthBank : public ::testing::Test {
   EnvGuard home_{"HOME", dir_.str()};
   std::unique_ptr<Manager> cfg_;
   db::DBPool pools_;
+  http::RouterOptions router_opts_;
   http::Handler router_;
 
  private:

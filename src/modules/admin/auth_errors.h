@@ -1,6 +1,6 @@
 #pragma once
 // Refusals of the sign-in besides plain failures, so that its handler can tell a wrong password
-// (401) and a throttled name (429) from a server fault.
+// (401), a throttled name (429) and a database still being prepared (503) from a server fault.
 
 #include "pkg/utils/error.h"
 
@@ -13,6 +13,12 @@ struct Unauthorized : Error {
 
 // The login throttle refuses the name for now; what() is the reply's message.
 struct TooManyAttempts : Error {
+  using Error::Error;
+};
+
+// The databases are still being prepared (the start-up patch has not ended within the wait);
+// what() is the reply's message.
+struct NotReady : Error {
   using Error::Error;
 };
 

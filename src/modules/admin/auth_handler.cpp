@@ -24,6 +24,8 @@ void AuthHandler::Login(Request& req, Response& res) {
     JSON(res, 401, "01", e.what());
   } catch (const service::TooManyAttempts& e) {
     JSON(res, 429, "01", e.what());
+  } catch (const service::NotReady& e) {
+    JSON(res, 503, "99", e.what());
   } catch (const std::exception& e) {
     JSON(res, 500, "99", Wrap("Gagal login", e).what());
   }

@@ -41,6 +41,15 @@ json::OrderedJson AuthService::Login(const LoginRequest& req) {
     throw TooManyAttempts("Terlalu banyak percobaan login. Silakan coba lagi dalam 5 menit.");
   }
 
+  // The roles are read from columns and rows that the start-up patch adds: a sign-in during the
+  // patch would keep a half-patched role (the empty one) for its whole session.
+  if (!ready_.IsOpen()) {
+    ROVALT_LOG("⏳ Login user {} menunggu persiapan database saat startup...", name);
+    if (!ready_.Wait(utils::ReadinessGate::Clock::now() + ready_wait_)) {
+      throw NotReady(kNotReadyMessage);
+    }
+  }
+
   std::optional<repository::AuthUser> user;
   try {
     user = repo_.Authenticate(name, digest);

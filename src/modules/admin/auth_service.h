@@ -1,6 +1,7 @@
 #pragma once
 // Sign-in, sign-out and the menus of the signed-in user's role.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "modules/admin/login_throttle.h"
 #include "modules/admin/session_registry.h"
 #include "pkg/response/json.h"
+#include "pkg/utils/readiness_gate.h"
 
 namespace rovalt::service {
 
@@ -18,17 +20,28 @@ struct LoginRequest {
   std::string password;  // the page's SHA-1 hex digest of the upper-cased password
 };
 
+// The message of a sign-in refused because the databases are still being prepared.
+inline constexpr const char* kNotReadyMessage =
+    "Sistem sedang menyiapkan database. Silakan coba lagi sebentar.";
+
 class AuthService {
  public:
-  AuthService(repository::AuthRepository& repo, SessionRegistry& sessions, LoginThrottle& throttle)
-      : repo_(repo), sessions_(sessions), throttle_(throttle) {}
+  // `ready` opens once the databases are prepared for signing in (the start-up schema patch has
+  // ended); a sign-in waits for it at most `ready_wait`. Both outlive the service.
+  AuthService(repository::AuthRepository& repo, SessionRegistry& sessions, LoginThrottle& throttle,
+              const utils::ReadinessGate& ready,
+              std::chrono::milliseconds ready_wait = std::chrono::seconds(30))
+      : repo_(repo), sessions_(sessions), throttle_(throttle), ready_(ready),
+        ready_wait_(ready_wait) {}
 
   // Checks the trimmed name and digest, issues a 64-hex token and records the session. Returns
   // the UserResponse record (keys user_id, username, user_name, nama_lengkap, unit_kerja,
   // nama_kantor, alamat_kantor, role_id, token). Throws InvalidInput "Username dan password wajib
   // diisi"; TooManyAttempts while the throttle refuses the name (the database is not asked);
-  // Unauthorized "Username atau password salah" (counted by the throttle); rovalt::Error
-  // "database error: <cause>" or the random source's error otherwise (no session recorded).
+  // NotReady kNotReadyMessage when `ready` stays closed for the whole wait (not counted by the
+  // throttle); Unauthorized "Username atau password salah" (counted by the throttle);
+  // rovalt::Error "database error: <cause>" or the random source's error otherwise (no session
+  // recorded). Blocks the calling thread while it waits for `ready`.
   json::OrderedJson Login(const LoginRequest& req);
 
   // Removes only this token.
@@ -41,6 +54,8 @@ class AuthService {
   repository::AuthRepository& repo_;
   SessionRegistry& sessions_;
   LoginThrottle& throttle_;
+  const utils::ReadinessGate& ready_;
+  const std::chrono::milliseconds ready_wait_;
 };
 
 }  // namespace rovalt::service

@@ -1,5 +1,7 @@
 // A newcomer's first step on the demo bank: the real server on a freshly generated bank accepts
-// ADMIN with the password the generator printed and kept, and refuses a wrong one.
+// ADMIN with the password the generator printed and kept, and refuses a wrong one; a sign-in
+// sent the moment the server first answers, while its start-up patch may still be preparing the
+// system database, gets the user's real role.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -12,6 +14,7 @@
 #include <thread>
 
 #include "bank.h"
+#include "pkg/database/database.h"
 #include "pkg/response/json.h"
 #include "rovalt_process.h"
 #include "sha1.h"
@@ -65,12 +68,18 @@ class SignIn : public ::testing::Test {
                                "},\"database_main\":" + DbJson(target_.server, target_.main_db) +
                                ",\"database_sys\":" + DbJson(target_.server, target_.sys_db) +
                                ",\"database_ckpn\":" + DbJson(target_.server, ckpn_) + "}";
+    BeforeStart();
+    if (HasFatalFailure()) return;
     proc_ = std::make_unique<RovaltProcess>(config);
+    if (!await_startup_patch_) return;
     // The start-up patch gives the bootstrap administrators their role; signing in before it
     // ends would see a half-patched user table.
     ASSERT_TRUE(proc_->WaitForOutput("✅ Struktur tabel inti siap", std::chrono::seconds(60)))
         << proc_->Output();
   }
+
+  // Runs once the bank is generated, before the server starts on it.
+  virtual void BeforeStart() {}
 
   void TearDown() override {
     if (proc_) proc_->Terminate();
@@ -82,8 +91,10 @@ class SignIn : public ::testing::Test {
   }
 
   httplib::Result Login(const std::string& user, const std::string& digest) {
+    // Long enough for a sign-in that waits for the start-up patch.
+    constexpr int kReadTimeoutSeconds = 60;
     httplib::Client c("127.0.0.1", port_);
-    c.set_read_timeout(20, 0);
+    c.set_read_timeout(kReadTimeoutSeconds, 0);
     return c.Post("/api/auth/login", json::Json{{"username", user}, {"password", digest}}.dump(),
                   "application/json");
   }
@@ -93,6 +104,7 @@ class SignIn : public ::testing::Test {
   std::string ckpn_;
   std::map<std::string, std::string> passwords_;
   int port_ = 0;
+  bool await_startup_patch_ = true;
   std::unique_ptr<RovaltProcess> proc_;
 };
 
@@ -128,6 +140,49 @@ TEST_F(SignIn, DigestStoredInUpperCaseStillMatchesAndWrongPasswordsAreRefused) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 401) << user << " " << res->body;
   }
+}
+
+// The server is started without waiting for its start-up patch: the generated system database
+// is a fresh installation's, whose user table has no role column until that patch adds it.
+class SignInAtStartUp : public SignIn {
+ protected:
+  SignInAtStartUp() { await_startup_patch_ = false; }
+
+  void BeforeStart() override {
+    auto sys = db::Pool::Create(TestDatabase(target_.sys_db));
+    db::ResultSet rs = sys->Query(
+        "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+        "TABLE_NAME = 'sys_daftar_user' AND COLUMN_NAME = 'role_kuvo_id'",
+        {target_.sys_db});
+    ASSERT_EQ(rs.rows.at(0)[0].value_or(""), "0") << "not a fresh installation";
+  }
+};
+
+TEST_F(SignInAtStartUp, ASignInSentTheMomentHealthFirstAnswersGetsTheRealRole) {
+  httplib::Client c("127.0.0.1", port_);
+  c.set_connection_timeout(1, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    auto health = c.Get("/api/health");
+    if (health && health->status == 200) break;
+    ASSERT_TRUE(std::chrono::steady_clock::now() < deadline) << proc_->Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(passwords_.count("ADMIN"), 1u);
+  auto res = Login("ADMIN", PageDigest(passwords_["ADMIN"]));
+  ASSERT_TRUE(res) << proc_->Output();
+  ASSERT_EQ(res->status, 200) << res->body;
+  const auto user = json::Json::parse(res->body)["responseData"].at(0);
+  // The bootstrap administrator's role, as the start-up patch gives it.
+  EXPECT_EQ(user["role_id"], 1);
+
+  // The session keeps that role: its navigation is not empty.
+  c.set_read_timeout(20, 0);
+  auto menus = c.Get("/api/auth/my-menus",
+                     {{"Authorization", "Bearer " + user["token"].get<std::string>()}});
+  ASSERT_TRUE(menus);
+  ASSERT_EQ(menus->status, 200) << menus->body;
+  EXPECT_FALSE(json::Json::parse(menus->body)["responseData"].empty()) << menus->body;
 }
 
 }  // namespace

@@ -45,7 +45,9 @@ const sessionCipher: StateStorage = {
 };
 
 export class LoginError extends Error {
-  constructor(message: string, readonly status?: number) {
+  // `fromServer`: the message is the server's own word to the user (a temporary refusal such as
+  // a database still being prepared) and is shown as it stands.
+  constructor(message: string, readonly status?: number, readonly fromServer = false) {
     super(message);
   }
 }
@@ -72,7 +74,8 @@ async function postLogin(username: string, password: string): Promise<AuthUser> 
   if (!res.ok || reply.responseCode !== '00') {
     const detail = rows[0]?.detail;
     const msg = typeof detail === 'string' && detail ? detail : reply.responseMessage || 'Gagal login ke server';
-    throw new LoginError(msg, res.status);
+    // 503: the server is not ready yet (its start-up preparation) and says when to try again.
+    throw new LoginError(msg, res.status, res.status === 503 && Boolean(reply.responseMessage));
   }
   if (!rows[0]) throw new LoginError('Data user tidak ditemukan di response', res.status);
   return { ...(rows[0] as unknown as AuthUser), menus: [] };

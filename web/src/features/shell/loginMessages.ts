@@ -5,6 +5,7 @@ export function loginErrorMessage(err: unknown): string {
   const message = text || 'Terjadi kesalahan tak terduga.';
   const lower = message.toLowerCase();
   if (message.includes('Failed to fetch')) return 'Tidak dapat terhubung ke server ROVALT.';
+  if ((err as { fromServer?: unknown })?.fromServer === true && text) return text;
   if (message.includes('HTTP 401') || lower.includes('password salah') || lower.includes('tidak valid') || status === 401) {
     return 'Username atau kata sandi tidak valid.';
   }

@@ -16,6 +16,7 @@ test.each<[string, unknown, string]>([
   ['a token that is not valid', new Error('Token TIDAK VALID'), 'Username atau kata sandi tidak valid.'],
   ['an HTTP 500 text', new Error('HTTP 500'), 'Server pelaporan sedang mengalami kendala pada database.'],
   ['a 503 status', new LoginError('Gagal login: database error', 503), 'Server pelaporan sedang mengalami kendala pada database.'],
+  ['the server\'s own word', new LoginError('Sistem sedang menyiapkan database. Silakan coba lagi sebentar.', 503, true), 'Sistem sedang menyiapkan database. Silakan coba lagi sebentar.'],
   ['no text', new Error(''), 'Terjadi kesalahan tak terduga.'],
   ['another text', new Error('Data user tidak ditemukan di response'), 'Data user tidak ditemukan di response'],
 ])('%s reads as the screen text', (_name, err, text) => {
@@ -53,7 +54,8 @@ describe('the sign-in screen', () => {
 
   test('it shows the bank from the configuration and records the web version', async () => {
     await draw();
-    expect(document.title).toBe('ROVALT • PT BPR Uji');
+    // The bank's name comes with the configuration, after the screen's first draw.
+    await waitFor(() => expect(document.title).toBe('ROVALT • PT BPR Uji'));
     expect(screen.getAllByText('PT BPR Uji').length).toBeGreaterThan(0);
     expect(secureGet('appVersion')).toBe('1.3.0-web');
   });
@@ -90,6 +92,24 @@ describe('the sign-in screen', () => {
     expect(screen.getByText('Tidak dapat terhubung ke server ROVALT.')).toBeInTheDocument();
     expect(net.calls('/auth/login')).toHaveLength(1);
     expect(screen.getByLabelText('Kode Verifikasi')).toHaveValue('');
+  });
+
+  test('a server still preparing its database is quoted, not called faulty', async () => {
+    const preparing = 'Sistem sedang menyiapkan database. Silakan coba lagi sebentar.';
+    net = stubNetwork([
+      ['/config', json({ server: { bpr_name: 'PT BPR Uji', port: 44593 } })],
+      ['/auth/login', json({ responseCode: '99', responseMessage: preparing, responseData: null }, 503)],
+    ]);
+    vi.spyOn(crypto, 'getRandomValues').mockImplementation(<T extends ArrayBufferView>(a: T) => a);
+    await draw();
+    fireEvent.change(screen.getByLabelText('Username'), { target: { value: 'admin' } });
+    fireEvent.change(screen.getByLabelText('Kata Sandi'), { target: { value: 'secret' } });
+    fireEvent.change(screen.getByLabelText('Kode Verifikasi'), { target: { value: 'AAAAA' } });
+    fireEvent.click(screen.getByText('Masuk ke Dashboard'));
+    expect(await screen.findByText('Gagal Masuk')).toBeInTheDocument();
+    expect(screen.getByText(preparing)).toBeInTheDocument();
+    expect(screen.queryByText('Server pelaporan sedang mengalami kendala pada database.')).not.toBeInTheDocument();
+    expect(net.calls('/auth/login')).toHaveLength(1);
   });
 
   test('a remembered name fills the field and ticks the box', async () => {

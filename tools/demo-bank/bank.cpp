@@ -788,6 +788,8 @@ void LoadLedger(Ctx& c, db::Conn& conn) {
 void LoadSystem(Ctx& c, db::Conn& conn) {
   const bool gen2 = c.shape.generation == 2;
   const bool shared_install = c.shape.tokens.count("bank_ganda") > 0;
+  const bool journal = !gen2 && c.shape.tokens.count("jurnal") > 0;
+  const char* method = gen2 ? "" : journal ? "" : c.shape.tokens.count("re_gabung") > 0 ? "RE Gabung" : "RE Folder";
   Fill(c, conn, "sys_daftar_user", [&](BulkInsert& ins) {
     static const char* const kNames[] = {"Administrator", "Super EDP", "Teller Pusat", "CS Cabang", "Manajer Cabang"};
     static const char* const kUnits[] = {"001", "001", "001", "002", "002"};
@@ -810,10 +812,10 @@ void LoadSystem(Ctx& c, db::Conn& conn) {
       {"SYS_INDEX_MY_ID", shared_install ? "2" : ""},
       {"APP_NAMA_LEMBAGA", "PT BPR DEMO SEJAHTERA"},
       {"LBI_SANDI_BANK", "600123"},
-      {"LBI_VARIAN_QXB", gen2 ? "QXB Gen 2" : "QXB Umum"},
+      {"LBI_VARIAN_QXB", gen2 ? "QXB Gen 2" : journal ? "QXB 07" : "QXB Umum"},
       {"SYS_KODE_VARIAN_QXB", gen2 ? "gen2" : "umum"},
       {"OBX_VARIAN_QXB", gen2 ? "QXB Gen 2" : "QXB Umum"},
-      {"LBI_METODE_PERHITUNGAN", gen2 ? "" : "RE Folder"},
+      {"LBI_METODE_PERHITUNGAN", method},
       {"LBI_VERSI_AGUNAN", "2"},
       {"APP_SLIK_SETTING_KREDIT_CHANELLING_DILAPORKAN", "TIDAK"},
       {"SYS_SETTING_PERHITUNGAN_SLIK_DEBIUS_DARI_TANGGAL", "2020-01-01"},
@@ -978,13 +980,16 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
 
     if (opts.rebuild) {
       for (const auto* name : {&target.main_db, &target.sys_db, &target.snapshot_db}) {
-        pool->Exec("DROP DATABASE IF EXISTS " + db::QuoteIdent(*name));
+        pool->Exec("DROP DATABASE IF EXISTS " + db::QuoteDatabase(*name));
       }
     }
     std::vector<const std::string*> dbs = {&target.main_db, &target.sys_db};
-    if (shape.generation == 1) dbs.push_back(&target.snapshot_db);
+    const bool snapshots = std::any_of(layout.names().begin(), layout.names().end(), [&](const auto& n) {
+      return n.second->place == Place::kSnapshot;
+    });
+    if (snapshots) dbs.push_back(&target.snapshot_db);
     for (const auto* name : dbs) {
-      pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteIdent(*name) +
+      pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(*name) +
                  " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
     }
     out << "📐 Membuat " << layout.names().size() << " tabel" << std::endl;

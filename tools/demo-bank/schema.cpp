@@ -243,7 +243,11 @@ std::vector<TableDef> TablesFor(const Schema& schema, const Shape& shape) {
   std::vector<TableDef> out;
   for (const auto& t : schema.tables) {
     if (!Chosen(shape, t.generation, t.when)) continue;
+    // The ledger method decides where the dated snapshots live: in their own database
+    // ("RE Folder"), beside the core tables ("RE Gabung"), or nowhere (the journal is summed).
+    if (t.place == Place::kSnapshot && shape.tokens.count("jurnal") > 0) continue;
     TableDef copy = t;
+    if (t.place == Place::kSnapshot && shape.tokens.count("re_gabung") > 0) copy.place = Place::kCore;
     copy.columns.clear();
     for (const auto& c : t.columns) {
       if (Chosen(shape, c.generation, c.when)) copy.columns.push_back(c);

@@ -72,6 +72,7 @@ void RunDesktop(const sigset_t& stop_signals, const rovalt::Config& config,
   win.api_base = api_bound ? "http://localhost:" + std::to_string(port) + "/api"
                            : "rovalt://app/api";
   win.scheme = rovalt::app::MakeAssetServer(root, rovalt::embedded::Files());
+  app.SetApi(win.api_base, root);
   win.methods = rovalt::app::App::MethodNames();
   win.call = [&app](const std::string& method, const std::string& args) {
     return app.Call(method, args);

@@ -327,10 +327,16 @@ std::string App::PrintPdfDocument(const std::string& title, const std::string& c
   return path;
 }
 
+void App::Quit() {
+  ROVALT_LOG("👋 [Quit] Halaman meminta aplikasi ditutup.");
+  desktop_.CloseWindow();
+}
+
 const std::vector<std::string>& App::MethodNames() {
   static const std::vector<std::string> names = {
       "SaveFile",      "SaveToDownloads", "ShowInFolder", "SelectFile",    "PickFile",
-      "PickMultipleFiles", "GetLogs",     "ClearLogs",    "OpenLogFolder", "PrintPdfDocument"};
+      "PickMultipleFiles", "GetLogs",     "ClearLogs",    "OpenLogFolder", "PrintPdfDocument",
+      "Quit",          "DownloadToDownloads", "UploadPickedFile"};
   return names;
 }
 
@@ -365,6 +371,12 @@ std::string App::Call(const std::string& method, const std::string& args_json) {
     OpenLogFolder();
   } else if (method == "PrintPdfDocument") {
     out = PrintPdfDocument(arg(0), arg(1));
+  } else if (method == "Quit") {
+    Quit();
+  } else if (method == "DownloadToDownloads") {
+    out = DownloadToDownloads(arg(0), arg(1), arg(2));
+  } else if (method == "UploadPickedFile") {
+    out = UploadPickedFile(arg(0), arg(1), arg(2));
   } else {
     throw Error("Metode tidak dikenal: " + method);
   }

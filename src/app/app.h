@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "http/http_types.h"
 #include "platform/platform.h"
+#include "pkg/response/json.h"
 
 namespace rovalt::app {
 
@@ -65,6 +67,27 @@ class App {
   // Writes the PDF owner-only into the temporary folder as ROVALT_<clean title>_<ms>.pdf and
   // opens it in the desktop's viewer without waiting. Returns the path.
   std::string PrintPdfDocument(const std::string& title, const std::string& content);
+  // Closes the window, so the shutdown runs exactly as when the user closes it. Returns at once.
+  void Quit();
+
+  // --- Files too large for Base64 through the page (several-GB backups) --------------------
+  // Both reach the REST API in-process through `root`, and only for URLs at or below
+  // `api_base` (the base the page itself uses); `authorization` is the page's session header
+  // ("Bearer <token>"), sent as it is. REQUIRES: SetApi before the window opens.
+  void SetApi(std::string api_base, http::Handler root);
+  // GETs `url` and streams a 200 reply into the download folder, named by its
+  // Content-Disposition filename, else `name`, with SaveToDownloads' naming rules (sanitised, a
+  // taken name suffixed). Returns the path. Throws rovalt::Error with the reply's `message` (or
+  // "HTTP <status>") for any other status; nothing is left behind on a failure.
+  std::string DownloadToDownloads(const std::string& url, const std::string& name,
+                                  const std::string& authorization);
+  // With an empty `url`: the open dialog (filters from `accept`, ".zo4vezeve,.json"), the chosen
+  // file kept on this side; answers {name, size}, or null when cancelled or refused. With a
+  // `url`: POSTs the kept file (picking one first when none is kept) as the multipart field
+  // "file", read from disk as it is sent, and forgets it; answers {status, body, name} (the
+  // body cut at 1 MiB), or null when cancelled. The page never names a path.
+  json::OrderedJson UploadPickedFile(const std::string& url, const std::string& accept,
+                                     const std::string& authorization);
 
   // The names the page sees.
   static const std::vector<std::string>& MethodNames();
@@ -76,12 +99,20 @@ class App {
  private:
   bool AcquireDialog();
   void ReleaseDialog();
+  // The open dialog of UploadPickedFile; "" when cancelled or refused.
+  std::string PickForUpload(const std::string& accept);
+  // The path of `url` below the API base, with its query; throws for any other address.
+  std::pair<std::string, std::string> ApiTarget(const std::string& url) const;
 
   platform::Desktop& desktop_;
   Clock now_;
   std::mutex dialog_mu_;
   bool dialog_open_ = false;
   std::chrono::system_clock::time_point dialog_since_;
+  std::string api_base_;
+  http::Handler api_root_;
+  std::mutex picked_mu_;
+  std::string picked_;  // the file UploadPickedFile chose and has not sent yet
 };
 
 }  // namespace rovalt::app

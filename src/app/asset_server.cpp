@@ -58,6 +58,18 @@ class CallbackSink : public http::StreamSink {
 
 }  // namespace
 
+http::Request WindowRequest(std::string method, std::string_view raw_path, std::string_view query) {
+  http::Request req;
+  req.method = std::move(method);
+  req.raw_path = raw_path.empty() ? "/" : std::string(raw_path);
+  req.path = PercentDecode(req.raw_path, false);
+  req.query = std::string(query);
+  req.query_params = ParseQuery(query);
+  req.headers.Set("Host", "app");
+  req.remote_addr = "127.0.0.1";
+  return req;
+}
+
 SchemeHandler MakeAssetServer(http::Handler root, std::span<const embedded::File> files) {
   return [root = std::move(root), files](const platform::SchemeRequest& in,
                                          platform::SchemeReply& out) {
@@ -75,15 +87,9 @@ SchemeHandler MakeAssetServer(http::Handler root, std::span<const embedded::File
       }
     }
 
-    http::Request req;
-    req.method = in.method;
-    req.raw_path = in.raw_path.empty() ? "/" : in.raw_path;
-    req.path = PercentDecode(req.raw_path, false);
-    req.query = in.query;
-    req.query_params = ParseQuery(in.query);
+    http::Request req = WindowRequest(in.method, in.raw_path, in.query);
     for (const auto& [name, value] : in.headers) req.headers.Add(name, value);
     req.headers.Set("Host", "app");
-    req.remote_addr = "127.0.0.1";
     req.body = in.body;
     http::Response res;
     try {

@@ -19,4 +19,8 @@ using SchemeHandler = std::function<void(const platform::SchemeRequest&, platfor
 // stream. `root` and `files` outlive the handler, which is thread-safe when `root` is.
 SchemeHandler MakeAssetServer(http::Handler root, std::span<const embedded::File> files);
 
+// An in-process request as the window's own requests reach `root`: `raw_path` in its escaped
+// form (decoded into path), the query parsed, Host "app", the loopback address, no body.
+http::Request WindowRequest(std::string method, std::string_view raw_path, std::string_view query);
+
 }  // namespace rovalt::app

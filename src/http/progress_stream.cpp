@@ -21,8 +21,9 @@ void StreamSSE(Response& res, progress::Store& store, std::string key) {
   });
   res.SetHeader("Cache-Control", "no-cache");
   // No Connection field: the server writes it for every reply (keep-alive for a client that
-  // keeps its connection), and a second one would contradict it.
-  res.SetHeader("Access-Control-Allow-Origin", "*");
+  // keeps its connection), and a second one would contradict it. No Access-Control-Allow-Origin
+  // of its own either: the CORS layer names the page's origin, and a "*" would let any site read
+  // the progress.
 }
 
 }  // namespace rovalt::http

@@ -138,10 +138,14 @@ class MultipartBody {
   State state_ = State::kUnread;
 };
 
+// A stream's writes fail once the server is stopping, so that endless streams (progress events)
+// end and let the shutdown finish instead of holding it until its grace period runs out.
 class ChunkSink : public StreamSink {
  public:
-  explicit ChunkSink(httplib::DataSink& sink) : sink_(sink) {}
+  ChunkSink(httplib::DataSink& sink, const std::atomic<bool>& stopping)
+      : sink_(sink), stopping_(stopping) {}
   bool Write(std::string_view data) override {
+    if (stopping_) ok_ = false;
     // An empty write would tell the library that the stream has ended.
     if (ok_ && !data.empty()) ok_ = sink_.write(data.data(), data.size());
     return ok_;
@@ -150,12 +154,14 @@ class ChunkSink : public StreamSink {
 
  private:
   httplib::DataSink& sink_;
+  const std::atomic<bool>& stopping_;
   bool ok_ = true;
 };
 
-httplib::ContentProviderWithoutLength StreamProvider(std::shared_ptr<StreamFn> fn) {
-  return [fn = std::move(fn)](size_t, httplib::DataSink& sink) {
-    ChunkSink out(sink);
+httplib::ContentProviderWithoutLength StreamProvider(std::shared_ptr<StreamFn> fn,
+                                                     const std::atomic<bool>& stopping) {
+  return [fn = std::move(fn), &stopping](size_t, httplib::DataSink& sink) {
+    ChunkSink out(sink, stopping);
     try {
       (*fn)(out);
     } catch (const std::exception& e) {
@@ -283,7 +289,8 @@ void WriteFile(httplib::Request& raw, const Response::FileBody& file, const std:
       });
 }
 
-void WriteReply(httplib::Request& raw, Response& res, httplib::Response& hres) {
+void WriteReply(httplib::Request& raw, Response& res, httplib::Response& hres,
+                const std::atomic<bool>& stopping) {
   hres.status = res.status();
   const bool provided = res.stream() || res.file();
   for (const auto& [name, value] : res.headers().All()) {
@@ -303,7 +310,8 @@ void WriteReply(httplib::Request& raw, Response& res, httplib::Response& hres) {
     hres.headers.erase("Content-Type");  // as for a file on disk: a 416 carries no type
     return;
   }
-  if (res.stream()) return hres.set_chunked_content_provider(type, StreamProvider(res.stream()));
+  if (res.stream())
+    return hres.set_chunked_content_provider(type, StreamProvider(res.stream(), stopping));
   // The reply is dropped right after this; its body moves instead of being copied.
   hres.body = res.TakeBody();
 }
@@ -572,7 +580,7 @@ struct HttpServer::Impl {
       throw;
     }
     if (multipart) multipart->Settle();
-    WriteReply(raw, res, hres);
+    WriteReply(raw, res, hres, stopping);
   }
 
   // One request of a connection whose head has arrived; the connection then waits in the room

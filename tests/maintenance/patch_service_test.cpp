@@ -103,6 +103,44 @@ TEST_F(PatchServiceTest, SystemPatchSeedsRolesMenusGrantsAndTasksOnce) {
             before);
 }
 
+// The health-rating menus carry the names, paths and icons the page shows for their ids; a row
+// still holding an older seed's exact name and path is brought to them, any other row stays.
+TEST_F(PatchServiceTest, SystemPatchRenamesOldHealthRatingSeedsButKeepsEditedRows) {
+  svc_->EnsureCoreTables();
+  const std::string menu = sys_db_ + ".sys_kuvo_menu";
+  const auto row = [&](const char* id) {
+    return One("SELECT CONCAT(menu_name, '|', path, '|', icon) FROM " + menu + " WHERE menu_id = '" + id + "'");
+  };
+  EXPECT_EQ(row("7-1"), "Kertas Kerja Rasio (Bulanan)|/app/tks/rasio|Calculator");
+  EXPECT_EQ(row("7-2"), "Pelaporan TKS (Semesteran/Tahunan)|/app/tks|Activity");
+  EXPECT_EQ(row("7-3"), "Profil Risiko|/app/tks?tab=risk|ShieldAlert");
+  EXPECT_EQ(row("7-4"), "Tata Kelola (GCG)|/app/tks?tab=gcg|Award");
+
+  struct Case {
+    const char* id;
+    const char* stored_name;
+    const char* stored_path;
+    const char* after;
+  };
+  const Case cases[] = {
+      // Exactly an old seed: rewritten.
+      {"7-1", "Overview & Indikator", "/app/tks", "Kertas Kerja Rasio (Bulanan)|/app/tks/rasio|Calculator"},
+      {"7-2", "Profil Risiko", "/app/tks", "Pelaporan TKS (Semesteran/Tahunan)|/app/tks|Activity"},
+      // Renamed by an administrator, or the old name in another case, or moved: kept.
+      {"7-3", "Tata Kelola Khusus", "/app/tks", "Tata Kelola Khusus|/app/tks|ShieldAlert"},
+      {"7-4", "matriks komposit", "/app/tks", "matriks komposit|/app/tks|BarChart3"},
+      {"7-5", "Profil Risiko", "/app/tks", "Profil Risiko|/app/tks|Layers"},
+  };
+  for (const auto& c : cases) {
+    Exec("UPDATE " + menu + " SET menu_name = '" + c.stored_name + "', path = '" + c.stored_path + "'" +
+         (std::string_view(c.id) == "7-4" ? ", icon = 'BarChart3'" : "") + " WHERE menu_id = '" + c.id + "'");
+  }
+  Exec("UPDATE " + menu + " SET icon = 'ShieldAlert' WHERE menu_id = '7-2'");
+  ASSERT_TRUE(svc_->RunPatch());
+  for (const auto& c : cases) EXPECT_EQ(row(c.id), c.after) << c.id;
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + menu), 45);
+}
+
 TEST_F(PatchServiceTest, BootstrapAdministratorKeepsAnAssignedRole) {
   AdminExec("ALTER TABLE " + sys_db_ + ".sys_daftar_user ADD COLUMN role_kuvo_id INT DEFAULT NULL");
   AdminExec("INSERT INTO " + sys_db_ + ".sys_daftar_user VALUES (1, 'ADMIN', 3), (2, 'SUPEREDP', 0)");

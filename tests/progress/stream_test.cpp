@@ -79,7 +79,7 @@ TEST(ProgressStream, FinishedJobThroughTheServerGivesOneEventAndItsHeaders) {
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->get_header_value("Content-Type"), "text/event-stream");
   EXPECT_EQ(res->get_header_value("Cache-Control"), "no-cache");
-  EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), "*");
+  EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
   EXPECT_EQ(res->headers.count("Connection"), 1u);
   EXPECT_EQ(res->body, Event(store.Get("obox")));
 }

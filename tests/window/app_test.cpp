@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "app/base64.h"
 #include "app/file_names.h"
@@ -287,7 +289,7 @@ TEST_F(AppTest, PrintPdfDocumentWritesAnOwnerOnlyTempFileAndOpensIt) {
 }
 
 TEST_F(AppTest, CallDispatchesByNameWithJsonArguments) {
-  EXPECT_EQ(App::MethodNames().size(), 10u);
+  EXPECT_EQ(App::MethodNames().size(), 13u);
   desktop_.ScriptOpenDialog([](const auto&) { return std::vector<std::string>{}; });
   EXPECT_EQ(app_.Call("PickFile", R"(["t","n","*.x"])"), "null");
   EXPECT_EQ(app_.Call("PickMultipleFiles", "[]"), "[]");
@@ -298,6 +300,21 @@ TEST_F(AppTest, CallDispatchesByNameWithJsonArguments) {
   EXPECT_THROW(app_.Call("Hapus", "[]"), rovalt::Error);
   EXPECT_THROW(app_.Call("SaveFile", R"([1,2])"), rovalt::Error);
   EXPECT_THROW(app_.Call("SaveFile", "{"), rovalt::Error);
+}
+
+// The page's quit closes the window the way the user's close does: the window's loop returns.
+TEST_F(AppTest, QuitFromThePageEndsTheWindowLoop) {
+  const auto& names = App::MethodNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "Quit"), names.end());
+  rovalt::platform::WindowOptions opts;
+  std::promise<void> started;
+  opts.on_started = [&] { started.set_value(); };
+  std::future<void> loop = std::async(std::launch::async, [&] { desktop_.RunWindow(opts); });
+  started.get_future().wait();
+  EXPECT_EQ(loop.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  EXPECT_EQ(app_.Call("Quit", "[]"), "null");
+  EXPECT_EQ(loop.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(Logged("[Quit]"));
 }
 
 TEST_F(AppTest, StartupCentresTheWindow) {

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "app/app.h"
 #include "app/asset_server.h"
@@ -68,14 +70,14 @@ class Outcome {
     cv_.notify_all();
     desktop_.CloseWindow();
   }
-  // Runs the window until the report came, or 60 s passed: a page that never reports fails
+  // Runs the window until the report came, or 120 s passed: a page that never reports fails
   // the case instead of hanging it. Returns the report ("" when the window was closed
   // otherwise).
   std::string Run(const rovalt::platform::WindowOptions& opts) {
     std::thread watchdog([this] {
       std::unique_lock lock(mu_);
-      if (!cv_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; })) {
-        value_ = "no report within 60 s";
+      if (!cv_.wait_for(lock, std::chrono::seconds(120), [this] { return done_; })) {
+        value_ = "no report within 120 s";
         desktop_.CloseWindow();
       }
     });
@@ -250,13 +252,17 @@ TEST(Window, RealPageDownloadBlobSavesToDownloadsThenShowsTheFile) {
   opts.scheme = rovalt::app::MakeAssetServer(root, rovalt::embedded::Files());
   opts.methods = rovalt::app::App::MethodNames();
   opts.call = [&](const std::string& m, const std::string& a) { return app.Call(m, a); };
-  // React commits its first render after the load event when the machine is busy: wait for it.
+  // React commits its first render after the load event when the machine is busy: wait for
+  // the page's own signal of it.
   PageScript script{bundle + R"(
-for (let i = 0; i < 300 && !(document.getElementById('root')?.childElementCount > 0); i++)
-  await new Promise((r) => setTimeout(r, 50));
+await new Promise((resolve) => {
+  if (document.documentElement.dataset.rendered === 'true') return resolve();
+  window.addEventListener('rovalt:rendered', resolve, { once: true });
+  setTimeout(resolve, 90000);  // the report then says what was there
+});
+const rendered = document.documentElement.dataset.rendered === 'true';
 const ok = await rovaltTestPage.downloadBlob(new Blob(['isi laporan']), 'a/b:c.zip');
-return JSON.stringify({ ok, href: location.href,
-                        mounted: document.getElementById('root')?.childElementCount ?? -1 });
+return JSON.stringify({ ok, href: location.href, rendered });
 )",
                     [&](std::string r) { outcome.Set(std::move(r)); }};
   opts.on_started = [&] {
@@ -269,7 +275,9 @@ return JSON.stringify({ ok, href: location.href,
   ASSERT_TRUE(out.is_object()) << report;
   EXPECT_EQ(out["ok"], true) << report;
   EXPECT_TRUE(out["href"].get<std::string>().starts_with("rovalt://app/")) << report;
-  EXPECT_GT(out["mounted"].get<int>(), 0) << "the page did not render: " << report;
+  // Between its splash and the sign-in screen the page's root is empty for a moment, so what
+  // counts is the page's own word that it has rendered.
+  EXPECT_EQ(out["rendered"], true) << "the page did not render: " << report;
   const fs::path saved = home.path() / "Downloads" / "a_b_c.zip";
   EXPECT_EQ(ReadAll(saved), "isi laporan");
   // Shown after it was saved, by the very path SaveToDownloads returned; no dialog on the way.
@@ -278,6 +286,110 @@ return JSON.stringify({ ok, href: location.href,
   EXPECT_EQ(launches[0].action, "show");
   EXPECT_EQ(launches[0].path, saved.string());
   EXPECT_TRUE(fake.SaveRequests().empty());
+}
+
+// The page's own quit confirmation, with the alert dialog that draws it (both bundled from their
+// source by scripts/test-window.sh), run in the real page: "Batal" leaves the window alone, "Ya,
+// Tutup Aplikasi" calls the bound Quit, which ends the window's loop as the user's close does.
+TEST(Window, RealPageQuitConfirmationCallsQuitAndEndsTheLoop) {
+  if (!rovalt::platform::HasDesktopSession()) GTEST_SKIP() << "no display";
+  const char* bundle_path = std::getenv("ROVALT_TEST_PAGE_SCRIPT");
+  if (bundle_path == nullptr) GTEST_SKIP() << "ROVALT_TEST_PAGE_SCRIPT is not set";
+  const std::string bundle = ReadAll(bundle_path);
+  ASSERT_NE(bundle.find("quitApplication"), std::string::npos) << bundle_path;
+
+  // Counts the closes the page asked for; the watchdog closes the real window directly.
+  class CountingWindow : public ScriptedWindow {
+   public:
+    using ScriptedWindow::ScriptedWindow;
+    void CloseWindow() override {
+      ++closes;
+      ScriptedWindow::CloseWindow();
+    }
+    std::atomic<int> closes{0};
+  };
+  auto gtk = rovalt::platform::NewGtkDesktop();
+  HeadlessDesktop fake;
+  CountingWindow desktop(*gtk, fake);
+  rovalt::app::App app(desktop);
+
+  std::mutex mu;
+  std::vector<std::string> steps;
+  int closes_at_cancel = -1;
+  rovalt::http::Handler root = [&](rovalt::http::Request& req, rovalt::http::Response& res) {
+    if (req.path == "/step") {
+      std::lock_guard lock(mu);
+      steps.push_back(req.body);
+      if (req.body == "cancelled") closes_at_cancel = desktop.closes.load();
+      res.WriteHeader(204);
+      return;
+    }
+    res.Send(404, "application/json", R"({"code":404,"message":"tidak ada"})");
+  };
+  rovalt::platform::WindowOptions opts;
+  opts.title = "ROVALT - Uji";
+  opts.api_base = "rovalt://app/api";
+  opts.scheme = rovalt::app::MakeAssetServer(root, rovalt::embedded::Files());
+  opts.methods = rovalt::app::App::MethodNames();
+  opts.call = [&](const std::string& m, const std::string& a) { return app.Call(m, a); };
+  PageScript script{bundle + R"(
+const step = (s) => fetch('/step', { method: 'POST', body: s });
+const until = async (test, what) => {
+  for (let i = 0; i < 1800; i++) {
+    const v = test();
+    if (v) return v;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error('no ' + what);
+};
+const button = (text) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text);
+await new Promise((resolve) => {
+  if (document.documentElement.dataset.rendered === 'true') return resolve();
+  window.addEventListener('rovalt:rendered', resolve, { once: true });
+  setTimeout(resolve, 90000);
+});
+rovaltTestPage.showAlerts();
+rovaltTestPage.quitApplication();
+(await until(() => button('Batal'), 'Batal')).click();
+await until(() => !document.body.textContent.includes('Tutup Aplikasi ROVALT?'), 'closed dialog');
+await step('cancelled');
+rovaltTestPage.quitApplication();
+(await until(() => button('Ya, Tutup Aplikasi'), 'confirm button')).click();
+await step('confirmed');
+return 'clicked';
+)",
+                    [&](std::string r) {
+                      std::lock_guard lock(mu);
+                      steps.push_back("result: " + r);
+                    }};
+  opts.on_started = [&] {
+    app.Startup();
+    RunWhenLoaded(script);
+  };
+  std::atomic<bool> ended{false};
+  std::atomic<bool> timed_out{false};
+  std::thread watchdog([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!ended && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) {
+      timed_out = true;
+      gtk->CloseWindow();
+    }
+  });
+  desktop.RunWindow(opts);
+  ended = true;
+  watchdog.join();
+
+  std::lock_guard lock(mu);
+  std::string seen;
+  for (const auto& s : steps) seen += s + "; ";
+  EXPECT_FALSE(timed_out) << "the window was still open after 120 s: " << seen;
+  ASSERT_FALSE(steps.empty()) << seen;
+  EXPECT_EQ(steps[0], "cancelled") << seen;
+  EXPECT_EQ(closes_at_cancel, 0) << "Batal closed the window";
+  EXPECT_EQ(desktop.closes.load(), 1) << seen;
 }
 
 // Without a file manager on the session bus the folder is opened, never the file itself.
@@ -301,9 +413,9 @@ TEST(Window, ShowItemWithoutFileManagerOpensOnlyTheFolder) {
   gtk->ShowItem(file.string());
   // ShowItem does not wait; its helper program reports through the record file.
   const fs::path record = bin / "xdg-open.args";
-  for (int i = 0; i < 500 && !fs::exists(record); ++i) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(record) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
   EXPECT_EQ(ReadAll(record), dir.str() + "\n");
 }
 

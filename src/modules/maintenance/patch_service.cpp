@@ -82,10 +82,10 @@ constexpr Menu kAddedMenus[] = {
     {"3-9", "Daftar Hapus Tagih", "/app/slik/hapus-tagih", "Trash2", "3", 9},
     {"99-7", "Scheduler Config", "/app/utility/scheduler", "CalendarClock", "99", 7},
     {"7", "Tingkat Kesehatan (TKS)", "/app/tks", "Activity", nullptr, 7},
-    {"7-1", "Overview & Indikator", "/app/tks", "Activity", "7", 1},
-    {"7-2", "Profil Risiko", "/app/tks", "ShieldAlert", "7", 2},
-    {"7-3", "Tata Kelola (GCG)", "/app/tks", "Award", "7", 3},
-    {"7-4", "Matriks Komposit", "/app/tks", "BarChart3", "7", 4},
+    {"7-1", "Kertas Kerja Rasio (Bulanan)", "/app/tks/rasio", "Calculator", "7", 1},
+    {"7-2", "Pelaporan TKS (Semesteran/Tahunan)", "/app/tks", "Activity", "7", 2},
+    {"7-3", "Profil Risiko", "/app/tks?tab=risk", "ShieldAlert", "7", 3},
+    {"7-4", "Tata Kelola (GCG)", "/app/tks?tab=gcg", "Award", "7", 4},
     {"7-5", "Transparansi TKTPS", "/app/tks?tab=transparansi", "Layers", "7", 5},
     {"7-6", "Ekspor VOZAV OJK", "/app/tks?tab=generate", "FileText", "7", 6},
     {"8", "Rencana Bisnis (RBB)", "/app/rbb/proses", "TrendingUp", nullptr, 8},
@@ -93,6 +93,22 @@ constexpr Menu kAddedMenus[] = {
     {"10", "Strategi Anti-Fraud (SAFT)", "/app/saft/proses", "ShieldAlert", nullptr, 10},
     {"11", "PKAP & EKAP (Akuntan Publik)", "/app/pkap/proses", "UserCheck", nullptr, 11},
     {"12", "Keuangan Berkelanjutan (LSF)", "/app/lsf/proses", "Leaf", nullptr, 12},
+};
+
+// Rows an earlier seed wrote for the health-rating menus under other names than the page shows
+// for their ids (granting "7-2" showed a screen other than the one named). A run brings such a
+// row to its kAddedMenus form only while it still holds exactly the old name and path, so a row
+// an administrator edited stays as it is.
+struct OldSeed {
+  const char* id;
+  const char* name;
+  const char* path;
+};
+constexpr OldSeed kOldTksSeeds[] = {
+    {"7-1", "Overview & Indikator", "/app/tks"},
+    {"7-2", "Profil Risiko",        "/app/tks"},
+    {"7-3", "Tata Kelola (GCG)",    "/app/tks"},
+    {"7-4", "Matriks Komposit",     "/app/tks"},
 };
 
 // Errors that only say the change is already there: duplicate column, duplicate key name,
@@ -350,7 +366,7 @@ void InsertMenu(const Runner& run, const std::string& q, const Menu& m, bool ign
 }
 
 void PatchSysDatabase(const Runner& run, const std::string& sys, std::vector<PatchResult>& out) {
-  const std::string q = db::QuoteIdent(sys);
+  const std::string q = db::QuoteDatabase(sys);
   std::vector<std::string> tables;
   {
     std::string data(kSysTables);
@@ -406,6 +422,15 @@ void PatchSysDatabase(const Runner& run, const std::string& sys, std::vector<Pat
                             ".sys_kuvo_role_menu (role_id, menu_id, can_view, can_add, can_edit, "
                             "can_delete) ";
   run.Exec(grant + "SELECT 1, menu_id, 1, 1, 1, 1 FROM " + q + ".sys_kuvo_menu");
+  for (const auto& old : kOldTksSeeds) {
+    for (const auto& m : kAddedMenus) {
+      if (std::string_view(m.id) != old.id) continue;
+      run.Exec("UPDATE " + q + ".sys_kuvo_menu SET menu_name = ?, path = ?, icon = ? "
+               "WHERE menu_id = ? AND BINARY menu_name = ? AND BINARY path = ?",
+               {db::V(m.name), db::V(m.path), db::V(m.icon), db::V(old.id), db::V(old.name),
+                db::V(old.path)});
+    }
+  }
   for (const auto& m : kAddedMenus) {
     InsertMenu(run, q, m, true);
     run.Exec(grant + "VALUES (1, ?, 1, 1, 1, 1)", {db::V(m.id)});
@@ -427,7 +452,7 @@ bool SysNeedsPatch(const Runner& run, const std::string& sys) {
         "TABLE_NAME = 'sys_daftar_user' AND COLUMN_NAME = 'role_kuvo_id'",
         {sys});
     if (col == 0) return true;
-    return run.Count("SELECT COUNT(*) FROM " + db::QuoteIdent(sys) + ".sys_kuvo_menu", {}) == 0;
+    return run.Count("SELECT COUNT(*) FROM " + db::QuoteDatabase(sys) + ".sys_kuvo_menu", {}) == 0;
   } catch (const std::exception&) {
     return true;
   }
@@ -594,17 +619,33 @@ std::optional<std::vector<PatchResult>> PatchService::RunPatch(Clock::time_point
   return out;
 }
 
-std::thread StartStartupPatchTask(PatchService& svc) {
-  return std::thread([&svc] {
-    ROVALT_LOG("🚀 Memeriksa struktur tabel inti pelaporan & sistem pada startup...");
-    try {
-      svc.EnsureCoreTables();
-    } catch (const std::exception& e) {
-      ROVALT_LOG("⚠️ EnsureCoreTables catatan: {}", e.what());
-      return;
-    }
-    ROVALT_LOG("✅ Struktur tabel inti siap (Tabel pelaporan, sys_role, sys_kuvo_menu siap).");
-  });
+std::thread StartStartupPatchTask(PatchService& svc, utils::ReadinessGate& done) {
+  // Whoever waits for the start-up patch must not wait for a task that has given up: the gate
+  // opens on every way out, a failed log line and a failed thread start included.
+  struct OpenAtEnd {
+    utils::ReadinessGate& gate;
+    ~OpenAtEnd() { gate.Open(); }
+  };
+  try {
+    return std::thread([&svc, &done] {
+      const OpenAtEnd open{done};
+      ROVALT_LOG("🚀 Memeriksa struktur tabel inti pelaporan & sistem pada startup...");
+      try {
+        svc.EnsureCoreTables();
+      } catch (const std::exception& e) {
+        ROVALT_LOG("⚠️ EnsureCoreTables catatan: {}", e.what());
+        return;
+      } catch (...) {
+        // Escaping the thread would end the process.
+        ROVALT_LOG("⚠️ EnsureCoreTables catatan: kesalahan tidak dikenal");
+        return;
+      }
+      ROVALT_LOG("✅ Struktur tabel inti siap (Tabel pelaporan, sys_role, sys_kuvo_menu siap).");
+    });
+  } catch (...) {
+    done.Open();
+    throw;
+  }
 }
 
 }  // namespace rovalt::service

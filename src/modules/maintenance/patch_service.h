@@ -18,6 +18,7 @@
 #include "config/config.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
+#include "pkg/utils/readiness_gate.h"
 
 namespace rovalt::service {
 
@@ -68,8 +69,11 @@ class PatchService {
   std::atomic<bool> running_{false};
 };
 
-// The start-up patch task: runs EnsureCoreTables on a thread of its own with its log lines.
-// REQUIRES: the caller joins the returned thread before `svc` (and the pools it uses) go.
-std::thread StartStartupPatchTask(PatchService& svc);
+// The start-up patch task: runs EnsureCoreTables on a thread of its own with its log lines and
+// opens `done` when it ends, however it ends (also when the thread cannot be started, before
+// the error is thrown on).
+// REQUIRES: the caller joins the returned thread before `svc` (and the pools it uses) and
+// `done` go.
+std::thread StartStartupPatchTask(PatchService& svc, utils::ReadinessGate& done);
 
 }  // namespace rovalt::service

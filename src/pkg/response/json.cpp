@@ -12,9 +12,11 @@ void AppendEscapedCodeUnit(std::string& out, unsigned cu) {
   out += buf;
 }
 
+}  // namespace
+
 // Escapes like the page's own decoder expects: short escapes for the usual controls, \u00XX for
 // the rest, HTML-significant characters always escaped. Invalid UTF-8 becomes U+FFFD.
-void AppendString(std::string& out, const std::string& s) {
+void AppendQuoted(std::string& out, std::string_view s) {
   out += '"';
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
@@ -58,11 +60,13 @@ void AppendString(std::string& out, const std::string& s) {
       continue;
     }
     if (cp == 0x2028 || cp == 0x2029) AppendEscapedCodeUnit(out, cp);
-    else out.append(s, i, len);
+    else out.append(s.substr(i, len));
     i += len;
   }
   out += '"';
 }
+
+namespace {
 
 template <class J>
 void Write(std::string& out, const J& v, int indent, int depth) {
@@ -80,7 +84,7 @@ void Write(std::string& out, const J& v, int indent, int depth) {
         if (!first) out += ',';
         first = false;
         newline(depth + 1);
-        AppendString(out, it.key());
+        AppendQuoted(out, it.key());
         out += indent < 0 ? ":" : ": ";
         Write(out, it.value(), indent, depth + 1);
       }
@@ -103,7 +107,7 @@ void Write(std::string& out, const J& v, int indent, int depth) {
       return;
     }
     case nlohmann::detail::value_t::string:
-      AppendString(out, v.template get_ref<const std::string&>());
+      AppendQuoted(out, v.template get_ref<const std::string&>());
       return;
     case nlohmann::detail::value_t::binary:
       out += "null";

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace rovalt::json {
 
@@ -19,6 +20,10 @@ using OrderedJson = nlohmann::ordered_json;
 // indent < 0: compact; otherwise pretty-printed with that many spaces per level (no final newline).
 std::string Encode(const Json& value, int indent = -1);
 std::string Encode(const OrderedJson& value, int indent = -1);
+
+// Appends `s` as a JSON string literal with the escapes Encode uses (for writers that stream a
+// document piece by piece instead of building it).
+void AppendQuoted(std::string& out, std::string_view s);
 
 // Encode(value) + "\n": the body of a JSON reply.
 std::string EncodeDocument(const Json& value);

@@ -1,0 +1,41 @@
+#pragma once
+// Pieces the backup and the two restores share (internal to the module).
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "modules/maintenance/backup_file_writer.h"
+#include "pkg/database/database.h"
+
+namespace rovalt::service::backup_detail {
+
+inline constexpr unsigned kErrNoSuchTable = 1146;  // ER_NO_SUCH_TABLE
+
+inline std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+inline int64_t NowMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Writes the rows of `db`.`table` as an array. A table that does not exist gives [] and false;
+// any other failure throws rovalt::Error "gagal membaca tabel <label>: <cause>".
+// REQUIRES: `conn` has no other result open.
+bool WriteTableRows(db::Conn& conn, BackupJsonWriter& w, const std::string& db,
+                    const std::string& table, const std::string& label);
+
+// A pool of its own on the reporting database, so that SHOW CREATE and a `ddl` see it as the
+// current database (MariaDB then writes and reads names unqualified). Opens nothing yet.
+db::PoolPtr ReportingPool(const db::PoolPtr& main, const std::string& reporting_name);
+
+// The file's size; throws rovalt::Error "berkas backup melebihi batas <bound>" past `limit`.
+void CheckFileSize(const std::string& path, uint64_t limit);
+
+}  // namespace rovalt::service::backup_detail

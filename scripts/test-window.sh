@@ -25,13 +25,25 @@ check() {  # check NAME COMMAND...
 
 # 1. The C++ window suite, now with a display. Each case runs in a process of its own, as ctest
 #    runs them (one window per process); under Xvfb a skipped case counts as failed.
-#    The page's downloadBlob, bundled from its source, is what one case runs inside the real page.
+#    The page's downloadBlob and its quit confirmation (with the alert dialog that draws it),
+#    bundled from their source, are what two cases run inside the real page.
 PAGE_SCRIPT="$OUT/page-download.js"
 rm -f "$PAGE_SCRIPT"
-(cd "$ROOT/web" && echo "export { downloadBlob } from './src/lib/fileSave';" |
+(cd "$ROOT/web" && cat <<'TSX' |
+export { downloadBlob } from './src/lib/fileSave';
+export { quitApplication } from './src/features/shell/quitApplication';
+import { createElement } from 'react';
+import { createRoot } from 'react-dom/client';
+import { GlobalAlertListener } from './src/features/shell/GlobalAlertListener';
+export function showAlerts() {
+  const el = document.createElement('div');
+  document.body.append(el);
+  createRoot(el).render(createElement(GlobalAlertListener));
+}
+TSX
   ./node_modules/.bin/esbuild --bundle --format=iife --global-name=rovaltTestPage \
-    --sourcefile=page-download.ts --loader=ts --tsconfig=tsconfig.json --log-level=warning \
-    --outfile="$PAGE_SCRIPT") || echo "the page's download code could not be bundled (npm ci in web/)"
+    --sourcefile=page-download.tsx --loader=tsx --jsx=automatic --tsconfig=tsconfig.json --log-level=warning \
+    --outfile="$PAGE_SCRIPT") || echo "the page's code could not be bundled (npm ci in web/)"
 if [ -x "$TEST_BIN" ]; then
   : >"$OUT/test_window.log"
   suite=""; cases=0
@@ -73,25 +85,33 @@ centred() {
 # run_window BANK TITLE SHOT: starts rovalt, waits for a window titled TITLE, screenshots it,
 # stops rovalt with SIGTERM and checks the shutdown.
 run_window() {
-  local bank="$1" title="$2" shot="$3" dir pid i children=""
+  local bank="$1" title="$2" shot="$3" dir pid children="" until
   dir="$(mktemp -d)"
   printf '{"server":{"port":%s,"bpr_name":"%s"}}\n' "$(free_port)" "$bank" >"$dir/config.json"
   (cd "$dir" && exec env -u HEADLESS HOME="$dir" "$BIN" >"$dir/out.log" 2>&1) &
   pid=$!
-  for i in $(seq 1 150); do
+  local until=$((SECONDS + 90))
+  while [ "$SECONDS" -lt "$until" ]; do
     xwd -name "$title" -silent -out "$dir/win.xwd" 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
   done
   check "window titled '$title' opens" test -s "$dir/win.xwd"
   if [ -n "$shot" ] && [ -s "$dir/win.xwd" ]; then
-    # Give the page time to draw its first screen before the picture.
-    sleep 4
-    xwd -name "$title" -silent -out "$dir/win.xwd" 2>/dev/null
-    /usr/bin/convert "$dir/win.xwd" "$shot" 2>/dev/null
+    # The page draws its first screen some time after the window maps: take pictures until one
+    # shows the drawn page (the sign-in screen: many colours, not the bare background).
+    local colours=0
+    until=$((SECONDS + 90))
+    while [ "$SECONDS" -lt "$until" ]; do
+      xwd -name "$title" -silent -out "$dir/win.xwd" 2>/dev/null &&
+        /usr/bin/convert "$dir/win.xwd" "$shot" 2>/dev/null &&
+        colours="$(/usr/bin/identify -format '%k' "$shot" 2>/dev/null || echo 0)"
+      [ "${colours:-0}" -gt 500 ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.5
+    done
     check "window is 1366x868 ($shot)" test "$(/usr/bin/identify -format '%wx%h' "$shot" 2>/dev/null)" = "1366x868"
-    # The drawn page (the sign-in screen), not the bare background colour of the window.
-    check "the page is drawn (many colours)" test "$(/usr/bin/identify -format '%k' "$shot" 2>/dev/null || echo 0)" -gt 500
+    check "the page is drawn (many colours)" test "${colours:-0}" -gt 500
   fi
   if [ -s "$dir/win.xwd" ]; then
     check "window is centred on the screen" centred "$title"
@@ -100,12 +120,14 @@ run_window() {
   children="$(pgrep -P "$pid" | tr '\n' ' ')"
   kill -TERM "$pid" 2>/dev/null
   local rc=0
-  for i in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  until=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$until" ]; do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; rc=137; else wait "$pid"; rc=$?; fi
   check "SIGTERM closes the window, exit 0" test "$rc" -eq 0
   check "farewell line logged" grep -q "✨ ROVALT Desktop berhasil ditutup dengan aman. Sampai jumpa!" "$dir/out.log"
   local left=""
-  for i in $(seq 1 50); do
+  until=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$until" ]; do
     left=""
     for c in $children; do [ -d "/proc/$c" ] && [ "$(awk '{print $3}' "/proc/$c/stat" 2>/dev/null)" != Z ] && left="$left $c"; done
     [ -z "$left" ] && break

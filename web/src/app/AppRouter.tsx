@@ -1,30 +1,39 @@
 import { useEffect } from 'react';
-import { Navigate, Outlet, Route, Routes } from 'react-router';
+import { Navigate, Route, Routes } from 'react-router';
 import dayjs from 'dayjs';
 import timezone from 'dayjs/plugin/timezone';
 import utc from 'dayjs/plugin/utc';
-import { MenuManagementPage } from '@/features/admin/MenuManagementPage';
-import { RoleManagementPage } from '@/features/admin/RoleManagementPage';
-import { UserManagementPage } from '@/features/admin/UserManagementPage';
-import { AboutRovalt } from '@/features/shell/AboutRovalt';
 import { ComingSoon } from '@/features/shell/ComingSoon';
-import { GlobalAlertListener } from '@/features/shell/GlobalAlertListener';
 import { Login } from '@/features/shell/Login';
+import { MainLayout } from '@/features/shell/MainLayout';
 import { ProtectedRoute } from '@/features/shell/ProtectedRoute';
 import { SplashScreen } from '@/features/shell/SplashScreen';
+import { ROUTE_REDIRECTS, WORKSPACE_ROUTES } from '@/lib/workspaceRoutes';
 import { useAuthStore } from '@/stores/authStore';
+import { resolveScreen, WORKSPACE_SCREENS } from './workspaceScreens';
 
 dayjs.extend(utc);
 dayjs.extend(timezone);
 
-// Until the main layout exists, the signed-in screens are drawn in this plain frame.
-function AppFrame() {
-  return (
-    <div className="min-h-screen bg-slate-50 text-slate-800 dark:bg-slate-950 dark:text-slate-100">
-      <Outlet />
-      <GlobalAlertListener />
-    </div>
-  );
+const HOME = '/app';
+const childPath = (address: string) => address.slice(HOME.length + 1);
+
+// Under /app: the home screen, one route per workspace address, the redirects, the placeholder.
+// The layout draws the workspace screens in their tabs itself and reaches these routes only for
+// addresses the workspace table does not know.
+function appRoutes() {
+  const Home = WORKSPACE_SCREENS[WORKSPACE_ROUTES[HOME].screen] ?? ComingSoon;
+  return [
+    <Route key="index" index element={<Home />} />,
+    ...Object.entries(WORKSPACE_ROUTES)
+      .filter(([address]) => address !== HOME)
+      .map(([address, entry]) => {
+        const Screen = WORKSPACE_SCREENS[entry.screen] ?? ComingSoon;
+        return <Route key={address} path={childPath(address)} element={<Screen />} />;
+      }),
+    ...Object.entries(ROUTE_REDIRECTS).map(([from, to]) => <Route key={from} path={childPath(from)} element={<Navigate to={to} replace />} />),
+    <Route key="*" path="*" element={<ComingSoon />} />,
+  ];
 }
 
 export function AppRouter() {
@@ -43,17 +52,11 @@ export function AppRouter() {
         path="/app"
         element={
           <ProtectedRoute>
-            <AppFrame />
+            <MainLayout resolveScreen={resolveScreen} />
           </ProtectedRoute>
         }
       >
-        <Route index element={<ComingSoon />} />
-        <Route path="about" element={<AboutRovalt />} />
-        <Route path="pengaturan" element={<Navigate to="user" replace />} />
-        <Route path="pengaturan/user" element={<UserManagementPage />} />
-        <Route path="pengaturan/menu" element={<MenuManagementPage />} />
-        <Route path="pengaturan/role" element={<RoleManagementPage />} />
-        <Route path="*" element={<ComingSoon />} />
+        {appRoutes()}
       </Route>
       <Route path="*" element={<Navigate to={user ? '/app' : '/login'} replace />} />
     </Routes>

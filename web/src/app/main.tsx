@@ -1,4 +1,4 @@
-import { StrictMode } from 'react';
+import { StrictMode, useEffect, type ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { HashRouter } from 'react-router';
@@ -11,6 +11,7 @@ import { installDesktopBridge } from '@/lib/desktopBridge';
 import { installDownloadLinks } from '@/lib/downloadLinks';
 import { setupApiInterceptor } from '@/lib/interceptor';
 import '@/stores/themeStore';
+import '@/stores/zoomStore';
 import { AppRouter } from './AppRouter';
 import { GlobalErrorBoundary } from './GlobalErrorBoundary';
 import { createQueryClient } from './queryClient';
@@ -23,14 +24,27 @@ installDesktopBridge();
 
 const queryClient = createQueryClient();
 
+// The first commit is announced once: whoever waits for the page to be up (the window's own
+// checks, a slow machine's first paint) waits for this instead of guessing a time.
+function AnnounceFirstRender({ children }: { children: ReactNode }) {
+  useEffect(() => {
+    if (document.documentElement.dataset.rendered === 'true') return;
+    document.documentElement.dataset.rendered = 'true';
+    window.dispatchEvent(new Event('rovalt:rendered'));
+  }, []);
+  return children;
+}
+
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <GlobalErrorBoundary>
-      <QueryClientProvider client={queryClient}>
-        <HashRouter>
-          <AppRouter />
-        </HashRouter>
-      </QueryClientProvider>
-    </GlobalErrorBoundary>
+    <AnnounceFirstRender>
+      <GlobalErrorBoundary>
+        <QueryClientProvider client={queryClient}>
+          <HashRouter>
+            <AppRouter />
+          </HashRouter>
+        </QueryClientProvider>
+      </GlobalErrorBoundary>
+    </AnnounceFirstRender>
   </StrictMode>,
 );

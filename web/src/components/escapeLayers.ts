@@ -28,3 +28,11 @@ export function useEscapeLayer(handler: (event: KeyboardEvent) => void, active: 
     };
   }, [active]);
 }
+
+/**
+ * How many layers are open now. A part of a screen that takes keys of its own can keep the count
+ * from when it was last used: a larger count means an overlay opened after it is on top.
+ */
+export function escapeLayerCount(): number {
+  return layers.length;
+}

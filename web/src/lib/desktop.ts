@@ -21,6 +21,13 @@ export interface DesktopApp {
   ClearLogs?: () => Promise<void>;
   OpenLogFolder?: () => Promise<void>;
   PrintPdfDocument?: (name: string, base64: string) => Promise<string>;
+  // Closes the window; the process then shuts down as when the user closes it.
+  Quit?: () => Promise<void>;
+  // Big files, streamed natively (no Base64 through the page): a reply of the REST API saved
+  // into Downloads (answers the path), and a natively picked file sent as multipart "file"
+  // (an empty url only picks: answers {name, size}; then the url sends it: {status, body, name}).
+  DownloadToDownloads?: (url: string, name: string, authorization: string) => Promise<string>;
+  UploadPickedFile?: (url: string, accept: string, authorization: string) => Promise<unknown>;
 }
 
 declare global {

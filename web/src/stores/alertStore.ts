@@ -17,6 +17,11 @@ export interface AlertOptions {
   confirmButtonText?: string;
   showCancelButton?: boolean;
   cancelButtonText?: string;
+  /** CSS colours of the two buttons; absent, the icon's colour and the plain outline. */
+  confirmButtonColor?: string;
+  cancelButtonColor?: string;
+  /** The confirm button first, the cancel button after it. */
+  reverseButtons?: boolean;
   allowOutsideClick?: boolean;
   input?: string;
   inputPlaceholder?: string;

@@ -1,6 +1,7 @@
 import { create } from 'zustand';
 import { createJSONStorage, persist } from 'zustand/middleware';
 import { apiFetch } from '@/lib/api';
+import { LOADED, failureOf, type LoadOutcome } from './referenceCache';
 
 export interface ParameterRow {
   KEYNAME?: string;
@@ -13,8 +14,9 @@ interface ParameterState {
   list: ParameterRow[];
   isLoading: boolean;
   isLoaded: boolean;
-  // Parameters never expire by time; only a forced load renews them.
-  loadParameters: (token?: string, force?: boolean) => Promise<void>;
+  // Parameters never expire by time; only a forced load renews them. Never rejects; a failed
+  // load keeps the values held.
+  loadParameters: (token?: string, force?: boolean) => Promise<LoadOutcome>;
   getParameter: (key: string) => string | undefined;
 }
 
@@ -27,7 +29,7 @@ export const useParameterStore = create<ParameterState>()(
       isLoaded: false,
       getParameter: (key) => (Object.hasOwn(get().parameters, key) ? get().parameters[key] : undefined),
       loadParameters: async (token, force = false) => {
-        if (get().isLoaded && !force) return;
+        if (get().isLoaded && !force) return LOADED;
         set({ isLoading: true });
         try {
           const reply = await apiFetch<ParameterRow[]>('/setting-parameter', {
@@ -37,9 +39,11 @@ export const useParameterStore = create<ParameterState>()(
           const parameters = { ...get().parameters };
           for (const row of list) if (row.KEYNAME) parameters[row.KEYNAME] = row.KEYVALUE ?? '';
           set({ list, parameters, isLoaded: true, isLoading: false });
+          return LOADED;
         } catch (err) {
           console.warn('Gagal memuat parameter sistem', err);
           set({ isLoading: false });
+          return failureOf(err);
         }
       },
     }),

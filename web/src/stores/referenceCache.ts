@@ -7,12 +7,25 @@ export interface OptionRow {
   [key: string]: unknown;
 }
 
+/** How a load ended: `ok` false when the store got no answer, with the first failure's text. */
+export interface LoadOutcome {
+  ok: boolean;
+  message?: string;
+}
+
+export const LOADED: LoadOutcome = { ok: true };
+
+export function failureOf(err: unknown): LoadOutcome {
+  return { ok: false, message: err instanceof Error && err.message ? err.message : undefined };
+}
+
 export interface ReferenceState {
   data: Record<string, OptionRow[]>;
   isLoading: boolean;
   isLoaded: boolean;
   lastLoaded: number | null;
-  loadReferences: (token?: string, force?: boolean) => Promise<void>;
+  /** Never rejects: a list that gets no answer keeps its cached rows. */
+  loadReferences: (token?: string, force?: boolean) => Promise<LoadOutcome>;
   getOptions: (key: string) => OptionRow[];
 }
 

@@ -1,5 +1,5 @@
 import { apiFetch } from '@/lib/api';
-import { createReferenceStore, isFresh, type OptionRow } from './referenceCache';
+import { LOADED, createReferenceStore, failureOf, isFresh, type OptionRow } from './referenceCache';
 
 interface ReferenceList {
   key: string;
@@ -51,35 +51,57 @@ export const REFERENCE_LISTS: ReferenceList[] = [
 
 const CHUNK = 5;
 
-async function fetchList(list: ReferenceList, token?: string): Promise<OptionRow[]> {
+type ListAnswer = { rows: OptionRow[] } | { failure: unknown };
+
+async function fetchList(list: ReferenceList, token?: string): Promise<ListAnswer> {
   try {
     const reply = await apiFetch<OptionRow[]>('/raw-query', {
       method: 'POST',
       headers: token ? { Authorization: `Bearer ${token}` } : undefined,
       body: { query: list.sql },
     });
-    return Array.isArray(reply.responseData) ? reply.responseData : [];
-  } catch {
+    return { rows: Array.isArray(reply.responseData) ? reply.responseData : [] };
+  } catch (failure) {
     console.warn(`⚠️ Gagal load referensi ${list.key}`);
-    return [];
+    return { failure };
   }
 }
 
 export const useReferenceStore = createReferenceStore('reference-cache-v2', (set, get) => ({
   loadReferences: async (token, force = false) => {
     const started = Date.now();
-    if (!force && isFresh(get(), started)) return;
+    if (!force && isFresh(get(), started)) return LOADED;
     set({ isLoading: true });
     try {
+      const cached = get().data;
       const data: Record<string, OptionRow[]> = {};
+      let answered = false;
+      let firstFailure: unknown;
       for (let i = 0; i < REFERENCE_LISTS.length; i += CHUNK) {
         const chunk = REFERENCE_LISTS.slice(i, i + CHUNK);
-        const rows = await Promise.all(chunk.map((l) => fetchList(l, token)));
-        chunk.forEach((l, j) => (data[l.key] = rows[j]));
+        const answers = await Promise.all(chunk.map((l) => fetchList(l, token)));
+        chunk.forEach((l, j) => {
+          const a = answers[j];
+          if ('rows' in a) {
+            data[l.key] = a.rows;
+            answered = true;
+          } else {
+            // A list the server did not give keeps what the cache had: a failed reload never
+            // empties the drop-downs.
+            data[l.key] = cached[l.key] ?? [];
+            firstFailure ??= a.failure;
+          }
+        });
+      }
+      if (!answered) {
+        set({ data, isLoading: false });
+        return failureOf(firstFailure);
       }
       set({ data, isLoaded: true, isLoading: false, lastLoaded: started });
-    } catch {
+      return LOADED;
+    } catch (err) {
       set({ isLoading: false });
+      return failureOf(err);
     }
   },
 }));

@@ -1,5 +1,5 @@
 import { apiFetch } from '@/lib/api';
-import { createReferenceStore, isFresh, type OptionRow } from './referenceCache';
+import { LOADED, createReferenceStore, failureOf, isFresh, type OptionRow } from './referenceCache';
 
 const USERS_SQL = 'SELECT user_id, user_name, nama_lengkap, unit_kerja FROM sys_daftar_user ORDER BY user_id';
 
@@ -8,7 +8,7 @@ export const useSysReferenceStore = createReferenceStore('sys-reference-cache-v2
     const now = Date.now();
     if (!force && isFresh(get(), now)) {
       set({ isLoaded: true, lastLoaded: now });
-      return;
+      return LOADED;
     }
     set({ isLoading: true });
     try {
@@ -19,8 +19,10 @@ export const useSysReferenceStore = createReferenceStore('sys-reference-cache-v2
       });
       const users = Array.isArray(reply.responseData) ? reply.responseData : [];
       set({ data: { ...get().data, sys_daftar_user: users }, isLoaded: true, isLoading: false, lastLoaded: now });
-    } catch {
+      return LOADED;
+    } catch (err) {
       set({ isLoading: false });
+      return failureOf(err);
     }
   },
 }));

@@ -137,6 +137,8 @@ async function grantThroughScreens(page, base, passwords, assert, out) {
   await page.evaluate(() => {
     location.hash = '/app/pengaturan/role';
   });
+  // The role screen lives on in its workspace tab with the new role still chosen.
+  await page.getByRole('button', { name: /^admin ID: 1/ }).click();
   await page.getByText('Role Administrator Utama:').waitFor();
   await page.evaluate(() => document.documentElement.classList.add('dark'));
   await page.waitForTimeout(400); // the colour transitions end before the picture is taken

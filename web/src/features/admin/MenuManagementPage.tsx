@@ -1,6 +1,7 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { CheckCircle2, FolderTree, GitBranch, Layers, Pencil, Plus, Trash2 } from 'lucide-react';
 import { SelectPicker } from '@/components/SelectPicker';
+import { useTabSheet } from '@/lib/tabSheets';
 import { useAlertStore } from '@/stores/alertStore';
 import { failureText, loadMenus, sendAdminWrite, type MenuItem } from './adminApi';
 import { matchesSearch } from './listing';
@@ -24,6 +25,16 @@ import {
 
 const PAGE_SIZES = [10, 20, 50, 100];
 const MENU_COLUMNS = ['#', 'Menu ID', 'Nama Menu', 'Hierarki Induk', 'URL Path', 'Icon', 'Urutan', 'Status', 'Aksi'];
+// The list's data columns as the tab export writes them.
+const MENU_SHEET_COLUMNS = [
+  { key: 'menu_id', label: 'Menu ID' },
+  { key: 'menu_name', label: 'Nama Menu' },
+  { key: 'parent', label: 'Hierarki Induk' },
+  { key: 'path', label: 'URL Path' },
+  { key: 'icon', label: 'Icon' },
+  { key: 'order_num', label: 'Urutan' },
+  { key: 'status', label: 'Status' },
+];
 const isRoot = (m: MenuItem) => !m.parent_id;
 const isOn = (m: MenuItem) => Number(m.aktif) === 1;
 const menuPath = (id: string) => `/menus/${encodeURIComponent(id)}`;
@@ -171,6 +182,22 @@ export function MenuManagementPage() {
     [menus, search, category, status],
   );
   const { view, size, setPage, setSize, narrow } = usePaging(filtered);
+  const listBox = useRef<HTMLDivElement>(null);
+  useTabSheet(
+    () => ({
+      columns: MENU_SHEET_COLUMNS,
+      rows: filtered.map((m) => ({
+        menu_id: m.menu_id,
+        menu_name: m.menu_name,
+        parent: isRoot(m) ? 'Root Utama' : (names.get(m.parent_id!) ?? m.parent_id),
+        path: m.path || 'Header / Group',
+        icon: m.icon || '-',
+        order_num: m.order_num,
+        status: isOn(m) ? 'Aktif' : 'Nonaktif',
+      })),
+    }),
+    listBox,
+  );
   const rootCount = menus.filter(isRoot).length;
 
   const openNew = () =>
@@ -243,7 +270,7 @@ export function MenuManagementPage() {
         <StatCard label="Status Aktif" value={menus.filter(isOn).length} icon={<CheckCircle2 size={18} />} />
       </div>
 
-      <div className={cardClass}>
+      <div ref={listBox} className={cardClass}>
         <FilterBar
           search={search}
           searchPlaceholder="Cari menu berdasarkan ID, nama menu, path, atau icon..."

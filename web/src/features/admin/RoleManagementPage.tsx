@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ChevronDown, ChevronLeft, ChevronRight, KeyRound, Loader2, Pencil, Plus, Save, ShieldCheck, Trash2 } from 'lucide-react';
+import { useTabSheet } from '@/lib/tabSheets';
 import { useAlertStore } from '@/stores/alertStore';
 import { failureText, loadMenus, loadRoleGrants, loadRoles, sendAdminWrite, type MenuItem, type RoleItem } from './adminApi';
 import { matchesSearch, pageWindow } from './listing';
@@ -8,6 +9,12 @@ import { cardClass, EditDialog, FieldLabel, primaryButton, RefreshButton, PageHe
 
 const ROLES_PER_PAGE = 6;
 const ADMIN_ROLE = 1;
+// The role list as the tab export writes it.
+const ROLE_SHEET_COLUMNS = [
+  { key: 'role_id', label: 'ID' },
+  { key: 'role_name', label: 'Role' },
+  { key: 'keterangan', label: 'Keterangan' },
+];
 
 function RoleDialog({ role, onClose, onSaved }: { role: RoleItem | null; onClose: () => void; onSaved: () => void }) {
   const showAlert = useAlertStore((s) => s.showAlert);
@@ -178,6 +185,14 @@ export function RoleManagementPage() {
   const isAdmin = selected?.role_id === ADMIN_ROLE;
   const matching = roles.filter((r) => matchesSearch(roleSearch, [r.role_name, r.keterangan, String(r.role_id)]));
   const rolesView = pageWindow(matching, rolePage, ROLES_PER_PAGE);
+  const roleList = useRef<HTMLElement>(null);
+  useTabSheet(
+    () => ({
+      columns: ROLE_SHEET_COLUMNS,
+      rows: matching.map((r) => ({ role_id: r.role_id, role_name: r.role_name, keterangan: r.keterangan || 'Tanpa deskripsi.' })),
+    }),
+    roleList,
+  );
 
   const save = async () => {
     if (!selected) return;
@@ -240,7 +255,7 @@ export function RoleManagementPage() {
       </PageHeader>
 
       <div className="grid grid-cols-1 gap-5 lg:grid-cols-[340px_1fr]">
-        <section className={`${cardClass} flex flex-col gap-3 p-4`} aria-label="Daftar Tingkatan Role">
+        <section ref={roleList} className={`${cardClass} flex flex-col gap-3 p-4`} aria-label="Daftar Tingkatan Role">
           <div className="flex items-center justify-between">
             <h2 className="text-sm font-semibold text-slate-900 dark:text-white">Daftar Tingkatan Role</h2>
             <span className="rounded-full bg-blue-50 px-2 py-0.5 text-xs font-semibold text-blue-700 dark:bg-blue-500/15 dark:text-blue-300">{`${roles.length} Role`}</span>

@@ -1,6 +1,7 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { AlertTriangle, Building2, KeyRound, ShieldCheck, UserCheck, UserCog, Users, UserX } from 'lucide-react';
 import { SelectPicker } from '@/components/SelectPicker';
+import { useTabSheet } from '@/lib/tabSheets';
 import { useAlertStore } from '@/stores/alertStore';
 import { loadRoles, loadUsers, sendAdminWrite, type RoleItem, type UserItem } from './adminApi';
 import { initials, matchesSearch, officeLabel } from './listing';
@@ -25,6 +26,19 @@ import {
 const NO_ROLE = '__none__';
 const PAGE_SIZES = [10, 25, 50, 100];
 const USER_COLUMNS = ['#', 'Akun Pengguna', 'Nama Lengkap', 'Unit Kerja / Cabang', 'Hak Akses Role', 'Pengaturan'];
+// The list's data columns as the tab export writes them.
+const USER_SHEET_COLUMNS = [
+  { key: 'user_name', label: 'Akun Pengguna' },
+  { key: 'nama_lengkap', label: 'Nama Lengkap' },
+  { key: 'unit_kerja', label: 'Unit Kerja / Cabang' },
+  { key: 'role', label: 'Hak Akses Role' },
+];
+
+function roleLabel(user: UserItem): string {
+  if (user.role_id === null || user.role_id === undefined) return 'Belum diatur';
+  if (Number(user.role_id) === 1) return user.role_name || 'Administrator';
+  return user.role_name ?? String(user.role_id);
+}
 
 function RoleBadge({ user }: { user: UserItem }) {
   if (user.role_id === null || user.role_id === undefined) {
@@ -150,6 +164,19 @@ export function UserManagementPage() {
     [users, search, roleFilter, officeFilter],
   );
   const { view, size, setPage, setSize, narrow } = usePaging(filtered);
+  const listBox = useRef<HTMLDivElement>(null);
+  useTabSheet(
+    () => ({
+      columns: USER_SHEET_COLUMNS,
+      rows: filtered.map((u) => ({
+        user_name: u.user_name,
+        nama_lengkap: u.nama_lengkap || '-',
+        unit_kerja: officeLabel(u.unit_kerja, u.nama_kantor) || '-',
+        role: roleLabel(u),
+      })),
+    }),
+    listBox,
+  );
   const withRole = users.filter((u) => u.role_id !== null && u.role_id !== undefined).length;
 
   return (
@@ -165,7 +192,7 @@ export function UserManagementPage() {
         <StatCard label="Unit Kerja / Cabang" value={offices.length} icon={<Building2 size={18} />} />
       </div>
 
-      <div className={cardClass}>
+      <div ref={listBox} className={cardClass}>
         <FilterBar
           search={search}
           searchPlaceholder="Cari user berdasarkan username, nama lengkap, atau kantor..."

@@ -143,13 +143,14 @@ function AlertDialog({ alert }: { alert: AlertState }) {
             className={inputClass}
           />
         ) : null}
-        <div className="mt-6 flex justify-center gap-3">
+        <div className={`mt-6 flex justify-center gap-3 ${alert.reverseButtons ? 'flex-row-reverse' : ''}`}>
           {alert.showCancelButton && (
             <button
               ref={cancelRef}
               type="button"
               disabled={busy}
               onClick={() => void cancel()}
+              style={alert.cancelButtonColor ? { backgroundColor: alert.cancelButtonColor, borderColor: alert.cancelButtonColor, color: '#fff' } : undefined}
               className="min-w-[6rem] rounded-lg border border-slate-300 bg-white px-4 py-2 text-sm font-semibold text-slate-700 hover:bg-slate-50 disabled:opacity-60 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-200 dark:hover:bg-slate-700"
             >
               {busy ? 'Memproses...' : alert.cancelButtonText || 'Batal'}
@@ -160,6 +161,7 @@ function AlertDialog({ alert }: { alert: AlertState }) {
             autoFocus={!alert.input}
             disabled={busy}
             onClick={() => void confirm()}
+            style={alert.confirmButtonColor ? { backgroundColor: alert.confirmButtonColor } : undefined}
             className={`min-w-[6rem] rounded-lg px-4 py-2 text-sm font-semibold text-white shadow-sm disabled:opacity-60 ${confirmClass}`}
           >
             {busy ? 'Memproses...' : alert.confirmButtonText || 'OK'}

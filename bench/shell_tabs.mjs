@@ -1,0 +1,182 @@
+// The figures of bench/shell_tabs.sh (which sets the environment and the demo bank up).
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const web = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'web');
+const { chromium } = createRequire(path.join(web, 'package.json'))('playwright-core');
+const env = (n) => {
+  if (!process.env[n]) throw new Error(`${n} is not set`);
+  return process.env[n];
+};
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const SWITCHES = 100;
+const MOUNTS = 20;
+const IDLE_MS = 10_000;
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.on('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+function quantile(values, q) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+}
+
+async function main() {
+  const db = { host: env('ROVALT_TEST_DB_HOST'), port: Number(env('ROVALT_TEST_DB_PORT')), user: env('ROVALT_TEST_DB_USER'), password: env('ROVALT_TEST_DB_PASSWORD') };
+  const passwords = Object.fromEntries(fs.readFileSync(env('ROVALT_BENCH_PASSWORD_FILE'), 'utf8').trim().split('\n').map((l) => l.trim().split(/\s+/)));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rovalt-bench-tabs-'));
+  const port = await freePort();
+  const section = (name) => ({ ...db, name });
+  fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify({
+    server: { port, bpr_name: 'PT BPR Bench' },
+    database_main: section(env('ROVALT_BENCH_MAIN_DB')),
+    database_sys: section(env('ROVALT_BENCH_SYS_DB')),
+    database_ckpn: section(''),
+  }));
+  const proc = spawn(env('ROVALT_BIN'), [], { cwd: dir, env: { ...process.env, HOME: dir, HEADLESS: 'true' }, stdio: 'ignore' });
+  const base = `http://127.0.0.1:${port}`;
+  let browser;
+  try {
+    for (let i = 0; ; i++) {
+      const up = await fetch(`${base}/api/health`).then((r) => r.status < 500, () => false);
+      if (up) break;
+      if (i > 300) throw new Error('rovalt did not start');
+      await sleep(100);
+    }
+    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid?.() === 0 ? ['--no-sandbox'] : [] });
+    const context = await browser.newContext({ viewport: { width: 1366, height: 868 }, locale: 'id-ID' });
+    await context.addInitScript(() => {
+      const fillText = CanvasRenderingContext2D.prototype.fillText;
+      const fillRect = CanvasRenderingContext2D.prototype.fillRect;
+      window.__drawnCaptcha = '';
+      CanvasRenderingContext2D.prototype.fillRect = function (x, y, w, h) {
+        if (x === 0 && y === 0 && w === this.canvas.width && h === this.canvas.height) window.__drawnCaptcha = '';
+        return fillRect.call(this, x, y, w, h);
+      };
+      CanvasRenderingContext2D.prototype.fillText = function (t, ...r) {
+        window.__drawnCaptcha += t;
+        return fillText.call(this, t, ...r);
+      };
+    });
+    const page = await context.newPage();
+    page.setDefaultTimeout(60_000);
+    const cdp = await context.newCDPSession(page);
+    const heap = async () => {
+      await cdp.send('HeapProfiler.collectGarbage');
+      return (await cdp.send('Runtime.getHeapUsage')).usedSize / 1048576;
+    };
+
+    // The start-up patch gives the administrator his role on a thread of its own.
+    for (let i = 0; i < 600; i++) {
+      await page.goto(`${base}/`);
+      await page.getByText('Masuk ke Dashboard').waitFor();
+      await page.locator('#login-username').fill('admin');
+      await page.locator('#login-password').fill(passwords.ADMIN);
+      await page.locator('#login-captcha').fill(await page.evaluate(() => window.__drawnCaptcha));
+      await page.getByText('Masuk ke Dashboard').click();
+      const signedIn = await page.waitForFunction(() => location.hash === '#/app', null, { timeout: 20_000 }).then(() => true, () => false);
+      if (signedIn) break;
+      await sleep(500);
+    }
+    await page.getByTestId('title-bar').waitFor();
+    await page.waitForTimeout(1000);
+    const heapOne = await heap();
+
+    const go = (a) => page.evaluate((x) => (location.hash = x), a);
+    for (const a of ['/app/pengaturan/menu', '/app/pengaturan/role', '/app/about', '/app/slik/proses', '/app/scv/proses', '/app/pengaturan/user']) {
+      await go(a);
+      await page.locator(`[data-tab-path="${a}"][aria-selected="true"]`).waitFor();
+    }
+    await page.getByRole('row').filter({ hasText: 'TELLER01' }).waitFor();
+    await page.getByText('7/7 Tab').waitFor();
+    await page.waitForTimeout(1000);
+    const heapSeven = await heap();
+
+    // Click to the second frame after it, in the page, so nothing of the driver is counted.
+    const switchOnce = (target) =>
+      page.evaluate(
+        (p) =>
+          new Promise((resolve) => {
+            const tab = document.querySelector(`[data-tab-path="${p}"]`);
+            const start = performance.now();
+            tab.click();
+            requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - start)));
+          }),
+        target,
+      );
+    const switches = [];
+    for (let i = 0; i < SWITCHES; i++) switches.push(await switchOnce(i % 2 === 0 ? '/app/pengaturan/menu' : '/app/pengaturan/user'));
+
+    // The same screen mounted afresh: its tab closed and opened again, until its rows show.
+    const mounts = [];
+    for (let i = 0; i < MOUNTS; i++) {
+      await page.locator('[data-tab-path="/app/pengaturan/user"]').getByRole('button', { name: 'Tutup Tab (atau klik tengah mouse)' }).click();
+      await page.locator('[data-tab-path="/app/pengaturan/user"]').waitFor({ state: 'detached' });
+      mounts.push(
+        await page.evaluate(
+          () =>
+            new Promise((resolve) => {
+              const start = performance.now();
+              location.hash = '/app/pengaturan/user';
+              const seen = () => [...document.querySelectorAll('[data-tab-view="/app/pengaturan/user"] tr')].some((r) => r.textContent.includes('TELLER01'));
+              const poll = () => (seen() ? requestAnimationFrame(() => resolve(performance.now() - start)) : requestAnimationFrame(poll));
+              poll();
+            }),
+        ),
+      );
+    }
+
+    // Idle with seven tabs: what changes in the hidden ones, and what blocks the main thread.
+    const idle = await page.evaluate(
+      (ms) =>
+        new Promise((resolve) => {
+          const hidden = document.querySelector('main > [hidden]');
+          let mutations = 0;
+          const observer = new MutationObserver((list) => (mutations += list.length));
+          observer.observe(hidden, { subtree: true, childList: true, attributes: true, characterData: true });
+          const longTasks = [];
+          const tasks = new PerformanceObserver((list) => longTasks.push(...list.getEntries().map((e) => e.duration)));
+          tasks.observe({ type: 'longtask' });
+          setTimeout(() => {
+            observer.disconnect();
+            tasks.disconnect();
+            resolve({ mutations, longTasks });
+          }, ms);
+        }),
+      IDLE_MS,
+    );
+
+    const ms = (v) => `${v.toFixed(1)} ms`;
+    const switchMedian = quantile(switches, 0.5);
+    const mountMedian = quantile(mounts, 0.5);
+    console.log(`tab switch (${SWITCHES}):      median ${ms(switchMedian)}, p95 ${ms(quantile(switches, 0.95))}`);
+    console.log(`fresh mount (${MOUNTS}):      median ${ms(mountMedian)}, p95 ${ms(quantile(mounts, 0.95))}`);
+    console.log(`switch / mount:         ${(switchMedian / mountMedian).toFixed(2)} (target ≤ 0.50)`);
+    console.log(`idle ${IDLE_MS / 1000} s, 7 tabs:      ${idle.mutations} DOM mutations in hidden tabs, ${idle.longTasks.length} long tasks (target 0 and 0)`);
+    console.log(`JS heap:                ${heapOne.toFixed(1)} MiB at one tab, ${heapSeven.toFixed(1)} MiB at seven`);
+  } finally {
+    await browser?.close().catch(() => {});
+    proc.kill('SIGTERM');
+    await sleep(500);
+    if (proc.exitCode === null) proc.kill('SIGKILL');
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+main().catch((err) => {
+  console.error(err);
+  process.exit(1);
+});

@@ -1,0 +1,62 @@
+import type { ComponentType } from 'react';
+import { MenuManagementPage } from '@/features/admin/MenuManagementPage';
+import { RoleManagementPage } from '@/features/admin/RoleManagementPage';
+import { UserManagementPage } from '@/features/admin/UserManagementPage';
+import { BackupRestorePage } from '@/features/maintenance/BackupRestorePage';
+import { PatchAplikasi } from '@/features/maintenance/PatchAplikasi';
+import { AboutRovalt } from '@/features/shell/AboutRovalt';
+import { ComingSoon } from '@/features/shell/ComingSoon';
+import { getRouteConfig } from '@/lib/workspaceRoutes';
+
+// The component behind each screen name of the workspace table. A screen still to be built
+// shows the placeholder until its line names it.
+// prettier-ignore
+export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
+  Dashboard:                  ComingSoon,
+  LaporanBulanan:             ComingSoon,
+  ReportPage:                 ComingSoon,
+  LapbulBprMapping:           ComingSoon,
+  LapbulDataPokok:            ComingSoon,
+  LapbulMultiTab:             ComingSoon,
+  SlikProsesLaporan:          ComingSoon,
+  SlikProsesLunasLaporan:     ComingSoon,
+  SlikReportPage:             ComingSoon,
+  SlikHistoryPage:            ComingSoon,
+  SlikSetup:                  ComingSoon,
+  SlikKeuanganListPage:       ComingSoon,
+  SlikPemilikListPage:        ComingSoon,
+  DebiusRegistrationPage:     ComingSoon,
+  HapusTagihRegistrationPage: ComingSoon,
+  ScvProsesLaporan:           ComingSoon,
+  SCVReport:                  ComingSoon,
+  SCVSetup:                   ComingSoon,
+  LTBPRProses:                ComingSoon,
+  RbbProsesLaporan:           ComingSoon,
+  OboxProsesLaporan:          ComingSoon,
+  FormEntryBuku:              ComingSoon,
+  OboxSetup:                  ComingSoon,
+  TksPage:                    ComingSoon,
+  TksRasioStandalonePage:     ComingSoon,
+  InsidentalProsesLaporan:    ComingSoon,
+  SaftProsesLaporan:          ComingSoon,
+  PkapProsesLaporan:          ComingSoon,
+  LsfProsesLaporan:           ComingSoon,
+  SipesatPage:                ComingSoon,
+  CrsPage:                    ComingSoon,
+  PatchAplikasi:              PatchAplikasi,
+  SqlAnalyzerPage:            ComingSoon,
+  BackupRestorePage:          BackupRestorePage,
+  UserManagementPage:         UserManagementPage,
+  MenuManagementPage:         MenuManagementPage,
+  RoleManagementPage:         RoleManagementPage,
+  SchedulerConfigPage:        ComingSoon,
+  AboutRovalt:                AboutRovalt,
+  ImportData:                 ComingSoon,
+};
+
+/** The screen an address shows through the workspace table (aliases included), or null. */
+export function resolveScreen(path: string): ComponentType | null {
+  const entry = getRouteConfig(path);
+  if (!entry) return null;
+  return WORKSPACE_SCREENS[entry.screen] ?? ComingSoon;
+}

@@ -349,6 +349,11 @@ void StyledSheetWriter::AddRow(const std::vector<DbValue>& values) {
   static const DbValue kNull;
   for (size_t c = 0; c < columns_.size() && c < kMaxColumns; ++c) {
     const DbValue& v = c < values.size() ? values[c] : kNull;
+    if (blank_nulls_ && v.kind == DbValue::Kind::kNull) {
+      worksheet_write_blank(ws_, row, static_cast<lxw_col_t>(c),
+                            even ? styles_.TextLeftEven : styles_.TextLeftOdd);
+      continue;
+    }
     CellValue cell;
     lxw_format* format;
     switch (kinds_[c]) {
@@ -411,7 +416,7 @@ void BuildStyledSheet(XlsxWorkbook& wb, std::string_view sheet, std::string_view
 
 size_t BuildStyledSheetFromSqlRows(XlsxWorkbook& wb, std::string_view sheet,
                                    std::string_view table, db::Conn& conn, std::string_view sql,
-                                   const std::vector<db::Value>& args) {
+                                   const std::vector<db::Value>& args, bool blank_nulls) {
   std::optional<StyledSheetWriter> writer;
   std::vector<db::Column> columns;
   std::vector<DbValue> values;
@@ -426,6 +431,7 @@ size_t BuildStyledSheetFromSqlRows(XlsxWorkbook& wb, std::string_view sheet,
         for (const db::Column& c : cols) names.push_back(c.name);
         try {
           writer.emplace(wb, sheet, table, std::move(names));
+          writer->BlankNulls(blank_nulls);
         } catch (const SheetBuildError& e) {
           failure = e;
         }

@@ -122,6 +122,9 @@ class StyledSheetWriter {
   void AddRow(const std::vector<DbValue>& values);
   // Sets the widths on every sheet written. Call once, after the last row.
   void Finish();
+  // From now on a NULL is an empty cell (in place of 0 or ""), so that a workbook read back
+  // tells a missing value from a zero.
+  void BlankNulls(bool on) { blank_nulls_ = on; }
   size_t rows() const { return rows_; }
 
  private:
@@ -139,6 +142,7 @@ class StyledSheetWriter {
   lxw_worksheet* ws_ = nullptr;
   size_t rows_ = 0;           // data rows written in all
   size_t rows_in_sheet_ = 0;  // of them, on the current sheet
+  bool blank_nulls_ = false;
 };
 
 // Fills `sheet` from records keyed by column name, in the order of `columns` (a missing key is
@@ -147,13 +151,14 @@ void BuildStyledSheet(XlsxWorkbook& wb, std::string_view sheet, std::string_view
                       const std::vector<std::string>& columns, const std::vector<RowMap>& rows);
 
 // Runs `sql` on `conn` and streams its rows into `sheet` (with the result's columns in result
-// order), each value through NormalizeRawBytes first. The sheet is added only once the query
+// order), each value through NormalizeRawBytes first; with `blank_nulls` a NULL is an empty cell. The sheet is added only once the query
 // answered, so a failing query leaves the workbook as it was. Memory stays flat: rows go from
 // the server to the workbook's temporary file one at a time. Throws SheetBuildError when the
 // sheet could not be written, and the query's own rovalt::Error (the statement failed or the
 // connection broke while reading) otherwise. Returns the data rows written.
 size_t BuildStyledSheetFromSqlRows(XlsxWorkbook& wb, std::string_view sheet,
                                    std::string_view table, db::Conn& conn, std::string_view sql,
-                                   const std::vector<db::Value>& args = {});
+                                   const std::vector<db::Value>& args = {},
+                                   bool blank_nulls = false);
 
 }  // namespace rovalt::utils

@@ -33,7 +33,8 @@ std::string ZipMessage(zip_t* za) { return zip_error_strerror(zip_get_error(za))
 
 class FolderZipper {
  public:
-  FolderZipper(zip_t* za, fs::path root) : za_(za), root_(std::move(root)) {}
+  FolderZipper(zip_t* za, fs::path root, int level)
+      : za_(za), root_(std::move(root)), level_(level) {}
 
   void Walk(const fs::path& dir) {
     std::error_code ec;
@@ -85,7 +86,7 @@ class FolderZipper {
            zip_file_set_external_attributes(za_, i, 0, ZIP_OPSYS_UNIX,
                                             (kRegularFileType | perms) << 16) == 0;
     } else {
-      ok = zip_set_file_compression(za_, i, ZIP_CM_DEFLATE, 0) == 0 &&
+      ok = zip_set_file_compression(za_, i, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(level_)) == 0 &&
            zip_file_set_dostime(za_, i, 0, 0, 0) == 0 &&
            zip_file_set_external_attributes(za_, i, 0, ZIP_OPSYS_DOS, 0) == 0;
     }
@@ -94,12 +95,13 @@ class FolderZipper {
 
   zip_t* za_;
   fs::path root_;
+  int level_;
   int added_ = 0;
 };
 
 }  // namespace
 
-void ZipFolder(const std::string& src_dir, const std::string& zip_path) {
+void ZipFolder(const std::string& src_dir, const std::string& zip_path, int deflate_level) {
   // libzip creates its file only on close; creating it first reports a bad target the way the
   // callers expect and gives the archive rw-rw-rw- (libzip keeps an existing file's mode).
   if (!std::ofstream(zip_path, std::ios::binary | std::ios::trunc)) {
@@ -114,7 +116,7 @@ void ZipFolder(const std::string& src_dir, const std::string& zip_path) {
     zip_error_fini(&ze);
     throw Wrap("gagal membuat file zip", msg);
   }
-  FolderZipper zipper(za, src_dir);
+  FolderZipper zipper(za, src_dir, deflate_level);
   std::string walk_error;
   try {
     zipper.Walk(src_dir);
@@ -244,6 +246,29 @@ std::string ZipReader::Read(size_t i) {
   if (!msg.empty()) throw Wrap(context, msg);
   if (got != out.size() || longer) throw Wrap(context, "ukuran isi tidak sesuai dengan arsip");
   return out;
+}
+
+void ZipReader::ReadStream(size_t i, const std::function<bool(const char*, size_t)>& on_data) {
+  const ZipEntry& entry = entries_.at(i);
+  const std::string context = "gagal membaca entri zip " + entry.name;
+  zip_file_t* f = zip_fopen_index(archive_->za, index_[i], 0);
+  if (!f) throw Wrap(context, ZipMessage(archive_->za));
+  std::vector<char> buf(64 * 1024);
+  uint64_t got = 0;
+  zip_int64_t n;
+  bool stopped = false;
+  while ((n = zip_fread(f, buf.data(), buf.size())) > 0) {
+    got += static_cast<uint64_t>(n);
+    if (got > entry.size) break;
+    if (!on_data(buf.data(), static_cast<size_t>(n))) {
+      stopped = true;
+      break;
+    }
+  }
+  std::string msg = n < 0 ? zip_error_strerror(zip_file_get_error(f)) : "";
+  zip_fclose(f);
+  if (!msg.empty()) throw Wrap(context, msg);
+  if (!stopped && got != entry.size) throw Wrap(context, "ukuran isi tidak sesuai dengan arsip");
 }
 
 }  // namespace rovalt::utils

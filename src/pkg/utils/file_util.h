@@ -5,6 +5,7 @@
 // No state is kept; several calls may work on different paths at once.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +22,8 @@ namespace rovalt::utils {
 // Throws rovalt::Error "gagal membuat file zip: <cause>" when the archive cannot be created, and
 // the first failure of the walk or of writing otherwise (the entries added so far are still
 // written).
-void ZipFolder(const std::string& src_dir, const std::string& zip_path);
+// `deflate_level` 1 (fastest) to 9 (smallest); 0 is zlib's default (6).
+void ZipFolder(const std::string& src_dir, const std::string& zip_path, int deflate_level = 0);
 
 // Copies every byte of `src` into `dst` (created or truncated, rw-rw-rw- less the umask).
 // Throws rovalt::Error when the source cannot be opened or the copy fails.
@@ -62,6 +64,9 @@ class ZipReader {
   // The whole content of entries()[i]. Throws rovalt::Error "gagal membaca entri zip <name>:
   // <cause>", also when the content is longer than the archive declared.
   std::string Read(size_t i);
+  // The content of entries()[i] in pieces of at most 64 KiB, in order, without holding it whole;
+  // `on_data` returning false stops the reading. Same failures as Read.
+  void ReadStream(size_t i, const std::function<bool(const char*, size_t)>& on_data);
 
  private:
   struct Archive;

@@ -1,0 +1,124 @@
+// SLIK upload-file and workbook export benchmark (driven by slik_text_export.sh), on report
+// 202512_0 of the bench bank. Each mode runs in a process of its own so that its peak memory is
+// its own.
+//   setup   the register and report 202512_0 (recreated)
+//   txt     POST /api/slik/generate-txt-folder three times: lines a second, memory growth
+//   xlsx    POST /api/slik/generate-excel-folder once: rows a second, memory growth
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "http/router.h"
+#include "modules/slik/slik_module.h"
+#include "pkg/database/database.h"
+#include "pkg/response/json.h"
+
+namespace {
+
+using namespace rovalt;
+using Clock = std::chrono::steady_clock;
+
+std::string Env(const char* k, const char* fallback = "") {
+  const char* v = std::getenv(k);
+  return v && *v ? v : fallback;
+}
+
+DatabaseConfig Account(const std::string& name) {
+  DatabaseConfig c;
+  c.host = Env("ROVALT_TEST_DB_HOST");
+  c.port = std::atoi(Env("ROVALT_TEST_DB_PORT").c_str());
+  c.user = Env("ROVALT_TEST_DB_USER");
+  c.password = Env("ROVALT_TEST_DB_PASSWORD");
+  c.name = name;
+  return c;
+}
+
+long StatusKiB(const char* key) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+  return -1;
+}
+
+const char* kRegister =
+    "(id int(11) NOT NULL AUTO_INCREMENT, kode_laporan varchar(20) NOT NULL, nama_laporan "
+    "varchar(100) NOT NULL, periode varchar(20) NOT NULL, tahun char(4), bulan char(2), tanggal "
+    "char(2), status_lapor varchar(50) DEFAULT 'Draft', tanggal_dibuat datetime, tanggal_update "
+    "datetime, dibuat_oleh varchar(50), keterangan text, jenis_pelaporan varchar(50), "
+    "periode_pengiriman varchar(50), no_surat text, prefix_table varchar(100), tgl_lunas_mulai "
+    "date, tgl_lunas_selesai date, duplikasi_data varchar(10) DEFAULT 'tidak', PRIMARY KEY (id), "
+    "UNIQUE KEY uk_laporan_prefix (kode_laporan, prefix_table))";
+
+struct NoSettings : service::SysParamGetter {
+  std::string Get(const std::string&) override { return ""; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const std::string main_db = Env("ROVALT_BENCH_DB", "rovalt_bench_slik");
+  auto pool = db::Pool::Create(Account(main_db));
+  NoSettings settings;
+  slik::SlikModule module(pool, settings, main_db, [](const http::Request&) { return "Bench"; });
+  http::Router root;
+  root.Group("/api", [&](http::Router& api) { module.RegisterRoutes(api); });
+  const std::string rep = main_db + "_pelaporan";
+  auto post = [&](const std::string& path, const std::string& body) {
+    http::Request q;
+    q.method = "POST";
+    q.path = q.raw_path = path;
+    q.body = body;
+    http::Response r;
+    root.Serve(q, r);
+    return r;
+  };
+
+  if (mode == "setup") {
+    pool->Exec("CREATE DATABASE IF NOT EXISTS `" + rep + "`");
+    pool->Exec(std::string("CREATE TABLE IF NOT EXISTS status_pelaporan ") + kRegister);
+    pool->Exec("CREATE TABLE IF NOT EXISTS `" + rep + "`.status_pelaporan " + kRegister);
+    auto old = pool->Query("SELECT id FROM status_pelaporan WHERE prefix_table='202512_0'");
+    for (const auto& r : old.rows) module.service.DeleteLaporan({}, std::stoll(*r[0]));
+    auto r = post("/api/slik/create-laporan", R"({"tahun":2025,"bulan":12})");
+    std::cout << "setup: " << r.body();
+    return r.status() == 200 ? 0 : 1;
+  }
+  const std::string body = R"({"periode":"202512","prefixTable":"202512_0"})";
+  if (mode == "txt") {
+    int64_t lines = 0;
+    for (const char* seg : {"f01", "f02", "f06", "d01", "d02", "p01", "m01", "k01", "a01"})
+      lines += std::stoll(*pool->Query("SELECT COUNT(*) FROM `" + rep + "`.`202512_0_slik_" +
+                                       seg + "`").rows[0][0]);
+    const long before = StatusKiB("VmRSS:");
+    for (int run = 1; run <= 3; ++run) {
+      const auto start = Clock::now();
+      auto r = post("/api/slik/generate-txt-folder", body);
+      const double s = std::chrono::duration<double>(Clock::now() - start).count();
+      if (r.status() != 200) {
+        std::cerr << r.body();
+        return 1;
+      }
+      std::cout << "txt run " << run << ": " << lines << " baris dalam " << s << " s = "
+                << static_cast<long>(lines / s) << " baris/s, arsip " << r.body().size() / 1024
+                << " KiB\n";
+    }
+    std::cout << "txt: pertumbuhan memori puncak " << (StatusKiB("VmHWM:") - before) / 1024
+              << " MiB (termasuk arsip)\n";
+    return 0;
+  }
+  if (mode == "xlsx") {
+    const long before = StatusKiB("VmRSS:");
+    const auto start = Clock::now();
+    auto r = post("/api/slik/generate-excel-folder", body);
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    std::cout << "xlsx: " << s << " s, " << r.body().size() / 1024 << " KiB, pertumbuhan memori "
+              << "puncak " << (StatusKiB("VmHWM:") - before) / 1024 << " MiB (termasuk berkas)\n";
+    return r.status() == 200 ? 0 : 1;
+  }
+  std::cerr << "mode: setup | txt | xlsx\n";
+  return 2;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The SLIK module as the composition root builds it: one service and one handler for the whole
+// process, its routes mounted under /api/slik, re-pointed by the reconnect listener.
+
+#include <memory>
+#include <string>
+
+#include "http/router.h"
+#include "modules/common/sysparam_service.h"
+#include "modules/slik/slik_handler.h"
+#include "modules/slik/slik_service.h"
+#include "pkg/database/database.h"
+
+namespace rovalt::slik {
+
+class SlikModule {
+ public:
+  // `sys_param` outlives the module; `main_name` empty means "bpr_db".
+  SlikModule(db::PoolPtr main, service::SysParamGetter& sys_param, const std::string& main_name,
+             SlikHandler::WriterNameFn writer_name)
+      : service(std::move(main), sys_param, main_name), handler(service, std::move(writer_name)) {}
+
+  // The reconnect listener's step (the names only change when `main_name` is not empty).
+  void OnReconnect(const db::PoolPtr& main, const std::string& main_name) {
+    service.Repoint(main, main_name);
+  }
+
+  // Mounts the route table on the /api group.
+  void RegisterRoutes(http::Router& api);
+
+  SlikService service;
+  SlikHandler handler;
+};
+
+}  // namespace rovalt::slik

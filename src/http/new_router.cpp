@@ -5,29 +5,35 @@
 #include <vector>
 
 #include "http/about_handler.h"
-#include "modules/admin/access_rights.h"
-#include "modules/admin/auth_handler.h"
 #include "http/config_handler.h"
 #include "http/file_server.h"
-#include "modules/admin/menu_handler.h"
 #include "http/middleware/chain.h"
-#include "modules/maintenance/patch_handler.h"
-#include "modules/admin/role_handler.h"
 #include "http/router.h"
 #include "http/spa_handler.h"
-#include "modules/admin/user_handler.h"
+#include "modules/admin/access_rights.h"
+#include "modules/admin/auth_handler.h"
 #include "modules/admin/auth_repository.h"
-#include "modules/admin/menu_repository.h"
-#include "modules/admin/role_repository.h"
-#include "modules/admin/user_repository.h"
 #include "modules/admin/auth_service.h"
 #include "modules/admin/login_throttle.h"
+#include "modules/admin/menu_handler.h"
+#include "modules/admin/menu_repository.h"
 #include "modules/admin/menu_service.h"
-#include "modules/maintenance/patch_service.h"
+#include "modules/admin/role_handler.h"
+#include "modules/admin/role_repository.h"
 #include "modules/admin/role_service.h"
 #include "modules/admin/session_registry.h"
+#include "modules/admin/user_handler.h"
+#include "modules/admin/user_repository.h"
 #include "modules/admin/user_service.h"
+#include "modules/common/common_module.h"
+#include "modules/lapbul/lapbul_module.h"
+#include "modules/maintenance/backup_handler.h"
+#include "modules/maintenance/backup_service.h"
+#include "modules/maintenance/patch_handler.h"
+#include "modules/maintenance/patch_service.h"
+#include "modules/slik/slik_module.h"
 #include "pkg/logger/logger.h"
+#include "pkg/utils/readiness_gate.h"
 #include "pkg/utils/strings.h"
 #include "pkg/utils/upload_util.h"
 
@@ -41,12 +47,13 @@ using RepointFn = std::function<void(const db::PoolPtr& main, const std::string&
 
 // Sign-in, sessions, rights and the administration of users, roles and menus.
 struct Access {
-  Access(Manager& cfg, db::DBPool& pool)
+  Access(Manager& cfg, db::DBPool& pool, const utils::ReadinessGate& ready,
+         std::chrono::milliseconds ready_wait)
       : auth_repo(pool, cfg),
         role_repo(pool),
         menu_repo(pool),
         user_repo(pool),
-        auth(auth_repo, sessions, throttle),
+        auth(auth_repo, sessions, throttle, ready, ready_wait),
         roles(cfg, role_repo),
         menus(cfg, menu_repo),
         users(cfg, user_repo),
@@ -77,12 +84,21 @@ struct Components {
     if (startup_patch.joinable()) startup_patch.join();
   }
 
+  // The shared report services: declared first, so every module holding them goes before them.
+  std::unique_ptr<CommonModule> common;
   AboutHandler about;
   std::unique_ptr<ConfigHandler> config;
+  // Opened by the start-up patch task when it ends; sign-ins wait for it (roles come from what
+  // the patch adds).
+  utils::ReadinessGate startup_ready;
   std::unique_ptr<Access> access;
   std::unique_ptr<service::PatchService> patch;
   std::unique_ptr<PatchHandler> patch_handler;
+  std::unique_ptr<LapbulModule> lapbul;
+  std::unique_ptr<service::BackupService> backup;
+  std::unique_ptr<BackupHandler> backup_handler;
   std::thread startup_patch;
+  std::unique_ptr<slik::SlikModule> slik;
   std::vector<RepointFn> copy_holders;
 };
 
@@ -107,18 +123,55 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
   auto comps = std::make_shared<Components>();
   auto root = std::make_shared<Router>();
 
+  // --- Shared report services (settings, ledger balances, audit log): before any module -------
+  comps->common = std::make_unique<CommonModule>(cfg, pool);
+  comps->common->Start();
+  comps->copy_holders.push_back(
+      [common = comps->common.get()](const db::PoolPtr& main, const std::string& name,
+                                     const std::string&) { common->OnReconnect(main, name); });
+
   // --- Configuration, about, health, application information -------------------------------
   comps->config = std::make_unique<ConfigHandler>(cfg, pool);
 
   // --- Sign-in, sessions, rights, users, roles, menus --------------------------------------
-  comps->access = std::make_unique<Access>(cfg, pool);
+  comps->access =
+      std::make_unique<Access>(cfg, pool, comps->startup_ready, opts.login_ready_wait);
 
   // --- Schema patcher: the core tables at start-up (in the background), patch runs ----------
   comps->patch = std::make_unique<service::PatchService>(pool, cfg);
   comps->patch_handler = std::make_unique<PatchHandler>(*comps->patch);
-  comps->startup_patch = service::StartStartupPatchTask(*comps->patch);
+  comps->startup_patch = service::StartStartupPatchTask(*comps->patch, comps->startup_ready);
+
+  // --- Backup and restore: keeps the main pool and names, re-pointed on reconnect -----------
+  comps->backup = std::make_unique<service::BackupService>(
+      pool.GetMain(), std::string(utils::TrimSpace(cfg.GetConfig()->database_main.name)));
+  comps->backup_handler = std::make_unique<BackupHandler>(*comps->backup);
+  comps->copy_holders.push_back(
+      [backup = comps->backup.get()](const db::PoolPtr& main, const std::string& name,
+                                     const std::string&) { backup->Repoint(main, name); });
+
+  // --- LAPBUL report register, form tables, raw tables, ledger mapping ----------------------
+  {
+    const service::SessionRegistry* sessions = &comps->access->sessions;
+    comps->lapbul = std::make_unique<LapbulModule>(
+        cfg, pool, [sessions](const Request& q) { return WriterName(q, *sessions); });
+    comps->copy_holders.push_back(
+        [m = comps->lapbul.get()](const db::PoolPtr& main, const std::string& name,
+                                  const std::string&) { m->OnReconnect(main, name); });
+  }
 
   // --- (each report and administration module adds its block here) ---------------------------
+
+  // --- SLIK report register, upload files and workbooks --------------------------------------
+  {
+    const service::SessionRegistry* sessions = &comps->access->sessions;
+    comps->slik = std::make_unique<slik::SlikModule>(
+        pool.GetMain(), comps->common->sysparam, cfg.GetConfig()->database_main.name,
+        [sessions](const Request& q) { return WriterName(q, *sessions); });
+    comps->copy_holders.push_back(
+        [m = comps->slik.get()](const db::PoolPtr& main, const std::string& name,
+                                const std::string&) { m->OnReconnect(main, name); });
+  }
 
   RegisterReconnectListener(cfg, pool, comps);
 
@@ -164,10 +217,16 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
       r.Put("/{menuId}", [h](Request& q, Response& s) { h->UpdateMenu(q, s); });
       r.Delete("/{menuId}", [h](Request& q, Response& s) { h->DeleteMenu(q, s); });
     });
+    comps->common->RegisterRoutes(api);
+    comps->lapbul->RegisterRoutes(api);
+    comps->slik->RegisterRoutes(api);
     RegisterPatchRoutes(api, *comps->patch_handler);
 
     api.Get("/rovalt/info", AppInfoHandler(cfg));
   });
+
+  // Mounted on the root router under its full paths, beside the /api group.
+  RegisterBackupRoutes(*root, *comps->backup_handler);
 
   root->Mount("/api/uploads/unstructured",
               ServeUploadFolder("/api/uploads/unstructured", utils::GetUnstructuredUploadDir()));

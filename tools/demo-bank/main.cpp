@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "bank.h"
+#include "fill_lapbul.h"
+#include "fill_slik.h"
 #include "options.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +17,14 @@ int main(int argc, char** argv) {
       return 0;
     }
     const Target target = ResolveTarget(opts, "config.json");
+    if (opts.fill_lapbul) {
+      FillLapbul(target, *opts.fill_lapbul, opts.seed, std::cout);
+      return 0;
+    }
+    if (opts.fill_slik) {
+      FillSlik(target, *opts.fill_slik, opts.seed, std::cout);
+      return 0;
+    }
     BuildDemoBank(opts, target, std::cout);
     return 0;
   } catch (const std::exception& e) {

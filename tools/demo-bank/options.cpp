@@ -23,6 +23,7 @@ int64_t ParseInt(const std::string& name, const std::string& value, int64_t lo, 
 std::string Usage() {
   return "pemakaian: demo-bank [--scale small|medium|large] [--generation 1|2] [--seed N]\n"
          "                 [--months N] [--variant TOKEN[,TOKEN...]]... [--rebuild]\n"
+         "                 [--fill-slik PREFIX] [--fill-lapbul PREFIX]\n"
          "                 [--host H] [--port P] [--user U] [--password P]\n"
          "                 [--main-db NAMA] [--sys-db NAMA]\n"
          "Tanpa --host/--port/--user/--password/--main-db/--sys-db dipakai config.json di\n"
@@ -41,6 +42,10 @@ Options ParseOptions(int argc, const char* const* argv) {
       o.help = true;
     } else if (arg == "--rebuild") {
       o.rebuild = true;
+    } else if (arg == "--fill-slik") {
+      o.fill_slik = value();
+    } else if (arg == "--fill-lapbul") {
+      o.fill_lapbul = value();
     } else if (arg == "--scale") {
       std::string v = value();
       if (v == "small") {

@@ -22,6 +22,8 @@ struct Options {
   std::optional<int64_t> port;
   std::optional<std::string> main_db, sys_db;
   bool rebuild = false;
+  std::optional<std::string> fill_slik;  // a report prefix: fill its SLIK tables, build nothing
+  std::optional<std::string> fill_lapbul;  // a report prefix: fill its LAPBUL tables, build nothing
   bool help = false;
 };
 

@@ -1,0 +1,559 @@
+// The dynamic form routes: /{formCode}, /{formCode}/columns, /distinct and /export.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "http/distinct_handler.h"
+#include "modules/lapbul/lapbul_catalogue.h"
+#include "modules/lapbul/lapbul_handler.h"
+#include "modules/lapbul/lapbul_rows.h"
+#include "pkg/logger/logger.h"
+#include "pkg/utils/excel_builder.h"
+#include "pkg/utils/sql_filter.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::lapbul {
+namespace {
+
+constexpr int64_t kMaxPage = 5000;
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+int64_t QueryInt(const Request& q, const std::string& key) {
+  const std::string s(utils::TrimSpace(q.Query(key)));
+  try {
+    size_t pos = 0;
+    const long long v = std::stoll(s, &pos);
+    return pos == s.size() ? v : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+bool IsNameForm(const std::string& t) {
+  return t == "lbi_2018_06" || t == "lbi_2018_11" || t == "lbi_2018_12" || t == "lbi_2018_15";
+}
+
+std::string AccountTable(const std::string& t) {
+  if (t == "lbi_2018_11") return "tabung";
+  if (t == "lbi_2018_12") return "deposito";
+  return "kredit";
+}
+
+// What every dynamic route checks before any SQL: the form and the prefix.
+struct FormScope {
+  FormMeta meta;
+  std::string prefix;
+  std::string selector;
+  std::shared_ptr<const Target> target;
+  std::string qualified;
+};
+
+std::optional<FormScope> Admit(const Request& q, const std::shared_ptr<TargetHolder>& holder,
+                               const std::string& prefix, const std::string& selector,
+                               std::string& refusal) {
+  const std::string code = q.Param("formCode");
+  auto meta = LapbulHandler::AdmitForm(code);
+  if (!meta) {
+    refusal = "Form Lapbul tidak dikenal: " + code;
+    return std::nullopt;
+  }
+  if (!prefix.empty() && !IsReportPrefix(prefix)) {
+    refusal = "prefix tabel tidak valid: " + prefix;
+    return std::nullopt;
+  }
+  FormScope s;
+  s.meta = *meta;
+  s.prefix = prefix;
+  s.selector = selector;
+  s.target = holder->Get();
+  if (!s.target->pool) {
+    refusal = "database utama belum terhubung";
+    return std::nullopt;
+  }
+  s.qualified = LapbulHandler::resolveTable(*s.target, s.meta.TableName, prefix, selector);
+  return s;
+}
+
+void Failure(Response& r, const std::string& message) {
+  json::OrderedJson o;
+  o["success"] = false;
+  o["responseCode"] = "99";
+  o["responseMessage"] = message;
+  o["error"] = message;
+  writeJSON(r, 200, o);
+}
+
+// The column of the type map a parameter names (any letter case), or "".
+std::string ColumnOf(const ColumnTypes& types, const std::string& name) {
+  if (types.count(name)) return name;
+  const std::string lower = Lower(name);
+  if (types.count(lower)) return lower;
+  return {};
+}
+
+const std::set<std::string> kControl = {"page",   "limit", "prefixTable", "periode",
+                                        "withTotal", "db", "onlySelisih", "noJoin"};
+
+struct Conds {
+  std::string where;  // " WHERE …" or ""
+  std::vector<db::Value> args;
+};
+
+// The listing's conditions. `alias` "t." on joined listings; the name filter only when
+// `name_filter` is given.
+Conds BuildConds(const Request& q, const ColumnTypes& types, const std::string& alias,
+                 bool position_form, bool only_selisih, const std::string& main_db,
+                 const std::string& table, const std::string* name_filter) {
+  std::vector<std::string> parts;
+  Conds c;
+  if (position_form) parts.push_back("sandi_kantor<>''");
+  if (only_selisih && types.count("selisih")) parts.push_back("COALESCE(" + alias + "`selisih`, 0) <> 0");
+  std::set<std::string> seen;
+  for (const auto& [key, raw] : q.query_params) {
+    if (kControl.count(key) || !seen.insert(key).second) continue;
+    const std::string value(utils::TrimSpace(raw));
+    if (value.empty()) continue;
+    if (name_filter && Lower(key) == "nama_nasabah") continue;
+    const std::string col = ColumnOf(types, key);
+    if (col.empty()) continue;
+    auto f = utils::BuildSQLFilter(alias.empty() ? col : "t." + col, value);
+    if (f.condition.empty()) continue;
+    parts.push_back(f.condition);
+    c.args.insert(c.args.end(), f.args.begin(), f.args.end());
+  }
+  if (name_filter) {
+    const std::string nas = db::QuoteIdent(main_db, "nasabah");
+    const std::string acc = db::QuoteIdent(main_db, AccountTable(table));
+    parts.push_back(
+        "(EXISTS (SELECT 1 FROM " + nas + " n WHERE n.nama_nasabah LIKE ? AND "
+        "(n.nasabah_id = t.nomor_cif OR (n.no_cif_slik = t.nomor_cif AND n.no_cif_slik <> ''))) "
+        "OR EXISTS (SELECT 1 FROM " + acc + " a JOIN " + nas + " n ON n.nasabah_id = a.nasabah_id "
+        "WHERE n.nama_nasabah LIKE ? AND t.no_rekening <> '' AND a.no_rekening = t.no_rekening))");
+    c.args.push_back("%" + *name_filter + "%");
+    c.args.push_back("%" + *name_filter + "%");
+  }
+  for (size_t i = 0; i < parts.size(); ++i) c.where += (i ? " AND " : " WHERE ") + parts[i];
+  return c;
+}
+
+std::string NameExpr(const std::string& main_db, const std::string& table) {
+  const std::string nas = db::QuoteIdent(main_db, "nasabah");
+  const std::string acc = db::QuoteIdent(main_db, AccountTable(table));
+  return "COALESCE("
+         "NULLIF((SELECT n.nama_nasabah FROM " + nas + " n WHERE n.nasabah_id = t.nomor_cif LIMIT 1), ''), "
+         "NULLIF((SELECT n.nama_nasabah FROM " + nas + " n WHERE n.no_cif_slik = t.nomor_cif AND "
+         "n.no_cif_slik NOT IN ('', '0') LIMIT 1), ''), "
+         "NULLIF((SELECT n.nama_nasabah FROM " + acc + " a JOIN " + nas + " n ON n.nasabah_id = "
+         "a.nasabah_id WHERE a.no_rekening = t.no_rekening AND t.no_rekening <> '' LIMIT 1), ''), "
+         "'-') AS nama_nasabah";
+}
+
+int64_t CountWithin10s(db::Pool& pool, const std::string& from_where,
+                       const std::vector<db::Value>& args) {
+  try {
+    auto rs = pool.Query("SET STATEMENT max_statement_time=10 FOR SELECT COUNT(*) FROM " + from_where,
+                         args);
+    if (!rs.rows.empty() && rs.rows[0][0]) return std::stoll(*rs.rows[0][0]);
+  } catch (const std::exception&) {
+  }
+  return 0;
+}
+
+struct Listing {
+  std::vector<db::Column> columns;
+  std::string rows_json;  // "[…]"
+  int64_t count = 0;
+};
+
+Listing StreamRows(db::Pool& pool, const std::string& sql, const std::vector<db::Value>& args) {
+  Listing l;
+  l.rows_json = "[";
+  auto conn = pool.Acquire();
+  conn.Stream(
+      sql, args, [&](const std::vector<db::Column>& cols) { l.columns = cols; },
+      [&](const db::Row& row) {
+        if (l.count++) l.rows_json += ',';
+        AppendRowJson(l.rows_json, l.columns, row);
+        return true;
+      });
+  l.rows_json += ']';
+  return l;
+}
+
+std::vector<std::string> Names(const std::vector<db::Column>& cols) {
+  std::vector<std::string> out;
+  for (const auto& c : cols) out.push_back(c.name);
+  return out;
+}
+
+void AppendMember(std::string& out, const char* key, const std::string& raw_json) {
+  if (out.size() > 1) out += ',';
+  json::AppendQuoted(out, key);
+  out += ':';
+  out += raw_json;
+}
+
+std::string Quoted(const std::string& s) {
+  std::string out;
+  json::AppendQuoted(out, s);
+  return out;
+}
+
+}  // namespace
+
+void LapbulHandler::GetFormColumns(Request& q, Response& r) {
+  std::string refusal;
+  auto s = Admit(q, target_, q.Query("prefixTable"), q.Query("db"), refusal);
+  if (!s) {
+    json::OrderedJson o;
+    o["success"] = false;
+    o["error"] = refusal;
+    return writeJSON(r, 200, o);
+  }
+  json::OrderedJson o;
+  o["success"] = true;
+  o["table"] = s->meta.TableName;
+  o["columns"] = getFormColumnMetadata(s->target->pool.get(), s->meta.TableName, s->qualified, {});
+  writeJSON(r, 200, o);
+}
+
+void LapbulHandler::GetFormDistinctValues(Request& q, Response& r) {
+  std::string refusal;
+  auto s = Admit(q, target_, q.Query("prefixTable"), q.Query("db"), refusal);
+  if (!s) {
+    json::OrderedJson o;
+    o["success"] = false;
+    o["error"] = refusal;
+    return writeJSON(r, 400, o);
+  }
+  http::AnswerDistinct(q, r, *s->target->pool, s->qualified, true);
+}
+
+void LapbulHandler::DynamicGet(Request& q, Response& r) {
+  std::string refusal;
+  auto s = Admit(q, target_, q.Query("prefixTable"), q.Query("db"), refusal);
+  if (!s) return Failure(r, refusal);
+  db::Pool& pool = *s->target->pool;
+  const std::string code = Lower(q.Param("formCode"));
+  const std::string& T = s->meta.TableName;
+  const std::string periode = q.Query("periode");
+  const bool with_total = q.Query("withTotal") == "true";
+  const bool only_selisih = q.Query("onlySelisih") == "true";
+  const bool position = code == "form0100" || code == "form0101" || code == "form0200";
+  const std::string order = position ? " ORDER BY sandi_kantor, id" : " ORDER BY id";
+  bool joined = IsNameForm(T) && q.Query("noJoin") != "true";
+  const ColumnTypes types = loadColumnTypes(pool, s->qualified);
+  const std::string& main_db = s->target->main_name;
+
+  try {
+    if (s->meta.Single) {
+      Conds c = BuildConds(q, types, "", false, only_selisih, main_db, T, nullptr);
+      Listing l = StreamRows(pool, "SELECT * FROM " + s->qualified + c.where + " LIMIT 1", c.args);
+      if (with_total || !periode.empty()) {
+        std::string out = "{";
+        AppendMember(out, "success", "true");
+        AppendMember(out, "periode", Quoted(periode));
+        AppendMember(out, "table", Quoted(s->qualified));
+        AppendMember(out, "rows", l.rows_json);
+        AppendMember(out, "data", l.rows_json);
+        AppendMember(out, "count", std::to_string(l.count));
+        AppendMember(out, "total", std::to_string(l.count));
+        AppendMember(out, "columns",
+                     json::Encode(FormColumnMetadata(T, &types, Names(l.columns))));
+        out += "}\n";
+        return r.Send(200, "application/json", std::move(out));
+      }
+      return r.Send(200, "application/json", l.rows_json + "\n");
+    }
+
+    const int64_t limit_in = QueryInt(q, "limit");
+    const int64_t page_in = QueryInt(q, "page");
+    const int64_t size = limit_in > 0 ? std::min(limit_in, kMaxPage) : 0;
+    const int64_t offset = size > 0 ? std::max<int64_t>(0, (page_in - 1) * size) : 0;
+    const std::string paging =
+        size > 0 ? " LIMIT " + std::to_string(size) + " OFFSET " + std::to_string(offset) : "";
+    const bool object_reply = size > 0 || with_total || !q.Query("prefixTable").empty();
+
+    std::optional<std::string> name_value;
+    if (joined) {
+      for (const auto& [key, raw] : q.query_params)
+        if (Lower(key) == "nama_nasabah") {
+          const std::string v(utils::TrimSpace(raw));
+          if (!v.empty()) name_value = v;
+          break;
+        }
+    }
+
+    int64_t total = 0;
+    Listing l;
+    bool done = false;
+    if (joined) {
+      try {
+        Conds c = BuildConds(q, types, "t.", position, only_selisih, main_db, T,
+                             name_value ? &*name_value : nullptr);
+        if (object_reply) total = CountWithin10s(pool, s->qualified + " t" + c.where, c.args);
+        std::string sql;
+        if (name_value || size == 0) {
+          sql = "SELECT t.*, " + NameExpr(main_db, T) + " FROM " + s->qualified + " t" + c.where +
+                " ORDER BY t.id" + paging;
+        } else {
+          // Names are looked up for the page only, not for the whole table.
+          sql = "SELECT t.*, " + NameExpr(main_db, T) + " FROM (SELECT t.* FROM " + s->qualified +
+                " t" + c.where + " ORDER BY t.id" + paging + ") t ORDER BY t.id";
+        }
+        l = StreamRows(pool, sql, c.args);
+        done = true;
+      } catch (const std::exception& e) {
+        ROVALT_LOG("⚠️ [LAPBUL] Nama nasabah {} tidak dapat digabung, data tanpa nama: {}",
+                   s->qualified, e.what());
+      }
+    }
+    if (!done) {
+      Conds c = BuildConds(q, types, "", position, only_selisih, main_db, T, nullptr);
+      if (object_reply) total = CountWithin10s(pool, s->qualified + c.where, c.args);
+      l = StreamRows(pool, "SELECT * FROM " + s->qualified + c.where + order + paging, c.args);
+    }
+    if (!object_reply) {
+      l.rows_json += '\n';
+      return r.Send(200, "application/json", std::move(l.rows_json));
+    }
+    std::string head = "{";
+    AppendMember(head, "success", "true");
+    AppendMember(head, "periode", Quoted(periode));
+    AppendMember(head, "total", std::to_string(total));
+    AppendMember(head, "count", std::to_string(l.count));
+    AppendMember(head, "page", std::to_string(page_in));
+    AppendMember(head, "limit", std::to_string(limit_in));
+    head += ",\"rows\":";
+    std::string tail = ",\"table\":" + Quoted(s->qualified) + ",\"columns\":" +
+                       json::Encode(FormColumnMetadata(T, &types, Names(l.columns))) +
+                       "}\n";
+    // `rows` and `data` carry the same list: it is held once and written twice.
+    auto rows = std::make_shared<std::string>(std::move(l.rows_json));
+    r.Stream(200, "application/json",
+             [head = std::move(head), tail = std::move(tail), rows](http::StreamSink& sink) {
+               sink.Write(head) && sink.Write(*rows) && sink.Write(",\"data\":") &&
+                   sink.Write(*rows) && sink.Write(tail);
+             });
+  } catch (const std::exception& e) {
+    Failure(r, e.what());
+  }
+}
+
+void LapbulHandler::ExportExcel(Request& q, Response& r) {
+  std::string refusal;
+  auto s = Admit(q, target_, q.Query("prefixTable"), q.Query("db"), refusal);
+  if (!s) return r.Send(400, "text/plain; charset=utf-8", refusal);
+  db::Pool& pool = *s->target->pool;
+  const std::string& T = s->meta.TableName;
+  const bool joined = IsNameForm(T);
+  const ColumnTypes types = loadColumnTypes(pool, s->qualified);
+  std::optional<std::string> name_value;
+  if (joined)
+    for (const auto& [key, raw] : q.query_params)
+      if (Lower(key) == "nama_nasabah") {
+        const std::string v(utils::TrimSpace(raw));
+        if (!v.empty()) name_value = v;
+        break;
+      }
+  const std::string main_db = s->target->main_name;
+  std::string sql;
+  Conds c;
+  if (joined) {
+    c = BuildConds(q, types, "t.", false, false, main_db, T, name_value ? &*name_value : nullptr);
+    sql = "SELECT t.*, " + NameExpr(main_db, T) + " FROM " + s->qualified + " t" + c.where +
+          " ORDER BY t.id";
+  } else {
+    c = BuildConds(q, types, "", false, false, main_db, T, nullptr);
+    sql = "SELECT * FROM " + s->qualified + c.where + " ORDER BY id";
+  }
+  static std::mt19937_64 rng{std::random_device{}()};
+  static std::mutex rng_mu;
+  std::string suffix;
+  {
+    std::lock_guard lk(rng_mu);
+    suffix = std::to_string(rng());
+  }
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("rovalt_lapbul_" + suffix + ".xlsx");
+  struct Remove {
+    std::filesystem::path p;
+    ~Remove() {
+      std::error_code ec;
+      std::filesystem::remove(p, ec);
+    }
+  } remove{path};
+  try {
+    {
+      utils::XlsxWorkbook wb(path.string());
+      auto conn = pool.Acquire();
+      utils::BuildStyledSheetFromSqlRows(wb, "Data", T, conn, sql, c.args);
+      wb.Save();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    r.Send(200, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", bytes.str());
+    r.SetHeader("Content-Disposition", "attachment; filename=\"" + T + ".xlsx\"");
+  } catch (const std::exception& e) {
+    r.Send(500, "text/plain; charset=utf-8", e.what());
+  }
+}
+
+void LapbulHandler::DynamicPost(Request& q, Response& r) {
+  json::Json body = json::Json::parse(q.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) return Failure(r, "Payload JSON tidak valid");
+  auto id_it = body.find("id");
+  const std::optional<int64_t> id = parseId(id_it == body.end() ? nullptr : &*id_it);
+  body.erase("id");
+  std::string prefix = q.Query("prefixTable");
+  if (prefix.empty() && body.contains("prefixTable") && body["prefixTable"].is_string())
+    prefix = body["prefixTable"].get<std::string>();
+  body.erase("prefixTable");
+  std::string selector = q.Query("db");
+  if (selector.empty() && body.contains("db") && body["db"].is_string())
+    selector = body["db"].get<std::string>();
+  body.erase("db");
+
+  std::string refusal;
+  auto s = Admit(q, target_, prefix, selector, refusal);
+  if (!s) return Failure(r, refusal);
+  db::Pool& pool = *s->target->pool;
+  const ColumnTypes types = loadColumnTypes(pool, s->qualified);
+
+  std::vector<std::string> cols;
+  std::vector<db::Value> vals;
+  std::optional<json::Json> jumlah;
+  bool has_flag = false;
+  for (const auto& [name, value] : body.items()) {
+    const std::string col = ColumnOf(types, name);
+    if (col.empty()) continue;
+    json::Json v = normalizeValue(name, value, types.at(col));
+    if (Lower(name) == "flag_detail") {
+      if (v.is_null() || (v.is_string() && v.get<std::string>().empty())) continue;
+      has_flag = true;
+    }
+    if (Lower(name) == "jumlah") jumlah = v;
+    cols.push_back(col);
+    vals.push_back(ToDbValue(v));
+  }
+  // A row of nothing but the default flag is junk (an import whose headers name no column).
+  if (cols.empty()) return Failure(r, "Tidak ada kolom yang valid untuk disimpan");
+  if (!has_flag && types.count("flag_detail")) {
+    cols.push_back("flag_detail");
+    vals.push_back(std::string("D01"));
+  }
+  if (jumlah && types.count("saldo_real")) {
+    auto it = std::find_if(cols.begin(), cols.end(), [](const std::string& c) { return Lower(c) == "saldo_real"; });
+    if (it != cols.end())
+      vals[it - cols.begin()] = ToDbValue(*jumlah);
+    else {
+      cols.push_back("saldo_real");
+      vals.push_back(ToDbValue(*jumlah));
+    }
+  }
+  std::string set;
+  for (size_t i = 0; i < cols.size(); ++i) set += (i ? "," : "") + db::QuoteIdent(cols[i]) + "=?";
+  const bool has_id_col = types.count("id") > 0;
+
+  auto answer = [&](const char* mode) {
+    json::OrderedJson o;
+    o["success"] = true;
+    o["responseCode"] = "00";
+    o["responseMessage"] = "Record berhasil disimpan";
+    o["mode"] = mode;
+    writeJSON(r, 200, o);
+  };
+  try {
+    bool exists = false;
+    if (id && has_id_col) {
+      try {
+        auto rs = pool.Query("SELECT COUNT(*) FROM " + s->qualified + " WHERE id=?", {*id});
+        exists = !rs.rows.empty() && rs.rows[0][0] && std::stoll(*rs.rows[0][0]) > 0;
+      } catch (const std::exception&) {
+      }
+    }
+    if (exists) {
+      std::vector<db::Value> args = vals;
+      args.push_back(*id);
+      pool.Exec("UPDATE " + s->qualified + " SET " + set + " WHERE id=?", args);
+      return answer("update");
+    }
+    if (s->meta.Single) {
+      int64_t n = 0;
+      try {
+        auto rs = pool.Query("SELECT COUNT(*) FROM " + s->qualified);
+        if (!rs.rows.empty() && rs.rows[0][0]) n = std::stoll(*rs.rows[0][0]);
+      } catch (const std::exception&) {
+      }
+      if (n > 0) {
+        pool.Exec("UPDATE " + s->qualified + " SET " + set, vals);
+        return answer("update");
+      }
+    }
+    std::vector<std::string> ins = cols;
+    std::vector<db::Value> args = vals;
+    if (id && has_id_col) {
+      ins.push_back("id");
+      args.push_back(*id);
+    }
+    std::string names, marks;
+    for (size_t i = 0; i < ins.size(); ++i) {
+      names += (i ? "," : "") + db::QuoteIdent(ins[i]);
+      marks += i ? ",?" : "?";
+    }
+    const std::string insert =
+        "INSERT INTO " + s->qualified + " (" + names + ") VALUES (" + marks + ")";
+    if (s->meta.DeleteFirst) {
+      // The form's one document row is replaced as a unit: a failed insert keeps the old row.
+      const std::string del = "DELETE FROM " + s->qualified;
+      pool.WithTx([&](db::Conn& c) {
+        c.Exec(del);
+        c.Exec(insert, args);
+      });
+    } else {
+      pool.Exec(insert, args);
+    }
+    answer("insert");
+  } catch (const std::exception& e) {
+    Failure(r, e.what());
+  }
+}
+
+void LapbulHandler::DynamicDelete(Request& q, Response& r) {
+  json::Json body = json::Json::parse(q.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) body = json::Json::object();
+  std::string prefix = q.Query("prefixTable");
+  if (prefix.empty() && body.contains("prefixTable") && body["prefixTable"].is_string())
+    prefix = body["prefixTable"].get<std::string>();
+  std::string selector = q.Query("db");
+  if (selector.empty() && body.contains("db") && body["db"].is_string())
+    selector = body["db"].get<std::string>();
+  std::string refusal;
+  auto s = Admit(q, target_, prefix, selector, refusal);
+  if (!s) return Failure(r, refusal);
+  auto id_it = body.find("id");
+  const std::optional<int64_t> id = parseId(id_it == body.end() ? nullptr : &*id_it);
+  if (!id) return Failure(r, "ID tidak valid");
+  try {
+    s->target->pool->Exec("DELETE FROM " + s->qualified + " WHERE id=?", {*id});
+    json::OrderedJson o;
+    o["success"] = true;
+    o["responseCode"] = "00";
+    o["responseMessage"] = "Record berhasil dihapus";
+    writeJSON(r, 200, o);
+  } catch (const std::exception& e) {
+    Failure(r, e.what());
+  }
+}
+
+}  // namespace rovalt::lapbul

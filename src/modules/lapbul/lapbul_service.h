@@ -1,0 +1,75 @@
+#pragma once
+// The LAPBUL report life cycle: a report is a row of the register `status_pelaporan` (core
+// database, mirrored in the reporting database) plus one working copy of every export-list
+// table, `<reporting db>`.`<YYYYMM>_<kind>_<master>`.
+//
+// Only rows with kode_laporan "LAPBUL" or "LAPBULBPR" are ever changed here. Table work goes
+// table by table without a transaction: a table that fails is named in the result and the next
+// one follows, so a core lacking one template still gets its report.
+//
+// Thread-safe: holds no state but the shared target; each call runs on the caller's task.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/lapbul/lapbul_target.h"
+#include "pkg/response/json.h"
+
+namespace rovalt::lapbul {
+
+class LapbulService {
+ public:
+  explicit LapbulService(std::shared_ptr<TargetHolder> target) : target_(std::move(target)) {}
+
+  void SetDB(db::PoolPtr pool) { target_->SetPool(std::move(pool)); }
+  void SetDBName(const std::string& name) { target_->SetName(name); }
+  std::string GetDbNamePelaporan() const { return target_->Get()->reporting_name; }
+
+  struct Result {
+    json::OrderedJson data;            // id, kode_laporan, nama_laporan, periode, jenis_pelaporan,
+                                       // nomor_surat (+ prefix_table for a duplicate)
+    std::vector<std::string> failed;   // "<working table> (<cause>)" per table not made whole
+    int created = 0;                   // working tables created
+  };
+
+  // Reads `kode_laporan`, `tahun`, `bulan`, `jenis_pelaporan`, `nomor_surat`, `dibuat_oleh`,
+  // `duplikasi_data` of a JSON object. Throws rovalt::Error with the refusal text (nothing
+  // written) or "gagal insert status_pelaporan: <cause>".
+  Result CreateLaporan(const json::Json& request);
+
+  // Throws "laporan tidak ditemukan: <cause>" for an id without a LAPBUL row (nothing dropped),
+  // or the database's error when the register row cannot be deleted.
+  void DeleteLaporan(int64_t id);
+
+  // Throws the refusal texts of the life cycle (nothing written) or
+  // "Gagal membuat status pelaporan duplikasi: <cause>".
+  Result DuplicateLaporan(int64_t source_id, const std::string& target_jenis,
+                          const std::string& nomor_surat, const std::string& dibuat_oleh);
+
+  // id > 0 picks that row, else a non-empty prefix its rows, else the LAPBUL rows of the
+  // period; the mirror follows for the same kode_laporan and prefix_table.
+  void UpdateStatusLaporanExtended(int64_t id, const std::string& status,
+                                   const std::string& prefix, const std::string& periode);
+
+  // "202401" → "202312"; a text not six characters long comes back unchanged.
+  static std::string getPeriodeSebelum(const std::string& periode);
+  // The kind's name ("0"–"3"), else `fallback`.
+  static std::string KindName(const std::string& kind, const std::string& fallback);
+  static std::string MonthName(int month);
+
+ private:
+  // Fills `target` (quoted) from the master; returns the failure text or "".
+  std::string copyFromMaster(const Target& t, const std::string& master, const std::string& target);
+
+  std::shared_ptr<TargetHolder> target_;
+};
+
+// The message a create or duplicate answers: `base`, then "; <n> tabel gagal: a (c), …" when
+// tables failed.
+std::string WithFailures(const std::string& base, const std::vector<std::string>& failed);
+// "a (c), b (d)".
+std::string JoinFailures(const std::vector<std::string>& failed);
+
+}  // namespace rovalt::lapbul

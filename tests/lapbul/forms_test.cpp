@@ -1,0 +1,261 @@
+// Dynamic form reads and writes, raw tables and the ledger mapping on a real MariaDB.
+#include "lapbul_fixture.h"
+
+namespace rovalt::testing {
+namespace {
+
+class LapbulForms : public LapbulBank {
+ protected:
+  void SetUp() override {
+    LapbulBank::SetUp();
+    CreateReport("2025", "12", "0");
+    f06_ = rep_ + ".`202512_0_lbi_2018_06`";
+    // 45 loans: every fifth found by CIF, every seventh by SLIK CIF, R4 only by its account;
+    // "0" matches no SLIK CIF.
+    Exec("INSERT INTO " + f06_ + " (flag_detail, nomor_cif, no_rekening, kualitas, tgl_mulai) "
+         "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM s WHERE n<45) "
+         "SELECT 'D01', CASE WHEN n%5=0 THEN 'C1' WHEN n%7=0 THEN 'S1' WHEN n%11=0 THEN '0' ELSE "
+         "CONCAT('X', n) END, CASE WHEN n=22 THEN 'R4' ELSE '' END, CAST(1 + n%5 AS CHAR), "
+         "'2024-01-31' FROM s");
+  }
+  std::string f06_;
+};
+
+TEST_F(LapbulForms, ListingPagesWithNames) {
+  auto r = Call("GET", "/api/lapbul/form0600?prefixTable=202512_0&page=2&limit=20");
+  ASSERT_TRUE(r.body.value("success", false)) << r.raw;
+  EXPECT_EQ(r.body["total"], 45);
+  EXPECT_EQ(r.body["count"], 20);
+  EXPECT_EQ(r.body["limit"], 20);
+  const auto& rows = r.body["rows"];
+  ASSERT_EQ(rows.size(), 20u);
+  EXPECT_EQ(rows[0]["id"], "21");
+  EXPECT_EQ(rows[19]["id"], "40");
+  EXPECT_EQ(rows[0]["tgl_mulai"], "2024-01-31");
+  for (const auto& row : rows) {
+    const int n = std::stoi(row["id"].get<std::string>());
+    std::string want = n % 5 == 0 ? "Budi" : n % 7 == 0 ? "Budi" : n == 22 ? "Rekening Saja" : "-";
+    EXPECT_EQ(row["nama_nasabah"], want) << n;
+  }
+  EXPECT_EQ(r.body["data"], rows);
+  const auto& cols = r.body["columns"];
+  for (size_t i = 1; i < cols.size(); ++i) {
+    if (cols[i]["name"] == "nama_nasabah") {
+      EXPECT_EQ(cols[i - 1]["name"], "nomor_cif");
+    }
+  }
+
+  r = Call("GET", "/api/lapbul/form0600?prefixTable=202512_0&kualitas=3,4,5");
+  EXPECT_EQ(r.body["count"], Count("SELECT COUNT(*) FROM " + f06_ + " WHERE kualitas IN ('3','4','5')"));
+  EXPECT_EQ(r.body["total"], r.body["count"]);
+
+  r = Call("GET", "/api/lapbul/form0600?prefixTable=202512_0&nama_nasabah=rekening&limit=10");
+  ASSERT_EQ(r.body["rows"].size(), 1u) << r.raw;
+  EXPECT_EQ(r.body["rows"][0]["id"], "22");
+  EXPECT_EQ(r.body["total"], 1);
+
+  r = Call("GET", "/api/lapbul/form0600?prefixTable=202512_0&noJoin=true&limit=5");
+  EXPECT_FALSE(r.body["rows"][0].contains("nama_nasabah"));
+
+  // Without the customer table the rows still come, without names.
+  Exec("DROP TABLE " + main_ + ".nasabah");
+  r = Call("GET", "/api/lapbul/form0600?prefixTable=202512_0&limit=5&kualitas=2");
+  ASSERT_TRUE(r.body.value("success", false)) << r.raw;
+  EXPECT_EQ(r.body["total"], Count("SELECT COUNT(*) FROM " + f06_ + " WHERE kualitas='2'"));
+  EXPECT_FALSE(r.body["rows"][0].contains("nama_nasabah"));
+}
+
+TEST_F(LapbulForms, PageIsCappedAndPositionFormsSkipTemplates) {
+  const std::string f11 = rep_ + ".`202512_0_lbi_2018_11`";
+  Exec("SET STATEMENT max_recursive_iterations=100000 FOR INSERT INTO " + f11 +
+       " (flag_detail, nomor_cif) WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL "
+       "SELECT n+1 FROM s WHERE n<5001) SELECT 'D01', CONCAT('N', n) FROM s");
+  auto r = Call("GET", "/api/lapbul/form1100?prefixTable=202512_0&limit=10000");
+  EXPECT_EQ(r.body["rows"].size(), 5000u);
+  EXPECT_EQ(r.body["limit"], 10000);
+  EXPECT_EQ(r.body["total"], 5001);
+
+  Exec("INSERT INTO " + rep_ + ".`202512_0_lbi_2018_01` (flag_detail, sandi_kantor, sandi_pos) "
+       "VALUES ('D01','002','1'),('D01','001','2')");
+  r = Call("GET", "/api/lapbul/form0100?prefixTable=202512_0");
+  ASSERT_EQ(r.body["rows"].size(), 2u) << r.raw;
+  EXPECT_EQ(r.body["rows"][0]["sandi_kantor"], "001");
+
+  // The bare list without prefix, limit or withTotal; the one-row form's object on periode.
+  r = Call("GET", "/api/lapbul/form0100?db=core");
+  ASSERT_TRUE(r.body.is_array()) << r.raw;
+  EXPECT_EQ(r.body.size(), 1u);
+  r = Call("GET", "/api/lapbul/form00?prefixTable=202512_0");
+  EXPECT_TRUE(r.body.is_array());
+  r = Call("GET", "/api/lapbul/form00?prefixTable=202512_0&periode=202512");
+  EXPECT_EQ(r.body["total"], 0);
+
+  r = Call("GET", "/api/lapbul/form0100/columns?prefixTable=202512_0");
+  EXPECT_EQ(r.body["table"], "lbi_2018_01");
+  EXPECT_EQ(r.body["columns"].size(), 9u);
+  r = Call("GET", "/api/lapbul/form0100/distinct?prefixTable=202512_0&column=sandi_kantor");
+  ASSERT_EQ(r.status, 200) << r.raw;
+  // NULL and the empty code are two "(Blanks)" entries.
+  EXPECT_EQ(r.body["values"].size(), 4u);
+}
+
+TEST_F(LapbulForms, UnknownFormsAndPrefixesAreRefusedBeforeSql) {
+  struct Case {
+    std::string method, target;
+    int status;
+  } cases[] = {
+      {"GET", "/api/lapbul/nasabah?db=main", 200},
+      {"DELETE", "/api/lapbul/status_pelaporan", 200},
+      {"POST", "/api/lapbul/status_pelaporan", 200},
+      {"GET", "/api/lapbul/sys_daftar_user/columns", 200},
+      {"GET", "/api/lapbul/nasabah/distinct?column=nama_nasabah", 400},
+      {"GET", "/api/lapbul/nasabah/export", 400},
+      {"GET", "/api/lapbul/form0600?prefixTable=202512_0`;x", 200},
+  };
+  for (const auto& c : cases) {
+    auto r = Call(c.method, c.target, R"({"id":1})");
+    EXPECT_EQ(r.status, c.status) << c.target;
+    if (c.status == 200) {
+      EXPECT_FALSE(r.body.value("success", true)) << c.target;
+      const std::string err = r.body.value("error", "");
+      EXPECT_TRUE(err.rfind("Form Lapbul tidak dikenal: ", 0) == 0 ||
+                  err.rfind("prefix tabel tidak valid: ", 0) == 0)
+          << err;
+    }
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + main_ + ".status_pelaporan"), 1);
+}
+
+TEST_F(LapbulForms, ExportIsAWorkbook) {
+  auto r = Call("GET", "/api/lapbul/form0600/export?prefixTable=202512_0&kualitas=5");
+  ASSERT_EQ(r.status, 200) << r.raw;
+  EXPECT_EQ(r.content_type, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+  EXPECT_EQ(disposition_, "attachment; filename=\"lbi_2018_06.xlsx\"");
+  EXPECT_EQ(r.raw.substr(0, 2), "PK");
+}
+
+TEST_F(LapbulForms, WritesInsertUpdateAndRefuseJunk) {
+  auto r = Call("POST", "/api/lapbul/form0100?prefixTable=202512_0",
+                R"({"id":"","sandi_kantor":"001","sandi_pos":"1000000000","jumlah":"1500.5","prefixTable":"202501_0"})");
+  ASSERT_EQ(r.body.value("mode", ""), "insert") << r.raw;
+  const std::string f01 = rep_ + ".`202512_0_lbi_2018_01`";
+  const std::string id = Scalar("SELECT id FROM " + f01 + " WHERE sandi_kantor='001'");
+  EXPECT_EQ(Scalar("SELECT flag_detail FROM " + f01 + " WHERE id=" + id), "D01");
+  EXPECT_EQ(Scalar("SELECT saldo_real FROM " + f01 + " WHERE id=" + id), "1500.50");
+  r = Call("POST", "/api/lapbul/form0100?prefixTable=202512_0",
+           R"({"id":)" + id + R"(,"jumlah":2000,"saldo_real":5})");
+  EXPECT_EQ(r.body.value("mode", ""), "update") << r.raw;
+  EXPECT_EQ(Scalar("SELECT saldo_real FROM " + f01 + " WHERE id=" + id), "2000.00");
+
+  const std::string before = Scalar("SELECT COUNT(*) FROM " + f01);
+  r = Call("POST", "/api/lapbul/form0100?prefixTable=202512_0", R"({"foo":"x"})");
+  EXPECT_EQ(r.message(), "Tidak ada kolom yang valid untuk disimpan");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + f01), before);
+
+  for (const char* path : {"a.pdf", "b.pdf"}) {
+    r = Call("POST", "/api/lapbul/form0019?prefixTable=202512_0", std::string(R"({"path":")") + path + "\"}");
+    EXPECT_EQ(r.code(), "00") << r.raw;
+  }
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(path) FROM " + rep_ + ".`202512_0_lbi_2018_00_19`"), "b.pdf");
+
+  for (int i = 0; i < 2; ++i) {
+    r = Call("POST", "/api/lapbul/form00?prefixTable=202512_0", R"({"keterangan":"v)" + std::to_string(i) + "\"}");
+    EXPECT_EQ(r.body.value("mode", ""), i == 0 ? "insert" : "update") << r.raw;
+  }
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(keterangan) FROM " + rep_ + ".`202512_0_lbi_2018_00`"), "v1");
+
+  r = Call("POST", "/api/lapbul/form0600?prefixTable=202512_0", R"({"id":9999,"nomor_cif":"Z","nama_nasabah":"x"})");
+  EXPECT_EQ(r.body.value("mode", ""), "insert") << r.raw;
+  EXPECT_EQ(Scalar("SELECT nomor_cif FROM " + f06_ + " WHERE id=9999"), "Z");
+
+  for (const char* bad : {R"({"id":"abc"})", R"({"id":0})", "{}"}) {
+    r = Call("DELETE", "/api/lapbul/form0600?prefixTable=202512_0", bad);
+    EXPECT_EQ(r.message(), "ID tidak valid") << bad;
+  }
+  r = Call("DELETE", "/api/lapbul/form0600?prefixTable=202512_0", R"({"id":"9999"})");
+  EXPECT_EQ(r.message(), "Record berhasil dihapus");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + f06_ + " WHERE id=9999"), 0);
+  r = Call("POST", "/api/lapbul/form0600", "[]");
+  EXPECT_EQ(r.message(), "Payload JSON tidak valid");
+}
+
+TEST_F(LapbulForms, BulkInsertReplaceIsAllOrNothing) {
+  const std::string f11 = rep_ + ".`202512_0_lbi_2018_11`";
+  Exec("INSERT INTO " + f11 + " (flag_detail, nomor_cif) VALUES ('D01','OLD')");
+  const std::string rows =
+      R"([{"flag_detail":"D01","nomor_cif":"A","tgl_mulai":"2024-01-01"},{"nomor_cif":"B"},)"
+      R"({"flag_detail":"D01","nomor_cif":"C","tgl_mulai":"x"}])";
+  auto r = Call("POST", "/api/lapbul/raw-bulk-insert",
+                R"({"table":"lbi_2018_11","prefixTable":"202512_0","replace":true,"rows":)" + rows + "}");
+  EXPECT_EQ(r.code(), "99") << r.raw;
+  EXPECT_NE(r.message().find("baris 3"), std::string::npos) << r.message();
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(nomor_cif) FROM " + f11), "OLD");
+
+  r = Call("POST", "/api/lapbul/raw-bulk-insert",
+           R"({"table":"lbi_2018_11","prefixTable":"202512_0","rows":)" + rows + "}");
+  EXPECT_EQ(r.message(), "Berhasil bulk insert 2 baris") << r.raw;
+  EXPECT_EQ(r.body["data"]["failed"], 1);
+  EXPECT_EQ(r.body["data"]["total"], 3);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + f11), 3);
+  EXPECT_EQ(Scalar("SELECT flag_detail FROM " + f11 + " WHERE nomor_cif='B'"), "<null>");
+
+  r = Call("POST", "/api/lapbul/raw-bulk-insert",
+           R"({"table":"202512_0_lbi_2018_11","db":"pelaporan","replace":true,"rows":[{"nomor_cif":"N"}]})");
+  EXPECT_EQ(r.message(), "Berhasil bulk insert 1 baris") << r.raw;
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(nomor_cif) FROM " + f11), "N");
+
+  struct Case {
+    std::string path, body, message_start;
+  } refusals[] = {
+      {"/api/lapbul/raw-delete-all", R"({"table":"status_pelaporan"})", "Tabel tidak diizinkan: "},
+      {"/api/lapbul/raw-delete-all", R"({"table":"lbi_2018_11","prefixTable":"2025_0"})", "prefix tabel tidak valid: "},
+      {"/api/lapbul/raw-insert", R"({"table":"lbi_2018_11","prefixTable":"202512_0","data":{"a b":1}})", "Nama kolom tidak valid: "},
+      {"/api/lapbul/raw-bulk-insert", R"({"table":"lbi_2018_11","rows":[]})", "Tidak ada data untuk diinsert"},
+      {"/api/lapbul/raw-update", R"({"table":"lbi_2018_11","prefixTable":"202512_0","data":{"ID":1}})", "Tidak ada kolom yang diupdate"},
+  };
+  for (const auto& c : refusals) {
+    r = Call("POST", c.path, c.body);
+    EXPECT_EQ(r.message().rfind(c.message_start, 0), 0u) << c.body << " → " << r.message();
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + f11), 1);
+  r = Call("GET", "/api/lapbul/raw-select?table=lbi_2018_11&prefixTable=202512_0");
+  EXPECT_EQ(r.body["responseData"].size(), 1u) << r.raw;
+}
+
+TEST_F(LapbulForms, MappingSavesBothCopies) {
+  Exec("CREATE TABLE " + rep_ + ".lbi_2018_01 LIKE " + main_ + ".lbi_2018_01");
+  Exec("INSERT INTO " + rep_ + ".lbi_2018_01 SELECT * FROM " + main_ + ".lbi_2018_01");
+  const std::string id = Scalar("SELECT MIN(id) FROM " + main_ + ".lbi_2018_01");
+  auto r = Call("POST", "/api/lapbul/mapping",
+                R"({"tab":"01","rows":[{"id":)" + id + R"(,"kode_perk":"101;102"}]})");
+  EXPECT_EQ(r.raw, R"({"responseCode":"00","responseMessage":"Mapping berhasil disimpan","success":true})"
+                   "\n");
+  for (const std::string& d : {main_, rep_})
+    EXPECT_EQ(Scalar("SELECT kode_perk FROM " + d + ".lbi_2018_01 WHERE id=" + id), "101;102");
+
+  // Tab 09 has no reporting copy: passed over, the core copy changes.
+  r = Call("POST", "/api/lapbul/mapping", R"({"TAB":"09","rows":[{"id":1,"kode_perk":"9"},{"kode_perk":"x"}]})");
+  EXPECT_EQ(r.code(), "00") << r.raw;
+  EXPECT_EQ(Scalar("SELECT kode_perk FROM " + main_ + ".lbi_2018_09 WHERE id=1"), "9");
+  // A core copy that cannot take the update fails the save.
+  Exec("ALTER TABLE " + main_ + ".lbi_2018_10 DROP COLUMN kode_perk");
+  r = Call("POST", "/api/lapbul/mapping", R"({"tab":"10","rows":[{"id":1,"kode_perk":"9"}]})");
+  EXPECT_EQ(r.code(), "99") << r.raw;
+  EXPECT_FALSE(r.body["success"].get<bool>());
+  r = Call("POST", "/api/lapbul/mapping", R"({"tab":"nasabah","rows":[{"id":1}]})");
+  EXPECT_EQ(r.code(), "99");
+  r = Call("POST", "/api/lapbul/mapping", R"({"table":"lbi_2018_01","id":"5","kode_perk":"1"})");
+  EXPECT_EQ(r.message(), "Payload JSON tidak valid");
+
+  r = Call("GET", "/api/lapbul/mapping");
+  ASSERT_TRUE(r.body.is_object()) << r.raw;
+  EXPECT_EQ(r.body.size(), 10u);
+  EXPECT_EQ(r.body["01"].size(), 2u);
+  EXPECT_EQ(r.body["09"].size(), 1u);
+  EXPECT_TRUE(r.body["00_19"].is_null());
+  r = Call("GET", "/api/lapbul/mapping?table=lbi_2018_01");
+  EXPECT_EQ(r.body["responseData"].size(), 3u) << r.raw;
+}
+
+}  // namespace
+}  // namespace rovalt::testing

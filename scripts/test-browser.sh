@@ -41,4 +41,10 @@ sql "CREATE DATABASE \`$ROVALT_BROWSER_MAIN_DB\`; CREATE DATABASE \`$ROVALT_BROW
   --password "$ROVALT_TEST_DB_PASSWORD" >/dev/null) || fail "loading the demo bank failed"
 export ROVALT_BROWSER_PASSWORD_FILE="$DEMO_DIR/.data/demo-bank-passwords.txt"
 
+# Pages for the tests only (tests/browser/harness) are built beside the screenshots, never into
+# web/dist: the executable embeds web/dist, and the product gets no test page.
+export ROVALT_BROWSER_HARNESS_DIR="$ROVALT_TEST_OUTPUT/harness-page"
+(cd "$ROOT/web" && npx vite build --config tests/browser/harness/vite.config.ts \
+  --outDir "$ROVALT_BROWSER_HARNESS_DIR" --emptyOutDir) || fail "building the test pages failed"
+
 cd "$ROOT/web" && node tests/browser/run.mjs

@@ -3,7 +3,8 @@
 // page can only come from the copy inside the executable.
 //
 // Needs: ROVALT_BIN, ROVALT_TEST_DB_HOST/PORT/USER/PASSWORD, ROVALT_BROWSER_MAIN_DB and
-// ROVALT_BROWSER_SYS_DB (existing, throwaway databases), ROVALT_TEST_OUTPUT (screenshots).
+// ROVALT_BROWSER_SYS_DB (existing, throwaway databases), ROVALT_TEST_OUTPUT (screenshots),
+// ROVALT_BROWSER_HARNESS_DIR (the test-only pages, built from tests/browser/harness).
 // Prints "<N> passed, <M> failed" last and exits non-zero on any failure.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -12,6 +13,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { registerAdminRoleTests } from './admin-roles.mjs';
+import { registerAuditViewerTests, startHarnessServer } from './audit-viewer.mjs';
+import { registerShellTests } from './shell.mjs';
 
 const env = (name) => {
   const v = process.env[name];
@@ -59,7 +62,7 @@ class Server {
       stdio: ['ignore', log, log],
     });
     this.exited = new Promise((r) => this.proc.on('exit', r));
-    for (let i = 0; i < 150; i++) {
+    for (const until = Date.now() + 60_000; Date.now() < until; ) {
       try {
         const res = await fetch(`${this.base}/api/health`);
         if (res.status < 500) return;
@@ -104,6 +107,7 @@ function assert(cond, message) {
 }
 
 let server;
+let harness;
 let browser;
 let context;
 let page;
@@ -219,6 +223,8 @@ test('the sign-in screen looks finished at 1366×868 and 1024×700, light and da
 });
 
 registerAdminRoleTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerShellTests(test, { page: () => page, server: () => server, assert, out: OUT, consoleErrors: () => consoleErrors });
+registerAuditViewerTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {
@@ -257,6 +263,10 @@ async function main() {
   let passed = 0;
   let failed = 0;
   try {
+    // The test-only pages come from an origin of their own, which the server admits as its
+    // development origin.
+    harness = await startHarnessServer(env('ROVALT_BROWSER_HARNESS_DIR'));
+    process.env.ROVALT_DEV_ORIGIN = harness.origin;
     await server.start();
     browser = await chromium.launch({
       executablePath: '/usr/bin/chromium',
@@ -288,6 +298,7 @@ async function main() {
   } finally {
     await browser?.close().catch(() => {});
     await server.stop();
+    await harness?.close();
     fs.rmSync(root, { recursive: true, force: true });
   }
   console.log(`${passed} passed, ${failed} failed`);

@@ -88,12 +88,6 @@ function goToLogin(): void {
   }, 100);
 }
 
-let markRehydrated: () => void = () => {};
-// Settles once the store has restored the stored session and marked itself initialized.
-export const authStoreRehydrated: Promise<void> = new Promise((resolve) => {
-  markRehydrated = resolve;
-});
-
 export const useAuthStore = create<AuthState>()(
   persist(
     (set, get) => ({
@@ -160,10 +154,7 @@ export const useAuthStore = create<AuthState>()(
       storage: createJSONStorage(() => sessionCipher),
       partialize: (s) => ({ user: s.user }),
       onRehydrateStorage: () => () => {
-        setTimeout(() => {
-          useAuthStore.getState().setInitialized(true);
-          markRehydrated();
-        }, 300);
+        setTimeout(() => useAuthStore.getState().setInitialized(true), 300);
       },
     },
   ),

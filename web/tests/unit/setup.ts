@@ -1,8 +1,25 @@
 import '@testing-library/jest-dom/vitest';
 
-// The auth store finishes its start-up on a timer; a file that ends sooner would have that timer
-// fire after jsdom is gone. Each file waits for it (the import is the file's own instance).
-afterAll(async () => {
-  const { authStoreRehydrated } = await import('@/stores/authStore');
-  await authStoreRehydrated;
+// Stores and screens finish some work on timers (the auth store's start-up, the redirect after a
+// logout); one still pending when a file's tests end would fire after jsdom is gone and fail the
+// run at random. Each file's pending timeouts are cancelled once its tests are done.
+const pending = new Set<ReturnType<typeof setTimeout>>();
+const realSetTimeout = globalThis.setTimeout;
+const realClearTimeout = globalThis.clearTimeout;
+globalThis.setTimeout = ((handler: (...a: unknown[]) => void, ms?: number, ...args: unknown[]) => {
+  const id = realSetTimeout(() => {
+    pending.delete(id);
+    handler(...args);
+  }, ms);
+  pending.add(id);
+  return id;
+}) as typeof setTimeout;
+globalThis.clearTimeout = ((id?: ReturnType<typeof setTimeout>) => {
+  if (id !== undefined) pending.delete(id);
+  realClearTimeout(id);
+}) as typeof clearTimeout;
+
+afterAll(() => {
+  for (const id of pending) realClearTimeout(id);
+  pending.clear();
 });

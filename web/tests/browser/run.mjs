@@ -14,6 +14,7 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { registerAdminRoleTests } from './admin-roles.mjs';
 import { registerAuditViewerTests, startHarnessServer } from './audit-viewer.mjs';
+import { registerMaintenanceTests } from './maintenance.mjs';
 import { registerShellTests } from './shell.mjs';
 
 const env = (name) => {
@@ -225,6 +226,7 @@ test('the sign-in screen looks finished at 1366×868 and 1024×700, light and da
 registerAdminRoleTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerShellTests(test, { page: () => page, server: () => server, assert, out: OUT, consoleErrors: () => consoleErrors });
 registerAuditViewerTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
+registerMaintenanceTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

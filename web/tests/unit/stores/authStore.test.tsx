@@ -12,6 +12,12 @@ import { json, ok, stubNetwork } from '../fetchStub';
 const sha1 = (s: string) => createHash('sha1').update(s, 'utf8').digest('hex');
 const row = { user_id: 3, username: 'ADMIN', user_name: 'ADMIN', nama_lengkap: 'Admin', role_id: 1, token: 't'.repeat(64) };
 
+// The store marks itself initialized on a timer after restoring the stored session; a logout
+// that ended before it would see that timer undo its own reset.
+beforeAll(async () => {
+  await vi.waitFor(() => expect(useAuthStore.getState().initialized).toBe(true), { timeout: 10_000 });
+});
+
 beforeEach(() => {
   resetRuntimeConfigCache();
   useAuthStore.setState({ user: null, loading: false });

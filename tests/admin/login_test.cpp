@@ -120,6 +120,9 @@ TEST_F(LoginTest, RoleIsTheStoredOneOnlyWhenItNamesARole) {
 }
 
 TEST_F(LoginTest, WithoutTheRoleColumnEveryUserHasTheEmptyRole) {
+  // A sign-in answers once the start-up patch has ended; a patch still running would see the
+  // column gone and add it back.
+  ASSERT_EQ(Call("POST", "/api/auth/login", LoginBody("ADMIN", kAdminDigest)).status, 200);
   SysExec("ALTER TABLE sys_daftar_user DROP COLUMN role_kuvo_id");
   Reply r = Call("POST", "/api/auth/login", LoginBody("ADMIN", kAdminDigest));
   ASSERT_EQ(r.status, 200) << r.body.dump();

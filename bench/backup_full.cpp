@@ -18,29 +18,14 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_env.h"
 #include "modules/maintenance/backup_service.h"
 #include "pkg/database/database.h"
 
 namespace {
 
 using namespace rovalt;
-
-DatabaseConfig Account(const std::string& name) {
-  auto env = [](const char* k) { return std::string(std::getenv(k) ? std::getenv(k) : ""); };
-  DatabaseConfig c;
-  c.host = env("ROVALT_TEST_DB_HOST");
-  c.port = std::atoi(env("ROVALT_TEST_DB_PORT").c_str());
-  c.user = env("ROVALT_TEST_DB_USER");
-  c.password = env("ROVALT_TEST_DB_PASSWORD");
-  c.name = name;
-  return c;
-}
-
-long PeakRssMiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss / 1024;
-}
+using namespace rovalt::bench;
 
 long long Rows(const db::PoolPtr& pool, const std::string& db) {
   long long total = 0;
@@ -58,7 +43,7 @@ long long Rows(const db::PoolPtr& pool, const std::string& db) {
 void Report(const char* what, long long rows, std::chrono::steady_clock::duration d) {
   const double secs = std::chrono::duration<double>(d).count();
   std::printf("%-8s %lld rows in %.2f s = %.0f rows/s, peak RSS %ld MiB\n", what, rows, secs,
-              rows / secs, PeakRssMiB());
+              rows / secs, PeakRssKiB() / 1024);
 }
 
 }  // namespace

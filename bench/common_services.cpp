@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_env.h"
 #include "config/config.h"
 #include "modules/common/acc_service.h"
 #include "modules/common/audit_service.h"
@@ -38,37 +39,10 @@
 namespace {
 
 using namespace rovalt;
-using Clock = std::chrono::steady_clock;
-
-std::string Env(const char* k, const char* fallback = "") {
-  const char* v = std::getenv(k);
-  return v && *v ? v : fallback;
-}
-
-DatabaseConfig Account(const std::string& name) {
-  DatabaseConfig c;
-  c.host = Env("ROVALT_TEST_DB_HOST");
-  c.port = std::atoi(Env("ROVALT_TEST_DB_PORT").c_str());
-  c.user = Env("ROVALT_TEST_DB_USER");
-  c.password = Env("ROVALT_TEST_DB_PASSWORD");
-  c.name = name;
-  return c;
-}
+using namespace rovalt::bench;
 
 const std::string kMain = Env("ROVALT_BENCH_DB", "rovalt_bench_common");
 const std::string kSys = kMain + "_sys";
-
-long PeakRssKiB() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A config.json naming the bench bank, in a temporary folder, and the pool set over it.
 struct Bench {

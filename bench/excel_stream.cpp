@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_env.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/excel_builder.h"
 #include "pkg/utils/excel_stream_util.h"
@@ -23,32 +24,14 @@
 namespace {
 
 using namespace rovalt;
+using namespace rovalt::bench;
 constexpr const char* kDb = "rovalt_bench_excel";
 constexpr const char* kSelect = "SELECT * FROM t ORDER BY id";
-
-DatabaseConfig Account(const std::string& name) {
-  auto env = [](const char* k) { return std::string(std::getenv(k) ? std::getenv(k) : ""); };
-  DatabaseConfig c;
-  c.host = env("ROVALT_TEST_DB_HOST");
-  c.port = std::atoi(env("ROVALT_TEST_DB_PORT").c_str());
-  c.user = env("ROVALT_TEST_DB_USER");
-  c.password = env("ROVALT_TEST_DB_PASSWORD");
-  c.name = name;
-  return c;
-}
-
-long PeakRssMiB() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-  }
-  return -1;
-}
 
 void Report(const char* what, size_t rows, std::chrono::steady_clock::time_point start) {
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%-8s %zu rows in %.2f s = %.0f rows/s, peak RSS %ld MiB\n", what, rows, s,
-              rows / s, PeakRssMiB());
+              rows / s, PeakRssKiB() / 1024);
 }
 
 void Setup() {

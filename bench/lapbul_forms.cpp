@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string>
 
+#include "bench_env.h"
 #include "http/router.h"
 #include "modules/lapbul/lapbul_handler.h"
 #include "modules/lapbul/lapbul_service.h"
@@ -21,40 +22,7 @@
 namespace {
 
 using namespace rovalt;
-using Clock = std::chrono::steady_clock;
-
-std::string Env(const char* k, const char* fallback = "") {
-  const char* v = std::getenv(k);
-  return v && *v ? v : fallback;
-}
-
-DatabaseConfig Account(const std::string& name) {
-  DatabaseConfig c;
-  c.host = Env("ROVALT_TEST_DB_HOST");
-  c.port = std::atoi(Env("ROVALT_TEST_DB_PORT").c_str());
-  c.user = Env("ROVALT_TEST_DB_USER");
-  c.password = Env("ROVALT_TEST_DB_PASSWORD");
-  c.name = name;
-  return c;
-}
-
-long PeakRssKiB() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-long RssKiB() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using namespace rovalt::bench;
 
 const char* kRegister =
     "(id int(11) NOT NULL AUTO_INCREMENT, kode_laporan varchar(20) NOT NULL, nama_laporan "

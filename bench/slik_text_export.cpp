@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "bench_env.h"
 #include "http/router.h"
 #include "modules/slik/slik_module.h"
 #include "pkg/database/database.h"
@@ -19,29 +20,7 @@
 namespace {
 
 using namespace rovalt;
-using Clock = std::chrono::steady_clock;
-
-std::string Env(const char* k, const char* fallback = "") {
-  const char* v = std::getenv(k);
-  return v && *v ? v : fallback;
-}
-
-DatabaseConfig Account(const std::string& name) {
-  DatabaseConfig c;
-  c.host = Env("ROVALT_TEST_DB_HOST");
-  c.port = std::atoi(Env("ROVALT_TEST_DB_PORT").c_str());
-  c.user = Env("ROVALT_TEST_DB_USER");
-  c.password = Env("ROVALT_TEST_DB_PASSWORD");
-  c.name = name;
-  return c;
-}
-
-long StatusKiB(const char* key) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
-  return -1;
-}
+using namespace rovalt::bench;
 
 const char* kRegister =
     "(id int(11) NOT NULL AUTO_INCREMENT, kode_laporan varchar(20) NOT NULL, nama_laporan "

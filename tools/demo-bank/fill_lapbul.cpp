@@ -1,38 +1,19 @@
 #include "fill_lapbul.h"
 
-#include <re2/re2.h>
-
-#include "pkg/database/database.h"
-#include "pkg/utils/error.h"
+#include "fill_common.h"
 
 namespace rovalt::demobank {
-namespace {
-
-// A deterministic choice per row: the bucket of a key under this seed, 0..modulo-1.
-std::string Pick(const std::string& key, uint64_t seed, int modulo) {
-  return "MOD(CRC32(CONCAT(" + key + ", '#" + std::to_string(seed) + "')), " +
-         std::to_string(modulo) + ")";
-}
-
-}  // namespace
 
 void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, std::ostream& out) {
   try {
     static const RE2 re("([0-9]{4})([0-9]{2})_[0-9]");
-    std::string yyyy, mm;
-    if (!RE2::FullMatch(prefix, re, &yyyy, &mm)) throw Error("prefix tidak valid: " + prefix);
-    auto pool = db::Pool::Create(target.server);
-    const std::string core = db::QuoteDatabase(target.main_db);
-    const std::string rep = target.main_db + "_pelaporan";
+    const FillTarget ft = OpenFill(target, prefix, re);
+    const auto& pool = ft.pool;
+    const std::string& rep = ft.reporting;
+    const std::string& month_end = ft.month_end;
+    const std::string& baki = ft.baki;
     auto T = [&](const char* form) { return db::QuoteIdent(rep, prefix + "_lbi_2018_" + form); };
-    auto C = [&](const char* table) { return core + "." + db::QuoteIdent(table); };
-    const std::string month_end = "LAST_DAY('" + yyyy + "-" + mm + "-01')";
-    const bool has_baki = !pool->Query("SELECT 1 FROM information_schema.COLUMNS WHERE "
-                                       "TABLE_SCHEMA = ? AND TABLE_NAME = 'kredit' AND "
-                                       "COLUMN_NAME = 'baki_debet'",
-                                       {target.main_db})
-                               .rows.empty();
-    const std::string baki = has_baki ? "k.baki_debet" : "k.saldo_bank";
+    auto C = [&](const char* table) { return ft.Core(table); };
     // One customer in 25 is known only through the account (empty number), one in 40 nowhere.
     auto cif = [&](const char* acct, const char* owner) {
       const std::string a(acct);

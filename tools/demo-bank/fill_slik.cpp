@@ -1,39 +1,19 @@
 #include "fill_slik.h"
 
-#include <re2/re2.h>
-
-#include "pkg/database/database.h"
-#include "pkg/utils/error.h"
+#include "fill_common.h"
 
 namespace rovalt::demobank {
-namespace {
-
-// A deterministic choice per row: the bucket of a key under this seed, 0..modulo-1.
-std::string Pick(const std::string& key, uint64_t seed, int modulo) {
-  return "MOD(CRC32(CONCAT(" + key + ", '#" + std::to_string(seed) + "')), " +
-         std::to_string(modulo) + ")";
-}
-
-}  // namespace
 
 void FillSlik(const Target& target, const std::string& prefix, uint64_t seed, std::ostream& out) {
   try {
     static const RE2 re("([0-9]{4})([0-9]{2})[0-9A-Za-z_]*");
-    std::string yyyy, mm;
-    if (!RE2::FullMatch(prefix, re, &yyyy, &mm)) throw Error("prefix tidak valid: " + prefix);
-    auto pool = db::Pool::Create(target.server);
-    const std::string core = db::QuoteDatabase(target.main_db);
-    const std::string rep = target.main_db + "_pelaporan";
+    const FillTarget ft = OpenFill(target, prefix, re);
+    const auto& pool = ft.pool;
+    const std::string& rep = ft.reporting;
+    const std::string& month_end = ft.month_end;
+    const std::string& baki = ft.baki;
     auto T = [&](const char* seg) { return db::QuoteIdent(rep, prefix + "_slik_" + seg); };
-    auto C = [&](const char* table) { return core + "." + db::QuoteIdent(table); };
-    const std::string month_end = "LAST_DAY('" + yyyy + "-" + mm + "-01')";
-    // The balance column differs between core generations.
-    const bool has_baki = !pool->Query("SELECT 1 FROM information_schema.COLUMNS WHERE "
-                                       "TABLE_SCHEMA = ? AND TABLE_NAME = 'kredit' AND "
-                                       "COLUMN_NAME = 'baki_debet'",
-                                       {target.main_db})
-                               .rows.empty();
-    const std::string baki = has_baki ? "k.baki_debet" : "k.saldo_bank";
+    auto C = [&](const char* table) { return ft.Core(table); };
     const std::string flag = "IF(" + Pick("k.no_rekening", seed, 20) + " = 0, NULL, 1)";
     const std::string loans = " FROM " + C("kredit") + " k JOIN " + C("nasabah") +
                               " n ON n.nasabah_id = k.nasabah_id LEFT JOIN " + C("app_kode_kantor") +
@@ -65,7 +45,7 @@ void FillSlik(const Target& target, const std::string& prefix, uint64_t seed, st
         " k.sumber_dana, k.jml_pinjaman, k.plafond, k.jml_pinjaman, 0, " + baki + ","
         " k.kolektibilitas, k.slik_kode_sebab_macet, 0, 0, '0', 0, k.frekuensi_restrukturisasi, " +
         kondisi + ", IF(" + kondisi + " = '00', NULL, " + month_end + "), k.slik_keterangan,"
-        " o.sandi_cabang, IF(k.tgl_realisasi >= '" + yyyy + "-" + mm + "-01', 'C', 'U'), " + flag;
+        " o.sandi_cabang, IF(k.tgl_realisasi >= '" + ft.month_start + "', 'C', 'U'), " + flag;
     pool->Exec("INSERT IGNORE INTO " + T("f01") + " (" + f01_cols + ") SELECT " + f01_vals + loans);
     pool->Exec("INSERT IGNORE INTO " + T("f02") + " (" + f01_cols + ", sequence_joint_account) SELECT " +
                f01_vals + ", '1'" + loans + " AND " + Pick("k.no_rekening", seed, 50) + " = 1");

@@ -81,6 +81,17 @@ std::set<std::string> ColumnsOf(db::Pool& pool, const std::string& qualified) {
   return out;
 }
 
+// A new register row in "Draft": (kode, nama, periode, tahun, bulan, dibuat_oleh, jenis, no_surat,
+// prefix). Answers its id.
+int64_t InsertDraft(db::Pool& pool, const std::string& reg, const std::vector<db::Value>& row) {
+  auto r = pool.Exec("INSERT INTO " + reg +
+                         " (kode_laporan, nama_laporan, periode, tahun, bulan, status_lapor, "
+                         "tanggal_dibuat, dibuat_oleh, jenis_pelaporan, no_surat, prefix_table) "
+                         "VALUES (?,?,?,?,?,'Draft',NOW(),?,?,?,?)",
+                     row);
+  return static_cast<int64_t>(r.last_insert_id);
+}
+
 std::string Periode(int year, int month) {
   std::string m = std::to_string(month);
   if (m.size() < 2) m = "0" + m;
@@ -216,13 +227,9 @@ LapbulService::Result LapbulService::CreateLaporan(const json::Json& req) {
 
   int64_t id = 0;
   try {
-    auto r = pool.Exec("INSERT INTO " + reg +
-                           " (kode_laporan, nama_laporan, periode, tahun, bulan, status_lapor, "
-                           "tanggal_dibuat, dibuat_oleh, jenis_pelaporan, no_surat, prefix_table) "
-                           "VALUES (?,?,?,?,?,'Draft',NOW(),?,?,?,?)",
-                       {kode, nama, periode, int64_t{year}, int64_t{month}, dibuat_oleh, jenis,
-                        has_surat ? db::Value(surat_raw) : db::Value(db::Null{}), prefix});
-    id = static_cast<int64_t>(r.last_insert_id);
+    id = InsertDraft(pool, reg,
+                     {kode, nama, periode, int64_t{year}, int64_t{month}, dibuat_oleh, jenis,
+                      has_surat ? db::Value(surat_raw) : db::Value(db::Null{}), prefix});
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [LAPBUL Service] Gagal insert status_pelaporan: {}", e.what());
     throw Wrap("gagal insert status_pelaporan", e);
@@ -390,13 +397,9 @@ LapbulService::Result LapbulService::DuplicateLaporan(int64_t source_id,
   const std::string dibuat_oleh = dibuat_oleh_in.empty() ? "System" : dibuat_oleh_in;
   int64_t id = 0;
   try {
-    auto r = pool.Exec("INSERT INTO " + reg +
-                           " (kode_laporan, nama_laporan, periode, tahun, bulan, status_lapor, "
-                           "tanggal_dibuat, dibuat_oleh, jenis_pelaporan, no_surat, prefix_table) "
-                           "VALUES (?,?,?,?,?,'Draft',NOW(),?,?,?,?)",
-                       {kode, nama, periode, tahun, bulan, dibuat_oleh, target_jenis, nomor_surat,
-                        new_prefix});
-    id = static_cast<int64_t>(r.last_insert_id);
+    id = InsertDraft(pool, reg,
+                     {kode, nama, periode, tahun, bulan, dibuat_oleh, target_jenis, nomor_surat,
+                      new_prefix});
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [LAPBUL] Gagal membuat status pelaporan duplikasi: {}", e.what());
     throw Wrap("Gagal membuat status pelaporan duplikasi", e);

@@ -182,12 +182,12 @@ class FullWrite : public BackupVisitor {
     if (skip_ || failed_ || ddl.empty()) return;
     Guard([&] {
       const CheckedDdl checked = CheckDdl(cur_->name, ddl);
-      std::tie(scratch_, old_) = ScratchNames();
-      conn_.Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(db_, scratch_));
-      conn_.Exec(checked.For(scratch_));
-      target_ = DescribeTable(conn_, db_, scratch_);
+      std::tie(refill_.scratch, refill_.old) = ScratchNames();
+      conn_.Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(db_, refill_.scratch));
+      conn_.Exec(checked.For(refill_.scratch));
+      target_ = DescribeTable(conn_, db_, refill_.scratch);
       conn_.Begin();
-      in_tx_ = true;
+      refill_.in_tx = true;
       inserter_.emplace(conn_, target_, max_statement_);
     });
   }
@@ -206,14 +206,15 @@ class FullWrite : public BackupVisitor {
       if (!inserter_) return;  // no ddl and no rows: nothing to do
       inserter_->Flush();
       inserter_.reset();
-      if (in_tx_) {
+      if (refill_.in_tx) {
         conn_.Commit();
-        in_tx_ = false;
+        refill_.in_tx = false;
       }
-      if (!scratch_.empty()) {
+      if (!refill_.scratch.empty()) {
         const auto old = Existing(cur_->target);
-        SwapIn(conn_, db_, scratch_, cur_->target, old_, old.has_value(), old.value_or(false));
-        scratch_.clear();
+        SwapIn(conn_, db_, refill_.scratch, cur_->target, refill_.old, old.has_value(),
+               old.value_or(false));
+        refill_.scratch.clear();
       }
     });
   }
@@ -254,18 +255,19 @@ class FullWrite : public BackupVisitor {
   // Creates one view under a scratch name and swaps it in; false (the error kept) on failure.
   bool TryView(Entry& e) {
     try {
-      std::tie(scratch_, old_) = ScratchNames();
-      scratch_is_view_ = true;
-      conn_.Exec(e.view_ddl->For(scratch_));
+      std::tie(refill_.scratch, refill_.old) = ScratchNames();
+      refill_.scratch_is_view = true;
+      conn_.Exec(e.view_ddl->For(refill_.scratch));
       const auto old = Existing(e.target);
-      SwapIn(conn_, db_, scratch_, e.target, old_, old.has_value(), old.value_or(false));
-      scratch_.clear();
-      scratch_is_view_ = false;
+      SwapIn(conn_, db_, refill_.scratch, e.target, refill_.old, old.has_value(),
+             old.value_or(false));
+      refill_.scratch.clear();
+      refill_.scratch_is_view = false;
       return true;
     } catch (const std::exception& ex) {
       view_errors_[e.name] = ex.what();
       Abandon();
-      scratch_is_view_ = false;
+      refill_.scratch_is_view = false;
       return false;
     }
   }
@@ -284,16 +286,7 @@ class FullWrite : public BackupVisitor {
   void StartWithoutDdl() {
     target_ = DescribeTable(conn_, db_, cur_->target);
     if (!target_.exists) throw Error("tabel " + cur_->target + " tidak ditemukan");
-    if (target_.transactional) {
-      conn_.Begin();
-      in_tx_ = true;
-      conn_.Exec("DELETE FROM " + db::QuoteIdent(db_, cur_->target));
-    } else {
-      std::tie(scratch_, old_) = ScratchNames();
-      conn_.Exec("CREATE TABLE " + db::QuoteIdent(db_, scratch_) + " LIKE " +
-                 db::QuoteIdent(db_, cur_->target));
-      target_.table = scratch_;
-    }
+    target_.table = refill_.Start(conn_, db_, cur_->target, target_.transactional);
     inserter_.emplace(conn_, target_, max_statement_);
   }
 
@@ -312,15 +305,7 @@ class FullWrite : public BackupVisitor {
   void Abandon() {
     inserter_.reset();
     try {
-      if (in_tx_) {
-        in_tx_ = false;
-        conn_.Rollback();
-      }
-      if (!scratch_.empty()) {
-        const std::string s = std::exchange(scratch_, {});
-        conn_.Exec(std::string(scratch_is_view_ ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ") +
-                   db::QuoteIdent(db_, s));
-      }
+      refill_.Abandon(conn_, db_);
     } catch (const std::exception& e) {
       ROVALT_LOG("⚠️ [RESTORE FULL] Gagal membersihkan salinan sementara: {}", e.what());
     }
@@ -333,8 +318,8 @@ class FullWrite : public BackupVisitor {
   size_t max_statement_;
   size_t index_ = 0, done_ = 0;
   Entry* cur_ = nullptr;
-  bool skip_ = false, failed_ = false, in_tx_ = false, scratch_is_view_ = false;
-  std::string scratch_, old_;
+  bool skip_ = false, failed_ = false;
+  TableRefill refill_;
   TargetTable target_;
   std::optional<RowInserter> inserter_;
   std::vector<std::string> failures_;

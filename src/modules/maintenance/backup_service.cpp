@@ -224,12 +224,13 @@ class TypeWrite : public BackupVisitor {
     Guard([&] {
       if (!inserter_) return;  // [] leaves the table as it is
       inserter_->Flush();
-      if (scratch_.empty()) {
+      if (refill_.scratch.empty()) {
         conn_.Commit();
-        in_tx_ = false;
+        refill_.in_tx = false;
       } else {
-        SwapIn(conn_, plan_.db, scratch_, plan_.Address(cur_->base), old_, true, false);
-        scratch_.clear();
+        SwapIn(conn_, plan_.db, refill_.scratch, plan_.Address(cur_->base), refill_.old, true,
+               false);
+        refill_.scratch.clear();
       }
       inserter_.reset();
     });
@@ -238,20 +239,8 @@ class TypeWrite : public BackupVisitor {
  private:
   void Start() {
     const std::string addr = plan_.Address(cur_->base);
-    if (cur_->target.transactional) {
-      conn_.Begin();
-      in_tx_ = true;
-      conn_.Exec("DELETE FROM " + db::QuoteIdent(plan_.db, addr));
-      write_target_ = cur_->target;
-    } else {
-      // MyISAM and Aria cannot roll back: the rows go into a copy that replaces the table only
-      // once it is complete.
-      std::tie(scratch_, old_) = ScratchNames();
-      conn_.Exec("CREATE TABLE " + db::QuoteIdent(plan_.db, scratch_) + " LIKE " +
-                 db::QuoteIdent(plan_.db, addr));
-      write_target_ = cur_->target;
-      write_target_.table = scratch_;
-    }
+    write_target_ = cur_->target;
+    write_target_.table = refill_.Start(conn_, plan_.db, addr, cur_->target.transactional);
     inserter_.emplace(conn_, write_target_, max_statement_);
   }
 
@@ -270,14 +259,7 @@ class TypeWrite : public BackupVisitor {
   void Abandon() {
     inserter_.reset();
     try {
-      if (in_tx_) {
-        in_tx_ = false;
-        conn_.Rollback();
-      }
-      if (!scratch_.empty()) {
-        const std::string s = std::exchange(scratch_, {});
-        conn_.Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(plan_.db, s));
-      }
+      refill_.Abandon(conn_, plan_.db);
     } catch (const std::exception& e) {
       ROVALT_LOG("⚠️ [RESTORE] Gagal membatalkan restore tabel: {}", e.what());
     }
@@ -292,8 +274,7 @@ class TypeWrite : public BackupVisitor {
   TypeTable* cur_ = nullptr;
   TargetTable write_target_;
   std::optional<RowInserter> inserter_;
-  bool in_tx_ = false;
-  std::string scratch_, old_;
+  TableRefill refill_;
 };
 
 }  // namespace

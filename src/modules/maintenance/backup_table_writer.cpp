@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <random>
+#include <utility>
 
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
@@ -227,6 +228,33 @@ void SwapIn(db::Conn& conn, const std::string& db, const std::string& scratch,
   conn.Exec("RENAME TABLE " + db::QuoteIdent(db, target) + " TO " + db::QuoteIdent(db, old_name) +
             ", " + db::QuoteIdent(db, scratch) + " TO " + db::QuoteIdent(db, target));
   conn.Exec(std::string(old_is_view ? "DROP VIEW " : "DROP TABLE ") + db::QuoteIdent(db, old_name));
+}
+
+std::string TableRefill::Start(db::Conn& conn, const std::string& db, const std::string& table,
+                               bool transactional) {
+  if (transactional) {
+    conn.Begin();
+    in_tx = true;
+    conn.Exec("DELETE FROM " + db::QuoteIdent(db, table));
+    return table;
+  }
+  // MyISAM and Aria cannot roll back.
+  std::tie(scratch, old) = ScratchNames();
+  conn.Exec("CREATE TABLE " + db::QuoteIdent(db, scratch) + " LIKE " + db::QuoteIdent(db, table));
+  return scratch;
+}
+
+void TableRefill::Abandon(db::Conn& conn, const std::string& db) {
+  if (in_tx) {
+    in_tx = false;
+    conn.Rollback();
+  }
+  if (!scratch.empty()) {
+    const std::string s = std::exchange(scratch, {});
+    conn.Exec(std::string(std::exchange(scratch_is_view, false) ? "DROP VIEW IF EXISTS "
+                                                                 : "DROP TABLE IF EXISTS ") +
+              db::QuoteIdent(db, s));
+  }
 }
 
 }  // namespace rovalt::service

@@ -98,4 +98,19 @@ void SwapIn(db::Conn& conn, const std::string& db, const std::string& scratch,
             const std::string& target, const std::string& old_name, bool old_exists,
             bool old_is_view);
 
+// The table a restore is filling: its rows go in inside a transaction where the engine rolls
+// back, else into a scratch copy that replaces the table only once it is complete.
+struct TableRefill {
+  bool in_tx = false;
+  bool scratch_is_view = false;
+  std::string scratch, old;
+
+  // Empties `table` inside a transaction, or makes its scratch copy; answers the table the rows
+  // go into.
+  std::string Start(db::Conn& conn, const std::string& db, const std::string& table,
+                    bool transactional);
+  // Rolls the transaction back and drops the scratch copy; throws what the server answers.
+  void Abandon(db::Conn& conn, const std::string& db);
+};
+
 }  // namespace rovalt::service

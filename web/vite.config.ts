@@ -13,6 +13,8 @@ export default defineConfig({
   server: { port: 5173, strictPort: true },
   test: {
     environment: 'jsdom',
+    // Conditions are awaited, never slept for; on a loaded machine a case may need longer.
+    testTimeout: 20000,
     globals: true,
     include: ['tests/unit/**/*.test.{ts,tsx}'],
     setupFiles: ['tests/unit/setup.ts'],

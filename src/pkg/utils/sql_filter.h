@@ -29,8 +29,8 @@
 // when the column's popover yields one, from the popover instead:
 //   operator "empty" → "[empty]"; "not_empty" → "[not_empty]";
 //   with a non-empty trimmed value: "gt" ">v", "gte" ">=v", "lt" "<v", "lte" "<=v", "neq" "<>v",
-//   "equals" "=v", "between" with a non-empty valueTo "BETWEEN:v..to", "not_contains" "!:v",
-//   "starts_with" "^:v", "ends_with" "$:v", "contains" and "between" without valueTo: "v";
+//   "equals" "=v", "not_contains" "!:v", "starts_with" "^:v", "ends_with" "$:v", "contains" "v";
+//   "between" with both bounds "BETWEEN:v..to", with only one the open range ">=v" or "<=to";
 //   otherwise ticked values (only sent when fewer than all are ticked; "" stands for blanks):
 //   each "" becomes "[empty]"; one item gives "[empty]" or "=item", several are joined with ","
 //   (no spaces); an operator without a value and without ticked values yields nothing.

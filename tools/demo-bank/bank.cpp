@@ -10,9 +10,11 @@
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "chart.h"
+#include "lapbul_templates.h"
 #include "dates.h"
 #include "loader.h"
 #include "model.h"
@@ -245,6 +247,37 @@ void LoadOffices(Ctx& c, db::Conn& conn) {
   });
 }
 
+// The position rows of the LAPBUL templates: office-less in 01, 01_1 and 02, the head office's in
+// 09, 10, 14 and 00_18, and Form 00_15's transaction kinds.
+void LoadLapbulTemplates(Ctx& c, db::Conn& conn) {
+  for (const char* form : {"01", "01_1", "02", "09", "10", "14", "00_18"}) {
+    const bool head_office = std::string_view(form) != "01" && std::string_view(form) != "01_1" &&
+                             std::string_view(form) != "02";
+    Fill(c, conn, std::string("lbi_2018_") + form, [&](BulkInsert& ins) {
+      int id = 0;
+      for (const LapbulPosition& p : LapbulPositions(form)) {
+        ins.Row()
+            .Set("id", ++id)  // Form 09's template has no running number of its own
+            .Set("flag_detail", "D01")
+            .Set("sandi_kantor", head_office ? "001" : "")
+            .Set("sandi_pos", p.sandi_pos)
+            .Set("deskripsi", p.deskripsi)
+            .Set("kode_perk", p.kode_perk);
+      }
+    });
+  }
+  Fill(c, conn, "lbi_2018_00_15", [&](BulkInsert& ins) {
+    for (const LapbulTransaksi& t : LapbulTransactionKinds()) {
+      ins.Row()
+          .Set("flag_detail", "D01")
+          .Set("sandi", t.sandi)
+          .Set("jenis_transaksi", t.jenis_transaksi)
+          .Set("kode_trans_tab", t.kode_trans_tab)
+          .Set("kode_trans_dep", t.kode_trans_dep);
+    }
+  });
+}
+
 void LoadCustomers(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
   const Rng root(b.seed);
@@ -301,6 +334,11 @@ void LoadCustomers(Ctx& c, db::Conn& conn) {
       Rng odd = root.Fork("nasabah-langka", i);
       if (odd.Chance(15)) ins.Set("alamat", std::string("JL. KENANGA\0 NO. 7", 18));  // a NUL from an old import
       if (odd.Chance(10)) ins.Set("slik_kode_bidang_usaha", "");
+      // The customer's number at the credit bureau: its own number for most, left blank or keyed
+      // as "0" for a few (readers must not take those for a number).
+      Rng slik = root.Fork("no-cif-slik", i);
+      const uint64_t kind = slik.Below(100);
+      ins.Set("no_cif_slik", kind < 4 ? std::string() : kind < 7 ? std::string("0") : cu.id);
     }
   });
   Fill(c, conn, "slik_pemilik", [&](BulkInsert& ins) {
@@ -1011,6 +1049,7 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
     std::vector<std::pair<std::string, std::function<void(db::Conn&)>>> steps = {
         {"kode referensi", [&](db::Conn& c) { LoadCodes(ctx, c); }},
         {"kantor", [&](db::Conn& c) { LoadOffices(ctx, c); }},
+        {"templat LAPBUL", [&](db::Conn& c) { LoadLapbulTemplates(ctx, c); }},
         {"nasabah", [&](db::Conn& c) { LoadCustomers(ctx, c); }},
         {"kredit dan transaksi kredit", [&](db::Conn& c) { LoadLoans(ctx, c); }},
         {"agunan", [&](db::Conn& c) { LoadCollateral(ctx, c); }},

@@ -1,61 +1,298 @@
 #include "fill_lapbul.h"
 
+#include <vector>
+
 #include "fill_common.h"
 
 namespace rovalt::demobank {
+namespace {
+
+// A date column as the forms want it: the core's zero and placeholder dates become NULL.
+std::string D(const std::string& column) {
+  return "IF(YEAR(" + column + ") < 1901, NULL, " + column + ")";
+}
+
+}  // namespace
 
 void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, std::ostream& out) {
   try {
     static const RE2 re("([0-9]{4})([0-9]{2})_[0-9]");
     const FillTarget ft = OpenFill(target, prefix, re);
-    const auto& pool = ft.pool;
     const std::string& rep = ft.reporting;
     const std::string& month_end = ft.month_end;
     const std::string& baki = ft.baki;
+    const std::string year_before =
+        "'" + std::to_string(std::stoi(ft.month_start.substr(0, 4)) - 1) + "-12-31'";
     auto T = [&](const char* form) { return db::QuoteIdent(rep, prefix + "_lbi_2018_" + form); };
     auto C = [&](const char* table) { return ft.Core(table); };
-    // One customer in 25 is known only through the account (empty number), one in 40 nowhere.
+    // The temporary tables below live on this one connection, and the whole refill is one
+    // transaction: a failure leaves the report as it was.
+    db::Conn conn = ft.pool->Acquire();
+    const std::string S = db::QuoteIdent(rep, "demo_lapbul_saldo");
+    const std::string K = db::QuoteIdent(rep, "demo_lapbul_kantor");
+    auto exec = [&](const std::string& sql, const std::vector<db::Value>& args = {}) {
+      conn.Exec(sql, args);
+    };
+    static const char* const kFilled[] = {
+        "00",    "00_1",  "00_2",  "00_3",  "00_4",  "00_5",  "00_6",  "00_7", "00_8", "00_9",
+        "00_10", "00_11", "00_12", "00_13", "00_15", "00_16", "00_17", "00_18", "00_19",
+        "00_20", "00_21", "01",    "01_1",  "02",    "05",    "06",    "06_1", "09",   "10",
+        "11",    "12",    "14"};
+
+    // Month-end ledger per office (the report's office code) and account, on each account's own
+    // side (its class's when the chart lacks it), with "000" the whole bank. The year-end closing
+    // journal of the month end itself is left out, so a December report still shows the year's
+    // income and expense; the headers without an office net to nothing and are left out too.
+    exec("DROP TEMPORARY TABLE IF EXISTS " + S);
+    exec("DROP TEMPORARY TABLE IF EXISTS " + K);
+    exec("CREATE TEMPORARY TABLE " + S + " (kantor VARCHAR(5) NOT NULL, kode_perk VARCHAR(20) "
+         "NOT NULL, nilai DECIMAL(20,2) NOT NULL, nilai_lalu DECIMAL(20,2) NOT NULL, PRIMARY KEY "
+         "(kantor, kode_perk))");
+    exec("CREATE TEMPORARY TABLE " + K + " (kantor VARCHAR(5) NOT NULL PRIMARY KEY, urut INT "
+         "NOT NULL)");
+    db::Tx tx(conn);
+    const std::string side =
+        "IF(IFNULL(p.d_or_k, IF(LEFT(d.kode_perk, 1) IN ('1', '5'), 'D', 'K')) = 'D', 1, -1) * "
+        "(d.debet - d.kredit)";
+    exec("INSERT INTO " + S + " SELECT IFNULL(x.kantor, '000'), x.kode_perk, x.nilai, "
+         "x.nilai_lalu FROM (SELECT d.kode_perk, IFNULL(o.sandi_cabang, m.kode_kantor) AS kantor,"
+         " SUM(IF(m.kode_jurnal = 'CLS' AND m.tgl_trans = " + month_end + ", 0, " + side + ")) AS"
+         " nilai, SUM(IF(m.tgl_trans <= " + year_before + ", " + side + ", 0)) AS nilai_lalu"
+         " FROM " + C("transaksi_detail") + " d JOIN " + C("transaksi_master") +
+         " m ON m.trans_id = d.master_id LEFT JOIN " + C("perkiraan") +
+         " p ON p.kode_perk = d.kode_perk LEFT JOIN " + C("app_kode_kantor") +
+         " o ON o.kode_kantor = m.kode_kantor WHERE m.kode_kantor IS NOT NULL AND m.tgl_trans <= " +
+         month_end + " GROUP BY d.kode_perk, kantor WITH ROLLUP) x WHERE x.kode_perk IS NOT NULL");
+    exec("INSERT INTO " + K + " SELECT '000', 0 UNION ALL SELECT kantor, ROW_NUMBER() OVER "
+         "(ORDER BY kantor) FROM (SELECT DISTINCT IFNULL(sandi_cabang, kode_kantor) AS kantor FROM " +
+         C("app_kode_kantor") + " WHERE IFNULL(sandi_cabang, kode_kantor) NOT IN ('', '000')) k");
+
+    for (const char* f : kFilled) exec("DELETE FROM " + T(f));
+
+    // ---- ledger forms: one row per template position and office ------------------------------
+    // `amount` is the SQL of the stored amount from the position's value v; `extra` the further
+    // columns and their values.
+    auto ledger_form = [&](const char* form, bool whole_bank, const std::string& template_office,
+                           const std::string& amount, const std::string& extra_cols,
+                           const std::string& extra_vals) {
+      const std::string tpl = "lbi_2018_" + std::string(form);
+      exec("INSERT INTO " + T(form) + " (id, flag_detail, sandi_kantor, sandi_pos, deskripsi,"
+           " kode_perk, jumlah" + extra_cols + ") SELECT ROW_NUMBER() OVER (ORDER BY v.urut, v.id),"
+           " 'D01', v.kantor, v.sandi_pos, v.deskripsi, v.kode_perk, " + amount + extra_vals +
+           " FROM (SELECT t.id, k.kantor, k.urut, t.sandi_pos, t.deskripsi, t.kode_perk,"
+           " ROUND(IFNULL(SUM(IF(FIND_IN_SET(s.kode_perk, t.list) > 0, s.nilai, -s.nilai)), 0)) AS v"
+           " FROM (SELECT id, sandi_pos, deskripsi, kode_perk, REPLACE(REPLACE(IFNULL(kode_perk, ''),"
+           " ' ', ''), ';', ',') AS list FROM " + ft.Core(tpl.c_str()) + " WHERE " + template_office +
+           " AND IFNULL(sandi_pos, '') <> '' AND IFNULL(deskripsi, '') <> '') t CROSS JOIN"
+           " " + K + " k LEFT JOIN " + S + " s ON s.kantor = k.kantor AND t.list <> '' AND"
+           " (FIND_IN_SET(s.kode_perk, t.list) > 0 OR FIND_IN_SET(CONCAT('-', s.kode_perk), t.list) > 0)" +
+           (whole_bank ? std::string() : " WHERE k.kantor <> '000'") +
+           " GROUP BY t.id, k.kantor, k.urut, t.sandi_pos, t.deskripsi, t.kode_perk) v"
+           " ORDER BY v.urut, v.id");
+    };
+    const std::string no_office = "IFNULL(sandi_kantor, '') IN ('', '000')";
+    const std::string head_office = "sandi_kantor = '001'";
+    const std::string deduct = "IF(v.deskripsi LIKE '%-/-%', ABS(v.v), v.v)";
+    ledger_form("01", true, no_office, deduct, ", saldo_nomin, saldo_real", ", 0, v.v");
+    ledger_form("01_1", true, no_office, "v.v", ", saldo_nomin", ", 0");
+    ledger_form("02", true, no_office, deduct, ", saldo_nomin, saldo_real", ", 0, v.v");
+    for (const char* f : {"09", "10", "14"}) ledger_form(f, false, head_office, deduct, ", saldo_nomin", ", " + deduct);
+
+    // The year's result: class 4 less class 5, the same in the income statement and the equity.
+    const std::string result =
+        "(SELECT kantor, ROUND(SUM(IF(LEFT(kode_perk, 1) = '4', nilai, -nilai))) AS r FROM " +
+        S + " WHERE LEFT(kode_perk, 1) IN ('4', '5') GROUP BY kantor)";
+    exec("UPDATE " + T("02") + " t JOIN " + result + " x ON x.kantor = t.sandi_kantor SET"
+         " t.jumlah = x.r, t.saldo_real = x.r WHERE t.sandi_pos = '3104040400'");
+    exec("UPDATE " + T("01") + " t JOIN " + result + " x ON x.kantor = t.sandi_kantor SET"
+         " t.jumlah = x.r, t.saldo_real = x.r WHERE t.sandi_pos = '3105020000'");
+    // Heads: their class's positions, deductions subtracted.
+    for (const char digit : {'1', '2', '3'}) {
+      const std::string head = std::string(1, digit) + "000000000";
+      exec("UPDATE " + T("01") + " h JOIN (SELECT sandi_kantor, SUM(IF(IFNULL(deskripsi, '') LIKE"
+           " '%-/-%', -jumlah, jumlah)) AS s FROM " + T("01") + " WHERE sandi_pos LIKE '" + digit +
+           "%' AND sandi_pos <> '" + head + "' GROUP BY sandi_kantor) x ON x.sandi_kantor ="
+           " h.sandi_kantor SET h.jumlah = x.s WHERE h.sandi_pos = '" + head + "'");
+    }
+
+    // ---- account forms ------------------------------------------------------------------------
+    // One customer in 25 is known only through the account (empty number), one in 40 nowhere:
+    // an unknown number on an old account number the core no longer holds.
+    auto nowhere = [&](const std::string& a) {
+      return Pick(a, seed, 25) + " <> 0 AND " + Pick(a, seed, 40) + " = 0";
+    };
     auto cif = [&](const char* acct, const char* owner) {
       const std::string a(acct);
-      return "CASE WHEN " + Pick(a, seed, 25) + " = 0 THEN '' WHEN " + Pick(a, seed, 40) +
-             " = 0 THEN CONCAT('X', " + a + ") ELSE " + owner + " END";
+      return "CASE WHEN " + Pick(a, seed, 25) + " = 0 THEN '' WHEN " + nowhere(a) +
+             " THEN CONCAT('X', " + a + ") ELSE " + owner + " END";
     };
-    for (const char* f : {"00_4", "06", "11", "12"}) pool->Exec("DELETE FROM " + T(f));
-
-    pool->Exec("INSERT INTO " + T("00_4") + " SELECT * FROM " + C("lbi_2018_00_4"));
-    pool->Exec("UPDATE " + T("00_4") + " SET flag_detail = 'D01'");
-
+    auto account = [&](const char* acct) {
+      const std::string a(acct);
+      return "IF(" + nowhere(a) + ", CONCAT('L', " + a + "), " + a + ")";
+    };
     const std::string office = "IFNULL(o.sandi_cabang, '001')";
-    pool->Exec(
-        "INSERT INTO " + T("06") +
-        " (flag_detail, sandi_kantor, nomor_cif, no_rekening, tanggal_mulai, tanggal_jatuh_tempo,"
-        " kualitas, sektor_ekonomi, suku_bunga, plafond_awal, plafond_efektif, baki_debet,"
-        " tanggal_akad_awal, tanggal_akad_akhir, gol_debitur, status_restrukturisasi)"
-        " SELECT 'D01', " + office + ", " + cif("k.no_rekening", "k.nasabah_id") + ", k.no_rekening,"
-        " k.tgl_realisasi, k.tgl_jatuh_tempo, LEFT(k.kolektibilitas, 3), k.slik_kode_sektor_ekonomi,"
-        " k.suku_bunga_per_tahun, k.plafond, k.plafond, " + baki + ", k.tgl_realisasi, k.tgl_realisasi,"
-        " '', '' FROM " + C("kredit") + " k LEFT JOIN " + C("app_kode_kantor") +
-        " o ON o.kode_kantor = k.kode_kantor WHERE k.tgl_realisasi <= " + month_end +
-        " AND IFNULL(k.flag_pelunasan, 0) = 0 ORDER BY k.no_rekening");
-    pool->Exec("UPDATE " + T("06") + " SET gol_debitur = '81', status_restrukturisasi = '22',"
-               " tanggal_akad_awal = NULL, tanggal_akad_akhir = NULL, tanggal_mulai = '2021-07-01'"
-               " ORDER BY id LIMIT 1");
+    const std::string open_loans = " FROM " + C("kredit") + " k LEFT JOIN " + C("app_kode_kantor") +
+                                   " o ON o.kode_kantor = k.kode_kantor WHERE k.tgl_realisasi <= " +
+                                   month_end + " AND IFNULL(k.flag_pelunasan, 0) = 0";
+    exec("INSERT INTO " + T("06") +
+         " (flag_detail, sandi_kantor, nomor_cif, no_rekening, tanggal_mulai, tanggal_jatuh_tempo,"
+         " kualitas, sektor_ekonomi, suku_bunga, plafond_awal, plafond_efektif, baki_debet,"
+         " tanggal_akad_awal, tanggal_akad_akhir, gol_debitur, status_restrukturisasi)"
+         " SELECT 'D01', " + office + ", " + cif("k.no_rekening", "k.nasabah_id") + ", " +
+         account("k.no_rekening") + ", " +
+         D("k.tgl_realisasi") + ", " + D("k.tgl_jatuh_tempo") + ", LEFT(k.kolektibilitas, 3),"
+         " k.slik_kode_sektor_ekonomi, k.suku_bunga_per_tahun, k.plafond, k.plafond, " + baki + ", " +
+         D("k.tgl_realisasi") + ", " + D("k.tgl_realisasi") + ", '', ''" + open_loans +
+         " ORDER BY k.no_rekening");
+    exec("UPDATE " + T("06") + " SET gol_debitur = '81', status_restrukturisasi = '22',"
+         " tanggal_akad_awal = NULL, tanggal_akad_akhir = NULL, tanggal_mulai = '2021-07-01'"
+         " ORDER BY id LIMIT 1");
+    exec("INSERT INTO " + T("06_1") +
+         " (flag_detail, sandi_kantor, kode_register_agunan, no_rekening, jenis_agunan,"
+         " alamat_agunan, nilai_diagunkan, nilai_agunan_nominal, nilai_agunan_penilai,"
+         " nilai_agunan_tgl_penilaian, nilai_yg_diperhtngkan_liq, nilai_yg_dperhtngkan_non_liq)"
+         " SELECT 'D01', " + office + ", a.agunan_id, k.no_rekening, IFNULL(a.slik_kode_jenis_agunan,"
+         " ''), IFNULL(a.alamat_agunan, ''), IFNULL(a.nilai_agunan, 0), IFNULL(a.nilai_taksasi_detail,"
+         " 0), IFNULL(a.nilai_agunan_penilai, 0), " + D("a.tgl_penilaian") + ", 0, IFNULL(a.nilai_agunan,"
+         " 0) FROM " + C("kre_agunan_relasi") + " r JOIN " + C("kre_agunan") +
+         " a ON a.agunan_id = r.agunan_id JOIN " + C("kredit") + " k ON k.no_rekening = r.no_rekening"
+         " LEFT JOIN " + C("app_kode_kantor") + " o ON o.kode_kantor = k.kode_kantor WHERE"
+         " k.tgl_realisasi <= " + month_end + " AND IFNULL(k.flag_pelunasan, 0) = 0"
+         " ORDER BY k.no_rekening, a.agunan_id");
+    exec("INSERT INTO " + T("11") +
+         " (flag_detail, sandi_kantor, nomor_cif, no_rekening, tgl_mulai, nominal, jumlah)"
+         " SELECT 'D01', " + office + ", " + cif("t.no_rekening", "t.nasabah_id") + ", " +
+         account("t.no_rekening") + ", " +
+         D("t.tgl_buka") + ", t.saldo_akhir, t.saldo_akhir FROM " + C("tabung") + " t LEFT JOIN " +
+         C("app_kode_kantor") + " o ON o.kode_kantor = t.kode_kantor WHERE t.tgl_buka IS NULL OR"
+         " t.tgl_buka <= " + month_end + " ORDER BY t.no_rekening");
+    // Time deposits still held: a withdrawn one has left the books.
+    exec("INSERT INTO " + T("12") +
+         " (flag_detail, sandi_kantor, nomor_cif, no_rekening, tgl_mulai, tgl_jatuh_tempo,"
+         " suku_bunga, nominal, jumlah) SELECT 'D01', " + office + ", d.nasabah_id, d.no_rekening, " +
+         D("d.tgl_buka") + ", " + D("d.tgl_jatuh_tempo") + ", d.suku_bunga, d.saldo_akhir,"
+         " d.saldo_akhir FROM " + C("deposito") + " d LEFT JOIN " + C("app_kode_kantor") +
+         " o ON o.kode_kantor = d.kode_kantor WHERE (d.tgl_buka IS NULL OR d.tgl_buka <= " +
+         month_end + ") AND IFNULL(d.saldo_akhir, 0) <> 0 ORDER BY d.no_rekening");
+    // Placements with other banks: each office's ledger balance; the head office's is of doubtful
+    // quality with its interest in settlement unknown.
+    exec("INSERT INTO " + T("05") +
+         " (flag_detail, sandi_kantor, sandi_bank, lokasi_bank, jenis, hub_dengan_bank,"
+         " tanggal_mulai, kualitas, suku_bunga, jumlah, pend_bunga_dlm_penyelesaian)"
+         " SELECT 'D01', k.kantor, '600456', '0591', '10', '2', '" + ft.month_start + "',"
+         " IF(k.kantor = '001', '3', '1'), 4.5, ROUND(IFNULL(SUM(s.nilai), 0)),"
+         " IF(k.kantor = '001', NULL, 0) FROM " + K + " k LEFT JOIN " + S + " s ON"
+         " s.kantor = k.kantor AND s.kode_perk IN ('10501', '10502', '10503') WHERE k.kantor <> '000'"
+         " GROUP BY k.kantor, k.urut ORDER BY k.urut");
 
-    pool->Exec("INSERT INTO " + T("11") +
-               " (flag_detail, sandi_kantor, nomor_cif, no_rekening, tgl_mulai, nominal, jumlah)"
-               " SELECT 'D01', " + office + ", " + cif("t.no_rekening", "t.nasabah_id") +
-               ", t.no_rekening, t.tgl_buka, t.saldo_akhir, t.saldo_akhir FROM " + C("tabung") +
-               " t LEFT JOIN " + C("app_kode_kantor") + " o ON o.kode_kantor = t.kode_kantor"
-               " WHERE t.tgl_buka IS NULL OR t.tgl_buka <= " + month_end + " ORDER BY t.no_rekening");
-    pool->Exec("INSERT INTO " + T("12") +
-               " (flag_detail, sandi_kantor, nomor_cif, no_rekening, tgl_mulai, tgl_jatuh_tempo,"
-               " suku_bunga, nominal, jumlah) SELECT 'D01', " + office + ", d.nasabah_id,"
-               " d.no_rekening, d.tgl_buka, d.tgl_jatuh_tempo, d.suku_bunga, d.nominal, d.saldo_akhir"
-               " FROM " + C("deposito") + " d LEFT JOIN " + C("app_kode_kantor") +
-               " o ON o.kode_kantor = d.kode_kantor WHERE d.tgl_buka IS NULL OR d.tgl_buka <= " +
-               month_end + " ORDER BY d.no_rekening");
-    for (const char* f : {"00_4", "06", "11", "12"}) {
-      auto n = pool->Query("SELECT COUNT(*) FROM " + T(f));
+    // ---- the bank's own data: small fixed sets -------------------------------------------------
+    exec("INSERT INTO " + T("00") + " SELECT * FROM " + C("lbi_2018_00"));
+    exec("UPDATE " + T("00") + " SET flag_detail = 'D01'");
+    exec("INSERT INTO " + T("00_4") + " SELECT * FROM " + C("lbi_2018_00_4"));
+    exec("UPDATE " + T("00_4") + " SET flag_detail = 'D01'");
+    // A shareholder's name with the characters a text file or a sheet trips over: "/", "|", a
+    // tab and a no-break space.
+    const std::string odd_name = "PT SUMBER/REJEKI | MAKMUR\tABADI\xC2\xA0TBK";
+    exec("INSERT INTO " + T("00_1") + " (flag_detail, nama, alamat, jenis, no_identitas, psp,"
+         " jumlah_nominal, persentase_kepemilikan, status_perubahan) VALUES"
+         " ('D01', ?, 'JL. MERDEKA NO. 1', '2', '0912345678901000', '1', '1500000000', 60, '0'),"
+         " ('D01', 'BUDI SANTOSO', 'JL. SUDIRMAN NO. 5', '1', '3404010101700001', '2', '600000000',"
+         " 24, '0'), ('D01', 'SITI RAHAYU', 'JL KALIURANG KM 5', '1', '3404014101750002', '2',"
+         " '400000000', 16, '0')",
+         {db::Value(odd_name)});
+    exec("INSERT INTO " + T("00_2") + " (flag_detail, nama, alamat, nik, jabatan,"
+         " tanggal_mulai_menjabat, tanggal_selesai_menjabat, no_sk, tanggal_sk,"
+         " pendidikan_terakhir, komisaris_independen, keterangan) VALUES"
+         " ('D01', 'AGUS SETIAWAN', 'JL. PEMUDA NO. 3', '3404010202680003', '110', '2021-03-01',"
+         " NULL, 'SK-OJK/01/2021', '2021-02-15', '03', 'T', 'Direktur Utama'),"
+         " ('D01', 'DEWI LESTARI', 'JL. MERDEKA NO. 8', '3404015503720004', '120', '2022-06-01',"
+         " NULL, 'SK-OJK/07/2022', '2022-05-20', '04', 'T', 'Direktur yang membawahkan fungsi kepatuhan'),"
+         " ('D01', 'HADI PURNOMO', 'JL. SUDIRMAN NO. 12', '3404010707600005', '210', '2020-01-02',"
+         " NULL, 'SK-OJK/02/2020', NULL, '03', 'T', 'Komisaris Utama'),"
+         " ('D01', 'RATNA SARI', 'JL KALIURANG NO. 20', '3404016612700006', '220', '2023-09-01',"
+         " NULL, 'SK-OJK/11/2023', '2023-08-14', '04', 'Y', 'Komisaris Independen')");
+    exec("INSERT INTO " + T("00_3") + " (flag_detail, nama_organ_pelaksana, alamat, nik,"
+         " jabatan_kepatuhan, jabatan_manajemen_resiko, jabatan_audit_intern, tanggal_mulai_menjabat,"
+         " surat_pengangkatan_no, surat_pengangkatan_tanggal) VALUES"
+         " ('D01', 'EKO PRASETYO', 'JL. PEMUDA NO. 9', '3404010303800007', 'Y', 'T', 'T',"
+         " '2022-01-03', 'SK/DIR/001/2022', '2022-01-03'),"
+         " ('D01', 'FITRI HANDAYANI', 'JL. MERDEKA NO. 21', '3404014404850008', 'T', 'Y', 'T',"
+         " '2023-04-01', 'SK/DIR/014/2023', NULL)");
+    exec("INSERT INTO " + T("00_5") + " (flag_detail, nama_pihak_terkait, no_identitas,"
+         " alamat_pihak_terkait, jenis_pihak_terkait, hub_pihak_terkait) VALUES"
+         " ('D01', 'BUDI SANTOSO', '3404010101700001', 'JL. SUDIRMAN NO. 5', '1', '1'),"
+         " ('D01', 'CV MITRA USAHA', '0923456789012000', 'JL. PEMUDA NO. 40', '2', '5')");
+    exec("INSERT INTO " + T("00_6") + " (flag_detail, jenis, tanggal_persetujuan_ojk, jenis_modal,"
+         " jumlah) VALUES ('D01', '1', '2019-05-10', '1', 2500000000)");
+    exec("INSERT INTO " + T("00_7") + " (flag_detail, nomor_cif, gol_kreditur, sandi_bank,"
+         " lokasi_kreditur, jenis, hub_dengan_bank, tanggal_mulai, tanggal_jatuh_tempo, suku_bunga,"
+         " suku_bunga_cara, plafond, baki_debet, baki_debet_netto) VALUES"
+         " ('D01', 'KRD001', '1', '008', '0591', '1', '2', '2022-01-10', '2025-01-10', 9.5, '1',"
+         " 500000000, 0, 0)");
+    // The ratios of the soundness rating, in the codes it pushes.
+    exec("INSERT INTO " + T("00_8") + " (flag_detail, sandi_pos, nilai_rasio) VALUES"
+         " ('D01', '0101', 24.35), ('D01', '0102', 22.10), ('D01', '0201', 3.42),"
+         " ('D01', '0202', 100.00), ('D01', '0203', 2.15), ('D01', '0204', 4.87),"
+         " ('D01', '0401', 2.31), ('D01', '0402', 81.60), ('D01', '0403', 9.75),"
+         " ('D01', '0404', 12.40), ('D01', '0501', 86.20), ('D01', '0502', 11.05)");
+    exec("INSERT INTO " + T("00_9") + " (flag_detail, nama, nik, jabatan, tgl_mulai_menjabat,"
+         " keterangan_berhenti_menjabat, tgl_berhenti_menjabat, alasan_pemberhentian) VALUES"
+         " ('D01', 'BAMBANG HARTONO', '3404010808550009', '210', '2015-04-01', '1', '2025-06-30',"
+         " 'Masa jabatan berakhir')");
+    exec("INSERT INTO " + T("00_10") + " (flag_detail, nama, nik, jabatan_kepatuhan,"
+         " tgl_mulai_menjabat, surat_pengangkatan_no, keterangan_berhenti_menjabat,"
+         " alasan_pemberhentian, surat_pemberhentian_no, surat_pemberhentian_tgl) VALUES"
+         " ('D01', 'JOKO WIBOWO', '3404010909780010', 'Y', '2018-02-01', 'SK/DIR/003/2018', '2',"
+         " 'Mengundurkan diri', 'SK/DIR/031/2025', NULL)");
+    exec("INSERT INTO " + T("00_11") + " (flag_detail, jenis, kode_kantor_kas, sandi_kantor_induk,"
+         " nama_kantor_kas, alamat, nama_pimpinan, tgl_pelaksanaan, kab_kota) VALUES"
+         " ('D01', '1', 'K01', '001', 'KANTOR KAS PASAR', 'JL. PASAR NO. 2', 'SRI ASTUTI',"
+         " '2023-02-01', '0591'), ('D01', '1', 'K02', '001', 'KANTOR KAS TERMINAL',"
+         " 'JL. TERMINAL NO. 7', 'WAHYU NUGROHO', NULL, '0591')");
+    exec("INSERT INTO " + T("00_12") + " (flag_detail, jenis, sandi_kantor, sandi_kantor_induk,"
+         " nama_kantor, alamat, tgl_pelaksanaan, kab_kota) VALUES ('D01', '3', 'K09', '001',"
+         " 'KANTOR KAS LAMA', 'JL. LAMA NO. 1', '2025-03-31', '0591')");
+    // Attachments in the PDF upload folder, under each way a stored path may name it, and one
+    // that tries to climb out of the folder.
+    const std::string pdf = "lapbul_" + prefix + "_";
+    exec("INSERT INTO " + T("00_13") + " (flag_detail, path) VALUES ('D01', '/uploads/pdf/" + pdf +
+         "dokumen_pendukung.pdf'), ('D01', '../x.pdf')");
+    exec("INSERT INTO " + T("00_19") + " (flag_detail, path) VALUES ('D01', 'pdf/" + pdf +
+         "struktur_organisasi.pdf')");
+    exec("INSERT INTO " + T("00_20") + " (flag_detail, path) VALUES ('D01', '/uploads/pdf/" + pdf +
+         "struktur_kelompok_usaha.pdf')");
+    exec("INSERT INTO " + T("00_21") + " (flag_detail, path) VALUES ('D01', 'uploads/pdf/" + pdf +
+         "penilaian_risiko_apu_ppt.pdf')");
+    // Transaction kinds of the template, with amounts and counts that stay put for a seed.
+    exec("INSERT INTO " + T("00_15") + " (flag_detail, sandi, nominal, jml_transaksi,"
+         " jenis_transaksi, kode_trans_tab, kode_trans_dep) SELECT 'D01', sandi, (" +
+         Pick("sandi", seed, 90) + " + 10) * 1000000, " + Pick("CONCAT(sandi, 'n')", seed, 400) +
+         " + 1, jenis_transaksi, kode_trans_tab, kode_trans_dep FROM " + C("lbi_2018_00_15") +
+         " ORDER BY id");
+    exec("INSERT INTO " + T("00_16") + " (flag_detail, id_pihak_lawan, jenis_identitas,"
+         " no_identitas, jenis_kelamin, nama, npwp, kewarganegaraan, negara, hub_dengan_pelapor,"
+         " gol_pihak_lawan, tgl_lahir, kab_kota, alamat) VALUES"
+         " ('D01', 'PL0001', '1', '3404010101700001', 'L', 'BUDI SANTOSO', '091234567890100', '1',"
+         " 'ID', '1', '9000', '1970-01-01', '0591', 'JL. SUDIRMAN NO. 5'),"
+         " ('D01', 'PL0002', '3', '0923456789012000', '', ?, '092345678901200', '1', 'ID', '2',"
+         " 'S23', NULL, '0591', '###')",
+         {db::Value(odd_name)});
+    exec("INSERT INTO " + T("00_17") + " (flag_detail, sandi_pos, modal_disetor, cad_umum,"
+         " saldo_laba_blm_ditentukan, jumlah) VALUES ('D01', '0100', 2500000000, 150000000,"
+         " 320000000, 2970000000), ('D01', '0200', 0, 25000000, -25000000, 0)");
+    // Cash flow: the whole bank's lists at the month end and at the year end before.
+    exec("INSERT INTO " + T("00_18") + " (flag_detail, sandi_kantor, sandi_pos, deskripsi,"
+         " kode_perk, saldo_tahun_berjalan, saldo_tahun_lalu) SELECT 'D01', '001', t.sandi_pos,"
+         " t.deskripsi, t.kode_perk, ROUND(IFNULL(SUM(s.nilai), 0)), ROUND(IFNULL(SUM(s.nilai_lalu),"
+         " 0)) FROM " + C("lbi_2018_00_18") + " t LEFT JOIN " + S + " s ON s.kantor = '000' AND"
+         " FIND_IN_SET(s.kode_perk, REPLACE(t.kode_perk, ';', ',')) > 0 WHERE t.sandi_kantor = '001'"
+         " GROUP BY t.id, t.sandi_pos, t.deskripsi, t.kode_perk ORDER BY t.id");
+    tx.Commit();
+    exec("DROP TEMPORARY TABLE IF EXISTS " + S);
+    exec("DROP TEMPORARY TABLE IF EXISTS " + K);
+
+    for (const char* f : kFilled) {
+      auto n = conn.Query("SELECT COUNT(*) FROM " + T(f));
       out << "📋 " << prefix << "_lbi_2018_" << f << ": " << n.rows[0][0].value_or("0") << " baris\n";
     }
   } catch (const std::exception& e) {

@@ -14,6 +14,7 @@ void FillSlik(const Target& target, const std::string& prefix, uint64_t seed, st
     const std::string& baki = ft.baki;
     auto T = [&](const char* seg) { return db::QuoteIdent(rep, prefix + "_slik_" + seg); };
     auto C = [&](const char* table) { return ft.Core(table); };
+    // The CIF is the bureau number, a blank or "0" one being none: then the customer's own number.
     const std::string flag = "IF(" + Pick("k.no_rekening", seed, 20) + " = 0, NULL, 1)";
     const std::string loans = " FROM " + C("kredit") + " k JOIN " + C("nasabah") +
                               " n ON n.nasabah_id = k.nasabah_id LEFT JOIN " + C("app_kode_kantor") +
@@ -36,7 +37,7 @@ void FillSlik(const Target& target, const std::string& prefix, uint64_t seed, st
         " jumlah_hari_tunggakan, frekuensi_tunggakan, frekuensi_restrukturisasi, kode_kondisi,"
         " tanggal_kondisi, keterangan, kode_kantor_cabang, operasi_data, status_kirim";
     const std::string f01_vals =
-        "'D', k.no_rekening, IFNULL(n.no_cif_slik, n.nasabah_id), k.slik_kode_sifat_kredit,"
+        "'D', k.no_rekening, IFNULL(NULLIF(NULLIF(n.no_cif_slik, ''), '0'), n.nasabah_id), k.slik_kode_sifat_kredit,"
         " k.slik_kode_jenis_kredit, k.no_spk, k.tgl_realisasi, k.no_spk, k.tgl_realisasi, '0',"
         " k.tgl_realisasi, k.tgl_realisasi, k.tgl_jatuh_tempo, k.slik_kode_kategori_debitur,"
         " k.slik_kode_jenis_penggunaan, k.slik_kode_orientasi_penggunaan, k.slik_kode_sektor_ekonomi,"
@@ -53,7 +54,7 @@ void FillSlik(const Target& target, const std::string& prefix, uint64_t seed, st
                " (flag_detail, no_rekening, cif, kode_jenis_fasilitas, tanggal_mulai,"
                " tanggal_jatuh_tempo, suku_bunga, kode_valuta, plafon, baki_debet,"
                " kode_kolektibilitas, kode_kondisi, kode_kantor_cabang, operasi_data, status_kirim)"
-               " SELECT 'D', CONCAT('F6', k.no_rekening), IFNULL(n.no_cif_slik, n.nasabah_id), 'F06',"
+               " SELECT 'D', CONCAT('F6', k.no_rekening), IFNULL(NULLIF(NULLIF(n.no_cif_slik, ''), '0'), n.nasabah_id), 'F06',"
                " k.tgl_realisasi, k.tgl_jatuh_tempo, k.suku_bunga_per_tahun, 'IDR', k.plafond, " +
                baki + ", k.kolektibilitas, " + kondisi + ", o.sandi_cabang, 'C', 1" + loans +
                " AND " + Pick("k.no_rekening", seed, 20) + " = 3");
@@ -72,7 +73,7 @@ void FillSlik(const Target& target, const std::string& prefix, uint64_t seed, st
                " status_perkawinan_debitur, nik_pasangan, nama_pasangan, tanggal_lahir_pasangan,"
                " perjanjian_pisah_harta, melanggar_bmpk, melampaui_bmpk, nama_gadis_ibu_kandung,"
                " kode_kantor_cabang, operasi_data, status_kirim)"
-               " SELECT 'D', IFNULL(n.no_cif_slik, n.nasabah_id), n.slik_jenis_id, n.no_id,"
+               " SELECT 'D', IFNULL(NULLIF(NULLIF(n.no_cif_slik, ''), '0'), n.nasabah_id), n.slik_jenis_id, n.no_id,"
                " n.nama_nasabah_sesuai_identitas, n.nama_nasabah, n.slik_kode_status_gelar,"
                " n.jenis_kelamin, n.tempatlahir, n.tgllahir, n.slik_npwp, n.alamat, n.desa,"
                " n.kecamatan, n.slik_kode_kota_kab, n.kodepos, n.slik_telpon, n.hp, n.email,"
@@ -90,7 +91,7 @@ void FillSlik(const Target& target, const std::string& prefix, uint64_t seed, st
                " kode_bidang_usaha, kode_hubungan_ljk, melanggar_bmpk, melampaui_bmpk, go_public,"
                " kode_golongan_debitur, peringkat_debitur, lembaga_pemeringkat,"
                " tanggal_pemeringkat, nama_group_debitur, kode_kantor_cabang, operasi_data,"
-               " status_kirim) SELECT 'D', IFNULL(n.no_cif_slik, n.nasabah_id), n.slik_npwp,"
+               " status_kirim) SELECT 'D', IFNULL(NULLIF(NULLIF(n.no_cif_slik, ''), '0'), n.nasabah_id), n.slik_npwp,"
                " n.nama_nasabah, n.slik_kode_badan_usaha, n.tempat_badan_usaha, n.slik_telpon,"
                " n.hp, n.email, n.alamat, n.desa, n.kecamatan, n.slik_kode_kota_kab, n.kodepos,"
                " n.slik_kode_negara, n.slik_kode_bidang_usaha, n.slik_kode_hubungan_ljk,"
@@ -103,7 +104,7 @@ void FillSlik(const Target& target, const std::string& prefix, uint64_t seed, st
                " jenis_identitas, nama_identitas, nama_lengkap, kode_golongan_penjamin,"
                " alamat_penjamin, prosentase_dijamin, keterangan, kode_kantor_cabang,"
                " operasi_data, status_kirim) SELECT 'D', k.identitas_penjamin, k.no_rekening,"
-               " IFNULL(n.no_cif_slik, n.nasabah_id), 'F01', k.slik_kode_identitas_penjamin,"
+               " IFNULL(NULLIF(NULLIF(n.no_cif_slik, ''), '0'), n.nasabah_id), 'F01', k.slik_kode_identitas_penjamin,"
                " k.penjamin, k.nama_lengkap_penjamin, k.slik_kode_gol_penjamin, k.alamat_penjamin,"
                " k.slik_persentasi_penjamin, k.slik_keterangan_penjamin, o.sandi_cabang, 'U', 1" +
                loans + " AND k.slik_persentasi_penjamin IS NOT NULL");
@@ -117,7 +118,7 @@ void FillSlik(const Target& target, const std::string& prefix, uint64_t seed, st
                " prosentase_paripasu, status_kredit_join, diasuransikan, keterangan,"
                " kode_kantor_cabang, operasi_data, status_kirim)"
                " SELECT 'D', IFNULL(a.slik_agunan_id, a.agunan_id), r.no_rekening,"
-               " IFNULL(n.no_cif_slik, n.nasabah_id), 'F01', a.slik_status_agunan,"
+               " IFNULL(NULLIF(NULLIF(n.no_cif_slik, ''), '0'), n.nasabah_id), 'F01', a.slik_status_agunan,"
                " a.slik_kode_jenis_agunan, a.slik_peringkat, a.slik_kode_lembaga_pemeringkat,"
                " a.slik_kode_jenis_pengikatan, a.slik_tgl_pengikatan, a.slik_nama_pemilik,"
                " a.slik_bukti_kepemilikan, a.slik_alamat_agunan, a.slik_kode_kab_lokasi,"
@@ -134,7 +135,7 @@ void FillSlik(const Target& target, const std::string& prefix, uint64_t seed, st
                " (flag_detail, no_identitas, cif, jenis_identitas, nama_pemilik, jenis_kelamin,"
                " alamat, kelurahan, kecamatan, kode_kab, kode_jabatan, pangsa_kepemilikan,"
                " status_pemilik, kode_kantor_cabang, operasi_data, status_kirim)"
-               " SELECT 'D', p.no_identitas_pemilik, IFNULL(n.no_cif_slik, n.nasabah_id),"
+               " SELECT 'D', p.no_identitas_pemilik, IFNULL(NULLIF(NULLIF(n.no_cif_slik, ''), '0'), n.nasabah_id),"
                " p.jenis_identitas_pemilik, p.nama_pemilik, p.jenis_kelamin_pemilik,"
                " p.alamat_pemilik, p.kelurahan_pemilik, p.kecamatan_pemilik, p.kota_kab_pemilik,"
                " p.kode_jabatan_pemilik, p.pangsa_kepemilikan, p.status_pemilik, o.sandi_cabang,"
@@ -145,7 +146,7 @@ void FillSlik(const Target& target, const std::string& prefix, uint64_t seed, st
                " (flag_detail, cif, posisi_laporan_keuangan, kas_dan_setara_kas, piutang_usaha,"
                " investasi_keuangan_lancar, piutang_bukan_usaha, investasi_keuangan_tidak_lancar,"
                " pinjaman_jangka_pendek, utang_usaha, pinjaman_jangka_panjang, kode_kantor_cabang,"
-               " operasi_data, status_kirim) SELECT 'D', IFNULL(n.no_cif_slik, n.nasabah_id),"
+               " operasi_data, status_kirim) SELECT 'D', IFNULL(NULLIF(NULLIF(n.no_cif_slik, ''), '0'), n.nasabah_id),"
                " f.tgl_laporan, f.kas, f.piutang_lancar, f.investasi_lancar, f.piutang_tidak_lancar,"
                " f.investasi_tidak_lancar, f.pinjaman_jnk_pendek, f.utang_jnk_pendek,"
                " f.pinjaman_jnk_panjang, o.sandi_cabang, 'C', 1 FROM " + C("slik_keuangan") +

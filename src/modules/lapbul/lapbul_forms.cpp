@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <set>
 #include <sstream>
+#include <system_error>
 
 #include "http/distinct_handler.h"
 #include "modules/lapbul/lapbul_catalogue.h"
@@ -150,8 +152,10 @@ std::string NameExpr(const std::string& main_db, const std::string& table) {
   const std::string acc = db::QuoteIdent(main_db, AccountTable(table));
   return "COALESCE("
          "NULLIF((SELECT n.nama_nasabah FROM " + nas + " n WHERE n.nasabah_id = t.nomor_cif LIMIT 1), ''), "
-         "NULLIF((SELECT n.nama_nasabah FROM " + nas + " n WHERE n.no_cif_slik = t.nomor_cif AND "
-         "n.no_cif_slik NOT IN ('', '0') LIMIT 1), ''), "
+         // The bureau number has no index in the core: the scan is not even started for a row
+         // whose number could never match.
+         "CASE WHEN t.nomor_cif NOT IN ('', '0') THEN NULLIF((SELECT n.nama_nasabah FROM " + nas +
+         " n WHERE n.no_cif_slik = t.nomor_cif AND n.no_cif_slik NOT IN ('', '0') LIMIT 1), '') END, "
          "NULLIF((SELECT n.nama_nasabah FROM " + acc + " a JOIN " + nas + " n ON n.nasabah_id = "
          "a.nasabah_id WHERE a.no_rekening = t.no_rekening AND t.no_rekening <> '' LIMIT 1), ''), "
          "'-') AS nama_nasabah";
@@ -166,6 +170,21 @@ int64_t CountWithin10s(db::Pool& pool, const std::string& from_where,
   } catch (const std::exception&) {
   }
   return 0;
+}
+
+// The count on a connection of its own while the rows stream on another: a listing costs the
+// longer of the two, not their sum. Never fails (0, as CountWithin10s).
+std::future<int64_t> CountAlongside(db::Pool& pool, const std::string& from_where,
+                                    const std::vector<db::Value>& args) {
+  try {
+    return std::async(std::launch::async,
+                      [&pool, from_where, args] { return CountWithin10s(pool, from_where, args); });
+  } catch (const std::system_error&) {
+    // No thread to spare: count here, before the rows.
+    std::promise<int64_t> done;
+    done.set_value(CountWithin10s(pool, from_where, args));
+    return done.get_future();
+  }
 }
 
 struct Listing {
@@ -300,7 +319,8 @@ void LapbulHandler::DynamicGet(Request& q, Response& r) {
       try {
         Conds c = BuildConds(q, types, "t.", position, only_selisih, main_db, T,
                              name_value ? &*name_value : nullptr);
-        if (object_reply) total = CountWithin10s(pool, s->qualified + " t" + c.where, c.args);
+        std::future<int64_t> counting;
+        if (object_reply) counting = CountAlongside(pool, s->qualified + " t" + c.where, c.args);
         std::string sql;
         if (name_value || size == 0) {
           sql = "SELECT t.*, " + NameExpr(main_db, T) + " FROM " + s->qualified + " t" + c.where +
@@ -311,6 +331,7 @@ void LapbulHandler::DynamicGet(Request& q, Response& r) {
                 " t" + c.where + " ORDER BY t.id" + paging + ") t ORDER BY t.id";
         }
         l = StreamRows(pool, sql, c.args);
+        if (counting.valid()) total = counting.get();
         done = true;
       } catch (const std::exception& e) {
         ROVALT_LOG("⚠️ [LAPBUL] Nama nasabah {} tidak dapat digabung, data tanpa nama: {}",
@@ -319,8 +340,10 @@ void LapbulHandler::DynamicGet(Request& q, Response& r) {
     }
     if (!done) {
       Conds c = BuildConds(q, types, "", position, only_selisih, main_db, T, nullptr);
-      if (object_reply) total = CountWithin10s(pool, s->qualified + c.where, c.args);
+      std::future<int64_t> counting;
+      if (object_reply) counting = CountAlongside(pool, s->qualified + c.where, c.args);
       l = StreamRows(pool, "SELECT * FROM " + s->qualified + c.where + order + paging, c.args);
+      if (counting.valid()) total = counting.get();
     }
     if (!object_reply) {
       l.rows_json += '\n';

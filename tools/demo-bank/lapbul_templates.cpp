@@ -1,0 +1,111 @@
+#include "lapbul_templates.h"
+
+#include <string_view>
+
+namespace rovalt::demobank {
+
+const std::vector<LapbulPosition>& LapbulPositions(const char* form) {
+  // Heads carry no list: they are the sums of their class's positions.
+  static const std::vector<LapbulPosition> k01 = {
+      {"1000000000", "JUMLAH ASET", ""},
+      {"1101000000", "Kas", "10101;10102"},
+      {"1102000000", "Penempatan pada Bank Indonesia", "10301"},
+      {"1103010000", "Penempatan pada bank lain", "10501;10502;10503"},
+      {"1104010100", "Kredit yang diberikan - baki debet", "10601"},
+      {"1104020000", "Cadangan kerugian penurunan nilai kredit -/-", "10701"},
+      {"1105000000", "Surat berharga", "10201"},
+      {"1201000000", "Agunan yang diambil alih", "10801"},
+      {"1202010000", "Aset tetap dan inventaris", "11001"},
+      {"1202020000", "Akumulasi penyusutan aset tetap -/-", "11101"},
+      {"1203000000", "Aset tidak berwujud", "11201"},
+      {"1299000000", "Aset lain-lain", "11301;11401;11501;11605;11910"},
+      {"2000000000", "JUMLAH LIABILITAS", ""},
+      {"2101000000", "Liabilitas segera", "20501;20601;201"},
+      {"2102010100", "Tabungan", "20201"},
+      {"2102020100", "Deposito", "20301"},
+      {"2103000000", "Simpanan dari bank lain", "20401"},
+      {"2104000000", "Pinjaman yang diterima", "20701;20703"},
+      {"2105000000", "Pinjaman subordinasi", "21201"},
+      {"2299000000", "Liabilitas lainnya", "20801;20909;21101;210"},
+      {"3000000000", "JUMLAH EKUITAS", ""},
+      {"3101000000", "Modal disetor", "301"},
+      {"3102000000", "Tambahan modal disetor", "30103;30105;30107"},
+      {"3103000000", "Cadangan", "30301;30302;30303"},
+      {"3105010000", "Saldo laba tahun-tahun lalu", "3040102"},
+      {"3105020000", "Laba (rugi) tahun berjalan", "30402"},
+  };
+  static const std::vector<LapbulPosition> k011 = {
+      {"1001000000", "Fasilitas kredit kepada nasabah yang belum ditarik", "601"},
+      {"1002000000", "Penerusan kredit", "602"},
+      {"1003000000", "Garansi yang diberikan", "603"},
+      {"1004000000", "Aset produktif yang dihapus buku", "604"},
+  };
+  static const std::vector<LapbulPosition> k02 = {
+      {"4101010000", "Pendapatan bunga kredit yang diberikan", "40201"},
+      {"4101020000", "Pendapatan bunga penempatan pada bank lain", "40205;40401"},
+      {"4102000000", "Pendapatan provisi dan komisi", "40101"},
+      {"4103000000", "Pendapatan operasional lainnya", "40301;40601;40701;40901"},
+      {"4200000000", "Pendapatan non operasional", "41001"},
+      {"5101010000", "Beban bunga", "50101;50201"},
+      {"5102000000", "Beban penyisihan dan penghapusan kredit", "505"},
+      {"5103000000", "Beban tenaga kerja", "50401"},
+      {"5104000000", "Beban umum dan administrasi", "51101;51201;51301"},
+      {"5200000000", "Beban non operasional", "52001"},
+      {"3104040400", "Laba (rugi) bersih setelah pajak", ""},
+  };
+  static const std::vector<LapbulPosition> k09 = {
+      {"1299010000", "Bunga yang akan diterima", "11301"},
+      {"1299020000", "Biaya dibayar dimuka", "11401"},
+      {"1299030000", "Uang muka pajak", "11501"},
+      {"1299040000", "Aset antar kantor", "11605"},
+      {"1299990000", "Lainnya", "11910"},
+  };
+  static const std::vector<LapbulPosition> k10 = {
+      {"2101010000", "Bunga yang masih harus dibayar", "20501"},
+      {"2101020000", "Utang pajak", "20601"},
+      {"2101030000", "Kewajiban segera lainnya", "201"},
+  };
+  static const std::vector<LapbulPosition> k14 = {
+      {"2299010000", "Dana setoran jaminan", "20801"},
+      {"2299020000", "Kewajiban antar kantor", "20909"},
+      {"2299030000", "Pendapatan diterima dimuka", "21101"},
+      {"2299990000", "Lainnya", "210"},
+  };
+  static const std::vector<LapbulPosition> k0018 = {
+      {"0101", "Penerimaan bunga kredit", "40201"},
+      {"0102", "Pembayaran beban tenaga kerja", "50401"},
+      {"0201", "Kredit yang diberikan", "10601"},
+      {"0301", "Tabungan dan deposito", "20201;20301"},
+      {"0401", "Kas dan setara kas akhir periode", "10101;10102"},
+  };
+  static const std::vector<LapbulPosition> kNone;
+  const std::string_view f(form);
+  if (f == "01") return k01;
+  if (f == "01_1") return k011;
+  if (f == "02") return k02;
+  if (f == "09") return k09;
+  if (f == "10") return k10;
+  if (f == "14") return k14;
+  if (f == "00_18") return k0018;
+  return kNone;
+}
+
+const std::vector<LapbulTransaksi>& LapbulTransactionKinds() {
+  static const std::vector<LapbulTransaksi> kinds = {
+      {"0101", "Setoran tunai", "100", "300"},
+      {"0102", "Penarikan tunai", "200", "400"},
+      {"0103", "Transfer masuk", "110", ""},
+      {"0104", "Transfer keluar", "210", ""},
+      {"0105", "Pemindahbukuan masuk", "120", "310"},
+      {"0106", "Pemindahbukuan keluar", "220", "410"},
+      {"0107", "Setoran kliring", "130", ""},
+      {"0108", "Penarikan kliring", "230", ""},
+      {"0109", "Pembayaran angsuran kredit", "240", ""},
+      {"0110", "Pencairan deposito", "", "420"},
+      {"0111", "Penempatan deposito", "", "320"},
+      {"0112", "Transaksi tunai lainnya", "190", "390"},
+  };
+  return kinds;
+}
+
+}  // namespace rovalt::demobank

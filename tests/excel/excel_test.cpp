@@ -79,7 +79,7 @@ TEST(ExcelValues, NumericConversions) {
 }
 
 TEST(ExcelValues, TextsDatesAndShortCodes) {
-  DateTime jan31{2024, 1, 31, 8, 30, 0, 0};
+  CellDateTime jan31{2024, 1, 31, 8, 30, 0, 0};
   const std::vector<std::tuple<DbValue, std::string, std::string>> cases = {
       // value, formatDateString, safeString
       {DbValue::Null(), "", ""},

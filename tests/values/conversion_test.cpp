@@ -10,8 +10,8 @@ namespace {
 
 using K = DbValue::Kind;
 
-const DateTime kMidnight{2024, 1, 31, 0, 0, 0, 0};
-const DateTime kMorning{2024, 1, 31, 8, 30, 0, 0};
+const CellDateTime kMidnight{2024, 1, 31, 0, 0, 0, 0};
+const CellDateTime kMorning{2024, 1, 31, 8, 30, 0, 0};
 
 TEST(ToFloat64, ReadsEachKindByItsOwnRule) {
   struct Case {

@@ -78,7 +78,7 @@ size_t ValueLength(const CellValue& v) {
   return std::get<bool>(v) ? 4 : 5;
 }
 
-std::string DateText(const DateTime& dt) {
+std::string DateText(const CellDateTime& dt) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", dt.year % 10000, dt.month % 100, dt.day % 100);
   return buf;

@@ -30,8 +30,8 @@ bool Digits(std::string_view s, size_t pos, size_t n, int& out) {
 }
 
 // "YYYY-MM-DD", optionally followed by " HH:MM:SS" and a fraction of up to six digits.
-std::optional<DateTime> ParseCellDate(std::string_view s) {
-  DateTime t;
+std::optional<CellDateTime> ParseCellDate(std::string_view s) {
+  CellDateTime t;
   if (!Digits(s, 0, 4, t.year) || s.size() < 10 || s[4] != '-' || !Digits(s, 5, 2, t.month) ||
       s[7] != '-' || !Digits(s, 8, 2, t.day)) {
     return std::nullopt;
@@ -50,11 +50,11 @@ std::optional<DateTime> ParseCellDate(std::string_view s) {
   return t;
 }
 
-std::string FormatDate(const DateTime& t) {
+std::string FormatDate(const CellDateTime& t) {
   return fmt::format("{:04d}-{:02d}-{:02d}", t.year, t.month, t.day);
 }
 
-std::string FormatDateTime(const DateTime& t) {
+std::string FormatDateTime(const CellDateTime& t) {
   return fmt::format("{} {:02d}:{:02d}:{:02d}", FormatDate(t), t.hour, t.minute, t.second);
 }
 

@@ -21,11 +21,11 @@ namespace rovalt::utils {
 
 // A DATE, DATETIME or TIMESTAMP as the server wrote it in the connection's (local) zone.
 // All-zero date fields are the zero date-time ("0000-00-00…").
-struct DateTime {
+struct CellDateTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   int microsecond = 0;
   bool IsZero() const { return year == 0 && month == 0 && day == 0; }
-  bool operator==(const DateTime&) const = default;
+  bool operator==(const CellDateTime&) const = default;
 };
 
 struct DbValue {
@@ -34,7 +34,7 @@ struct DbValue {
   std::string str;  // kBytes, kText
   int64_t i = 0;    // kInt, kBool (0/1)
   double f = 0;     // kFloat
-  DateTime dt;      // kDateTime
+  CellDateTime dt;  // kDateTime
 
   static DbValue Null() { return {}; }
   static DbValue Bytes(std::string s) { return {Kind::kBytes, std::move(s), 0, 0, {}}; }
@@ -42,7 +42,7 @@ struct DbValue {
   static DbValue Int(int64_t v) { return {Kind::kInt, {}, v, 0, {}}; }
   static DbValue Float(double v) { return {Kind::kFloat, {}, 0, v, {}}; }
   static DbValue Bool(bool v) { return {Kind::kBool, {}, v ? 1 : 0, 0, {}}; }
-  static DbValue Time(DateTime t) { return {Kind::kDateTime, {}, 0, 0, t}; }
+  static DbValue Time(CellDateTime t) { return {Kind::kDateTime, {}, 0, 0, t}; }
 
   // One cell of a result as the report modules see it: NULL → kNull; integer columns → kInt;
   // FLOAT/DOUBLE → kFloat; DATE/DATETIME/TIMESTAMP → kDateTime (a cell that does not read as a

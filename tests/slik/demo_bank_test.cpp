@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "modules/slik/slik_segments.h"
 #include "pkg/utils/file_util.h"
 #include "slik_fixture.h"
 
@@ -43,7 +44,12 @@ class DemoBank {
   }
   int64_t Count(const std::string& sql) { return std::stoll(*pool_->Query(sql).rows[0][0]); }
   void Exec(const std::string& sql) { pool_->Exec(sql); }
+  std::string Scalar(const std::string& sql) {
+    auto rs = pool_->Query(sql);
+    return rs.rows.empty() || !rs.rows[0][0] ? "<null>" : *rs.rows[0][0];
+  }
   slik::SlikHandler& handler() { return module_->handler; }
+  const std::string& main() const { return main_; }
 
  private:
   void Drop() {
@@ -119,6 +125,89 @@ TEST(SlikDemoBank, HeadersCountTheSentRows) {
   auto again = utils::ZipReader::FromBytes(r.body);
   EXPECT_EQ(again.entries()[1].name, "0103.600123.2025.11.D01.1.txt");
   EXPECT_EQ(again.Read(1), "H|0103|600123|2025|11|D01|0|0\r\n");
+}
+
+
+struct Collect : http::StreamSink {
+  std::string out;
+  bool Write(std::string_view d) override {
+    out.append(d);
+    return true;
+  }
+};
+
+// A GET handler's reply (streamed or not), parsed.
+json::Json GetJson(const std::function<void(http::Request&, http::Response&)>& fn,
+                   std::multimap<std::string, std::string> query) {
+  http::Request q;
+  q.method = "GET";
+  q.query_params = std::move(query);
+  http::Response s;
+  fn(q, s);
+  std::string body = s.body();
+  if (s.stream()) {
+    Collect c;
+    (*s.stream())(c);
+    body = c.out;
+  }
+  return json::Json::parse(body);
+}
+
+TEST(SlikDemoBank, SegmentReadsAndSummariesMatchIndependentQueries) {
+  DemoBank bank;
+  auto r = Call(bank.handler(), &H::CreateLaporan, R"({"tahun":2025,"bulan":11})");
+  ASSERT_EQ(r.json["responseCode"], "00") << r.body;
+  bank.Run("--fill-slik 202511_0 --seed 7");
+  const auto& seg = slik::SegmentMap().at("f01");
+  auto f01 = [&](std::multimap<std::string, std::string> q) {
+    return GetJson([&](http::Request& a, http::Response& b) {
+      bank.handler().handleSegmentGet(a, b, seg.Table, seg.PKs);
+    }, std::move(q));
+  };
+  const int64_t rows = bank.Count("SELECT COUNT(*) FROM " + bank.T("f01"));
+  auto page = f01({{"prefixTable", "202511_0"}, {"limit", "10"}, {"page", "2"}});
+  ASSERT_EQ(page["rows"].size(), 10u) << page.dump().substr(0, 300);
+  EXPECT_EQ(page["total"], rows);
+  const std::string acc21 = bank.Scalar("SELECT no_rekening FROM " + bank.T("f01") +
+                                        " ORDER BY no_rekening LIMIT 1 OFFSET 20");
+  EXPECT_EQ(page["rows"][0]["no_rekening"], acc21);
+  // The name is the debtor's (D01, D02, else the core's).
+  const std::string cif = page["rows"][0]["cif"];
+  const std::string name = bank.Scalar(
+      "SELECT COALESCE(NULLIF((SELECT MAX(nama_lengkap) FROM " + bank.T("d01") + " WHERE cif = '" +
+      cif + "'),''), NULLIF((SELECT MAX(nama_badan_usaha) FROM " + bank.T("d02") +
+      " WHERE cif = '" + cif + "'),''), NULLIF((SELECT MAX(nama_nasabah) FROM `" + bank.main() +
+      "`.nasabah WHERE nasabah_id = '" + cif + "'),''), '-')");
+  EXPECT_EQ(page["rows"][0]["nama_nasabah"], name);
+  auto all = f01({{"prefixTable", "202511_0"}});
+  EXPECT_EQ(all["count"], rows);
+  EXPECT_EQ(all["rows"][0]["nama_nasabah"].is_string(), true);
+
+  auto resume = GetJson([&](http::Request& a, http::Response& b) { bank.handler().GetResume(a, b); },
+                        {{"prefixTable", "202511_0"}});
+  EXPECT_EQ(resume["Response"]["jumlah_aktif"],
+            bank.Count("SELECT COUNT(*) FROM " + bank.T("f01") + " WHERE TRIM(kode_kondisi) = '00'"));
+  auto core = GetJson([&](http::Request& a, http::Response& b) { bank.handler().GetResumeCore(a, b); },
+                      {{"periode", "2025-11-30"}});
+  EXPECT_EQ(core["per_kolek"].size(), 5u);
+  EXPECT_GT(core["jumlah_aktif"].get<int64_t>(), 0) << core.dump();
+  // The same figures by an independent query over the source the bank's generation uses.
+  const bool gen2 = bank.Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA"
+                                " = '" + bank.main() + "' AND TABLE_NAME IN ('ph_kredit_pyad',"
+                                "'tabung_history')") != "0";
+  const std::string src = gen2 ? "`" + bank.main() + "`.kredit_history a"
+                               : "`" + bank.main() + "`.kredit_251130 a";
+  const std::string cond = gen2 ? " WHERE a.tanggal = '2025-11-30'" : "";
+  const std::string sum = bank.Scalar(
+      "SELECT COALESCE(SUM(a.baki_debet),0) FROM " + src + " JOIN `" + bank.main() +
+      "`.kredit b ON a.no_rekening = b.no_rekening JOIN `" + bank.main() +
+      "`.app_kode_kantor c ON b.kode_kantor = c.kode_kantor" + cond);
+  if (sum != "<null>") EXPECT_NEAR(core["kredit"].get<double>(), std::stod(sum), 0.01) << src;
+
+  auto hist = GetJson([&](http::Request& a, http::Response& b) { bank.handler().GetHistory(a, b); },
+                      {{"segmen", "F01"}, {"no_rekening", acc21}});
+  EXPECT_EQ(hist["total"], 1) << hist.dump().substr(0, 300);
+  EXPECT_EQ(hist["rows"][0]["sumber_tabel"], "202511_0_slik_f01");
 }
 
 }  // namespace

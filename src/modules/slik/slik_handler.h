@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "http/http_types.h"
 #include "modules/slik/slik_service.h"
@@ -28,6 +29,40 @@ class SlikHandler {
   void GenerateTxtFolder(http::Request& req, http::Response& res);
   void GenerateExcelFolder(http::Request& req, http::Response& res);
   void ImportExcelFolder(http::Request& req, http::Response& res);
+
+  // Send flags and the regulator's error file.
+  void UpdateStatusKirimAll(http::Request& req, http::Response& res);
+  void UpdateStatusKirimTable(http::Request& req, http::Response& res);
+  void UpdateStatusKirimCascade(http::Request& req, http::Response& res);
+  void UploadEtlerr(http::Request& req, http::Response& res);
+  // Summaries and the history search.
+  void GetResume(http::Request& req, http::Response& res);
+  void GetResumeCore(http::Request& req, http::Response& res);
+  void GetResumeLapbul(http::Request& req, http::Response& res);
+  void GetHistory(http::Request& req, http::Response& res);
+  // Raw segment tables.
+  void RawSelect(http::Request& req, http::Response& res);
+  void RawBulkInsert(http::Request& req, http::Response& res);
+  void RawInsert(http::Request& req, http::Response& res);
+  void RawUpdate(http::Request& req, http::Response& res);
+  void RawDelete(http::Request& req, http::Response& res);
+  void RawDeleteAll(http::Request& req, http::Response& res);
+  // Written-off and charged-off registers.
+  void GetDebiusRegistered(http::Request& req, http::Response& res);
+  void SaveDebiusRegistered(http::Request& req, http::Response& res);
+  void GetHapusTagihRegistered(http::Request& req, http::Response& res);
+  void SaveHapusTagihRegistered(http::Request& req, http::Response& res);
+
+  // The segment routes, with the segment's table template and key columns.
+  void handleSegmentGet(http::Request& req, http::Response& res, const std::string& table,
+                        const std::vector<std::string>& pks);
+  void handleSegmentDistinct(http::Request& req, http::Response& res, const std::string& table);
+  void handleSegmentPost(http::Request& req, http::Response& res, const std::string& table,
+                         const std::vector<std::string>& pks);
+  void handleSegmentDelete(http::Request& req, http::Response& res, const std::string& table,
+                           const std::vector<std::string>& pks);
+  void handleSegmentExport(http::Request& req, http::Response& res, const std::string& table,
+                           const std::vector<std::string>& pks);
 
   // The largest workbook an import accepts.
   static constexpr size_t kMaxWorkbookBytes = size_t{256} << 20;

@@ -8,7 +8,11 @@ LapbulModule::LapbulModule(Manager& cfg, db::DBPool& pool, lapbul::WriterNameFn 
     : target_(std::make_shared<lapbul::TargetHolder>(
           pool.GetMain(), std::string(utils::TrimSpace(cfg.GetConfig()->database_main.name)))),
       service_(target_),
-      handler_(target_, service_, std::move(writer_name)) {}
+      handler_(target_, service_, std::move(writer_name)),
+      worker_(target_),
+      hitung_(worker_),
+      txt_export_(target_),
+      exchange_(target_, txt_export_) {}
 
 void LapbulModule::OnReconnect(const db::PoolPtr& main, const std::string& main_name) {
   // One swap, so that no request pairs the new pool with the old names.
@@ -16,7 +20,11 @@ void LapbulModule::OnReconnect(const db::PoolPtr& main, const std::string& main_
 }
 
 void LapbulModule::RegisterRoutes(Router& api, const std::function<void(Router&)>& extra) {
-  handler_.RegisterRoutes(api, extra);
+  handler_.RegisterRoutes(api, [this, &extra](Router& r) {
+    if (extra) extra(r);
+    hitung_.RegisterRoutes(r);
+    exchange_.RegisterRoutes(r);
+  });
 }
 
 }  // namespace rovalt::http

@@ -9,9 +9,13 @@
 
 #include "config/config.h"
 #include "http/router.h"
+#include "modules/lapbul/lapbul_exchange_handler.h"
 #include "modules/lapbul/lapbul_handler.h"
+#include "modules/lapbul/lapbul_hitung_handler.h"
 #include "modules/lapbul/lapbul_service.h"
 #include "modules/lapbul/lapbul_target.h"
+#include "modules/lapbul/lapbul_txt_export.h"
+#include "modules/lapbul/worker_service.h"
 #include "pkg/database/database.h"
 
 namespace rovalt::http {
@@ -25,17 +29,25 @@ class LapbulModule {
   // The reconnect listener's step: the new pool, and the name when it is not empty.
   void OnReconnect(const db::PoolPtr& main, const std::string& main_name);
 
-  // The route table under /lapbul of the /api group; `extra` receives the /lapbul sub-router
-  // first (the calculation routes).
+  // The route table under /lapbul of the /api group, the calculation routes included; `extra`
+  // receives the /lapbul sub-router first.
   void RegisterRoutes(Router& api, const std::function<void(Router&)>& extra = {});
 
   lapbul::LapbulService& service() { return service_; }
   lapbul::LapbulHandler& handler() { return handler_; }
+  // The one calculation engine of the process; it follows the same pool and names.
+  lapbul::WorkerService& worker() { return worker_; }
+  // The settings reader the upload package takes the bank code from (before serving).
+  void SetSettings(lapbul::SettingFn settings) { txt_export_.SetSettings(std::move(settings)); }
 
  private:
   std::shared_ptr<lapbul::TargetHolder> target_;
   lapbul::LapbulService service_;
   lapbul::LapbulHandler handler_;
+  lapbul::WorkerService worker_;
+  lapbul::LapbulHitungHandler hitung_;
+  lapbul::LapbulTxtExport txt_export_;
+  lapbul::LapbulExchangeHandler exchange_;
 };
 
 }  // namespace rovalt::http

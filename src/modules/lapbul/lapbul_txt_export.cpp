@@ -1,0 +1,319 @@
+#include "modules/lapbul/lapbul_txt_export.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+#include "modules/lapbul/lapbul_catalogue.h"
+#include "modules/lapbul/lapbul_txt_format.h"
+#include "pkg/database/database.h"
+#include "pkg/logger/logger.h"
+#include "pkg/tablemap/table_map.h"
+#include "pkg/utils/date_util.h"
+#include "pkg/utils/file_util.h"
+#include "pkg/utils/strings.h"
+#include "pkg/utils/upload_util.h"
+
+namespace rovalt::lapbul {
+namespace fs = std::filesystem;
+
+ExportWork::~ExportWork() {
+  if (dir_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+namespace {
+
+constexpr size_t kWriterBytes = 262144;
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// A file written through one 256 KiB buffer; `Truncate` takes it back to an earlier size.
+class BufferedFile {
+ public:
+  explicit BufferedFile(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw Error(std::strerror(errno));
+    buf_.reserve(kWriterBytes);
+  }
+  ~BufferedFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void Write(std::string_view s) {
+    if (buf_.size() + s.size() > kWriterBytes) Flush();
+    if (s.size() >= kWriterBytes) return Raw(s);
+    buf_.append(s);
+  }
+  void Flush() {
+    Raw(buf_);
+    buf_.clear();
+  }
+  uint64_t Size() const { return written_ + buf_.size(); }
+  void Truncate(uint64_t size) {
+    if (size >= written_) {
+      buf_.resize(std::min<uint64_t>(buf_.size(), size - written_));
+      return;
+    }
+    buf_.clear();
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw Error(std::strerror(errno));
+    ::lseek(fd_, static_cast<off_t>(size), SEEK_SET);
+    written_ = size;
+  }
+  void Close() {
+    Flush();
+    if (::close(fd_) != 0) {
+      fd_ = -1;
+      throw Error(std::strerror(errno));
+    }
+    fd_ = -1;
+  }
+
+ private:
+  void Raw(std::string_view s) {
+    while (!s.empty()) {
+      const ssize_t n = ::write(fd_, s.data(), s.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw Error(std::strerror(errno));
+      s.remove_prefix(static_cast<size_t>(n));
+      written_ += static_cast<uint64_t>(n);
+    }
+  }
+  int fd_ = -1;
+  std::string buf_;
+  uint64_t written_ = 0;
+};
+
+// A cell as the formatters read it (the shared raw-value normalisation, on the server's text):
+// NUL bytes removed; a zero date NULL, a date-time at midnight its date alone.
+txt::Cell Normalise(const db::Column& column, const std::optional<std::string>& cell) {
+  if (!cell) return std::nullopt;
+  if (column.kind == db::ColumnKind::kDate || column.kind == db::ColumnKind::kDateTime) {
+    const std::string& s = *cell;
+    if (s.starts_with("0000-00-00")) return std::nullopt;
+    if (s.size() > 10 && s[10] == ' ') {
+      std::string_view time = std::string_view(s).substr(11);
+      bool midnight = true;
+      for (char c : time)
+        if (c != '0' && c != ':' && c != '.') midnight = false;
+      if (midnight) return s.substr(0, 10);
+      if (time.size() > 8 && time[8] == '.') return s.substr(0, 19);
+    }
+    return s;
+  }
+  if (cell->find('\0') == std::string::npos) return cell;
+  std::string s = *cell;
+  std::erase(s, '\0');
+  return s;
+}
+
+bool EndsWithPdf(std::string_view p) {
+  return p.size() >= 4 && Lower(p.substr(p.size() - 4)) == ".pdf";
+}
+
+// The attachment's file inside the PDF folder, or "" (logged) when the stored path would lead
+// out of it: absolute, a ".." segment, or a link resolving elsewhere.
+std::string AttachmentSource(std::string_view stored, const fs::path& pdf_root) {
+  std::string_view p = stored;
+  for (std::string_view lead : {"/uploads/", "uploads/", "pdf/"})
+    if (p.starts_with(lead)) p.remove_prefix(lead.size());
+  const fs::path rel(p);
+  bool unsafe = p.empty() || rel.is_absolute() || p.front() == '/' || p.front() == '\\';
+  for (const auto& seg : rel)
+    if (seg == "..") unsafe = true;
+  std::error_code ec;
+  if (!unsafe) {
+    const fs::path real = fs::weakly_canonical(pdf_root / rel, ec);
+    const fs::path root = fs::weakly_canonical(pdf_root, ec);
+    auto r = root.begin();
+    auto it = real.begin();
+    for (; r != root.end(); ++r, ++it)
+      if (it == real.end() || *it != *r) {
+        unsafe = true;
+        break;
+      }
+    if (!unsafe) return real.string();
+  }
+  ROVALT_LOG("⚠️ [LAPBUL Export TXT] Lampiran di luar folder PDF dilewati: {}", std::string(stored));
+  return "";
+}
+
+std::string Timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &tm);
+  return buf;
+}
+
+void CopyAttachments(db::Conn& conn, const std::string& quoted, const fs::path& pdf_root,
+                     const fs::path& out, const std::string& name) {
+  db::ResultSet rs;
+  try {
+    rs = conn.Query("SELECT `path` FROM " + quoted + " WHERE `path` IS NOT NULL AND `path` <> ''");
+  } catch (const std::exception&) {
+    return;  // no such table: no attachment for this form
+  }
+  for (const auto& row : rs.rows) {
+    if (row.empty() || !row[0] || !EndsWithPdf(*row[0])) continue;
+    const std::string src = AttachmentSource(*row[0], pdf_root);
+    if (src.empty()) continue;
+    std::error_code ec;
+    if (!fs::is_regular_file(src, ec)) continue;
+    try {
+      utils::CopyFile(src, (out / name).string());
+    } catch (const std::exception&) {
+      // a copy that fails leaves this attachment out
+    }
+  }
+}
+
+void WriteTextForm(db::Conn& conn, const std::string& table, const std::string& quoted,
+                   const std::string& path, const std::string& header, int month) {
+  BufferedFile file(path);
+  file.Write(header);
+  file.Write("\r\n");
+  const uint64_t header_size = file.Size();
+  const txt::RowSelection sel = txt::SelectRows(table, month);
+  if (sel.write) {
+    const auto& reg = tablemap::LapbulTableRegistry();
+    auto def_it = reg.find(table);
+    const tablemap::TableDef* def =
+        (def_it != reg.end() && !def_it->second.Columns.empty()) ? &def_it->second : nullptr;
+    txt::TxtRow row;
+    std::vector<txt::Cell*> slot;        // result column → its place in `row`
+    std::vector<db::Column> columns;
+    std::vector<int> pick;               // output field → result column, -1: absent (NULL)
+    std::vector<std::string> pick_names;
+    const txt::Cell kNull;
+    std::string line;
+    try {
+      conn.Stream(
+          "SELECT * FROM " + quoted + std::string(sel.clause), {},
+          [&](const std::vector<db::Column>& cols) {
+            columns = cols;
+            std::vector<std::string> lower;
+            for (const auto& c : cols) lower.push_back(Lower(c.name));
+            for (const auto& l : lower) slot.push_back(&row[l]);
+            auto find = [&](const std::string& name) {
+              int at = -1;
+              for (size_t i = 0; i < lower.size(); ++i)
+                if (lower[i] == name) at = static_cast<int>(i);  // the last of a name wins
+              return at;
+            };
+            if (def) {
+              for (const auto& c : def->Columns) {
+                pick.push_back(find(Lower(c.Name)));
+                pick_names.push_back(c.Name);
+              }
+            } else {
+              for (size_t i = 0; i < lower.size(); ++i) {
+                const std::string& l = lower[i];
+                if (l == "id" || l == "deskripsi" || l.find("cbs") != std::string::npos) continue;
+                pick.push_back(static_cast<int>(i));
+                pick_names.push_back(cols[i].name);
+              }
+            }
+          },
+          [&](const db::Row& r) {
+            for (size_t i = 0; i < r.size() && i < slot.size(); ++i)
+              *slot[i] = Normalise(columns[i], r[i]);
+            line.clear();
+            for (size_t f = 0; f < pick.size(); ++f) {
+              if (f) line.push_back('|');
+              const txt::Cell& v = pick[f] < 0 ? kNull : *slot[static_cast<size_t>(pick[f])];
+              if (def)
+                line += txt::formatColumnValue(table, pick_names[f], v, def->Columns[f].Type, row);
+              else
+                line += txt::formatFallbackValue(pick_names[f], v);
+            }
+            line += "\r\n";
+            file.Write(line);
+            return true;
+          });
+    } catch (const db::DbError&) {
+      // A missing table (or a query that broke off) leaves the header alone.
+      file.Truncate(header_size);
+    }
+  }
+  file.Close();
+}
+
+}  // namespace
+
+ExportWork LapbulTxtExport::GenerateTxtFolder(const Context& ctx, const std::string& prefix,
+                                              const std::string& periode, const std::string& jenis,
+                                              const std::string& letter) {
+  if (periode.empty()) throw Error("periode wajib diisi");
+  const utils::DateTime eom = utils::EndOfMonth(periode);  // refuses a bad period first
+  if (!prefix.empty() && !IsReportPrefix(prefix)) throw Error("prefix tabel tidak valid: " + prefix);
+  if (!(jenis.empty() || (jenis.size() == 1 && jenis[0] >= '0' && jenis[0] <= '3')))
+    throw Error("jenis laporan tidak valid: " + jenis);
+  ROVALT_LOG("📤 [LAPBUL Export TXT] Memulai pembuatan file TXT OJK periode {} (prefix: {}, jenis: {})...",
+             periode, prefix, jenis);
+  const auto t = target_->Get();
+  if (!t->pool) throw Error("koneksi database belum aktif");
+  const std::string date_iso = utils::YYYYMMDDStrip(eom);
+  std::string date8;
+  for (char c : date_iso)
+    if (c != '-') date8.push_back(c);
+  std::string bank = settings_ ? std::string(utils::TrimSpace(settings_("LBI_SANDI_BANK"))) : "";
+  if (bank.empty()) bank = "000000";
+
+  std::string tmpl = (fs::temp_directory_path() / "lapbul_gen_XXXXXX").string();
+  if (!mkdtemp(tmpl.data()))
+    throw Error(std::string("gagal membuat direktori temporer: ") + std::strerror(errno));
+  ExportWork work(tmpl);
+  const fs::path out = fs::path(work.dir()) / periode / Timestamp();
+  fs::create_directories(out);
+  fs::permissions(out, fs::perms(0755));
+  const fs::path pdf_root = pdf_dir_.empty() ? fs::path(utils::GetPdfUploadDir()) : fs::path(pdf_dir_);
+
+  db::Conn conn = t->pool->Acquire(ctx.deadline() == Context::Clock::time_point::max()
+                                       ? Context::Clock::now() + std::chrono::minutes(30)
+                                       : ctx.deadline());
+  for (const CatalogueEntry& e : Catalogue()) {
+    if (!e.exported) continue;
+    ctx.Check();
+    const std::string table(e.table);
+    const std::string code(e.text_code);
+    const std::string quoted =
+        db::QuoteIdent(t->reporting_name, prefix.empty() ? table : prefix + "_" + table);
+    if (e.pdf) {
+      CopyAttachments(conn, quoted, pdf_root, out, txt::UploadFileName(code, jenis, date8, bank, ".pdf"));
+      continue;
+    }
+    const std::string name = txt::UploadFileName(code, jenis, date8, bank, ".txt");
+    try {
+      WriteTextForm(conn, table, quoted, (out / name).string(),
+                    txt::HeaderLine(bank, date_iso, code, jenis, letter), eom.month);
+    } catch (const std::exception& ex) {
+      ROVALT_LOG("[Lapbul Txt] Gagal membuat file {}: {}", name, ex.what());
+    }
+  }
+  const std::string zip = (fs::path(work.dir()) / ("LAPBUL_" + periode + ".zip")).string();
+  try {
+    utils::ZipFolder(out.string(), zip);
+  } catch (const std::exception& ex) {
+    ROVALT_LOG("❌ [LAPBUL Export TXT] Gagal membuat zip: {}", ex.what());
+    throw Error(std::string("gagal membuat zip: ") + ex.what());
+  }
+  ROVALT_LOG("✅ [LAPBUL Export TXT] Berhasil membuat zip TXT: {} ({})", "LAPBUL_" + periode + ".zip", zip);
+  work.set_zip(zip);
+  return work;
+}
+
+}  // namespace rovalt::lapbul

@@ -1,0 +1,69 @@
+#pragma once
+// The upload package of one LAPBUL report: one regulator text file per text form, the PDF
+// attachments of the attachment forms, zipped as LAPBUL_<periode>.zip.
+//
+// Memory stays flat: one unbuffered query per form streams into a 256 KiB file writer, with one
+// row map reused from row to row. Each call works in a work folder of its own (mkdtemp), so
+// exports of one period may run at once. Thread-safe once SetSettings was called at start-up.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "modules/lapbul/lapbul_target.h"
+#include "pkg/utils/context.h"
+
+namespace rovalt::lapbul {
+
+// A setting of `sys_mysysid` by key, "" when absent (the composition root hands the shared
+// settings reader in).
+using SettingFn = std::function<std::string(const std::string&)>;
+
+// The work folder of one export and the archive inside it; removing the folder removes both.
+// Movable; the destructor removes the folder.
+class ExportWork {
+ public:
+  ExportWork() = default;
+  explicit ExportWork(std::string dir) : dir_(std::move(dir)) {}
+  ExportWork(ExportWork&& o) noexcept : dir_(std::move(o.dir_)), zip_(std::move(o.zip_)) { o.dir_.clear(); }
+  ExportWork& operator=(ExportWork&& o) noexcept {
+    std::swap(dir_, o.dir_);
+    std::swap(zip_, o.zip_);
+    return *this;
+  }
+  ~ExportWork();
+  const std::string& dir() const { return dir_; }
+  const std::string& zip() const { return zip_; }
+  void set_zip(std::string path) { zip_ = std::move(path); }
+
+ private:
+  std::string dir_;
+  std::string zip_;
+};
+
+class LapbulTxtExport {
+ public:
+  explicit LapbulTxtExport(std::shared_ptr<TargetHolder> target) : target_(std::move(target)) {}
+
+  // REQUIRES: called before requests are served.
+  void SetSettings(SettingFn settings) { settings_ = std::move(settings); }
+  // The PDF upload folder; empty (the default) means utils::GetPdfUploadDir() on each call.
+  void SetPdfDir(std::string dir) { pdf_dir_ = std::move(dir); }
+
+  // Writes and zips the package. Refused before anything is written: an empty periode
+  // ("periode wajib diisi"), one EndOfMonth refuses, a prefix that is neither empty nor a report
+  // prefix ("prefix tabel tidak valid: <p>"), a kind other than "" and "0"–"3"
+  // ("jenis laporan tidak valid: <k>"). Throws "gagal membuat direktori temporer: <cause>" and
+  // "gagal membuat zip: <cause>"; a form whose table is missing gets its header line alone.
+  ExportWork GenerateTxtFolder(const Context& ctx, const std::string& prefix,
+                               const std::string& periode, const std::string& jenis,
+                               const std::string& letter);
+
+ private:
+  std::shared_ptr<TargetHolder> target_;
+  SettingFn settings_;
+  std::string pdf_dir_;
+};
+
+}  // namespace rovalt::lapbul

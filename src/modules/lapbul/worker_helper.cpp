@@ -1,0 +1,147 @@
+#include "modules/lapbul/worker_helper.h"
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <shared_mutex>
+
+#include "pkg/utils/error.h"
+#include "pkg/utils/global_helper.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::lapbul {
+namespace {
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+struct ProbeCache {
+  std::shared_mutex mu;
+  uint64_t generation = 0;
+  std::map<std::string, bool> answers;
+};
+
+ProbeCache& Probes() {
+  static ProbeCache c;
+  return c;
+}
+
+bool Probe(const Context& ctx, db::Pool& pool, const std::string& key, const std::string& sql,
+           const std::vector<db::Value>& args) {
+  ProbeCache& c = Probes();
+  const uint64_t gen = utils::SchemaProbeGeneration();
+  {
+    std::shared_lock lk(c.mu);
+    if (c.generation == gen) {
+      auto it = c.answers.find(key);
+      if (it != c.answers.end()) return it->second;
+    }
+  }
+  bool answer = false;
+  bool keep = true;
+  try {
+    ctx.Check();
+    auto rs = pool.Query(sql, args);
+    answer = !rs.rows.empty() && rs.rows[0][0] && std::atoll(rs.rows[0][0]->c_str()) > 0;
+  } catch (const std::exception&) {
+    keep = false;
+  }
+  if (ctx.Done()) keep = false;
+  // Asked under an older generation: the answer may describe a schema that has changed since.
+  if (keep && utils::SchemaProbeGeneration() == gen) {
+    std::unique_lock lk(c.mu);
+    if (c.generation != gen) {
+      c.answers.clear();
+      c.generation = gen;
+    }
+    c.answers[key] = answer;
+  }
+  return answer;
+}
+
+}  // namespace
+
+EndOfMonth ParseEndOfMonth(std::string_view periode) {
+  const std::string_view p = utils::TrimSpace(periode);
+  if (p.size() != 6)
+    throw Error("periode harus format YYYYMM (6 digit), didapat: " + std::string(periode));
+  if (!AllDigits(p)) throw Error("format periode tidak valid: " + std::string(periode));
+  EndOfMonth e;
+  e.year = std::atoi(std::string(p.substr(0, 4)).c_str());
+  e.month = std::atoi(std::string(p.substr(4, 2)).c_str());
+  if (e.month < 1 || e.month > 12) throw Error("format periode tidak valid: " + std::string(periode));
+  using namespace std::chrono;
+  const year_month_day_last last{year{e.year} / month{static_cast<unsigned>(e.month)} / std::chrono::last};
+  e.day = static_cast<int>(static_cast<unsigned>(last.day()));
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", e.year, e.month, e.day);
+  e.ymd = buf;
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", e.year, e.month, e.day);
+  e.iso = buf;
+  std::snprintf(buf, sizeof buf, "%02d%02d%02d", e.year % 100, e.month, e.day);
+  e.yymmdd = buf;
+  return e;
+}
+
+bool CheckColumnExists(const Context& ctx, db::Pool& pool, const std::string& schema,
+                       const std::string& table, const std::string& column) {
+  return Probe(ctx, pool, schema + "." + table + "." + column,
+               "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=? AND "
+               "TABLE_NAME=? AND COLUMN_NAME=?",
+               {schema, table, column});
+}
+
+bool CheckTableExists(const Context& ctx, db::Pool& pool, const std::string& schema,
+                      const std::string& table) {
+  return Probe(ctx, pool, "tbl:" + schema + "." + table,
+               "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA=? AND "
+               "TABLE_NAME=?",
+               {schema, table});
+}
+
+bool CheckTableHasData(const Context& ctx, db::Pool& pool, const std::string& schema,
+                       const std::string& table) {
+  try {
+    ctx.Check();
+    return !pool.Query("SELECT 1 FROM " + db::QuoteIdent(schema, table) + " LIMIT 1").rows.empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+double ParseFloat(std::string_view text) {
+  std::string s(utils::TrimSpace(text));
+  if (s.empty()) return 0;
+  const size_t dot = s.rfind('.'), comma = s.rfind(',');
+  if (dot != std::string::npos && comma != std::string::npos) {
+    const char thousands = dot > comma ? ',' : '.';
+    std::string t;
+    for (char c : s)
+      if (c != thousands) t += c == ',' ? '.' : c;
+    s = t;
+  } else {
+    for (char& c : s)
+      if (c == ',') c = '.';
+  }
+  // strtod also reads hex, "inf" and "nan"; only plain decimal notation counts here.
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+      return 0;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || end == s.c_str()) return 0;
+  return v;  // out of range gives ±HUGE_VAL, that is ±infinity
+}
+
+int64_t RoundAmount(double v) { return static_cast<int64_t>(std::llround(v)); }
+
+}  // namespace rovalt::lapbul

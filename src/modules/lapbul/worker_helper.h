@@ -1,0 +1,48 @@
+#pragma once
+// Small helpers every LAPBUL calculator uses: the report month's last day in the three text
+// forms that go into queries and table names, cached schema probes, a non-empty-table probe,
+// a lenient number reader and exact whole-amount rounding.
+//
+// Thread-safe. The probe cache is process-wide and starts over whenever the schema-probe
+// generation moves (utils::ClearSchemaProbeCaches); a probe whose query failed, or that ran while
+// the job was being stopped, is answered but not kept.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pkg/database/database.h"
+#include "pkg/utils/context.h"
+
+namespace rovalt::lapbul {
+
+struct EndOfMonth {
+  int year = 0, month = 0, day = 0;
+  std::string ymd;     // YYYYMMDD
+  std::string iso;     // YYYY-MM-DD
+  std::string yymmdd;  // YYMMDD
+};
+
+// The last day of the month YYYYMM (blanks around allowed). Throws rovalt::Error
+// "periode harus format YYYYMM (6 digit), didapat: <as sent>" for another length and
+// "format periode tidak valid: <as sent>" when a part is not a number or the month is not 01–12.
+EndOfMonth ParseEndOfMonth(std::string_view periode);
+
+// Whether the column / table exists (information_schema, values bound).
+bool CheckColumnExists(const Context& ctx, db::Pool& pool, const std::string& schema,
+                       const std::string& table, const std::string& column);
+bool CheckTableExists(const Context& ctx, db::Pool& pool, const std::string& schema,
+                      const std::string& table);
+// Whether the table holds a row; a missing table or any failure gives false. Never cached.
+bool CheckTableHasData(const Context& ctx, db::Pool& pool, const std::string& schema,
+                       const std::string& table);
+
+// A number from text: blanks trimmed, empty or unreadable gives 0. With both "." and "," the
+// last of them is the decimal separator and the other marks thousands ("1.234,56" and
+// "1,234.56" give 1234.56); a lone kind of comma is a decimal comma ("12,5" gives 12.5).
+double ParseFloat(std::string_view text);
+
+// Whole amount, halves away from zero (2.5 → 3, -2.5 → -3).
+int64_t RoundAmount(double v);
+
+}  // namespace rovalt::lapbul

@@ -1,0 +1,610 @@
+#include "modules/lapbul/worker_service.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <thread>
+
+#include "modules/lapbul/worker_helper.h"
+#include "pkg/logger/logger.h"
+#include "pkg/utils/error.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::lapbul {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Page codes of four characters and the job code each names.
+struct CodeAlias {
+  const char* page;
+  const char* canonical;
+};
+constexpr CodeAlias kCodeAliases[] = {
+    {"0100", "01"},  {"0101", "011"},  {"0110", "011"},  {"0200", "02"},   {"0300", "03"},
+    {"0400", "04"},  {"0500", "05"},   {"0600", "06"},   {"0601", "061"},  {"0610", "061"},
+    {"0602", "062"}, {"0620", "062"},  {"0700", "07"},   {"0800", "08"},   {"0900", "09"},
+    {"0901", "09_1"}, {"0910", "09_1"}, {"1000", "10"},  {"1100", "11"},   {"1200", "12"},
+    {"1300", "13"},  {"1400", "14"},   {"1401", "14_1"}, {"1410", "14_1"}, {"1500", "15"},
+    {"1600", "16"},  {"1700", "17"},   {"1800", "18"},   {"1900", "19"},
+};
+
+// Codes that run another code's calculator, and so share its lock and its table entry.
+constexpr CodeAlias kLockAliases[] = {
+    {"09_1", "09"},    {"091", "09"},  {"14_1", "14"},          {"141", "14"},
+    {"00_15", "0015"}, {"06_2", "062"}, {"update-data", "updatedata"},
+};
+
+constexpr const char* kParallelCodes[] = {"06", "061", "11", "15", "0016"};
+
+// The placeholder forms: their three messages, reported under their own key.
+struct Placeholder {
+  const char* key;
+  const char* first;
+  const char* second;
+  const char* last;
+};
+constexpr Placeholder kPlaceholders[] = {
+    {"03", "Menyiapkan Form 03 (Kas Valas)...", "Memeriksa tabel kas valuta asing...",
+     "[OK] Form 03 masih dalam tahap pengembangan"},
+    {"04", "Menyiapkan Form 04 (Surat Berharga)...", "Memeriksa portofolio surat berharga...",
+     "[OK] Form 04 masih dalam tahap pengembangan"},
+    {"16", "Menyiapkan Form 16 (Penyertaan Modal)...", "Memvalidasi data penyertaan modal...",
+     "✅ Form 16 masih dalam tahap pengembangan"},
+    {"0017", "Menyiapkan Form 00.17 (Laporan Perubahan Ekuitas)...",
+     "Memvalidasi komponen ekuitas...", "✅ Form 00.17 masih dalam tahap pengembangan"},
+    {"18", "Menyiapkan Form 18 (Aset Keuangan Lainnya)...", "Memvalidasi aset keuangan lainnya...",
+     "✅ Form 18 masih dalam tahap pengembangan"},
+    {"19", "Menyiapkan Form 19 (Perbedaan Kualitas Aset Produktif)...",
+     "Memeriksa selisih kualitas aset...", "✅ Form 19 masih dalam tahap pengembangan"},
+};
+
+// Calculators that this version does not carry yet: the account-level forms, the update-data
+// pipeline, and the ledger forms still to come. Each entry is replaced where its calculator lands.
+constexpr const char* kNotBuilt[] = {
+    "05", "07", "08", "12", "13", "17", "0007", "0015", "updatedata",
+    "01", "011", "02", "09", "10", "14", "0008", "0018",
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string DropPrefix(std::string s, std::string_view p) {
+  if (s.compare(0, p.size(), p) == 0) s.erase(0, p.size());
+  return s;
+}
+
+// Waits `d` unless the job is stopped first; throws the cancellation then.
+void CancellableWait(const Context& ctx, std::chrono::milliseconds d) {
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock lk(m);
+  cv.wait_for(lk, ctx.stop_token(), d, [] { return false; });
+  ctx.Check();
+}
+
+std::string Elapsed(std::chrono::steady_clock::time_point since) {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+  return std::to_string(ms.count()) + "ms";
+}
+
+Calculator PlaceholderCalc(const Placeholder& p) {
+  return [p](const Job& job) {
+    job.Report(p.key, "processing", 10, p.first);
+    CancellableWait(job.ctx, 150ms);
+    job.Report(p.key, "processing", 50, p.second);
+    CancellableWait(job.ctx, 150ms);
+    job.Report(p.key, "done", 100, p.last);
+  };
+}
+
+// Form 06_2 only marks its rows as the system's own.
+void Form062(const Job& job) {
+  job.Report("062", "processing", 20, "Menyiapkan Form 06.2 (Kredit Sindikasi)...");
+  try {
+    BoundConn c = job.Acquire();
+    c->Exec("UPDATE " + db::QuoteIdent(job.target->reporting_name, job.prefix + "_lbi_2018_06_2") +
+            " SET flag_detail='D01' WHERE flag_detail IS NULL OR flag_detail=''");
+  } catch (const std::exception& e) {
+    job.ctx.Check();
+    ROVALT_LOG("⚠️ [LAPBUL Form 062] flag_detail tidak diperbarui: {}", e.what());
+  }
+  job.Report("062", "processing", 70, "Sinkronisasi kredit sindikasi selesai...");
+  job.Report("062", "done", 100, "✅ Form 06.2 selesai");
+}
+
+}  // namespace
+
+std::string NormalizeLapbulFormCode(std::string_view code) {
+  std::string s = Lower(std::string(utils::TrimSpace(code)));
+  s = DropPrefix(std::move(s), "form");
+  s = DropPrefix(std::move(s), "_");
+  s = DropPrefix(std::move(s), "-");
+  if (s.size() == 4)
+    for (const CodeAlias& a : kCodeAliases)
+      if (s == a.page) return a.canonical;
+  return s;
+}
+
+std::string LockKey(const std::string& canonical) {
+  for (const CodeAlias& a : kLockAliases)
+    if (canonical == a.page) return a.canonical;
+  return canonical;
+}
+
+bool IsParallelCode(const std::string& canonical) {
+  for (const char* c : kParallelCodes)
+    if (canonical == c) return true;
+  return false;
+}
+
+void JobConns::Add(uint64_t id) {
+  std::lock_guard lk(mu_);
+  ids_.insert(id);
+}
+
+void JobConns::Remove(uint64_t id) {
+  std::lock_guard lk(mu_);
+  ids_.erase(id);
+}
+
+void JobConns::KillAll(db::Pool& pool) {
+  // Held while killing, so no connection is unbound (and handed to someone else) meanwhile.
+  std::lock_guard lk(mu_);
+  if (ids_.empty()) return;
+  try {
+    db::Conn c = pool.Acquire(std::chrono::steady_clock::now() + 5s);
+    for (uint64_t id : ids_) {
+      try {
+        c.Exec("KILL QUERY " + std::to_string(id));
+      } catch (const std::exception& e) {
+        ROVALT_LOG("⚠️ [LAPBUL] KILL QUERY {} gagal: {}", id, e.what());
+      }
+    }
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ [LAPBUL] Koneksi untuk menghentikan query tidak tersedia: {}", e.what());
+  }
+}
+
+BoundConn Job::Acquire() const {
+  ctx.Check();
+  if (!target || !target->pool) throw Error("database utama belum terhubung");
+  db::Conn c = target->pool->Acquire(ctx.DeadlineWithin(std::chrono::minutes(5)));
+  auto rs = c.Query("SELECT CONNECTION_ID()");
+  const uint64_t id = std::stoull(rs.rows.at(0).at(0).value_or("0"));
+  conns->Add(id);
+  BoundConn bound(std::move(c), id, conns);
+  // A stop that came between the check and the binding found nothing to kill.
+  ctx.Check();
+  return bound;
+}
+
+std::string SafeTruncate(const Job& job, const std::string& qualified) {
+  BoundConn c = job.Acquire();
+  std::string saved;
+  try {
+    auto rs = c->Query("SELECT @@SESSION.lock_wait_timeout");
+    if (!rs.rows.empty() && rs.rows[0][0]) saved = *rs.rows[0][0];
+    c->Exec("SET SESSION lock_wait_timeout = 3");
+  } catch (const std::exception&) {
+    job.ctx.Check();
+  }
+  std::string failure;
+  try {
+    c->Exec("TRUNCATE TABLE " + qualified);
+  } catch (const std::exception& e) {
+    job.ctx.Check();
+    ROVALT_LOG("⚠️ TRUNCATE terkunci/timeout ({}), fallback ke DELETE FROM {}...", e.what(),
+               qualified);
+    try {
+      c->Exec("SET STATEMENT max_statement_time=30 FOR DELETE FROM " + qualified);
+      ROVALT_LOG("✅ Berhasil membersihkan tabel via DELETE {}", qualified);
+    } catch (const std::exception& e2) {
+      job.ctx.Check();
+      failure = std::string("gagal mengosongkan tabel ") + qualified + ": " + e2.what();
+      ROVALT_LOG("❌ Gagal membersihkan tabel via DELETE {}: {}", qualified, e2.what());
+    }
+  }
+  // The connection goes back to the pool: it must not keep the short lock wait.
+  if (!saved.empty() && std::all_of(saved.begin(), saved.end(), ::isdigit)) {
+    try {
+      c->Exec("SET SESSION lock_wait_timeout = " + saved);
+    } catch (const std::exception&) {
+    }
+  }
+  return failure;
+}
+
+std::vector<std::string> GetKantorList(const Job& job) {
+  const Target& t = *job.target;
+  std::vector<std::string> sources;
+  if (!job.prefix.empty())
+    sources.push_back("SELECT DISTINCT TRIM(sandi_kantor) AS k FROM " +
+                      db::QuoteIdent(t.reporting_name, job.prefix + "_lbi_2018_00_4") +
+                      " WHERE sandi_kantor IS NOT NULL AND TRIM(sandi_kantor) <> '' ORDER BY k");
+  sources.push_back("SELECT DISTINCT TRIM(sandi_kantor) AS k FROM " +
+                    db::QuoteIdent(t.main_name, "lbi_2018_00_4") +
+                    " WHERE sandi_kantor IS NOT NULL AND TRIM(sandi_kantor) <> '' ORDER BY k");
+  sources.push_back("SELECT DISTINCT TRIM(sandi_cabang) AS k FROM " +
+                    db::QuoteIdent(t.main_name, "app_kode_kantor") +
+                    " WHERE sandi_cabang IS NOT NULL AND TRIM(sandi_cabang) <> '' ORDER BY k");
+  for (const std::string& sql : sources) {
+    std::vector<std::string> out;
+    try {
+      BoundConn c = job.Acquire();
+      for (const auto& row : c->Query(sql).rows)
+        if (row[0] && !row[0]->empty()) out.push_back(*row[0]);
+    } catch (const std::exception&) {
+      job.ctx.Check();
+      continue;
+    }
+    if (!out.empty()) return out;
+  }
+  return {};
+}
+
+void CleanupUnregisteredKantor(const Job& job, const std::vector<std::string>& kantor) {
+  if (kantor.empty()) return;
+  static constexpr const char* kTables[] = {"01", "01_1", "02", "09", "09_1", "10", "14",
+                                            "14_1", "06", "06_1", "11", "15", "00_16"};
+  std::vector<db::Value> allowed = {std::string(), std::string("000")};
+  std::string marks = "?,?";
+  for (const std::string& k : kantor) {
+    allowed.push_back(std::string(utils::TrimSpace(k)));
+    marks += ",?";
+  }
+  for (const char* form : kTables) {
+    try {
+      BoundConn c = job.Acquire();
+      c->Exec("DELETE FROM " +
+                  db::QuoteIdent(job.target->reporting_name, job.prefix + "_lbi_2018_" + form) +
+                  " WHERE sandi_kantor IS NOT NULL AND sandi_kantor NOT IN (" + marks + ")",
+              allowed);
+    } catch (const std::exception& e) {
+      job.ctx.Check();
+      ROVALT_LOG("⚠️ [LAPBUL] Pembersihan kantor tabel {} gagal: {}", form, e.what());
+    }
+  }
+}
+
+std::string WorkerService::NotBuilt(const std::string& code) {
+  return "perhitungan Form " + code + " belum tersedia di versi ini (tabel form tidak diubah)";
+}
+
+WorkerService::WorkerService(std::shared_ptr<TargetHolder> target)
+    : target_(std::move(target)), store_(progress::NewStore()) {
+  for (const Placeholder& p : kPlaceholders) calculators_[p.key] = PlaceholderCalc(p);
+  calculators_["062"] = Form062;
+  for (const char* code : kNotBuilt) {
+    const std::string c = code;
+    calculators_[c] = [c](const Job&) { throw Error(NotBuilt(c)); };
+  }
+}
+
+WorkerService::~WorkerService() {
+  std::unique_lock lk(mu_);
+  for (auto& [_, r] : running_) r.stop.request_stop();
+  cv_.wait(lk, [this] { return tasks_ == 0; });
+}
+
+void WorkerService::SetCalculator(const std::string& code, Calculator calc) {
+  std::lock_guard lk(mu_);
+  calculators_[LockKey(NormalizeLapbulFormCode(code))] = std::move(calc);
+}
+
+void WorkerService::SetPairCalculator(const std::string& code, PairCalculator calc) {
+  std::lock_guard lk(mu_);
+  pair_calculators_[NormalizeLapbulFormCode(code)] = std::move(calc);
+}
+
+bool WorkerService::IsRunning(std::string_view code) const {
+  std::lock_guard lk(mu_);
+  return running_.count(LockKey(NormalizeLapbulFormCode(code))) > 0;
+}
+
+bool WorkerService::Start(std::string_view raw, const std::string& periode,
+                          const std::string& prefix) {
+  const std::string code = NormalizeLapbulFormCode(raw);
+  const std::string lock = LockKey(code);
+  const bool parallel = IsParallelCode(code);
+  Job job;
+  job.code = code;
+  job.periode = periode;
+  job.prefix = prefix;
+  job.store = store_.get();
+  job.conns = std::make_shared<JobConns>();
+  uint64_t generation = 0;
+  Calculator calc;
+  PairCalculator pair;
+  {
+    std::lock_guard lk(mu_);
+    if (running_.count(lock)) return false;
+    Running r;
+    r.generation = generation = next_generation_++;
+    r.conns = job.conns;
+    r.target = job.target = target_->Get();
+    job.ctx = Context(r.stop.get_token());
+    running_.emplace(lock, std::move(r));
+    ++tasks_;
+    if (parallel) {
+      auto it = pair_calculators_.find(code);
+      if (it != pair_calculators_.end()) pair = it->second;
+    } else {
+      auto it = calculators_.find(lock);
+      if (it != calculators_.end()) calc = it->second;
+    }
+  }
+  if (parallel) {
+    store_->Init(code, "🚀 Memulai kalkulasi paralel Lapbul Form " + code + "...");
+    std::thread([this, job = std::move(job), generation, lock, pair = std::move(pair)]() mutable {
+      RunParallel(std::move(job), generation, lock, std::move(pair));
+    }).detach();
+    return true;
+  }
+  store_->Init(code, "🚀 Memulai kalkulasi Lapbul Form " + code + "...");
+  ROVALT_LOG("🚀 [LAPBUL Form {}] Memulai kalkulasi single task (periode: {}, prefix: {})...", code,
+             periode, prefix);
+  std::thread([this, job = std::move(job), generation, lock, calc = std::move(calc)]() mutable {
+    const auto started = std::chrono::steady_clock::now();
+    // The start answer goes out before the job writes anything.
+    std::this_thread::sleep_for(100ms);
+    try {
+      job.ctx.Check();
+      if (!calc) throw Error("worker tidak ditemukan untuk Form " + job.code);
+      calc(job);
+      ROVALT_LOG("✅ [LAPBUL Form {}] Selesai kalkulasi dalam {}", job.code, Elapsed(started));
+      if (store_->Get(job.code).status != "done")
+        store_->Update(job.code, "done", 100, "✅ Form " + job.code + " selesai");
+    } catch (const std::exception& e) {
+      if (job.ctx.Stopped()) {
+        ROVALT_LOG("🛑 [LAPBUL Form {}] Perhitungan dihentikan pengguna", job.code);
+        store_->Update(job.code, "stopped", 100, "🛑 Proses dihentikan");
+      } else {
+        ROVALT_LOG("❌ [LAPBUL Form {}] Gagal kalkulasi setelah {}: {}", job.code,
+                   Elapsed(started), e.what());
+        store_->Update(job.code, "error", 100, std::string("❌ Error: ") + e.what());
+      }
+    }
+    Finish(lock, generation);
+  }).detach();
+  return true;
+}
+
+namespace {
+
+// What a parallel code reads and empties: its product master, its form table, and the query
+// that finds the office/product pairs holding data (none for "0016").
+struct ParallelForm {
+  const char* code;
+  const char* product_master;
+  const char* form_table;
+};
+constexpr ParallelForm kParallelForms[] = {
+    {"06", "kre_produk", "lbi_2018_06"},   {"061", "kre_produk", "lbi_2018_06_1"},
+    {"11", "tab_produk", "lbi_2018_11"},   {"15", "kre_produk", "lbi_2018_15"},
+    {"0016", "", "lbi_2018_00_16"},
+};
+
+std::string PairQuery(const Job& job) {
+  const Target& t = *job.target;
+  const std::string kantor = db::QuoteIdent(t.main_name, "app_kode_kantor");
+  const std::string kredit = db::QuoteIdent(t.main_name, "kredit");
+  if (job.code == "061")
+    return "SELECT DISTINCT a.sandi_kantor, c.kode_produk FROM " +
+           db::QuoteIdent(t.reporting_name, job.prefix + "_lbi_2018_06") + " a JOIN " + kredit +
+           " c ON a.no_rekening_cbs = c.no_rekening ORDER BY 1, 2";
+  if (job.code == "06") {
+    const bool baki = CheckColumnExists(job.ctx, *t.pool, t.main_name, "kredit", "baki_debet");
+    const bool bank = CheckColumnExists(job.ctx, *t.pool, t.main_name, "kredit", "saldo_bank");
+    std::string active = "b.status = 1";
+    if (baki && bank) active = "(b.status = 1 OR b.baki_debet > 0 OR b.saldo_bank > 0)";
+    else if (baki) active = "(b.status = 1 OR b.baki_debet > 0)";
+    else if (bank) active = "(b.status = 1 OR b.saldo_bank > 0)";
+    return "SELECT DISTINCT d.sandi_cabang, b.kode_produk FROM " + kredit + " b JOIN " + kantor +
+           " d ON b.kode_kantor = d.kode_kantor WHERE " + active + " ORDER BY 1, 2";
+  }
+  if (job.code == "15")
+    return "SELECT DISTINCT d.sandi_cabang, b.kode_produk FROM " +
+           db::QuoteIdent(t.main_name, "kretrans") + " a JOIN " + kredit +
+           " b ON a.no_rekening = b.no_rekening JOIN " + kantor +
+           " d ON b.kode_kantor = d.kode_kantor WHERE a.my_kode_trans BETWEEN 800 AND 999 "
+           "ORDER BY 1, 2";
+  if (job.code == "11")
+    return "SELECT DISTINCT d.sandi_cabang, b.kode_produk FROM " +
+           db::QuoteIdent(t.main_name, "tabung") + " b JOIN " + kantor +
+           " d ON b.kode_kantor = d.kode_kantor WHERE b.status = 1 OR b.saldo_akhir > 0 "
+           "ORDER BY 1, 2";
+  return "";
+}
+
+int Percent(int64_t part, int64_t whole) {
+  return whole <= 0 ? 0 : static_cast<int>(std::llround(100.0 * static_cast<double>(part) /
+                                                         static_cast<double>(whole)));
+}
+
+}  // namespace
+
+void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
+                                PairCalculator pair) {
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    // Nothing is read, cached or emptied for a form whose pair calculator is not here.
+    if (!pair) throw Error(NotBuilt(job.code));
+    const ParallelForm* form = nullptr;
+    for (const ParallelForm& f : kParallelForms)
+      if (job.code == f.code) form = &f;
+    if (!form) throw Error("worker parallel tidak ditemukan untuk Form " + job.code);
+
+    const std::vector<std::string> offices = GetKantorList(job);
+    const std::set<std::string> office_set(offices.begin(), offices.end());
+    std::vector<std::pair<std::string, std::string>> pairs;
+    if (const std::string sql = PairQuery(job); !sql.empty()) {
+      try {
+        BoundConn c = job.Acquire();
+        for (const auto& row : c->Query(sql).rows) {
+          if (!row[0] || !row[1] || row[0]->empty()) continue;
+          if (!office_set.empty() && !office_set.count(*row[0])) continue;
+          pairs.emplace_back(*row[0], *row[1]);
+        }
+      } catch (const std::exception&) {
+        job.ctx.Check();
+        pairs.clear();
+      }
+    }
+    if (pairs.empty()) {
+      std::vector<std::string> products;
+      if (*form->product_master) {
+        try {
+          BoundConn c = job.Acquire();
+          for (const auto& row :
+               c->Query("SELECT DISTINCT kode_produk FROM " +
+                        db::QuoteIdent(job.target->main_name, form->product_master) +
+                        " WHERE kode_produk IS NOT NULL AND kode_produk <> '' ORDER BY 1")
+                   .rows)
+            if (row[0]) products.push_back(*row[0]);
+        } catch (const std::exception&) {
+          job.ctx.Check();
+        }
+      }
+      if (products.empty()) products.push_back("");
+      for (const std::string& o : offices.empty() ? std::vector<std::string>{"001"} : offices)
+        for (const std::string& p : products) pairs.emplace_back(o, p);
+    }
+    const int64_t n = static_cast<int64_t>(pairs.size());
+    ROVALT_LOG("🚀 [LAPBUL Form {}] Memulai kalkulasi paralel ({} kombinasi aktif)...", job.code, n);
+    store_->Update(job.code, "processing", 5, "🔄 Menjalankan " + std::to_string(n) + " kombinasi...");
+
+    // The one writing step before the pairs: the account-level forms replace it by a work table
+    // published in one transaction, so it stays here and nowhere else.
+    const std::string table =
+        db::QuoteIdent(job.target->reporting_name, job.prefix + "_" + form->form_table);
+    ROVALT_LOG("🧹 [LAPBUL Form {}] Membersihkan tabel sebelum hitung: {}", job.code, table);
+    if (std::string f = SafeTruncate(job, table); !f.empty()) throw Error(f);
+    auto try_exec = [&](const std::string& sql) {
+      try {
+        BoundConn c = job.Acquire();
+        c->Exec(sql);
+      } catch (const std::exception&) {
+        job.ctx.Check();  // an existing key or index is expected
+      }
+    };
+    if (job.code == "0016")
+      try_exec("ALTER TABLE " + table + " ADD UNIQUE KEY uk_id_pihak_lawan (id_pihak_lawan)");
+    if (job.code == "06" || job.code == "061") {
+      const std::string t06 = db::QuoteIdent(job.target->reporting_name, job.prefix + "_lbi_2018_06");
+      try_exec("ALTER TABLE " + t06 + " ADD INDEX idx_sandi_cbs (sandi_kantor, no_rekening_cbs)");
+      try_exec("ALTER TABLE " + t06 + " ADD INDEX idx_no_rek (no_rekening)");
+      try_exec("ALTER TABLE " + t06 + " ADD INDEX idx_cif (nomor_cif)");
+    }
+
+    std::atomic<int64_t> successes{0};
+    std::atomic<int> failures{0};
+    std::mutex slot_mu;
+    std::condition_variable slot_cv;
+    int busy = 0;
+    std::vector<std::thread> tasks;
+    // Every started pair is joined, also when starting the next one fails.
+    struct Joiner {
+      std::vector<std::thread>& tasks;
+      ~Joiner() {
+        for (std::thread& t : tasks)
+          if (t.joinable()) t.join();
+      }
+    } joiner{tasks};
+    for (const auto& [office, product] : pairs) {
+      if (job.ctx.Stopped()) break;
+      {
+        std::unique_lock lk(slot_mu);
+        slot_cv.wait(lk, [&] { return busy < 8; });
+        ++busy;
+      }
+      tasks.emplace_back([&, office = office, product = product] {
+        if (!job.ctx.Stopped()) {
+          try {
+            pair(job, office, product);
+            const int64_t s = ++successes;
+            store_->Update(job.code, "processing", Percent(s, n),
+                           "✅ " + office + "/" + product + " selesai (" + std::to_string(s) + "/" +
+                               std::to_string(n) + ")");
+          } catch (const std::exception& e) {
+            ++failures;
+            store_->Update(job.code, "processing", Percent(successes.load(), n),
+                           "⚠️ " + office + "/" + product + " error: " + e.what());
+          }
+        }
+        std::lock_guard lk(slot_mu);
+        --busy;
+        slot_cv.notify_all();
+      });
+    }
+    for (std::thread& t : tasks) t.join();
+    if (job.code == "15")
+      try_exec("UPDATE " + table + " SET tgk_bunga = tgk_bunga_hapus_buku - "
+               "tgk_bunga_akum_tertagih + tgk_bunga_akum_tamb_bunga");
+    job.ctx.Check();
+    const int f = failures.load();
+    if (f > 0 && f == n) throw Error("semua " + std::to_string(n) + " kombinasi gagal");
+    if (f == 0) {
+      ROVALT_LOG("✅ [LAPBUL Form {}] Semua {} kombinasi berhasil diselesaikan dalam {}", job.code, n,
+                 Elapsed(started));
+      store_->Update(job.code, "done", 100, "🎉 Semua kombinasi selesai");
+    } else {
+      ROVALT_LOG("⚠️ [LAPBUL Form {}] Selesai paralel dalam {} dengan {} kegagalan (berhasil: {}/{})",
+                 job.code, Elapsed(started), f, successes.load(), n);
+      store_->Update(job.code, "done", 100, "🎉 Selesai dengan " + std::to_string(f) + " catatan kantor");
+    }
+  } catch (const std::exception& e) {
+    if (job.ctx.Stopped()) {
+      ROVALT_LOG("🛑 [LAPBUL Form {}] Kalkulasi paralel dihentikan pengguna", job.code);
+      store_->Update(job.code, "stopped", 100, "🛑 Proses dihentikan");
+    } else {
+      ROVALT_LOG("❌ [LAPBUL Form {}] Gagal kalkulasi paralel: {}", job.code, e.what());
+      store_->Update(job.code, "error", 100, std::string("❌ Error: ") + e.what());
+    }
+  }
+  Finish(lock, generation);
+}
+
+void WorkerService::Finish(const std::string& lock, uint64_t generation) {
+  std::lock_guard lk(mu_);
+  auto it = running_.find(lock);
+  if (it != running_.end() && it->second.generation == generation) running_.erase(it);
+  --tasks_;
+  cv_.notify_all();
+}
+
+void WorkerService::Stop(std::string_view raw) {
+  const std::string code = NormalizeLapbulFormCode(raw);
+  std::shared_ptr<JobConns> conns;
+  std::shared_ptr<const Target> target;
+  {
+    std::lock_guard lk(mu_);
+    // Written before the signal, so that the job's own closing state comes last.
+    store_->Update(code, "stopped", 100, "🛑 Proses dihentikan pengguna");
+    auto it = running_.find(LockKey(code));
+    if (it != running_.end()) {
+      it->second.stop.request_stop();
+      conns = it->second.conns;
+      target = it->second.target;
+    }
+  }
+  // Outside the lock: a KILL waits for the server, and other starts need not.
+  if (conns && target && target->pool) conns->KillAll(*target->pool);
+}
+
+progress::ProgressState WorkerService::GetProgress(std::string_view code) const {
+  return store_->Get(NormalizeLapbulFormCode(code));
+}
+
+void WorkerService::WaitIdle(std::string_view code, const Context& ctx) const {
+  const std::string lock = LockKey(NormalizeLapbulFormCode(code));
+  std::unique_lock lk(mu_);
+  while (running_.count(lock) && !ctx.Done()) cv_.wait_for(lk, 200ms);
+}
+
+}  // namespace rovalt::lapbul

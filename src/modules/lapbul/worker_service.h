@@ -1,0 +1,165 @@
+#pragma once
+// The LAPBUL calculation engine's job control: one background job per form code, its progress
+// entry, its stop, and the tables that say which calculator a code runs.
+//
+// A job is started under its canonical code (NormalizeLapbulFormCode) and holds the lock of its
+// calculator (LockKey): "09" and "09_1" share one lock, so they never run at once. A job keeps the
+// pool and names it started with; a reconnect only affects later jobs. A stop cuts the running
+// statement: every connection a job takes through Job::Acquire is bound to its stop, and Stop
+// sends KILL QUERY for each from another connection; later statements fail at once.
+//
+// Thread-safe. The destructor stops every job and waits for their tasks to end.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modules/lapbul/lapbul_target.h"
+#include "pkg/database/database.h"
+#include "pkg/progress/progress.h"
+#include "pkg/utils/context.h"
+
+namespace rovalt::lapbul {
+
+// Lower-cased, trimmed, one leading "form", "_", "-" dropped; the four-digit page codes mapped
+// ("0601" → "061", "0100" → "01"); anything else unchanged.
+std::string NormalizeLapbulFormCode(std::string_view code);
+
+// The calculator lock of a canonical code: "09_1"/"091" → "09", "14_1"/"141" → "14",
+// "00_15" → "0015", "06_2" → "062", "update-data" → "updatedata"; others are their own.
+std::string LockKey(const std::string& canonical);
+
+// The codes that run as office-by-product parallel runs.
+bool IsParallelCode(const std::string& canonical);
+
+// The connections of one job, so that a stop can cut their running statements.
+class JobConns {
+ public:
+  void Add(uint64_t id);
+  void Remove(uint64_t id);
+  // Sends KILL QUERY for every registered connection through a connection of `pool`.
+  void KillAll(db::Pool& pool);
+
+ private:
+  std::mutex mu_;
+  std::set<uint64_t> ids_;
+};
+
+// A connection bound to a job's stop for as long as the handle lives.
+class BoundConn {
+ public:
+  BoundConn(db::Conn conn, uint64_t id, std::shared_ptr<JobConns> conns)
+      : conn_(std::move(conn)), id_(id), conns_(std::move(conns)) {}
+  BoundConn(BoundConn&&) = default;
+  ~BoundConn() {
+    // Unbound before it goes back to the pool, so a late KILL never reaches another user.
+    if (conns_) conns_->Remove(id_);
+  }
+  db::Conn& operator*() { return conn_; }
+  db::Conn* operator->() { return &conn_; }
+
+ private:
+  db::Conn conn_;
+  uint64_t id_;
+  std::shared_ptr<JobConns> conns_;
+};
+
+// What a calculator is handed. Copies of the start's pool and names; `ctx` is stopped by Stop.
+struct Job {
+  std::string code;     // canonical code of the start ("09_1")
+  std::string periode;  // as sent (YYYYMM expected)
+  std::string prefix;   // report prefix
+  std::shared_ptr<const Target> target;
+  Context ctx;
+  progress::Store* store = nullptr;
+  std::shared_ptr<JobConns> conns;
+
+  // A connection of the job's pool bound to its stop. Throws rovalt::Error "proses dibatalkan"
+  // once stopped, and when the pool is missing.
+  BoundConn Acquire() const;
+  // Progress under `key` (a calculator's own form key).
+  void Report(const std::string& key, const std::string& status, int percent,
+              const std::string& message) const {
+    store->Update(key, status, percent, message);
+  }
+};
+
+// Empties `qualified` (`db`.`table`, already quoted) on one pinned connection of the job: the
+// TRUNCATE waits at most 3 s for a lock (the session's lock_wait_timeout, restored afterwards),
+// then falls back to a DELETE of at most 30 s. Returns the failure text, empty when emptied.
+std::string SafeTruncate(const Job& job, const std::string& qualified);
+
+// The report's offices: its Form 00_4, else the template 00_4, else app_kode_kantor's
+// sandi_cabang; the first source with an office wins, a failing one counts as empty.
+std::vector<std::string> GetKantorList(const Job& job);
+
+// Deletes the rows of offices outside '' , "000" and `kantor` from the report's position and
+// detail tables; an empty list deletes nothing; a failing table is passed over.
+void CleanupUnregisteredKantor(const Job& job, const std::vector<std::string>& kantor);
+
+// A single-run calculator: returns normally for success, throws rovalt::Error for failure.
+using Calculator = std::function<void(const Job&)>;
+// A pair calculator of a parallel run (office, product; product empty for "0016").
+using PairCalculator =
+    std::function<void(const Job&, const std::string& kantor, const std::string& produk)>;
+
+class WorkerService {
+ public:
+  explicit WorkerService(std::shared_ptr<TargetHolder> target);
+  ~WorkerService();
+  WorkerService(const WorkerService&) = delete;
+  WorkerService& operator=(const WorkerService&) = delete;
+
+  // Replaces the calculator of a canonical code (and of the codes sharing its lock), or a
+  // parallel code's pair calculator. Meant for start-up and tests; jobs under way keep theirs.
+  void SetCalculator(const std::string& code, Calculator calc);
+  void SetPairCalculator(const std::string& code, PairCalculator calc);
+
+  bool IsRunning(std::string_view code) const;
+  // Starts the job of `code` unless its calculator's lock is held; returns whether it started.
+  bool Start(std::string_view code, const std::string& periode, const std::string& prefix);
+  // Cuts the job holding the code's lock and marks the code's entry stopped. The lock stays
+  // held until the job's task has ended.
+  void Stop(std::string_view code);
+  progress::ProgressState GetProgress(std::string_view code) const;
+  // Waits until the code's lock is free (the job's task has ended) or `ctx` is done.
+  void WaitIdle(std::string_view code, const Context& ctx) const;
+
+  progress::Store& store() { return *store_; }
+  std::shared_ptr<const Target> target() const { return target_->Get(); }
+
+  // The text a job ends with when its calculator is not part of this version.
+  static std::string NotBuilt(const std::string& code);
+
+ private:
+  struct Running {
+    uint64_t generation = 0;
+    std::stop_source stop;
+    std::shared_ptr<JobConns> conns;
+    std::shared_ptr<const Target> target;
+  };
+  void RunSingle(Job job, uint64_t generation, std::string lock);
+  void RunParallel(Job job, uint64_t generation, std::string lock, PairCalculator pair);
+  void Finish(const std::string& lock, uint64_t generation);
+
+  std::shared_ptr<TargetHolder> target_;
+  std::unique_ptr<progress::Store> store_;
+
+  mutable std::mutex mu_;
+  mutable std::condition_variable cv_;
+  std::map<std::string, Running> running_;  // by lock key
+  std::map<std::string, Calculator> calculators_;
+  std::map<std::string, PairCalculator> pair_calculators_;
+  uint64_t next_generation_ = 1;
+  int tasks_ = 0;
+};
+
+}  // namespace rovalt::lapbul

@@ -1,0 +1,164 @@
+// The calculation helpers: month ends, number reading, rounding, cached schema probes, and the
+// table and office operations the calculators share.
+#include <cmath>
+#include <limits>
+
+#include "lapbul_fixture.h"
+#include "modules/lapbul/worker_helper.h"
+#include "modules/lapbul/worker_service.h"
+#include "pkg/utils/global_helper.h"
+
+namespace rovalt::testing {
+namespace {
+
+TEST(LapbulHelper, EndOfMonth) {
+  struct Case {
+    const char* in;
+    const char* ymd;
+    const char* iso;
+    const char* yymmdd;
+  };
+  const Case ok[] = {
+      {"202402", "20240229", "2024-02-29", "240229"},
+      {" 202412 ", "20241231", "2024-12-31", "241231"},
+      {"202511", "20251130", "2025-11-30", "251130"},
+      {"210002", "21000228", "2100-02-28", "000228"},
+  };
+  for (const Case& c : ok) {
+    const auto e = lapbul::ParseEndOfMonth(c.in);
+    EXPECT_EQ(e.ymd, c.ymd) << c.in;
+    EXPECT_EQ(e.iso, c.iso) << c.in;
+    EXPECT_EQ(e.yymmdd, c.yymmdd) << c.in;
+  }
+  struct Bad {
+    const char* in;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {"2024", "periode harus format YYYYMM (6 digit), didapat: 2024"},
+      {"2024AB", "format periode tidak valid: 2024AB"},
+      {"202400", "format periode tidak valid: 202400"},
+      {"202513", "format periode tidak valid: 202513"},
+      {"-20251", "format periode tidak valid: -20251"},
+      {"", "periode harus format YYYYMM (6 digit), didapat: "},
+  };
+  for (const Bad& b : bad) {
+    try {
+      lapbul::ParseEndOfMonth(b.in);
+      ADD_FAILURE() << b.in;
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), b.message);
+    }
+  }
+}
+
+TEST(LapbulHelper, ParseFloatAndRounding) {
+  struct Case {
+    const char* in;
+    double want;
+  };
+  const Case cases[] = {
+      {"", 0},        {"   ", 0},         {" 7,25 ", 7.25},      {"12,5", 12.5},
+      {"abc", 0},     {"1.234,56", 1234.56}, {"1,234.56", 1234.56}, {"-1.5", -1.5},
+      {"14.2", 14.2}, {"0x10", 0},       {"inf", 0},            {"1.234.567,5", 1234567.5},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(lapbul::ParseFloat(c.in), c.want) << c.in;
+  EXPECT_EQ(lapbul::ParseFloat("1e999"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(lapbul::RoundAmount(2.5), 3);
+  EXPECT_EQ(lapbul::RoundAmount(-2.5), -3);
+  EXPECT_EQ(lapbul::RoundAmount(1234.49), 1234);
+}
+
+class LapbulWorkerHelper : public LapbulBank {
+ protected:
+  void SetUp() override {
+    LapbulBank::SetUp();
+    worker_ = std::make_unique<lapbul::WorkerService>(target_);
+    CreateReport("2025", "11", "0");
+  }
+  void TearDown() override {
+    worker_.reset();
+    LapbulBank::TearDown();
+  }
+  lapbul::Job MakeJob() {
+    lapbul::Job j;
+    j.code = "01";
+    j.periode = "202511";
+    j.prefix = "202511_0";
+    j.target = target_->Get();
+    j.store = &worker_->store();
+    j.conns = std::make_shared<lapbul::JobConns>();
+    return j;
+  }
+  std::string T(const std::string& form) { return "`" + rep_ + "`.`202511_0_lbi_2018_" + form + "`"; }
+  std::unique_ptr<lapbul::WorkerService> worker_;
+};
+
+TEST_F(LapbulWorkerHelper, ProbesAreCachedUntilTheGenerationMoves) {
+  Context ctx;
+  Exec("CREATE TABLE `" + main_ + "`.probe_t (a INT)");
+  EXPECT_TRUE(lapbul::CheckColumnExists(ctx, *pool_, main_, "probe_t", "a"));
+  EXPECT_FALSE(lapbul::CheckColumnExists(ctx, *pool_, main_, "probe_t", "b"));
+  EXPECT_FALSE(lapbul::CheckTableExists(ctx, *pool_, main_, "probe_u"));
+  EXPECT_FALSE(lapbul::CheckTableHasData(ctx, *pool_, main_, "probe_t"));
+  Exec("ALTER TABLE `" + main_ + "`.probe_t ADD COLUMN b INT");
+  Exec("CREATE TABLE `" + main_ + "`.probe_u (a INT)");
+  Exec("INSERT INTO `" + main_ + "`.probe_t (a) VALUES (1)");
+  EXPECT_FALSE(lapbul::CheckColumnExists(ctx, *pool_, main_, "probe_t", "b"));
+  EXPECT_FALSE(lapbul::CheckTableExists(ctx, *pool_, main_, "probe_u"));
+  EXPECT_TRUE(lapbul::CheckTableHasData(ctx, *pool_, main_, "probe_t"));
+  EXPECT_FALSE(lapbul::CheckTableHasData(ctx, *pool_, main_, "no_such_table"));
+  utils::ClearSchemaProbeCaches();
+  EXPECT_TRUE(lapbul::CheckColumnExists(ctx, *pool_, main_, "probe_t", "b"));
+  EXPECT_TRUE(lapbul::CheckTableExists(ctx, *pool_, main_, "probe_u"));
+
+  // A probe asked by a stopped job is answered "no" but not kept.
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_FALSE(lapbul::CheckColumnExists(Context(stop.get_token()), *pool_, main_, "probe_u", "a"));
+  EXPECT_TRUE(lapbul::CheckColumnExists(ctx, *pool_, main_, "probe_u", "a"));
+}
+
+TEST_F(LapbulWorkerHelper, SafeTruncateFallsBackAndReportsItsFailure) {
+  Exec("INSERT INTO " + T("05") + " (sandi_kantor, keterangan) VALUES ('001', 'a'), ('002', 'b')");
+  const lapbul::Job job = MakeJob();
+  {
+    // Another session holds the table: neither TRUNCATE nor DELETE gets it.
+    db::Conn holder = pool_->Acquire();
+    holder.Exec("LOCK TABLES " + T("05") + " WRITE");
+    const std::string failure = lapbul::SafeTruncate(job, T("05"));
+    EXPECT_NE(failure.find("gagal mengosongkan tabel"), std::string::npos) << failure;
+    holder.Exec("UNLOCK TABLES");
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + T("05")), 2);
+  EXPECT_EQ(lapbul::SafeTruncate(job, T("05")), "");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + T("05")), 0);
+  // No connection of the pool keeps the short lock wait.
+  for (int i = 0; i < 3; ++i) EXPECT_NE(Scalar("SELECT @@SESSION.lock_wait_timeout"), "3");
+}
+
+TEST_F(LapbulWorkerHelper, OfficeListSourcesAndCleanup) {
+  const lapbul::Job job = MakeJob();
+  // No 00_4 rows and no office master: nothing.
+  EXPECT_TRUE(lapbul::GetKantorList(job).empty());
+  Exec("CREATE TABLE `" + main_ + "`.app_kode_kantor (kode_kantor VARCHAR(5), sandi_cabang VARCHAR(5))");
+  Exec("INSERT INTO `" + main_ + "`.app_kode_kantor VALUES ('K02', '002'), ('K01', ' 001'), ('X', ''), ('Y', NULL)");
+  EXPECT_EQ(lapbul::GetKantorList(job), (std::vector<std::string>{"001", "002"}));
+  Exec("INSERT INTO `" + main_ + "`.lbi_2018_00_4 (sandi_kantor) VALUES ('003')");
+  EXPECT_EQ(lapbul::GetKantorList(job), (std::vector<std::string>{"003"}));
+  Exec("INSERT INTO " + T("00_4") + " (sandi_kantor) VALUES ('002'), ('001'), ('001'), (' '), (NULL)");
+  EXPECT_EQ(lapbul::GetKantorList(job), (std::vector<std::string>{"001", "002"}));
+
+  Exec("DELETE FROM " + T("01"));
+  Exec("INSERT INTO " + T("01") + " (sandi_kantor, sandi_pos) VALUES ('', 'a'), ('000', 'b'), "
+       "('001', 'c'), ('002', 'd'), ('009', 'e'), (NULL, 'f')");
+  Exec("INSERT INTO " + T("06") + " (sandi_kantor) VALUES ('009'), ('001')");
+  lapbul::CleanupUnregisteredKantor(job, {});
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + T("01")), 6);
+  lapbul::CleanupUnregisteredKantor(job, {"001", "002"});
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(sandi_pos ORDER BY sandi_pos) FROM " + T("01")), "a,b,c,d,f");
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(sandi_kantor) FROM " + T("06")), "001");
+}
+
+}  // namespace
+}  // namespace rovalt::testing

@@ -1,0 +1,304 @@
+// The calculation job control and its three endpoints: the start checks, the codes whose
+// calculators are not here yet, the placeholder forms, one lock per calculator, and a stop that
+// cuts the running statement.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "lapbul_fixture.h"
+#include "modules/lapbul/lapbul_hitung_handler.h"
+#include "modules/lapbul/worker_service.h"
+#include "pkg/utils/error.h"
+
+namespace rovalt::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LapbulWorker : public LapbulBank {
+ protected:
+  void SetUp() override {
+    LapbulBank::SetUp();
+    worker_ = std::make_unique<lapbul::WorkerService>(target_);
+    hitung_ = std::make_unique<lapbul::LapbulHitungHandler>(*worker_);
+    router_ = std::make_unique<http::Router>();
+    router_->Group("/api", [&](http::Router& api) {
+      handler_->RegisterRoutes(api, [&](http::Router& r) { hitung_->RegisterRoutes(r); });
+    });
+    CreateReport("2025", "11", "0");
+  }
+  void TearDown() override {
+    hitung_.reset();
+    worker_.reset();  // stops and waits for every job
+    LapbulBank::TearDown();
+  }
+
+  LReply Start(const std::string& code, const std::string& prefix = "202511_0",
+               const std::string& periode = "202511") {
+    return Call("POST", "/api/lapbul/hitung/" + code + "/hitung?periode=" + periode +
+                            "&prefixTable=" + prefix);
+  }
+  json::Json Progress(const std::string& code) {
+    return Call("GET", "/api/lapbul/hitung/" + code + "/progress").body;
+  }
+  // Polls until the entry is final; a generous deadline, never a fixed sleep.
+  json::Json WaitFinal(const std::string& code) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    json::Json p;
+    while (std::chrono::steady_clock::now() < until) {
+      p = Progress(code);
+      const std::string s = p.value("status", "");
+      if (s == "done" || s == "error" || s == "stopped") return p;
+      std::this_thread::sleep_for(20ms);
+    }
+    ADD_FAILURE() << "no final state for " << code << ": " << p.dump();
+    return p;
+  }
+  template <class F>
+  bool WaitFor(F cond) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until) {
+      if (cond()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  // CHECKSUM of every working table of the report, in one text.
+  std::string Checksums(const std::string& prefix) {
+    auto rs = pool_->Query("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=? "
+                           "AND TABLE_NAME LIKE ? ORDER BY TABLE_NAME",
+                           {rep_, prefix + "\\_%"});
+    std::string out;
+    for (const auto& row : rs.rows) {
+      auto c = pool_->Query("CHECKSUM TABLE `" + rep_ + "`.`" + *row[0] + "`");
+      out += *row[0] + "=" + c.rows.at(0).at(1).value_or("null") + ";";
+    }
+    return out;
+  }
+  int64_t SleepingStatements() {
+    return Count("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                 "'SELECT SLEEP(60)%'");
+  }
+
+  std::unique_ptr<lapbul::WorkerService> worker_;
+  std::unique_ptr<lapbul::LapbulHitungHandler> hitung_;
+};
+
+TEST(LapbulFormCode, CanonicalCodesAndLocks) {
+  struct Case {
+    const char* in;
+    const char* code;
+    const char* lock;
+  };
+  const Case cases[] = {
+      {"Form0601", "061", "061"},   {"form_0610", "061", "061"},  {" 0601 ", "061", "061"},
+      {"FORM-0100", "01", "01"},    {"0007", "0007", "0007"},     {"update-data", "update-data", "updatedata"},
+      {"updateData", "updatedata", "updatedata"}, {"form0901", "09_1", "09"}, {"091", "091", "09"},
+      {"1410", "14_1", "14"},       {"00_15", "00_15", "0015"},   {"06_2", "06_2", "062"},
+      {"0602", "062", "062"},       {"form0018", "0018", "0018"}, {"9999", "9999", "9999"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lapbul::NormalizeLapbulFormCode(c.in), c.code) << c.in;
+    EXPECT_EQ(lapbul::LockKey(lapbul::NormalizeLapbulFormCode(c.in)), c.lock) << c.in;
+  }
+}
+
+TEST_F(LapbulWorker, StartChecksRefuseBeforeAnythingRuns) {
+  LReply r = Start("01", "2025%6012_0");
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.raw, "{\"message\":\"prefixTable tidak valid\",\"success\":false}\n");
+  for (const char* bad : {"", "202511_10", "20251_0", "202511-0"}) {
+    EXPECT_EQ(Start("01", bad).status, 400) << bad;
+  }
+  r = Start("01", "209901_0");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.raw,
+            "{\"message\":\"⚠️ Laporan LAPBUL dengan prefix 209901_0 tidak ditemukan.\","
+            "\"success\":false}\n");
+  EXPECT_EQ(Progress("01").dump(), R"({"message":"Idle","progress":0,"status":"idle"})");
+  EXPECT_FALSE(worker_->IsRunning("01"));
+}
+
+TEST_F(LapbulWorker, CodesWithoutCalculatorEndErrorAndLeaveTablesAlone) {
+  Exec("INSERT INTO `" + rep_ + "`.`202511_0_lbi_2018_06_1` (sandi_kantor, keterangan) VALUES "
+       "('001', 'isi lama')");
+  const std::string before = Checksums("202511_0");
+  const char* codes[] = {"05",   "form0600", "form0601", "07",   "08",    "11",    "12",
+                         "13",   "15",       "17",       "0007", "00_15", "0016", "updateData"};
+  const char* canonical[] = {"05", "06", "061", "07", "08", "11", "12",
+                             "13", "15", "17", "0007", "0015", "0016", "updatedata"};
+  for (size_t i = 0; i < std::size(codes); ++i) {
+    const std::string code = lapbul::NormalizeLapbulFormCode(codes[i]);
+    LReply r = Start(codes[i]);
+    ASSERT_EQ(r.raw, "{\"message\":\"Worker Form " + code + " dimulai.\",\"success\":true}\n");
+    json::Json p = WaitFinal(code);
+    EXPECT_EQ(p.value("status", ""), "error") << codes[i];
+    EXPECT_EQ(p.value("progress", 0), 100) << codes[i];
+    EXPECT_EQ(p.value("message", ""), std::string("❌ Error: perhitungan Form ") + canonical[i] +
+                                          " belum tersedia di versi ini (tabel form tidak diubah)");
+  }
+  EXPECT_EQ(Checksums("202511_0"), before);
+}
+
+TEST_F(LapbulWorker, PlaceholderAndUnknownCodes) {
+  ASSERT_TRUE(Start("03").body.value("success", false));
+  json::Json p = WaitFinal("03");
+  EXPECT_EQ(p.value("status", ""), "done");
+  EXPECT_EQ(p.value("message", ""), "[OK] Form 03 masih dalam tahap pengembangan");
+  const auto logs = p["logs"];
+  ASSERT_GE(logs.size(), 4u) << p.dump();
+  EXPECT_NE(logs[0].get<std::string>().find("🚀 Memulai kalkulasi Lapbul Form 03..."), std::string::npos);
+  EXPECT_NE(logs[1].get<std::string>().find("Menyiapkan Form 03 (Kas Valas)..."), std::string::npos);
+
+  ASSERT_TRUE(Start("99").body.value("success", false));
+  p = WaitFinal("99");
+  EXPECT_EQ(p.value("status", ""), "error");
+  EXPECT_EQ(p.value("message", ""), "❌ Error: worker tidak ditemukan untuk Form 99");
+
+  // Stopping what does not run still answers success and marks the entry.
+  LReply r = Call("POST", "/api/lapbul/hitung/05/stop");
+  EXPECT_EQ(r.raw, "{\"message\":\"Worker Form 05 dihentikan.\",\"success\":true}\n");
+  p = Progress("05");
+  EXPECT_EQ(p.value("status", ""), "stopped");
+  EXPECT_EQ(p.value("message", ""), "🛑 Proses dihentikan pengguna");
+}
+
+TEST_F(LapbulWorker, OneLockPerCalculatorAndTheFrameKeepsDone) {
+  std::atomic<bool> release{false};
+  worker_->SetCalculator("09", [&](const lapbul::Job& job) {
+    job.Report("09", "processing", 10, "🔄 menunggu");
+    while (!release && !job.ctx.Stopped()) std::this_thread::sleep_for(5ms);
+    job.ctx.Check();
+    job.Report("09", "done", 100, "✅ Form 09 selesai dihitung.");
+  });
+  ASSERT_TRUE(Start("09").body.value("success", false));
+  ASSERT_TRUE(WaitFor([&] { return Progress("09").value("progress", 0) == 10; }));
+  EXPECT_EQ(Start("09_1").raw, "{\"message\":\"⚠️ Form 09_1 sedang berjalan.\",\"success\":false}\n");
+  EXPECT_EQ(Start("0900").raw, "{\"message\":\"⚠️ Form 09 sedang berjalan.\",\"success\":false}\n");
+  // Another calculator is not held up.
+  EXPECT_TRUE(Start("04").body.value("success", false));
+  release = true;
+  EXPECT_EQ(WaitFinal("09").value("message", ""), "✅ Form 09 selesai dihitung.");
+  ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("09"); }));
+
+  // 09_1 runs the same calculator, which reports under "09"; its own entry shows the frame only.
+  ASSERT_TRUE(Start("form0901").body.value("success", false));
+  json::Json p = WaitFinal("09_1");
+  EXPECT_EQ(p.value("status", ""), "done");
+  EXPECT_EQ(p.value("message", ""), "✅ Form 09_1 selesai");
+  EXPECT_EQ(p["logs"].size(), 2u) << p.dump();
+  EXPECT_EQ(WaitFinal("04").value("status", ""), "done");
+}
+
+TEST_F(LapbulWorker, StopCutsTheRunningStatementAndKeepsTheLockUntilTheTaskEnds) {
+  std::atomic<int> runs{0};
+  worker_->SetCalculator("01", [&](const lapbul::Job& job) {
+    ++runs;
+    lapbul::BoundConn c = job.Acquire();
+    c->Query("SELECT SLEEP(60)");
+    job.ctx.Check();
+    // A server that answers KILL QUERY on SLEEP with a result rather than an error.
+    job.Report("01", "done", 100, "✅ Form 01 (Neraca) selesai dihitung.");
+  });
+  ASSERT_TRUE(Start("01").body.value("success", false));
+  ASSERT_TRUE(WaitFor([&] { return SleepingStatements() > 0; }));
+  LReply r = Call("POST", "/api/lapbul/hitung/01/stop");
+  EXPECT_EQ(r.raw, "{\"message\":\"Worker Form 01 dihentikan.\",\"success\":true}\n");
+  json::Json p;
+  ASSERT_TRUE(WaitFor([&] {
+    p = Progress("01");
+    return p.value("message", "") == "🛑 Proses dihentikan";
+  })) << p.dump();
+  EXPECT_EQ(p.value("status", ""), "stopped");
+  EXPECT_EQ(p.value("progress", 0), 100);
+  EXPECT_TRUE(WaitFor([&] { return SleepingStatements() == 0; }));
+  ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("01"); }));
+
+  // A restart runs anew and ends by itself.
+  worker_->SetCalculator("01", [](const lapbul::Job& job) {
+    job.Report("01", "done", 100, "✅ Form 01 (Neraca) selesai dihitung.");
+  });
+  ASSERT_TRUE(Start("01").body.value("success", false));
+  p = WaitFinal("01");
+  EXPECT_EQ(p.value("status", ""), "done");
+  EXPECT_EQ(p.value("message", ""), "✅ Form 01 (Neraca) selesai dihitung.");
+  EXPECT_EQ(runs.load(), 1);
+}
+
+TEST_F(LapbulWorker, ParallelRunBoundsItsPairsAndCountsFailures) {
+  std::string values;
+  for (int i = 1; i <= 12; ++i) {
+    char k[8];
+    std::snprintf(k, sizeof k, "%03d", i);
+    values += std::string(values.empty() ? "" : ", ") + "('" + k + "')";
+  }
+  Exec("INSERT INTO `" + rep_ + "`.`202511_0_lbi_2018_00_4` (sandi_kantor) VALUES " + values);
+  Exec("INSERT INTO `" + rep_ + "`.`202511_0_lbi_2018_00_16` (sandi_kantor) VALUES ('old')");
+  std::atomic<int> now{0}, peak{0}, calls{0};
+  std::mutex seen_mu;
+  std::set<std::string> seen;
+  worker_->SetPairCalculator("0016", [&](const lapbul::Job&, const std::string& k,
+                                         const std::string& p) {
+    const int cur = ++now;
+    for (int was = peak.load(); cur > was && !peak.compare_exchange_weak(was, cur);) {
+    }
+    {
+      std::lock_guard lk(seen_mu);
+      seen.insert(k + "/" + p);
+    }
+    ++calls;
+    std::this_thread::sleep_for(30ms);
+    --now;
+  });
+  ASSERT_TRUE(Start("form0016").body.value("success", false));
+  json::Json p = WaitFinal("0016");
+  EXPECT_EQ(p.value("status", ""), "done");
+  EXPECT_EQ(p.value("message", ""), "🎉 Semua kombinasi selesai");
+  EXPECT_EQ(calls.load(), 12);
+  EXPECT_LE(peak.load(), 8);
+  EXPECT_EQ(seen.count("012/"), 1u);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM `" + rep_ + "`.`202511_0_lbi_2018_00_16`"), 0);
+  ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("0016"); }));
+
+  // Three offices, the second failing, completing in order.
+  Exec("DELETE FROM `" + rep_ + "`.`202511_0_lbi_2018_00_4` WHERE sandi_kantor > '003'");
+  // Each office waits for the progress line of the one before, so they complete in order.
+  worker_->SetPairCalculator("0016", [&](const lapbul::Job&, const std::string& k,
+                                         const std::string&) {
+    const char* after = k == "002" ? "(1/3)" : k == "003" ? "002/ error" : "";
+    while (worker_->GetProgress("0016").message.find(after) == std::string::npos)
+      std::this_thread::sleep_for(2ms);
+    if (k == "002") throw Error("rusak");
+  });
+  ASSERT_TRUE(Start("0016").body.value("success", false));
+  p = WaitFinal("0016");
+  EXPECT_EQ(p.value("message", ""), "🎉 Selesai dengan 1 catatan kantor");
+  std::string logs;
+  for (const auto& l : p["logs"]) logs += l.get<std::string>().substr(11) + "\n";
+  EXPECT_NE(logs.find("✅ 001/ selesai (1/3)\n⚠️ 002/ error: rusak\n✅ 003/ selesai (2/3)\n"),
+            std::string::npos)
+      << logs;
+  ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("0016"); }));
+
+  worker_->SetPairCalculator("0016", [](const lapbul::Job&, const std::string&,
+                                        const std::string&) { throw Error("rusak"); });
+  ASSERT_TRUE(Start("0016").body.value("success", false));
+  p = WaitFinal("0016");
+  EXPECT_EQ(p.value("status", ""), "error");
+  EXPECT_EQ(p.value("message", ""), "❌ Error: semua 3 kombinasi gagal");
+}
+
+TEST_F(LapbulWorker, AnExceptionEndsTheJobNotTheProcess) {
+  worker_->SetCalculator("02", [](const lapbul::Job&) { throw std::runtime_error("rusak"); });
+  ASSERT_TRUE(Start("02").body.value("success", false));
+  json::Json p = WaitFinal("02");
+  EXPECT_EQ(p.value("status", ""), "error");
+  EXPECT_EQ(p.value("message", ""), "❌ Error: rusak");
+  EXPECT_TRUE(WaitFor([&] { return !worker_->IsRunning("02"); }));
+}
+
+}  // namespace
+}  // namespace rovalt::testing

@@ -11,7 +11,7 @@ DEB_PACKAGES=(
   ninja-build pkg-config g++ make
   libcpp-httplib-dev libmariadb-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libxlsxwriter-dev libzip-dev libpugixml-dev libre2-dev libcurl4-openssl-dev libssl-dev
-  libhowardhinnant-date-dev
+  libhowardhinnant-date-dev tzdata
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev
   mariadb-server mariadb-client

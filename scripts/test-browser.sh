@@ -9,6 +9,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export ROVALT_BIN="${ROVALT_BIN:-$ROOT/build/src/rovalt}"
 export ROVALT_TEST_OUTPUT="${ROVALT_TEST_OUTPUT:-$ROOT/build/test-output/browser}"
 DEMO_BANK="${ROVALT_DEMO_BANK_BIN:-$(dirname "$(dirname "$ROVALT_BIN")")/tools/demo-bank/demo-bank}"
+# The data kit's checks run the test-only fixture server built with the tests.
+export ROVALT_KIT_FIXTURE_BIN="${ROVALT_KIT_FIXTURE_BIN:-$(dirname "$(dirname "$ROVALT_BIN")")/tests/datakit_fixture/datakit_fixture_server}"
 
 fail() { echo "$1" >&2; echo "0 passed, 1 failed"; exit 1; }
 for v in ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_DB_PASSWORD; do
@@ -17,6 +19,7 @@ done
 [ -x "$ROVALT_BIN" ] || fail "no executable at $ROVALT_BIN"
 [ -x /usr/bin/chromium ] || fail "Debian's chromium is not installed"
 [ -x "$DEMO_BANK" ] || fail "no demo bank generator at $DEMO_BANK"
+[ -x "$ROVALT_KIT_FIXTURE_BIN" ] || fail "no data-kit fixture server at $ROVALT_KIT_FIXTURE_BIN"
 
 # Two throwaway databases holding the demo bank: the settings dialog's connection test reaches
 # real schemas, and the administration check signs in as the bank's users. The server's
@@ -46,5 +49,9 @@ export ROVALT_BROWSER_PASSWORD_FILE="$DEMO_DIR/.data/demo-bank-passwords.txt"
 export ROVALT_BROWSER_HARNESS_DIR="$ROVALT_TEST_OUTPUT/harness-page"
 (cd "$ROOT/web" && npx vite build --config tests/browser/harness/vite.config.ts \
   --outDir "$ROVALT_BROWSER_HARNESS_DIR" --emptyOutDir) || fail "building the test pages failed"
+# The data kit's test page, which the fixture server serves itself.
+export ROVALT_BROWSER_KIT_DIR="$ROVALT_TEST_OUTPUT/kit-page"
+(cd "$ROOT/web" && npx vite build --config tests/browser/kit/vite.config.ts \
+  --outDir "$ROVALT_BROWSER_KIT_DIR" --emptyOutDir) || fail "building the data-kit test page failed"
 
 cd "$ROOT/web" && node tests/browser/run.mjs

@@ -6,11 +6,13 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 #include "app/app.h"
@@ -18,10 +20,12 @@
 #include "config/config.h"
 #include "http/new_router.h"
 #include "http/server.h"
+#include "modules/maintenance/scheduler.h"
 #include "pkg/database/database.h"
 #include "pkg/embedded/embedded_fs.h"
 #include "pkg/logger/logger.h"
 #include "platform/gtk/gtk_desktop.h"
+#include "platform/self_update.h"
 
 namespace {
 
@@ -40,6 +44,26 @@ int g_stop_pipe[2] = {-1, -1};
 extern "C" void OnStopSignal(int) {
   const char c = 1;
   [[maybe_unused]] ssize_t n = write(g_stop_pipe[1], &c, 1);
+}
+
+// The updater's restart: the program named here runs again once the normal shutdown is done.
+std::atomic<bool> g_restart{false};
+std::mutex g_restart_mu;
+std::string g_restart_exe;  // guarded by g_restart_mu
+
+// The reply to the restart request goes out first; half a second later the process stops the
+// way a stop signal stops it, so the port, the pools and the log are released before the new
+// program starts in this process.
+void ScheduleRestart(const std::string& exe) {
+  if (g_restart.exchange(true)) return;
+  {
+    std::lock_guard lock(g_restart_mu);
+    g_restart_exe = exe;
+  }
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(getpid(), SIGTERM);
+  }).detach();
 }
 
 // HEADLESS=true runs the server alone; anything else opens the window.
@@ -157,10 +181,12 @@ int main() {
   const int port = static_cast<int>(config->server.port);
   rovalt::http::RouterOptions ropts;
   ropts.listen_port = port;
+  ropts.restart = ScheduleRestart;
   rovalt::http::Handler root = rovalt::http::NewRouter(*cfg, *pools, ropts);
 
-  // 9. The scheduler's one-minute tick starts here once the scheduler module exists; it gets a
-  //    scheduler service of its own and a stop signal raised at step 14.
+  // 9. The scheduler's one-minute tick, with a scheduler service of its own; stopped at step 14.
+  rovalt::scheduler::SchedulerTick tick(*cfg, *pools);
+  tick.Start();
 
   // 10. The REST server, in a background task.
   rovalt::http::HttpServer server(root);
@@ -191,12 +217,24 @@ int main() {
   }
   // 13.
   ROVALT_LOG("✨ ROVALT Desktop berhasil ditutup dengan aman. Sampai jumpa!");
-  // 14. Scheduler tick (once it exists), pools, log.
+  // 14. Scheduler tick, pools, log.
+  tick.Stop();
   pools->Close();
   if (log_writer) rovalt::logger::CloseRotatingLogger();
   std::cout.flush();
-  if (!server_stopped) {
-    // Requests outlasted the grace period: they end with the process.
+  if (g_restart) {
+    std::string exe;
+    {
+      std::lock_guard lock(g_restart_mu);
+      exe = g_restart_exe;
+    }
+    const std::string cause = rovalt::platform::ReExec(exe);
+    ROVALT_LOG("❌ Gagal restart aplikasi: gagal menjalankan proses baru: {}", cause);
+    std::cout.flush();
+    std::_Exit(1);
+  }
+  if (!server_stopped || rovalt::scheduler::AnyTaskRunning()) {
+    // Requests that outlasted the grace period and task runs end with the process.
     server_thread.detach();
     std::_Exit(0);
   }

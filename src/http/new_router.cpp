@@ -26,11 +26,28 @@
 #include "modules/admin/user_repository.h"
 #include "modules/admin/user_service.h"
 #include "modules/common/common_module.h"
+#include "modules/common/console/console_module.h"
+#include "modules/common/dashboard/dashboard_handler.h"
+#include "modules/common/dashboard/dashboard_repository.h"
+#include "modules/common/dashboard/dashboard_service.h"
+#include "modules/common/pdf_upload_handler.h"
+#include "modules/common/printer_handler.h"
+#include "modules/common/reference_handler.h"
+#include "modules/common/reference_repository.h"
+#include "modules/common/reference_service.h"
 #include "modules/lapbul/lapbul_module.h"
+#include "modules/lapbul/lapbul_schedule.h"
 #include "modules/maintenance/backup_handler.h"
 #include "modules/maintenance/backup_service.h"
 #include "modules/maintenance/patch_handler.h"
 #include "modules/maintenance/patch_service.h"
+#include "modules/maintenance/scheduler.h"
+#include "modules/maintenance/scheduler_handler.h"
+#include "modules/maintenance/scheduler_repository.h"
+#include "modules/maintenance/scheduler_service.h"
+#include "modules/maintenance/system_log_handler.h"
+#include "modules/maintenance/updater_handler.h"
+#include "modules/maintenance/updater_service.h"
 #include "modules/slik/slik_module.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/readiness_gate.h"
@@ -78,6 +95,28 @@ struct Access {
   UserHandler user_handler;
 };
 
+// The start screen's statuses and custom reports, the pickers' reference lists, PDF attachments
+// and printing, and the log viewer's endpoints.
+struct Desk {
+  explicit Desk(db::DBPool& pool)
+      : dashboard_repo(pool),
+        dashboard(dashboard_repo),
+        dashboard_handler(dashboard),
+        reference_repo(pool),
+        references(reference_repo),
+        reference_handler(references) {}
+
+  repository::DashboardRepository dashboard_repo;
+  service::DashboardService dashboard;
+  DashboardHandler dashboard_handler;
+  repository::ReferenceRepository reference_repo;
+  service::ReferenceService references;
+  ReferenceHandler reference_handler;
+  PdfUploadHandler pdf_upload;
+  PrinterHandler printer;
+  SystemLogHandler system_logs;
+};
+
 struct Components {
   // The start-up task works on these components: they wait for it before they go.
   ~Components() {
@@ -97,9 +136,19 @@ struct Components {
   std::unique_ptr<LapbulModule> lapbul;
   std::unique_ptr<service::BackupService> backup;
   std::unique_ptr<BackupHandler> backup_handler;
+  // Its destructor stops a running download before the process's objects go.
+  std::unique_ptr<service::UpdaterService> updater;
+  std::unique_ptr<UpdaterHandler> updater_handler;
   std::thread startup_patch;
   std::unique_ptr<slik::SlikModule> slik;
+  std::unique_ptr<Desk> desk;
+  std::unique_ptr<ConsoleModule> console;
   std::vector<RepointFn> copy_holders;
+  // Last, so they go first: the service waits for its task runs as it goes, and the runners
+  // use the modules above.
+  std::unique_ptr<repository::SchedulerRepository> scheduler_repo;
+  std::unique_ptr<service::SchedulerService> scheduler;
+  std::unique_ptr<SchedulerHandler> scheduler_handler;
 };
 
 // The pool set keeps only a weak reference: the components go with the root handler.
@@ -137,6 +186,19 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
   comps->access =
       std::make_unique<Access>(cfg, pool, comps->startup_ready, opts.login_ready_wait);
 
+  // --- Task scheduler: its table (creation B) before the start-up patch seeds the rows ------
+  comps->scheduler_repo = std::make_unique<repository::SchedulerRepository>(pool);
+  comps->scheduler = std::make_unique<service::SchedulerService>(cfg, *comps->scheduler_repo);
+  try {
+    comps->scheduler->EnsureTable();
+    // Runs cut short by the end of an earlier process would keep their task's run button
+    // disabled for good.
+    comps->scheduler->RepairAbandonedRuns();
+  } catch (const std::exception&) {
+    // Without a system pool the scheduler's calls fail on use; start-up goes on.
+  }
+  comps->scheduler_handler = std::make_unique<SchedulerHandler>(*comps->scheduler);
+
   // --- Schema patcher: the core tables at start-up (in the background), patch runs ----------
   comps->patch = std::make_unique<service::PatchService>(pool, cfg);
   comps->patch_handler = std::make_unique<PatchHandler>(*comps->patch);
@@ -155,9 +217,49 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
     const service::SessionRegistry* sessions = &comps->access->sessions;
     comps->lapbul = std::make_unique<LapbulModule>(
         cfg, pool, [sessions](const Request& q) { return WriterName(q, *sessions); });
+    comps->lapbul->SetSettings(
+        [sp = &comps->common->sysparam](const std::string& key) { return sp->Get(key); });
     comps->copy_holders.push_back(
         [m = comps->lapbul.get()](const db::PoolPtr& main, const std::string& name,
                                   const std::string&) { m->OnReconnect(main, name); });
+    // A scheduled run computes its month on the same engine, so the endpoints' locks hold.
+    scheduler::RegisterTaskRunner("LAPBUL", [w = &comps->lapbul->worker()](
+                                                const scheduler::TaskRun& run) {
+      lapbul::RunLapbulPeriod(*w, scheduler::ReportPeriod(run));
+    });
+  }
+
+  // --- Self-updater: the service's address and the executable's path are read here, once ------
+  {
+    auto uopts = service::UpdaterOptions::FromEnvironment();
+    uopts.restart = opts.restart;
+    comps->updater = std::make_unique<service::UpdaterService>(std::move(uopts));
+    comps->updater_handler = std::make_unique<UpdaterHandler>(*comps->updater);
+  }
+
+  // --- Dashboard, reference lookups, PDF upload and printing, log endpoints -----------------
+  comps->desk = std::make_unique<Desk>(pool);
+  try {
+    comps->desk->dashboard.EnsureTables(Context());
+  } catch (const std::exception& e) {
+    // The list and the add answer the database's own error until the table can be made.
+    ROVALT_LOG("⚠️ [DASHBOARD] Tabel pelaporan_custom belum dapat dibuat: {}", e.what());
+  }
+
+  // --- SQL console and table comparison: rights from the sessions and the role grants --------
+  {
+    const service::SessionRegistry* sessions = &comps->access->sessions;
+    service::RoleService* roles = &comps->access->roles;
+    comps->console = std::make_unique<ConsoleModule>(
+        cfg, pool,
+        [sessions](const Request& q) -> std::optional<int64_t> {
+          auto s = CurrentSession(q, *sessions);
+          if (!s) return std::nullopt;
+          return s->role_id;
+        },
+        [roles](int64_t role, const std::vector<std::string>& menus) {
+          return roles->CanViewAny(role, menus);
+        });
   }
 
   // --- (each report and administration module adds its block here) ---------------------------
@@ -168,6 +270,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
     comps->slik = std::make_unique<slik::SlikModule>(
         pool.GetMain(), comps->common->sysparam, cfg.GetConfig()->database_main.name,
         [sessions](const Request& q) { return WriterName(q, *sessions); });
+    comps->slik->worker.SetAuditService(&comps->common->audit);
     comps->copy_holders.push_back(
         [m = comps->slik.get()](const db::PoolPtr& main, const std::string& name,
                                 const std::string&) { m->OnReconnect(main, name); });
@@ -218,9 +321,18 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
       r.Delete("/{menuId}", [h](Request& q, Response& s) { h->DeleteMenu(q, s); });
     });
     comps->common->RegisterRoutes(api);
+    comps->console->RegisterRoutes(api);
     comps->lapbul->RegisterRoutes(api);
     comps->slik->RegisterRoutes(api);
     RegisterPatchRoutes(api, *comps->patch_handler);
+    RegisterDashboardRoutes(api, comps->desk->dashboard_handler);
+    RegisterReferenceRoutes(api, comps->desk->reference_handler);
+    RegisterPdfUploadRoutes(api, comps->desk->pdf_upload);
+    RegisterPrinterRoutes(api, comps->desk->printer);
+    RegisterSystemLogRoutes(api, comps->desk->system_logs);
+    RegisterUpdaterRoutes(api, *comps->updater_handler);
+    RegisterSchedulerRoutes(api, *comps->scheduler_handler);
+    for (const auto& mount : opts.mounters) mount(api, cfg, pool);
 
     api.Get("/rovalt/info", AppInfoHandler(cfg));
   });

@@ -33,6 +33,12 @@ bool HasDesktopSession();
 // cannot be started.
 bool OpenFolder(const std::string& path);
 
+// Opens a file with the desktop's default program for its type, the path handed over as one
+// argument (no shell involved), without waiting for it. Returns false, doing nothing, when there
+// is no desktop session. Throws rovalt::Error when the opener cannot be started. (The window's
+// Desktop::OpenWithDefaultApp does the same for the page inside it.)
+bool OpenWithDefaultApp(const std::string& file);
+
 // Starts a program with its arguments (no shell involved) and does not wait for it; the child is
 // reaped in the background. Throws rovalt::Error when it cannot be started.
 void Launch(const std::string& program, const std::vector<std::string>& args);

@@ -75,6 +75,12 @@ bool OpenFolder(const std::string& path) {
   return true;
 }
 
+bool OpenWithDefaultApp(const std::string& file) {
+  if (!HasDesktopSession()) return false;
+  Launch("xdg-open", {file});
+  return true;
+}
+
 namespace {
 
 // The folder XDG_DOWNLOAD_DIR names in user-dirs.dirs, read the way the desktop's own tools read

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "pkg/database/column_kind.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
 
@@ -16,7 +17,6 @@ namespace {
 // MySQL 8 tells a client that it dropped the connection for inactivity with this error instead
 // of just closing it; like the client's own lost-connection errors it means "open a new one".
 constexpr unsigned kClientInteractionTimeout = 4031;
-constexpr unsigned kBinaryCharset = 63;
 
 bool IsIdentChar(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -37,43 +37,6 @@ unsigned ServerStatus(MYSQL* m) {
   return status;
 }
 
-ColumnKind KindOf(const MYSQL_FIELD& f) {
-  switch (f.type) {
-    case MYSQL_TYPE_TINY:
-    case MYSQL_TYPE_SHORT:
-    case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_LONGLONG:
-    case MYSQL_TYPE_INT24:
-    case MYSQL_TYPE_YEAR:
-      return ColumnKind::kInteger;
-    case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-      return ColumnKind::kDecimal;
-    case MYSQL_TYPE_FLOAT:
-    case MYSQL_TYPE_DOUBLE:
-      return ColumnKind::kFloat;
-    case MYSQL_TYPE_DATE:
-    case MYSQL_TYPE_NEWDATE:
-      return ColumnKind::kDate;
-    case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_DATETIME2:
-    case MYSQL_TYPE_TIMESTAMP:
-    case MYSQL_TYPE_TIMESTAMP2:
-      return ColumnKind::kDateTime;
-    case MYSQL_TYPE_TIME:
-    case MYSQL_TYPE_TIME2:
-      return ColumnKind::kTime;
-    case MYSQL_TYPE_TINY_BLOB:
-    case MYSQL_TYPE_MEDIUM_BLOB:
-    case MYSQL_TYPE_LONG_BLOB:
-    case MYSQL_TYPE_BLOB:
-      return f.charsetnr == kBinaryCharset ? ColumnKind::kBinary : ColumnKind::kText;
-    case MYSQL_TYPE_NULL:
-      return ColumnKind::kNull;
-    default:
-      return ColumnKind::kText;
-  }
-}
 
 std::vector<Column> ColumnsOf(MYSQL_RES* res) {
   const unsigned n = mysql_num_fields(res);
@@ -81,7 +44,7 @@ std::vector<Column> ColumnsOf(MYSQL_RES* res) {
   std::vector<Column> cols(n);
   for (unsigned i = 0; i < n; ++i) {
     cols[i].name.assign(fields[i].name, fields[i].name_length);
-    cols[i].kind = KindOf(fields[i]);
+    cols[i].kind = detail::KindOf(fields[i]);
   }
   return cols;
 }

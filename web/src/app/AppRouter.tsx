@@ -3,6 +3,7 @@ import { Navigate, Route, Routes } from 'react-router';
 import dayjs from 'dayjs';
 import timezone from 'dayjs/plugin/timezone';
 import utc from 'dayjs/plugin/utc';
+import { UpdateModal } from '@/features/maintenance/UpdateModal';
 import { ComingSoon } from '@/features/shell/ComingSoon';
 import { Login } from '@/features/shell/Login';
 import { MainLayout } from '@/features/shell/MainLayout';
@@ -52,7 +53,7 @@ export function AppRouter() {
         path="/app"
         element={
           <ProtectedRoute>
-            <MainLayout resolveScreen={resolveScreen} />
+            <MainLayout resolveScreen={resolveScreen} updateDialog={<UpdateModal />} />
           </ProtectedRoute>
         }
       >

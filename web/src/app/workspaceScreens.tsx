@@ -2,8 +2,11 @@ import type { ComponentType } from 'react';
 import { MenuManagementPage } from '@/features/admin/MenuManagementPage';
 import { RoleManagementPage } from '@/features/admin/RoleManagementPage';
 import { UserManagementPage } from '@/features/admin/UserManagementPage';
+import { SqlAnalyzerPage } from '@/features/console/SqlAnalyzerPage';
+import { DashboardPage } from '@/features/dashboard/DashboardPage';
 import { BackupRestorePage } from '@/features/maintenance/BackupRestorePage';
 import { PatchAplikasi } from '@/features/maintenance/PatchAplikasi';
+import { SchedulerConfigPage } from '@/features/maintenance/SchedulerConfigPage';
 import { AboutRovalt } from '@/features/shell/AboutRovalt';
 import { ComingSoon } from '@/features/shell/ComingSoon';
 import { getRouteConfig } from '@/lib/workspaceRoutes';
@@ -12,7 +15,7 @@ import { getRouteConfig } from '@/lib/workspaceRoutes';
 // shows the placeholder until its line names it.
 // prettier-ignore
 export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
-  Dashboard:                  ComingSoon,
+  Dashboard:                  DashboardPage,
   LaporanBulanan:             ComingSoon,
   ReportPage:                 ComingSoon,
   LapbulBprMapping:           ComingSoon,
@@ -44,12 +47,12 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   SipesatPage:                ComingSoon,
   CrsPage:                    ComingSoon,
   PatchAplikasi:              PatchAplikasi,
-  SqlAnalyzerPage:            ComingSoon,
+  SqlAnalyzerPage:            SqlAnalyzerPage,
   BackupRestorePage:          BackupRestorePage,
   UserManagementPage:         UserManagementPage,
   MenuManagementPage:         MenuManagementPage,
   RoleManagementPage:         RoleManagementPage,
-  SchedulerConfigPage:        ComingSoon,
+  SchedulerConfigPage:        SchedulerConfigPage,
   AboutRovalt:                AboutRovalt,
   ImportData:                 ComingSoon,
 };

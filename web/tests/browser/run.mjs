@@ -4,7 +4,9 @@
 //
 // Needs: ROVALT_BIN, ROVALT_TEST_DB_HOST/PORT/USER/PASSWORD, ROVALT_BROWSER_MAIN_DB and
 // ROVALT_BROWSER_SYS_DB (existing, throwaway databases), ROVALT_TEST_OUTPUT (screenshots),
-// ROVALT_BROWSER_HARNESS_DIR (the test-only pages, built from tests/browser/harness).
+// ROVALT_BROWSER_HARNESS_DIR (the test-only pages, built from tests/browser/harness),
+// ROVALT_BROWSER_KIT_DIR and ROVALT_KIT_FIXTURE_BIN (the data kit's test page and the fixture
+// server that serves it, see datakit.mjs).
 // Prints "<N> passed, <M> failed" last and exits non-zero on any failure.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -14,8 +16,13 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { registerAdminRoleTests } from './admin-roles.mjs';
 import { registerAuditViewerTests, startHarnessServer } from './audit-viewer.mjs';
+import { registerConsoleTests } from './console.mjs';
+import { registerDashboardTests } from './dashboard.mjs';
+import { registerDatakitTests } from './datakit.mjs';
 import { registerMaintenanceTests } from './maintenance.mjs';
+import { registerSchedulerTests } from './scheduler.mjs';
 import { registerShellTests } from './shell.mjs';
+import { registerUpdaterTests } from './updater.mjs';
 
 const env = (name) => {
   const v = process.env[name];
@@ -227,6 +234,11 @@ registerAdminRoleTests(test, { page: () => page, base: () => server.base, assert
 registerShellTests(test, { page: () => page, server: () => server, assert, out: OUT, consoleErrors: () => consoleErrors });
 registerAuditViewerTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 registerMaintenanceTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerSchedulerTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerUpdaterTests(test, { page: () => page, assert, out: OUT });
+registerDatakitTests(test, { browser: () => browser, assert, out: OUT });
+registerDashboardTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerConsoleTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

@@ -115,7 +115,7 @@ export function registerShellTests(test, ctx) {
     assert((await page.getByTestId('header-module').textContent()) === 'Dashboard', 'header module');
     assert((await page.getByTestId('header-subtitle').textContent()) === 'Ringkasan Eksekutif & Statistik', 'header subtitle');
     assert(admin.nama_kantor && (await page.getByTestId('header-institution').textContent()) === admin.nama_kantor, `institution is not ${admin.nama_kantor}`);
-    await page.getByText('Fitur Sedang Dipersiapkan').waitFor();
+    await page.getByText('Navigasi Modul Pelaporan').waitFor();
 
     await page.keyboard.press('Alt+M');
     await drawer(page).getByRole('button', { name: 'Pengaturan Aplikasi' }).click();

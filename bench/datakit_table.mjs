@@ -1,0 +1,231 @@
+// The figures of bench/datakit_table.sh (which sets the environment, the demo bank and the kit's
+// test page up). Every figure is printed beside its target; nothing fails on a figure.
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { FixtureServer, sql } from '../web/tests/browser/datakit.mjs';
+
+const web = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'web');
+const { chromium } = createRequire(path.join(web, 'package.json'))('playwright-core');
+const env = (n) => {
+  if (!process.env[n]) throw new Error(`${n} is not set`);
+  return process.env[n];
+};
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const ROWS = 100_000;
+const DEC = '202512_0_lbi_2018_11';
+const NOV = '202511_0_lbi_2018_11';
+const SCROLL_FRAMES = 600;
+
+function quantile(values, q) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : NaN;
+}
+
+// One LBI savings table per month end: the accounts open by then, with the balance of that day
+// (the account's current balance where the history has no row).
+function makeSavingsTables(mainDb) {
+  const M = `\`${mainDb}\``;
+  const P = `\`${mainDb}_pelaporan\``;
+  for (const [table, day] of [[DEC, '2025-12-31'], [NOV, '2025-11-30']]) {
+    sql(
+      `DROP TABLE IF EXISTS ${P}.\`${table}\`; CREATE TABLE ${P}.\`${table}\` LIKE ${M}.lbi_2018_11;
+       INSERT INTO ${P}.\`${table}\` (flag_detail, sandi_kantor, nomor_cif, no_rekening, jenis, hub_dengan_bank, gol_nasabah,
+         lokasi_nasabah, tgl_mulai, suku_bunga, nominal, jumlah, status_data)
+       SELECT 'D', LEFT(t.kode_kantor, 3), t.nasabah_id, t.no_rekening, t.kode_produk, t.kode_keterkaitan, '874', '0391',
+         t.tgl_buka, t.suku_bunga, IFNULL(h.saldo_akhir, t.saldo_akhir), IFNULL(h.saldo_akhir, t.saldo_akhir), t.status
+       FROM ${M}.tabung t LEFT JOIN ${M}.tabung_history h ON h.no_rekening = t.no_rekening AND h.tanggal = '${day}'
+       WHERE t.tgl_buka <= '${day}' ORDER BY t.no_rekening LIMIT ${ROWS}`,
+    );
+  }
+  return sql(`SELECT COUNT(*) FROM ${P}.\`${DEC}\``)[0][0];
+}
+
+// Collects long tasks from the start of every document.
+function watchLongTasks() {
+  window.__longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) window.__longTasks.push(e.duration);
+  }).observe({ type: 'longtask', buffered: true });
+}
+
+async function main() {
+  const mainDb = env('ROVALT_BENCH_MAIN_DB');
+  const server = new FixtureServer({ mainDb, sysDb: env('ROVALT_BENCH_SYS_DB'), staticDir: env('ROVALT_BENCH_KIT_DIR') });
+  const password = Object.fromEntries(fs.readFileSync(env('ROVALT_BENCH_PASSWORD_FILE'), 'utf8').trim().split('\n').map((l) => l.trim().split(/\s+/))).ADMIN;
+  let browser;
+  const rows = [];
+  const report = (name, value, unit, target) => rows.push([name, Number.isFinite(value) ? `${value.toFixed(1)} ${unit}` : String(value), target]);
+  try {
+    await server.start();
+    for (let i = 0; sql(`SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME='${mainDb}_pelaporan'`)[0][0] !== '1'; i++) {
+      if (i > 300) throw new Error('the reporting database was not created');
+      await sleep(200);
+    }
+    const count = Number(makeSavingsTables(mainDb));
+    const n = (k) => k.toLocaleString('en-US');
+    const small = Math.min(10_000, count);
+    console.log(`${DEC}: ${n(count)} rows`);
+
+    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid?.() === 0 ? ['--no-sandbox'] : [] });
+    const context = await browser.newContext({ viewport: { width: 1366, height: 868 }, locale: 'id-ID' });
+    await context.addInitScript(watchLongTasks);
+    const page = await context.newPage();
+    page.setDefaultTimeout(300_000);
+    const cdp = await context.newCDPSession(page);
+    const heap = async () => {
+      await cdp.send('HeapProfiler.collectGarbage');
+      return (await cdp.send('Runtime.getHeapUsage')).usedSize / 1048576;
+    };
+    const open = async (hash, shown) => {
+      await page.goto(`${server.base}/index.html?load=${Date.now()}#/${hash}`);
+      await page.waitForFunction(() => typeof window.kit?.start === 'function');
+      const t0 = Date.now();
+      await page.evaluate(([u, p]) => window.kit.start(u, p), ['admin', password]);
+      await page.locator(shown).first().waitFor();
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      return Date.now() - t0;
+    };
+    // Scrolls the element down a fixed step each frame and records the frame intervals.
+    const scroll = (selector) =>
+      page.evaluate(
+        ([sel, frames]) =>
+          new Promise((resolve) => {
+            const el = document.querySelector(sel);
+            const gaps = [];
+            window.__longTasks.length = 0;
+            let last = performance.now();
+            const started = last;
+            let n = 0;
+            const step = () => {
+              const now = performance.now();
+              gaps.push(now - last);
+              last = now;
+              el.scrollTop += 120;
+              // At most 20 s of scrolling: a slow table still gets its figures printed.
+              if (++n < frames && now - started < 20_000) requestAnimationFrame(step);
+              else resolve({ gaps: gaps.slice(1), longTasks: [...window.__longTasks] });
+            };
+            requestAnimationFrame(step);
+          }),
+        [selector, SCROLL_FRAMES],
+      );
+    const domNodes = () => page.evaluate(() => document.getElementsByTagName('*').length);
+    const tableScroller = '[data-testid="data-table"] table';
+    const scrollerOf = async () =>
+      page.evaluate((sel) => {
+        let el = document.querySelector(sel);
+        while (el && !(el.scrollHeight > el.clientHeight && getComputedStyle(el).overflowY !== 'visible')) el = el.parentElement;
+        if (el) el.setAttribute('data-bench-scroll', '');
+        return Boolean(el);
+      }, tableScroller);
+
+    // The ceiling: the same cells in a bare virtual list.
+    const bareFirst = await open(`bare?table=${DEC}`, '[data-testid="bare-scroll"] [data-index]');
+    const bareHeap = await heap();
+    const bareNodes = await domNodes();
+    const bare = await scroll('[data-testid="bare-scroll"]');
+    const frame = 1000 / 60;
+
+    // The data table over every row, and over a tenth of them for the DOM count.
+    await open(`client?table=${DEC}&limit=${small}`, 'tbody tr[data-row-id]');
+    const nodes10k = await domNodes();
+    const first = await open(`client?table=${DEC}`, 'tbody tr[data-row-id]');
+    const tableHeap = await heap();
+    const nodes100k = await domNodes();
+    if (!(await scrollerOf())) throw new Error('the table has no scroll area');
+    const table = await scroll('[data-bench-scroll]');
+
+    report('first paint, bare list (fetch included)', bareFirst, 'ms', '-');
+    report('first paint, DataTable (fetch included)', first, 'ms', '-');
+    const p95Bare = quantile(bare.gaps, 0.95);
+    report('scroll frame p50, bare', quantile(bare.gaps, 0.5), 'ms', '-');
+    report('scroll frame p95, bare (ceiling)', p95Bare, 'ms', '-');
+    report('scroll frame p50, DataTable', quantile(table.gaps, 0.5), 'ms', '-');
+    report('scroll frame p95, DataTable', quantile(table.gaps, 0.95), 'ms', `≤ ${(1.5 * p95Bare).toFixed(1)} ms (1.5× ceiling)`);
+    report('dropped frames, bare', bare.gaps.filter((g) => g > 1.5 * frame).length, `of ${bare.gaps.length}`, '-');
+    report('dropped frames, DataTable', table.gaps.filter((g) => g > 1.5 * frame).length, `of ${table.gaps.length}`, '-');
+    report('long tasks while scrolling, DataTable', table.longTasks.length, `(max ${Math.max(0, ...table.longTasks).toFixed(0)} ms)`, '-');
+    report('JS heap, bare', bareHeap, 'MB', '-');
+    report('JS heap, DataTable', tableHeap, 'MB', `≤ ${(2 * bareHeap).toFixed(1)} MB (2× ceiling)`);
+    report('DOM nodes, bare', bareNodes, '', '-');
+    report(`DOM nodes, DataTable ${n(small)} rows`, nodes10k, '', '-');
+    report(`DOM nodes, DataTable ${n(count)} rows`, nodes100k, '', `≈ ${nodes10k} (flat in the row count)`);
+
+    // Keystroke and sort to paint: from the input event to the frame after the status changed.
+    const toPaint = (act) =>
+      page.evaluate(
+        (what) =>
+          new Promise((resolve) => {
+            const status = document.querySelector('[data-testid="table-status"]');
+            const firstRow = () => document.querySelector('tbody tr[data-row-id]')?.getAttribute('data-row-id');
+            const before = [status?.textContent, firstRow()].join('|');
+            const t0 = performance.now();
+            const done = () => requestAnimationFrame(() => resolve(performance.now() - t0));
+            const check = () => ([document.querySelector('[data-testid="table-status"]')?.textContent, firstRow()].join('|') !== before ? done() : setTimeout(check, 1));
+            if (what === 'key') {
+              const box = document.querySelector('input[aria-label="Filter nomor cif"]');
+              const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+              set.call(box, `${box.value}1`);
+              box.dispatchEvent(new Event('input', { bubbles: true }));
+            } else {
+              document.querySelector('[title="Klik untuk urutkan kolom nominal"]').click();
+            }
+            check();
+          }),
+        act,
+      );
+    report(`keystroke to paint (${n(count)} rows)`, await toPaint('key'), 'ms', '≤ 200 ms');
+    await page.getByRole('textbox', { name: 'Filter nomor cif', exact: true }).fill('');
+    await page.waitForFunction(() => document.querySelector('[data-testid="table-status"]')?.textContent?.startsWith('Total'));
+    report(`sort to paint (${n(count)} rows)`, await toPaint('sort'), 'ms', '-');
+
+    // A 500-row server page: a header sort's round trip to painted rows, beside the same GET.
+    await open(`server?table=${DEC}&pageSize=500`, 'tbody tr[data-row-id]');
+    const trips = [];
+    let lastUrl = '';
+    for (let i = 0; i < 5; i++) {
+      const t0 = Date.now();
+      const before = await page.locator('tbody tr[data-row-id]').first().getAttribute('data-row-id');
+      const [req] = await Promise.all([page.waitForRequest((r) => r.url().includes('sortBy=')), page.getByTitle('Klik untuk urutkan kolom nominal', { exact: true }).click()]);
+      lastUrl = req.url();
+      await page.waitForFunction((b) => document.querySelector('tbody tr[data-row-id]')?.getAttribute('data-row-id') !== b, before);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+      trips.push(Date.now() - t0);
+    }
+    const token = await page.evaluate(() => sessionStorage.getItem('kit-token'));
+    const gets = [];
+    for (let i = 0; i < 5; i++) {
+      const t0 = Date.now();
+      const res = await fetch(lastUrl, { headers: { Authorization: `Bearer ${token}` } });
+      await res.json();
+      gets.push(Date.now() - t0);
+    }
+    const getMs = quantile(gets, 0.5);
+    report('GET of a 500-row page from Node (median)', getMs, 'ms', '-');
+    report('server page round trip to paint (median)', quantile(trips, 0.5), 'ms', `≤ ${(getMs + 100).toFixed(0)} ms (GET + 100)`);
+
+    // compareTables of the two months (a Web Worker above 5,000 rows a set).
+    const t0 = Date.now();
+    await open(`compare?a=${NOV}&b=${DEC}&key=no_rekening`, '[aria-label="Bandingkan ulang data periode bulan lalu"]');
+    await page.getByTestId('compare-spinner').waitFor({ state: 'detached' });
+    const compareMs = Date.now() - t0;
+    const tasks = await page.evaluate(() => window.__longTasks);
+    report('compare of the two months (fetch included)', compareMs, 'ms', '-');
+    report('longest task while comparing', Math.max(0, ...tasks), 'ms', '≤ 100 ms');
+
+    const w = Math.max(...rows.map((r) => r[0].length));
+    const v = Math.max(...rows.map((r) => r[1].length));
+    console.log(`${'figure'.padEnd(w)}  ${'measured'.padEnd(v)}  target`);
+    for (const [name, value, target] of rows) console.log(`${name.padEnd(w)}  ${value.padEnd(v)}  ${target}`);
+  } finally {
+    await browser?.close().catch(() => {});
+    await server.stop();
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,188 @@
+// What the console reads of a statement before it runs it: kind and write target from the
+// tokens (comments out, executable comments in), the refusals, and who may run what.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "modules/common/console/global_service.h"
+#include "modules/common/console/statement_scan.h"
+#include "pkg/utils/error.h"
+
+namespace rovalt::console {
+namespace {
+
+TEST(ConsoleScan, KindAndWriteTarget) {
+  struct Case {
+    const char* sql;
+    StatementKind kind;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"\n\n  select 1", StatementKind::kQuery, ""},
+      {"((SELECT 1))", StatementKind::kQuery, ""},
+      {"WITH x AS (SELECT 1 AS a) SELECT * FROM x", StatementKind::kQuery, ""},
+      {"show tables like 'slik_ref%'", StatementKind::kQuery, ""},
+      {"DESCRIBE nasabah", StatementKind::kQuery, ""},
+      {"explain select 1", StatementKind::kQuery, ""},
+      {"/* a */ -- b\n# c\n SELECT 1", StatementKind::kQuery, ""},
+      {"", StatementKind::kEmpty, ""},
+      {"  -- only a comment", StatementKind::kEmpty, ""},
+      {"/*!UPDATE slik_ref31_jenis_agunan SET deskripsi='x' */", StatementKind::kWrite,
+       "SLIK_REF31_JENIS_AGUNAN"},
+      {"/* SELECT */ UPDATE slik_ref31_jenis_agunan SET deskripsi = 'x' WHERE sandi = 'F4159'",
+       StatementKind::kWrite, "SLIK_REF31_JENIS_AGUNAN"},
+      {"UPDATE `slik_ref31` AS r SET r.deskripsi = 'x'", StatementKind::kWrite, "slik_ref31"},
+      {"UPDATE slik_ref31 r, sys_role s SET r.deskripsi = s.role_name", StatementKind::kWrite, ""},
+      {"UPDATE core.slik_ref31 SET deskripsi = 'x'", StatementKind::kWrite, ""},
+      {"INSERT IGNORE INTO lbi_ref_x (sandi) VALUES ('1')", StatementKind::kWrite, "LBI_REF_X"},
+      {"REPLACE INTO scv_ref_tingkat_bunga_lps VALUES (1)", StatementKind::kWrite,
+       "SCV_REF_TINGKAT_BUNGA_LPS"},
+      {"DELETE FROM scv_ref_x WHERE id = 3", StatementKind::kWrite, "SCV_REF_X"},
+      {"DELETE t FROM scv_ref_x t JOIN sys_role r", StatementKind::kWrite, ""},
+      {"DELETE FROM scv_ref_x USING scv_ref_x JOIN sys_role", StatementKind::kWrite, ""},
+      {"CALL p()", StatementKind::kOther, ""},
+      {"SET @a = 1", StatementKind::kOther, ""},
+      {"SELECT 'open", StatementKind::kUnreadable, ""},
+      {"SELECT 1 /* open", StatementKind::kUnreadable, ""},
+  };
+  for (const Case& c : cases) {
+    const StatementShape s = ScanStatement(c.sql);
+    EXPECT_EQ(s.kind, c.kind) << c.sql;
+    EXPECT_EQ(s.write_table, c.target) << c.sql;
+  }
+}
+
+TEST(ConsoleScan, NamesComeFromTokensNotFromStringsOrComments) {
+  EXPECT_TRUE(NamesObject(ScanStatement("UPDATE `SYS_ROLE` SET x = 1"), "sys_role"));
+  EXPECT_TRUE(NamesObject(ScanStatement("UPDATE db.sys_role SET x = 1"), "sys_role"));
+  EXPECT_TRUE(NamesObject(ScanStatement("UPDATE \"sys_role\" SET x = 1"), "sys_role"))
+      << "a name under ANSI_QUOTES";
+  EXPECT_TRUE(NamesObject(ScanStatement("/*!50000 UPDATE sys_role */ SET x = 1"), "sys_role"));
+  EXPECT_FALSE(NamesObject(ScanStatement("UPDATE t SET note = 'sys_role' -- sys_role"), "sys_role"));
+  EXPECT_FALSE(NamesObject(ScanStatement("UPDATE sys_roles SET x = 1"), "sys_role"));
+  // Without backslash escapes the string ends at the backslash and the name is code.
+  const char* tricky = "UPDATE t SET a = '\\', b = (SELECT 1 FROM sys_role) -- '";
+  EXPECT_FALSE(NamesObject(ScanStatement(tricky, true), "sys_role"));
+  EXPECT_TRUE(NamesObject(ScanStatement(tricky, false), "sys_role"));
+}
+
+TEST(ConsoleScan, Refusals) {
+  struct Case {
+    const char* sql;
+    const char* message;  // nullptr: not refused
+  };
+  const Case cases[] = {
+      {"DROP TABLE nasabah", kBlockListMessage},
+      {"  \n\ttruncate nasabah", kBlockListMessage},
+      {"select 1;\n GRANT ALL ON *.* TO x", kBlockListMessage},
+      {"SELECT 1; drop table x", kBlockListMessage},
+      {"-- x\nDROP TABLE nasabah", kBlockListMessage},
+      {"/* x */ ALTER TABLE nasabah ADD c INT", kBlockListMessage},
+      {"/*!DROP TABLE nasabah*/", kBlockListMessage},
+      {"/*M!100100 SHUTDOWN */", kBlockListMessage},
+      {"SELECT dropdate FROM t", nullptr},
+      {"DELETE FROM t", nullptr},
+      {"CREATE TABLE t (event INT, function_x INT)", nullptr},
+      {"RENAME TABLE a TO b", nullptr},
+      {"SELECT user_name FROM sys_daftar_user WHERE user_web_password LIKE 'a%'",
+       kPasswordColumnMessage},
+      {"SELECT `USER_WEB_PASSWORD` FROM sys_daftar_user", kPasswordColumnMessage},
+      {"UPDATE sys_daftar_user SET User_Web_Password = 'x'", kPasswordColumnMessage},
+      {"SELECT * FROM sys_daftar_user", nullptr},
+      {"SELECT * FROM sys_daftar_user WHERE user_id > 1 ORDER BY user_id", nullptr},
+      {"SELECT COUNT(*) FROM sys_daftar_user WHERE 2 * user_id > 1", nullptr},
+      {"SELECT 1,2,3,4,5,6 UNION SELECT * FROM sys_daftar_user", kPasswordColumnMessage},
+      {"WITH x(a,b,c,d,e,f) AS (SELECT * FROM sys_daftar_user) SELECT * FROM x",
+       kPasswordColumnMessage},
+      {"SELECT * FROM sys_daftar_user WHERE (1,2,3,4,5,6) < (SELECT * FROM sys_daftar_user)",
+       kPasswordColumnMessage},
+      {"PREPARE s FROM 'SELECT 1'", kDynamicSqlMessage},
+      {"execute s", kDynamicSqlMessage},
+      {"EXECUTE IMMEDIATE 'SELECT 1'", kDynamicSqlMessage},
+      {"DEALLOCATE PREPARE s", kDynamicSqlMessage},
+      {"CREATE DEFINER = CURRENT_USER PROCEDURE p() SELECT 1", kDynamicSqlMessage},
+      {"create or replace function f() returns int return 1", kDynamicSqlMessage},
+      {"CREATE TRIGGER t BEFORE INSERT ON x FOR EACH ROW SET @a = 1", kDynamicSqlMessage},
+      {"CREATE EVENT e ON SCHEDULE EVERY 1 DAY DO SELECT 1", kDynamicSqlMessage},
+      {"SELECT * FROM nasabah INTO OUTFILE '/tmp/x'", kDynamicSqlMessage},
+      {"SELECT 1 INTO /* c */ DUMPFILE '/tmp/x'", kDynamicSqlMessage},
+      {"SELECT LOAD_FILE ('/etc/passwd')", kDynamicSqlMessage},
+      {"/*!SELECT load_file('/etc/passwd')*/", kDynamicSqlMessage},
+      {"LOAD DATA INFILE '/etc/passwd' INTO TABLE t", kDynamicSqlMessage},
+      {"load xml infile 'x' into table t", kDynamicSqlMessage},
+      {"SELECT 'LOAD DATA', 'into outfile' FROM t", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto r = RefusalOf(c.sql, ScanStatement(c.sql));
+    if (!c.message) {
+      EXPECT_FALSE(r.has_value()) << c.sql << " → " << (r ? r->message : "");
+    } else {
+      ASSERT_TRUE(r.has_value()) << c.sql;
+      EXPECT_EQ(r->message, c.message) << c.sql;
+      EXPECT_EQ(r->hide_statement, std::string(c.message) == kPasswordColumnMessage) << c.sql;
+    }
+  }
+}
+
+// The rights table with grants held in memory; the console's decision for each case.
+TEST(ConsoleScan, WhoMayRunWhat) {
+  std::set<std::pair<int64_t, std::string>> grants = {
+      {2, "99-2"}, {3, "3-6"}, {4, "2-4"}, {5, "4-3"}};
+  int checks = 0;
+  service::MenuRightCheck can_view = [&](int64_t role, const std::vector<std::string>& menus) {
+    ++checks;
+    if (role == 1) return true;
+    for (const auto& m : menus)
+      if (grants.count({role, m})) return true;
+    return false;
+  };
+  using service::ConsoleEndpoint;
+  struct Case {
+    const char* sql;
+    int64_t role;
+    ConsoleEndpoint endpoint;
+    int outcome;  // 0 refused, 1 read-only, 2 writable
+  };
+  const char* slik_update = "UPDATE slik_ref31_jenis_agunan SET deskripsi = 'x' WHERE sandi = 'F4159'";
+  const Case cases[] = {
+      {"SELECT * FROM sys_role", 0, ConsoleEndpoint::kMain, 1},
+      {"(SELECT 1)", 0, ConsoleEndpoint::kSys, 1},
+      {"SHOW COLUMNS FROM slik_ref31_jenis_agunan", 0, ConsoleEndpoint::kMain, 1},
+      {"SELECT 1", 1, ConsoleEndpoint::kMain, 1},
+      {"", 0, ConsoleEndpoint::kMain, 1},
+      {slik_update, 0, ConsoleEndpoint::kMain, 0},
+      {slik_update, 3, ConsoleEndpoint::kMain, 2},
+      {slik_update, 3, ConsoleEndpoint::kScv, 2},
+      {slik_update, 3, ConsoleEndpoint::kSys, 0},
+      {slik_update, 4, ConsoleEndpoint::kMain, 0},
+      {"UPDATE other.slik_ref31_jenis_agunan SET deskripsi = 'x'", 3, ConsoleEndpoint::kMain, 0},
+      {"INSERT INTO lbi_ref_18_x (sandi) VALUES ('1')", 4, ConsoleEndpoint::kMain, 2},
+      {"DELETE FROM scv_ref_x WHERE id = 1", 5, ConsoleEndpoint::kMain, 2},
+      {"DELETE FROM scv_ref_x WHERE id = 1", 3, ConsoleEndpoint::kMain, 0},
+      {"UPDATE slik_ref_x r JOIN nasabah n SET n.nama = 'x'", 3, ConsoleEndpoint::kMain, 0},
+      {"UPDATE nasabah SET nama = 'x'", 2, ConsoleEndpoint::kMain, 2},
+      {"CALL p()", 2, ConsoleEndpoint::kMain, 2},
+      {"CALL p()", 0, ConsoleEndpoint::kMain, 0},
+      {"UPDATE sys_role SET role_name = 'x'", 2, ConsoleEndpoint::kSys, 0},
+      {"INSERT INTO sys_kuvo_role_menu VALUES (2, '99-4', 1, 1, 1, 1)", 2, ConsoleEndpoint::kSys, 0},
+      {"UPDATE slik_ref_x SET a = (SELECT role_id FROM sys_role)", 3, ConsoleEndpoint::kMain, 0},
+      {"UPDATE sys_role SET role_name = 'x'", 1, ConsoleEndpoint::kSys, 2},
+      {"UPDATE t SET a = 'open", 2, ConsoleEndpoint::kMain, 0},
+      {"UPDATE t SET a = 'open", 1, ConsoleEndpoint::kMain, 2},
+  };
+  for (const Case& c : cases) {
+    int got = 0;
+    try {
+      got = service::GlobalService::Decide(c.endpoint, ScanStatement(c.sql), c.role, can_view)
+                    .read_only ? 1 : 2;
+    } catch (const Forbidden&) {
+      got = 0;
+    }
+    EXPECT_EQ(got, c.outcome) << "role " << c.role << ": " << c.sql;
+  }
+  EXPECT_GT(checks, 0);
+}
+
+}  // namespace
+}  // namespace rovalt::console

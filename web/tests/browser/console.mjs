@@ -1,0 +1,91 @@
+// The SQL Analyzer against the real server and the demo bank: a query run with Ctrl+Enter shows
+// every row ("Total Data"), an UPDATE is refused by the page with nothing sent, a sys_ table goes
+// to the system console, and "Excel" saves the reply's rows as they came (read back here).
+//
+// Needs ROVALT_BROWSER_PASSWORD_FILE and the ROVALT_TEST_DB_* account.
+import path from 'node:path';
+import ExcelJS from 'exceljs';
+import { adminContext, mainSql } from './dashboard.mjs';
+
+const isConsole = (r) => r.request().method() === 'POST' && /\/api\/raw-query(-sys)?$/.test(r.url());
+
+async function openAnalyzer(page) {
+  const heading = page.getByRole('heading', { name: 'SQL Analyzer' });
+  for (let attempt = 0; ; attempt++) {
+    await page.evaluate(() => (location.hash = '/app/sql-analyzer'));
+    await heading.waitFor();
+    await page.waitForLoadState('networkidle');
+    if (await heading.isVisible()) return;
+    if (attempt === 3) throw new Error('the SQL Analyzer tab does not stay open');
+  }
+}
+
+export function registerConsoleTests(test, ctx) {
+  const { assert, out } = ctx;
+
+  test('the SQL Analyzer runs a query with Ctrl+Enter, refuses an UPDATE, routes sys_ tables and saves the workbook', async () => {
+    const { context, page } = await adminContext(ctx);
+    const sent = [];
+    page.on('request', (r) => {
+      if (/\/api\/raw-query(-sys)?$/.test(r.url())) sent.push(r.url());
+    });
+    try {
+      await openAnalyzer(page);
+      const editor = page.locator('.cm-content');
+      const expected = Number(mainSql('SELECT COUNT(*) FROM perkiraan'));
+      assert(expected > 0, 'the demo bank has no accounts');
+
+      await editor.fill('SELECT kode_perk, nama_perk FROM perkiraan');
+      let reply = page.waitForResponse(isConsole);
+      await editor.press('Control+Enter');
+      const answer = await (await reply).json();
+      assert(answer.responseCode === '00' && answer.responseData.length === expected, `the reply holds ${answer.responseData?.length} rows`);
+      await page.getByText(`Total Data: ${expected.toLocaleString('id-ID')} baris`).waitFor();
+      assert((await editor.textContent()) === 'SELECT kode_perk, nama_perk FROM perkiraan', 'Ctrl+Enter changed the text');
+      await page.screenshot({ path: path.join(out, 'sql-analyzer-result.png') });
+
+      // "Excel" writes the rows in the reply's order.
+      const download = page.waitForEvent('download');
+      await page.getByRole('button', { name: 'Excel', exact: true }).click();
+      const file = await download;
+      assert(/^SQL_Result_\d{8}_\d{6}\.xlsx$/.test(file.suggestedFilename()), `file name ${file.suggestedFilename()}`);
+      const saved = path.join(out, file.suggestedFilename());
+      await file.saveAs(saved);
+      await page.getByRole('alertdialog').filter({ hasText: 'Berhasil Diekspor' }).waitFor();
+      await page.getByRole('button', { name: 'Mengerti' }).click();
+      const wb = new ExcelJS.Workbook();
+      await wb.xlsx.readFile(saved);
+      const ws = wb.getWorksheet('SQL_Result');
+      assert(ws, 'no sheet SQL_Result');
+      assert(ws.getCell('A1').fill?.fgColor?.argb === 'FF1E3A8A', `header fill ${JSON.stringify(ws.getCell('A1').fill)}`);
+      assert(ws.rowCount === expected + 1, `the sheet holds ${ws.rowCount - 1} rows`);
+      const keys = Object.keys(answer.responseData[0]);
+      assert(JSON.stringify(ws.getRow(1).values.slice(1)) === JSON.stringify(keys), 'the header is not the reply\'s keys');
+      for (const i of [0, Math.floor(expected / 2), expected - 1]) {
+        const blank = (v) => (v === undefined || v === '' ? null : v);
+        const row = ws.getRow(i + 2);
+        const got = keys.map((_, j) => blank(row.getCell(j + 1).value));
+        const want = keys.map((k) => blank(answer.responseData[i][k]));
+        assert(JSON.stringify(got) === JSON.stringify(want), `row ${i}: ${JSON.stringify(got)} vs ${JSON.stringify(want)}`);
+      }
+
+      // An UPDATE stops in the page.
+      sent.length = 0;
+      await editor.fill("UPDATE perkiraan SET nama_perk = 'x' WHERE 1 = 0");
+      await page.getByRole('button', { name: /Jalankan Query/ }).click();
+      await page.getByRole('alertdialog').filter({ hasText: 'Query Tidak Diizinkan' }).waitFor();
+      await page.getByRole('button', { name: 'Mengerti' }).click();
+      assert(sent.length === 0, `the UPDATE was sent: ${sent}`);
+
+      // A sys_ table goes to the system console.
+      await editor.fill('select * from SYS_MYSYSID');
+      reply = page.waitForResponse(isConsole);
+      await editor.press('Control+Enter');
+      const routed = await reply;
+      assert(routed.url().endsWith('/api/raw-query-sys'), `sent to ${routed.url()}`);
+      await page.screenshot({ path: path.join(out, 'sql-analyzer-sys.png') });
+    } finally {
+      await context.close();
+    }
+  });
+}

@@ -1,11 +1,14 @@
 // The SQL Analyzer against the real server and the demo bank: a query run with Ctrl+Enter shows
 // every row ("Total Data"), an UPDATE is refused by the page with nothing sent, a sys_ table goes
-// to the system console, and "Excel" saves the reply's rows as they came (read back here).
+// to the system console, and "Excel" saves the reply's rows as they came (read back here); after the
+// sign-in the reference stores hold every code list and the users, without a password.
 //
 // Needs ROVALT_BROWSER_PASSWORD_FILE and the ROVALT_TEST_DB_* account.
 import path from 'node:path';
 import ExcelJS from 'exceljs';
-import { adminContext, mainSql } from './dashboard.mjs';
+import { adminContext, dbSql, mainSql } from './dashboard.mjs';
+
+const sysSql = (statement) => dbSql(process.env.ROVALT_BROWSER_SYS_DB, statement);
 
 const isConsole = (r) => r.request().method() === 'POST' && /\/api\/raw-query(-sys)?$/.test(r.url());
 
@@ -84,6 +87,34 @@ export function registerConsoleTests(test, ctx) {
       const routed = await reply;
       assert(routed.url().endsWith('/api/raw-query-sys'), `sent to ${routed.url()}`);
       await page.screenshot({ path: path.join(out, 'sql-analyzer-sys.png') });
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('after the sign-in the reference stores hold the 70 code lists and the users, no password among them', async () => {
+    const { context, page } = await adminContext(ctx);
+    try {
+      // The stores load in the background after the sign-in and keep their lists in local storage.
+      const handle = await page.waitForFunction(
+        () => {
+          const refs = JSON.parse(localStorage.getItem('reference-cache-v2') || 'null');
+          const sys = localStorage.getItem('sys-reference-cache-v2');
+          const parsed = JSON.parse(sys || 'null');
+          if (!refs?.state?.isLoaded || !parsed?.state?.isLoaded) return null;
+          return { lists: refs.state.data, users: parsed.state.data.sys_daftar_user ?? [], sysText: sys };
+        },
+        null,
+        { timeout: 60_000 },
+      );
+      const { lists, users, sysText } = await handle.jsonValue();
+      const entries = Object.entries(lists);
+      assert(entries.length === 70, `reference lists: ${entries.length}`);
+      const empty = entries.filter(([, rows]) => !Array.isArray(rows) || rows.length === 0).map(([k]) => k);
+      assert(empty.length === 0, `empty reference lists: ${empty.join(', ')}`);
+      const expected = Number(sysSql('SELECT COUNT(*) FROM sys_daftar_user'));
+      assert(users.length === expected && expected === 5, `users cached: ${users.length} of ${expected}`);
+      assert(!/password/i.test(sysText), 'the cached users carry a password key');
     } finally {
       await context.close();
     }

@@ -18,15 +18,17 @@ export function adminPassword() {
 }
 
 /** The rows of one statement on the core-banking database, tab-separated lines. */
-export function mainSql(statement) {
+export function dbSql(database, statement) {
   const r = spawnSync(
     'mariadb',
-    ['--protocol=tcp', '-h', process.env.ROVALT_TEST_DB_HOST, '-P', process.env.ROVALT_TEST_DB_PORT, '-u', process.env.ROVALT_TEST_DB_USER, '-N', '-B', process.env.ROVALT_BROWSER_MAIN_DB, '-e', statement],
+    ['--protocol=tcp', '-h', process.env.ROVALT_TEST_DB_HOST, '-P', process.env.ROVALT_TEST_DB_PORT, '-u', process.env.ROVALT_TEST_DB_USER, '-N', '-B', database, '-e', statement],
     { env: { ...process.env, MYSQL_PWD: process.env.ROVALT_TEST_DB_PASSWORD }, encoding: 'utf8' },
   );
   if (r.status !== 0) throw new Error(`mariadb failed: ${r.stderr || r.error}`);
   return r.stdout.trim();
 }
+
+export const mainSql = (statement) => dbSql(process.env.ROVALT_BROWSER_MAIN_DB, statement);
 
 // The captcha as it is drawn (the same reader the suite's own context installs).
 export function captchaRecorder() {

@@ -15,6 +15,7 @@
 #include "http/upload_reader.h"
 #include "modules/slik/slik_handler.h"
 #include "modules/slik/slik_segments.h"
+#include "modules/slik/slik_stream.h"
 #include "pkg/logger/logger.h"
 #include "pkg/tablemap/table_map.h"
 #include "pkg/utils/excel_builder.h"
@@ -87,39 +88,6 @@ json::OrderedJson SegmentRow(const std::vector<db::Column>& cols, const db::Row&
   }
   return o;
 }
-
-// A raw/history row: NormalizeRawBytes values, keys in ascending byte order.
-json::Json RawRow(const std::vector<db::Column>& cols, const db::Row& row) {
-  json::Json o = json::Json::object();
-  for (size_t i = 0; i < cols.size() && i < row.size(); ++i) {
-    const auto v = utils::NormalizeRawBytes(utils::DbValue::FromCell(cols[i], row[i]));
-    using K = utils::DbValue::Kind;
-    switch (v.kind) {
-      case K::kNull: o[cols[i].name] = nullptr; break;
-      case K::kInt: o[cols[i].name] = v.i; break;
-      case K::kBool: o[cols[i].name] = v.i != 0; break;
-      case K::kFloat: o[cols[i].name] = v.f; break;
-      case K::kDateTime: o[cols[i].name] = utils::ToString(v); break;
-      default: o[cols[i].name] = v.str; break;
-    }
-  }
-  return o;
-}
-
-// Buffers a stream's output into sizeable writes.
-struct ChunkWriter {
-  http::StreamSink& sink;
-  std::string buf;
-  bool ok = true;
-  void Add(std::string_view s) {
-    buf.append(s);
-    if (buf.size() > (64u << 10)) Flush();
-  }
-  void Flush() {
-    if (ok && !buf.empty()) ok = sink.Write(buf);
-    buf.clear();
-  }
-};
 
 bool IsBadRequest(const std::exception& e) {
   return dynamic_cast<const SegmentBadRequest*>(&e) != nullptr;

@@ -10,6 +10,7 @@
 #include "http/handler_util.h"
 #include "modules/slik/slik_handler.h"
 #include "modules/slik/slik_segments.h"
+#include "modules/slik/slik_stream.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/strings.h"
@@ -137,37 +138,6 @@ std::string TextOf(const json::Json& obj, std::string_view key) {
   const json::Json* m = http::Member(obj, key);
   return m && m->is_string() ? m->get<std::string>() : std::string();
 }
-
-json::Json RowJson(const std::vector<db::Column>& cols, const db::Row& row) {
-  json::Json o = json::Json::object();
-  for (size_t i = 0; i < cols.size() && i < row.size(); ++i) {
-    const auto v = utils::NormalizeRawBytes(utils::DbValue::FromCell(cols[i], row[i]));
-    using K = utils::DbValue::Kind;
-    switch (v.kind) {
-      case K::kNull: o[cols[i].name] = nullptr; break;
-      case K::kInt: o[cols[i].name] = v.i; break;
-      case K::kBool: o[cols[i].name] = v.i != 0; break;
-      case K::kFloat: o[cols[i].name] = v.f; break;
-      case K::kDateTime: o[cols[i].name] = utils::ToString(v); break;
-      default: o[cols[i].name] = v.str; break;
-    }
-  }
-  return o;
-}
-
-struct Chunks {
-  http::StreamSink& sink;
-  std::string buf;
-  bool ok = true;
-  void Add(std::string_view s) {
-    buf.append(s);
-    if (buf.size() > (64u << 10)) Flush();
-  }
-  void Flush() {
-    if (ok && !buf.empty()) ok = sink.Write(buf);
-    buf.clear();
-  }
-};
 
 }  // namespace
 
@@ -460,7 +430,7 @@ void SlikHandler::GetHistory(Request& req, Response& res) {
   });
   res.Stream(200, "application/json",
              [pool, rep, tables, column, value](http::StreamSink& sink) {
-               Chunks w{sink};
+               ChunkWriter w{sink};
                w.Add("{\"success\":true,\"tables_checked\":" + std::to_string(tables.size()) +
                      ",\"rows\":[");
                int64_t n = 0;
@@ -479,7 +449,7 @@ void SlikHandler::GetHistory(Request& req, Response& res) {
                                {t, value}, [&](const std::vector<db::Column>& c) { cols = c; },
                                [&](const db::Row& row) {
                                  if (n++) w.Add(",");
-                                 w.Add(json::Encode(RowJson(cols, row)));
+                                 w.Add(json::Encode(RawRow(cols, row)));
                                  return w.ok;
                                });
                  } catch (const std::exception& e) {
@@ -506,7 +476,7 @@ void SlikHandler::RawSelect(Request& req, Response& res) {
     return Envelope(res, 200, "99", e.what());
   }
   res.Stream(200, "application/json", [pool, ref = db::QuoteIdent(rep, full)](http::StreamSink& sink) {
-    Chunks w{sink};
+    ChunkWriter w{sink};
     w.Add("{\"responseCode\":\"00\",\"responseMessage\":\"Data berhasil diambil\",\"responseData\":[");
     int64_t n = 0;
     try {
@@ -515,7 +485,7 @@ void SlikHandler::RawSelect(Request& req, Response& res) {
       conn.Stream("SELECT * FROM " + ref, {}, [&](const std::vector<db::Column>& c) { cols = c; },
                   [&](const db::Row& row) {
                     if (n++) w.Add(",");
-                    w.Add(json::Encode(RowJson(cols, row)));
+                    w.Add(json::Encode(RawRow(cols, row)));
                     return w.ok;
                   });
     } catch (const std::exception& e) {

@@ -5,22 +5,11 @@
 // Needs ROVALT_BROWSER_PASSWORD_FILE: the demo bank's sign-in passwords, one "NAME password" a
 // line, for ADMIN and TELLER01.
 import crypto from 'node:crypto';
-import fs from 'node:fs';
 import path from 'node:path';
+import { demoPasswords } from './common.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const digest = (password) => crypto.createHash('sha1').update(password.toUpperCase(), 'utf8').digest('hex');
-
-function demoPasswords() {
-  const file = process.env.ROVALT_BROWSER_PASSWORD_FILE;
-  if (!file) throw new Error('ROVALT_BROWSER_PASSWORD_FILE is not set');
-  const out = {};
-  for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
-    const [name, pw] = line.trim().split(/\s+/);
-    if (name && pw) out[name] = pw;
-  }
-  return out;
-}
 
 async function api(base, method, route, { token, body } = {}) {
   const headers = { 'Content-Type': 'application/json' };

@@ -10,6 +10,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import { adminPassword } from './common.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -41,16 +42,6 @@ export function startHarnessServer(dir) {
       resolve({ origin: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => { server.close(r); server.closeAllConnections(); }) });
     });
   });
-}
-
-function adminPassword() {
-  const file = process.env.ROVALT_BROWSER_PASSWORD_FILE;
-  if (!file) throw new Error('ROVALT_BROWSER_PASSWORD_FILE is not set');
-  for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
-    const [name, pw] = line.trim().split(/\s+/);
-    if (name === 'ADMIN' && pw) return pw;
-  }
-  throw new Error('the demo password of ADMIN is missing');
 }
 
 function sql(statement) {

@@ -5,46 +5,11 @@
 // register.
 //
 // Needs ROVALT_BROWSER_PASSWORD_FILE and the ROVALT_TEST_DB_* account.
-import { spawnSync } from 'node:child_process';
-import fs from 'node:fs';
 import path from 'node:path';
+import { adminPassword, captchaRecorder, mariadb } from './common.mjs';
 
-export function adminPassword() {
-  for (const line of fs.readFileSync(process.env.ROVALT_BROWSER_PASSWORD_FILE, 'utf8').split('\n')) {
-    const [name, pw] = line.trim().split(/\s+/);
-    if (name === 'ADMIN' && pw) return pw;
-  }
-  throw new Error('the demo password of ADMIN is missing');
-}
-
-/** The rows of one statement on the core-banking database, tab-separated lines. */
-export function dbSql(database, statement) {
-  const r = spawnSync(
-    'mariadb',
-    ['--protocol=tcp', '-h', process.env.ROVALT_TEST_DB_HOST, '-P', process.env.ROVALT_TEST_DB_PORT, '-u', process.env.ROVALT_TEST_DB_USER, '-N', '-B', database, '-e', statement],
-    { env: { ...process.env, MYSQL_PWD: process.env.ROVALT_TEST_DB_PASSWORD }, encoding: 'utf8' },
-  );
-  if (r.status !== 0) throw new Error(`mariadb failed: ${r.stderr || r.error}`);
-  return r.stdout.trim();
-}
-
+export const dbSql = (database, statement) => mariadb(statement, database).trim();
 export const mainSql = (statement) => dbSql(process.env.ROVALT_BROWSER_MAIN_DB, statement);
-
-// The captcha as it is drawn (the same reader the suite's own context installs).
-export function captchaRecorder() {
-  const proto = CanvasRenderingContext2D.prototype;
-  const fillRect = proto.fillRect;
-  const fillText = proto.fillText;
-  window.__drawnCaptcha = '';
-  proto.fillRect = function (x, y, w, h) {
-    if (x === 0 && y === 0 && w === this.canvas.width && h === this.canvas.height) window.__drawnCaptcha = '';
-    return fillRect.call(this, x, y, w, h);
-  };
-  proto.fillText = function (text, ...rest) {
-    window.__drawnCaptcha += text;
-    return fillText.call(this, text, ...rest);
-  };
-}
 
 /** A context of its own (1366×868, Asia/Jakarta) with ADMIN signed in; the page rests on /app. */
 export async function adminContext(ctx, setup = async () => {}) {

@@ -14,6 +14,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { adminPassword } from './common.mjs';
 
 const require = createRequire(import.meta.url);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -30,14 +31,6 @@ function env(name) {
 function fixtureBin() {
   if (process.env.ROVALT_KIT_FIXTURE_BIN) return process.env.ROVALT_KIT_FIXTURE_BIN;
   return path.join(path.dirname(path.dirname(env('ROVALT_BIN'))), 'tests', 'datakit_fixture', 'datakit_fixture_server');
-}
-
-function adminPassword() {
-  for (const line of fs.readFileSync(env('ROVALT_BROWSER_PASSWORD_FILE'), 'utf8').split('\n')) {
-    const [name, pw] = line.trim().split(/\s+/);
-    if (name === 'ADMIN' && pw) return pw;
-  }
-  throw new Error('the demo password of ADMIN is missing');
 }
 
 /** Runs SQL through the mariadb client; rows as arrays of texts (NULL as null). */

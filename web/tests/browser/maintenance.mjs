@@ -5,10 +5,10 @@
 // filters its statements.
 //
 // Needs ROVALT_BROWSER_PASSWORD_FILE, the ROVALT_TEST_DB_* account and ROVALT_BROWSER_MAIN_DB.
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { adminPassword, mariadb } from './common.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -17,26 +17,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const FIXTURE_TABLES = ['uji_backup_a', 'uji_backup_b', 'uji_backup_c'];
 const FIXTURE_ROWS = 40_000;
 
-function adminPassword() {
-  const file = process.env.ROVALT_BROWSER_PASSWORD_FILE;
-  if (!file) throw new Error('ROVALT_BROWSER_PASSWORD_FILE is not set');
-  for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
-    const [name, pw] = line.trim().split(/\s+/);
-    if (name === 'ADMIN' && pw) return pw;
-  }
-  throw new Error('the demo password of ADMIN is missing');
-}
-
 /** Runs statements on the test server; answers the tab-separated lines without headers. */
-function sql(statement) {
-  const r = spawnSync(
-    'mariadb',
-    ['--protocol=tcp', '-h', process.env.ROVALT_TEST_DB_HOST, '-P', process.env.ROVALT_TEST_DB_PORT, '-u', process.env.ROVALT_TEST_DB_USER, '-N', '-B', '-e', statement],
-    { env: { ...process.env, MYSQL_PWD: process.env.ROVALT_TEST_DB_PASSWORD }, encoding: 'utf8' },
-  );
-  if (r.status !== 0) throw new Error(`mariadb failed: ${r.stderr || r.error}`);
-  return r.stdout.split('\n').filter((l) => l !== '');
-}
+const sql = (statement) => mariadb(statement).split('\n').filter((l) => l !== '');
 
 async function waitFor(fn, what, timeoutMs = 60_000) {
   const end = Date.now() + timeoutMs;

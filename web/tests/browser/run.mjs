@@ -23,6 +23,7 @@ import { registerMaintenanceTests } from './maintenance.mjs';
 import { registerSchedulerTests } from './scheduler.mjs';
 import { registerShellTests } from './shell.mjs';
 import { registerUpdaterTests } from './updater.mjs';
+import { captchaRecorder } from './common.mjs';
 
 const env = (name) => {
   const v = process.env[name];
@@ -89,23 +90,6 @@ class Server {
     const done = await Promise.race([this.exited.then(() => true), sleep(10_000).then(() => false)]);
     if (!done) this.proc.kill('SIGKILL');
   }
-}
-
-// Reads the captcha as it is drawn: the canvas background is filled first, then each character
-// is written with fillText. Lives in the test only; the page has no hook of its own.
-function captchaRecorder() {
-  const proto = CanvasRenderingContext2D.prototype;
-  const fillRect = proto.fillRect;
-  const fillText = proto.fillText;
-  window.__drawnCaptcha = '';
-  proto.fillRect = function (x, y, w, h) {
-    if (x === 0 && y === 0 && w === this.canvas.width && h === this.canvas.height) window.__drawnCaptcha = '';
-    return fillRect.call(this, x, y, w, h);
-  };
-  proto.fillText = function (text, ...rest) {
-    window.__drawnCaptcha += text;
-    return fillText.call(this, text, ...rest);
-  };
 }
 
 const tests = [];

@@ -5,47 +5,14 @@
 //
 // Needs ROVALT_BROWSER_PASSWORD_FILE and the ROVALT_TEST_DB_* account; runs after the checks
 // that wait for the start-up patch (which seeds the four task rows).
-import { spawnSync } from 'node:child_process';
-import fs from 'node:fs';
 import path from 'node:path';
-
-function adminPassword() {
-  for (const line of fs.readFileSync(process.env.ROVALT_BROWSER_PASSWORD_FILE, 'utf8').split('\n')) {
-    const [name, pw] = line.trim().split(/\s+/);
-    if (name === 'ADMIN' && pw) return pw;
-  }
-  throw new Error('the demo password of ADMIN is missing');
-}
+import { adminPassword, captchaRecorder, mariadb } from './common.mjs';
 
 /** One value from the system database. */
-function sysValue(statement) {
-  const r = spawnSync(
-    'mariadb',
-    ['--protocol=tcp', '-h', process.env.ROVALT_TEST_DB_HOST, '-P', process.env.ROVALT_TEST_DB_PORT, '-u', process.env.ROVALT_TEST_DB_USER, '-N', '-B', '-e', statement],
-    { env: { ...process.env, MYSQL_PWD: process.env.ROVALT_TEST_DB_PASSWORD }, encoding: 'utf8' },
-  );
-  if (r.status !== 0) throw new Error(`mariadb failed: ${r.stderr || r.error}`);
-  return r.stdout.trim();
-}
+const sysValue = (statement) => mariadb(statement).trim();
 
 const row = (task, column) =>
   sysValue(`SELECT ${column} FROM \`${process.env.ROVALT_BROWSER_SYS_DB}\`.sys_scheduler_config WHERE task_name = '${task}'`);
-
-// The captcha as it is drawn (the same reader the suite's own context installs).
-function captchaRecorder() {
-  const proto = CanvasRenderingContext2D.prototype;
-  const fillRect = proto.fillRect;
-  const fillText = proto.fillText;
-  window.__drawnCaptcha = '';
-  proto.fillRect = function (x, y, w, h) {
-    if (x === 0 && y === 0 && w === this.canvas.width && h === this.canvas.height) window.__drawnCaptcha = '';
-    return fillRect.call(this, x, y, w, h);
-  };
-  proto.fillText = function (text, ...rest) {
-    window.__drawnCaptcha += text;
-    return fillText.call(this, text, ...rest);
-  };
-}
 
 async function signIn(page, base) {
   await page.goto(`${base}/`);

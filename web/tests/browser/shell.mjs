@@ -8,18 +8,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { transform } from 'esbuild';
+import { demoPasswords } from './common.mjs';
 
 const digest = (password) => crypto.createHash('sha1').update(password.toUpperCase(), 'utf8').digest('hex');
 const here = path.dirname(fileURLToPath(import.meta.url));
-
-function demoPasswords() {
-  const out = {};
-  for (const line of fs.readFileSync(process.env.ROVALT_BROWSER_PASSWORD_FILE, 'utf8').split('\n')) {
-    const [name, pw] = line.trim().split(/\s+/);
-    if (name && pw) out[name] = pw;
-  }
-  return out;
-}
 
 // The page's own menu table, compiled from its source, so the check compares against it and
 // not against a copy.

@@ -16,16 +16,9 @@ import https from 'node:https';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { adminPassword, captchaRecorder } from './common.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function adminPassword() {
-  for (const line of fs.readFileSync(process.env.ROVALT_BROWSER_PASSWORD_FILE, 'utf8').split('\n')) {
-    const [name, pw] = line.trim().split(/\s+/);
-    if (name === 'ADMIN' && pw) return pw;
-  }
-  throw new Error('the demo password of ADMIN is missing');
-}
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -123,22 +116,6 @@ async function startRovalt(dir, service, pki) {
       proc.kill('SIGTERM');
       if (!(await Promise.race([exited.then(() => true), sleep(10_000).then(() => false)]))) proc.kill('SIGKILL');
     },
-  };
-}
-
-// The captcha as it is drawn (the same reader the suite's own context installs).
-function captchaRecorder() {
-  const proto = CanvasRenderingContext2D.prototype;
-  const fillRect = proto.fillRect;
-  const fillText = proto.fillText;
-  window.__drawnCaptcha = '';
-  proto.fillRect = function (x, y, w, h) {
-    if (x === 0 && y === 0 && w === this.canvas.width && h === this.canvas.height) window.__drawnCaptcha = '';
-    return fillRect.call(this, x, y, w, h);
-  };
-  proto.fillText = function (text, ...rest) {
-    window.__drawnCaptcha += text;
-    return fillText.call(this, text, ...rest);
   };
 }
 

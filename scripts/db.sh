@@ -50,8 +50,11 @@ db_start() {
   port_free "$port" || die "port $port of the private MariaDB is taken by another program (set ROVALT_DB_PORT and delete $DB_DIR/port)"
   say "Starting private MariaDB on 127.0.0.1:$port"
   rm -f "$DB_SOCK"
+  # Its own temporary folder: a cleaner of the shared /tmp would pull the server's internal
+  # temporary tables away under a running query.
+  mkdir -p "$DB_DIR/tmp"
   setsid "$mysqld" --no-defaults --datadir="$DB_DIR/data" --socket="$DB_SOCK" --pid-file="$DB_PID" \
-    --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --log-error="$DB_LOG" \
+    --tmpdir="$DB_DIR/tmp" --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --log-error="$DB_LOG" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --innodb-buffer-pool-size=512M --max-connections=400 --local-infile=1 \
     "${userarg[@]}" </dev/null >/dev/null 2>&1 &

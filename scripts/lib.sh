@@ -86,8 +86,10 @@ build_web() {
 build() {
   build_web
   say "Building (CMake + Ninja) in $BUILD_DIR"
+  # No debug info: with it every test executable carries its own copy and the
+  # build alone outgrows a small CI disk. Developers wanting -g configure their own.
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null \
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null \
       || die "cmake configure failed"
   fi
   cmake --build "$BUILD_DIR" -j "$(nproc)" || die "build failed"

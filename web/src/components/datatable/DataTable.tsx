@@ -1,7 +1,7 @@
 // The report screens' grid. Rows are virtualised (TanStack Virtual, measured heights); TanStack
 // Table only lays out the columns: filtering and sorting follow the row model's own rules
 // (rowModel.ts), locally in client mode and on the server in server mode.
-import { type CSSProperties, type ReactNode, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { type CSSProperties, type Key, type ReactNode, type RefObject, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, memo } from 'react';
 import { type ColumnDef, getCoreRowModel, useReactTable } from '@tanstack/react-table';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import {
@@ -154,6 +154,9 @@ interface ChipDef {
   active: boolean;
   onClick: () => void;
 }
+
+// The header table never holds rows (see the body below).
+const NO_ROWS: Row[] = [];
 
 export function DataTable(props: DataTableProps) {
   const {
@@ -551,30 +554,15 @@ export function DataTable(props: DataTableProps) {
     () => shownColumns.map((c) => ({ id: c.key, accessorFn: (r: Row) => r[c.key], header: c.label, meta: c })),
     [shownColumns],
   );
+  // Headers only: the body draws its rows itself (below), so the table holds no row objects.
   const table = useReactTable<Row>({
-    data: shownRows,
+    data: NO_ROWS,
     columns: tableColumns,
     getCoreRowModel: getCoreRowModel(),
-    getRowId: (_r, i) => ids[i],
     manualFiltering: true,
     manualSorting: true,
     manualPagination: true,
   });
-  const rowModel = table.getRowModel().rows;
-
-  const rowHeight = DENSITY_HEIGHT[density];
-  const virtualizer = useVirtualizer({
-    count: rowModel.length,
-    getScrollElement: () => scrollRef.current,
-    estimateSize: () => rowHeight,
-    overscan: 6,
-  });
-  useEffect(() => {
-    virtualizer.measure();
-  }, [density, virtualizer]);
-  const items = virtualizer.getVirtualItems();
-  const padTop = items.length > 0 ? items[0].start : 0;
-  const padBottom = items.length > 0 ? virtualizer.getTotalSize() - items[items.length - 1].end : 0;
 
   // The thin bar above mirrors the sideways scroll both ways.
   const [scrollWidth, setScrollWidth] = useState(0);
@@ -698,6 +686,7 @@ export function DataTable(props: DataTableProps) {
   const allSelected = shownRows.length > 0 && selectedRows.length === shownRows.length;
   const someSelected = selectedRows.length > 0 && !allSelected;
   const toggleAll = () => setSelected(allSelected ? new Set() : new Set(ids));
+
   const toggleRow = (id: string) =>
     setSelected((s) => {
       const n = new Set(s);
@@ -706,6 +695,28 @@ export function DataTable(props: DataTableProps) {
       return n;
     });
   const clearSelection = () => setSelected(new Set());
+
+  const colSpan = shownColumns.length + 1 + (actions ? 1 : 0);
+  const rowLook: RowLook = {
+    columns: shownColumns,
+    density,
+    offsets,
+    showsSelisih,
+    alignOf,
+    colStyle,
+    renderCell,
+    actions,
+    onSelectRow,
+    onRowDoubleClick,
+    onInspect: setDrawerIndex,
+    toggleRow,
+  };
+  const drawRow = (index: number, key: Key, measure: (el: Element | null) => void): ReactNode => {
+    const row = shownRows[index];
+    if (!row) return null;
+    const id = ids[index];
+    return <TableRow key={key} index={index} row={row} id={id} isSel={selected.has(id)} marks={anomalies.get(row)} look={rowLook} measure={measure} />;
+  };
 
   const visibleCount = shownColumns.length;
   const btnBase = 'inline-flex items-center gap-1 rounded-md border px-2 py-1 text-xs font-medium disabled:opacity-50';
@@ -1044,80 +1055,7 @@ export function DataTable(props: DataTableProps) {
                   </td>
                 </tr>
               ) : (
-                <>
-                  {padTop > 0 && (
-                    <tr aria-hidden>
-                      <td style={{ height: padTop, padding: 0 }} colSpan={shownColumns.length + 1 + (actions ? 1 : 0)} />
-                    </tr>
-                  )}
-                  {items.map((vi) => {
-                    const r = rowModel[vi.index];
-                    if (!r) return null;
-                    const row = r.original;
-                    const id = ids[vi.index];
-                    const isSel = selected.has(id);
-                    const marks = anomalies.get(row);
-                    const diff = showsSelisih && isDifferenceRow(row);
-                    // Opaque shades: pinned cells slide over the others.
-                    const zebra = vi.index % 2 === 0 ? 'bg-white dark:bg-slate-900' : 'bg-slate-50 dark:bg-[#172033]';
-                    const bg = isSel ? 'bg-blue-100 dark:bg-[#1e2f55]' : zebra;
-                    return (
-                      <tr
-                        key={vi.key}
-                        data-index={vi.index}
-                        ref={virtualizer.measureElement}
-                        data-row-id={id}
-                        className={`group ${bg} ${diff ? 'font-bold text-red-600 dark:text-red-400' : ''} hover:bg-blue-50 dark:hover:bg-slate-800`}
-                        onMouseDown={(e) => {
-                          // A double click opens the drawer; it must not also select the cell's text.
-                          if (e.detail > 1) e.preventDefault();
-                        }}
-                        onClick={() => onSelectRow?.(row)}
-                        onDoubleClick={() => {
-                          setDrawerIndex(vi.index);
-                          onRowDoubleClick?.(row);
-                        }}
-                      >
-                        <td className={`sticky left-0 z-10 border-b border-slate-100 px-1 dark:border-slate-800 ${bg}`} style={{ width: 36, minWidth: 36 }}>
-                          <div className="flex items-center gap-0.5">
-                            <input type="checkbox" aria-label="Pilih baris" checked={isSel} onChange={() => toggleRow(id)} onClick={(e) => e.stopPropagation()} />
-                            <button
-                              type="button"
-                              title="Buka Row Inspector (Detail Baris)"
-                              className="rounded p-0.5 text-slate-400 hover:text-blue-600"
-                              onClick={(e) => {
-                                e.stopPropagation();
-                                setDrawerIndex(vi.index);
-                              }}
-                            >
-                              <Eye size={11} />
-                            </button>
-                          </div>
-                        </td>
-                        {r.getVisibleCells().map((cell) => {
-                          const c = cell.column.columnDef.meta as NormalizedColumn;
-                          const marked = marks?.has(c.key);
-                          return (
-                            <td
-                              key={cell.id}
-                              data-anomaly={marked ? 'true' : undefined}
-                              className={`border-b border-slate-100 px-1.5 ${DENSITY_PAD[density]} dark:border-slate-800 ${alignOf(c)} ${offsets[c.key] !== undefined ? bg : ''} ${marked ? '!bg-amber-100 ring-1 ring-inset ring-amber-400 dark:!bg-[#3b2c12]' : ''} ${isLongTextColumn(c.key) ? 'max-w-[280px]' : 'max-w-[320px]'}`}
-                              style={colStyle(c)}
-                            >
-                              {renderCell(c, row, marks)}
-                            </td>
-                          );
-                        })}
-                        {actions && <td className="border-b border-slate-100 px-1.5 dark:border-slate-800">{actions(row)}</td>}
-                      </tr>
-                    );
-                  })}
-                  {padBottom > 0 && (
-                    <tr aria-hidden>
-                      <td style={{ height: padBottom, padding: 0 }} colSpan={shownColumns.length + 1 + (actions ? 1 : 0)} />
-                    </tr>
-                  )}
-                </>
+                <VirtualRows scrollRef={scrollRef} count={shownRows.length} rowHeight={DENSITY_HEIGHT[density]} colSpan={colSpan} drawRow={drawRow} />
               )}
             </tbody>
             {hasNumeric && shownRows.length > 0 && (
@@ -1204,5 +1142,140 @@ export function DataTable(props: DataTableProps) {
         }}
       />
     </div>
+  );
+}
+
+
+/** What every row draws with; the table rebuilds it when it re-renders itself, never while it scrolls. */
+interface RowLook {
+  columns: NormalizedColumn[];
+  density: Density;
+  offsets: Record<string, number>;
+  showsSelisih: boolean;
+  alignOf: (c: NormalizedColumn) => string;
+  colStyle: (c: NormalizedColumn) => CSSProperties;
+  renderCell: (c: NormalizedColumn, row: Row, marks: Set<string> | undefined) => ReactNode;
+  actions?: (row: Row) => ReactNode;
+  onSelectRow?: (row: Row) => void;
+  onRowDoubleClick?: (row: Row) => void;
+  onInspect: (index: number) => void;
+  toggleRow: (id: string) => void;
+}
+
+/** One row; rows already on screen skip their render while the table scrolls. */
+const TableRow = memo(function TableRow({
+  index,
+  row,
+  id,
+  isSel,
+  marks,
+  look,
+  measure,
+}: {
+  index: number;
+  row: Row;
+  id: string;
+  isSel: boolean;
+  marks: Set<string> | undefined;
+  look: RowLook;
+  measure: (el: Element | null) => void;
+}) {
+  const diff = look.showsSelisih && isDifferenceRow(row);
+  // Opaque shades: pinned cells slide over the others.
+  const zebra = index % 2 === 0 ? 'bg-white dark:bg-slate-900' : 'bg-slate-50 dark:bg-[#172033]';
+  const bg = isSel ? 'bg-blue-100 dark:bg-[#1e2f55]' : zebra;
+  return (
+    <tr
+      data-index={index}
+      ref={measure}
+      data-row-id={id}
+      className={`group ${bg} ${diff ? 'font-bold text-red-600 dark:text-red-400' : ''} hover:bg-blue-50 dark:hover:bg-slate-800`}
+      onMouseDown={(e) => {
+        // A double click opens the drawer; it must not also select the cell's text.
+        if (e.detail > 1) e.preventDefault();
+      }}
+      onClick={() => look.onSelectRow?.(row)}
+      onDoubleClick={() => {
+        look.onInspect(index);
+        look.onRowDoubleClick?.(row);
+      }}
+    >
+      <td className={`sticky left-0 z-10 border-b border-slate-100 px-1 dark:border-slate-800 ${bg}`} style={{ width: 36, minWidth: 36 }}>
+        <div className="flex items-center gap-0.5">
+          <input type="checkbox" aria-label="Pilih baris" checked={isSel} onChange={() => look.toggleRow(id)} onClick={(e) => e.stopPropagation()} />
+          <button
+            type="button"
+            title="Buka Row Inspector (Detail Baris)"
+            className="rounded p-0.5 text-slate-400 hover:text-blue-600"
+            onClick={(e) => {
+              e.stopPropagation();
+              look.onInspect(index);
+            }}
+          >
+            <Eye size={11} />
+          </button>
+        </div>
+      </td>
+      {look.columns.map((c) => {
+        const marked = marks?.has(c.key);
+        return (
+          <td
+            key={c.key}
+            data-anomaly={marked ? 'true' : undefined}
+            className={`border-b border-slate-100 px-1.5 ${DENSITY_PAD[look.density]} dark:border-slate-800 ${look.alignOf(c)} ${look.offsets[c.key] !== undefined ? bg : ''} ${marked ? '!bg-amber-100 ring-1 ring-inset ring-amber-400 dark:!bg-[#3b2c12]' : ''} ${isLongTextColumn(c.key) ? 'max-w-[280px]' : 'max-w-[320px]'}`}
+            style={look.colStyle(c)}
+          >
+            {look.renderCell(c, row, marks)}
+          </td>
+        );
+      })}
+      {look.actions && <td className="border-b border-slate-100 px-1.5 dark:border-slate-800">{look.actions(row)}</td>}
+    </tr>
+  );
+});
+
+/**
+ * The rows on screen. Scrolling re-renders only this part: the toolbar, the headers with their
+ * filter boxes and the totals stay as they are while the rows slide.
+ */
+function VirtualRows({
+  scrollRef,
+  count,
+  rowHeight,
+  colSpan,
+  drawRow,
+}: {
+  scrollRef: RefObject<HTMLDivElement | null>;
+  count: number;
+  rowHeight: number;
+  colSpan: number;
+  drawRow: (index: number, key: Key, measure: (el: Element | null) => void) => ReactNode;
+}) {
+  const virtualizer = useVirtualizer({
+    count,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => rowHeight,
+    overscan: 6,
+  });
+  useEffect(() => {
+    virtualizer.measure();
+  }, [rowHeight, virtualizer]);
+  const items = virtualizer.getVirtualItems();
+  const padTop = items.length > 0 ? items[0].start : 0;
+  const padBottom = items.length > 0 ? virtualizer.getTotalSize() - items[items.length - 1].end : 0;
+  return (
+    <>
+      {padTop > 0 && (
+        <tr aria-hidden>
+          <td style={{ height: padTop, padding: 0 }} colSpan={colSpan} />
+        </tr>
+      )}
+      {items.map((vi) => drawRow(vi.index, vi.key, virtualizer.measureElement))}
+      {padBottom > 0 && (
+        <tr aria-hidden>
+          <td style={{ height: padBottom, padding: 0 }} colSpan={colSpan} />
+        </tr>
+      )}
+    </>
   );
 }

@@ -248,17 +248,27 @@ function dayKey(d: CalendarDate): number {
 
 const MONTHS_ID = ['Jan', 'Feb', 'Mar', 'Apr', 'Mei', 'Jun', 'Jul', 'Agu', 'Sep', 'Okt', 'Nov', 'Des'];
 
+let dayFormat: Intl.DateTimeFormat | null | undefined;
+
 /** "31 Des 2025"; a value that is no valid date comes back unchanged. */
 export function formatDateCell(value: unknown): string {
   const d = readDay(value);
   if (!d) return cellText(value);
-  try {
-    return new Intl.DateTimeFormat('id-ID', { day: '2-digit', month: 'short', year: 'numeric', timeZone: 'UTC' }).format(
-      new Date(Date.UTC(d.year, d.month - 1, d.day)),
-    );
-  } catch {
-    return `${String(d.day).padStart(2, '0')} ${MONTHS_ID[d.month - 1]} ${d.year}`;
+  if (dayFormat === undefined) {
+    try {
+      dayFormat = new Intl.DateTimeFormat('id-ID', { day: '2-digit', month: 'short', year: 'numeric', timeZone: 'UTC' });
+    } catch {
+      dayFormat = null;
+    }
   }
+  if (dayFormat) {
+    try {
+      return dayFormat.format(new Date(Date.UTC(d.year, d.month - 1, d.day)));
+    } catch {
+      // a year outside the formatter's range: the plain form below
+    }
+  }
+  return `${String(d.day).padStart(2, '0')} ${MONTHS_ID[d.month - 1]} ${d.year}`;
 }
 
 // ─── The filter language, evaluated locally ─────────────────────────────────────────────────
@@ -907,10 +917,19 @@ export function defaultExportName(now: Date = new Date()): string {
 }
 
 /** The number shown in a numeric cell, a total or the summary. */
+// Building a formatter costs far more than formatting with one: every shown cell asks for one.
+const numberFormats = new Map<string, Intl.NumberFormat | null>();
+
 export function formatNumber(n: number, locale: string, decimals: number): string {
-  try {
-    return new Intl.NumberFormat(locale, { minimumFractionDigits: decimals, maximumFractionDigits: decimals }).format(n);
-  } catch {
-    return n.toFixed(decimals);
+  const id = `${locale}|${decimals}`;
+  let f = numberFormats.get(id);
+  if (f === undefined) {
+    try {
+      f = new Intl.NumberFormat(locale, { minimumFractionDigits: decimals, maximumFractionDigits: decimals });
+    } catch {
+      f = null;
+    }
+    numberFormats.set(id, f);
   }
+  return f ? f.format(n) : n.toFixed(decimals);
 }

@@ -41,6 +41,8 @@ interface Kit {
   refreshed: number;
   // The page's CSV writer, for the check of its quoting.
   exportCsv: (options: unknown) => Promise<void>;
+  // When both months of the comparison screen had arrived (performance.now()).
+  compareFrom?: number;
 }
 
 declare global {
@@ -263,6 +265,8 @@ function CompareScreen({ CompareSummarySection, a, b, keyColumn }: { CompareSumm
   const [sets, setSets] = useState<[Row[], Row[]] | null>(null);
   const reload = useCallback(async () => {
     const [before, after] = await Promise.all([fetchRows(a, { limit: 0 }), fetchRows(b, { limit: 0 })]);
+    // The benchmark tells the reading of the two months from the comparison by this mark.
+    window.kit.compareFrom = performance.now();
     setSets([before.rows, after.rows]);
   }, [a, b]);
   useEffect(() => {

@@ -25,8 +25,10 @@ TEST(LunasExclusionSet, GathersBothNumbersRawAndCleanedOfEveryPaidOffReport) {
   bank.Exec("CREATE TABLE " + bank.Q("20251101_20251130_LUNAS_slik_f01") + ddl);
   bank.Exec("INSERT INTO " + bank.Q("20251101_20251130_LUNAS_slik_f01") +
             " VALUES ('001-234.5', '  CBS9 '), (NULL, '')");
-  bank.Exec("CREATE TABLE " + bank.Q("20251101_20251130_LUNAS_slik_f06") + ddl);
-  bank.Exec("INSERT INTO " + bank.Q("20251101_20251130_LUNAS_slik_f06") + " VALUES ('777', NULL)");
+  // F06 carries no core account number of its own.
+  bank.Exec("CREATE TABLE " + bank.Q("20251101_20251130_LUNAS_slik_f06") +
+            " (no_rekening VARCHAR(40))");
+  bank.Exec("INSERT INTO " + bank.Q("20251101_20251130_LUNAS_slik_f06") + " VALUES ('777')");
   // Known only by its table name.
   bank.Exec("CREATE TABLE " + bank.Q("x_lunas_y_slik_f06") + ddl);
   bank.Exec("INSERT INTO " + bank.Q("x_lunas_y_slik_f06") + " VALUES ('555', NULL)");

@@ -8,6 +8,8 @@
 #include "http/router.h"
 #include "modules/common/sysparam_service.h"
 #include "modules/slik/pipeline/slik_hitung_handler.h"
+#include "modules/slik/pipeline/tableprep_worker.h"
+#include "modules/slik/pipeline/update_default_worker.h"
 #include "modules/slik/pipeline/worker_service.h"
 #include "modules/slik/slik_handler.h"
 #include "modules/slik/slik_service.h"
@@ -23,7 +25,10 @@ class SlikModule {
       : service(main, sys_param, main_name),
         handler(service, std::move(writer_name)),
         worker(main, sys_param, main_name),
-        hitung(worker) {}
+        hitung(worker) {
+    worker.AddStep(pipeline::kTablePrepCode, pipeline::NewTablePrepWorker, true);
+    worker.AddStep("UpdateDefault", pipeline::NewUpdateDefaultWorker, false);
+  }
 
   // The reconnect listener's step (the names only change when `main_name` is not empty).
   void OnReconnect(const db::PoolPtr& main, const std::string& main_name) {

@@ -56,8 +56,12 @@ void AddAccounts(const db::PoolPtr& pool, const std::string& reporting_db,
                  const std::string& table, ExclusionSet& set) {
   try {
     if (!TableExistsNow(pool, reporting_db, table)) return;
+    // Not every segment carries the core's own account number (F06 has none): asking for it
+    // there would fail the whole read and leave that segment's accounts out.
+    const bool with_cbs = utils::CheckColumnExists(pool, reporting_db, table, "no_rekening_cbs");
     db::Conn conn = pool->Acquire();
-    conn.Stream("SELECT no_rekening, no_rekening_cbs FROM " + db::QuoteIdent(reporting_db, table),
+    conn.Stream(std::string("SELECT no_rekening") + (with_cbs ? ", no_rekening_cbs" : "") +
+                    " FROM " + db::QuoteIdent(reporting_db, table),
                 {}, [](const std::vector<db::Column>&) {},
                 [&](const db::Row& row) {
                   for (const auto& v : row) {

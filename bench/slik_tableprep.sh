@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# SLIK table preparation benchmark on generated demo banks of both generations (each made once
+# into rovalt_bench_tableprep_g2 / _g1 unless it exists; --scale large by default, i.e. 40,000
+# loans with 12 months of daily history; ROVALT_BENCH_SCALE to change, ROVALT_BENCH_FRESH=1 to
+# make them anew): the "TablePrep" step of report 202512_0 phase by phase (the nominative copy, the write-off
+# table and the rest apart; rows a second, peak memory), then the server copying the same 17
+# values under the same rules with one INSERT INTO <scratch> SELECT ... Targets: the report
+# month's nominative copy at most twice the server's copy; memory flat (growth independent of
+# the bank's size).
+# Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${ROVALT_BUILD:-$ROOT/build}"
+BIN="$BUILD/bench/bench_slik_tableprep"
+GEN="$BUILD/tools/demo-bank/demo-bank"
+[ -x "$BIN" ] && [ -x "$GEN" ] || { echo "build first: $BIN or $GEN missing" >&2; exit 1; }
+: "${ROVALT_TEST_DB_HOST:?set ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD as scripts/test.sh does}"
+: "${ROVALT_TEST_DB_PORT:?}" "${ROVALT_TEST_DB_USER:?}" "${ROVALT_TEST_DB_PASSWORD:?}"
+export ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_DB_PASSWORD
+MYSQL=(mysql -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TEST_DB_USER"
+       "-p$ROVALT_TEST_DB_PASSWORD")
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+
+for G in 2 1; do
+  DB="${ROVALT_BENCH_DB:-rovalt_bench_tableprep}_g$G"
+  REP="\`${DB}_pelaporan\`"
+  SERVER=(--host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" --user "$ROVALT_TEST_DB_USER"
+          --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" --sys-db "${DB}_sys")
+  if [ "${ROVALT_BENCH_FRESH:-0}" = 1 ] || ! "${MYSQL[@]}" -e "USE \`$DB\`" 2>/dev/null; then
+    (cd "$WORK" && "$GEN" --scale "${ROVALT_BENCH_SCALE:-large}" --generation "$G" --rebuild \
+      "${SERVER[@]}" | tail -1)
+  fi
+  echo "== QXB Gen $G ($DB)"
+  OUT="$("$BIN" run "$DB")"
+  echo "$OUT"
+  # The report month's nominative copy: the part the server's own copy below also does.
+  STEP=$(echo "$OUT" | sed -n 's/^TablePrep periode 202512:.*(salin nominatif \([0-9.e-]*\) s.*/\1/p')
+
+  # The same rows, values and rules written by the server alone.
+  if [ "$G" = 2 ]; then
+    FROM="\`$DB\`.kredit k JOIN \`$DB\`.kredit_history h ON h.no_rekening = k.no_rekening
+      WHERE h.tanggal = (SELECT MAX(tanggal) FROM \`$DB\`.kredit_history WHERE tanggal <= '2025-12-31')
+      AND k.no_rekening <> '' AND COALESCE(TRIM(k.kode_chanelling), '') IN ('', '000')
+      AND (h.baki_debet > 0 OR (h.baki_debet = 0 AND TRUNCATE(k.type_kredit, 0) DIV 100 = 5
+      AND TRUNCATE(k.flag_pelunasan, 0) = 0))"
+    DAYS_P="h.hari_menunggak_pokok"; DAYS_B="h.hari_menunggak_bunga"; DENDA="COALESCE(h.denda, 0)"
+  else
+    FROM="\`$DB\`.kredit k JOIN \`${DB}_re\`.kredit_251231 h ON h.no_rekening = k.no_rekening
+      WHERE h.baki_debet > 0"
+    DAYS_P="h.jml_hari_pokok"; DAYS_B="h.jml_hari_bunga"; DENDA="0"
+  fi
+  KOLEK="IF(h.kolektibilitas = 'DP', 'DPK', h.kolektibilitas)"
+  SQL="DROP TABLE IF EXISTS $REP.bench_tableprep_scratch;
+    CREATE TABLE $REP.bench_tableprep_scratch LIKE $REP.\`202512_0_slik_nomi\`;
+    INSERT INTO $REP.bench_tableprep_scratch (no_rekening, nasabah_id, baki_debet, plafond,
+      tunggakan_pokok, tunggakan_bunga, ft_pokok, ft_bunga, ft_jt, kolektibilitas, my_kolek_number,
+      reschedulling, lama_tunggakan, lama_tunggakan_bunga, kode_kantor_temp, tgl_mulai_macet, denda)
+    SELECT k.no_rekening, k.nasabah_id, h.baki_debet, COALESCE(h.plafond, k.jml_pinjaman),
+      h.tunggakan_pokok, h.tunggakan_bunga, h.ft_pokok, h.ft_bunga, h.ft_jt, $KOLEK,
+      COALESCE(NULLIF(FIELD($KOLEK, 'L', 'DPK', 'KL', 'D', 'M'), 0), h.my_kolek_number),
+      COALESCE(h.reschedulling, 0), GREATEST(0, $DAYS_P, $DAYS_B), GREATEST(0, $DAYS_B),
+      k.kode_kantor, IF($KOLEK = 'M', h.tgl_mulai_macet, NULL), $DENDA
+    FROM $FROM ORDER BY k.no_rekening;"
+  "${MYSQL[@]}" -e "DROP TABLE IF EXISTS $REP.bench_tableprep_scratch"
+  START=$(date +%s.%N)
+  "${MYSQL[@]}" -e "$SQL"
+  END=$(date +%s.%N)
+  ROWS=$("${MYSQL[@]}" -N -e "SELECT COUNT(*) FROM $REP.bench_tableprep_scratch")
+  STEP_ROWS=$("${MYSQL[@]}" -N -e "SELECT COUNT(*) FROM $REP.\`202512_0_slik_nomi\`")
+  "${MYSQL[@]}" -e "DROP TABLE $REP.bench_tableprep_scratch"
+  python3 -c "
+import sys
+s = float(sys.argv[2]) - float(sys.argv[1]); step = float(sys.argv[3])
+print('server INSERT ... SELECT: %d baris dalam %.3f s = %d baris/s; salinan langkah %d baris dalam %.3f s: %.2fx (target <= 2x)%s'
+      % (int(sys.argv[4]), s, int(sys.argv[4]) / max(s, 1e-9), int(sys.argv[5]), step,
+         step / max(s, 1e-9), '' if sys.argv[4] == sys.argv[5] else '  [jumlah baris berbeda!]'))
+" "$START" "$END" "$STEP" "$ROWS" "$STEP_ROWS"
+done

@@ -1,0 +1,260 @@
+#include "modules/slik/pipeline/update_default_worker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+#include "modules/common/audit_service.h"
+#include "modules/common/sysparam_service.h"
+#include "pkg/database/cancellable_conn.h"
+#include "pkg/logger/logger.h"
+#include "pkg/utils/error.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::slik::pipeline {
+namespace {
+
+constexpr const char* kStepCode = "UpdateDefault";
+constexpr const char* kDone = "✅ Selesai memproses Update Data Default.";
+constexpr const char* kVariantWithoutLoanDefaults = "BPR_OKLUVENDARIMOS";
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return out;
+}
+
+bool IsYa(std::string_view v) { return Upper(v) == "YA"; }
+
+// How long a statement may wait for a free connection of the pool.
+std::chrono::steady_clock::time_point ConnDeadline(const Context& ctx) {
+  return ctx.DeadlineWithin(std::chrono::minutes(5));
+}
+
+std::string Describe(std::string_view format, const std::string& key) {
+  std::string out(format);
+  const size_t at = out.find("%s");
+  if (at != std::string::npos) out.replace(at, 2, key);
+  return out;
+}
+
+}  // namespace
+
+UpdateDefaultWorker::UpdateDefaultWorker(const StepArgs& args)
+    : args_(args), db_utama_(CoreNameOf(args.db_pelaporan)) {}
+
+std::unique_ptr<SlikStep> NewUpdateDefaultWorker(const StepArgs& args) {
+  return std::make_unique<UpdateDefaultWorker>(args);
+}
+
+void UpdateDefaultWorker::Progress(const Context& ctx, int percent, std::string_view message) {
+  // After a stop the entry belongs to the stop: it is never overwritten by a later phase.
+  ctx.Check();
+  args_.store->Update(kStepCode, "processing", percent, std::string(message));
+}
+
+void UpdateDefaultWorker::Run(const Context& ctx) {
+  if (!args_.pool) throw Error("Gagal normalisasi data default SLIK: database utama belum terhubung");
+  try {
+    db_quoted_ = db::QuoteDatabase(db_utama_);
+  } catch (const std::exception& e) {
+    throw Wrap("Gagal normalisasi data default SLIK", e);
+  }
+  RunInputs in;
+  int group = -1;
+  const auto groups = DefaultGroups();
+  for (const DefaultStatement& s : DefaultStatements()) {
+    if (s.group != group) {
+      group = s.group;
+      const auto g = std::find_if(groups.begin(), groups.end(),
+                                  [&](const DefaultGroup& x) { return x.percent == group; });
+      if (g != groups.end())
+        for (int i = 0; i < g->times; ++i) Progress(ctx, g->percent, g->message);
+    }
+    if (hook_) hook_(s.number, ctx);
+    ctx.Check();
+    RunStatement(ctx, s, in);
+  }
+  Progress(ctx, 100, kDone);
+}
+
+const std::string& UpdateDefaultWorker::InitSetting(RunInputs& in) {
+  if (!in.init) in.init = Upper(utils::TrimSpace(args_.sys_param->Get("SLK_SETTING_INISIALISASI_UPDATE_DATA")));
+  return *in.init;
+}
+
+std::string UpdateDefaultWorker::FirstValue(const Context& ctx, const std::string& sql,
+                                            const char* what) {
+  try {
+    db::CancellableConn c(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+    const db::ResultSet rs = c->Query(sql);
+    if (rs.rows.empty() || rs.rows[0].empty() || !rs.rows[0][0]) return "";
+    return *rs.rows[0][0];
+  } catch (const std::exception& e) {
+    ctx.Check();
+    ROVALT_LOG("⚠️ [SLIK UpdateDefault] Gagal membaca {}: {}", what, e.what());
+    return "";
+  }
+}
+
+std::string UpdateDefaultWorker::InputOf(const Context& ctx, DefaultInput input, RunInputs& in) {
+  service::SysParamGetter& sp = *args_.sys_param;
+  switch (input) {
+    case DefaultInput::kNone:
+      return "";
+    case DefaultInput::kKtpCode:
+      if (!in.ktp) {
+        const std::string id = FirstValue(
+            ctx,
+            "SELECT jenis_id FROM " + db::QuoteIdent(db_utama_, "css_kode_jenis_identitas") +
+                " WHERE nama_identitas = 'KTP' ORDER BY jenis_id LIMIT 1",
+            "kode identitas KTP");
+        in.ktp = utils::TrimSpace(id) == "1" ? "1" : "2";
+      }
+      return *in.ktp;
+    case DefaultInput::kPenjaminDefault:
+      if (!in.penjamin) in.penjamin = sp.Get("CSS_KODE_IDENTITAS_PENJAMIN_DEFAULT");
+      return *in.penjamin;
+    case DefaultInput::kKotaKabColumn:
+      if (!in.kota)
+        in.kota = IsYa(sp.Get("SLIK_D01_KOTA_KAB_MENGACU_KE_KOTA_KAB_USAHA")) ? "kota_kab"
+                                                                             : "kota_kab_usaha";
+      return *in.kota;
+    case DefaultInput::kBankCode:
+      if (!in.bank) {
+        std::string code = sp.Get("LBI_SANDI_BANK");
+        if (code.empty())
+          code = FirstValue(ctx,
+                            "SELECT sandi_bank FROM " + db::QuoteIdent(db_utama_, "app_kode_kantor") +
+                                " ORDER BY kode_kantor LIMIT 1",
+                            "sandi bank");
+        in.bank = code;
+      }
+      return *in.bank;
+    case DefaultInput::kKabDefault:
+      if (!in.kab) in.kab = sp.Get("CSS_SETTING_KODE_KAB_DEFAULT");
+      return *in.kab;
+  }
+  return "";
+}
+
+bool UpdateDefaultWorker::GuardHolds(DefaultGuard guard, const std::string& input, RunInputs& in) {
+  service::SysParamGetter& sp = *args_.sys_param;
+  switch (guard) {
+    case DefaultGuard::kAlways:
+      return true;
+    case DefaultGuard::kVariant:
+      // Compared exactly as stored: this one variant name, in this letter case, skips them.
+      if (!in.variant) in.variant = sp.Get("SYS_KODE_VARIAN_QXB");
+      return *in.variant != kVariantWithoutLoanDefaults;
+    case DefaultGuard::kInit:
+      return InitSetting(in) == "YA";
+    case DefaultGuard::kInitIndependen:
+      if (InitSetting(in) != "YA") return false;
+      if (!in.independen)
+        in.independen = sp.Get("SLIK_NILAI_AGUNAN_INDEPENDEN_SAMA_DENGAN_NILAI_AGUNAN_BANK");
+      return IsYa(*in.independen);
+    case DefaultGuard::kUnlessInitTidak:
+      return InitSetting(in) != "TIDAK";
+    case DefaultGuard::kInputSet:
+      return !input.empty();
+  }
+  return false;
+}
+
+void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatement& s,
+                                       RunInputs& in) {
+  const std::string input = InputOf(ctx, s.input, in);
+  if (!GuardHolds(s.guard, input, in)) {
+    ROVALT_LOG("⏭️ [SLIK UpdateDefault] #{} {} dilewati (syarat tidak terpenuhi)", s.number, s.table);
+    return;
+  }
+  const std::string_view kota = s.input == DefaultInput::kKotaKabColumn ? std::string_view(input)
+                                                                        : "kota_kab_usaha";
+  const std::string condition = ExpandDefaultSql(s.condition, db_quoted_, kota);
+  if (s.audit != 0)
+    if (const DefaultAudit* a = FindDefaultAudit(s.audit))
+      logDefaultBatchPerRecord(ctx, *a, s.table, condition);
+  ctx.Check();
+
+  std::string sql = "UPDATE " + db::QuoteIdent(db_utama_, s.table) + " AS t";
+  if (!s.join.empty()) sql += " " + ExpandDefaultSql(s.join, db_quoted_, kota);
+  sql += " SET " + ExpandDefaultSql(s.assignment, db_quoted_, kota) + " WHERE (" + condition + ")";
+  std::vector<db::Value> args;
+  if (s.input == DefaultInput::kKtpCode || s.input == DefaultInput::kPenjaminDefault ||
+      s.input == DefaultInput::kBankCode || s.input == DefaultInput::kKabDefault)
+    args.emplace_back(input);
+
+  const auto t0 = std::chrono::steady_clock::now();
+  try {
+    db::CancellableConn c(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+    const db::ExecResult r = c->Exec(sql, args);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - t0).count();
+    ROVALT_LOG("✅ [SLIK UpdateDefault] #{} {}: {} baris ({} ms)", s.number, s.table,
+               r.affected_rows, ms);
+  } catch (const std::exception& e) {
+    // A statement cut by the stop did not fail: the step ends there.
+    if (ctx.Done()) {
+      ROVALT_LOG("🛑 [SLIK UpdateDefault] #{} {} dihentikan: {}", s.number, s.table, e.what());
+      ctx.Check();
+    }
+    ROVALT_LOG("⚠️ [SLIK UpdateDefault] #{} {} gagal: {}", s.number, s.table, e.what());
+  }
+}
+
+size_t UpdateDefaultWorker::logDefaultBatchPerRecord(const Context& ctx, const DefaultAudit& audit,
+                                                     std::string_view table,
+                                                     const std::string& condition) {
+  if (!args_.audit) return 0;
+  const std::string sql = "SELECT DISTINCT t." + db::QuoteIdent(audit.key_column) + " FROM " +
+                          db::QuoteIdent(db_utama_, table) + " AS t WHERE (" + condition + ")";
+  std::vector<service::AuditAdjustmentEntry> batch;
+  batch.reserve(kAuditChunk);
+  size_t written = 0;
+  auto flush = [&] {
+    if (batch.empty()) return;
+    ctx.Check();
+    try {
+      args_.audit->LogBatch(ctx, batch);
+      written += batch.size();
+    } catch (const std::exception&) {
+      // LogBatch has logged the failure; the default still runs, as without an audit log.
+      ctx.Check();
+    }
+    batch.clear();
+  };
+  try {
+    db::CancellableConn c(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+    c->Stream(sql, {}, [](const std::vector<db::Column>&) {},
+              [&](const db::Row& row) {
+                if (row.empty() || !row[0] || row[0]->empty()) return true;
+                service::AuditAdjustmentEntry e;
+                e.modul = "SLIK";
+                e.periode = args_.periode;
+                e.prefix_table = args_.prefix_table;
+                e.form_code = std::string(audit.form_code);
+                e.table_name = std::string(table);
+                e.record_id = *row[0];
+                e.field_name = std::string(audit.field);
+                e.tipe_penyesuaian = "KODE_DEFAULT";
+                e.nilai_awal = std::string(audit.nilai_awal);
+                e.nilai_baru = std::string(audit.nilai_baru);
+                e.keterangan = Describe(audit.keterangan, *row[0]);
+                batch.push_back(std::move(e));
+                // The next chunk goes out while the keys keep streaming (another connection).
+                if (batch.size() >= kAuditChunk) flush();
+                return true;
+              });
+  } catch (const std::exception& e) {
+    ctx.Check();
+    ROVALT_LOG("⚠️ [SLIK UpdateDefault] Snapshot audit {} {} gagal: {}", table, audit.field,
+               e.what());
+  }
+  // Keys read before a failing read are still about to change: they keep their entries.
+  flush();
+  return written;
+}
+
+}  // namespace rovalt::slik::pipeline

@@ -1,0 +1,74 @@
+#pragma once
+// The default normalisation step ("UpdateDefault"): fills the SLIK code columns of the core
+// tables nasabah, kredit, kre_agunan, kre_kode_jenis_agunan and sid_ref_sektor_ekonomi that the
+// segment builders read, with the statements of update_default_statements.h in their order.
+//
+// Each statement is one set-based UPDATE committed on its own (no enclosing transaction on the
+// live core tables): a statement that fails is logged and passed over; a stop ends the step at
+// once, cutting the statement in flight (KILL QUERY), and nothing is written after it, neither a
+// statement nor a progress message. Every key a fallback default is about to change gets its
+// audit entry, read as a stream and written in batches of at most 500.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modules/slik/pipeline/slik_step.h"
+#include "modules/slik/pipeline/update_default_statements.h"
+
+namespace rovalt::slik::pipeline {
+
+class UpdateDefaultWorker : public SlikStep {
+ public:
+  // Called on the step's task before each statement, with the statement's number; a test holds
+  // the step there. It may block until the context is stopped.
+  using StatementHook = std::function<void(std::string_view number, const Context& ctx)>;
+
+  // Audit entries carry at most this many keys per LogBatch call.
+  static constexpr size_t kAuditChunk = 500;
+
+  // REQUIRES: args.sys_param and args.store set; args.audit may be null (no audit entries).
+  explicit UpdateDefaultWorker(const StepArgs& args);
+
+  void SetStatementHook(StatementHook hook) { hook_ = std::move(hook); }
+
+  // Throws rovalt::Error "proses dibatalkan" once stopped (also when the stop cut a statement);
+  // otherwise returns normally, whatever single statements failed.
+  void Run(const Context& ctx) override;
+
+  // Writes one audit entry for every non-empty distinct key of `table` rows meeting `condition`
+  // (alias t), the rows `audit`'s default is about to change. Failures are logged and passed
+  // over; a stop is thrown. Returns the number of entries written.
+  size_t logDefaultBatchPerRecord(const Context& ctx, const DefaultAudit& audit,
+                                  std::string_view table, const std::string& condition);
+
+  const std::string& DbUtama() const { return db_utama_; }
+
+ private:
+  // Inputs and settings of one run, each read when the first statement needing it is reached.
+  struct RunInputs {
+    std::optional<std::string> ktp, penjamin, kota, bank, kab, variant, init, independen;
+  };
+
+  void RunStatement(const Context& ctx, const DefaultStatement& s, RunInputs& in);
+  void Progress(const Context& ctx, int percent, std::string_view message);
+  std::string InputOf(const Context& ctx, DefaultInput input, RunInputs& in);
+  bool GuardHolds(DefaultGuard guard, const std::string& input, RunInputs& in);
+  const std::string& InitSetting(RunInputs& in);
+  // The first column of the first row of `sql`, "" for none or NULL; a failure is logged and
+  // reads as "" (a stop is thrown).
+  std::string FirstValue(const Context& ctx, const std::string& sql, const char* what);
+
+  StepArgs args_;
+  std::string db_utama_;
+  std::string db_quoted_;
+  StatementHook hook_;
+};
+
+// The factory under which the runner knows the step.
+std::unique_ptr<SlikStep> NewUpdateDefaultWorker(const StepArgs& args);
+
+}  // namespace rovalt::slik::pipeline

@@ -1,0 +1,508 @@
+// The default normalisation step on a demo bank of its own: every key a fallback changes is
+// audited (beyond 500), a run after a full one changes nothing, a stop between statements or in
+// the middle of one ends the step with nothing written after it, and the guards of single
+// statements decide as their settings say.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "http/router.h"
+#include "log_capture.h"
+#include "modules/common/audit_service.h"
+#include "modules/slik/pipeline/update_default_statements.h"
+#include "modules/slik/pipeline/update_default_worker.h"
+#include "modules/slik/slik_module.h"
+#include "pkg/response/json.h"
+#include "slik_fixture.h"
+
+namespace rovalt::testing {
+namespace {
+
+using slik::pipeline::DefaultAudits;
+using slik::pipeline::DefaultGroups;
+using slik::pipeline::DefaultInput;
+using slik::pipeline::DefaultStatement;
+using slik::pipeline::DefaultStatements;
+using slik::pipeline::StepArgs;
+using slik::pipeline::UpdateDefaultWorker;
+
+template <class Pred>
+bool WaitFor(Pred pred) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
+
+// A small demo bank with its reporting database, the audit log and the SLIK module's routes.
+class UdBank {
+ public:
+  UdBank() : main_(ScratchName()) {
+    Drop();
+    const DatabaseConfig c = TestDatabase();
+    const std::string cmd = "cd " + dir_.str() + " && " + std::string(ROVALT_DEMO_BANK) +
+                            " --scale small --rebuild --host " + c.host + " --port " +
+                            std::to_string(c.port) + " --user " + c.user + " --password '" +
+                            c.password + "' --main-db " + main_ + " --sys-db " + main_ +
+                            "_sys >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "demo-bank";
+    pool_ = db::Pool::Create(TestDatabase(main_));
+    pool_->Exec("CREATE DATABASE `" + main_ + "_pelaporan`");
+    audit_ = std::make_unique<service::AuditService>(pool_, main_ + "_pelaporan");
+    audit_->EnsureTable(Context());
+    module_ = std::make_unique<slik::SlikModule>(pool_, sysparam, main_,
+                                                 [](const http::Request&) { return "Uji"; });
+    module_->worker.SetAuditService(audit_.get());
+    // The demo's column is narrower than the six-digit bank code statement 43 writes into it.
+    pool_->Exec("ALTER TABLE kredit MODIFY sumber_dana VARCHAR(10)");
+    root_.Group("/api", [&](http::Router& api) { module_->RegisterRoutes(api); });
+  }
+  ~UdBank() {
+    module_.reset();
+    audit_.reset();
+    pool_.reset();
+    Drop();
+  }
+
+  json::Json Call(const std::string& method, const std::string& path,
+                  const std::multimap<std::string, std::string>& query = {}) {
+    http::Request q;
+    q.method = method;
+    q.path = q.raw_path = path;
+    q.query_params = query;
+    http::Response s;
+    root_.Serve(q, s);
+    last_body = s.body();
+    while (!last_body.empty() && last_body.back() == '\n') last_body.pop_back();
+    return json::Json::parse(s.body());
+  }
+  json::Json Start() {
+    return Call("POST", "/api/slik/hitung/UpdateDefault/hitung",
+                {{"periode", "202512"}, {"prefixTable", "202512_0"}});
+  }
+  json::Json Progress() { return Call("GET", "/api/slik/hitung/UpdateDefault/progress"); }
+  // Starts the step and waits for its end state.
+  json::Json RunToEnd() {
+    const json::Json started = Start();
+    EXPECT_EQ(started["success"], true) << last_body;
+    EXPECT_TRUE(WaitFor([&] { return !worker().IsRunning("UpdateDefault"); }));
+    return Progress();
+  }
+
+  StepArgs Args(progress::Store& store, bool with_audit) {
+    StepArgs a;
+    a.pool = pool_;
+    a.db_pelaporan = main_ + "_pelaporan";
+    a.periode = "202512";
+    a.prefix_table = "202512_0";
+    a.hitung_debius = "YA";
+    a.sys_param = &sysparam;
+    a.audit = with_audit ? audit_.get() : nullptr;
+    a.store = &store;
+    return a;
+  }
+
+  void Exec(const std::string& sql) { pool_->Exec(sql); }
+  std::string Scalar(const std::string& sql) {
+    auto rs = pool_->Query(sql);
+    return rs.rows.empty() || !rs.rows[0][0] ? "<null>" : *rs.rows[0][0];
+  }
+  int64_t Count(const std::string& sql) { return std::stoll(Scalar(sql)); }
+  std::vector<std::string> Column(const std::string& sql) {
+    std::vector<std::string> out;
+    for (const auto& r : pool_->Query(sql).rows) out.push_back(r[0].value_or("<null>"));
+    return out;
+  }
+  // A checksum over every core table the step writes: equal means no row changed.
+  std::string CoreChecksum() {
+    std::string sum;
+    for (const auto& r : pool_->Query("CHECKSUM TABLE nasabah, kredit, kre_agunan, "
+                                      "kre_kode_jenis_agunan, sid_ref_sektor_ekonomi EXTENDED")
+                             .rows)
+      sum += r[0].value_or("") + "=" + r[1].value_or("<null>") + ";";
+    return sum;
+  }
+  std::string Audit() const { return "`" + main_ + "_pelaporan`.sys_audit_adjustment"; }
+  slik::pipeline::WorkerService& worker() { return module_->worker; }
+  const db::PoolPtr& pool() const { return pool_; }
+  const std::string& main() const { return main_; }
+
+  FixedSysParam sysparam;
+  std::string last_body;
+
+ private:
+  void Drop() {
+    for (const char* suffix : {"", "_sys", "_re", "_pelaporan"})
+      AdminExec("DROP DATABASE IF EXISTS `" + main_ + suffix + "`");
+  }
+  TempDir dir_;
+  std::string main_;
+  db::PoolPtr pool_;
+  std::unique_ptr<service::AuditService> audit_;
+  std::unique_ptr<slik::SlikModule> module_;
+  http::Router root_;
+};
+
+// The log lines of a progress entry without their time stamps.
+std::vector<std::string> LogTexts(const json::Json& progress) {
+  std::vector<std::string> out;
+  if (!progress.contains("logs")) return out;
+  for (const auto& line : progress["logs"]) {
+    const std::string s = line.get<std::string>();
+    const size_t sep = s.find("] ");
+    out.push_back(sep == std::string::npos ? s : s.substr(sep + 2));
+  }
+  return out;
+}
+
+// Customers beyond the small bank's 200, so that more than one audit chunk is needed.
+void AddCustomers(UdBank& bank, int n) {
+  std::string sql = "INSERT INTO nasabah (nasabah_id, nama_nasabah, jenis_kelamin, status_marital) VALUES ";
+  for (int i = 1; i <= n; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "UD%05d", i);
+    sql += std::string(i > 1 ? "," : "") + "('" + id + "', 'Nasabah Uji " + std::to_string(i) +
+           "', 'P', 'Single')";
+  }
+  bank.Exec(sql);
+}
+
+TEST(SlikUpdateDefaultTable, StatementsGroupsAndAuditsAreWhole) {
+  const auto statements = DefaultStatements();
+  ASSERT_EQ(statements.size(), 92u);
+  std::vector<std::string> numbers;
+  int audited = 0, last_group = 0;
+  std::set<int> groups_used;
+  for (const DefaultStatement& s : statements) {
+    numbers.emplace_back(s.number);
+    EXPECT_GE(s.group, last_group) << s.number;  // groups run in rising order
+    last_group = s.group;
+    groups_used.insert(s.group);
+    if (s.audit) ++audited;
+    const std::string sql = slik::pipeline::ExpandDefaultSql(
+        std::string(s.join) + " " + std::string(s.assignment) + " " + std::string(s.condition),
+        "`core`", "kota_kab");
+    EXPECT_EQ(sql.find('{'), std::string::npos) << s.number << ": " << sql;
+    const bool binds = s.input == DefaultInput::kKtpCode ||
+                       s.input == DefaultInput::kPenjaminDefault ||
+                       s.input == DefaultInput::kBankCode || s.input == DefaultInput::kKabDefault;
+    EXPECT_EQ(std::count(sql.begin(), sql.end(), '?'), binds ? 1 : 0) << s.number;
+  }
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 90; ++i) {
+    if (i == 18) expected.push_back("18m");
+    if (i == 19) expected.push_back("19m");
+    expected.push_back(std::to_string(i));
+  }
+  EXPECT_EQ(numbers, expected);
+  EXPECT_EQ(audited, 10);
+  std::set<int> groups;
+  for (const auto& g : DefaultGroups()) groups.insert(g.percent);
+  EXPECT_EQ(groups, groups_used);
+  EXPECT_EQ(DefaultGroups().size(), 19u);
+  EXPECT_EQ(DefaultAudits().size(), 10u);
+  EXPECT_EQ(slik::pipeline::ExpandDefaultSql("t.a = {clean t.b} AND {empty t.c}", "`x`"),
+            "t.a = REPLACE(REPLACE(REPLACE(REPLACE(t.b, '.', ''), '-', ''), '/', ''), ' ', '') "
+            "AND (t.c IS NULL OR t.c = '')");
+}
+
+// Acceptance: 800 customers lose their gender, a run gives all of them "L" and each one audit
+// entry (more than one LogBatch chunk), and the run after that changes nothing.
+TEST(SlikUpdateDefault, EveryChangedKeyIsAuditedAndARepeatChangesNothing) {
+  UdBank bank;
+  AddCustomers(bank, 700);
+  LogCapture log;
+  json::Json p = bank.RunToEnd();
+  ASSERT_EQ(p["status"], "done") << p.dump();
+  // No statement of the table fails on the demo bank's core tables.
+  for (const std::string& line : log.Lines()) {
+    if (line.find("[SLIK UpdateDefault]") != std::string::npos) {
+      EXPECT_EQ(line.find("gagal"), std::string::npos) << line;
+    }
+  }
+
+  const std::vector<std::string> ids =
+      bank.Column("SELECT nasabah_id FROM nasabah ORDER BY nasabah_id LIMIT 800");
+  ASSERT_EQ(ids.size(), 800u);
+  bank.Exec("UPDATE nasabah SET jenis_kelamin = NULL WHERE nasabah_id IN "
+            "(SELECT nasabah_id FROM (SELECT nasabah_id FROM nasabah ORDER BY nasabah_id LIMIT 800) x)");
+  const std::string before = bank.Scalar("SELECT COALESCE(MAX(id), 0) FROM " + bank.Audit());
+
+  p = bank.RunToEnd();
+  EXPECT_EQ(p["status"], "done");
+  EXPECT_EQ(p["progress"], 100);
+  EXPECT_EQ(p["message"], "✅ Selesai. Proses UpdateDefault selesai diproses.");
+  std::vector<std::string> want = {"🚀 Memulai proses UpdateDefault..."};
+  for (const auto& g : DefaultGroups()) want.emplace_back(g.message);
+  want.emplace_back("✅ Selesai memproses Update Data Default.");
+  want.emplace_back("✅ Selesai. Proses UpdateDefault selesai diproses.");
+  EXPECT_EQ(LogTexts(p), want);
+
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM nasabah WHERE jenis_kelamin = 'L' AND nasabah_id IN "
+                       "(SELECT nasabah_id FROM (SELECT nasabah_id FROM nasabah ORDER BY nasabah_id "
+                       "LIMIT 800) x)"),
+            800);
+  const std::string fresh = " FROM " + bank.Audit() + " WHERE id > " + before;
+  EXPECT_EQ(bank.Count("SELECT COUNT(*)" + fresh), 800);
+  EXPECT_EQ(bank.Count("SELECT COUNT(*)" + fresh +
+                       " AND modul = 'SLIK' AND periode = '202512' AND prefix_table = '202512_0'"
+                       " AND form_code = 'D01' AND table_name = 'nasabah' AND field_name = 'jenis_kelamin'"
+                       " AND tipe_penyesuaian = 'KODE_DEFAULT' AND nilai_awal = '' AND nilai_baru = 'L'"
+                       " AND keterangan = CONCAT('Fallback default jenis kelamin ''L'' (Laki-laki) "
+                       "nasabah CIF ', record_id)"),
+            800);
+  std::vector<std::string> audited = bank.Column("SELECT record_id" + fresh + " ORDER BY record_id");
+  EXPECT_EQ(audited, ids);
+
+  const std::string sum = bank.CoreChecksum();
+  const std::string entries = bank.Scalar("SELECT COUNT(*) FROM " + bank.Audit());
+  p = bank.RunToEnd();
+  EXPECT_EQ(p["status"], "done");
+  EXPECT_EQ(bank.CoreChecksum(), sum);
+  EXPECT_EQ(bank.Scalar("SELECT COUNT(*) FROM " + bank.Audit()), entries);
+}
+
+// A hook that holds the step before one statement until the run is stopped, and records every
+// statement the step reached.
+struct Pause {
+  std::mutex mu;
+  std::condition_variable_any cv;
+  std::string at;
+  bool paused = false;
+  bool released = false;  // the step goes on only once the test has read the stop's own entry
+  std::vector<std::string> reached;
+
+  UpdateDefaultWorker::StatementHook Hook() {
+    return [this](std::string_view number, const Context& ctx) {
+      std::unique_lock lk(mu);
+      reached.emplace_back(number);
+      if (number != at) return;
+      paused = true;
+      cv.notify_all();
+      cv.wait_for(lk, ctx.stop_token(), std::chrono::seconds(120), [] { return false; });
+      cv.wait_for(lk, std::chrono::seconds(120), [this] { return released; });
+    };
+  }
+  void Release() {
+    std::lock_guard lk(mu);
+    released = true;
+    cv.notify_all();
+  }
+  bool WaitPaused() {
+    return WaitFor([&] {
+      std::lock_guard lk(mu);
+      return paused;
+    });
+  }
+};
+
+void HoldBefore(UdBank& bank, Pause& pause) {
+  bank.worker().AddStep("UpdateDefault", [&pause](const StepArgs& a) {
+    auto w = std::make_unique<UpdateDefaultWorker>(a);
+    w->SetStatementHook(pause.Hook());
+    return std::unique_ptr<slik::pipeline::SlikStep>(std::move(w));
+  }, false);
+}
+
+// Acceptance: a stop while the step waits between statements 8 and 9.
+TEST(SlikUpdateDefault, StopBetweenStatementsEndsTheStepThere) {
+  UdBank bank;
+  bank.Exec("UPDATE nasabah SET jenis_kelamin = NULL, jumlah_tanggungan = NULL, "
+            "tempat_bekerja = NULL ORDER BY nasabah_id LIMIT 5");
+  const int64_t no_tanggungan = bank.Count("SELECT COUNT(*) FROM nasabah WHERE jumlah_tanggungan IS NULL");
+  const int64_t no_tempat = bank.Count("SELECT COUNT(*) FROM nasabah WHERE tempat_bekerja IS NULL");
+  ASSERT_GE(no_tanggungan, 5);
+  Pause pause;
+  pause.at = "9";
+  HoldBefore(bank, pause);
+  ASSERT_EQ(bank.Start()["success"], true) << bank.last_body;
+  ASSERT_TRUE(pause.WaitPaused());
+
+  bank.Call("POST", "/api/slik/hitung/UpdateDefault/stop");
+  EXPECT_EQ(bank.last_body, R"({"success":true,"message":"Proses Form UpdateDefault dihentikan."})");
+  json::Json p = bank.Progress();
+  EXPECT_EQ(p["status"], "stopped");
+  EXPECT_EQ(p["progress"], 100);
+  EXPECT_EQ(p["message"], "🛑 Proses UpdateDefault dihentikan pengguna.");
+  pause.Release();
+  ASSERT_TRUE(WaitFor([&] { return bank.Progress()["message"] == "🛑 Proses UpdateDefault dihentikan."; }));
+  p = bank.Progress();
+  EXPECT_EQ(p["status"], "stopped");
+  EXPECT_EQ(p["progress"], 100);
+  EXPECT_EQ(p["message"], "🛑 Proses UpdateDefault dihentikan.");
+  const std::vector<std::string> logs = LogTexts(p);
+  ASSERT_GE(logs.size(), 2u);
+  EXPECT_EQ(logs[logs.size() - 2], "🛑 Proses UpdateDefault dihentikan pengguna.");
+  EXPECT_EQ(logs.back(), "🛑 Proses UpdateDefault dihentikan.");
+  for (const std::string& l : logs) EXPECT_EQ(l.find("Memproses data pekerjaan"), std::string::npos);
+
+  {
+    std::lock_guard lk(pause.mu);
+    EXPECT_EQ(pause.reached.back(), "9");
+    EXPECT_EQ(pause.reached.size(), 9u);
+  }
+  // Statement 8 ran; 9 and 10 did not.
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM nasabah WHERE jenis_kelamin IS NULL"), 0);
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM nasabah WHERE jumlah_tanggungan IS NULL"), no_tanggungan);
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM nasabah WHERE tempat_bekerja IS NULL"), no_tempat);
+
+  bank.Call("POST", "/api/slik/hitung/UpdateDefault/stop");
+  EXPECT_EQ(bank.last_body,
+            R"({"success":false,"message":"❌ Tidak ada proses berjalan untuk Form UpdateDefault."})");
+  EXPECT_EQ(bank.Progress()["message"], "🛑 Proses UpdateDefault dihentikan.");
+}
+
+// A stop while a statement waits for a row lock cuts that statement: it is not left to run on
+// (or to wait out the server's lock time-out), and its change is not kept.
+TEST(SlikUpdateDefault, StopCutsTheStatementInFlight) {
+  UdBank bank;
+  bank.Exec("UPDATE nasabah SET no_cif_slik = NULL ORDER BY nasabah_id LIMIT 3");
+  const std::string locked =
+      bank.Scalar("SELECT nasabah_id FROM nasabah WHERE no_cif_slik IS NULL ORDER BY nasabah_id LIMIT 1");
+  const int64_t no_cif = bank.Count("SELECT COUNT(*) FROM nasabah WHERE no_cif_slik IS NULL");
+  db::Conn holder = bank.pool()->Acquire();
+  holder.Begin();
+  holder.Query("SELECT nasabah_id FROM nasabah WHERE nasabah_id = ? FOR UPDATE", {locked});
+
+  Pause pause;  // records only
+  pause.released = true;
+  HoldBefore(bank, pause);
+  LogCapture log;
+  ASSERT_EQ(bank.Start()["success"], true) << bank.last_body;
+  const std::string waiting = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                              "'UPDATE `" + bank.main() + "`.`nasabah` AS t SET t.no_cif_slik%'";
+  ASSERT_TRUE(WaitFor([&] { return bank.Scalar(waiting) == "1"; }));
+
+  bank.Call("POST", "/api/slik/hitung/UpdateDefault/stop");
+  EXPECT_EQ(bank.last_body, R"({"success":true,"message":"Proses Form UpdateDefault dihentikan."})");
+  // The lock is still held while the step ends: the statement was cut, it did not wait out the
+  // server's lock time-out.
+  const bool ended = WaitFor([&] { return bank.Progress()["message"] == "🛑 Proses UpdateDefault dihentikan."; });
+  EXPECT_EQ(bank.Scalar(waiting), "0");
+  holder.Rollback();
+  ASSERT_TRUE(ended);
+  const std::string cut = "🛑 [SLIK UpdateDefault] #1 nasabah dihentikan: Query execution was interrupted";
+  const auto lines = log.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), cut), lines.end());
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM nasabah WHERE no_cif_slik IS NULL"), no_cif);
+  std::lock_guard lk(pause.mu);
+  EXPECT_EQ(pause.reached, std::vector<std::string>{"1"});
+}
+
+// Guards and bound inputs of single statements, each case one run of the whole step (no audit
+// service: the statements run and nothing is audited).
+TEST(SlikUpdateDefault, GuardsDecideAsTheirSettingsSay) {
+  UdBank bank;
+  const std::vector<std::string> k =
+      bank.Column("SELECT no_rekening FROM kredit ORDER BY no_rekening LIMIT 3");
+  const std::vector<std::string> n =
+      bank.Column("SELECT nasabah_id FROM nasabah ORDER BY nasabah_id LIMIT 2");
+  const std::string a1 = bank.Scalar("SELECT agunan_id FROM kre_agunan ORDER BY agunan_id LIMIT 1");
+  ASSERT_EQ(k.size(), 3u);
+  ASSERT_EQ(n.size(), 2u);
+  auto fill = [&](std::string s) {
+    const std::map<std::string, std::string> keys = {{"{K1}", k[0]}, {"{K2}", k[1]}, {"{K3}", k[2]},
+                                                     {"{N1}", n[0]}, {"{N2}", n[1]}, {"{A1}", a1}};
+    for (const auto& [token, value] : keys)
+      for (size_t at; (at = s.find(token)) != std::string::npos;) s.replace(at, token.size(), value);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> settings;
+    std::vector<std::string> setup;
+    std::vector<std::pair<std::string, std::string>> checks;  // query, expected value
+  };
+  const std::string kredit_k1 = " FROM kredit WHERE no_rekening = '{K1}'";
+  const std::vector<Case> cases = {
+      {"variant spelled exactly skips 35-37", {{"SYS_KODE_VARIAN_QXB", "BPR_OKLUVENDARIMOS"}},
+       {"UPDATE kredit SET slik_kode_kategori_debitur = NULL, slik_kode_orientasi_penggunaan = '' "
+        "WHERE no_rekening = '{K1}'"},
+       {{"SELECT slik_kode_kategori_debitur" + kredit_k1, "<null>"},
+        {"SELECT slik_kode_orientasi_penggunaan" + kredit_k1, ""}}},
+      {"variant in another letter case runs 35-37", {{"SYS_KODE_VARIAN_QXB", "bpr_okluvendarimos"}},
+       {"UPDATE kredit SET slik_kode_kategori_debitur = NULL, slik_kode_orientasi_penggunaan = '' "
+        "WHERE no_rekening = '{K1}'"},
+       {{"SELECT slik_kode_kategori_debitur" + kredit_k1, "NU"},
+        {"SELECT slik_kode_orientasi_penggunaan" + kredit_k1, "3"}}},
+      {"15 binds its setting even when empty", {},
+       {"UPDATE kredit SET slik_kode_identitas_penjamin = NULL WHERE no_rekening = '{K1}'"},
+       {{"SELECT slik_kode_identitas_penjamin" + kredit_k1, ""}}},
+      {"15 binds its setting", {{"CSS_KODE_IDENTITAS_PENJAMIN_DEFAULT", "9"}},
+       {"UPDATE kredit SET slik_kode_identitas_penjamin = NULL WHERE no_rekening = '{K1}'"},
+       {{"SELECT slik_kode_identitas_penjamin" + kredit_k1, "9"}}},
+      {"43 without any bank code leaves sumber_dana", {},
+       {"UPDATE app_kode_kantor SET sandi_bank = NULL",
+        "UPDATE kredit SET sumber_dana = '01' WHERE no_rekening = '{K1}'",
+        "UPDATE kredit SET sumber_dana = NULL WHERE no_rekening = '{K2}'"},
+       {{"SELECT sumber_dana" + kredit_k1, "01"},
+        {"SELECT sumber_dana FROM kredit WHERE no_rekening = '{K2}'", "<null>"}}},
+      {"43 takes LBI_SANDI_BANK", {{"LBI_SANDI_BANK", "600123"}},
+       {"UPDATE kredit SET sumber_dana = '01' WHERE no_rekening = '{K1}'",
+        "UPDATE kredit SET sumber_dana = NULL WHERE no_rekening = '{K2}'"},
+       {{"SELECT sumber_dana" + kredit_k1, "600123"},
+        {"SELECT sumber_dana FROM kredit WHERE no_rekening = '{K2}'", "600123"}}},
+      {"43 falls back to the first office's bank code", {},
+       {"UPDATE app_kode_kantor SET sandi_bank = '600999'",
+        "UPDATE app_kode_kantor SET sandi_bank = '600777' ORDER BY kode_kantor LIMIT 1",
+        "UPDATE kredit SET sumber_dana = '' WHERE no_rekening = '{K1}'"},
+       {{"SELECT sumber_dana" + kredit_k1, "600777"}}},
+      {"34 sets every row that is not 000", {},
+       {"UPDATE kredit SET slik_kode_akad_pembiayaan = NULL WHERE no_rekening = '{K1}'",
+        "UPDATE kredit SET slik_kode_akad_pembiayaan = '123' WHERE no_rekening = '{K2}'",
+        "UPDATE kredit SET slik_kode_akad_pembiayaan = '' WHERE no_rekening = '{K3}'"},
+       {{"SELECT COUNT(*) FROM kredit WHERE COALESCE(slik_kode_akad_pembiayaan, '') <> '000'", "0"}}},
+      {"init setting empty: 60-64 do not run, 87 does", {},
+       {"UPDATE kre_agunan SET slik_kode_jenis_pengikatan = NULL, jenis_pengikatan = NULL, "
+        "ikatan_agunan_detail = 'c' WHERE agunan_id = '{A1}'",
+        "UPDATE nasabah SET slik_kode_pekerjaan = NULL, sandi_pekerjaan = 'PETANI' WHERE nasabah_id = '{N1}'"},
+       {{"SELECT slik_kode_jenis_pengikatan FROM kre_agunan WHERE agunan_id = '{A1}'", "<null>"},
+        {"SELECT slik_kode_pekerjaan FROM nasabah WHERE nasabah_id = '{N1}'", "005"}}},
+      {"init setting YA (trimmed, any case): 61 maps c to 01",
+       {{"SLK_SETTING_INISIALISASI_UPDATE_DATA", " ya "}},
+       {"UPDATE kre_agunan SET slik_kode_jenis_pengikatan = NULL, jenis_pengikatan = NULL, "
+        "ikatan_agunan_detail = 'c' WHERE agunan_id = '{A1}'"},
+       {{"SELECT slik_kode_jenis_pengikatan FROM kre_agunan WHERE agunan_id = '{A1}'", "01"}}},
+      {"init setting TIDAK: 87 does not run", {{"SLK_SETTING_INISIALISASI_UPDATE_DATA", "tidak"}},
+       {"UPDATE nasabah SET slik_kode_pekerjaan = NULL, sandi_pekerjaan = 'PETANI' WHERE nasabah_id = '{N1}'"},
+       {{"SELECT slik_kode_pekerjaan FROM nasabah WHERE nasabah_id = '{N1}'", "<null>"}}},
+      {"28 takes kota_kab when its setting is YA",
+       {{"SLIK_D01_KOTA_KAB_MENGACU_KE_KOTA_KAB_USAHA", "Ya"}},
+       {"UPDATE nasabah SET kota_kab = '0391', kota_kab_usaha = '0392', slik_kode_kota_kab = NULL "
+        "WHERE nasabah_id = '{N1}'"},
+       {{"SELECT slik_kode_kota_kab FROM nasabah WHERE nasabah_id = '{N1}'", "0391"}}},
+      {"28 takes kota_kab_usaha otherwise", {{"SLIK_D01_KOTA_KAB_MENGACU_KE_KOTA_KAB_USAHA", "TIDAK"}},
+       {"UPDATE nasabah SET kota_kab = '0391', kota_kab_usaha = '0392', slik_kode_kota_kab = NULL "
+        "WHERE nasabah_id = '{N1}'"},
+       {{"SELECT slik_kode_kota_kab FROM nasabah WHERE nasabah_id = '{N1}'", "0392"}}},
+      {"6 without a KTP row: jenis_id 2 is the KTP code", {},
+       {"DELETE FROM css_kode_jenis_identitas WHERE nama_identitas = 'KTP'",
+        "UPDATE nasabah SET jenis_id = '1', slik_jenis_id = NULL WHERE nasabah_id = '{N1}'",
+        "UPDATE nasabah SET jenis_id = '2', slik_jenis_id = '' WHERE nasabah_id = '{N2}'"},
+       {{"SELECT slik_jenis_id FROM nasabah WHERE nasabah_id = '{N1}'", "2"},
+        {"SELECT slik_jenis_id FROM nasabah WHERE nasabah_id = '{N2}'", "1"}}},
+  };
+  const std::string entries = bank.Scalar("SELECT COUNT(*) FROM " + bank.Audit());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bank.sysparam.values = c.settings;
+    for (const std::string& sql : c.setup) bank.Exec(fill(sql));
+    auto store = progress::NewStore();
+    UpdateDefaultWorker worker(bank.Args(*store, false));
+    worker.Run(Context());
+    EXPECT_EQ(store->Get("UpdateDefault").message, "✅ Selesai memproses Update Data Default.");
+    for (const auto& [sql, want] : c.checks) EXPECT_EQ(bank.Scalar(fill(sql)), want) << sql;
+  }
+  EXPECT_EQ(bank.Scalar("SELECT COUNT(*) FROM " + bank.Audit()), entries);
+}
+
+}  // namespace
+}  // namespace rovalt::testing

@@ -22,6 +22,7 @@ import { registerDatakitTests } from './datakit.mjs';
 import { registerMaintenanceTests } from './maintenance.mjs';
 import { registerSchedulerTests } from './scheduler.mjs';
 import { registerShellTests } from './shell.mjs';
+import { registerSlikHitungTests } from './slik_hitung.mjs';
 import { registerUpdaterTests } from './updater.mjs';
 import { captchaRecorder } from './common.mjs';
 
@@ -223,6 +224,7 @@ registerUpdaterTests(test, { page: () => page, assert, out: OUT });
 registerDatakitTests(test, { browser: () => browser, assert, out: OUT });
 registerDashboardTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerConsoleTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerSlikHitungTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

@@ -1,7 +1,9 @@
 // A page for the browser tests only, never part of the product: it shows the audit viewer
 // opened the way the SLIK report toolbar opens it, on report 202511 and its tab F01, and reads
 // the real server. The test names the server's address in `?api=` and hands over the session
-// token of a real sign-in through `window.openAuditViewer`.
+// token of a real sign-in through `window.openAuditViewer`. `window.openSlikHitung` puts up a
+// stand-in for a SLIK report screen: its "Hitung" button opens the calculation dialog of the
+// report the test names, in the "Proses Hitung" window the report screens use.
 import '@fontsource/inter/400.css';
 import '@fontsource/inter/500.css';
 import '@fontsource/inter/600.css';
@@ -12,9 +14,17 @@ import { createRoot } from 'react-dom/client';
 import { registerSession } from '@/lib/session';
 import { secureSet } from '@/lib/secureStorage';
 
+interface SlikHitungReport {
+  periode: string;
+  prefixTable: string;
+  tglLunasMulai?: string;
+  tglLunasSelesai?: string;
+}
+
 declare global {
   interface Window {
     openAuditViewer?: (token: string) => Promise<void>;
+    openSlikHitung?: (token: string, report: SlikHitungReport) => Promise<void>;
   }
 }
 
@@ -38,6 +48,44 @@ window.openAuditViewer = async (token: string) => {
         formCode="F01"
         title="Audit Penyesuaian & Nilai Default Sistem (SLIK)"
       />
+    );
+  }
+  createRoot(document.getElementById('root')!).render(<Harness />);
+};
+
+window.openSlikHitung = async (token: string, report: SlikHitungReport) => {
+  registerSession({ getToken: () => token, onSessionExpired: () => {} });
+  const [{ SlikProsesHitung }, { Modal }, { GlobalAlertListener }] = await Promise.all([
+    import('@/features/slik/hitung/SlikProsesHitung'),
+    import('@/components/Modal'),
+    import('@/features/shell/GlobalAlertListener'),
+  ]);
+  function Harness() {
+    const [open, setOpen] = useState(false);
+    const [closedBy, setClosedBy] = useState('');
+    return (
+      <div className="p-6">
+        <p data-testid="slik-host-closed">{closedBy}</p>
+        <button type="button" className="rounded bg-blue-600 px-4 py-2 text-white" onClick={() => setOpen(true)}>
+          Hitung
+        </button>
+        {open && (
+          <Modal title="Proses Hitung" size="3xl" onClose={() => setOpen(false)}>
+            <SlikProsesHitung
+              {...report}
+              onPrev={() => {
+                setClosedBy('prev');
+                setOpen(false);
+              }}
+              onNext={() => {
+                setClosedBy('next');
+                setOpen(false);
+              }}
+            />
+          </Modal>
+        )}
+        <GlobalAlertListener />
+      </div>
     );
   }
   createRoot(document.getElementById('root')!).render(<Harness />);

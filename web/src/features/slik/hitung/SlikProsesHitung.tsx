@@ -1,0 +1,328 @@
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { CheckCircle2, Circle, ClipboardCopy, Play, Square } from 'lucide-react';
+import { useAlertStore } from '@/stores/alertStore';
+import { lookupLunasRange, readProgress, startStep, stopStep, type StartParams } from './slikHitungApi';
+import {
+  REQUIRED_STEP,
+  STEPS,
+  copyLogText,
+  elapsedText,
+  isLunasPrefix,
+  isPlainPrefix,
+  mergedLogs,
+  rangeFromPrefix,
+  type StepKey,
+  type StepStatus,
+} from './slikHitungLogic';
+import { SlikHitungRun, type RunApi, type RunState } from './slikHitungRun';
+
+export interface SlikProsesHitungProps {
+  /** YYYYMM */
+  periode: string;
+  /** The report instance's table prefix. */
+  prefixTable: string;
+  /** A paid-off report's range as the host knows it. */
+  tglLunasMulai?: string;
+  tglLunasSelesai?: string;
+  /** Both close the dialog; onNext also refreshes the host's figures. */
+  onPrev: () => void;
+  onNext: () => void;
+  setReportResult?: (text: string) => void;
+  /** For the tests: the step endpoints. */
+  api?: RunApi;
+}
+
+const DEFAULT_API: RunApi = {
+  start: (key, params, signal) => startStep(key, params, signal),
+  progress: (key, signal) => readProgress(key, signal),
+  stop: (key) => stopStep(key),
+};
+
+const BADGE: Record<StepStatus | 'waiting', { text: string; tone: string }> = {
+  processing: { text: 'Proses', tone: 'bg-blue-100 text-blue-700 dark:bg-blue-500/15 dark:text-blue-300' },
+  done: { text: 'Selesai', tone: 'bg-emerald-100 text-emerald-700 dark:bg-emerald-500/15 dark:text-emerald-300' },
+  error: { text: 'Kendala', tone: 'bg-red-100 text-red-700 dark:bg-red-500/15 dark:text-red-300' },
+  stopped: { text: 'Stop', tone: 'bg-amber-100 text-amber-800 dark:bg-amber-500/15 dark:text-amber-300' },
+  waiting: { text: 'Menunggu', tone: 'bg-slate-100 text-slate-600 dark:bg-slate-800 dark:text-slate-300' },
+};
+
+async function copyText(value: string): Promise<void> {
+  if (navigator.clipboard?.writeText) {
+    await navigator.clipboard.writeText(value);
+    return;
+  }
+  // Outside a secure context the selection copy still works.
+  const area = document.createElement('textarea');
+  area.value = value;
+  document.body.appendChild(area);
+  area.select();
+  document.execCommand('copy');
+  area.remove();
+}
+
+/** The calculation dialog of one SLIK report instance, drawn inside the host's "Proses Hitung". */
+export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunasSelesai, onPrev, onNext, setReportResult, api = DEFAULT_API }: SlikProsesHitungProps) {
+  const [state, setState] = useState<RunState | null>(null);
+  const runRef = useRef<SlikHitungRun | null>(null);
+  if (runRef.current === null) runRef.current = new SlikHitungRun({ api, onChange: setState });
+  const run = runRef.current;
+  const view = state ?? run.state;
+
+  const [selected, setSelected] = useState<Set<StepKey>>(() => new Set(STEPS.map((s) => s.key)));
+  const [elapsed, setElapsed] = useState(0);
+  const [copied, setCopied] = useState(false);
+  const lunas = isLunasPrefix(prefixTable);
+  const [range, setRange] = useState(() => ({ mulai: tglLunasMulai ?? '', selesai: tglLunasSelesai ?? '' }));
+  const logBox = useRef<HTMLDivElement>(null);
+
+  // Leaving during a run stops the running step without asking.
+  useEffect(() => {
+    run.attach();
+    return () => run.dispose();
+  }, [run]);
+
+  useEffect(() => {
+    if (!lunas) return;
+    let alive = true;
+    (async () => {
+      let mulai = tglLunasMulai ?? '';
+      let selesai = tglLunasSelesai ?? '';
+      if ((!mulai || !selesai) && isPlainPrefix(prefixTable)) {
+        const found = await lookupLunasRange(prefixTable);
+        if (found.mulai) mulai = found.mulai;
+        if (found.selesai) selesai = found.selesai;
+      }
+      const derived = rangeFromPrefix(prefixTable);
+      if (!mulai) mulai = derived.mulai;
+      if (!selesai) selesai = derived.selesai;
+      if (alive) setRange({ mulai, selesai });
+    })();
+    return () => {
+      alive = false;
+    };
+  }, [lunas, prefixTable, tglLunasMulai, tglLunasSelesai]);
+
+  useEffect(() => {
+    if (!view.processing) return;
+    const t = setInterval(() => setElapsed((s) => s + 1), 1000);
+    return () => clearInterval(t);
+  }, [view.processing]);
+
+  const merged = useMemo(() => mergedLogs(view.steps), [view.steps]);
+  useEffect(() => {
+    // Only the log panel scrolls: the window around it stays where the user left it.
+    const box = logBox.current;
+    if (box) box.scrollTop = box.scrollHeight;
+  }, [merged]);
+
+  const allSelected = selected.size === STEPS.length;
+  const selectedCount = selected.size;
+  const doneCount = STEPS.filter((s) => view.steps[s.key].status === 'done').length;
+  const errorCount = STEPS.filter((s) => view.steps[s.key].status === 'error').length;
+  const bothDates = lunas && range.mulai !== '' && range.selesai !== '';
+
+  const toggle = (key: StepKey) => {
+    if (key === REQUIRED_STEP || view.processing) return;
+    setSelected((prev) => {
+      const next = new Set(prev);
+      if (next.has(key)) next.delete(key);
+      else next.add(key);
+      return next;
+    });
+  };
+  const toggleAll = () => {
+    if (view.processing) return;
+    setSelected(allSelected ? new Set([REQUIRED_STEP]) : new Set(STEPS.map((s) => s.key)));
+  };
+
+  const begin = () => {
+    const { showAlert } = useAlertStore.getState();
+    showAlert({
+      icon: 'question',
+      title: 'Mulai Proses Hitung SLIK?',
+      text: 'Apakah Anda yakin ingin memulai proses kalkulasi dan integrasi data SLIK?',
+      showCancelButton: true,
+      confirmButtonText: 'Ya, Mulai',
+      cancelButtonText: 'Batal',
+      onResult: ({ isConfirmed }) => {
+        if (!isConfirmed) return;
+        const params: StartParams = { periode, prefixTable };
+        if (bothDates) {
+          params.tglLunasMulai = range.mulai;
+          params.tglLunasSelesai = range.selesai;
+        }
+        setElapsed(0);
+        void run.run([...selected], params).then((outcome) => {
+          if (!outcome) return;
+          setReportResult?.(outcome.result);
+          if (!outcome.alert) return;
+          useAlertStore.getState().showAlert({
+            ...outcome.alert,
+            confirmButtonText: 'Tutup & Refresh',
+            onResult: () => onNext(),
+          });
+        });
+      },
+    });
+  };
+
+  const cancel = () => {
+    useAlertStore.getState().showAlert({
+      icon: 'warning',
+      title: 'Batalkan Proses?',
+      text: 'Apakah Anda yakin ingin menghentikan proses perhitungan SLIK yang sedang berjalan?',
+      showCancelButton: true,
+      confirmButtonText: 'Ya, Hentikan',
+      cancelButtonText: 'Batal',
+      onResult: ({ isConfirmed }) => {
+        if (isConfirmed) void run.stop();
+      },
+    });
+  };
+
+  const copyLog = async () => {
+    try {
+      await copyText(copyLogText(view.steps));
+      setCopied(true);
+      setTimeout(() => setCopied(false), 2000);
+    } catch {
+      // Nothing copied: the button keeps its label.
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-4 text-slate-800 dark:text-slate-100" data-testid="slik-proses-hitung">
+      <div className="flex flex-wrap items-start justify-between gap-3">
+        <div>
+          <h3 className="text-lg font-semibold">Proses Hitung Pelaporan SLIK OJK</h3>
+          <p className="text-sm text-slate-500 dark:text-slate-400">Eksekusi persiapan data kredit, update default, kalkulasi SLIK, dan rekonsiliasi data pelaporan.</p>
+        </div>
+        <div className="flex flex-wrap gap-2 text-xs font-semibold">
+          <span className="rounded-full bg-blue-50 px-3 py-1 text-blue-700 dark:bg-blue-500/15 dark:text-blue-300">Periode: {periode || '-'}</span>
+          {bothDates && (
+            <span className="rounded-full bg-amber-50 px-3 py-1 text-amber-800 dark:bg-amber-500/15 dark:text-amber-300">
+              Lunas: {range.mulai} s.d {range.selesai}
+            </span>
+          )}
+          <span className="rounded-full bg-slate-100 px-3 py-1 text-slate-700 dark:bg-slate-800 dark:text-slate-200">Prefix: {prefixTable || '-'}</span>
+        </div>
+      </div>
+
+      <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
+        <Tile label="Progres" value={`${view.percent}%`} note={`${doneCount} / ${selectedCount}`} />
+        <Tile label="Sukses" value={String(doneCount)} note="tahap" tone="text-emerald-600 dark:text-emerald-400" />
+        <Tile label="Kendala" value={String(errorCount)} note="tahap" tone={errorCount > 0 ? 'text-red-600 dark:text-red-400' : ''} alert={errorCount > 0} />
+        <Tile label="Waktu" value={elapsedText(elapsed)} note="menit : detik" />
+      </div>
+
+      <div>
+        <div className="h-2 w-full overflow-hidden rounded-full bg-slate-200 dark:bg-slate-800" role="progressbar" aria-valuenow={view.percent} aria-valuemin={0} aria-valuemax={100}>
+          <div className={`h-full rounded-full transition-all duration-300 ${view.percent >= 100 ? 'bg-emerald-500' : 'bg-blue-600'}`} style={{ width: `${view.percent}%` }} />
+        </div>
+        <div className="mt-2 flex items-center justify-between gap-3 text-sm">
+          <p data-testid="slik-hitung-status" className="text-slate-600 dark:text-slate-300">
+            {view.status}
+          </p>
+          <span className="shrink-0 text-xs text-slate-500">
+            {selectedCount} Tahap Terpilih
+          </span>
+        </div>
+      </div>
+
+      <div className="grid gap-4 lg:grid-cols-2">
+        <section className="rounded-xl border border-slate-200 p-3 dark:border-slate-700">
+          <div className="mb-2 flex items-center justify-between">
+            <h4 className="text-sm font-semibold">
+              Tahapan Proses ({selectedCount}/{STEPS.length})
+            </h4>
+            <button type="button" onClick={toggleAll} disabled={view.processing} className="rounded-md px-2 py-1 text-xs font-semibold text-blue-600 hover:bg-blue-50 disabled:opacity-50 dark:text-blue-300 dark:hover:bg-blue-500/10">
+              {allSelected ? 'Kosongkan' : 'Pilih Semua'}
+            </button>
+          </div>
+          <ul className="space-y-2">
+            {STEPS.map((s) => {
+              const on = selected.has(s.key);
+              const badge = BADGE[view.steps[s.key].status ?? 'waiting'];
+              return (
+                <li key={s.key}>
+                  <button
+                    type="button"
+                    data-testid={`slik-step-${s.key}`}
+                    aria-pressed={on}
+                    onClick={() => toggle(s.key)}
+                    className={`flex w-full items-center gap-3 rounded-lg border px-3 py-2 text-left transition ${on ? 'border-blue-300 bg-blue-50/60 dark:border-blue-500/40 dark:bg-blue-500/10' : 'border-slate-200 dark:border-slate-700'}`}
+                  >
+                    {on ? <CheckCircle2 className="h-4 w-4 shrink-0 text-blue-600" /> : <Circle className="h-4 w-4 shrink-0 text-slate-400" />}
+                    <span className="min-w-0 flex-1">
+                      <span className="block text-sm font-semibold">
+                        {s.label}
+                        {s.key === REQUIRED_STEP && <span className="ml-2 rounded bg-slate-200 px-1.5 py-0.5 text-[10px] font-semibold text-slate-600 dark:bg-slate-700 dark:text-slate-300">Wajib</span>}
+                      </span>
+                      <span className="block truncate text-xs text-slate-500 dark:text-slate-400">{s.title}</span>
+                    </span>
+                    <span data-testid={`slik-step-badge-${s.key}`} className={`shrink-0 rounded-full px-2 py-0.5 text-xs font-semibold ${badge.tone}`}>
+                      {badge.text}
+                    </span>
+                  </button>
+                </li>
+              );
+            })}
+          </ul>
+        </section>
+
+        <section className="flex min-h-[16rem] flex-col rounded-xl border border-slate-800 bg-slate-950 p-3 text-slate-100">
+          <div className="mb-2 flex items-center justify-between gap-2">
+            <div className="flex items-center gap-2">
+              <h4 className="text-sm font-semibold">Log Eksekusi Real-time</h4>
+              <span className="rounded bg-slate-800 px-1.5 py-0.5 text-[10px] font-semibold text-slate-300">SLIK OJK</span>
+              {view.processing && <span className="animate-pulse rounded bg-red-600 px-1.5 py-0.5 text-[10px] font-bold text-white">LIVE</span>}
+            </div>
+            <button type="button" onClick={copyLog} className="flex items-center gap-1 rounded-md border border-slate-700 px-2 py-1 text-xs font-semibold hover:bg-slate-800">
+              <ClipboardCopy className="h-3.5 w-3.5" />
+              {copied ? 'Tersalin' : 'Salin Log'}
+            </button>
+          </div>
+          <div ref={logBox} className="max-h-80 min-h-0 flex-1 overflow-y-auto font-mono text-xs leading-relaxed" data-testid="slik-hitung-log">
+            <p className="mb-1 font-semibold text-slate-300">
+              <span>📜</span> <span>Log Proses:</span>
+            </p>
+            {merged.length === 0 ? (
+              <p className="text-slate-500">Belum ada log proses...</p>
+            ) : (
+              merged.map((e, i) => (
+                <p key={i} data-testid="slik-hitung-log-entry" className="whitespace-pre-wrap break-words">
+                  <span className="text-slate-500">{e.time}</span> <span className="text-sky-400">[{e.title}]</span> {e.text}
+                </p>
+              ))
+            )}
+          </div>
+        </section>
+      </div>
+
+      <div className="flex justify-end gap-2 border-t border-slate-200 pt-3 dark:border-slate-700">
+        <button type="button" onClick={onPrev} disabled={view.processing} className="rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-50 dark:border-slate-600 dark:hover:bg-slate-800">
+          Tutup
+        </button>
+        {view.processing ? (
+          <button type="button" onClick={cancel} className="inline-flex items-center gap-2 rounded-lg bg-red-600 px-4 py-2 text-sm font-semibold text-white hover:bg-red-700">
+            <Square className="h-4 w-4" /> Batalkan Proses
+          </button>
+        ) : (
+          <button type="button" onClick={begin} className="inline-flex items-center gap-2 rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white hover:bg-blue-700">
+            <Play className="h-4 w-4" /> Mulai Hitung SLIK
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}
+
+function Tile({ label, value, note, tone = '', alert = false }: { label: string; value: string; note: string; tone?: string; alert?: boolean }) {
+  return (
+    <div data-testid={`slik-tile-${label}`} className={`rounded-xl border p-3 ${alert ? 'border-red-300 bg-red-50 dark:border-red-500/40 dark:bg-red-500/10' : 'border-slate-200 dark:border-slate-700'}`}>
+      <p className="text-xs text-slate-500 dark:text-slate-400">{label}</p>
+      <p className={`text-xl font-semibold ${tone}`}>{value}</p>
+      <p className="text-[11px] text-slate-500">{note}</p>
+    </div>
+  );
+}

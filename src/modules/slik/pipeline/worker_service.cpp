@@ -29,6 +29,7 @@ WorkerService::WorkerService(db::PoolPtr pool, service::SysParamGetter& sys_para
     : store_(progress::NewStore()), sys_param_(sys_param), pool_(std::move(pool)) {
   db_main_name_ = Trim(main_name).empty() ? "bpr_db" : Trim(main_name);
   db_pelaporan_ = db_main_name_ + "_pelaporan";
+  function_slik_ = std::make_unique<FunctionSlik>(pool_, db_main_name_, &sys_param_);
 }
 
 WorkerService::~WorkerService() {
@@ -170,11 +171,13 @@ void WorkerService::ReapFinished() {
 }
 
 void WorkerService::SetDB(db::PoolPtr pool) {
+  function_slik_->SetDB(pool);
   std::lock_guard lk(cfg_mu_);
   pool_ = std::move(pool);
 }
 
 void WorkerService::SetDBName(const std::string& name) {
+  function_slik_->SetDBName(name);
   std::lock_guard lk(cfg_mu_);
   db_main_name_ = name;
   db_pelaporan_ = name + "_pelaporan";

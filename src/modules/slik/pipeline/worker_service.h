@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "modules/slik/pipeline/function_slik.h"
 #include "modules/slik/pipeline/slik_step.h"
 #include "pkg/database/database.h"
 #include "pkg/progress/progress.h"
@@ -54,6 +55,9 @@ class WorkerService {
   void SetAuditService(service::AuditService* audit);
 
   progress::Store& store() { return *store_; }
+  // The process's one segment-builder state, handed to every calculation run; re-pointed with
+  // the runner by SetDB and SetDBName.
+  FunctionSlik& function_slik() { return *function_slik_; }
   std::string DbMainName() const;
   std::string DbPelaporan() const;
 
@@ -74,6 +78,7 @@ class WorkerService {
 
   std::unique_ptr<progress::Store> store_;
   service::SysParamGetter& sys_param_;
+  std::unique_ptr<FunctionSlik> function_slik_;
 
   mutable std::mutex cfg_mu_;
   db::PoolPtr pool_;

@@ -1,0 +1,436 @@
+// The preload caches: each filled with one ordered query per run, so building a row costs map
+// lookups only. Every cache is filled under several forms of its key (debtor ids and account
+// numbers are not written alike across core tables) and every lookup tries several forms.
+
+#include <algorithm>
+
+#include "modules/slik/pipeline/function_slik.h"
+#include "modules/slik/slik_sanitize.h"
+#include "pkg/logger/logger.h"
+
+namespace rovalt::slik::pipeline {
+
+namespace {
+
+std::string Unpadded(std::string_view s) {
+  const auto p = s.find_first_not_of('0');
+  return p == std::string_view::npos ? std::string() : std::string(s.substr(p));
+}
+std::string Padded(const std::string& s, std::size_t n) {
+  return s.size() >= n ? s : std::string(n - s.size(), '0') + s;
+}
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Owner keys of an id as stored: cleaned, as read, trimmed, then (when the cleaned id has more
+// than zeros) unpadded and padded to 6…10. Repeats kept, as the owner list holds them.
+std::vector<std::string> OwnerKeys(const std::string& raw) {
+  const std::string clean = cleanCode(raw), trimmed = TrimUnicode(raw);
+  std::vector<std::string> keys{clean, raw, trimmed};
+  if (const std::string u = Unpadded(clean); !u.empty()) {
+    keys.push_back(u);
+    for (std::size_t n = 6; n <= 10; ++n) keys.push_back(Padded(u, n));
+  }
+  return keys;
+}
+
+// The candidate keys HasPemilik tries for a debtor id or CIF.
+void LookupForms(const std::string& v, std::vector<std::string>& out) {
+  if (v.empty()) return;
+  const std::string clean = cleanCode(v);
+  out.push_back(clean);
+  out.push_back(TrimUnicode(v));
+  if (const std::string u = Unpadded(clean); !u.empty()) out.push_back(u);
+}
+
+std::vector<db::Value> IdArgs(const std::string& id, const std::string& cif) {
+  const std::string ci = cleanCode(id), cc = cleanCode(cif);
+  const std::string ui = Unpadded(ci), uc = Unpadded(cc);
+  return {ci, id, TrimUnicode(id), cc, cif, ui.empty() ? ci : ui, uc.empty() ? cc : uc};
+}
+
+}  // namespace
+
+void FunctionSlik::initSchemaMetadata(const Context& ctx) {
+  std::unique_lock lk(schema_mu_);
+  if (schema_done_) return;
+  const db::PoolPtr pool = Pool();
+  const std::string core = DbUtama();
+  auto count = [&](const std::string& sql, const std::vector<db::Value>& args) -> long {
+    if (!pool) return 0;
+    try {
+      ctx.Check();
+      auto rs = pool->Query(sql, args);
+      return rs.rows.empty() ? 0 : std::atol(rs.rows[0][0].value_or("0").c_str());
+    } catch (const std::exception&) {
+      return 0;
+    }
+  };
+  const char* kCol =
+      "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = ? AND "
+      "LOWER(table_name) = 'kre_agunan' AND LOWER(column_name) = ?";
+  col_rek_agunan_ = "ka.no_rekening_agunan";
+  if (count(kCol, {core, std::string("no_rekening_agunan")}) == 0 &&
+      count(kCol, {core, std::string("no_rekening")}) > 0)
+    col_rek_agunan_ = "ka.no_rekening";
+  has_relasi_table_ = count(
+                          "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = ? "
+                          "AND LOWER(table_name) = 'kre_agunan_relasi'",
+                          {core}) > 0;
+  schema_done_ = true;
+}
+
+std::string FunctionSlik::colRekAgunan() const {
+  std::shared_lock lk(schema_mu_);
+  return col_rek_agunan_;
+}
+bool FunctionSlik::hasRelasiTable() const {
+  std::shared_lock lk(schema_mu_);
+  return has_relasi_table_;
+}
+
+std::string A01SelectList() {
+  std::string out;
+  for (std::string_view c : A01Columns()) {
+    if (!out.empty()) out += ", ";
+    out += "ka." + db::QuoteIdent(c);
+  }
+  return out;
+}
+
+void FunctionSlik::LoadAgunanCache(const Context& ctx) {
+  initSchemaMetadata(ctx);
+  const std::string col = colRekAgunan();
+  const bool relasi = hasRelasiTable();
+  const db::PoolPtr pool = Pool();
+  const std::string core = DbUtama();
+  if (!pool) throw Error("Gagal memuat cache agunan: database belum terhubung");
+  const std::string ka = db::QuoteIdent(core, "kre_agunan");
+  const std::string filter =
+      " (COALESCE(ka.slik_kode_jenis_agunan, '') <> '' OR COALESCE(ka.kode_jenis_agunan, '') <> "
+      "'' OR COALESCE(ka.jenis_agunan_detail, '') <> '' OR ka.agunan_id IS NOT NULL)";
+  std::string sql;
+  if (relasi)
+    sql = "SELECT '' AS rek1, COALESCE(kar.no_rekening, '') AS rek2, " + A01SelectList() +
+          " FROM " + db::QuoteIdent(core, "kre_agunan_relasi") + " kar JOIN " + ka +
+          " ka ON kar.agunan_id = ka.agunan_id WHERE TRIM(COALESCE(kar.no_rekening, '')) <> '' "
+          "AND" + filter + " ORDER BY kar.no_rekening, ka.agunan_id";
+  else
+    sql = "SELECT COALESCE(" + col + ", '') AS rek1, '' AS rek2, " + A01SelectList() + " FROM " +
+          ka + " ka WHERE" + filter + " ORDER BY " + col + ", ka.agunan_id";
+
+  std::unordered_map<std::string, std::vector<CollateralItem>> cache;
+  std::unordered_set<std::string> taken;
+  std::size_t counted = 0;
+  try {
+    ctx.Check();
+    db::Conn conn = pool->Acquire(ctx.DeadlineWithin(std::chrono::minutes(1)));
+    conn.Stream(
+        sql, {}, [](const std::vector<db::Column>&) {},
+        [&](const db::Row& r) {
+          if (r.size() < 2 + kA01ColCount) {
+            ROVALT_LOG("⚠️ [SLIK] LoadAgunanCache scan error: {} kolom", r.size());
+            return true;
+          }
+          CollateralItem item;
+          for (std::size_t i = 0; i < kA01ColCount; ++i) item[i] = r[2 + i];
+          ++counted;
+          std::string id = TrimUnicode(item[kSlikAgunanId].value_or(""));
+          if (id.empty()) id = TrimUnicode(item[kAgunanId].value_or(""));
+          const std::string rek2 = r[1].value_or("");
+          const std::string account = rek2.empty() ? r[0].value_or("") : rek2;
+          const std::string clean = cleanCode(account);
+          if (clean.empty()) return true;
+          if (!taken.insert(clean + "|" + cleanCode(id)).second) return true;
+          std::vector<std::string> keys{clean};
+          if (account != clean) keys.push_back(account);
+          // The form the direct query matches too, so a loaded cache never needs it.
+          if (const std::string u = Unpadded(clean); !u.empty() && u != clean) keys.push_back(u);
+          for (const std::string& k : keys) cache[k].push_back(item);
+          return !ctx.Stopped();
+        });
+  } catch (const std::exception& e) {
+    throw Wrap("Gagal memuat cache agunan", e);
+  }
+  ctx.Check();
+
+  std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> trans;
+  if (utils::CheckTableExists(pool, core, "kre_data_agunan_trans")) {
+    const std::string base =
+        "SELECT COALESCE(no_rekening, ''), COALESCE(agunan_id, ''), COALESCE(kode_trans, ''), "
+        "COALESCE(tgl_trans, '') FROM " + db::QuoteIdent(core, "kre_data_agunan_trans");
+    db::ResultSet rs;
+    bool ok = false;
+    for (const char* order : {" ORDER BY tgl_trans, id_trans", " ORDER BY tgl_trans"}) {
+      try {
+        rs = pool->Query(base + order);
+        ok = true;
+        break;
+      } catch (const std::exception& e) {
+        if (std::string_view(order).find("id_trans") == std::string_view::npos)
+          ROVALT_LOG("⚠️ [SLIK] Gagal memuat kre_data_agunan_trans: {}", e.what());
+      }
+    }
+    if (ok)
+      for (const db::Row& r : rs.rows) {
+        const std::string acc = r[0].value_or(""), id = r[1].value_or("");
+        const std::string cid = cleanCode(id);
+        if (cid.empty()) continue;
+        std::string date = r[3].value_or("");
+        if (date.size() > 10) date.resize(10);
+        const std::pair<std::string, std::string> t{TrimUnicode(r[2].value_or("")), date};
+        const std::string k1 = cleanCode(acc) + ":" + cid;
+        const std::string k2 = TrimUnicode(acc) + ":" + TrimUnicode(id);
+        trans[k1].push_back(t);
+        if (k2 != k1) trans[k2].push_back(t);
+      }
+  }
+
+  std::unique_lock lk(cache_mu_);
+  agunan_cache_ = std::move(cache);
+  agunan_trans_cache_ = std::move(trans);
+  agunan_loaded_ = true;
+  {
+    std::lock_guard bl(buf_mu_);
+    seen_a01_.clear();
+  }
+  ROVALT_LOG("📦 [SLIK] LoadAgunanCache selesai: {} agunan dimuat, {} unik rekening terpetakan",
+             counted, agunan_cache_.size());
+}
+
+std::string FunctionSlik::getLatestKodeTrans(const std::string& account,
+                                             const std::string& second_account,
+                                             const std::string& agunan_id,
+                                             const std::string& cutoff) const {
+  std::shared_lock lk(cache_mu_);
+  const std::string forms[] = {cleanCode(agunan_id), TrimUnicode(agunan_id),
+                               Upper(TrimUnicode(agunan_id))};
+  const std::string second = cleanCode(second_account);
+  std::vector<std::string> keys;
+  for (const auto& f : forms) keys.push_back(account + ":" + f);
+  if (!second.empty() && second != account)
+    for (const auto& f : forms) keys.push_back(second + ":" + f);
+  for (const auto& f : forms) keys.push_back(":" + f);
+  for (const std::string& k : keys) {
+    auto it = agunan_trans_cache_.find(k);
+    if (it == agunan_trans_cache_.end() || it->second.empty()) continue;
+    const auto& list = it->second;
+    if (cutoff.empty()) return list.back().first;
+    for (auto r = list.rbegin(); r != list.rend(); ++r)
+      if (r->second <= cutoff) return r->first;
+    return list.front().first;
+  }
+  return "01";
+}
+
+void FunctionSlik::LoadKeuanganCache(const Context& ctx) {
+  const db::PoolPtr pool = Pool();
+  const std::string core = DbUtama();
+  std::unordered_map<std::string, FinancialItem> cache;
+  try {
+    if (!pool) throw Error("database belum terhubung");
+    ctx.Check();
+    // Ordered by date, so a debtor's latest statement is read last and wins.
+    auto rs = pool->Query(
+        "SELECT COALESCE(nasabah_id, ''), aset, aset_lancar, kas, piutang_lancar, "
+        "investasi_lancar, aset_tidak_lancar, 0.00, liabilitas, liabilitas_jnk_pendek, "
+        "pinjaman_jnk_pendek, utang_jnk_pendek, liabilitas_jnk_panjang, pinjaman_jnk_panjang, "
+        "ekuitas, pendapatan_operasional, beban_operasional, laba_rugi_sebelum_pajak, "
+        "laba_rugi_tahun_berjalan, DATE_FORMAT(tgl_laporan, '%Y-%m-%d'), kode_kantor FROM " +
+        db::QuoteIdent(core, "slik_keuangan") + " ORDER BY tgl_laporan, nasabah_id, id");
+    for (const db::Row& r : rs.rows) {
+      const std::string id = r[0].value_or("");
+      if (id.empty()) continue;
+      FinancialItem f;
+      for (std::size_t i = 0; i < 18; ++i)
+        if (r[1 + i]) f.amounts[i] = utils::ToFloat64(utils::DbValue::Bytes(*r[1 + i]));
+      f.posisi = r[19].value_or("");
+      f.kantor = r[20].value_or("");
+      const std::string trimmed = TrimUnicode(id);
+      std::vector<std::string> keys{cleanCode(id), trimmed, id};
+      if (const std::string u = Unpadded(trimmed); !u.empty()) {
+        keys.push_back(u);
+        if (u.size() < 8) keys.push_back(Padded(u, 8));
+        if (u.size() <= 8) keys.push_back(Padded(u, 9));
+      }
+      for (const std::string& k : keys) cache[k] = f;
+    }
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ [SLIK] LoadKeuanganCache query notice: {}", e.what());
+    return;
+  }
+  std::unique_lock lk(cache_mu_);
+  k01_cache_ = std::move(cache);
+  k01_loaded_ = true;
+}
+
+namespace {
+
+OwnerItem OwnerFrom(const db::Row& r, std::size_t at) {
+  OwnerItem o;
+  std::string* fields[] = {&o.no_id, &o.jns_id, &o.nama, &o.jk, &o.alamat,
+                           &o.kel,   &o.kec,    &o.kab,  &o.jab};
+  for (std::size_t i = 0; i < 9; ++i) *fields[i] = r[at + i].value_or("");
+  o.pangsa = r[at + 9] ? utils::ToFloat64(utils::DbValue::Bytes(*r[at + 9])) : 0;
+  o.status = r[at + 10].value_or("");
+  o.kantor = r[at + 11].value_or("");
+  return o;
+}
+
+const char* kOwnerColumns =
+    "no_identitas_pemilik, jenis_identitas_pemilik, nama_pemilik, jenis_kelamin_pemilik, "
+    "alamat_pemilik, kelurahan_pemilik, kecamatan_pemilik, kota_kab_pemilik, "
+    "kode_jabatan_pemilik, pangsa_kepemilikan, status_pemilik, kode_kantor";
+
+}  // namespace
+
+void FunctionSlik::LoadPemilikCache(const Context& ctx) {
+  const db::PoolPtr pool = Pool();
+  const std::string core = DbUtama();
+  std::unordered_map<std::string, std::vector<OwnerItem>> cache;
+  try {
+    if (!pool) throw Error("database belum terhubung");
+    ctx.Check();
+    auto rs = pool->Query("SELECT COALESCE(nasabah_id, ''), " + std::string(kOwnerColumns) +
+                          " FROM " + db::QuoteIdent(core, "slik_pemilik") +
+                          " ORDER BY nasabah_id, no_identitas_pemilik, nama_pemilik");
+    for (const db::Row& r : rs.rows) {
+      const std::string id = r[0].value_or("");
+      if (id.empty()) continue;
+      const OwnerItem o = OwnerFrom(r, 1);
+      for (const std::string& k : OwnerKeys(id)) cache[k].push_back(o);
+    }
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ [SLIK] LoadPemilikCache gagal query slik_pemilik: {}", e.what());
+    throw Wrap("Gagal memuat cache pemilik", e);
+  }
+  std::unique_lock lk(cache_mu_);
+  m01_cache_ = std::move(cache);
+  m01_loaded_ = true;
+  {
+    std::lock_guard bl(buf_mu_);
+    seen_m01_.clear();
+  }
+  ROVALT_LOG("📦 [SLIK] LoadPemilikCache selesai: {} nasabah memiliki data pengurus/pemilik M01",
+             m01_cache_.size());
+}
+
+void FunctionSlik::LoadPemilikKeys(const Context& ctx) {
+  const db::PoolPtr pool = Pool();
+  std::unordered_set<std::string> keys;
+  try {
+    if (!pool) throw Error("database belum terhubung");
+    ctx.Check();
+    auto rs = pool->Query("SELECT DISTINCT COALESCE(nasabah_id, '') FROM " +
+                          db::QuoteIdent(DbUtama(), "slik_pemilik") + " ORDER BY 1");
+    for (const db::Row& r : rs.rows) {
+      const std::string id = r[0].value_or("");
+      if (id.empty()) continue;
+      for (const std::string& k : OwnerKeys(id))
+        if (!k.empty()) keys.insert(k);
+    }
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ [SLIK] LoadPemilikCache gagal query slik_pemilik: {}", e.what());
+    return;
+  }
+  std::unique_lock lk(cache_mu_);
+  pemilik_keys_ = std::move(keys);
+  pemilik_keys_loaded_ = true;
+}
+
+bool FunctionSlik::HasPemilik(const Context& ctx, const std::string& nasabah_id,
+                              const std::string& cif) {
+  {
+    std::shared_lock lk(cache_mu_);
+    if (m01_loaded_ || pemilik_keys_loaded_) {
+      std::vector<std::string> keys;
+      LookupForms(nasabah_id, keys);
+      LookupForms(cif, keys);
+      for (const std::string& k : keys) {
+        if (k.empty()) continue;
+        if (m01_loaded_) {
+          auto it = m01_cache_.find(k);
+          if (it != m01_cache_.end() && !it->second.empty()) return true;
+        } else if (pemilik_keys_.count(k)) {
+          return true;
+        }
+      }
+      return false;
+    }
+  }
+  const db::PoolPtr pool = Pool();
+  if (!pool) return false;
+  try {
+    ctx.Check();
+    auto rs = pool->Query("SELECT 1 FROM " + db::QuoteIdent(DbUtama(), "slik_pemilik") +
+                              " WHERE nasabah_id IN (?, ?, ?, ?, ?) OR TRIM(LEADING '0' FROM "
+                              "nasabah_id) IN (?, ?) LIMIT 1",
+                          IdArgs(nasabah_id, cif));
+    return !rs.rows.empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void FunctionSlik::LoadRealisasiBulanCache(const Context& ctx, const utils::DateTime& report) {
+  std::unique_lock lk(cache_mu_);
+  realisasi_cache_.clear();
+  realisasi_loaded_ = true;
+  char start[16];
+  std::snprintf(start, sizeof start, "%04d-%02d-01", report.year, report.month);
+  const std::string end = utils::YYYYMMDDStrip(report);
+  const db::PoolPtr pool = Pool();
+  const std::string core = DbUtama();
+  try {
+    if (!pool) throw Error("database belum terhubung");
+    ctx.Check();
+    // Disbursement codes 100…199 as a range, so an index on the code can serve it.
+    auto rs = pool->Query(
+        "SELECT TRIM(no_rekening), COALESCE(SUM(pokok), 0) FROM " +
+            db::QuoteIdent(core, "kretrans") +
+            " WHERE my_kode_trans >= 100 AND my_kode_trans < 200 AND pokok > 0 AND tgl_trans >= ?"
+            " AND tgl_trans < DATE_ADD(?, INTERVAL 1 DAY) GROUP BY TRIM(no_rekening)"
+            " ORDER BY 1",
+        {std::string(start), end});
+    for (const db::Row& r : rs.rows) {
+      const std::string acc = r[0].value_or("");
+      const double sum = utils::ToFloat64(utils::DbValue::Bytes(r[1].value_or("0")));
+      if (acc.empty() || sum <= 0) continue;
+      realisasi_cache_[acc] = sum;
+      if (const std::string c = cleanCode(acc); !c.empty() && c != acc) realisasi_cache_[c] = sum;
+    }
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ [SLIK] LoadRealisasiBulanCache gagal membaca {}.kretrans: {}", core, e.what());
+    return;
+  }
+  ROVALT_LOG("📦 [SLIK] LoadRealisasiBulanCache selesai: {} rekening melakukan realisasi pada {} "
+             "sd {}",
+             realisasi_cache_.size(), start, end);
+}
+
+void FunctionSlik::LoadKantorCache(const Context& ctx) {
+  const db::PoolPtr pool = Pool();
+  std::map<std::string, std::string> offices;
+  try {
+    if (!pool) throw Error("database belum terhubung");
+    ctx.Check();
+    auto rs = pool->Query("SELECT COALESCE(kode_kantor, ''), COALESCE(sandi_bank, '') FROM " +
+                          db::QuoteIdent(DbUtama(), "app_kode_kantor") + " ORDER BY kode_kantor");
+    for (const db::Row& r : rs.rows) {
+      const std::string sandi = TrimUnicode(r[1].value_or(""));
+      offices[TrimUnicode(r[0].value_or(""))] = sandi;
+      // "\x01" (no office code looks like it) holds the first office's code: the fallback
+      // for an office the table lacks.
+      if (!sandi.empty() && !offices.count("\x01")) offices["\x01"] = sandi;
+    }
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ [SLIK] Gagal membaca app_kode_kantor: {}", e.what());
+  }
+  std::unique_lock lk(cache_mu_);
+  kantor_cache_ = std::move(offices);
+  kantor_loaded_ = true;
+}
+
+}  // namespace rovalt::slik::pipeline

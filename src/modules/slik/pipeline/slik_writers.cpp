@@ -1,0 +1,525 @@
+// The segment writers: one task and one connection per segment for a whole run, each inside one
+// transaction, fed with 500-row batches in fill order.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+#include "modules/slik/pipeline/function_slik.h"
+#include "pkg/database/cancellable_conn.h"
+#include "pkg/logger/logger.h"
+
+namespace rovalt::slik::pipeline {
+
+namespace {
+
+constexpr std::size_t kBatchRows = 500;
+// Batches a writer may have waiting before an appending builder waits for it: enough to keep
+// the connection busy, small enough to keep memory flat.
+constexpr std::size_t kQueuedBatches = 2;
+
+std::string StripQuotes(std::string_view s) {
+  while (!s.empty() && s.front() == '`') s.remove_prefix(1);
+  while (!s.empty() && s.back() == '`') s.remove_suffix(1);
+  return std::string(s);
+}
+
+// Failures after which the transaction cannot go on: a stop (the statement was killed), a
+// deadlock (InnoDB rolled the whole transaction back), a lost server.
+bool Fatal(const std::exception& e) {
+  const auto* d = dynamic_cast<const db::DbError*>(&e);
+  if (!d) return true;
+  switch (d->code()) {
+    case 1317:  // ER_QUERY_INTERRUPTED
+    case 1927:  // ER_CONNECTION_KILLED
+    case db::kErrLockDeadlock:
+    case db::kErrLockWaitTimeout:
+    case 2006:  // CR_SERVER_GONE_ERROR
+    case 2013:  // CR_SERVER_LOST
+    case 2055:  // CR_SERVER_LOST_EXTENDED
+    // The statement itself is wrong for the table: no single row would be stored either.
+    case 1054:  // ER_BAD_FIELD_ERROR
+    case 1064:  // ER_PARSE_ERROR
+    case 1142:  // ER_TABLEACCESS_DENIED_ERROR
+    case 1146:  // ER_NO_SUCH_TABLE
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string ValueText(const db::Value& v) {
+  if (std::holds_alternative<db::Null>(v)) return "NULL";
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  if (const auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+  if (const auto* d = std::get_if<double>(&v)) return std::to_string(*d);
+  return std::get<bool>(v) ? "1" : "0";
+}
+
+// The columns that name a skipped row in the log, per segment.
+std::string RowIdent(const SegmentSpec& spec, const RowValues& row) {
+  static const std::map<std::string, std::vector<std::pair<const char*, const char*>>> kIdent = {
+      {"D01", {{"cif", "cif"}}},
+      {"D02", {{"cif", "cif"}}},
+      {"F01", {{"rek", "no_rekening"}, {"cif", "cif"}}},
+      {"F06", {{"rek", "no_rekening"}, {"cif", "cif"}}},
+      {"P01", {{"rek", "no_rekening"}, {"penjamin", "no_identitas_penjamin"}}},
+      {"A01", {{"agunan", "kode_register_agunan"}, {"rek", "no_rekening"}}},
+      {"M01", {{"cif", "cif"}, {"id", "no_identitas"}}},
+      {"K01", {{"cif", "cif"}}},
+  };
+  std::string out;
+  for (const auto& [label, column] : kIdent.at(spec.code)) {
+    const int i = spec.ValueIndex(column);
+    if (!out.empty()) out += ' ';
+    out += std::string(label) + "=" + (i >= 0 && i < static_cast<int>(row.size()) ? ValueText(row[i]) : "");
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string resolveSLIKTable(std::string_view prefix, std::string_view suffix) {
+  const std::string p = StripQuotes(prefix);
+  const auto dot = p.find('.');
+  if (dot == std::string::npos) return db::QuoteIdent(p + std::string(suffix));
+  return db::QuoteIdent(StripQuotes(std::string_view(p).substr(0, dot)),
+                        StripQuotes(std::string_view(p).substr(dot + 1)) + std::string(suffix));
+}
+
+// One segment's writer. Its task owns the connection; every other thread talks to it through
+// the queue. Thread-safe.
+class SegmentWriter {
+ public:
+  SegmentWriter(const FunctionSlik& owner, Segment s, db::PoolPtr pool, std::string table,
+                Context ctx)
+      : owner_(owner), spec_(SpecOf(s)), pool_(std::move(pool)), table_(std::move(table)),
+        ctx_(std::move(ctx)) {
+    thread_ = std::thread([this] { Loop(); });
+  }
+  ~SegmentWriter() { Close(false); }
+
+  // Waits until the transaction is open and the table emptied; throws the cause otherwise.
+  void WaitOpen() {
+    std::unique_lock lk(mu_);
+    cv_.wait(lk, [&] { return opened_ || !failure_.empty(); });
+    if (!failure_.empty()) throw Error(failure_);
+  }
+
+  void Submit(std::vector<RowValues> batch) {
+    std::lock_guard lk(mu_);
+    queue_.push_back(Item{std::move(batch), nullptr});
+    cv_.notify_all();
+  }
+  void WaitRoom() {
+    std::unique_lock lk(mu_);
+    cv_.wait(lk, [&] { return queue_.size() <= kQueuedBatches || done_; });
+  }
+  // Runs `fn` on the connection after everything queued before; rethrows its failure.
+  void Run(const std::function<void(db::Conn&)>& fn) {
+    std::exception_ptr err;
+    bool finished = false;
+    {
+      std::lock_guard lk(mu_);
+      queue_.push_back(Item{{}, [&](db::Conn* c) {
+                              try {
+                                if (!c) throw Error(failure_.empty() ? "koneksi tidak tersedia"
+                                                                     : failure_);
+                                fn(*c);
+                              } catch (...) {
+                                err = std::current_exception();
+                              }
+                              finished = true;
+                            }});
+      cv_.notify_all();
+    }
+    std::unique_lock lk(mu_);
+    cv_.wait(lk, [&] { return finished || done_; });
+    if (!finished) throw Error(failure_.empty() ? "penulis segmen sudah ditutup" : failure_);
+    if (err) std::rethrow_exception(err);
+  }
+  void Drain() {
+    std::unique_lock lk(mu_);
+    cv_.wait(lk, [&] { return (queue_.empty() && !busy_) || done_; });
+  }
+  std::string Failure() const {
+    std::lock_guard lk(mu_);
+    return failure_;
+  }
+  int Skipped() const {
+    std::lock_guard lk(mu_);
+    return skipped_;
+  }
+  void Commit() {
+    Drain();
+    if (const std::string f = Failure(); !f.empty()) throw Error(f);
+    Run([](db::Conn& c) { c.Commit(); });
+    Close(true);
+  }
+  // Ends the task; the connection goes back (rolled back unless committed).
+  void Close(bool committed) {
+    {
+      std::lock_guard lk(mu_);
+      closing_ = true;
+      committed_ = committed_ || committed;
+      if (!committed) discard_ = true;
+      cv_.notify_all();
+    }
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  }
+
+ private:
+  struct Item {
+    std::vector<RowValues> batch;
+    std::function<void(db::Conn*)> fn;  // called with nullptr once the writer failed
+  };
+
+  void Fail(const std::string& cause) {
+    std::lock_guard lk(mu_);
+    if (failure_.empty()) failure_ = cause;
+    cv_.notify_all();
+  }
+
+  void Loop() {
+    std::optional<db::CancellableConn> conn;
+    try {
+      conn.emplace(pool_, ctx_.stop_token(), ctx_.DeadlineWithin(std::chrono::minutes(2)));
+      (*conn)->Exec("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+      (*conn)->Begin();
+      (*conn)->Exec("DELETE FROM " + table_);
+      std::lock_guard lk(mu_);
+      opened_ = true;
+      cv_.notify_all();
+    } catch (const std::exception& e) {
+      Fail(e.what());
+    }
+    for (;;) {
+      Item item;
+      {
+        std::unique_lock lk(mu_);
+        cv_.wait(lk, [&] { return !queue_.empty() || closing_; });
+        if (queue_.empty()) break;
+        item = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        cv_.notify_all();
+      }
+      // After a failure, batches are dropped (the run rolls back) and waiting callers hear it.
+      bool sound;
+      {
+        std::lock_guard lk(mu_);
+        sound = conn && failure_.empty() && !discard_;
+      }
+      if (item.fn) item.fn(sound ? &**conn : nullptr);
+      else if (sound) Store(**conn, item.batch);
+      std::lock_guard lk(mu_);
+      busy_ = false;
+      cv_.notify_all();
+    }
+    if (conn && !committed_) {
+      try {
+        (*conn)->Rollback();
+      } catch (const std::exception& e) {
+        ROVALT_LOG("⚠️ [SLIK] rollback {} gagal: {}", table_, e.what());
+      }
+    }
+    conn.reset();
+    std::lock_guard lk(mu_);
+    done_ = true;
+    cv_.notify_all();
+  }
+
+  std::string Statement(std::size_t rows) const {
+    std::string cols, group, update;
+    for (const SegmentColumn& c : spec_.columns) {
+      if (!c.written) continue;
+      if (!cols.empty()) {
+        cols += ", ";
+        group += ", ";
+      }
+      cols += db::QuoteIdent(c.name);
+      if (!c.value) group += c.constant;
+      else group += c.null_if_empty ? "NULLIF(?, '')" : "?";
+      if (!c.kept) {
+        if (!update.empty()) update += ", ";
+        update += db::QuoteIdent(c.name) + " = VALUES(" + db::QuoteIdent(c.name) + ")";
+      }
+    }
+    std::string sql = "INSERT INTO " + table_ + " (" + cols + ") VALUES ";
+    sql.reserve(sql.size() + rows * (group.size() + 3) + update.size() + 32);
+    for (std::size_t i = 0; i < rows; ++i) {
+      if (i) sql += ',';
+      sql += '(';
+      sql += group;
+      sql += ')';
+    }
+    return sql + " ON DUPLICATE KEY UPDATE " + update;
+  }
+
+  void Args(const RowValues& row, std::vector<db::Value>& out) const {
+    std::size_t i = 0;
+    for (const SegmentColumn& c : spec_.columns) {
+      if (!c.value) continue;
+      if (c.written) out.push_back(i < row.size() ? row[i] : db::Value(db::Null{}));
+      ++i;
+    }
+  }
+
+  void Store(db::Conn& conn, const std::vector<RowValues>& batch) {
+    if (batch.empty()) return;
+    std::vector<db::Value> args;
+    args.reserve(batch.size() * spec_.values);
+    for (const RowValues& r : batch) Args(r, args);
+    try {
+      ctx_.Check();
+      conn.Exec(Statement(batch.size()), args);
+      ROVALT_LOG("📥 [SLIK] Flushed {} baris {} ke {}", batch.size(), spec_.code, table_);
+      return;
+    } catch (const std::exception& e) {
+      if (Fatal(e) || ctx_.Stopped()) {
+        ROVALT_LOG("❌ [SLIK] flush{}Locked error ({}): {}", spec_.code, table_, e.what());
+        Fail(ctx_.Stopped() ? std::string("proses dibatalkan") : std::string(e.what()));
+        return;
+      }
+      ROVALT_LOG("❌ [SLIK] flush{}Locked batch error ({}): {} — fallback per baris ({} baris)",
+                 spec_.code, table_, e.what(), batch.size());
+      owner_.emitLog("❌ Batch " + spec_.code + " gagal (" + std::to_string(batch.size()) +
+                     " baris): " + e.what() + " — mencoba insert per baris...");
+    }
+    const std::string one = Statement(1);
+    std::size_t stored = 0;
+    for (const RowValues& r : batch) {
+      args.clear();
+      Args(r, args);
+      try {
+        ctx_.Check();
+        conn.Exec(one, args);
+        ++stored;
+      } catch (const std::exception& e) {
+        if (Fatal(e) || ctx_.Stopped()) {
+          Fail(ctx_.Stopped() ? std::string("proses dibatalkan") : std::string(e.what()));
+          return;
+        }
+        int n;
+        {
+          std::lock_guard lk(mu_);
+          n = ++skipped_;
+        }
+        const std::string ident = RowIdent(spec_, r);
+        ROVALT_LOG("⚠️ [SLIK] flush{}Locked skip baris ({}): {}", spec_.code, ident, e.what());
+        if (n <= 5) owner_.emitLog("⚠️ Skip " + spec_.code + " " + ident + ": " + e.what());
+      }
+    }
+    ROVALT_LOG("📥 [SLIK] Fallback row-by-row {} selesai: {}/{} baris tersimpan ke {}",
+               spec_.code, stored, batch.size(), table_);
+    owner_.emitLog("📥 Fallback " + spec_.code + " selesai: " + std::to_string(stored) + "/" +
+                   std::to_string(batch.size()) + " baris tersimpan");
+  }
+
+  const FunctionSlik& owner_;
+  const SegmentSpec& spec_;
+  db::PoolPtr pool_;
+  std::string table_;
+  Context ctx_;
+
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<Item> queue_;
+  bool opened_ = false, busy_ = false, closing_ = false, committed_ = false, done_ = false;
+  bool discard_ = false;  // closed without commit: what is still queued is dropped
+  std::string failure_;
+  int skipped_ = 0;
+  std::thread thread_;
+};
+
+// Here, where SegmentWriter is complete.
+FunctionSlik::FunctionSlik(db::PoolPtr pool, const std::string& db_utama,
+                           service::SysParamGetter* sys_param)
+    : sys_param_(sys_param), db_(std::move(pool)), db_utama_(db_utama),
+      db_pelaporan_(db_utama + "_pelaporan") {}
+
+FunctionSlik::~FunctionSlik() { RollbackWriters(); }
+
+void FunctionSlik::OpenWriters(const Context& ctx, const std::string& table_head) {
+  RollbackWriters();
+  const db::PoolPtr pool = Pool();
+  if (!pool) throw Error("Gagal membuka penulis segmen SLIK: database belum terhubung");
+  std::array<std::unique_ptr<SegmentWriter>, kSegmentCount> ws;
+  for (Segment s : kSegments)
+    ws[IndexOf(s)] = std::make_unique<SegmentWriter>(
+        *this, s, pool, resolveSLIKTable(table_head, SpecOf(s).suffix), ctx);
+  for (Segment s : kSegments) {
+    try {
+      ws[IndexOf(s)]->WaitOpen();
+    } catch (const std::exception& e) {
+      for (auto& w : ws) w->Close(false);
+      throw Wrap("Gagal membuka penulis segmen SLIK " + SpecOf(s).code, e);
+    }
+  }
+  std::lock_guard lk(writers_mu_);
+  writers_ = std::move(ws);
+}
+
+bool FunctionSlik::WritersOpen() const {
+  std::lock_guard lk(writers_mu_);
+  return writers_[0] != nullptr;
+}
+
+void FunctionSlik::HandOverLocked(Segment s) {
+  auto& buf = bufs_[IndexOf(s)];
+  if (buf.empty()) return;
+  SegmentWriter* w;
+  {
+    std::lock_guard lk(writers_mu_);
+    w = writers_[IndexOf(s)].get();
+  }
+  // Without an open run the rows wait in the buffer (FlushAll reports it).
+  if (!w) return;
+  std::vector<RowValues> batch;
+  batch.swap(buf);
+  w->Submit(std::move(batch));
+}
+
+void FunctionSlik::WaitWriter(Segment s) {
+  SegmentWriter* w;
+  {
+    std::lock_guard lk(writers_mu_);
+    w = writers_[IndexOf(s)].get();
+  }
+  if (w) w->WaitRoom();
+}
+
+void FunctionSlik::AppendLocked(Segment s, const std::string& prefix, RowValues values) {
+  pref_buf_ = prefix;
+  auto& buf = bufs_[IndexOf(s)];
+  if (buf.capacity() < kBatchRows) buf.reserve(kBatchRows);
+  buf.push_back(std::move(values));
+  if (buf.size() >= kBatchRows) HandOverLocked(s);
+}
+
+void FunctionSlik::FlushAll(const Context& ctx, const std::string& table_head) {
+  (void)ctx;  // the writers carry the run's own cancellation
+  std::array<SegmentWriter*, kSegmentCount> ws{};
+  {
+    std::lock_guard lk(writers_mu_);
+    for (std::size_t i = 0; i < kSegmentCount; ++i) ws[i] = writers_[i].get();
+  }
+  std::string notes;
+  auto note = [&](const std::string& code, const std::string& cause) {
+    if (!notes.empty()) notes += "; ";
+    notes += code + ": " + cause;
+  };
+  // The writers were opened for the run's tables, so `table_head` (or `prefBuf`) names no
+  // other table.
+  (void)table_head;
+  {
+    std::lock_guard lk(buf_mu_);
+    for (Segment s : kSegments) {
+      if (!ws[IndexOf(s)]) {
+        if (!bufs_[IndexOf(s)].empty()) note(SpecOf(s).code, "penulis segmen belum dibuka");
+        continue;
+      }
+      HandOverLocked(s);
+    }
+    seen_a01_.clear();
+  }
+  for (Segment s : kSegments) {
+    SegmentWriter* w = ws[IndexOf(s)];
+    if (!w) continue;
+    w->Drain();
+    if (const std::string f = w->Failure(); !f.empty()) note(SpecOf(s).code, f);
+  }
+  if (!notes.empty()) {
+    ROVALT_LOG("⚠️ [SLIK] FlushAll selesai dengan catatan error: {}", notes);
+    throw Error("kendala flush batch SLIK: " + notes);
+  }
+  ROVALT_LOG("✅ [SLIK] FlushAll selesai: seluruh buffer batch berhasil disimpan ke database");
+}
+
+void FunctionSlik::WithWriterConn(Segment s, const std::function<void(db::Conn&)>& fn) {
+  SegmentWriter* w;
+  {
+    std::lock_guard lk(writers_mu_);
+    w = writers_[IndexOf(s)].get();
+  }
+  if (!w) throw Error("penulis segmen SLIK " + SpecOf(s).code + " belum dibuka");
+  w->Run(fn);
+}
+
+void FunctionSlik::CommitWriters() {
+  std::array<std::unique_ptr<SegmentWriter>, kSegmentCount> ws;
+  {
+    std::lock_guard lk(writers_mu_);
+    ws = std::move(writers_);
+  }
+  if (!ws[0]) throw Error("Gagal menyimpan segmen SLIK: penulis segmen belum dibuka");
+  // Every writer must be sound before the first commits: all eight or none.
+  std::string failed;
+  for (Segment s : kSegments) {
+    ws[IndexOf(s)]->Drain();
+    if (const std::string f = ws[IndexOf(s)]->Failure(); !f.empty() && failed.empty())
+      failed = SpecOf(s).code + ": " + f;
+  }
+  if (!failed.empty()) {
+    for (auto& w : ws) w->Close(false);
+    throw Error("Gagal menyimpan segmen SLIK: " + failed);
+  }
+  for (Segment s : kSegments) {
+    try {
+      ws[IndexOf(s)]->Commit();
+    } catch (const std::exception& e) {
+      for (auto& w : ws) w->Close(false);
+      throw Wrap("Gagal menyimpan segmen SLIK " + SpecOf(s).code, e);
+    }
+  }
+  std::lock_guard lk(writers_mu_);
+  last_skips_.clear();
+  for (Segment s : kSegments)
+    if (int n = ws[IndexOf(s)]->Skipped()) last_skips_[SpecOf(s).code] = n;
+}
+
+void FunctionSlik::RollbackWriters() noexcept {
+  std::array<std::unique_ptr<SegmentWriter>, kSegmentCount> ws;
+  {
+    std::lock_guard lk(writers_mu_);
+    ws = std::move(writers_);
+    last_skips_.clear();
+    for (Segment s : kSegments)
+      if (ws[IndexOf(s)])
+        if (int n = ws[IndexOf(s)]->Skipped()) last_skips_[SpecOf(s).code] = n;
+  }
+  for (auto& w : ws)
+    if (w) w->Close(false);
+}
+
+std::map<std::string, int> FunctionSlik::SkippedRows() const {
+  std::lock_guard lk(writers_mu_);
+  if (!writers_[0]) return last_skips_;
+  std::map<std::string, int> out;
+  for (Segment s : kSegments)
+    if (int n = writers_[IndexOf(s)]->Skipped()) out[SpecOf(s).code] = n;
+  return out;
+}
+
+std::string FunctionSlik::SkipMessage() const {
+  const auto skips = SkippedRows();
+  if (skips.empty()) return "";
+  int total = 0;
+  std::string per;
+  for (Segment s : kSegments) {
+    auto it = skips.find(SpecOf(s).code);
+    if (it == skips.end()) continue;
+    total += it->second;
+    if (!per.empty()) per += ", ";
+    per += it->first + "=" + std::to_string(it->second);
+  }
+  return std::to_string(total) + " baris segmen SLIK tidak dapat disimpan (lihat log): " + per;
+}
+
+std::size_t FunctionSlik::Buffered(Segment s) const {
+  std::lock_guard lk(buf_mu_);
+  return bufs_[IndexOf(s)].size();
+}
+
+}  // namespace rovalt::slik::pipeline

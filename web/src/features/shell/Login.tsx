@@ -74,6 +74,16 @@ export function Login() {
     refreshCaptcha.current();
   };
 
+  // The session is set before the reference lists load, so the signed-in screens may already
+  // be showing when `login` resolves: only a login page still on screen moves to the start.
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
   const submit = async (e: FormEvent) => {
     e.preventDefault();
     if (loading) return;
@@ -90,7 +100,7 @@ export function Login() {
     else localStorage.removeItem(SAVED_USERNAME_KEY);
     try {
       await login(username, password);
-      navigate('/app', { replace: true });
+      if (mounted.current) navigate('/app', { replace: true });
     } catch (err) {
       showAlert({ icon: 'error', title: 'Gagal Masuk', text: loginErrorMessage(err) });
       newCaptcha();

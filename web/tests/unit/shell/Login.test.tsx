@@ -1,8 +1,9 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { MemoryRouter } from 'react-router';
+import { MemoryRouter, Route, Routes, useNavigate, type NavigateFunction } from 'react-router';
+import { act } from 'react';
 import { Login, SAVED_USERNAME_KEY } from '@/features/shell/Login';
 import { greetingFor, loginErrorMessage } from '@/features/shell/loginMessages';
-import { LoginError } from '@/stores/authStore';
+import { LoginError, useAuthStore } from '@/stores/authStore';
 import { resetRuntimeConfigCache } from '@/lib/runtimeConfig';
 import { secureGet } from '@/lib/secureStorage';
 import { useAlertStore } from '@/stores/alertStore';
@@ -118,5 +119,44 @@ describe('the sign-in screen', () => {
     expect(screen.getByLabelText('Username')).toHaveValue('KASIR01');
     expect(screen.getByLabelText('Ingat username di perangkat ini')).toBeChecked();
     await waitFor(() => expect(net.calls('/config').length).toBeGreaterThan(0));
+  });
+  test('a screen opened while the lists still load is not left for the start screen', async () => {
+    let finish: () => void = () => {};
+    const login = vi.fn(() => new Promise<void>((r) => (finish = r)));
+    const realLogin = useAuthStore.getState().login;
+    useAuthStore.setState({ login });
+    vi.spyOn(crypto, 'getRandomValues').mockImplementation(<T extends ArrayBufferView>(a: T) => a);
+    let go: NavigateFunction = () => {};
+    const Nav = () => {
+      go = useNavigate();
+      return null;
+    };
+    try {
+      render(
+        <MemoryRouter initialEntries={['/login']}>
+          <Nav />
+          <Routes>
+            <Route path="/login" element={<Login />} />
+            <Route path="/app" element={<p>layar awal</p>} />
+            <Route path="/app/slik/proses" element={<p>layar slik</p>} />
+          </Routes>
+        </MemoryRouter>,
+      );
+      await screen.findByText('Masuk ke Dashboard');
+      fireEvent.change(screen.getByLabelText('Username'), { target: { value: 'admin' } });
+      fireEvent.change(screen.getByLabelText('Kata Sandi'), { target: { value: 'secret' } });
+      fireEvent.change(screen.getByLabelText('Kode Verifikasi'), { target: { value: 'AAAAA' } });
+      fireEvent.click(screen.getByText('Masuk ke Dashboard'));
+      await waitFor(() => expect(login).toHaveBeenCalled());
+      act(() => {
+        go('/app/slik/proses');
+      });
+      expect(await screen.findByText('layar slik')).toBeInTheDocument();
+      await act(async () => finish());
+      expect(screen.getByText('layar slik')).toBeInTheDocument();
+      expect(screen.queryByText('layar awal')).not.toBeInTheDocument();
+    } finally {
+      useAuthStore.setState({ login: realLogin });
+    }
   });
 });

@@ -116,7 +116,8 @@ void ZipFolder(const std::string& src_dir, const std::string& zip_path, int defl
     zip_error_fini(&ze);
     throw Wrap("gagal membuat file zip", msg);
   }
-  FolderZipper zipper(za, src_dir, deflate_level);
+  // libzip reads level 0 as its best (9), several times slower than zlib's usual 6.
+  FolderZipper zipper(za, src_dir, deflate_level == 0 ? 6 : deflate_level);
   std::string walk_error;
   try {
     zipper.Walk(src_dir);

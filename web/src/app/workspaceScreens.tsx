@@ -4,9 +4,11 @@ import { RoleManagementPage } from '@/features/admin/RoleManagementPage';
 import { UserManagementPage } from '@/features/admin/UserManagementPage';
 import { SqlAnalyzerPage } from '@/features/console/SqlAnalyzerPage';
 import { DashboardPage } from '@/features/dashboard/DashboardPage';
+import { LaporanBulanan } from '@/features/lapbul/LaporanBulanan';
 import { BackupRestorePage } from '@/features/maintenance/BackupRestorePage';
 import { PatchAplikasi } from '@/features/maintenance/PatchAplikasi';
 import { SchedulerConfigPage } from '@/features/maintenance/SchedulerConfigPage';
+import { SlikProsesLaporan, SlikProsesLunasLaporan } from '@/features/slik/SlikProsesLaporan';
 import { AboutRovalt } from '@/features/shell/AboutRovalt';
 import { ComingSoon } from '@/features/shell/ComingSoon';
 import { getRouteConfig } from '@/lib/workspaceRoutes';
@@ -16,13 +18,13 @@ import { getRouteConfig } from '@/lib/workspaceRoutes';
 // prettier-ignore
 export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   Dashboard:                  DashboardPage,
-  LaporanBulanan:             ComingSoon,
+  LaporanBulanan:             LaporanBulanan,
   ReportPage:                 ComingSoon,
   LapbulBprMapping:           ComingSoon,
   LapbulDataPokok:            ComingSoon,
   LapbulMultiTab:             ComingSoon,
-  SlikProsesLaporan:          ComingSoon,
-  SlikProsesLunasLaporan:     ComingSoon,
+  SlikProsesLaporan:          SlikProsesLaporan,
+  SlikProsesLunasLaporan:     SlikProsesLunasLaporan,
   SlikReportPage:             ComingSoon,
   SlikHistoryPage:            ComingSoon,
   SlikSetup:                  ComingSoon,

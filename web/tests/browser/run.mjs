@@ -19,10 +19,13 @@ import { registerAuditViewerTests, startHarnessServer } from './audit-viewer.mjs
 import { registerConsoleTests } from './console.mjs';
 import { registerDashboardTests } from './dashboard.mjs';
 import { registerDatakitTests } from './datakit.mjs';
+import { registerLapbulHitungTests } from './lapbul_hitung.mjs';
+import { registerLapbulScreenTests } from './lapbul_screens.mjs';
 import { registerMaintenanceTests } from './maintenance.mjs';
 import { registerSchedulerTests } from './scheduler.mjs';
 import { registerShellTests } from './shell.mjs';
 import { registerSlikHitungTests } from './slik_hitung.mjs';
+import { registerSlikScreensTests } from './slik_screens.mjs';
 import { registerUpdaterTests } from './updater.mjs';
 import { captchaRecorder } from './common.mjs';
 
@@ -225,6 +228,10 @@ registerDatakitTests(test, { browser: () => browser, assert, out: OUT });
 registerDashboardTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerConsoleTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerSlikHitungTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
+registerSlikScreensTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+
+registerLapbulScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerLapbulHitungTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

@@ -111,6 +111,8 @@ export interface DataTableProps {
   decimalPlaces?: number;
   maxHeight?: string | number;
   defaultHiddenColumns?: readonly string[];
+  /** False: no header or popover sorting (a server that keeps its own row order). Default true. */
+  sortable?: boolean;
 }
 
 const DENSITY_NEXT: Record<Density, Density> = { compact: 'normal', normal: 'spacious', spacious: 'compact' };
@@ -188,6 +190,7 @@ export function DataTable(props: DataTableProps) {
     decimalPlaces = 2,
     maxHeight = '68vh',
     defaultHiddenColumns,
+    sortable = true,
   } = props;
   const server = serverSide && onFilterChange !== undefined;
 
@@ -984,10 +987,14 @@ export function DataTable(props: DataTableProps) {
                     return (
                       <th key={h.id} className="border-b border-slate-200 bg-slate-100 px-1.5 py-1 text-left align-top font-semibold dark:border-slate-700 dark:bg-slate-800" style={colStyle(c, true)}>
                         <div className="flex items-center gap-1">
-                          <button type="button" className="flex min-w-0 flex-1 items-center gap-1 truncate text-left uppercase" title={`Klik untuk urutkan kolom ${c.label}`} onClick={() => headerSort(c.key)}>
-                            <span className="truncate">{c.label}</span>
-                            {sort.key === c.key && (sort.direction === 'asc' ? <ArrowUp size={11} /> : <ArrowDown size={11} />)}
-                          </button>
+                          {sortable ? (
+                            <button type="button" className="flex min-w-0 flex-1 items-center gap-1 truncate text-left uppercase" title={`Klik untuk urutkan kolom ${c.label}`} onClick={() => headerSort(c.key)}>
+                              <span className="truncate">{c.label}</span>
+                              {sort.key === c.key && (sort.direction === 'asc' ? <ArrowUp size={11} /> : <ArrowDown size={11} />)}
+                            </button>
+                          ) : (
+                            <span className="min-w-0 flex-1 truncate text-left uppercase">{c.label}</span>
+                          )}
                           <button
                             type="button"
                             title={`Buka Filter Excel untuk ${c.label}`}
@@ -1108,7 +1115,7 @@ export function DataTable(props: DataTableProps) {
           currentSort={sort.key === openColumn.key ? sort.direction : null}
           anchorRect={openFilter.rect}
           onApplyFilter={(s) => applyPopover(openColumn.key, s)}
-          onSort={(d) => applySort(openColumn.key, d)}
+          onSort={sortable ? (d) => applySort(openColumn.key, d) : undefined}
           onClose={() => setOpenFilter(null)}
           fetchDistinctValues={fetchDistinct}
           serverSide={server}

@@ -59,7 +59,8 @@ export interface ExcelColumnFilterProps {
   anchorRect?: FilterAnchorRect | null;
   /** Called once per apply or reset (null removes the column's settings), then `onClose`. */
   onApplyFilter: (setting: ColumnFilterSetting | null) => void;
-  onSort: (direction: ColumnSortDirection) => void;
+  /** Absent, the popover offers no sorting (a paged table whose server keeps its own order). */
+  onSort?: (direction: ColumnSortDirection) => void;
   onClose: () => void;
   /** The column's values from the server; a failure or an empty answer keeps the local list. */
   fetchDistinctValues?: (columnKey: string) => Promise<DistinctValueEntry[]>;
@@ -345,7 +346,7 @@ function FilterPopover({
     onClose();
   };
   const sort = (direction: ColumnSortDirection) => {
-    onSort(direction);
+    onSort?.(direction);
     onClose();
   };
 
@@ -433,7 +434,8 @@ function FilterPopover({
       </header>
 
       <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-hidden px-3 py-2">
-        <div className="flex flex-col gap-0.5">
+        {onSort && (
+          <div className="flex flex-col gap-0.5">
           <button type="button" aria-pressed={currentSort === 'asc'} className={sortClass(currentSort === 'asc')} onClick={() => sort('asc')}>
             {isNumeric ? <ArrowDown01 size={14} /> : <ArrowDownAZ size={14} />}
             Urutkan {ascLabel}
@@ -442,7 +444,8 @@ function FilterPopover({
             {isNumeric ? <ArrowDown10 size={14} /> : <ArrowUpZA size={14} />}
             Urutkan {descLabel}
           </button>
-        </div>
+          </div>
+        )}
 
         <div className="flex flex-col gap-1 border-t border-slate-100 pt-2 dark:border-slate-800">
           <label className="text-[11px] font-semibold text-slate-500 dark:text-slate-400" htmlFor={`ecf-op-${columnKey}`}>

@@ -4,6 +4,8 @@
 // token of a real sign-in through `window.openAuditViewer`. `window.openSlikHitung` puts up a
 // stand-in for a SLIK report screen: its "Hitung" button opens the calculation dialog of the
 // report the test names, in the "Proses Hitung" window the report screens use.
+// `window.openLapbulHitung` does the same for a LAPBUL report: "Hitung" opens its calculation
+// window, "Update Data" runs the pipeline alone, and every reload the host would do is counted.
 import '@fontsource/inter/400.css';
 import '@fontsource/inter/500.css';
 import '@fontsource/inter/600.css';
@@ -25,6 +27,7 @@ declare global {
   interface Window {
     openAuditViewer?: (token: string) => Promise<void>;
     openSlikHitung?: (token: string, report: SlikHitungReport) => Promise<void>;
+    openLapbulHitung?: (token: string, report: { periode: string; prefixTable: string }) => Promise<void>;
   }
 }
 
@@ -83,6 +86,42 @@ window.openSlikHitung = async (token: string, report: SlikHitungReport) => {
               }}
             />
           </Modal>
+        )}
+        <GlobalAlertListener />
+      </div>
+    );
+  }
+  createRoot(document.getElementById('root')!).render(<Harness />);
+};
+
+window.openLapbulHitung = async (token: string, report: { periode: string; prefixTable: string }) => {
+  registerSession({ getToken: () => token, onSessionExpired: () => {} });
+  const [{ LapbulProsesHitung }, { UpdateDataButton }, { GlobalAlertListener }] = await Promise.all([
+    import('@/features/lapbul/calc/LapbulProsesHitung'),
+    import('@/features/lapbul/calc/UpdateDataButton'),
+    import('@/features/shell/GlobalAlertListener'),
+  ]);
+  function Harness() {
+    const [open, setOpen] = useState(false);
+    const [reloads, setReloads] = useState<string[]>([]);
+    const reload = (by: string) => setReloads((r) => [...r, by]);
+    return (
+      <div className="p-6">
+        <p data-testid="lapbul-host-reloads">{reloads.join(',')}</p>
+        <div className="flex items-center gap-2">
+          <button type="button" className="rounded bg-blue-600 px-4 py-2 text-white" onClick={() => setOpen(true)}>
+            Hitung
+          </button>
+          <UpdateDataButton {...report} onDone={() => reload('update')} />
+        </div>
+        {open && (
+          <LapbulProsesHitung
+            {...report}
+            onClose={() => {
+              setOpen(false);
+              reload('dialog');
+            }}
+          />
         )}
         <GlobalAlertListener />
       </div>

@@ -1,0 +1,239 @@
+// One form of a report: its rows paged by the server (a savings form holds hundreds of
+// thousands), filtered there, edited one row at a time, updated in batches through the kit.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { Database, FileUp, Pencil, Plus, ShieldCheck, Trash2, Download } from 'lucide-react';
+import { DataTable, type FilterParams, type Row } from '@/components/datatable';
+import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
+import { DynamicUpdateModal } from '@/components/report/DynamicUpdateModal';
+import { API_CONFIG } from '@/lib/baseUrl';
+import { downloadUrl } from '@/lib/fileSave';
+import { useAlertStore } from '@/stores/alertStore';
+import { deleteRow, editableColumns, isSuccess, lapbulUrl, loadFormPage, replyMessage, saveBody, saveRow, uploadPdf, type FormColumn, type FormRow } from './lapbulApi';
+import type { LapbulForm } from './lapbulForms';
+import { FormEditDialog } from './FormEditDialog';
+
+export const FORM_PAGE_SIZE = 100;
+
+const button = 'inline-flex items-center gap-1.5 rounded-lg border border-slate-300 bg-white px-3 py-1.5 text-xs font-semibold text-slate-700 hover:bg-slate-50 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-200 dark:hover:bg-slate-700';
+
+export interface FormTabProps {
+  form: LapbulForm;
+  prefixTable: string;
+  periode: string;
+  /** Bumped by the preview to read the rows again (after an import, say). */
+  reloadKey?: number;
+}
+
+export function FormTab({ form, prefixTable, periode, reloadKey = 0 }: FormTabProps) {
+  const showAlert = useAlertStore((s) => s.showAlert);
+  const [page, setPage] = useState(1);
+  const [filters, setFilters] = useState<FilterParams>({});
+  const [rows, setRows] = useState<FormRow[]>([]);
+  const [columns, setColumns] = useState<FormColumn[]>([]);
+  const [total, setTotal] = useState(0);
+  const [loading, setLoading] = useState(true);
+  const [version, setVersion] = useState(0);
+  const [editing, setEditing] = useState<{ row: FormRow | null } | null>(null);
+  const [saving, setSaving] = useState(false);
+  const [batch, setBatch] = useState(false);
+  const [audit, setAudit] = useState<{ formCode: string; title: string } | null>(null);
+  const pdfInput = useRef<HTMLInputElement>(null);
+  const request = useRef(0);
+
+  useEffect(() => {
+    const mine = ++request.current;
+    const ctrl = new AbortController();
+    setLoading(true);
+    loadFormPage(form.code, prefixTable, page, FORM_PAGE_SIZE, filters, ctrl.signal)
+      .then((p) => {
+        if (mine !== request.current) return;
+        setRows(p.rows);
+        setTotal(p.total);
+        if (p.columns.length > 0) setColumns(p.columns);
+      })
+      .catch((err) => {
+        if (mine !== request.current || ctrl.signal.aborted) return;
+        setRows([]);
+        setTotal(0);
+        showAlert({ icon: 'error', title: `Gagal Memuat Form ${form.short}`, text: err instanceof Error ? err.message : String(err) });
+      })
+      .finally(() => {
+        if (mine === request.current) setLoading(false);
+      });
+    return () => ctrl.abort();
+  }, [form.code, form.short, prefixTable, page, filters, version, reloadKey, showAlert]);
+
+  const reload = useCallback(() => setVersion((v) => v + 1), []);
+  const onFilterChange = useCallback((p: FilterParams) => {
+    setFilters(p);
+    setPage(1);
+  }, []);
+
+  const save = async (edited: Record<string, string>) => {
+    setSaving(true);
+    try {
+      const reply = await saveRow(form.code, prefixTable, saveBody(editing?.row ?? null, edited));
+      const ok = isSuccess(reply);
+      showAlert({ icon: ok ? 'success' : 'error', title: ok ? 'Berhasil' : 'Gagal Menyimpan', text: replyMessage(reply) });
+      if (ok) {
+        setEditing(null);
+        reload();
+      }
+    } catch (err) {
+      showAlert({ icon: 'error', title: 'Gagal Menyimpan', text: err instanceof Error ? err.message : String(err) });
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const remove = (row: FormRow) =>
+    showAlert({
+      icon: 'warning',
+      title: 'Hapus Data',
+      text: `Hapus baris ID ${String(row.id ?? '')} dari Form ${form.short}?`,
+      showCancelButton: true,
+      confirmButtonText: 'Ya, Hapus',
+      onConfirm: async () => {
+        try {
+          const reply = await deleteRow(form.code, prefixTable, row.id);
+          const ok = isSuccess(reply);
+          showAlert({ icon: ok ? 'success' : 'error', title: ok ? 'Berhasil' : 'Gagal Menghapus', text: replyMessage(reply) });
+          if (ok) reload();
+        } catch (err) {
+          showAlert({ icon: 'error', title: 'Gagal Menghapus', text: err instanceof Error ? err.message : String(err) });
+        }
+      },
+    });
+
+  const attach = async (file: File) => {
+    try {
+      const path = await uploadPdf(file);
+      const reply = await saveRow(form.code, prefixTable, { id: '', path });
+      const ok = isSuccess(reply);
+      showAlert({ icon: ok ? 'success' : 'error', title: ok ? 'Berhasil' : 'Gagal Menyimpan', text: replyMessage(reply) });
+      if (ok) reload();
+    } catch (err) {
+      showAlert({ icon: 'error', title: 'Gagal Mengunggah PDF', text: err instanceof Error ? err.message : String(err) });
+    }
+  };
+
+  const exportServer = async () => {
+    const q = new URLSearchParams(filters);
+    q.set('prefixTable', prefixTable);
+    const ok = await downloadUrl(`${lapbulUrl(form.code)}/export?${q.toString()}`, `${form.table}.xlsx`);
+    if (!ok) showAlert({ icon: 'error', title: 'Gagal Ekspor', text: `Gagal mengunduh Form ${form.short}.` });
+  };
+
+  const tableName = `${prefixTable}_${form.table}`;
+  const shownColumns = columns.length > 0 ? columns : [{ key: 'id', label: 'ID' }];
+
+  return (
+    <div className="flex flex-col gap-2" data-testid={`lapbul-form-${form.short}`}>
+      <div className="flex flex-wrap items-center gap-2">
+        <span className="text-sm font-semibold text-slate-700 dark:text-slate-200">
+          Form {form.short} <span className="font-mono text-xs text-slate-400">{tableName}</span>
+        </span>
+        <span className="flex-1" />
+        {form.attachment ? (
+          <>
+            <input
+              ref={pdfInput}
+              type="file"
+              accept=".pdf,application/pdf"
+              className="hidden"
+              aria-label={`Unggah PDF Form ${form.short}`}
+              onChange={(e) => {
+                const f = e.target.files?.[0];
+                e.target.value = '';
+                if (f) void attach(f);
+              }}
+            />
+            <button type="button" className={button} onClick={() => pdfInput.current?.click()}>
+              <FileUp size={14} /> Unggah PDF
+            </button>
+          </>
+        ) : (
+          <button type="button" className={button} onClick={() => setEditing({ row: null })} disabled={columns.length === 0}>
+            <Plus size={14} /> Tambah Data
+          </button>
+        )}
+        <button type="button" className={button} onClick={() => setBatch(true)} disabled={columns.length === 0}>
+          <Database size={14} /> Update Massal
+        </button>
+        <button type="button" className={button} onClick={() => void exportServer()}>
+          <Download size={14} /> Unduh Excel Form
+        </button>
+        <button type="button" className={button} onClick={() => setAudit({ formCode: form.table, title: `Audit Selisih & Penyesuaian Sistem (${form.short})` })}>
+          <ShieldCheck size={14} /> Audit Selisih & Penyesuaian Sistem ({form.short})
+        </button>
+        {form.short === '0600' && (
+          <button type="button" className={button} onClick={() => setAudit({ formCode: '0600', title: 'Audit Penyesuaian Form 0600 (Kredit yang Diberikan)' })}>
+            <ShieldCheck size={14} /> Audit Penyesuaian Form 0600 (Kredit yang Diberikan)
+          </button>
+        )}
+      </div>
+      <DataTable
+        columns={shownColumns}
+        data={rows as Row[]}
+        loading={loading}
+        serverSide
+        sortable={false}
+        page={page}
+        pageSize={FORM_PAGE_SIZE}
+        total={total}
+        onPageChange={setPage}
+        onFilterChange={onFilterChange}
+        distinctUrl={`${lapbulUrl(form.code)}/distinct?prefixTable=${encodeURIComponent(prefixTable)}`}
+        exportFileName={`${form.table}_${periode}`}
+        onRefresh={reload}
+        actions={(row) => (
+          <div className="flex items-center gap-1">
+            {form.attachment && typeof row.path === 'string' && row.path !== '' && (
+              <a className="text-xs text-blue-600 underline" href={`${API_CONFIG.BASE_URL}${row.path}`} target="_blank" rel="noreferrer">
+                Lihat PDF
+              </a>
+            )}
+            {!form.attachment && (
+              <button type="button" title="Ubah Data" aria-label={`Ubah baris ${String(row.id ?? '')}`} className="rounded p-1 text-blue-600 hover:bg-blue-50 dark:hover:bg-slate-700" onClick={() => setEditing({ row })}>
+                <Pencil size={14} />
+              </button>
+            )}
+            <button type="button" title="Hapus Data" aria-label={`Hapus baris ${String(row.id ?? '')}`} className="rounded p-1 text-rose-600 hover:bg-rose-50 dark:hover:bg-slate-700" onClick={() => remove(row)}>
+              <Trash2 size={14} />
+            </button>
+          </div>
+        )}
+      />
+      <FormPager page={page} total={total} loading={loading} onPage={setPage} />
+      {editing && <FormEditDialog formShort={form.short} columns={columns} row={editing.row} busy={saving} onClose={() => setEditing(null)} onSave={(v) => void save(v)} />}
+      <DynamicUpdateModal
+        show={batch}
+        onClose={() => setBatch(false)}
+        jenis="lapbul"
+        tableName={tableName}
+        allColumns={editableColumns(columns).map((c) => ({ value: c.key, label: c.label || c.key }))}
+        onRefresh={reload}
+      />
+      {audit && <AuditAdjustmentModal isOpen onClose={() => setAudit(null)} modul="LAPBUL" periode={periode} prefixTable={prefixTable} formCode={audit.formCode} title={audit.title} />}
+    </div>
+  );
+}
+
+/** The server's pages: the total counted by the server, or grown while full pages keep coming. */
+function FormPager({ page, total, loading, onPage }: { page: number; total: number; loading: boolean; onPage: (p: number) => void }) {
+  const pages = Math.max(1, Math.ceil(total / FORM_PAGE_SIZE));
+  return (
+    <div className="flex items-center justify-end gap-2 text-xs text-slate-600 dark:text-slate-300" data-testid="lapbul-form-pager">
+      <span data-testid="lapbul-form-total">Total {total.toLocaleString('id-ID')} baris</span>
+      <button type="button" className={button} disabled={loading || page <= 1} onClick={() => onPage(page - 1)}>
+        Sebelumnya
+      </button>
+      <span data-testid="lapbul-form-page">
+        Halaman {page} dari {pages}
+      </span>
+      <button type="button" className={button} disabled={loading || page >= pages} onClick={() => onPage(page + 1)}>
+        Berikutnya
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,179 @@
+// The preview of one LAPBUL report: its identity and status, the whole-report files (out and
+// back in), and one tab per form of the report.
+import { useRef, useState } from 'react';
+import { ArrowLeft, Calculator, FileArchive, FileSpreadsheet, FileUp, ShieldCheck, Upload } from 'lucide-react';
+import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
+import { DEFAULT_JENIS_LABELS, formatPeriode } from '@/components/report/ReportListCard';
+import { downloadBlob } from '@/lib/fileSave';
+import { useAlertStore } from '@/stores/alertStore';
+import { exportTxt, exportWorkbook, importTxt, importWorkbook, isSuccess, postRegister, replyMessage, statusBody, type LapbulReport } from './lapbulApi';
+import { LapbulProsesHitung } from './calc/LapbulProsesHitung';
+import { UpdateDataButton } from './calc/UpdateDataButton';
+import { LAPBUL_FORMS } from './lapbulForms';
+import { FormTab } from './FormTab';
+import { ReportPanels } from './ReportPanels';
+import { StatusPicker } from './StatusPicker';
+
+const button =
+  'inline-flex items-center gap-1.5 rounded-lg border border-slate-300 bg-white px-3 py-2 text-xs font-semibold text-slate-700 hover:bg-slate-50 disabled:opacity-50 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-200 dark:hover:bg-slate-700';
+
+export interface ReportPreviewProps {
+  report: LapbulReport;
+  /** Every register row, for last month's report of the comparison. */
+  reports: readonly LapbulReport[];
+  onBack: () => void;
+  /** Reloads the register (the status, an import's new reports). */
+  onChanged: () => unknown;
+}
+
+export function ReportPreview({ report, reports, onBack, onChanged }: ReportPreviewProps) {
+  const showAlert = useAlertStore((s) => s.showAlert);
+  const [active, setActive] = useState(LAPBUL_FORMS[0].code);
+  const [busy, setBusy] = useState<string | null>(null);
+  const [audit, setAudit] = useState(false);
+  const [hitung, setHitung] = useState(false);
+  const [reloadKey, setReloadKey] = useState(0);
+  const txtInput = useRef<HTMLInputElement>(null);
+  const xlsInput = useRef<HTMLInputElement>(null);
+  const prefix = report.prefix_table ?? '';
+  const periode = report.periode ?? '';
+  const jenis = report.jenis_pelaporan || '0';
+  const form = LAPBUL_FORMS.find((f) => f.code === active) ?? LAPBUL_FORMS[0];
+
+  const run = async (what: string, job: () => Promise<void>) => {
+    setBusy(what);
+    try {
+      await job();
+    } catch (err) {
+      showAlert({ icon: 'error', title: `Gagal ${what}`, text: err instanceof Error ? err.message : String(err) });
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  const setStatus = (status: string) =>
+    run('Memperbarui Status', async () => {
+      const reply = await postRegister('update-status-laporan', statusBody(report, status));
+      const ok = isSuccess(reply);
+      showAlert({ icon: ok ? 'success' : 'error', title: ok ? 'Berhasil' : 'Gagal Memperbarui Status', text: replyMessage(reply) });
+      if (ok) await onChanged();
+    });
+
+  const save = (what: string, job: () => Promise<{ blob: Blob; name: string }>) =>
+    run(what, async () => {
+      const file = await job();
+      await downloadBlob(file.blob, file.name);
+    });
+
+  const importFiles = (files: File[]) =>
+    run('Import TXT', async () => {
+      const out = await importTxt(files);
+      showAlert({ icon: out.ok ? 'success' : 'error', title: out.ok ? 'Import TXT Selesai' : 'Gagal Import TXT', text: out.messages.join('\n') });
+      setReloadKey((k) => k + 1);
+      await onChanged();
+    });
+
+  const importXls = (file: File) =>
+    run('Import Excel', async () => {
+      const reply = await importWorkbook(file, prefix);
+      const ok = isSuccess(reply);
+      showAlert({ icon: ok ? 'success' : 'error', title: ok ? 'Berhasil' : 'Gagal Import Excel', text: replyMessage(reply) });
+      if (ok) setReloadKey((k) => k + 1);
+    });
+
+  return (
+    <div className="flex flex-col gap-3 p-4" data-testid="lapbul-preview">
+      <div className="flex flex-wrap items-center gap-3 rounded-xl border border-slate-200 bg-white p-3 dark:border-slate-700 dark:bg-slate-900">
+        <button type="button" className={button} onClick={onBack}>
+          <ArrowLeft size={14} /> Kembali
+        </button>
+        <div className="min-w-0">
+          <h2 className="truncate text-base font-bold text-slate-800 dark:text-slate-100">{report.nama_laporan ?? '-'}</h2>
+          <p className="text-xs text-slate-500 dark:text-slate-400">
+            Periode: {formatPeriode(periode)} • Jenis: {DEFAULT_JENIS_LABELS[jenis] ?? 'Rutin'} • Prefix: <span className="font-mono">{prefix || '-'}</span>
+          </p>
+        </div>
+        <span className="flex-1" />
+        <StatusPicker stored={report.status_lapor ?? ''} disabled={busy !== null} onPick={(s) => void setStatus(s)} />
+      </div>
+
+      <div className="flex flex-wrap items-center gap-2">
+        <button type="button" className={button} onClick={() => setHitung(true)}>
+          <Calculator size={14} /> Hitung
+        </button>
+        {/* The resume, the checks and the open tab read the new figures when the work ends. */}
+        <UpdateDataButton periode={periode} prefixTable={prefix} onDone={() => setReloadKey((k) => k + 1)} className={button} />
+        <button type="button" className={button} onClick={() => setAudit(true)}>
+          <ShieldCheck size={14} /> Audit Penyesuaian & Selisih Sistem (LAPBUL)
+        </button>
+        <button type="button" className={button} disabled={busy !== null} onClick={() => void save('Export TXT', () => exportTxt(report))}>
+          <FileArchive size={14} /> {busy === 'Export TXT' ? 'Menyusun TXT...' : 'Export TXT (ZIP)'}
+        </button>
+        <button type="button" className={button} disabled={busy !== null} onClick={() => void save('Export Excel', () => exportWorkbook(report))}>
+          <FileSpreadsheet size={14} /> Export Excel
+        </button>
+        <input
+          ref={txtInput}
+          type="file"
+          multiple
+          accept=".txt,.zip"
+          className="hidden"
+          aria-label="Pilih file TXT atau ZIP Lapbul"
+          onChange={(e) => {
+            const files = [...(e.target.files ?? [])];
+            e.target.value = '';
+            if (files.length > 0) void importFiles(files);
+          }}
+        />
+        <button type="button" className={button} disabled={busy !== null} onClick={() => txtInput.current?.click()}>
+          <Upload size={14} /> Import TXT
+        </button>
+        <input
+          ref={xlsInput}
+          type="file"
+          accept=".xlsx"
+          className="hidden"
+          aria-label="Pilih file Excel Lapbul"
+          onChange={(e) => {
+            const f = e.target.files?.[0];
+            e.target.value = '';
+            if (f) void importXls(f);
+          }}
+        />
+        <button type="button" className={button} disabled={busy !== null} onClick={() => xlsInput.current?.click()}>
+          <FileUp size={14} /> Import Excel
+        </button>
+      </div>
+
+      <ReportPanels report={report} reports={reports} reloadKey={reloadKey} />
+
+      <div role="tablist" aria-label="Form Lapbul" className="flex gap-1 overflow-x-auto border-b border-slate-200 pb-1 dark:border-slate-700">
+        {LAPBUL_FORMS.map((f) => (
+          <button
+            key={f.code}
+            type="button"
+            role="tab"
+            aria-selected={f.code === active}
+            className={`shrink-0 rounded-t-lg px-3 py-1.5 text-xs font-semibold ${f.code === active ? 'bg-blue-600 text-white' : 'text-slate-600 hover:bg-slate-100 dark:text-slate-300 dark:hover:bg-slate-800'}`}
+            onClick={() => setActive(f.code)}
+          >
+            {f.short}
+          </button>
+        ))}
+      </div>
+      <FormTab key={`${prefix}-${form.code}`} form={form} prefixTable={prefix} periode={periode} reloadKey={reloadKey} />
+
+      {hitung && (
+        <LapbulProsesHitung
+          periode={periode}
+          prefixTable={prefix}
+          onClose={() => {
+            setHitung(false);
+            setReloadKey((k) => k + 1);
+          }}
+        />
+      )}
+      <AuditAdjustmentModal isOpen={audit} onClose={() => setAudit(false)} modul="LAPBUL" periode={periode} prefixTable={prefix} title="Audit Penyesuaian & Selisih Sistem (LAPBUL)" />
+    </div>
+  );
+}

@@ -1,0 +1,332 @@
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { CheckCircle2, ClipboardCopy, Loader2, Play, Square, XCircle } from 'lucide-react';
+import { Modal } from '@/components/Modal';
+import { useAlertStore } from '@/stores/alertStore';
+import { readProgress, startKey, stopKey } from './lapbulHitungApi';
+import { CATEGORY_FILTERS, HITUNG_KEYS, keysIn, type HitungCategory } from './lapbulHitungKeys';
+import { NO_TIME, copyLogText, elapsedText, logTone, mergedLogs, type LogTone } from './lapbulHitungLogic';
+import { LapbulHitungRun, type RunApi, type RunState } from './lapbulHitungRun';
+
+export interface LapbulProsesHitungProps {
+  /** YYYYMM */
+  periode: string;
+  /** The report instance's table prefix. */
+  prefixTable: string;
+  /**
+   * Every way the dialog closes ends here ("Tutup", the outcome box, the window's own close);
+   * the host then reloads its resume, core resume and form views.
+   */
+  onClose: () => void;
+  /** For the tests: the calculation endpoints. */
+  api?: RunApi;
+}
+
+const DEFAULT_API: RunApi = {
+  start: (key, params, signal) => startKey(key, params, { signal }),
+  progress: (key, signal) => readProgress(key, signal),
+  stop: (key) => stopKey(key),
+};
+
+const TONE: Record<LogTone, string> = {
+  red: 'text-red-400',
+  green: 'text-emerald-400',
+  blue: 'text-sky-300',
+  amber: 'text-amber-300',
+  grey: 'text-slate-400',
+};
+
+async function copyText(value: string): Promise<void> {
+  if (navigator.clipboard?.writeText) {
+    await navigator.clipboard.writeText(value);
+    return;
+  }
+  // Outside a secure context the selection copy still works.
+  const area = document.createElement('textarea');
+  area.value = value;
+  document.body.appendChild(area);
+  area.select();
+  document.execCommand('copy');
+  area.remove();
+}
+
+/** The "Proses Hitung" window of one LAPBUL report: its 30 keys run one after another. */
+export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAULT_API }: LapbulProsesHitungProps) {
+  const [state, setState] = useState<RunState | null>(null);
+  const runRef = useRef<LapbulHitungRun | null>(null);
+  if (runRef.current === null) runRef.current = new LapbulHitungRun({ api, onChange: setState });
+  const run = runRef.current;
+  const view = state ?? run.state;
+
+  const [selected, setSelected] = useState<Set<string>>(() => new Set(HITUNG_KEYS.map((k) => k.key)));
+  const [category, setCategory] = useState<HitungCategory | 'all'>('all');
+  const [elapsed, setElapsed] = useState(0);
+  const [copied, setCopied] = useState(false);
+  const logBox = useRef<HTMLDivElement>(null);
+  const copiedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
+  // Leaving during a run stops the key being processed without asking.
+  useEffect(() => {
+    run.attach();
+    return () => {
+      run.dispose();
+      clearTimeout(copiedTimer.current);
+    };
+  }, [run]);
+
+  useEffect(() => {
+    if (!view.running) return;
+    const t = setInterval(() => setElapsed((s) => s + 1), 1000);
+    return () => clearInterval(t);
+  }, [view.running]);
+
+  const merged = useMemo(() => mergedLogs(view.states), [view.states]);
+  useEffect(() => {
+    // Only the log panel scrolls: the window around it stays where the user left it.
+    const box = logBox.current;
+    if (box) box.scrollTop = box.scrollHeight;
+  }, [merged]);
+
+  const selectedCount = selected.size;
+  const doneCount = HITUNG_KEYS.filter((k) => view.states[k.key]?.status === 'done').length;
+  const errorCount = HITUNG_KEYS.filter((k) => view.states[k.key]?.status === 'error').length;
+  const shown = keysIn(category);
+
+  const toggle = (key: string) => {
+    if (view.running) return;
+    setSelected((prev) => {
+      const next = new Set(prev);
+      if (next.has(key)) next.delete(key);
+      else next.add(key);
+      return next;
+    });
+  };
+
+  const begin = () => {
+    useAlertStore.getState().showAlert({
+      icon: 'question',
+      title: 'Mulai Perhitungan?',
+      text: `Menjalankan proses komputasi untuk ${selectedCount} form yang dipilih. Pastikan koneksi dan database aktif.`,
+      showCancelButton: true,
+      confirmButtonText: 'Ya, Mulai Hitung',
+      cancelButtonText: 'Batal',
+      onResult: ({ isConfirmed }) => {
+        if (!isConfirmed) return;
+        setElapsed(0);
+        void run.run(selected, { periode, prefixTable }).then((outcome) => {
+          if (!outcome?.alert) return;
+          useAlertStore.getState().showAlert({ ...outcome.alert, confirmButtonText: 'Tutup & Refresh', onResult: () => onClose() });
+        });
+      },
+    });
+  };
+
+  const cancel = () => {
+    useAlertStore.getState().showAlert({
+      icon: 'warning',
+      title: 'Hentikan Proses?',
+      text: 'Apakah Anda yakin ingin membatalkan perhitungan yang sedang berjalan?',
+      showCancelButton: true,
+      confirmButtonText: 'Ya, Hentikan',
+      cancelButtonText: 'Kembali',
+      onResult: ({ isConfirmed }) => {
+        if (isConfirmed) void run.stop();
+      },
+    });
+  };
+
+  const copyLog = async () => {
+    try {
+      await copyText(copyLogText(view.states, periode, prefixTable));
+      setCopied(true);
+      clearTimeout(copiedTimer.current);
+      copiedTimer.current = setTimeout(() => setCopied(false), 2000);
+    } catch {
+      // Nothing copied: the button keeps its label.
+    }
+  };
+
+  const footer = (
+    <>
+      <button
+        type="button"
+        onClick={onClose}
+        disabled={view.running}
+        className="rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-50 dark:border-slate-600 dark:hover:bg-slate-800"
+      >
+        Tutup
+      </button>
+      {view.running ? (
+        <button type="button" onClick={cancel} className="inline-flex items-center gap-2 rounded-lg bg-red-600 px-4 py-2 text-sm font-semibold text-white hover:bg-red-700">
+          <Square className="h-4 w-4" /> Batalkan Perhitungan
+        </button>
+      ) : (
+        <button
+          type="button"
+          onClick={begin}
+          disabled={selectedCount === 0 || view.looping}
+          className="inline-flex items-center gap-2 rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
+        >
+          <Play className="h-4 w-4" /> {`Mulai Perhitungan (${selectedCount} Form)`}
+        </button>
+      )}
+    </>
+  );
+
+  return (
+    <Modal title="Proses Hitung" size="3xl" onClose={onClose} footer={footer}>
+      <div className="flex flex-col gap-4 text-slate-800 dark:text-slate-100" data-testid="lapbul-proses-hitung">
+        <div className="flex flex-wrap items-center justify-between gap-3">
+          <div className="flex items-center gap-3">
+            <span className={`h-2.5 w-2.5 animate-pulse rounded-full ${view.running ? 'bg-blue-500' : 'bg-emerald-500'}`} data-testid="lapbul-hitung-dot" />
+            <span className="rounded bg-slate-900 px-2 py-0.5 font-mono text-[10px] font-bold tracking-wider text-white dark:bg-slate-700">ROVALT COMPUTE ENGINE</span>
+            <span className="text-sm font-semibold">Engine Komputasi Multi-Tabel</span>
+          </div>
+          <div className="flex flex-wrap gap-2 text-xs font-semibold">
+            <span className="rounded-full bg-blue-50 px-3 py-1 text-blue-700 dark:bg-blue-500/15 dark:text-blue-300">Periode: {periode || '-'}</span>
+            <span className="rounded-full bg-slate-100 px-3 py-1 text-slate-700 dark:bg-slate-800 dark:text-slate-200">Prefix: {prefixTable || '-'}</span>
+          </div>
+        </div>
+
+        <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
+          <Figure label="Progres" value={`${view.percent}%`} note={`(${doneCount}/${selectedCount})`} />
+          <Figure label="Sukses" value={String(doneCount)} note="form" tone="text-emerald-600 dark:text-emerald-400" />
+          <Figure label="Kendala" value={String(errorCount)} note="form" tone={errorCount > 0 ? 'text-red-600 dark:text-red-400' : ''} />
+          <Figure label="Waktu" value={elapsedText(elapsed)} note="mm:ss" />
+        </div>
+
+        <div>
+          <div className="h-2 w-full overflow-hidden rounded-full bg-slate-200 dark:bg-slate-800" role="progressbar" aria-valuenow={view.percent} aria-valuemin={0} aria-valuemax={100}>
+            <div className={`h-full rounded-full transition-all duration-300 ${view.percent >= 100 ? 'bg-emerald-500' : 'bg-blue-600'}`} style={{ width: `${view.percent}%` }} />
+          </div>
+          <div className="mt-2 flex items-center justify-between gap-3 text-sm">
+            <p data-testid="lapbul-hitung-status" className="text-slate-600 dark:text-slate-300">
+              {view.status}
+            </p>
+            <span className="shrink-0 text-xs text-slate-500">{`${selectedCount} Form Terpilih`}</span>
+          </div>
+        </div>
+
+        <div className="grid gap-4 lg:grid-cols-2">
+          <section className="flex min-h-0 flex-col rounded-xl border border-slate-200 p-3 dark:border-slate-700">
+            <div className="mb-2 flex items-center justify-between gap-2">
+              <h4 className="text-sm font-semibold">{`Daftar Form (${selectedCount}/${HITUNG_KEYS.length})`}</h4>
+              <div className="flex gap-1">
+                <button type="button" onClick={() => setSelected(new Set(HITUNG_KEYS.map((k) => k.key)))} disabled={view.running} className="rounded-md px-2 py-1 text-xs font-semibold text-blue-600 hover:bg-blue-50 disabled:opacity-50 dark:text-blue-300 dark:hover:bg-blue-500/10">
+                  Pilih Semua
+                </button>
+                <button type="button" onClick={() => setSelected(new Set())} disabled={view.running} className="rounded-md px-2 py-1 text-xs font-semibold text-slate-600 hover:bg-slate-100 disabled:opacity-50 dark:text-slate-300 dark:hover:bg-slate-800">
+                  Kosongkan
+                </button>
+              </div>
+            </div>
+            <div className="mb-2 flex flex-wrap gap-1" role="tablist">
+              {CATEGORY_FILTERS.map((c) => (
+                <button
+                  key={c.id}
+                  type="button"
+                  role="tab"
+                  aria-selected={category === c.id}
+                  onClick={() => setCategory(c.id)}
+                  className={`rounded-full px-2.5 py-1 text-xs font-semibold ${category === c.id ? 'bg-blue-600 text-white' : 'bg-slate-100 text-slate-600 hover:bg-slate-200 dark:bg-slate-800 dark:text-slate-300'}`}
+                >
+                  {`${c.label} (${keysIn(c.id).length})`}
+                </button>
+              ))}
+            </div>
+            <ul className="max-h-80 space-y-1 overflow-y-auto pr-1">
+              {shown.map((k) => (
+                <li key={k.key}>
+                  <label data-testid={`lapbul-key-${k.key}`} className="flex cursor-pointer items-center gap-2 rounded-lg border border-slate-200 px-2.5 py-1.5 text-sm dark:border-slate-700">
+                    <input type="checkbox" checked={selected.has(k.key)} disabled={view.running} onChange={() => toggle(k.key)} className="h-4 w-4 shrink-0 accent-blue-600" />
+                    <span className="min-w-0 flex-1 truncate">
+                      <span className="font-semibold">{k.label}</span> <span className="text-xs text-slate-500 dark:text-slate-400">{`— ${k.title}`}</span>
+                    </span>
+                    <Badge status={view.states[k.key]?.status} testId={`lapbul-badge-${k.key}`} />
+                  </label>
+                </li>
+              ))}
+            </ul>
+          </section>
+
+          <section className="flex min-h-[18rem] flex-col rounded-xl border border-slate-800 bg-slate-950 p-3 text-slate-100">
+            <div className="mb-2 flex items-center justify-between gap-2">
+              <div className="flex items-center gap-2">
+                <h4 className="font-mono text-xs font-semibold text-emerald-300">rovalt@worker: ~/engine/lapbul</h4>
+                <span className={`rounded px-1.5 py-0.5 text-[10px] font-bold ${view.running ? 'animate-pulse bg-blue-600 text-white' : 'bg-slate-800 text-slate-300'}`}>
+                  {view.running ? 'STREAMING' : 'STANDBY'}
+                </span>
+              </div>
+              <button type="button" onClick={copyLog} title="Salin seluruh log" className="flex items-center gap-1 rounded-md border border-slate-700 px-2 py-1 text-xs font-semibold hover:bg-slate-800">
+                <ClipboardCopy className="h-3.5 w-3.5" />
+                {copied ? 'Tersalin' : 'Salin'}
+              </button>
+            </div>
+            <div ref={logBox} className="max-h-80 min-h-0 flex-1 overflow-y-auto font-mono text-xs leading-relaxed" data-testid="lapbul-hitung-log">
+              {merged.length === 0 ? (
+                <div className="flex h-full flex-col items-center justify-center gap-1 py-10 text-center text-slate-500">
+                  <p>Menunggu perintah eksekusi...</p>
+                  <p className="text-[11px]">Pilih form di sebelah kiri dan klik Mulai Hitung</p>
+                </div>
+              ) : (
+                merged.map((l, i) => (
+                  <p key={i} data-testid="lapbul-hitung-log-line" className="whitespace-pre-wrap break-words">
+                    <span className="text-slate-500">{l.time || NO_TIME}</span> <span className="text-sky-500">[{l.title}]</span>{' '}
+                    <span className={TONE[logTone(l.text)]} data-tone={logTone(l.text)}>
+                      {l.text}
+                    </span>
+                  </p>
+                ))
+              )}
+            </div>
+          </section>
+        </div>
+      </div>
+    </Modal>
+  );
+}
+
+function Badge({ status, testId }: { status?: string; testId: string }) {
+  const base = 'inline-flex shrink-0 items-center gap-0.5 rounded-full px-2 py-0.5 text-[11px] font-semibold';
+  switch (status) {
+    case 'done':
+      return (
+        <span data-testid={testId} className={`${base} bg-emerald-100 text-emerald-700 dark:bg-emerald-500/15 dark:text-emerald-300`}>
+          <CheckCircle2 className="h-3 w-3" />
+          {' Done'}
+        </span>
+      );
+    case 'error':
+      return (
+        <span data-testid={testId} className={`${base} bg-red-100 text-red-700 dark:bg-red-500/15 dark:text-red-300`}>
+          <XCircle className="h-3 w-3" />
+          {' Gagal'}
+        </span>
+      );
+    case 'processing':
+      return (
+        <span data-testid={testId} className={`${base} bg-blue-100 text-blue-700 dark:bg-blue-500/15 dark:text-blue-300`}>
+          <Loader2 className="h-3 w-3 animate-spin" />
+          {' Hitung'}
+        </span>
+      );
+    case 'stopped':
+      return (
+        <span data-testid={testId} className={`${base} bg-amber-100 text-amber-800 dark:bg-amber-500/15 dark:text-amber-300`}>
+          Stop
+        </span>
+      );
+    default:
+      return <span data-testid={testId} aria-label="belum dihitung" className="h-2 w-2 shrink-0 rounded-full bg-slate-300 dark:bg-slate-600" />;
+  }
+}
+
+function Figure({ label, value, note, tone = '' }: { label: string; value: string; note: string; tone?: string }) {
+  return (
+    <div data-testid={`lapbul-figure-${label}`} className="rounded-xl border border-slate-200 p-3 dark:border-slate-700">
+      <p className="text-xs text-slate-500 dark:text-slate-400">{label}</p>
+      <p className={`text-xl font-semibold ${tone}`}>
+        {value} <span className="text-xs font-normal text-slate-500">{note}</span>
+      </p>
+    </div>
+  );
+}

@@ -1,0 +1,339 @@
+// The LAPBUL endpoints the report list and the report preview call, and the exact bodies and
+// queries they send. Bodies go as built (not through the page's API client, which would turn
+// the null letter number into "" and lower-case column names).
+import { apiFetch } from '@/lib/api';
+import { API_CONFIG } from '@/lib/baseUrl';
+import { getDesktop } from '@/lib/desktop';
+import { formDataToJson } from '@/lib/desktopBridge';
+import { dispositionFilename } from '@/lib/fileTypes';
+import { currentToken } from '@/lib/session';
+import type { ReportInstance } from '@/components/report/ReportListCard';
+
+export const KODE_LAPORAN = 'LAPBUL';
+
+/** The kinds a report is created in, with the names the register gives them. */
+export const JENIS_OPTIONS: ReadonlyArray<{ value: string; label: string }> = [
+  { value: '0', label: 'Pelaporan Rutin' },
+  { value: '1', label: 'Koreksi atas Inisiatif BPR' },
+  { value: '2', label: 'Koreksi atas Permintaan OJK' },
+  { value: '3', label: 'Koreksi atas Permintaan KAP' },
+];
+
+/** The statuses the picker offers; a stored status outside them (the import's "Selesai") is shown as it is. */
+export const STATUS_OPTIONS = ['Draft', 'Belum Lapor', 'Sudah Lapor'] as const;
+
+/** The register rows of LAPBUL, newest period first. */
+export const REGISTER_QUERY =
+  "SELECT id, kode_laporan, nama_laporan, periode, DATE_FORMAT(tanggal_dibuat, '%Y-%m-%d') AS dibuat, status_lapor, " +
+  "dibuat_oleh, jenis_pelaporan, no_surat, prefix_table FROM status_pelaporan WHERE kode_laporan = 'LAPBUL' " +
+  'ORDER BY periode DESC, kode_laporan';
+
+export interface LapbulReport extends ReportInstance {
+  prefix_table?: string | null;
+  kode_laporan?: string | null;
+}
+
+export interface Envelope {
+  responseCode?: string;
+  responseMessage?: string;
+  responseData?: unknown;
+  success?: boolean;
+  error?: string;
+  [key: string]: unknown;
+}
+
+export const FAILED_REPLY = 'Server tidak memberi jawaban yang dapat dibaca.';
+
+export const lapbulUrl = (path: string) => `${API_CONFIG.BASE_URL}/lapbul/${path}`;
+
+function headers(extra: Record<string, string> = {}): Record<string, string> {
+  const token = currentToken();
+  return token ? { ...extra, Authorization: `Bearer ${token}` } : extra;
+}
+
+async function envelopeOf(res: Response): Promise<Envelope> {
+  const text = await res.text();
+  try {
+    const body = JSON.parse(text) as unknown;
+    if (body && typeof body === 'object' && !Array.isArray(body)) return body as Envelope;
+  } catch {
+    // a plain-text reply carries its own words
+  }
+  return { responseCode: '99', responseMessage: text.trim() || FAILED_REPLY, success: false };
+}
+
+/** A reply's words for the user, whichever envelope the endpoint uses. */
+export function replyMessage(e: Envelope): string {
+  if (typeof e.responseMessage === 'string' && e.responseMessage !== '') return e.responseMessage;
+  if (typeof e.error === 'string' && e.error !== '') return e.error;
+  return FAILED_REPLY;
+}
+
+/** The register and dynamic endpoints carry the outcome in `responseCode` or `success`. */
+export function isSuccess(e: Envelope): boolean {
+  return e.responseCode === '00' || e.success === true;
+}
+
+export async function sendJson(method: string, url: string, body: unknown): Promise<Envelope> {
+  const res = await fetch(url, { method, headers: headers({ 'Content-Type': 'application/json' }), body: JSON.stringify(body) });
+  return envelopeOf(res);
+}
+
+export async function loadRegister(): Promise<LapbulReport[]> {
+  const env = await apiFetch<LapbulReport[]>('/api/raw-query', { method: 'POST', body: { query: REGISTER_QUERY } });
+  return Array.isArray(env.responseData) ? env.responseData.map((r) => ({ ...r, id: String(r.id) })) : [];
+}
+
+// ─── Register ───
+
+export interface CreateInput {
+  tahun: string;
+  /** "1" to "12" or "01" to "12". */
+  bulan: string;
+  jenis: string;
+  noSurat: string;
+  duplikasi: boolean;
+  creator: string;
+}
+
+export function createBody(i: CreateInput) {
+  return {
+    kode_laporan: KODE_LAPORAN,
+    tahun: String(i.tahun).trim(),
+    bulan: String(i.bulan).trim().padStart(2, '0'),
+    jenis_pelaporan: i.jenis,
+    nomor_surat: i.jenis === '2' ? i.noSurat.trim() : null,
+    dibuat_oleh: i.creator.trim() || 'System',
+    duplikasi_data: i.duplikasi ? 'ya' : 'tidak',
+  };
+}
+
+/** Refuses in the page what the server would refuse anyway; null when the input may go. */
+export function createRefusal(i: CreateInput): string | null {
+  if (!/^\d{4}$/.test(i.tahun.trim()) || !/^\d{1,2}$/.test(i.bulan.trim())) return 'Tahun dan bulan wajib diisi';
+  if (i.jenis === '2' && i.noSurat.trim() === '') return 'Nomor surat wajib diisi untuk koreksi OJK';
+  return null;
+}
+
+export function duplicateBody(source: LapbulReport, targetJenis: string, noSurat: string, creator: string) {
+  return {
+    source_id: Number(source.id),
+    target_jenis: targetJenis,
+    nomor_surat: targetJenis === '2' ? noSurat.trim() : '',
+    dibuat_oleh: creator.trim() || 'System',
+  };
+}
+
+export function statusBody(report: LapbulReport, status: string) {
+  return {
+    id: Number(report.id),
+    status_lapor: status,
+    status,
+    prefix_table: report.prefix_table ?? '',
+    periode: report.periode ?? '',
+  };
+}
+
+export const postRegister = (path: string, body: unknown) => sendJson('POST', lapbulUrl(path), body);
+
+// ─── Files ───
+
+export interface FileReply {
+  blob: Blob;
+  name: string;
+}
+
+/** An export is a file only with a success status and a type that is not JSON; else its message. */
+export async function fileOrFailure(res: Response, fallbackName: string): Promise<FileReply> {
+  const type = res.headers.get('Content-Type') ?? '';
+  if (!res.ok || type.toLowerCase().includes('application/json')) throw new Error(replyMessage(await envelopeOf(res)));
+  return { blob: await res.blob(), name: dispositionFilename(res.headers.get('Content-Disposition')) || fallbackName };
+}
+
+const TXT_EXPORT_WAIT_MS = 30 * 60 * 1000;
+
+export function txtExportBody(report: LapbulReport) {
+  const surat = report.no_surat ?? '';
+  return {
+    periode: report.periode ?? '',
+    prefixTable: report.prefix_table ?? '',
+    jenisLaporan: report.jenis_pelaporan ?? '0',
+    noSurat: surat,
+    kodeSurat: surat,
+  };
+}
+
+export async function exportTxt(report: LapbulReport): Promise<FileReply> {
+  const res = await fetch(lapbulUrl('generate-txt-folder'), {
+    method: 'POST',
+    headers: headers({ 'Content-Type': 'application/json', 'X-Silent': 'true' }),
+    body: JSON.stringify(txtExportBody(report)),
+    signal: AbortSignal.timeout(TXT_EXPORT_WAIT_MS),
+  });
+  return fileOrFailure(res, `LAPBUL_${report.periode ?? ''}.zip`);
+}
+
+export async function exportWorkbook(report: LapbulReport): Promise<FileReply> {
+  const res = await fetch(lapbulUrl('generate-excel-folder'), {
+    method: 'POST',
+    headers: headers({ 'Content-Type': 'application/json' }),
+    body: JSON.stringify({ periode: report.periode ?? '', prefixTable: report.prefix_table ?? '' }),
+  });
+  return fileOrFailure(res, `Laporan_${report.periode ?? ''}.xlsx`);
+}
+
+export interface ImportSummary {
+  totalFiles?: number;
+  totalRows?: number;
+  periodes?: string[];
+  prefixTables?: string[];
+  forms?: string[];
+  messages?: string[];
+}
+
+export interface ImportOutcome {
+  ok: boolean;
+  /** One line per request: the summary's messages, or the refusal. */
+  messages: string[];
+  prefixTables: string[];
+}
+
+/**
+ * Sends the regulator's files to the server's own reader. Inside the desktop window an upload
+ * travels in the JSON form, which carries one file, so each file goes on its own request.
+ */
+export async function importTxt(files: readonly File[]): Promise<ImportOutcome> {
+  const out: ImportOutcome = { ok: true, messages: [], prefixTables: [] };
+  const send = async (form: FormData) => {
+    let res: Response;
+    if (getDesktop()) {
+      const json = await formDataToJson(form);
+      res = await fetch(lapbulUrl('import-txt-folder'), { method: 'POST', headers: headers({ 'Content-Type': 'application/json' }), body: JSON.stringify(json ?? {}) });
+    } else {
+      res = await fetch(lapbulUrl('import-txt-folder'), { method: 'POST', headers: headers(), body: form });
+    }
+    const env = await envelopeOf(res);
+    if (!isSuccess(env)) {
+      out.ok = false;
+      out.messages.push(replyMessage(env));
+      return;
+    }
+    const summary = (env.data ?? {}) as ImportSummary;
+    out.messages.push(...(Array.isArray(summary.messages) && summary.messages.length > 0 ? summary.messages : [replyMessage(env)]));
+    for (const p of summary.prefixTables ?? []) if (!out.prefixTables.includes(p)) out.prefixTables.push(p);
+  };
+  const groups = getDesktop() ? files.map((f) => [f]) : [files];
+  for (const group of groups) {
+    const form = new FormData();
+    for (const f of group) form.append('files', f, f.name);
+    await send(form);
+    if (!out.ok) break;
+  }
+  return out;
+}
+
+// ─── Form tables ───
+
+export interface FormColumn {
+  key: string;
+  name?: string;
+  label?: string;
+  type?: string;
+}
+
+export type FormRow = Record<string, unknown>;
+
+export interface FormPage {
+  rows: FormRow[];
+  /** What drives the pager: the server's count, or more while full pages keep coming (a slow count reads 0). */
+  total: number;
+  columns: FormColumn[];
+}
+
+export function formPageQuery(prefixTable: string, page: number, limit: number, filters: Record<string, string>): string {
+  const q = new URLSearchParams();
+  for (const [k, v] of Object.entries(filters)) if (v !== '') q.set(k, v);
+  q.set('prefixTable', prefixTable);
+  q.set('page', String(page));
+  q.set('limit', String(limit));
+  q.set('withTotal', 'true');
+  // The server keeps its own order; a sort request would only mislead.
+  q.delete('sortBy');
+  q.delete('sortDir');
+  return q.toString();
+}
+
+export function pagerTotal(serverTotal: number, page: number, limit: number, count: number): number {
+  const seen = (page - 1) * limit + count;
+  if (serverTotal > 0) return serverTotal;
+  return count === limit ? seen + 1 : seen;
+}
+
+export async function loadFormPage(code: string, prefixTable: string, page: number, limit: number, filters: Record<string, string>, signal?: AbortSignal): Promise<FormPage> {
+  const res = await fetch(`${lapbulUrl(encodeURIComponent(code))}?${formPageQuery(prefixTable, page, limit, filters)}`, { headers: headers(), signal });
+  const body = (await res.json()) as { success?: boolean; rows?: FormRow[]; data?: FormRow[]; total?: number; columns?: FormColumn[]; responseMessage?: string; error?: string } | FormRow[];
+  if (Array.isArray(body)) return { rows: body, total: body.length, columns: [] };
+  if (body.success === false) throw new Error(body.responseMessage || body.error || FAILED_REPLY);
+  const rows = body.rows ?? body.data ?? [];
+  return { rows, total: pagerTotal(Number(body.total ?? 0), page, limit, rows.length), columns: body.columns ?? [] };
+}
+
+export const formQuery = (prefixTable: string) => `prefixTable=${encodeURIComponent(prefixTable)}`;
+
+export function saveRow(code: string, prefixTable: string, row: FormRow): Promise<Envelope> {
+  return sendJson('POST', `${lapbulUrl(encodeURIComponent(code))}?${formQuery(prefixTable)}`, row);
+}
+
+export function deleteRow(code: string, prefixTable: string, id: unknown): Promise<Envelope> {
+  return sendJson('DELETE', `${lapbulUrl(encodeURIComponent(code))}?${formQuery(prefixTable)}`, { id: String(id ?? '') });
+}
+
+/** The columns a dialog edits: never the row id, nor the computed customer name. */
+export function editableColumns(columns: readonly FormColumn[]): FormColumn[] {
+  return columns.filter((c) => c.key !== 'id' && c.key !== 'nama_nasabah');
+}
+
+/**
+ * The body of a save. An existing row sends its id and only what changed, so untouched columns
+ * keep their stored values; a new row sends `id` "" and every filled field.
+ */
+export function saveBody(original: FormRow | null, edited: Record<string, string>): FormRow {
+  if (original && original.id !== undefined && original.id !== null && String(original.id) !== '') {
+    const body: FormRow = { id: String(original.id) };
+    for (const [k, v] of Object.entries(edited)) {
+      const before = original[k] === null || original[k] === undefined ? '' : String(original[k]);
+      if (v !== before) body[k] = v;
+    }
+    return body;
+  }
+  const body: FormRow = { id: '' };
+  for (const [k, v] of Object.entries(edited)) if (v !== '') body[k] = v;
+  return body;
+}
+
+export async function uploadPdf(file: File): Promise<string> {
+  const form = new FormData();
+  form.append('file', file, file.name);
+  let res: Response;
+  if (getDesktop()) {
+    const json = await formDataToJson(form);
+    res = await fetch(`${API_CONFIG.BASE_URL}/upload-pdf`, { method: 'POST', headers: headers({ 'Content-Type': 'application/json' }), body: JSON.stringify(json ?? {}) });
+  } else {
+    res = await fetch(`${API_CONFIG.BASE_URL}/upload-pdf`, { method: 'POST', headers: headers(), body: form });
+  }
+  const env = await envelopeOf(res);
+  if (env.success !== true || typeof env.path !== 'string') throw new Error(replyMessage(env));
+  return env.path;
+}
+
+/** Adds a workbook's rows to the report's tables (sheets named after the tables). */
+export async function importWorkbook(file: File, prefixTable: string): Promise<Envelope> {
+  const url = `${lapbulUrl('import-excel-folder')}?prefixTable=${encodeURIComponent(prefixTable)}`;
+  const form = new FormData();
+  form.append('file', file, file.name);
+  if (getDesktop()) {
+    const json = await formDataToJson(form);
+    return sendJson('POST', url, json ?? {});
+  }
+  return envelopeOf(await fetch(url, { method: 'POST', headers: headers(), body: form }));
+}

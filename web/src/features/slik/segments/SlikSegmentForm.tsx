@@ -1,0 +1,385 @@
+// One segment table of a report (FormD01 … FormM01, one design driven by segmentForms.ts):
+// the whole table in the data table with the segment's filters, the month comparison, the
+// workbook export and import, the batch update, the send-flag buttons for selected rows and the
+// row editor. The preview rebuilds it (a new key) to reload it.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { Database, Download, FileUp, Pencil, Plus } from 'lucide-react';
+import { DataTable, type ColumnInput, type FilterParams, type Row } from '@/components/datatable';
+import { CompareSummarySection } from '@/components/report/compare';
+import { DynamicUpdateModal } from '@/components/report/DynamicUpdateModal';
+import { sanitizeBody } from '@/lib/api';
+import { loadExcelJS } from '@/lib/export/loaders';
+import { downloadBlob } from '@/lib/fileSave';
+import { apiUrl, authHeaders, getJson, requestJson } from '../slikReportApi';
+import { dispositionName } from '../slikReportLogic';
+import { ask, notify } from '../slikUi';
+import {
+  K01_GROUPS,
+  SEGMENT_FORMS,
+  comparisonPrefix,
+  deleteBody,
+  fieldLabel,
+  formFromRow,
+  importOutcome,
+  initialForm,
+  previousPeriode,
+  rowByPosition,
+  saveBody,
+  updateChoices,
+  type FormValues,
+} from './segmentForms';
+import { EditorFrame } from './EditorFrame';
+import { SlikBatchStatusButtons } from './SlikBatchStatusButtons';
+import type { SegmentTab } from './slikSegments';
+
+export interface SlikSegmentFormProps {
+  tab: SegmentTab;
+  prefixTable: string;
+  periode: string;
+  /** Every freshly loaded row list goes back to the host. */
+  setData?: (rows: Row[]) => void;
+}
+
+interface SegmentReply {
+  rows?: Row[];
+  data?: Row[];
+  total?: number;
+  columns?: ColumnInput[];
+  success?: boolean;
+}
+
+export function segmentPath(tab: SegmentTab): string {
+  return `/slik/${tab.code.toLowerCase()}`;
+}
+
+/** The row read's query: the prefix, then the non-empty filters. */
+export function segmentQuery(prefixTable: string, filters: FilterParams): string {
+  const q = new URLSearchParams({ prefixTable });
+  for (const [k, v] of Object.entries(filters)) if (k !== 'prefixTable' && String(v ?? '').trim() !== '') q.set(k, String(v));
+  return q.toString();
+}
+
+type SegmentReplyBody = { success?: boolean; error?: string; message?: string };
+
+// Bodies shaped as the page's client shapes them (keys lower-cased, null as ""); replies judged
+// by `success`, which the segment endpoints answer in place of a response code.
+async function sendSegment(method: 'POST' | 'DELETE', path: string, body: FormValues): Promise<SegmentReplyBody> {
+  const reply = await requestJson<SegmentReplyBody>(path, {
+    method,
+    headers: authHeaders({ 'Content-Type': 'application/json' }),
+    body: JSON.stringify(sanitizeBody(body)),
+  });
+  return reply.body ?? { success: false };
+}
+
+const rowsOf = (body: unknown): Row[] => {
+  if (Array.isArray(body)) return body as Row[];
+  const b = body as SegmentReply | null;
+  return b?.rows ?? b?.data ?? [];
+};
+
+const btn =
+  'inline-flex items-center gap-1.5 rounded-lg border border-slate-200 bg-white px-3 py-1.5 text-xs font-semibold text-slate-700 shadow-sm hover:bg-slate-50 disabled:opacity-50 dark:border-slate-700 dark:bg-slate-800 dark:text-slate-200';
+
+export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegmentFormProps) {
+  const def = SEGMENT_FORMS[tab.code];
+  const path = segmentPath(tab);
+  const [rows, setRows] = useState<Row[]>([]);
+  const [columns, setColumns] = useState<ColumnInput[]>(() => [...def.columns]);
+  const [total, setTotal] = useState(0);
+  const [loading, setLoading] = useState(true);
+  const [failure, setFailure] = useState('');
+  const [form, setForm] = useState<FormValues | null>(null);
+  const [saving, setSaving] = useState(false);
+  const [importing, setImporting] = useState(false);
+  const [updateOpen, setUpdateOpen] = useState(false);
+  const [compare, setCompare] = useState<{ prev: Row[]; cur: Row[] } | null>(null);
+  const filters = useRef<FilterParams>({});
+  const setDataRef = useRef(setData);
+  setDataRef.current = setData;
+
+  const load = useCallback(async () => {
+    setLoading(true);
+    try {
+      const reply = await getJson<SegmentReply | Row[]>(`${path}?${segmentQuery(prefixTable, filters.current)}`);
+      if (!reply.ok || reply.body === null) throw new Error('Gagal mengambil data');
+      const body = reply.body;
+      const list = rowsOf(body);
+      if (!Array.isArray(body) && Array.isArray(body.columns) && body.columns.length > 0) setColumns(body.columns);
+      setRows(list);
+      setTotal(Array.isArray(body) ? list.length : Number(body.total ?? list.length));
+      setDataRef.current?.(list);
+    } catch {
+      setFailure('Gagal mengambil data');
+    } finally {
+      setLoading(false);
+    }
+  }, [path, prefixTable]);
+
+  const loadCompare = useCallback(async () => {
+    if (!def.compareKeys) return;
+    const read = async (p: string, per: string) => {
+      try {
+        const r = await getJson<SegmentReply | Row[]>(`${path}?${new URLSearchParams({ periode: per, prefixTable: p })}`, { 'X-Silent': 'true' });
+        return r.ok && r.body && (Array.isArray(r.body) || r.body.success !== false) ? rowsOf(r.body) : [];
+      } catch {
+        return [];
+      }
+    };
+    const [prev, cur] = await Promise.all([read(comparisonPrefix(periode, prefixTable), previousPeriode(periode)), read(prefixTable, periode)]);
+    setCompare({ prev, cur });
+  }, [def.compareKeys, path, prefixTable, periode]);
+
+  const reloadAll = useCallback(() => {
+    void load();
+    void loadCompare();
+  }, [load, loadCompare]);
+
+  // Screens that reload on a change follow the prefix and the period; the others load once.
+  const loadKey = def.reloadOnChange ? `${prefixTable}|${periode}` : 'once';
+  useEffect(() => {
+    reloadAll();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [loadKey]);
+
+  const hasKey = (f: FormValues | null) => !!f && String(f[def.deleteKey] ?? '').trim() !== '';
+
+  const save = async () => {
+    if (!form) return;
+    setSaving(true);
+    const body = saveBody(def, prefixTable, form);
+    setForm(null);
+    try {
+      const r = await sendSegment('POST', path, body);
+      if (r.success === true) {
+        notify('success', 'Berhasil', def.replyMessage ? r.message || 'Data berhasil disimpan!' : 'Data berhasil disimpan!');
+        reloadAll();
+      } else {
+        const text = r.error || 'Gagal menyimpan data';
+        notify('error', 'Gagal Simpan', text);
+        setFailure(text);
+      }
+    } catch {
+      notify('error', 'Gagal Simpan', 'Gagal menyimpan data');
+      setFailure('Gagal menyimpan data');
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const remove = async () => {
+    if (!form || !hasKey(form)) {
+      notify('warning', 'Pilih Data', 'Silakan pilih data yang ingin dihapus dengan klik dua kali pada baris tabel.');
+      return;
+    }
+    const yes = await ask({ title: 'Konfirmasi Hapus', text: 'Yakin ingin menghapus data ?', confirm: 'Ya, hapus!', icon: 'warning' });
+    if (!yes) return;
+    try {
+      const r = await sendSegment('DELETE', path, deleteBody(def, prefixTable, form));
+      if (r.success === true) {
+        notify('success', 'Berhasil', 'Data berhasil dihapus!');
+        setForm(null);
+        reloadAll();
+      } else {
+        const text = r.error || 'Gagal menghapus data';
+        notify('error', 'Gagal Hapus', text);
+        setFailure(text);
+      }
+    } catch {
+      notify('error', 'Gagal Hapus', 'Gagal menghapus data');
+      setFailure('Gagal menghapus data');
+    }
+  };
+
+  const exportExcel = async () => {
+    try {
+      const res = await fetch(apiUrl(`${path}/export?${segmentQuery(prefixTable, filters.current)}`), { headers: authHeaders() });
+      if (!res.ok) throw new Error('export');
+      await downloadBlob(await res.blob(), dispositionName(res.headers.get('Content-Disposition'), `${tab.template}_export.xlsx`));
+    } catch {
+      notify('error', 'Export Excel Gagal', 'Gagal export data ke Excel.');
+    }
+  };
+
+  const importExcel = async (file: File) => {
+    setImporting(true);
+    let read: FormValues[];
+    try {
+      const ExcelJS = await loadExcelJS();
+      const book = new ExcelJS.Workbook();
+      await book.xlsx.load(await file.arrayBuffer());
+      const sheet = book.worksheets[0];
+      read = [];
+      for (let n = 2; sheet && n <= sheet.rowCount; n++) {
+        const values = sheet.getRow(n).values as unknown[];
+        read.push(rowByPosition(def.columns, Array.isArray(values) ? values.slice(1) : []));
+      }
+    } catch {
+      setImporting(false);
+      notify('error', 'Import Excel Gagal', 'Gagal import data dari Excel.');
+      return;
+    }
+    let saved = 0;
+    let failed = 0;
+    for (const r of read) {
+      try {
+        const reply = await sendSegment('POST', path, { prefixTable, ...r });
+        if (reply.success === true) saved++;
+        else failed++;
+      } catch {
+        failed++;
+      }
+    }
+    setRows(read as Row[]);
+    if (def.importReloads) reloadAll();
+    setImporting(false);
+    const o = importOutcome(saved, failed);
+    notify(o.icon, o.title, o.text);
+  };
+
+  if (failure) {
+    return <div className="flex min-h-[40vh] items-center justify-center text-center font-semibold text-red-600">{failure}</div>;
+  }
+
+  const shownTotal = total || rows.length;
+  const editing = form !== null;
+  const textField = (c: string) => (
+    <label key={c} className="flex flex-col gap-0.5 text-[11px] font-medium text-slate-600 dark:text-slate-300">
+      {fieldLabel(c)}
+      <input
+        className="rounded-md border border-slate-300 px-2 py-1 text-xs text-slate-800 read-only:bg-slate-100 dark:border-slate-700 dark:bg-slate-800 dark:text-slate-100"
+        value={String(form?.[c] ?? '')}
+        readOnly={def.code === 'F01' && c === 'nama_nasabah'}
+        onChange={(e) => setForm((f) => (f ? { ...f, [c]: e.target.value } : f))}
+      />
+    </label>
+  );
+
+  return (
+    <div className="flex min-h-0 flex-1 flex-col gap-3" data-testid={`slik-segment-${tab.code}`}>
+      <div className="flex flex-wrap items-center gap-3">
+        <div className="flex h-9 w-9 items-center justify-center rounded-xl bg-blue-50 text-blue-600 dark:bg-blue-500/15 dark:text-blue-300">
+          <Database size={18} />
+        </div>
+        <div className="min-w-0 flex-1">
+          <h3 className="text-base font-semibold text-slate-900 dark:text-white">{tab.title}</h3>
+          <p className="text-xs text-slate-500 dark:text-slate-400" data-testid="slik-segment-total">
+            Total {shownTotal}
+            {tab.totalLine}
+          </p>
+        </div>
+        <div className="flex flex-wrap items-center gap-2">
+          {def.compareKeys && compare && (
+            <CompareSummarySection dataA={compare.prev} dataB={compare.cur} keyColumn={def.compareKeys} excludeColumns={['kode_kantor_temp', 'flag', 'status_cabang']} onRefresh={loadCompare} />
+          )}
+          <button type="button" className={btn} onClick={() => void exportExcel()}>
+            <Download size={13} /> Export Excel
+          </button>
+          <label className={`${btn} cursor-pointer ${importing ? 'pointer-events-none opacity-50' : ''}`}>
+            <FileUp size={13} /> Import Excel
+            <input
+              type="file"
+              accept=".xlsx"
+              className="hidden"
+              disabled={importing}
+              onChange={(e) => {
+                const f = e.target.files?.[0];
+                e.target.value = '';
+                if (f) void importExcel(f);
+              }}
+            />
+          </label>
+          <button type="button" className={btn} onClick={() => setUpdateOpen(true)}>
+            <Pencil size={13} /> Update
+          </button>
+          <button type="button" className="inline-flex items-center gap-1.5 rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white" onClick={() => setForm(initialForm(def))}>
+            <Plus size={13} /> Tambah Data
+          </button>
+        </div>
+      </div>
+      <DataTable
+        columns={columns}
+        data={rows}
+        total={shownTotal}
+        loading={loading}
+        distinctUrl={apiUrl(`${path}/distinct?prefixTable=${encodeURIComponent(prefixTable)}`)}
+        onFilterChange={(params) => {
+          const same = JSON.stringify(params) === JSON.stringify(filters.current);
+          filters.current = params;
+          if (!same) void load();
+        }}
+        onRefresh={() => void load()}
+        // The table's own export writes the whole table, whatever the filters.
+        onExportAll={async () => rowsOf((await getJson<SegmentReply | Row[]>(`${path}?${new URLSearchParams({ prefixTable })}`)).body)}
+        exportFileName={`${tab.template}_${prefixTable}`}
+        onRowDoubleClick={(row) => setForm(formFromRow(def, row))}
+        renderBatchActions={
+          def.sendFlagMode
+            ? (selected, clear) => <SlikBatchStatusButtons prefixTable={prefixTable} rows={selected} mode={def.sendFlagMode!} onClear={clear} onReload={() => void load()} />
+            : undefined
+        }
+        maxHeight="60vh"
+      />
+      {editing && (
+        <EditorFrame
+          title={def.code === 'K01' ? def.editTitle : hasKey(form) ? def.editTitle : def.addTitle}
+          tag={def.tag}
+          onClose={() => setForm(null)}
+          footer={
+            <div className="flex gap-2">
+              <button type="button" className={btn} onClick={() => setForm(null)}>
+                Batal
+              </button>
+              <button
+                type="button"
+                className="rounded-lg bg-red-600 px-3 py-1.5 text-xs font-semibold text-white disabled:opacity-40"
+                disabled={!hasKey(form) || saving}
+                onClick={() => void remove()}
+              >
+                Hapus
+              </button>
+              <button type="button" className="rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white" onClick={() => void save()}>
+                Simpan
+              </button>
+            </div>
+          }
+        >
+          {def.code === 'K01' ? (
+            <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
+              {K01_GROUPS.map((g) => (
+                <fieldset key={g.title} className="rounded-xl border border-slate-200 p-3 dark:border-slate-700">
+                  <legend className="px-1 text-sm font-semibold">{g.title}</legend>
+                  {g.parts.map((p, i) => (
+                    <div key={i} className="mb-2 flex flex-col gap-1.5">
+                      {p.title && <p className="text-xs font-semibold text-slate-500">{p.title}</p>}
+                      {p.fields.map(([c, label]) => (
+                        <label key={c} className="flex flex-col gap-0.5 text-[11px] font-medium">
+                          {label}
+                          <input
+                            className="rounded-md border border-slate-300 px-2 py-1 text-right text-xs dark:border-slate-700 dark:bg-slate-800"
+                            value={String(form?.[c] ?? '')}
+                            onChange={(e) => setForm((f) => (f ? { ...f, [c]: e.target.value } : f))}
+                          />
+                        </label>
+                      ))}
+                    </div>
+                  ))}
+                </fieldset>
+              ))}
+            </div>
+          ) : (
+            <div className="grid grid-cols-2 gap-3 md:grid-cols-4">{def.columns.map(textField)}</div>
+          )}
+        </EditorFrame>
+      )}
+      <DynamicUpdateModal
+        show={updateOpen}
+        onClose={() => setUpdateOpen(false)}
+        allColumns={updateChoices(def.columns)}
+        jenis="slik"
+        tableName={`${prefixTable}_${tab.template}`}
+        onRefresh={reloadAll}
+      />
+    </div>
+  );
+}

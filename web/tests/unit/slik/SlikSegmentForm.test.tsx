@@ -1,0 +1,103 @@
+// A segment screen on a stubbed network: the load with the prefix only, the comparison reads
+// (previous month's prefix, silent), the editor's save and delete bodies as the client shapes
+// them, and a refused save leaving only its text on the screen.
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { SlikSegmentForm } from '@/features/slik/segments/SlikSegmentForm';
+import { SEGMENT_TABS } from '@/features/slik/segments/slikSegments';
+import { GlobalAlertListener } from '@/features/shell/GlobalAlertListener';
+import { useAlertStore } from '@/stores/alertStore';
+import { json, stubNetwork, type SeenRequest } from '../fetchStub';
+
+const D01 = SEGMENT_TABS.find((t) => t.code === 'D01')!;
+const M01 = SEGMENT_TABS.find((t) => t.code === 'M01')!;
+const dialogWith = async (text: string) => {
+  await screen.findAllByText(text);
+  return screen.getAllByRole('dialog').find((d) => d.textContent?.includes(text))!;
+};
+const bodyOf = (r: SeenRequest) => JSON.parse(r.body ?? '{}') as Record<string, unknown>;
+
+afterEach(() => useAlertStore.getState().clearAlert());
+
+// The virtualised body draws rows only into a measured box.
+const sizes = { clientHeight: 340, clientWidth: 1200, offsetHeight: 34, offsetWidth: 1200 };
+const saved: [string, PropertyDescriptor | undefined][] = [];
+beforeAll(() => {
+  for (const [k, v] of Object.entries(sizes)) {
+    saved.push([k, Object.getOwnPropertyDescriptor(HTMLElement.prototype, k)]);
+    Object.defineProperty(HTMLElement.prototype, k, { configurable: true, get: () => v });
+  }
+});
+afterAll(() => {
+  for (const [k, d] of saved) if (d) Object.defineProperty(HTMLElement.prototype, k, d);
+});
+
+function draw(tab = D01) {
+  return render(
+    <>
+      <SlikSegmentForm tab={tab} prefixTable="202501_0" periode="202501" />
+      <GlobalAlertListener />
+    </>,
+  );
+}
+
+describe('SlikSegmentForm', () => {
+  it('loads with the prefix, compares with the previous month silently and saves the edited row', async () => {
+    const net = stubNetwork([
+      [
+        '/slik/d01',
+        (req) =>
+          req.method === 'POST'
+            ? json({ success: true, mode: 'update', cifSynced: null, message: 'x' })
+            : json({ success: true, rows: [{ id: 4, cif: 'C1', nama_lengkap: 'Ani', no_telepon: '', no_telepon_genggam: '0812' }], total: 1 }),
+      ],
+    ]);
+    draw();
+    await screen.findByText('Total 1 data debitur perorangan terdaftar');
+    const reads = net.calls('/slik/d01').map((r) => new URL(r.url, 'http://x'));
+    expect(reads[0].search).toBe('?prefixTable=202501_0');
+    const previous = reads.find((u) => u.searchParams.get('prefixTable') === '202412_0');
+    expect(previous?.searchParams.get('periode')).toBe('202412');
+    for (const r of net.calls('/slik/d01').slice(1)) expect(r.headers.get('X-Silent')).toBe('true');
+
+    fireEvent.doubleClick(await screen.findByText('Ani'));
+    const editor = await dialogWith('Edit Data Debitur Perorangan');
+    fireEvent.change(within(editor).getByLabelText('Alamat'), { target: { value: 'Jl. Baru 1' } });
+    fireEvent.click(within(editor).getByRole('button', { name: 'Simpan' }));
+    await screen.findByText('Data berhasil disimpan!');
+    const saved = bodyOf(net.calls('/slik/d01').find((r) => r.method === 'POST')!);
+    expect(saved).toMatchObject({ prefixtable: '202501_0', id: 4, cif: 'C1', alamat: 'Jl. Baru 1', no_telepon: '0812', flag_detail: 'D' });
+    // null goes out as "" (the client's shaping)
+    expect(Object.values(saved).some((v) => v === null)).toBe(false);
+    expect(screen.queryByText('Edit Data Debitur Perorangan')).toBeNull();
+  });
+
+  it('M01 deletes by both key columns; a refused save leaves only its text', async () => {
+    const net = stubNetwork([
+      [
+        '/slik/m01',
+        (req) =>
+          req.method === 'DELETE'
+            ? json({ success: true, message: 'Data berhasil dihapus' })
+            : req.method === 'POST'
+              ? json({ success: false, error: 'tidak ada kolom valid untuk disimpan' }, 500)
+              : json({ success: true, rows: [{ id: 1, no_identitas: 'X9', cif: 'C7', nama_pemilik: 'Budi' }], total: 1 }),
+      ],
+    ]);
+    draw(M01);
+    fireEvent.doubleClick(await screen.findByText('Budi'));
+    let editor = await dialogWith('Edit Manajemen Debitur Badan Usaha');
+    fireEvent.click(within(editor).getByRole('button', { name: 'Hapus' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Ya, hapus!' }));
+    await screen.findByText('Data berhasil dihapus!');
+    expect(bodyOf(net.calls('/slik/m01').find((r) => r.method === 'DELETE')!)).toEqual({ prefixtable: '202501_0', body: { no_identitas: 'X9', cif: 'C7' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Mengerti' }));
+
+    fireEvent.click(screen.getByRole('button', { name: /Tambah Data/ }));
+    editor = await dialogWith('Tambah Manajemen Debitur Badan Usaha');
+    expect((within(editor).getByRole('button', { name: 'Hapus' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(within(editor).getByRole('button', { name: 'Simpan' }));
+    await screen.findByText('Gagal Simpan');
+    await waitFor(() => expect(screen.getAllByText('tidak ada kolom valid untuk disimpan').length).toBeGreaterThan(0));
+    expect(screen.queryByTestId('slik-segment-M01')).toBeNull();
+  });
+});

@@ -1,14 +1,17 @@
 #pragma once
 // What every benchmark driver needs: the test server account from ROVALT_TEST_DB_*, the
-// process's memory figures and a stopwatch. Header only: every .cpp here is a benchmark.
+// process's memory figures, a stopwatch, the report register's table and a sink that only
+// counts. Header only: every .cpp here is a benchmark.
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "config/config.h"
+#include "http/http_types.h"
 
 namespace rovalt::bench {
 
@@ -44,5 +47,24 @@ inline long RssKiB() { return StatusKiB("VmRSS:"); }
 inline double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+// The columns and keys of the report register `status_pelaporan`, to follow "CREATE TABLE ...".
+inline constexpr const char* kRegisterTable =
+    "(id int(11) NOT NULL AUTO_INCREMENT, kode_laporan varchar(20) NOT NULL, nama_laporan "
+    "varchar(100) NOT NULL, periode varchar(20) NOT NULL, tahun char(4), bulan char(2), tanggal "
+    "char(2), status_lapor varchar(50) DEFAULT 'Draft', tanggal_dibuat datetime, tanggal_update "
+    "datetime, dibuat_oleh varchar(50), keterangan text, jenis_pelaporan varchar(50), "
+    "periode_pengiriman varchar(50), no_surat text, prefix_table varchar(100), tgl_lunas_mulai "
+    "date, tgl_lunas_selesai date, duplikasi_data varchar(10) DEFAULT 'tidak', PRIMARY KEY (id), "
+    "UNIQUE KEY uk_laporan_prefix (kode_laporan, prefix_table))";
+
+// Counts a streamed reply's bytes, keeping none of them.
+struct CountingSink : http::StreamSink {
+  size_t bytes = 0;
+  bool Write(std::string_view d) override {
+    bytes += d.size();
+    return true;
+  }
+};
 
 }  // namespace rovalt::bench

@@ -29,28 +29,11 @@ using namespace rovalt;
 using namespace rovalt::bench;
 
 const char* kPrefix = "202511_0";
-const char* kRegister =
-    "(id int(11) NOT NULL AUTO_INCREMENT, kode_laporan varchar(20) NOT NULL, nama_laporan "
-    "varchar(100) NOT NULL, periode varchar(20) NOT NULL, tahun char(4), bulan char(2), tanggal "
-    "char(2), status_lapor varchar(50) DEFAULT 'Draft', tanggal_dibuat datetime, tanggal_update "
-    "datetime, dibuat_oleh varchar(50), keterangan text, jenis_pelaporan varchar(50), "
-    "periode_pengiriman varchar(50), no_surat text, prefix_table varchar(100), tgl_lunas_mulai "
-    "date, tgl_lunas_selesai date, duplikasi_data varchar(10) DEFAULT 'tidak', PRIMARY KEY (id), "
-    "UNIQUE KEY uk_laporan_prefix (kode_laporan, prefix_table))";
 const std::vector<std::string> kSegs = {"f01", "f02", "f06", "d01", "d02",
                                         "p01", "m01", "k01", "a01"};
 
 struct NoSettings : service::SysParamGetter {
   std::string Get(const std::string&) override { return ""; }
-};
-
-// Counts a streamed reply's bytes, keeping none of them.
-struct CountingSink : http::StreamSink {
-  size_t bytes = 0;
-  bool Write(std::string_view d) override {
-    bytes += d.size();
-    return true;
-  }
 };
 
 int64_t Int(db::Conn& c, const std::string& sql) {
@@ -94,8 +77,8 @@ int main(int argc, char** argv) {
   try {
     if (mode == "setup") {
       pool->Exec("CREATE DATABASE IF NOT EXISTS `" + rep + "`");
-      pool->Exec(std::string("CREATE TABLE IF NOT EXISTS status_pelaporan ") + kRegister);
-      pool->Exec("CREATE TABLE IF NOT EXISTS `" + rep + "`.status_pelaporan " + kRegister);
+      pool->Exec(std::string("CREATE TABLE IF NOT EXISTS status_pelaporan ") + kRegisterTable);
+      pool->Exec("CREATE TABLE IF NOT EXISTS `" + rep + "`.status_pelaporan " + kRegisterTable);
       auto old = pool->Query("SELECT id FROM status_pelaporan WHERE prefix_table = ?", {kPrefix});
       for (const auto& r : old.rows) module.service.DeleteLaporan({}, std::stoll(*r[0]));
       auto r = serve("POST", "/api/slik/create-laporan", {}, R"({"tahun":2025,"bulan":11})",

@@ -22,15 +22,6 @@ namespace {
 using namespace rovalt;
 using namespace rovalt::bench;
 
-const char* kRegister =
-    "(id int(11) NOT NULL AUTO_INCREMENT, kode_laporan varchar(20) NOT NULL, nama_laporan "
-    "varchar(100) NOT NULL, periode varchar(20) NOT NULL, tahun char(4), bulan char(2), tanggal "
-    "char(2), status_lapor varchar(50) DEFAULT 'Draft', tanggal_dibuat datetime, tanggal_update "
-    "datetime, dibuat_oleh varchar(50), keterangan text, jenis_pelaporan varchar(50), "
-    "periode_pengiriman varchar(50), no_surat text, prefix_table varchar(100), tgl_lunas_mulai "
-    "date, tgl_lunas_selesai date, duplikasi_data varchar(10) DEFAULT 'tidak', PRIMARY KEY (id), "
-    "UNIQUE KEY uk_laporan_prefix (kode_laporan, prefix_table))";
-
 struct NoSettings : service::SysParamGetter {
   std::string Get(const std::string&) override { return ""; }
 };
@@ -58,8 +49,8 @@ int main(int argc, char** argv) {
 
   if (mode == "setup") {
     pool->Exec("CREATE DATABASE IF NOT EXISTS `" + rep + "`");
-    pool->Exec(std::string("CREATE TABLE IF NOT EXISTS status_pelaporan ") + kRegister);
-    pool->Exec("CREATE TABLE IF NOT EXISTS `" + rep + "`.status_pelaporan " + kRegister);
+    pool->Exec(std::string("CREATE TABLE IF NOT EXISTS status_pelaporan ") + kRegisterTable);
+    pool->Exec("CREATE TABLE IF NOT EXISTS `" + rep + "`.status_pelaporan " + kRegisterTable);
     auto old = pool->Query("SELECT id FROM status_pelaporan WHERE prefix_table='202512_0'");
     for (const auto& r : old.rows) module.service.DeleteLaporan({}, std::stoll(*r[0]));
     auto r = post("/api/slik/create-laporan", R"({"tahun":2025,"bulan":12})");

@@ -24,6 +24,7 @@ port_free() {
 
 db_port() { cat "$DB_DIR/port"; }
 
+# DB_EXTRA_ARGS (an array, optional): further server options of a caller's own instance.
 db_start() {
   mkdir -p "$DB_DIR"
   chmod 700 "$DATA_DIR" "$DB_DIR"
@@ -57,7 +58,7 @@ db_start() {
     --tmpdir="$DB_DIR/tmp" --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --log-error="$DB_LOG" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --innodb-buffer-pool-size=512M --max-connections=400 --local-infile=1 \
-    "${userarg[@]}" </dev/null >/dev/null 2>&1 &
+    "${userarg[@]}" ${DB_EXTRA_ARGS[@]+"${DB_EXTRA_ARGS[@]}"} </dev/null >/dev/null 2>&1 &
   local i
   for i in $(seq 1 120); do
     db_running && { DB_STARTED_HERE=1; return 0; }

@@ -74,12 +74,17 @@ struct FilePart {
 };
 
 // Gathers a multipart form as it streams by: the first value of each value field, and the first
-// file of each file field (the only one a lookup by name can reach).
+// file of each file field (the only one a lookup by name can reach) — or, with `keep_all`, every
+// file part, up to `max_file_bytes` of content in all (0: no bound).
 class FormCollector {
   // First member, so the folder goes only after every file in it was closed.
   SpillDir spill_;
 
  public:
+  FormCollector() = default;
+  FormCollector(bool keep_all, uint64_t max_file_bytes)
+      : keep_all_(keep_all), max_file_bytes_(max_file_bytes) {}
+
   std::map<std::string, std::string> values;
   std::deque<FilePart> files;
   std::string failure;  // our own failure (not the client's), which stopped the reading
@@ -90,8 +95,8 @@ class FormCollector {
     file_ = nullptr;
     if (part.filename.empty()) {
       if (!values.count(part.name)) value_ = &values[part.name];
-    } else if (std::none_of(files.begin(), files.end(),
-                            [&](const FilePart& f) { return f.name == part.name; })) {
+    } else if (keep_all_ || std::none_of(files.begin(), files.end(),
+                                         [&](const FilePart& f) { return f.name == part.name; })) {
       file_ = &files.emplace_back();
       file_->name = part.name;
       file_->filename = part.filename;
@@ -108,6 +113,11 @@ class FormCollector {
     if (value_) value_->append(data, n);
     if (!file_) return true;
     file_->size += n;
+    file_bytes_ += n;
+    if (max_file_bytes_ && file_bytes_ > max_file_bytes_) {
+      failure = "berkas unggahan melebihi batas " + std::to_string(max_file_bytes_ >> 20) + " MiB";
+      return false;
+    }
     if (file_->spilled.empty() && memory_ + file_->bytes.size() + n > kMultipartMemoryLimit) {
       if (!Spill()) return false;
     }
@@ -154,6 +164,9 @@ class FormCollector {
     return true;
   }
 
+  bool keep_all_ = false;
+  uint64_t max_file_bytes_ = 0;
+  uint64_t file_bytes_ = 0;
   std::string* value_ = nullptr;
   FilePart* file_ = nullptr;
   size_t memory_ = 0;
@@ -191,9 +204,8 @@ std::optional<utils::UploadedFile> PickFile(FormCollector& form,
   return std::nullopt;
 }
 
-utils::UploadedFile ReadMultipart(const Request& req, const std::vector<std::string>& fields,
-                                  std::map<std::string, std::string> params) {
-  FormCollector form;
+// Reads the whole form into `form`; throws the reading's failure.
+void CollectForm(const Request& req, FormCollector& form) {
   const bool ok = req.read_multipart(
       [&](const MultipartPart& part) { return form.OnPart(part); },
       [&](const char* data, size_t n) { return form.OnData(data, n); });
@@ -204,6 +216,12 @@ utils::UploadedFile ReadMultipart(const Request& req, const std::vector<std::str
         form.parse_error().empty() ? "isi multipart tidak dapat dibaca" : form.parse_error();
     throw Error("gagal membaca upload berkas (multipart error: " + cause + ")");
   }
+}
+
+utils::UploadedFile ReadMultipart(const Request& req, const std::vector<std::string>& fields,
+                                  std::map<std::string, std::string> params) {
+  FormCollector form;
+  CollectForm(req, form);
   for (auto& [name, value] : form.values) params[name] = std::move(value);
   if (auto file = PickFile(form, fields, params)) return std::move(*file);
   // The form consumed the body, so nothing is left to read as a raw upload.
@@ -211,6 +229,40 @@ utils::UploadedFile ReadMultipart(const Request& req, const std::vector<std::str
 }
 
 }  // namespace
+
+std::vector<utils::UploadedFile> ReadUploadedFiles(const Request& req, uint64_t max_bytes) {
+  std::map<std::string, std::string> params;
+  for (const auto& [name, value] : req.query_params) params.emplace(name, value);  // first value
+  const std::string limit = "berkas unggahan melebihi batas " + std::to_string(max_bytes >> 20) + " MiB";
+  std::vector<utils::UploadedFile> out;
+  if (Lower(req.Header("Content-Type")).find("application/json") != std::string::npos) {
+    std::string body;
+    if (req.multipart) {
+      if (!req.read_body([&](const char* data, size_t n) {
+            if (body.size() + n > max_bytes * 2 + 4096) return false;  // Base64 of at most max_bytes
+            return body.append(data, n), true;
+          }))
+        throw Wrap("gagal membaca body JSON", "body tidak terbaca sampai habis");
+    }
+    out.push_back(utils::ReadJsonUpload(req.multipart ? body : req.body, std::move(params)));
+    if (out.back().Bytes.size() > max_bytes) throw Error(limit);
+    return out;
+  }
+  if (!req.multipart) {
+    if (utils::TrimSpace(req.body).empty()) return out;
+    throw Error("permintaan bukan form multipart");
+  }
+  FormCollector form(true, max_bytes);
+  CollectForm(req, form);
+  for (auto& [name, value] : form.values) params[name] = std::move(value);
+  for (FilePart& part : form.files) {
+    if (part.size == 0) continue;
+    auto content = TakeContent(part);
+    if (!content) throw Error("gagal membaca kembali bagian upload " + part.filename);
+    out.push_back(utils::UploadedFile{part.filename, std::move(*content), params});
+  }
+  return out;
+}
 
 utils::UploadedFile ReadUploadedFile(const Request& req, const std::vector<std::string>& fields) {
   std::map<std::string, std::string> params;

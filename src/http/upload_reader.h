@@ -1,6 +1,7 @@
 #pragma once
 // Reads the one file of an upload request, whichever shape the page or a script sent it in.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,17 @@ inline const std::vector<std::string> kDefaultUploadFields = {"file", "req_file"
 //   "gagal membaca body JSON: <cause>", "format JSON tidak valid: <cause>",
 //   "payload JSON tidak memiliki field file_base64 / content / file"
 utils::UploadedFile ReadUploadedFile(const Request& req, const std::vector<std::string>& fields = {});
+
+// Every uploaded file of `req`, for routes that take many at once:
+//  - Content-Type containing "application/json": the one file of the JSON upload form.
+//  - A multipart form: every non-empty file part of every field, in form order (value fields
+//    go to each file's Params).
+//  - Any other request: no file when the body is empty, else a refusal.
+// At most `max_bytes` of file content in all: beyond it the reading stops with
+// "berkas unggahan melebihi batas <max_bytes in MiB> MiB". Parts beyond kMultipartMemoryLimit
+// go to temporary files while the form is read, and are read back before the call returns. Same
+// calling rule and failures as ReadUploadedFile, except that a form without file is no failure
+// (the list is empty).
+std::vector<utils::UploadedFile> ReadUploadedFiles(const Request& req, uint64_t max_bytes);
 
 }  // namespace rovalt::http

@@ -5,54 +5,22 @@
 #include <cstdlib>
 #include <utility>
 
-#include "lapbul_fixture.h"
+#include "lapbul_demo_fixture.h"
 #include "pkg/utils/xlsx_reader.h"
 
 namespace rovalt::testing {
 namespace {
 
-class LapbulDemoMonth : public LapbulBank {
+class LapbulDemoMonth : public LapbulDemoBank {
  protected:
   void SetUp() override {
-    main_ = ScratchName();
-    sys_ = main_ + "_s";
-    rep_ = main_ + "_pelaporan";
-    ASSERT_EQ(DemoBank("--scale small"), 0);
-    AdminExec("CREATE DATABASE IF NOT EXISTS " + rep_);
-    pool_ = db::Pool::Create(TestDatabase(main_));
-    Exec("CREATE TABLE IF NOT EXISTS " + main_ + ".status_pelaporan " + kRegister);
-    Exec("CREATE TABLE IF NOT EXISTS " + rep_ + ".status_pelaporan " + kRegister);
-    target_ = std::make_shared<lapbul::TargetHolder>(pool_, main_);
-    service_ = std::make_unique<lapbul::LapbulService>(target_);
-    handler_ = std::make_unique<lapbul::LapbulHandler>(
-        target_, *service_, [](const http::Request&) { return std::string("Administrator"); });
+    OpenBank("--scale small");
+    if (HasFatalFailure()) return;
     router_ = std::make_unique<http::Router>();
     router_->Group("/api", [&](http::Router& api) { handler_->RegisterRoutes(api); });
     report_id_ = CreateReport("2025", "12", "0");
     ASSERT_GT(report_id_, 0);
     ASSERT_EQ(DemoBank("--fill-lapbul 202512_0"), 0);
-  }
-  void TearDown() override {
-    LapbulBank::TearDown();
-    AdminExec("DROP DATABASE IF EXISTS " + sys_);
-    AdminExec("DROP DATABASE IF EXISTS " + main_ + "_re");
-  }
-  int DemoBank(const std::string& args) {
-    const DatabaseConfig c = TestDatabase();
-    const std::string cmd = std::string(ROVALT_DEMO_BANK) + " " + args + " --host " + c.host +
-                            " --port " + std::to_string(c.port) + " --user " + c.user +
-                            " --password " + c.password + " --main-db " + main_ +
-                            " --sys-db " + sys_ + " >/dev/null 2>&1";
-    return std::system(cmd.c_str());
-  }
-  std::string F(const std::string& form, const std::string& prefix = "202512_0") {
-    return rep_ + ".`" + prefix + "_lbi_2018_" + form + "`";
-  }
-  double Num(const std::string& sql) { return std::stod(Scalar("SELECT IFNULL((" + sql + "), 0)")); }
-  std::vector<std::string> Column(const std::string& sql) {
-    std::vector<std::string> out;
-    for (const auto& row : pool_->Query(sql).rows) out.push_back(row[0].value_or("<null>"));
-    return out;
   }
   std::string Checksum(const std::string& table) {
     return pool_->Query("CHECKSUM TABLE " + table).rows.at(0).at(1).value_or("<null>");
@@ -66,7 +34,6 @@ class LapbulDemoMonth : public LapbulBank {
     return Scalar("SELECT CONCAT(COUNT(*), '/', SUM(CRC32(CONCAT_WS('|', " + cols + ")))) FROM " + F(form));
   }
 
-  std::string sys_;
   int64_t report_id_ = 0;
 };
 
@@ -157,7 +124,9 @@ TEST_F(LapbulDemoMonth, EveryFormRowIsD01AndTheEdgeRowsAreThere) {
                         "00_16", "00_18", "00_19", "00_20", "00_21", "01", "01_1", "02", "05", "06",
                         "06_1", "09", "10", "11", "12", "14"})
     EXPECT_GT(Count("SELECT COUNT(*) FROM " + F(f)), 0) << f;
-  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(jabatan ORDER BY jabatan) FROM " + F("00_2")), "110,120,210,220");
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(TRIM(jabatan) ORDER BY TRIM(jabatan)) FROM " + F("00_2")), "110,120,210,220");
+  // One position code as typed by hand, blanks around it.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("00_2") + " WHERE jabatan = ' 210 '"), 1);
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(sandi_pos ORDER BY sandi_pos) FROM " + F("00_8")),
             "0101,0102,0201,0202,0203,0204,0401,0402,0403,0404,0501,0502");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("00_15")), 12);

@@ -130,8 +130,9 @@ class LapbulBank : public ::testing::Test {
                  "' AND TABLE_NAME LIKE '" + prefix + "\\_%'");
   }
 
-  // `target` is the path with an optional "?query" (values plain, no escapes needed).
-  LReply Call(const std::string& method, const std::string& target, const std::string& body = "") {
+  // A signed-in request; `target` is the path with an optional "?query" (values plain, no
+  // escapes needed).
+  static http::Request NewRequest(const std::string& method, const std::string& target) {
     http::Request q;
     q.method = method;
     const size_t qm = target.find('?');
@@ -151,8 +152,13 @@ class LapbulBank : public ::testing::Test {
         start = amp + 1;
       }
     }
-    q.body = body;
     q.session_user = "ADMIN";
+    return q;
+  }
+
+  LReply Call(const std::string& method, const std::string& target, const std::string& body = "") {
+    http::Request q = NewRequest(method, target);
+    q.body = body;
     http::Response r;
     router_->Serve(q, r);
     LReply out;

@@ -80,7 +80,7 @@ class LapbulWorker : public LapbulBank {
   }
   int64_t SleepingStatements() {
     return Count("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
-                 "'SELECT SLEEP(60)%'");
+                 "'SELECT SLEEP(60)%' AND DB = '" + main_ + "'");
   }
 
   std::unique_ptr<lapbul::WorkerService> worker_;
@@ -126,10 +126,10 @@ TEST_F(LapbulWorker, CodesWithoutCalculatorEndErrorAndLeaveTablesAlone) {
   Exec("INSERT INTO `" + rep_ + "`.`202511_0_lbi_2018_06_1` (sandi_kantor, keterangan) VALUES "
        "('001', 'isi lama')");
   const std::string before = Checksums("202511_0");
-  const char* codes[] = {"05",   "form0600", "form0601", "07",   "08",    "11",    "12",
-                         "13",   "15",       "17",       "0007", "00_15", "0016", "updateData"};
-  const char* canonical[] = {"05", "06", "061", "07", "08", "11", "12",
-                             "13", "15", "17", "0007", "0015", "0016", "updatedata"};
+  const char* codes[] = {"05", "08",   "11",    "12",   "13",
+                         "17", "0007", "00_15", "0016", "updateData"};
+  const char* canonical[] = {"05", "08", "11", "12", "13",
+                             "17", "0007", "0015", "0016", "updatedata"};
   for (size_t i = 0; i < std::size(codes); ++i) {
     const std::string code = lapbul::NormalizeLapbulFormCode(codes[i]);
     LReply r = Start(codes[i]);
@@ -275,7 +275,10 @@ TEST_F(LapbulWorker, ParallelRunBoundsItsPairsAndCountsFailures) {
   });
   ASSERT_TRUE(Start("0016").body.value("success", false));
   p = WaitFinal("0016");
-  EXPECT_EQ(p.value("message", ""), "🎉 Selesai dengan 1 catatan kantor");
+  // A partly failed run publishes nothing: the form keeps what it held.
+  EXPECT_EQ(p.value("status", ""), "error");
+  EXPECT_EQ(p.value("message", ""),
+            "❌ Error: 1 dari 3 kombinasi gagal (tabel form tidak diubah)");
   std::string logs;
   for (const auto& l : p["logs"]) logs += l.get<std::string>().substr(11) + "\n";
   EXPECT_NE(logs.find("✅ 001/ selesai (1/3)\n⚠️ 002/ error: rusak\n✅ 003/ selesai (2/3)\n"),

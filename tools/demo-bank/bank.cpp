@@ -276,6 +276,23 @@ void LoadLapbulTemplates(Ctx& c, db::Conn& conn) {
           .Set("kode_trans_dep", t.kode_trans_dep);
     }
   });
+  // The twelve ratio positions of Form 00_8, and the soundness rating's ratios of every month
+  // end under them (unrounded, drifting a little from month to month).
+  Fill(c, conn, "lbi_2018_00_8", [&](BulkInsert& ins) {
+    for (const LapbulRatio& r : LapbulRatios())
+      ins.Row().Set("flag_detail", "D01").Set("sandi_pos", r.sandi_pos).Set("nilai_rasio", "0");
+  });
+  Fill(c, conn, "ratio_history", [&](BulkInsert& ins) {
+    int month = 0;
+    for (int day : c.bank.month_ends) {
+      ++month;
+      for (const LapbulRatio& r : LapbulRatios()) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.4f", r.base + 0.0125 * (month % 7) - 0.03125);
+        ins.Row().Set("tanggal", FormatDate(day)).Set("kode_ratio", r.sandi_pos).Set("nilai_ratio", value);
+      }
+    }
+  });
 }
 
 void LoadCustomers(Ctx& c, db::Conn& conn) {
@@ -426,6 +443,9 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
           .Set("no_rekening", l.no)
           .Set("nasabah_id", cu.id)
           .Set("kode_kantor", b.offices[l.office])
+          // Drawn from the index, not the stream, so the other columns keep their values.
+          .Set("kode_produk", "K0" + std::to_string(1 + i % 6))
+          .Set("status", closed || written_off ? 0 : 1)
           .Set("jml_pinjaman", Money(l.plafond))
           .Set("plafond", r.Chance(100) ? std::nullopt : std::optional<std::string>(Money(l.plafond)))
           .Set("baki_debet", Money(s.balance))
@@ -747,7 +767,15 @@ void LoadLoanSnapshots(Ctx& c, db::Conn& conn) {
       LoanWalker w(l);
       const LoanDay& s = w.At(b.end_day);
       if (s.exists && s.balance > 0) {
-        ins.Row().Set("no_rekening", l.no).Set("tanggal", FormatDate(b.end_day)).Set("saldo_pyad", Money(l.plafond * l.rate_bp / 120000 / 100 * 100));
+        // One accrual (code 400) per loan at the month end, the same amount as its balance.
+        const std::string pyad = Money(l.plafond * l.rate_bp / 120000 / 100 * 100);
+        ins.Row()
+            .Set("no_rekening", l.no)
+            .Set("tanggal", FormatDate(b.end_day))
+            .Set("saldo_pyad", pyad)
+            .Set("tgl_trans", FormatDate(b.end_day))
+            .Set("my_kode_trans", 400)
+            .Set("bunga", pyad);
       }
     }
   });
@@ -882,6 +910,9 @@ void LoadSystem(Ctx& c, db::Conn& conn) {
       {"ACC_KODE_PERK_BIAYA_BUNGA_AK", "50209"},
       {"ACC_KODE_PERK_PEND_BUNGA_AK", "40205"},
       {"SCV_SETTING_TINGKAT_BUNGA_LPS", "4.25"},
+      {"APP_SETTING_DAFTAR_ASET_LAINNYA_RINCI", "YA"},
+      {"APP_SETTING_LIABILITAS_LAINNYA_RINCI", "TIDAK"},
+      {"LBI_SETTING_VERSI_NILAI_RATIO_TKS", "2024"},
   };
   Fill(c, conn, "sys_mysysid", [&](BulkInsert& ins) {
     for (const auto& [key, value] : settings) {

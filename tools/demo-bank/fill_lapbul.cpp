@@ -106,6 +106,17 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          " t.jumlah = x.r, t.saldo_real = x.r WHERE t.sandi_pos = '3104040400'");
     exec("UPDATE " + T("01") + " t JOIN " + result + " x ON x.kantor = t.sandi_kantor SET"
          " t.jumlah = x.r, t.saldo_real = x.r WHERE t.sandi_pos = '3105020000'");
+    // Form 02's heads and profit lines as its recap derives them from the listed positions.
+    exec("UPDATE " + T("02") + " t JOIN (SELECT sandi_kantor, SUM(IF(sandi_pos LIKE '41%', jumlah,"
+         " 0)) AS i1, SUM(IF(sandi_pos LIKE '42%', jumlah, 0)) AS i2, SUM(IF(sandi_pos LIKE '51%',"
+         " jumlah, 0)) AS e1, SUM(IF(sandi_pos LIKE '52%', jumlah, 0)) AS e2 FROM " + T("02") +
+         " WHERE IFNULL(kode_perk, '') <> '' GROUP BY sandi_kantor) x ON x.sandi_kantor ="
+         " t.sandi_kantor SET t.jumlah = CASE t.sandi_pos WHEN '4100000000' THEN x.i1 WHEN"
+         " '4200000000' THEN x.i2 WHEN '5100000000' THEN x.e1 WHEN '5200000000' THEN x.e2 WHEN"
+         " '3104040100' THEN x.i1 - x.e1 WHEN '3104040200' THEN x.i2 - x.e2 WHEN '3104040300' THEN"
+         " x.i1 + x.i2 - x.e1 - x.e2 ELSE x.i1 + x.i2 - x.e1 - x.e2 END WHERE t.sandi_pos IN"
+         " ('4100000000', '4200000000', '5100000000', '5200000000', '3104040100', '3104040200',"
+         " '3104040300', '3104040600')");
     // Heads: their class's positions, deductions subtracted.
     for (const char digit : {'1', '2', '3'}) {
       const std::string head = std::string(1, digit) + "000000000";
@@ -131,6 +142,29 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
       return "IF(" + nowhere(a) + ", CONCAT('L', " + a + "), " + a + ")";
     };
     const std::string office = "IFNULL(o.sandi_cabang, '001')";
+    // Collectibility as of the month end: the loan history's day (or the month-end snapshot) when
+    // the core keeps one, so that an earlier month shows the loans that have since been
+    // downgraded; the master's own otherwise.
+    std::string kol_join, kol = "LEFT(k.kolektibilitas, 3)";
+    {
+      const std::string day = conn.Query("SELECT DATE_FORMAT(" + month_end + ", '%y%m%d')").rows[0][0].value_or("");
+      auto has_kol = [&](const std::string& schema, const std::string& table) {
+        return !conn.Query("SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+                           "TABLE_NAME = ? AND COLUMN_NAME = 'my_kolek_number'",
+                           {schema, table}).rows.empty();
+      };
+      if (has_kol(target.main_db, "kredit_history")) {
+        kol_join = " LEFT JOIN (SELECT no_rekening, my_kolek_number FROM " + C("kredit_history") +
+                   " WHERE tanggal = " + month_end + ") h ON h.no_rekening = k.no_rekening";
+      } else {
+        for (const std::string& schema : {target.snapshot_db, target.main_db}) {
+          if (schema.empty() || !has_kol(schema, "kredit_" + day)) continue;
+          kol_join = " LEFT JOIN " + db::QuoteIdent(schema, "kredit_" + day) + " h ON h.no_rekening = k.no_rekening";
+          break;
+        }
+      }
+      if (!kol_join.empty()) kol = "IFNULL(CAST(h.my_kolek_number AS CHAR), LEFT(k.kolektibilitas, 3))";
+    }
     const std::string open_loans = " FROM " + C("kredit") + " k LEFT JOIN " + C("app_kode_kantor") +
                                    " o ON o.kode_kantor = k.kode_kantor WHERE k.tgl_realisasi <= " +
                                    month_end + " AND IFNULL(k.flag_pelunasan, 0) = 0";
@@ -140,13 +174,25 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          " tanggal_akad_awal, tanggal_akad_akhir, gol_debitur, status_restrukturisasi)"
          " SELECT 'D01', " + office + ", " + cif("k.no_rekening", "k.nasabah_id") + ", " +
          account("k.no_rekening") + ", " +
-         D("k.tgl_realisasi") + ", " + D("k.tgl_jatuh_tempo") + ", LEFT(k.kolektibilitas, 3),"
+         D("k.tgl_realisasi") + ", " + D("k.tgl_jatuh_tempo") + ", " + kol + ","
          " k.slik_kode_sektor_ekonomi, k.suku_bunga_per_tahun, k.plafond, k.plafond, " + baki + ", " +
-         D("k.tgl_realisasi") + ", " + D("k.tgl_realisasi") + ", '', ''" + open_loans +
-         " ORDER BY k.no_rekening");
+         D("k.tgl_realisasi") + ", " + D("k.tgl_realisasi") + ", '', ''" +
+         open_loans.substr(0, open_loans.find(" WHERE ")) + kol_join +
+         open_loans.substr(open_loans.find(" WHERE ")) + " ORDER BY k.no_rekening");
     exec("UPDATE " + T("06") + " SET gol_debitur = '81', status_restrukturisasi = '22',"
          " tanggal_akad_awal = NULL, tanggal_akad_akhir = NULL, tanggal_mulai = '2021-07-01'"
          " ORDER BY id LIMIT 1");
+    // Every class of the green-loan taxonomy once, and one trade loan that is not green, on loans
+    // with a balance after the edge row.
+    {
+      static const char* const kSectors[] = {"011130", "014110", "021000", "031100",
+                                             "351000", "410114", "016300", "471100"};
+      const auto ids = conn.Query("SELECT id FROM " + T("06") + " WHERE baki_debet > 0 AND id > (SELECT"
+                                  " MIN(id) FROM " + T("06") + ") ORDER BY id LIMIT 8");
+      for (size_t i = 0; i < ids.rows.size(); ++i)
+        exec("UPDATE " + T("06") + " SET sektor_ekonomi = ? WHERE id = ?",
+             {std::string(kSectors[i]), std::stoll(ids.rows[i][0].value_or("0"))});
+    }
     exec("INSERT INTO " + T("06_1") +
          " (flag_detail, sandi_kantor, kode_register_agunan, no_rekening, jenis_agunan,"
          " alamat_agunan, nilai_diagunkan, nilai_agunan_nominal, nilai_agunan_penilai,"
@@ -207,7 +253,7 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          " NULL, 'SK-OJK/01/2021', '2021-02-15', '03', 'T', 'Direktur Utama'),"
          " ('D01', 'DEWI LESTARI', 'JL. MERDEKA NO. 8', '3404015503720004', '120', '2022-06-01',"
          " NULL, 'SK-OJK/07/2022', '2022-05-20', '04', 'T', 'Direktur yang membawahkan fungsi kepatuhan'),"
-         " ('D01', 'HADI PURNOMO', 'JL. SUDIRMAN NO. 12', '3404010707600005', '210', '2020-01-02',"
+         " ('D01', 'HADI PURNOMO', 'JL. SUDIRMAN NO. 12', '3404010707600005', ' 210 ', '2020-01-02',"
          " NULL, 'SK-OJK/02/2020', NULL, '03', 'T', 'Komisaris Utama'),"
          " ('D01', 'RATNA SARI', 'JL KALIURANG NO. 20', '3404016612700006', '220', '2023-09-01',"
          " NULL, 'SK-OJK/11/2023', '2023-08-14', '04', 'Y', 'Komisaris Independen')");

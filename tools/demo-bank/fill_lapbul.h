@@ -14,17 +14,21 @@ namespace rovalt::demobank {
 // - 01, 01_1, 02: one row per template position (the core template's office-less rows) for "000"
 //   and every office, from the month-end ledger summed from the journals (the closing journal of
 //   the month end left out); "-/-" positions hold the absolute value, the heads 1000000000,
-//   2000000000, 3000000000 their class's positions, 3105020000 and 3104040400 the year's result;
+//   2000000000, 3000000000 their class's positions, 3105020000 and 3104040400 the year's result,
+//   Form 02's heads (4100000000 … 5200000000) and profit lines as its recap derives them;
 // - 09, 10, 14: the head office's template positions for every office (no "000": the detail
 //   forms sum to the whole bank), so the balance sheet's positions agree with them;
 // - 06 one row per loan realised by the month end and not paid off (`sektor_ekonomi` from
 //   `slik_kode_sektor_ekonomi`), 06_1 their collateral, 11 per savings account, 12 per time
 //   deposit still held, 05 each office's placements, 00_4 the master's offices, 00 the master's
-//   bank row; small fixed sets in 00_1 to 00_21 (00_2 `jabatan` 110, 120, 210, 220; 00_8 the
+//   bank row; small fixed sets in 00_1 to 00_21 (00_2 `jabatan` 110, 120, " 210 ", 220; 00_8 the
 //   twelve ratio codes; 00_13, 00_19 to 00_21 attachment paths in the PDF upload folder);
-// every row `flag_detail` "D01", empty dates NULL. Edge rows: the first loan has `gol_debitur`
-// "81", `status_restrukturisasi` "22", no akad dates and `tanggal_mulai` 2021-07-01; a few loans
-// and savings carry a customer number found only through the account, or nowhere; Form 05 of
+// every row `flag_detail` "D01", empty dates NULL. Form 06 `kualitas` is the loan history's (or
+// month-end snapshot's) of the month end when the core keeps one, so an earlier month shows the
+// loans downgraded since; eight loans with a balance carry the sectors 011130, 014110, 021000,
+// 031100, 351000, 410114, 016300 (each green class once) and 471100. Edge rows: the first
+// loan has `gol_debitur` "81", `status_restrukturisasi` "22", no akad dates and `tanggal_mulai`
+// 2021-07-01; a few loans and savings carry a customer number found only through the account, or nowhere; Form 05 of
 // office 001 `kualitas` "3" with NULL `pend_bunga_dlm_penyelesaian`; a name with "/", "|", a tab
 // and a no-break space (00_1, 00_16); 00_16 `alamat` "###"; the attachment path "../x.pdf".
 // Account balances are those of the month end; loan, savings and deposit balances are the core

@@ -40,19 +40,30 @@ const std::vector<LapbulPosition>& LapbulPositions(const char* form) {
       {"1003000000", "Garansi yang diberikan", "603"},
       {"1004000000", "Aset produktif yang dihapus buku", "604"},
   };
+  // The heads and profit lines carry no list: Form 02's recap derives them from the positions
+  // (operating income 41…, non-operating 42…, expenses 51… and 52…).
   static const std::vector<LapbulPosition> k02 = {
-      {"4101010000", "Pendapatan bunga kredit yang diberikan", "40201"},
-      {"4101020000", "Pendapatan bunga penempatan pada bank lain", "40205;40401"},
-      {"4102000000", "Pendapatan provisi dan komisi", "40101"},
-      {"4103000000", "Pendapatan operasional lainnya", "40301;40601;40701;40901"},
-      {"4200000000", "Pendapatan non operasional", "41001"},
+      {"4100000000", "PENDAPATAN OPERASIONAL", ""},
+      {"4101010100", "Pendapatan bunga kredit yang diberikan", "40201"},
+      {"4101020100", "Pendapatan bunga penempatan pada bank lain", "40205;40401"},
+      {"4102010000", "Pendapatan provisi dan komisi", "40101"},
+      {"4102990000", "Pendapatan operasional lainnya", "40301;40601;40701;40901"},
+      {"4200000000", "PENDAPATAN NON OPERASIONAL", ""},
+      {"4299000000", "Pendapatan non operasional lainnya", "41001"},
+      {"5100000000", "BEBAN OPERASIONAL", ""},
       {"5101010000", "Beban bunga", "50101;50201"},
       {"5102000000", "Beban penyisihan dan penghapusan kredit", "505"},
       {"5103000000", "Beban tenaga kerja", "50401"},
       {"5104000000", "Beban umum dan administrasi", "51101;51201;51301"},
-      {"5200000000", "Beban non operasional", "52001"},
+      {"5200000000", "BEBAN NON OPERASIONAL", ""},
+      {"5299000000", "Beban non operasional lainnya", "52001"},
+      {"3104040100", "Laba (rugi) operasional", ""},
+      {"3104040200", "Laba (rugi) non operasional", ""},
+      {"3104040300", "Laba (rugi) sebelum pajak", ""},
       {"3104040400", "Laba (rugi) bersih setelah pajak", ""},
+      {"3104040600", "Laba (rugi) komprehensif", ""},
   };
+
   static const std::vector<LapbulPosition> k09 = {
       {"1299010000", "Bunga yang akan diterima", "11301"},
       {"1299020000", "Biaya dibayar dimuka", "11401"},
@@ -106,6 +117,15 @@ const std::vector<LapbulTransaksi>& LapbulTransactionKinds() {
       {"0112", "Transaksi tunai lainnya", "190", "390"},
   };
   return kinds;
+}
+
+const std::vector<LapbulRatio>& LapbulRatios() {
+  static const std::vector<LapbulRatio> ratios = {
+      {"0101", 24.35}, {"0102", 22.10}, {"0201", 3.42},  {"0202", 100.00},
+      {"0203", 2.15},  {"0204", 4.87},  {"0401", 2.31},  {"0402", 81.60},
+      {"0403", 9.75},  {"0404", 12.40}, {"0501", 86.20}, {"0502", 11.05},
+  };
+  return ratios;
 }
 
 }  // namespace rovalt::demobank

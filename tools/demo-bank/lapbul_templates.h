@@ -34,4 +34,12 @@ struct LapbulTransaksi {
 // The twelve transaction kinds of Form 00_15's template.
 const std::vector<LapbulTransaksi>& LapbulTransactionKinds();
 
+struct LapbulRatio {
+  const char* sandi_pos;
+  double base;  // the ratio's usual level in the demo bank, in percent
+};
+
+// The twelve ratio positions of Form 00_8, in the codes the soundness rating pushes.
+const std::vector<LapbulRatio>& LapbulRatios();
+
 }  // namespace rovalt::demobank

@@ -401,6 +401,20 @@ std::vector<Journal> BuildJournals(const Bank& b) {
     }
   }
 
+  // Every office books other assets and the two other liabilities at each month end (Forms 09,
+  // 10 and 14 and their details), cash taking the difference.
+  for (int o = 0; o < n; ++o) {
+    const int64_t k = o + 1;
+    for (int day : b.month_ends) {
+      if (Move* m = at(o, day)) {
+        m->Add(kPerkAsetLainnya, 2000000 * k, 0);
+        m->Add(kPerkKewajibanSegera, 0, 1500000 * k);
+        m->Add(kPerkKewajibanLainnya, 0, 1000000 * k);
+        m->Add(kPerkKas, 500000 * k, 0);
+      }
+    }
+  }
+
   std::vector<Journal> out;
   for (int o = 0; o < n; ++o) {
     // Opening balances against paid-in capital, leaving the office a positive cash balance.

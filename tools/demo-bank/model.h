@@ -145,6 +145,9 @@ inline constexpr const char* kPerkModal = "301";
 inline constexpr const char* kPerkPendBunga = "40201";
 inline constexpr const char* kPerkBebanHapus = "505";
 inline constexpr const char* kPerkLabaTahunLalu = "3040102";
+inline constexpr const char* kPerkAsetLainnya = "11910";
+inline constexpr const char* kPerkKewajibanSegera = "201";
+inline constexpr const char* kPerkKewajibanLainnya = "210";
 
 struct JournalLine {
   std::string kode_perk;

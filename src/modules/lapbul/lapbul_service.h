@@ -15,7 +15,11 @@
 #include <vector>
 
 #include "modules/lapbul/lapbul_target.h"
+#include "modules/lapbul/lapbul_txt_export.h"
+#include "modules/lapbul/lapbul_txt_import.h"
 #include "pkg/response/json.h"
+#include "pkg/utils/context.h"
+#include "pkg/utils/upload_util.h"
 
 namespace rovalt::lapbul {
 
@@ -26,6 +30,8 @@ class LapbulService {
   void SetDB(db::PoolPtr pool) { target_->SetPool(std::move(pool)); }
   void SetDBName(const std::string& name) { target_->SetName(name); }
   std::string GetDbNamePelaporan() const { return target_->Get()->reporting_name; }
+  // The settings reader the text import takes LBI_SANDI_BANK from. REQUIRES: before serving.
+  void SetSettings(SettingFn settings) { settings_ = std::move(settings); }
 
   struct Result {
     json::OrderedJson data;            // id, kode_laporan, nama_laporan, periode, jenis_pelaporan,
@@ -53,6 +59,20 @@ class LapbulService {
   void UpdateStatusLaporanExtended(int64_t id, const std::string& status,
                                    const std::string& prefix, const std::string& periode);
 
+  // Reads regulator text files (".txt") and ZIP archives of them (".zip", any letter case;
+  // other uploads are passed over) into the reports of their periods, found by period and kind
+  // or created (`dibuat_oleh` "Import TXT VOZAV"). Each file is one transaction: a non-position
+  // form's file replaces the table's rows, a position form's file (01, 01_1, 02) updates the
+  // rows of its offices and positions and adds the others; a bad line or failing statement
+  // leaves the table as it was and is named in `Messages`. A file of another bank than
+  // LBI_SANDI_BANK is skipped. A report is marked "Selesai" only when every file of its period
+  // went in. Throws rovalt::Error "tidak ada file yang diunggah", "tidak ditemukan file TXT
+  // kirim Lapbul yang valid dalam unggahan" (nothing readable). Files are read twice (header,
+  // then the lines as they are written), so memory holds the uploads and one batch of rows.
+  // Safe to call from any thread.
+  ImportLapbulTxtSummary ImportTxtFilesOrZip(const Context& ctx,
+                                             const std::vector<utils::UploadedFile>& files);
+
   // "202401" → "202312"; a text not six characters long comes back unchanged.
   static std::string getPeriodeSebelum(const std::string& periode);
   // The kind's name ("0"–"3"), else `fallback`.
@@ -63,7 +83,13 @@ class LapbulService {
   // Fills `target` (quoted) from the master; returns the failure text or "".
   std::string copyFromMaster(const Target& t, const std::string& master, const std::string& target);
 
+  // The prefix of the period's report of `jenis`, found or created; "" (logged) when neither.
+  std::string findOrCreateLapbulReport(const Target& t, const std::string& periode, int year,
+                                       int month, const std::string& jenis,
+                                       const std::string& no_surat);
+
   std::shared_ptr<TargetHolder> target_;
+  SettingFn settings_;
 };
 
 // The message a create or duplicate answers: `base`, then "; <n> tabel gagal: a (c), …" when

@@ -119,6 +119,18 @@ txt::Cell Normalise(const db::Column& column, const std::optional<std::string>& 
   return s;
 }
 
+// Normalise into the row's reused cell: a plain text cell is copied into the capacity the
+// previous row left, so that a row costs no allocation of its own.
+void NormaliseInto(const db::Column& column, const std::optional<std::string>& cell, txt::Cell& out) {
+  if (cell && column.kind != db::ColumnKind::kDate && column.kind != db::ColumnKind::kDateTime &&
+      cell->find('\0') == std::string::npos) {
+    if (out) out->assign(*cell);
+    else out.emplace(*cell);
+    return;
+  }
+  out = Normalise(column, cell);
+}
+
 bool EndsWithPdf(std::string_view p) {
   return p.size() >= 4 && Lower(p.substr(p.size() - 4)) == ".pdf";
 }
@@ -230,7 +242,7 @@ void WriteTextForm(db::Conn& conn, const std::string& table, const std::string& 
           },
           [&](const db::Row& r) {
             for (size_t i = 0; i < r.size() && i < slot.size(); ++i)
-              *slot[i] = Normalise(columns[i], r[i]);
+              NormaliseInto(columns[i], r[i], *slot[i]);
             line.clear();
             for (size_t f = 0; f < pick.size(); ++f) {
               if (f) line.push_back('|');
@@ -306,7 +318,9 @@ ExportWork LapbulTxtExport::GenerateTxtFolder(const Context& ctx, const std::str
   }
   const std::string zip = (fs::path(work.dir()) / ("LAPBUL_" + periode + ".zip")).string();
   try {
-    utils::ZipFolder(out.string(), zip);
+    // The fastest level: libzip's default is zlib's best, over twenty times slower on a large
+    // month's files for an archive only a quarter smaller.
+    utils::ZipFolder(out.string(), zip, 1);
   } catch (const std::exception& ex) {
     ROVALT_LOG("❌ [LAPBUL Export TXT] Gagal membuat zip: {}", ex.what());
     throw Error(std::string("gagal membuat zip: ") + ex.what());

@@ -78,10 +78,11 @@ std::optional<int64_t> ParseInt(std::string_view s) {
   return v;
 }
 
+// Correctly rounded like printf's "%.2f" (sign of a negative zero kept), without its cost.
 std::string TwoDecimals(double v) {
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+  return std::string(buf, r.ptr);
 }
 
 bool EndsWith(std::string_view s, std::string_view tail) {
@@ -195,14 +196,14 @@ std::string CollapseSpaces(std::string_view s) {
 
 enum class Rule { kNone, k00, k05, k06, k06_1, k11, k00_16 };
 
-Rule RuleOf(std::string_view table) {
-  const std::string t = LowerCopy(table);
-  if (t == "lbi_2018_00") return Rule::k00;
-  if (t == "lbi_2018_05") return Rule::k05;
-  if (t == "lbi_2018_06") return Rule::k06;
-  if (t == "lbi_2018_06_1") return Rule::k06_1;
-  if (t == "lbi_2018_11") return Rule::k11;
-  if (t == "lbi_2018_00_16") return Rule::k00_16;
+// Asked once a cell: compared in place, no lower-cased copy.
+Rule RuleOf(std::string_view t) {
+  if (IEquals(t, "lbi_2018_00")) return Rule::k00;
+  if (IEquals(t, "lbi_2018_05")) return Rule::k05;
+  if (IEquals(t, "lbi_2018_06")) return Rule::k06;
+  if (IEquals(t, "lbi_2018_06_1")) return Rule::k06_1;
+  if (IEquals(t, "lbi_2018_11")) return Rule::k11;
+  if (IEquals(t, "lbi_2018_00_16")) return Rule::k00_16;
   return Rule::kNone;
 }
 

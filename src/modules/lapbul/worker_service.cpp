@@ -7,6 +7,12 @@
 #include <exception>
 #include <thread>
 
+#include "modules/common/audit_service.h"
+#include "modules/lapbul/calc/frame.h"
+#include "modules/lapbul/calc/loan_forms.h"
+#include "modules/lapbul/forms_ledger.h"
+#include "modules/lapbul/forms_position.h"
+#include "modules/lapbul/forms_tks.h"
 #include "modules/lapbul/worker_helper.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
@@ -34,7 +40,7 @@ constexpr CodeAlias kCodeAliases[] = {
 // Codes that run another code's calculator, and so share its lock and its table entry.
 constexpr CodeAlias kLockAliases[] = {
     {"09_1", "09"},    {"091", "09"},  {"14_1", "14"},          {"141", "14"},
-    {"00_15", "0015"}, {"06_2", "062"}, {"update-data", "updatedata"},
+    {"00_15", "0015"}, {"06_2", "062"}, {"update-data", "updatedata"}, {"01_1", "011"},
 };
 
 constexpr const char* kParallelCodes[] = {"06", "061", "11", "15", "0016"};
@@ -61,11 +67,10 @@ constexpr Placeholder kPlaceholders[] = {
      "Memeriksa selisih kualitas aset...", "✅ Form 19 masih dalam tahap pengembangan"},
 };
 
-// Calculators that this version does not carry yet: the account-level forms, the update-data
-// pipeline, and the ledger forms still to come. Each entry is replaced where its calculator lands.
+// Calculators that this version does not carry yet: the account-level forms and the update-data
+// pipeline. Each entry is replaced where its calculator lands.
 constexpr const char* kNotBuilt[] = {
-    "05", "07", "08", "12", "13", "17", "0007", "0015", "updatedata",
-    "01", "011", "02", "09", "10", "14", "0008", "0018",
+    "05", "08", "12", "13", "17", "0007", "0015", "updatedata",
 };
 
 std::string Lower(std::string s) {
@@ -280,10 +285,19 @@ WorkerService::WorkerService(std::shared_ptr<TargetHolder> target)
     : target_(std::move(target)), store_(progress::NewStore()) {
   for (const Placeholder& p : kPlaceholders) calculators_[p.key] = PlaceholderCalc(p);
   calculators_["062"] = Form062;
+  calculators_["01"] = HitungForm01;
+  calculators_["011"] = HitungForm011;
+  calculators_["02"] = HitungForm02;
+  calculators_["09"] = HitungForm09;
+  calculators_["10"] = HitungForm10;
+  calculators_["14"] = HitungForm14;
+  calculators_["0008"] = HitungForm0008;
+  calculators_["0018"] = HitungForm0018;
   for (const char* code : kNotBuilt) {
     const std::string c = code;
     calculators_[c] = [c](const Job&) { throw Error(NotBuilt(c)); };
   }
+  calc::InstallLoanForms(*this);
 }
 
 WorkerService::~WorkerService() {
@@ -300,6 +314,22 @@ void WorkerService::SetCalculator(const std::string& code, Calculator calc) {
 void WorkerService::SetPairCalculator(const std::string& code, PairCalculator calc) {
   std::lock_guard lk(mu_);
   pair_calculators_[NormalizeLapbulFormCode(code)] = std::move(calc);
+}
+
+void WorkerService::SetServices(service::AccService* acc, service::SysParamService* sysparam) {
+  std::lock_guard lk(mu_);
+  acc_ = acc;
+  sysparam_ = sysparam;
+}
+
+void WorkerService::SetAuditService(service::AuditService* audit) {
+  std::lock_guard lk(mu_);
+  audit_ = audit;
+}
+
+void WorkerService::SetRunHooks(const std::string& code, RunHooks hooks) {
+  std::lock_guard lk(mu_);
+  run_hooks_[NormalizeLapbulFormCode(code)] = std::move(hooks);
 }
 
 bool WorkerService::IsRunning(std::string_view code) const {
@@ -321,6 +351,7 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
   uint64_t generation = 0;
   Calculator calc;
   PairCalculator pair;
+  RunHooks hooks;
   {
     std::lock_guard lk(mu_);
     if (running_.count(lock)) return false;
@@ -329,11 +360,15 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
     r.conns = job.conns;
     r.target = job.target = target_->Get();
     job.ctx = Context(r.stop.get_token());
+    job.acc = acc_;
+    job.sysparam = sysparam_;
+    job.audit_service = audit_;
     running_.emplace(lock, std::move(r));
     ++tasks_;
     if (parallel) {
       auto it = pair_calculators_.find(code);
       if (it != pair_calculators_.end()) pair = it->second;
+      if (auto h = run_hooks_.find(code); h != run_hooks_.end()) hooks = h->second;
     } else {
       auto it = calculators_.find(lock);
       if (it != calculators_.end()) calc = it->second;
@@ -341,8 +376,9 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
   }
   if (parallel) {
     store_->Init(code, "🚀 Memulai kalkulasi paralel Lapbul Form " + code + "...");
-    std::thread([this, job = std::move(job), generation, lock, pair = std::move(pair)]() mutable {
-      RunParallel(std::move(job), generation, lock, std::move(pair));
+    std::thread([this, job = std::move(job), generation, lock, pair = std::move(pair),
+                 hooks = std::move(hooks)]() mutable {
+      RunParallel(std::move(job), generation, lock, std::move(pair), std::move(hooks));
     }).detach();
     return true;
   }
@@ -379,15 +415,21 @@ namespace {
 
 // What a parallel code reads and empties: its product master, its form table, and the query
 // that finds the office/product pairs holding data (none for "0016").
+// The published rows are numbered in the order of `order` (columns the table lacks are passed
+// over); `audit_code` is the form code of the run's automatic audit entries ("" for none).
 struct ParallelForm {
   const char* code;
   const char* product_master;
   const char* form_table;
+  const char* order;
+  const char* audit_code;
 };
 constexpr ParallelForm kParallelForms[] = {
-    {"06", "kre_produk", "lbi_2018_06"},   {"061", "kre_produk", "lbi_2018_06_1"},
-    {"11", "tab_produk", "lbi_2018_11"},   {"15", "kre_produk", "lbi_2018_15"},
-    {"0016", "", "lbi_2018_00_16"},
+    {"06", "kre_produk", "lbi_2018_06", "sandi_kantor,no_rekening_cbs", "0600"},
+    {"061", "kre_produk", "lbi_2018_06_1", "sandi_kantor,no_rekening,kode_register_agunan", "0601"},
+    {"11", "tab_produk", "lbi_2018_11", "sandi_kantor,no_rekening", ""},
+    {"15", "kre_produk", "lbi_2018_15", "sandi_kantor,no_rekening", ""},
+    {"0016", "", "lbi_2018_00_16", "sandi_kantor,id_pihak_lawan", ""},
 };
 
 std::string PairQuery(const Job& job) {
@@ -429,9 +471,89 @@ int Percent(int64_t part, int64_t whole) {
 
 }  // namespace
 
+namespace {
+
+std::vector<std::string> SplitComma(const char* s) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (const char* p = s; *p; ++p) {
+    if (*p == ',') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += *p;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+// The columns of `db`.`table` in table order.
+std::vector<std::string> TableColumns(const Job& job, const std::string& db,
+                                      const std::string& table) {
+  BoundConn c = job.Acquire();
+  std::vector<std::string> out;
+  for (const auto& row :
+       c->Query("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+                "TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
+                {db, table})
+           .rows)
+    if (row[0]) out.push_back(*row[0]);
+  return out;
+}
+
+// Replaces the form's rows by the work table's in one transaction, numbering `id` 1…n in the
+// form's order, together with the run's audit entries (the earlier automatic ones of the
+// report's form go first, so a rerun replaces them).
+void Publish(const Job& job, const ParallelForm& form, const std::string& table,
+             const std::string& work, const std::string& work_name) {
+  const Target& t = *job.target;
+  const std::vector<std::string> cols =
+      TableColumns(job, t.reporting_name, job.prefix + "_" + form.form_table);
+  if (cols.empty()) throw Error("tabel form tidak ditemukan: " + table);
+  const std::vector<std::string> work_cols = TableColumns(job, t.reporting_name, work_name);
+  const std::set<std::string> have(work_cols.begin(), work_cols.end());
+  std::string order;
+  for (const std::string& c : SplitComma(form.order))
+    if (have.count(c)) order += (order.empty() ? "" : ", ") + std::string("w.") + db::QuoteIdent(c);
+  if (have.count("id")) order += std::string(order.empty() ? "" : ", ") + "w.`id`";
+  std::string into, select;
+  for (const std::string& c : cols) {
+    if (!have.count(c)) continue;
+    into += (into.empty() ? "" : ", ") + db::QuoteIdent(c);
+    const std::string item =
+        c == "id" ? (order.empty() ? std::string("ROW_NUMBER() OVER ()")
+                                   : "ROW_NUMBER() OVER (ORDER BY " + order + ")")
+                  : "w." + db::QuoteIdent(c);
+    select += (select.empty() ? "" : ", ") + item;
+  }
+  std::vector<service::AuditAdjustmentEntry> entries;
+  if (job.audit) entries = job.audit->Take();
+  calc::InJobTransaction(job, [&](db::Conn& conn) {
+    conn.Exec("DELETE FROM " + table);
+    conn.Exec("INSERT INTO " + table + " (" + into + ") SELECT " + select + " FROM " + work +
+              " w" + (order.empty() ? "" : " ORDER BY " + order));
+    if (*form.audit_code && job.audit_service) {
+      try {
+        conn.Exec("DELETE FROM " + db::QuoteIdent(t.reporting_name, "sys_audit_adjustment") +
+                      " WHERE modul = 'LAPBUL' AND periode = ? AND prefix_table = ? AND "
+                      "form_code = ?",
+                  {job.periode, job.prefix, std::string(form.audit_code)});
+      } catch (const db::DbError& e) {
+        if (e.code() != 1146) throw;  // no audit table yet: nothing earlier to replace
+      }
+      job.audit_service->LogBatch(job.ctx, conn, entries);
+    }
+  });
+}
+
+}  // namespace
+
 void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
-                                PairCalculator pair) {
+                                PairCalculator pair, RunHooks hooks) {
   const auto started = std::chrono::steady_clock::now();
+  std::string work_drop;  // the work table to drop at the end, once created
+  bool hooked = false;
   try {
     // Nothing is read, cached or emptied for a form whose pair calculator is not here.
     if (!pair) throw Error(NotBuilt(job.code));
@@ -439,6 +561,9 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     for (const ParallelForm& f : kParallelForms)
       if (job.code == f.code) form = &f;
     if (!form) throw Error("worker parallel tidak ditemukan untuk Form " + job.code);
+    // A bad period or prefix fails every pair alike: it ends the run before anything is read.
+    ParseEndOfMonth(job.periode);
+    calc::CheckPrefix(job.prefix);
 
     const std::vector<std::string> offices = GetKantorList(job);
     const std::set<std::string> office_set(offices.begin(), offices.end());
@@ -479,12 +604,8 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     ROVALT_LOG("🚀 [LAPBUL Form {}] Memulai kalkulasi paralel ({} kombinasi aktif)...", job.code, n);
     store_->Update(job.code, "processing", 5, "🔄 Menjalankan " + std::to_string(n) + " kombinasi...");
 
-    // The one writing step before the pairs: the account-level forms replace it by a work table
-    // published in one transaction, so it stays here and nowhere else.
     const std::string table =
         db::QuoteIdent(job.target->reporting_name, job.prefix + "_" + form->form_table);
-    ROVALT_LOG("🧹 [LAPBUL Form {}] Membersihkan tabel sebelum hitung: {}", job.code, table);
-    if (std::string f = SafeTruncate(job, table); !f.empty()) throw Error(f);
     auto try_exec = [&](const std::string& sql) {
       try {
         BoundConn c = job.Acquire();
@@ -493,6 +614,7 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
         job.ctx.Check();  // an existing key or index is expected
       }
     };
+    // Keys before the work table is copied, so the pairs' writes meet the same rules.
     if (job.code == "0016")
       try_exec("ALTER TABLE " + table + " ADD UNIQUE KEY uk_id_pihak_lawan (id_pihak_lawan)");
     if (job.code == "06" || job.code == "061") {
@@ -501,6 +623,21 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
       try_exec("ALTER TABLE " + t06 + " ADD INDEX idx_no_rek (no_rekening)");
       try_exec("ALTER TABLE " + t06 + " ADD INDEX idx_cif (nomor_cif)");
     }
+
+    // The pairs write into a copy of the form, so the form keeps its rows until one transaction
+    // replaces them all; a stop or a failed pair leaves it as it was.
+    const std::string work_name = job.prefix + "_kalk_" + form->form_table;
+    const std::string work = db::QuoteIdent(job.target->reporting_name, work_name);
+    {
+      BoundConn c = job.Acquire();
+      c->Exec("DROP TABLE IF EXISTS " + work);
+      work_drop = work;
+      c->Exec("CREATE TABLE " + work + " LIKE " + table);
+    }
+    job.write_table = work;
+    job.audit = std::make_shared<calc::AuditCollector>();
+    hooked = true;
+    if (hooks.before) hooks.before(job);
 
     std::atomic<int64_t> successes{0};
     std::atomic<int> failures{0};
@@ -543,21 +680,20 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
       });
     }
     for (std::thread& t : tasks) t.join();
-    if (job.code == "15")
-      try_exec("UPDATE " + table + " SET tgk_bunga = tgk_bunga_hapus_buku - "
-               "tgk_bunga_akum_tertagih + tgk_bunga_akum_tamb_bunga");
     job.ctx.Check();
     const int f = failures.load();
     if (f > 0 && f == n) throw Error("semua " + std::to_string(n) + " kombinasi gagal");
-    if (f == 0) {
-      ROVALT_LOG("✅ [LAPBUL Form {}] Semua {} kombinasi berhasil diselesaikan dalam {}", job.code, n,
-                 Elapsed(started));
-      store_->Update(job.code, "done", 100, "🎉 Semua kombinasi selesai");
-    } else {
-      ROVALT_LOG("⚠️ [LAPBUL Form {}] Selesai paralel dalam {} dengan {} kegagalan (berhasil: {}/{})",
-                 job.code, Elapsed(started), f, successes.load(), n);
-      store_->Update(job.code, "done", 100, "🎉 Selesai dengan " + std::to_string(f) + " catatan kantor");
-    }
+    if (f > 0)
+      throw Error(std::to_string(f) + " dari " + std::to_string(n) +
+                  " kombinasi gagal (tabel form tidak diubah)");
+    // Arrears of interest never go below zero.
+    if (job.code == "15")
+      try_exec("UPDATE " + work + " SET tgk_bunga = GREATEST(0, tgk_bunga_hapus_buku - "
+               "tgk_bunga_akum_tertagih + tgk_bunga_akum_tamb_bunga)");
+    Publish(job, *form, table, work, work_name);
+    ROVALT_LOG("✅ [LAPBUL Form {}] Semua {} kombinasi berhasil diselesaikan dalam {}", job.code, n,
+               Elapsed(started));
+    store_->Update(job.code, "done", 100, "🎉 Semua kombinasi selesai");
   } catch (const std::exception& e) {
     if (job.ctx.Stopped()) {
       ROVALT_LOG("🛑 [LAPBUL Form {}] Kalkulasi paralel dihentikan pengguna", job.code);
@@ -565,6 +701,23 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     } else {
       ROVALT_LOG("❌ [LAPBUL Form {}] Gagal kalkulasi paralel: {}", job.code, e.what());
       store_->Update(job.code, "error", 100, std::string("❌ Error: ") + e.what());
+    }
+  }
+  if (hooked && hooks.after) {
+    try {
+      hooks.after(job);
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ [LAPBUL Form {}] Pembersihan setelah kalkulasi gagal: {}", job.code, e.what());
+    }
+  }
+  if (!work_drop.empty() && job.target && job.target->pool) {
+    // On a connection of its own: the job's connections refuse work once it is stopped.
+    try {
+      db::Conn c = job.target->pool->Acquire(std::chrono::steady_clock::now() + 30s);
+      c.Exec("DROP TABLE IF EXISTS " + work_drop);
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ [LAPBUL Form {}] Tabel kerja {} tidak terhapus: {}", job.code, work_drop,
+                 e.what());
     }
   }
   Finish(lock, generation);

@@ -27,6 +27,15 @@
 #include "pkg/progress/progress.h"
 #include "pkg/utils/context.h"
 
+namespace rovalt::service {
+class AccService;
+class AuditService;
+class SysParamService;
+}  // namespace rovalt::service
+namespace rovalt::lapbul::calc {
+class AuditCollector;
+}
+
 namespace rovalt::lapbul {
 
 // Lower-cased, trimmed, one leading "form", "_", "-" dropped; the four-digit page codes mapped
@@ -34,7 +43,8 @@ namespace rovalt::lapbul {
 std::string NormalizeLapbulFormCode(std::string_view code);
 
 // The calculator lock of a canonical code: "09_1"/"091" → "09", "14_1"/"141" → "14",
-// "00_15" → "0015", "06_2" → "062", "update-data" → "updatedata"; others are their own.
+// "00_15" → "0015", "06_2" → "062", "update-data" → "updatedata", "01_1" → "011"; others are
+// their own.
 std::string LockKey(const std::string& canonical);
 
 // The codes that run as office-by-product parallel runs.
@@ -81,6 +91,14 @@ struct Job {
   Context ctx;
   progress::Store* store = nullptr;
   std::shared_ptr<JobConns> conns;
+  // The process's ledger-balance cache and settings lookup (null when the engine has none).
+  service::AccService* acc = nullptr;
+  service::SysParamService* sysparam = nullptr;
+  service::AuditService* audit_service = nullptr;  // may be absent
+  // Parallel runs of the account-level forms: the work table (`db`.`table`, quoted) a pair
+  // writes into, and the run's audit entries, which the coordinator publishes with the rows.
+  std::string write_table;
+  std::shared_ptr<calc::AuditCollector> audit;
 
   // A connection of the job's pool bound to its stop. Throws rovalt::Error "proses dibatalkan"
   // once stopped, and when the pool is missing.
@@ -122,6 +140,22 @@ class WorkerService {
   // parallel code's pair calculator. Meant for start-up and tests; jobs under way keep theirs.
   void SetCalculator(const std::string& code, Calculator calc);
   void SetPairCalculator(const std::string& code, PairCalculator calc);
+  // The shared services every later job is handed; both outlive the service. Start-up only.
+  void SetServices(service::AccService* acc, service::SysParamService* sysparam);
+  // The services SetServices handed over (null before it): the report resume reads the ledger
+  // through the same cache.
+  service::AccService* acc() const { return acc_; }
+  service::SysParamService* sysparam() const { return sysparam_; }
+  // The audit log later jobs write their automatic corrections to; outlives the service.
+  void SetAuditService(service::AuditService* audit);
+  // Run-wide steps of a parallel code around its pairs (its lookup caches): `before` after the
+  // period and the pairs are known, `after` once the pairs have ended, whatever their outcome.
+  // A throwing `before` ends the run "error" with the table untouched.
+  struct RunHooks {
+    std::function<void(const Job&)> before;
+    std::function<void(const Job&)> after;
+  };
+  void SetRunHooks(const std::string& code, RunHooks hooks);
 
   bool IsRunning(std::string_view code) const;
   // Starts the job of `code` unless its calculator's lock is held; returns whether it started.
@@ -147,7 +181,8 @@ class WorkerService {
     std::shared_ptr<const Target> target;
   };
   void RunSingle(Job job, uint64_t generation, std::string lock);
-  void RunParallel(Job job, uint64_t generation, std::string lock, PairCalculator pair);
+  void RunParallel(Job job, uint64_t generation, std::string lock, PairCalculator pair,
+                   RunHooks hooks);
   void Finish(const std::string& lock, uint64_t generation);
 
   std::shared_ptr<TargetHolder> target_;
@@ -158,6 +193,10 @@ class WorkerService {
   std::map<std::string, Running> running_;  // by lock key
   std::map<std::string, Calculator> calculators_;
   std::map<std::string, PairCalculator> pair_calculators_;
+  service::AccService* acc_ = nullptr;
+  service::SysParamService* sysparam_ = nullptr;
+  service::AuditService* audit_ = nullptr;
+  std::map<std::string, RunHooks> run_hooks_;
   uint64_t next_generation_ = 1;
   int tasks_ = 0;
 };

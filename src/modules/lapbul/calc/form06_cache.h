@@ -1,0 +1,110 @@
+#pragma once
+// The lookups of one parallel run of the loan forms (06, 06_1): running balances per office,
+// loaded the first time any pair of the office asks and shared by all its products, reference
+// maps loaded once per run, and the end-of-contract dates the report's Form 06 held before the
+// run.
+//
+// Thread-safe. Run-wide maps share one read-write lock, each per-office map has its own. Loaders
+// run with no lock held; when two pairs miss at once both load and the first stored map wins
+// (within a run the first request decides, later dates or variants are not looked at). Maps
+// handed out are never changed. Reset is the coordinator's, before and after each run.
+//
+// Loader failures: a missing table or database (server errors 1146, 1049) gives an empty map;
+// any other failure, a stop included, is thrown to the calling pair and nothing is stored.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace rovalt::lapbul {
+struct Job;
+}
+
+namespace rovalt::lapbul::calc {
+
+struct AccrualData {
+  int64_t provisi = 0;  // unamortised commission and administration fees, whole rupiah
+  int64_t biaya = 0;    // unamortised transaction costs, whole rupiah
+};
+struct RestrukData {
+  int64_t cad_restruk = 0;
+  int64_t bunga_ditangguhkan = 0;
+};
+struct KretransSummary {
+  std::string last_reschedule_date;
+  int64_t restruk_count = 0;
+  std::string last_restruk_kode_trans;
+  std::string last_top_up_date;
+  std::string first_angsuran_date;
+};
+using CollateralRow = std::map<std::string, std::string>;
+
+template <class V>
+using AccountMap = std::unordered_map<std::string, V>;
+
+class Form06Cache {
+ public:
+  // Run-wide.
+  std::shared_ptr<const AccountMap<std::string>> Kelompok(const Job& job);
+  std::shared_ptr<const AccountMap<int64_t>> CkpnDetail(const Job& job, const std::string& iso);
+  std::shared_ptr<const AccountMap<double>> PersenAgunan(const Job& job);
+  // Account (trimmed) → flat-interest difference in exact cents.
+  std::shared_ptr<const AccountMap<int64_t>> SelisihFlat(const Job& job);
+  // Per office.
+  std::shared_ptr<const AccountMap<AccrualData>> Accrual(const Job& job, const std::string& iso,
+                                                         const std::string& office);
+  std::shared_ptr<const AccountMap<RestrukData>> Restruk(const Job& job, const std::string& variant,
+                                                         const std::string& iso,
+                                                         const std::string& office);
+  std::shared_ptr<const AccountMap<int64_t>> Pyad(const Job& job, const std::string& variant,
+                                                  const std::string& iso, const std::string& office);
+  std::shared_ptr<const AccountMap<KretransSummary>> Kretrans(const Job& job, const std::string& iso,
+                                                              const std::string& office);
+  std::shared_ptr<const AccountMap<std::vector<CollateralRow>>> Agunan(const Job& job,
+                                                                       const std::string& office);
+
+  // The report's earlier end-of-contract dates, keyed by core account (the reported number when
+  // the row has none). Throws the read's error: a run that cannot keep edited dates does not run.
+  void PreloadAkad(const Job& job);
+  std::optional<std::string> Akad(const std::string& no_rekening) const;
+
+  // Forgets every map (a Form 06_1 run beside a Form 06 run only makes the next getter load
+  // again); the dates stay until ClearAkad.
+  void Reset();
+  void ClearAkad();
+
+ private:
+  template <class M>
+  std::shared_ptr<const M> RunWide(std::shared_ptr<const M>& slot,
+                                   const std::function<M()>& load);
+  template <class M>
+  std::shared_ptr<const M> PerOffice(std::shared_mutex& mu,
+                                     std::map<std::string, std::shared_ptr<const M>>& maps,
+                                     const std::string& office, const std::function<M()>& load);
+
+  mutable std::shared_mutex mu_global_;
+  std::shared_ptr<const AccountMap<std::string>> kelompok_;
+  std::shared_ptr<const AccountMap<int64_t>> ckpn_;
+  std::shared_ptr<const AccountMap<double>> persen_;
+  std::shared_ptr<const AccountMap<int64_t>> selisih_;
+  std::shared_mutex mu_accrual_, mu_restruk_, mu_pyad_, mu_kretrans_, mu_agunan_;
+  std::map<std::string, std::shared_ptr<const AccountMap<AccrualData>>> accrual_;
+  std::map<std::string, std::shared_ptr<const AccountMap<RestrukData>>> restruk_;
+  std::map<std::string, std::shared_ptr<const AccountMap<int64_t>>> pyad_;
+  std::map<std::string, std::shared_ptr<const AccountMap<KretransSummary>>> kretrans_;
+  std::map<std::string, std::shared_ptr<const AccountMap<std::vector<CollateralRow>>>> agunan_;
+  mutable std::shared_mutex mu_akad_;
+  std::unordered_map<std::string, std::string> akad_;
+};
+
+// Whether a loader's failure means "no such table or database" (its map is then empty).
+bool IsMissingSource(const std::exception& e);
+
+}  // namespace rovalt::lapbul::calc

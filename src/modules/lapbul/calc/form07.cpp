@@ -1,0 +1,206 @@
+#include "modules/lapbul/calc/form07.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "modules/lapbul/calc/frame.h"
+#include "modules/lapbul/worker_helper.h"
+#include "modules/lapbul/worker_service.h"
+#include "pkg/utils/error.h"
+#include "pkg/utils/global_helper.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::lapbul::calc {
+namespace {
+
+struct RowAyda {
+  std::string no_rekening;
+  std::string pokok;
+  std::string tgl_trans;  // YYYYMMDD or ""
+  std::string sandi_cabang;
+};
+
+struct AgunanRel {
+  std::string agunan_id, alamat, slik_alamat, deskripsi, sandi_ayda_ojk, nilai_ayda;
+};
+
+std::string Txt(const db::Row& r, size_t i) { return i < r.size() && r[i] ? *r[i] : std::string(); }
+
+void Each(const Job& job, const std::string& sql, const std::vector<db::Value>& args,
+          const std::function<void(const db::Row&)>& f) {
+  BoundConn c = job.Acquire();
+  c->Stream(sql, args, [](const std::vector<db::Column>&) {},
+            [&](const db::Row& r) {
+              f(r);
+              return true;
+            });
+}
+
+}  // namespace
+
+const std::vector<std::string>& Form07ColumnNames() {
+  static const std::vector<std::string> kCols = {
+      "flag_detail", "sandi_kantor", "jenis_agunan", "alamat_agunan", "tanggal_pengambilalihan",
+      "nilai_pengakuan_awal", "akumulasi_kerugian", "jumlah", "nilai_bersih_yg_direalisasikan",
+      "no_rekening_internal", "agunan_id_internal"};
+  return kCols;
+}
+
+std::vector<int64_t> Shares(int64_t total, size_t parts) {
+  if (parts == 0) return {};
+  const int64_t n = static_cast<int64_t>(parts);
+  std::vector<int64_t> out(parts, total / n);
+  out[0] += total - (total / n) * n;
+  return out;
+}
+
+void HitungForm07Task(const Job& job) {
+  const EndOfMonth eom = ParseEndOfMonth(job.periode);
+  const Target& t = *job.target;
+  const std::string table = FormTable(t, job.prefix, "lbi_2018_07");
+  const std::string& m = t.main_name;
+  db::Pool& pool = *t.pool;
+  job.Report("07", "processing", 5, "Inisialisasi tabel Form 07...");
+  const bool master = IsYa(Setting(job, "APP_SETTING_NILAI_AYDA_MENGACU_DATA_MASTER_AGUNAN"), true);
+  const bool alamat_slik = IsYa(Setting(job, "APP_ALAMAT_AGUNAN_DARI_FIELD_SLIK"), true);
+  const bool awal_trans = IsYa(Setting(job, "APP_NILAI_PENGAKUAN_AWAL_DARI_TRANSAKSI"), true);
+  const bool gen2 = utils::IsQXBGen2(t.pool, m, {Setting(job, "LBI_VARIAN_QXB"),
+                                                 Setting(job, "SYS_KODE_VARIAN_QXB")});
+
+  job.Report("07", "processing", 15, "Menyiapkan query data AYDA...");
+  const std::string takeover =
+      gen2 ? "t.my_kode_trans = 700 AND t.kode_trans = '700'" : "t.my_kode_trans = 700";
+  const bool own_office = CheckColumnExists(job.ctx, pool, m, "kretrans", "kode_kantor");
+  const std::string office_join =
+      own_office ? " LEFT JOIN " + db::QuoteIdent(m, "app_kode_kantor") +
+                       " d ON t.kode_kantor = d.kode_kantor"
+                 : " LEFT JOIN " + db::QuoteIdent(m, "kredit") + " k ON t.no_rekening = "
+                   "k.no_rekening LEFT JOIN " + db::QuoteIdent(m, "app_kode_kantor") +
+                       " d ON k.kode_kantor = d.kode_kantor";
+  const std::string kretrans = db::QuoteIdent(m, "kretrans");
+  job.Report("07", "processing", 20, "Membaca data AYDA...");
+  std::vector<RowAyda> rows;
+  std::set<std::string> seen;
+  Each(job,
+       "SELECT t.no_rekening, t.pokok, t.tgl_trans, d.sandi_cabang FROM " + kretrans + " t" +
+           office_join + " WHERE " + takeover + " AND t.tgl_trans <= ? ORDER BY t.tgl_trans, t.no_rekening",
+       {eom.iso}, [&](const db::Row& r) {
+         const std::string no = Txt(r, 0);
+         if (no.empty() || !seen.insert(no).second) return;
+         rows.push_back({no, Txt(r, 1), NormalizeDate(Txt(r, 2)).value_or(""), Txt(r, 3)});
+       });
+
+  job.Report("07", "processing", 25, "Membaca relasi agunan AYDA...");
+  std::unordered_map<std::string, std::vector<AgunanRel>> agunan;
+  if (CheckTableExists(job.ctx, pool, m, "kre_agunan")) {
+    const bool has_rel = CheckTableExists(job.ctx, pool, m, "kre_agunan_relasi");
+    const bool has_ikatan = CheckTableExists(job.ctx, pool, m, "kre_kode_ikatan_hukum_agunan");
+    auto col = [&](const std::string& c) {
+      return CheckColumnExists(job.ctx, pool, m, "kre_agunan", c) ? "a." + db::QuoteIdent(c)
+                                                                  : std::string("NULL");
+    };
+    const std::string own = col("no_rekening_agunan");
+    const std::string rel = has_rel ? "r.no_rekening" : "NULL";
+    std::string ikatan_on;
+    for (const char* c : {"ikatan_agunan_detail", "ikatan_agunan"})
+      if (col(c) != "NULL")
+        ikatan_on += (ikatan_on.empty() ? "" : " OR ") + std::string("b.kode_ikatan_hukum = ") + col(c);
+    std::string sql = "SELECT COALESCE(NULLIF(" + rel + ", ''), " + own + "), a.agunan_id, " +
+                      col("alamat_agunan") + ", " + col("slik_alamat_agunan") + ", " +
+                      col("deskripsi_ringkas") + ", " +
+                      (has_ikatan && !ikatan_on.empty() ? "b.sandi_ayda_ojk" : "NULL") + ", " +
+                      col("nilai_ayda_detail") + " FROM " + db::QuoteIdent(m, "kre_agunan") + " a";
+    if (has_rel)
+      sql += " LEFT JOIN " + db::QuoteIdent(m, "kre_agunan_relasi") + " r ON r.agunan_id = a.agunan_id";
+    if (has_ikatan && !ikatan_on.empty())
+      sql += " LEFT JOIN " + db::QuoteIdent(m, "kre_kode_ikatan_hukum_agunan") + " b ON (" +
+             ikatan_on + ")";
+    sql += " WHERE COALESCE(" + rel + ", '') <> '' OR COALESCE(" + own + ", '') <> '' ORDER BY 1, 2";
+    Each(job, sql, {}, [&](const db::Row& r) {
+      const std::string no = Txt(r, 0);
+      if (no.empty()) return;
+      agunan[no].push_back({Txt(r, 1), Txt(r, 2), Txt(r, 3), Txt(r, 4), Txt(r, 5), Txt(r, 6)});
+    });
+  }
+
+  // The accounts' totals and borrowers' addresses, each in one grouped read.
+  const std::string accounts = "SELECT t.no_rekening FROM " + kretrans + " t WHERE " + takeover +
+                               " AND t.tgl_trans <= ?";
+  std::unordered_map<std::string, std::string> nets;
+  Each(job,
+       "SELECT t.no_rekening, SUM(CASE WHEN " + takeover + " THEN t.pokok END) - SUM(CASE WHEN NOT (" +
+           takeover + ") AND (t.my_kode_trans BETWEEN 701 AND 799 OR (t.kode_trans REGEXP "
+           "'^[0-9]+$' AND CAST(t.kode_trans AS UNSIGNED) BETWEEN 701 AND 799)) THEN t.pokok ELSE 0 "
+           "END) FROM " + kretrans + " t WHERE t.tgl_trans <= ? AND t.no_rekening IN (" + accounts +
+           ") GROUP BY t.no_rekening",
+       {eom.iso, eom.iso}, [&](const db::Row& r) {
+         if (r.size() > 1 && r[0] && r[1]) nets.emplace(*r[0], *r[1]);
+       });
+  std::unordered_map<std::string, std::string> alamat;
+  Each(job,
+       "SELECT k.no_rekening, n.alamat FROM " + db::QuoteIdent(m, "kredit") + " k JOIN " +
+           db::QuoteIdent(m, "nasabah") + " n ON k.nasabah_id = n.nasabah_id WHERE k.no_rekening IN (" +
+           accounts + ")",
+       {eom.iso}, [&](const db::Row& r) {
+         if (r.size() > 1 && r[0]) alamat.emplace(*r[0], Txt(r, 1));
+       });
+
+  job.Report("07", "processing", 35, "Memproses dan menyimpan Form 07...");
+  std::vector<std::pair<int, std::string>> progress;
+  InJobTransaction(job, [&](db::Conn& conn) {
+    progress.clear();
+    // DELETE, not TRUNCATE: the old rows come back on a rollback.
+    conn.Exec("DELETE FROM " + table);
+    FormWriter w(conn, table, Form07ColumnNames(), 1u << 30, "flushBatchForm07 error: ");
+    size_t pending = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const RowAyda& a = rows[i];
+      const int64_t first = RupiahOf(a.pokok);
+      const auto net_it = nets.find(a.no_rekening);
+      const int64_t net = net_it == nets.end() ? first : RupiahOf(net_it->second);
+      const int64_t initial = awal_trans ? first : net;
+      const db::Value date = DateValue(a.tgl_trans);
+      if (net > 0) {
+        auto rel = agunan.find(a.no_rekening);
+        if (rel != agunan.end() && !rel->second.empty()) {
+          const auto& recs = rel->second;
+          const std::vector<int64_t> init_share = Shares(initial, recs.size());
+          const std::vector<int64_t> net_share = Shares(net, recs.size());
+          for (size_t k = 0; k < recs.size(); ++k) {
+            const AgunanRel& g = recs[k];
+            std::string adr = g.alamat;
+            if (alamat_slik && !g.slik_alamat.empty()) adr = g.slik_alamat;
+            if (adr.empty()) adr = g.deskripsi;
+            const double ayda = ParseFloat(g.nilai_ayda);
+            const int64_t reported = master && ayda > 0 ? RoundAmount(ayda) : net_share[k];
+            w.Add({std::string("D01"), a.sandi_cabang,
+                   g.sandi_ayda_ojk.empty() ? std::string("02") : g.sandi_ayda_ojk, CutUtf8(adr, 150),
+                   date, init_share[k], init_share[k] - reported, reported, reported, a.no_rekening,
+                   g.agunan_id});
+            ++pending;
+          }
+        } else {
+          std::string adr;
+          if (auto it = alamat.find(a.no_rekening); it != alamat.end()) adr = it->second;
+          if (adr.empty()) adr = "TIDAK ADA DATA ALAMAT";
+          w.Add({std::string("D01"), a.sandi_cabang, std::string("02"), CutUtf8(adr, 150), date,
+                 initial, int64_t{0}, net, net, a.no_rekening, std::string()});
+          ++pending;
+        }
+      }
+      if (pending >= 1000 || i + 1 == rows.size()) {
+        w.Flush();
+        pending = 0;
+        const int pct = 35 + static_cast<int>(std::llround(
+                                 static_cast<double>(i + 1) / static_cast<double>(rows.size()) * 60));
+        job.Report("07", "processing", pct, "Proses Form 07: " + std::to_string(pct) + "%");
+      }
+    }
+    w.Flush();
+  });
+  job.Report("07", "done", 100, "✅ Form 07 selesai dihitung dan disimpan.");
+}
+
+}  // namespace rovalt::lapbul::calc

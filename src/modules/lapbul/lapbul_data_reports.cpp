@@ -1,0 +1,258 @@
+// The data service's readers of one report for the soundness rating (lapbul_data_service.h).
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+
+#include "modules/lapbul/lapbul_catalogue.h"
+#include "modules/lapbul/lapbul_data_service.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::lapbulsync {
+namespace {
+
+std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
+std::string Text(const std::optional<std::string>& v) { return v.value_or(""); }
+
+double Number(const std::optional<std::string>& v) {
+  if (!v) return 0;
+  const std::string s = Trim(*v);
+  char* end = nullptr;
+  const double d = std::strtod(s.c_str(), &end);
+  return end == s.c_str() ? 0 : d;
+}
+
+bool PlainPrefix(std::string_view p) {
+  if (p.empty() || p.size() > 64) return false;
+  return std::all_of(p.begin(), p.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+std::string CurrentMonth() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y%m", &tm);
+  return buf;
+}
+
+std::set<std::string> Columns(db::Pool& pool, const std::string& schema, const std::string& table) {
+  std::set<std::string> out;
+  try {
+    auto rs = pool.Query(
+        "SELECT LOWER(COLUMN_NAME) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?",
+        {schema, table});
+    for (const auto& r : rs.rows)
+      if (r[0]) out.insert(*r[0]);
+  } catch (const std::exception&) {
+  }
+  return out;
+}
+
+// The first row of a Form 00 table (`quoted` names it); a column the template lacks reads "".
+std::optional<Service::Form00Row> FirstForm00(db::Pool& pool, const std::string& schema,
+                                              const std::string& table, const std::string& quoted) {
+  const std::set<std::string> cols = Columns(pool, schema, table);
+  auto col = [&](const char* c) {
+    return cols.count(c) ? "COALESCE(" + db::QuoteIdent(c) + ", '')" : std::string("''");
+  };
+  try {
+    auto rs = pool.Query("SELECT " + col("sandi_bpr") + ", " + col("nama_bpr") + ", " + col("alamat_bpr") +
+                         ", " + col("no_telepon") + " FROM " + quoted + " LIMIT 1");
+    if (rs.rows.empty()) return std::nullopt;
+    return Service::Form00Row{Text(rs.rows[0][0]), Text(rs.rows[0][1]), Text(rs.rows[0][2]),
+                              Text(rs.rows[0][3])};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The bank-total rows of a balance-sheet table; every row when the office filter fails.
+std::optional<std::vector<Service::PositionRow>> BankTotals(db::Pool& pool, const std::string& quoted) {
+  db::ResultSet rs;
+  try {
+    rs = pool.Query("SELECT sandi_pos, jumlah FROM " + quoted +
+                    " WHERE sandi_kantor IS NULL OR TRIM(sandi_kantor) IN ('', '000')");
+  } catch (const std::exception&) {
+    try {
+      rs = pool.Query("SELECT sandi_pos, jumlah FROM " + quoted);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+  std::vector<Service::PositionRow> out;
+  out.reserve(rs.rows.size());
+  for (const auto& r : rs.rows) out.push_back({Trim(Text(r[0])), Number(r[1])});
+  return out;
+}
+
+constexpr const char* kRegisterCodes = "kode_laporan IN ('LAPBUL', 'LAPBULBPR')";
+constexpr std::string_view kForm00Suffix = "_lbi_2018_00";
+
+}  // namespace
+
+Service::ReportRef Service::FindReportForPeriod(const Context&, const std::string& periode,
+                                                ReportScope scope) {
+  const Names n = Resolve();
+  std::string p;
+  for (char c : utils::TrimSpace(periode))
+    if (c != '-') p += c;
+  const std::string p6 = p.size() >= 6 ? p.substr(0, 6) : CurrentMonth();
+  std::string reg;
+  try {
+    reg = db::QuoteIdent(n.core, "status_pelaporan");
+  } catch (const std::exception&) {
+    return {};
+  }
+  try {
+    auto rs = n.pool->Query("SELECT prefix_table FROM " + reg + " WHERE " + kRegisterCodes +
+                                " AND prefix_table IS NOT NULL AND prefix_table <> '' AND periode IN (?, ?) "
+                                "ORDER BY CAST(IFNULL(jenis_pelaporan, '0') AS UNSIGNED) DESC, id DESC",
+                            {p, p6});
+    for (const auto& r : rs.rows)
+      if (r[0] && PlainPrefix(*r[0])) return {*r[0], p6};
+  } catch (const std::exception&) {
+  }
+  if (scope == ReportScope::SameMonth) return {};
+  try {
+    auto rs = n.pool->Query("SELECT prefix_table, periode FROM " + reg + " WHERE " + kRegisterCodes +
+                            " AND prefix_table IS NOT NULL AND prefix_table <> '' ORDER BY id DESC");
+    for (const auto& r : rs.rows)
+      if (r[0] && PlainPrefix(*r[0])) return {*r[0], Text(r[1])};
+  } catch (const std::exception&) {
+  }
+  try {
+    auto rs = n.pool->Query(
+        "SELECT table_name FROM information_schema.tables WHERE table_schema = ? AND "
+        "CHAR_LENGTH(table_name) > ? AND RIGHT(table_name, ?) = ? ORDER BY CAST(table_name AS BINARY) DESC",
+        {n.reporting, static_cast<int64_t>(kForm00Suffix.size()), static_cast<int64_t>(kForm00Suffix.size()),
+         std::string(kForm00Suffix)});
+    for (const auto& r : rs.rows) {
+      const std::string name = Text(r[0]);
+      const std::string prefix = name.substr(0, name.size() - kForm00Suffix.size());
+      if (!PlainPrefix(prefix)) continue;
+      return {prefix, prefix.substr(0, prefix.find('_'))};
+    }
+  } catch (const std::exception&) {
+  }
+  return {};
+}
+
+std::optional<Service::Form00Row> Service::ReadForm00(const Context&, const std::string& prefix) {
+  const Names n = Resolve();
+  try {
+    if (!Exists(n, n.reporting, prefix + "_lbi_2018_00")) return std::nullopt;
+    return FirstForm00(*n.pool, n.reporting, prefix + "_lbi_2018_00",
+                       lapbul::ReportTable(n.reporting, prefix, "lbi_2018_00"));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::vector<Service::PositionRow>> Service::ReadPositions(const Context&,
+                                                                        const std::string& prefix,
+                                                                        const std::string& form) {
+  if (form != "01" && form != "02") return std::nullopt;
+  const Names n = Resolve();
+  const std::string base = "lbi_2018_" + form;
+  try {
+    if (!Exists(n, n.reporting, prefix + "_" + base)) return std::nullopt;
+    return BankTotals(*n.pool, lapbul::ReportTable(n.reporting, prefix, base));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+Service::ProfileForms Service::ReadProfileForms(const Context&, const std::string& periode) {
+  const Names n = Resolve();
+  ProfileForms f;
+  std::string p;
+  for (char c : utils::TrimSpace(periode))
+    if (c != '-') p += c;
+  auto exists = [&](const std::string& t) { return PlainPrefix(t) && Exists(n, n.reporting, t); };
+  if (p.size() > 5) {
+    for (const std::string& c :
+         {p + "_lbi_2018_00", p.substr(0, 6) + "_lbi_2018_00", std::string("lbi_2018_00")})
+      if (f.form00_table.empty() && exists(c)) f.form00_table = c;
+    for (const std::string& c :
+         {p + "_lbi_2018_01", p.substr(0, 6) + "_lbi_2018_01", std::string("lbi_2018_01")})
+      if (f.form01_table.empty() && exists(c)) f.form01_table = c;
+  }
+  if (f.form00_table.empty()) {
+    try {
+      auto rs = n.pool->Query(
+          "SELECT table_name FROM information_schema.tables WHERE table_schema = ? AND "
+          "CHAR_LENGTH(table_name) > ? AND RIGHT(table_name, ?) = ? ORDER BY CAST(table_name AS BINARY) DESC",
+          {n.reporting, static_cast<int64_t>(kForm00Suffix.size()),
+           static_cast<int64_t>(kForm00Suffix.size()), std::string(kForm00Suffix)});
+      for (const auto& r : rs.rows)
+        if (PlainPrefix(Text(r[0]))) {
+          f.form00_table = Text(r[0]);
+          break;
+        }
+    } catch (const std::exception&) {
+    }
+    if (f.form00_table.empty() && exists("lbi_2018_00")) f.form00_table = "lbi_2018_00";
+  }
+  if (!f.form00_table.empty())
+    f.form00 = FirstForm00(*n.pool, n.reporting, f.form00_table, db::QuoteIdent(n.reporting, f.form00_table));
+  const std::string& f00 = f.form00_table;
+  if (f.form01_table.empty() && f00.size() >= kForm00Suffix.size() &&
+      f00.compare(f00.size() - kForm00Suffix.size(), kForm00Suffix.size(), kForm00Suffix) == 0) {
+    const std::string beside = f00.substr(0, f00.size() - 2) + "01";
+    if (exists(beside)) f.form01_table = beside;
+  }
+  if (f.form01_table.empty() && exists("lbi_2018_01")) f.form01_table = "lbi_2018_01";
+  if (!f.form01_table.empty()) f.form01 = BankTotals(*n.pool, db::QuoteIdent(n.reporting, f.form01_table));
+  return f;
+}
+
+std::optional<std::map<std::string, double>> Service::ReadRatios0008(const Context&,
+                                                                     const std::string& prefix) {
+  const Names n = Resolve();
+  try {
+    if (!Exists(n, n.reporting, prefix + "_lbi_2018_00_8")) return std::nullopt;
+    auto rs = n.pool->Query("SELECT sandi_pos, nilai_rasio FROM " +
+                            lapbul::ReportTable(n.reporting, prefix, "lbi_2018_00_8"));
+    std::map<std::string, double> out;
+    for (const auto& r : rs.rows) {
+      std::string key = Trim(Text(r[0]));
+      for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      out[key] = Number(r[1]);
+    }
+    return out;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::vector<Service::OfficerRow>> Service::ReadOfficers(const Context&,
+                                                                      const std::string& prefix,
+                                                                      const std::string& form) {
+  if (form != "00_2" && form != "00_3") return std::nullopt;
+  const Names n = Resolve();
+  const std::string base = "lbi_2018_" + form;
+  try {
+    if (!Exists(n, n.reporting, prefix + "_" + base)) return std::nullopt;
+    const std::string table = lapbul::ReportTable(n.reporting, prefix, base);
+    const std::set<std::string> cols = ColumnsOf(n, n.reporting, prefix + "_" + base);
+    auto col = [&](std::initializer_list<const char*> names) -> std::string {
+      for (const char* c : names)
+        if (cols.count(c)) return "COALESCE(" + db::QuoteIdent(c) + ", '')";
+      return "''";
+    };
+    auto rs = n.pool->Query("SELECT " + col({"nama", "nama_organ_pelaksana"}) + ", " + col({"nik"}) + ", " +
+                            col({"jabatan"}) + ", " + col({"keterangan"}) + " FROM " + table +
+                            (cols.count("id") ? " ORDER BY id" : ""));
+    std::vector<OfficerRow> out;
+    out.reserve(rs.rows.size());
+    for (const auto& r : rs.rows) out.push_back({Text(r[0]), Text(r[1]), Text(r[2]), Text(r[3])});
+    return out;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace rovalt::lapbulsync

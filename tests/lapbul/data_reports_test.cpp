@@ -1,0 +1,188 @@
+// The data service's readers of one report for the soundness rating, on scratch databases: the
+// report that serves a period, and Forms 00, 01/02, 00_8, 00_2 and 00_3 as stored.
+#include <gtest/gtest.h>
+
+#include "modules/lapbul/lapbul_data_service.h"
+#include "scratch_db.h"
+
+namespace rovalt::testing {
+namespace {
+
+using lapbulsync::Service;
+
+class LapbulDataReports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AdminExec("CREATE DATABASE " + Rep());
+    pools_.SetPools(db_.pool(), nullptr, nullptr);
+    svc_ = std::make_unique<Service>(&pools_, nullptr, nullptr, db_.name());
+    db_.Exec("CREATE TABLE " + db_.name() +
+             ".status_pelaporan (id INT AUTO_INCREMENT PRIMARY KEY, "
+             "kode_laporan VARCHAR(20), periode VARCHAR(20), jenis_pelaporan VARCHAR(50), prefix_table "
+             "VARCHAR(100))");
+  }
+  void TearDown() override {
+    svc_.reset();
+    AdminExec("DROP DATABASE IF EXISTS " + Rep());
+  }
+  std::string Rep() const { return db_.name() + "_pelaporan"; }
+  void Register(const std::string& values) {
+    db_.Exec("INSERT INTO " + db_.name() +
+             ".status_pelaporan (kode_laporan, periode, jenis_pelaporan, "
+             "prefix_table) VALUES " +
+             values);
+  }
+  std::string Find(const std::string& periode, Service::ReportScope scope = Service::ReportScope::AnyPeriod) {
+    const auto r = svc_->FindReportForPeriod(Context(), periode, scope);
+    return r.prefix + "|" + r.periode;
+  }
+
+  PooledScratchDb db_;
+  db::DBPool pools_;
+  std::unique_ptr<Service> svc_;
+};
+
+TEST_F(LapbulDataReports, ReportThatServesAPeriod) {
+  using S = Service::ReportScope;
+  // Nothing registered: the greatest report bank-profile table, the template and look-alikes aside.
+  for (const char* t : {"202401_0_lbi_2018_00", "202402_1_lbi_2018_00", "lbi_2018_00",
+                        "202403_0_lbi_2018_00x", "202499_0_lbiX2018_00"})
+    db_.Exec("CREATE TABLE " + Rep() + ".`" + t + "` (id INT)");
+  EXPECT_EQ(Find("20251231"), "202402_1|202402");
+  EXPECT_EQ(Find("20251231", S::SameMonth), "|");
+
+  Register(
+      "('LAPBUL', '202512', '0', '202512_0'), ('LAPBUL', '202512', '1', '202512_1'), "
+      "('LAPBUL', '202512', '3', 'bad-prefix!'), ('LAPBULBPR', '202406', NULL, '202406_0'), "
+      "('SLIK', '202512', '9', '202512_9'), ('LAPBUL', '202511', '0', ''), ('LAPBUL', '202407', '0', "
+      "'202407_0'), "
+      "('LAPBUL', '202408', '0', 'x;y')");
+  struct Case {
+    const char* periode;
+    S scope;
+    const char* want;
+  } cases[] = {
+      {"2025-12-31", S::AnyPeriod, "202512_1|202512"},  // the correction wins, a bad prefix is passed over
+      {" 20251231 ", S::SameMonth, "202512_1|202512"},
+      {"202406", S::SameMonth, "202406_0|202406"},    // a NULL kind counts as 0
+      {"20251130", S::SameMonth, "|"},                // an empty prefix names no report
+      {"20251130", S::AnyPeriod, "202407_0|202407"},  // the newest valid row
+      {"20230630", S::AnyPeriod, "202407_0|202407"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Find(c.periode, c.scope), c.want) << c.periode;
+}
+
+TEST_F(LapbulDataReports, FormsAsStoredAndAbsentWhenMissing) {
+  const std::string p = "202512_1";
+  EXPECT_FALSE(svc_->ReadForm00(Context(), p));
+  EXPECT_FALSE(svc_->ReadPositions(Context(), p, "01"));
+  EXPECT_FALSE(svc_->ReadRatios0008(Context(), p));
+  EXPECT_FALSE(svc_->ReadOfficers(Context(), p, "00_2"));
+  EXPECT_FALSE(svc_->ReadPositions(Context(), p, "06"));
+  EXPECT_FALSE(svc_->ReadForm00(Context(), "bad`name"));
+
+  const std::string t = Rep() + "." + p;
+  db_.Exec("CREATE TABLE " + t +
+           "_lbi_2018_00 (sandi_bpr VARCHAR(255), nama_bpr VARCHAR(255), alamat_bpr TEXT, "
+           "no_telepon VARCHAR(50))");
+  EXPECT_FALSE(svc_->ReadForm00(Context(), p));  // no row
+  db_.Exec("INSERT INTO " + t + "_lbi_2018_00 VALUES (' 600123 ', 'PT BPR DEMO ', NULL, '0274')");
+  auto f = svc_->ReadForm00(Context(), p);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->sandi_bpr, " 600123 ");
+  EXPECT_EQ(f->nama_bpr, "PT BPR DEMO ");
+  EXPECT_EQ(f->alamat_bpr, "");
+
+  db_.Exec("CREATE TABLE " + t +
+           "_lbi_2018_01 (id INT AUTO_INCREMENT PRIMARY KEY, sandi_kantor VARCHAR(3), "
+           "sandi_pos VARCHAR(12), jumlah DECIMAL(20,2))");
+  db_.Exec("INSERT INTO " + t +
+           "_lbi_2018_01 (sandi_kantor, sandi_pos, jumlah) VALUES ('001', '1000000000', 5), "
+           "('000', ' 1000000000', 100.5), (NULL, '1100000000', NULL), ('', '3000000000', 7), ('002', "
+           "'3000000000', 9)");
+  auto pos = svc_->ReadPositions(Context(), p, "01");
+  ASSERT_TRUE(pos);
+  ASSERT_EQ(pos->size(), 3u);
+  EXPECT_EQ((*pos)[0].sandi_pos, "1000000000");
+  EXPECT_DOUBLE_EQ((*pos)[0].jumlah, 100.5);
+  EXPECT_DOUBLE_EQ((*pos)[1].jumlah, 0);
+  // A form without an office column gives every row.
+  db_.Exec("CREATE TABLE " + t + "_lbi_2018_02 (sandi_pos VARCHAR(10), jumlah DECIMAL(20,2))");
+  db_.Exec("INSERT INTO " + t + "_lbi_2018_02 VALUES ('4000000000', 1), ('5000000000', 2)");
+  EXPECT_EQ(svc_->ReadPositions(Context(), p, "02")->size(), 2u);
+
+  db_.Exec("CREATE TABLE " + t +
+           "_lbi_2018_00_8 (id INT AUTO_INCREMENT PRIMARY KEY, sandi_pos VARCHAR(20), "
+           "nilai_rasio DECIMAL(10,2))");
+  db_.Exec("INSERT INTO " + t +
+           "_lbi_2018_00_8 (sandi_pos, nilai_rasio) VALUES (' npl ', 2), ('0203', NULL), "
+           "('NPL', 3.25)");
+  auto ratios = svc_->ReadRatios0008(Context(), p);
+  ASSERT_TRUE(ratios);
+  EXPECT_DOUBLE_EQ(ratios->at("NPL"), 3.25);
+  EXPECT_DOUBLE_EQ(ratios->at("0203"), 0);
+
+  db_.Exec("CREATE TABLE " + t +
+           "_lbi_2018_00_2 (id INT PRIMARY KEY, nama VARCHAR(100), nik VARCHAR(20), "
+           "jabatan VARCHAR(10), keterangan VARCHAR(100))");
+  db_.Exec("INSERT INTO " + t +
+           "_lbi_2018_00_2 VALUES (2, 'Kedua', NULL, '201', 'Komisaris Utama'), "
+           "(1, 'Pertama', '3301', '101', NULL)");
+  auto board = svc_->ReadOfficers(Context(), p, "00_2");
+  ASSERT_TRUE(board);
+  ASSERT_EQ(board->size(), 2u);
+  EXPECT_EQ((*board)[0].nama, "Pertama");
+  EXPECT_EQ((*board)[0].jabatan, "101");
+  EXPECT_EQ((*board)[1].keterangan, "Komisaris Utama");
+  db_.Exec("CREATE TABLE " + t +
+           "_lbi_2018_00_3 (id INT PRIMARY KEY, nama_organ_pelaksana VARCHAR(100), "
+           "jabatan VARCHAR(10))");
+  db_.Exec("INSERT INTO " + t + "_lbi_2018_00_3 VALUES (1, 'Organ', '301')");
+  auto organs = svc_->ReadOfficers(Context(), p, "00_3");
+  ASSERT_TRUE(organs);
+  ASSERT_EQ(organs->size(), 1u);
+  EXPECT_EQ((*organs)[0].nama, "Organ");
+  EXPECT_EQ((*organs)[0].nik, "");
+}
+
+TEST_F(LapbulDataReports, ProfileFormsByExactNames) {
+  auto forms = [&](const std::string& periode) {
+    const auto f = svc_->ReadProfileForms(Context(), periode);
+    return f.form00_table + "|" + f.form01_table;
+  };
+  EXPECT_EQ(forms("20251231"), "|");
+  // The month's own name is not the report's (which carries its kind): the greatest report wins,
+  // and its balance sheet beside it.
+  for (const char* t : {"202511_0", "202512_1", "202512_0"}) {
+    db_.Exec("CREATE TABLE " + Rep() + "." + t + "_lbi_2018_00 (nama_bpr VARCHAR(255), no_telepon VARCHAR(50))");
+    db_.Exec("CREATE TABLE " + Rep() + "." + t + "_lbi_2018_01 (sandi_kantor VARCHAR(3), sandi_pos VARCHAR(12), "
+             "jumlah DECIMAL(20,2))");
+  }
+  db_.Exec("INSERT INTO " + Rep() + ".202512_1_lbi_2018_00 VALUES ('PT BPR KOREKSI', NULL)");
+  db_.Exec("INSERT INTO " + Rep() + ".202512_1_lbi_2018_01 VALUES ('000', '1000000000', 10), ('001', '1000000000', 3)");
+  const auto f = svc_->ReadProfileForms(Context(), "2025-12-31");
+  EXPECT_EQ(f.form00_table, "202512_1_lbi_2018_00");
+  EXPECT_EQ(f.form01_table, "202512_1_lbi_2018_01");
+  ASSERT_TRUE(f.form00);
+  EXPECT_EQ(f.form00->nama_bpr, "PT BPR KOREKSI");
+  EXPECT_EQ(f.form00->sandi_bpr, "");  // a column the template lacks reads empty
+  ASSERT_TRUE(f.form01);
+  ASSERT_EQ(f.form01->size(), 1u);
+  EXPECT_DOUBLE_EQ((*f.form01)[0].jumlah, 10);
+  // A table named by the period itself, then the month, then the template.
+  db_.Exec("CREATE TABLE " + Rep() + ".lbi_2018_00 (nama_bpr VARCHAR(255))");
+  EXPECT_EQ(forms("20251231"), "lbi_2018_00|");  // the template has no balance sheet beside it
+  db_.Exec("CREATE TABLE " + Rep() + ".202512_lbi_2018_01 (sandi_pos VARCHAR(12), jumlah DECIMAL(20,2))");
+  EXPECT_EQ(forms("20251231"), "lbi_2018_00|202512_lbi_2018_01");
+  EXPECT_EQ(forms("2025"), "202512_1_lbi_2018_00|202512_1_lbi_2018_01");
+}
+
+TEST(LapbulDataReportsNoPool, ReadersRefuseWithoutAPool) {
+  db::DBPool pools;
+  Service svc(&pools, nullptr, nullptr, "bpr_db");
+  EXPECT_THROW(svc.FindReportForPeriod(Context(), "20251231", Service::ReportScope::AnyPeriod), Error);
+  EXPECT_THROW(svc.ReadForm00(Context(), "202512_0"), Error);
+}
+
+}  // namespace
+}  // namespace rovalt::testing

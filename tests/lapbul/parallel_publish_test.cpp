@@ -1,0 +1,200 @@
+// Parallel runs of the account-level forms publish whole or not at all: pairs write into a work
+// table, and one transaction replaces the form's rows (numbered in the form's order) and the
+// run's audit entries; a stop, a failed pair or a bad period leaves the form as it was.
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "lapbul_fixture.h"
+#include "modules/common/audit_service.h"
+#include "modules/lapbul/calc/frame.h"
+#include "modules/lapbul/lapbul_hitung_handler.h"
+#include "modules/lapbul/worker_service.h"
+#include "pkg/utils/error.h"
+
+namespace rovalt::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace calc = lapbul::calc;
+
+class LapbulPublish : public LapbulBank {
+ protected:
+  void SetUp() override {
+    LapbulBank::SetUp();
+    worker_ = std::make_unique<lapbul::WorkerService>(target_);
+    hitung_ = std::make_unique<lapbul::LapbulHitungHandler>(*worker_);
+    router_ = std::make_unique<http::Router>();
+    router_->Group("/api", [&](http::Router& api) {
+      handler_->RegisterRoutes(api, [&](http::Router& r) { hitung_->RegisterRoutes(r); });
+    });
+    CreateReport("2025", "11", "0");
+    form_ = rep_ + ".`202511_0_lbi_2018_06`";
+    Exec("ALTER TABLE " + form_ + " ADD COLUMN no_rekening_cbs VARCHAR(30), ADD COLUMN "
+         "tanggal_akad_akhir DATE");
+    Exec("INSERT INTO `" + rep_ + "`.`202511_0_lbi_2018_00_4` (sandi_kantor) VALUES ('001'), "
+         "('002'), ('003')");
+    Exec("INSERT INTO " + form_ + " (flag_detail, sandi_kantor, no_rekening, no_rekening_cbs) "
+         "VALUES ('D01', '009', 'OLD', 'OLD')");
+  }
+  void TearDown() override {
+    hitung_.reset();
+    worker_.reset();
+    audit_.reset();
+    LapbulBank::TearDown();
+  }
+
+  LReply Start(const std::string& code, const std::string& periode = "202511") {
+    return Call("POST", "/api/lapbul/hitung/" + code + "/hitung?periode=" + periode +
+                            "&prefixTable=202511_0");
+  }
+  json::Json WaitFinal(const std::string& code) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    json::Json p;
+    while (std::chrono::steady_clock::now() < until) {
+      p = Call("GET", "/api/lapbul/hitung/" + code + "/progress").body;
+      const std::string s = p.value("status", "");
+      if ((s == "done" || s == "error" || s == "stopped") && !worker_->IsRunning(code)) return p;
+      std::this_thread::sleep_for(20ms);
+    }
+    ADD_FAILURE() << "no final state for " << code << ": " << p.dump();
+    return p;
+  }
+  template <class F>
+  bool WaitFor(F f) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until) {
+      if (f()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  std::string Checksum() {
+    auto rs = pool_->Query("CHECKSUM TABLE " + form_);
+    return rs.rows.at(0).at(1).value_or("<null>");
+  }
+  int64_t WorkTables() {
+    return Count("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='" + rep_ +
+                 "' AND TABLE_NAME LIKE '%\\_kalk\\_%'");
+  }
+  // Each office writes two loans, in the reverse of the published order, in a transaction of
+  // its own on the run's work table, and reports one correction.
+  void WritingPairs() {
+    worker_->SetPairCalculator("06", [](const lapbul::Job& job, const std::string& k,
+                                        const std::string&) {
+      calc::InJobTransaction(job, [&](db::Conn& c) {
+        calc::FormWriter w(c, job.write_table,
+                           {"flag_detail", "sandi_kantor", "no_rekening", "no_rekening_cbs", "tgl_mulai"},
+                           500, "flushBatchForm06 error: ");
+        for (const char* r : {"B", "A"})
+          w.Add({std::string("D01"), k, k + r, k + r, calc::DateValue("")});
+        w.Flush();
+      });
+      service::AuditAdjustmentEntry e;
+      e.modul = "LAPBUL";
+      e.periode = job.periode;
+      e.prefix_table = job.prefix;
+      e.form_code = "0600";
+      e.table_name = "lbi_2018_06";
+      e.record_id = k + "A";
+      e.field_name = "sektor_ekonomi";
+      e.keterangan = "uji";
+      job.audit->Add({e});
+    });
+  }
+
+  std::string form_;
+  std::unique_ptr<service::AuditService> audit_;
+  std::unique_ptr<lapbul::WorkerService> worker_;
+  std::unique_ptr<lapbul::LapbulHitungHandler> hitung_;
+};
+
+TEST_F(LapbulPublish, ReplacesTheFormWholeInItsOrderAndRerunsAlike) {
+  audit_ = std::make_unique<service::AuditService>(pool_, rep_);
+  audit_->EnsureTable(Context::Background());
+  worker_->SetAuditService(audit_.get());
+  WritingPairs();
+  ASSERT_TRUE(Start("06").body.value("success", false));
+  json::Json p = WaitFinal("06");
+  EXPECT_EQ(p.value("status", ""), "done");
+  EXPECT_EQ(p.value("message", ""), "🎉 Semua kombinasi selesai");
+  // Numbered 1…n by office, then core account, whatever order the pairs wrote in.
+  auto rs = pool_->Query("SELECT id, sandi_kantor, no_rekening_cbs, tgl_mulai FROM " + form_ +
+                         " ORDER BY id");
+  ASSERT_EQ(rs.rows.size(), 6u);
+  const char* want[] = {"001A", "001B", "002A", "002B", "003A", "003B"};
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(*rs.rows[i][0], std::to_string(i + 1));
+    EXPECT_EQ(*rs.rows[i][2], want[i]);
+    EXPECT_FALSE(rs.rows[i][3].has_value());  // an absent date is NULL
+  }
+  EXPECT_EQ(WorkTables(), 0);
+  const std::string audits = "SELECT COUNT(*) FROM " + rep_ +
+                             ".sys_audit_adjustment WHERE form_code = '0600' AND prefix_table = "
+                             "'202511_0' AND periode = '202511'";
+  EXPECT_EQ(Count(audits), 3);
+
+  const std::string first = Checksum();
+  ASSERT_TRUE(Start("06").body.value("success", false));
+  EXPECT_EQ(WaitFinal("06").value("status", ""), "done");
+  EXPECT_EQ(Checksum(), first);
+  EXPECT_EQ(Count(audits), 3);  // replaced, not appended
+}
+
+TEST_F(LapbulPublish, AFailedPairOrABadPeriodLeavesTheFormAsItWas) {
+  const std::string before = Checksum();
+  worker_->SetPairCalculator("06", [](const lapbul::Job& job, const std::string& k,
+                                      const std::string&) {
+    calc::InJobTransaction(job, [&](db::Conn& c) {
+      calc::InsertRows(c, job.write_table, {"sandi_kantor", "no_rekening_cbs"}, {{k, k + "X"}});
+    });
+    if (k == "002") throw Error("rusak");
+  });
+  ASSERT_TRUE(Start("06").body.value("success", false));
+  json::Json p = WaitFinal("06");
+  EXPECT_EQ(p.value("status", ""), "error");
+  EXPECT_EQ(p.value("message", ""), "❌ Error: 1 dari 3 kombinasi gagal (tabel form tidak diubah)");
+  EXPECT_EQ(Checksum(), before);
+  EXPECT_EQ(WorkTables(), 0);
+
+  std::atomic<int> calls{0};
+  worker_->SetPairCalculator("06", [&](const lapbul::Job&, const std::string&, const std::string&) {
+    ++calls;
+  });
+  ASSERT_TRUE(Start("06", "202513").body.value("success", false));
+  p = WaitFinal("06");
+  EXPECT_EQ(p.value("status", ""), "error");
+  EXPECT_EQ(p.value("message", ""), "❌ Error: format periode tidak valid: 202513");
+  EXPECT_EQ(calls.load(), 0);
+  EXPECT_EQ(Checksum(), before);
+  EXPECT_EQ(WorkTables(), 0);
+}
+
+TEST_F(LapbulPublish, AStopKeepsTheOldRowsAndLeavesNoWorkTable) {
+  const std::string before = Checksum();
+  worker_->SetPairCalculator("06", [](const lapbul::Job& job, const std::string& k,
+                                      const std::string&) {
+    calc::InJobTransaction(job, [&](db::Conn& c) {
+      calc::InsertRows(c, job.write_table, {"sandi_kantor", "no_rekening_cbs"}, {{k, k + "X"}});
+      c.Query("SELECT SLEEP(60)");
+    });
+  });
+  ASSERT_TRUE(Start("06").body.value("success", false));
+  auto sleeping = [&] {
+    return Count("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                 "'SELECT SLEEP(60)%' AND DB = '" + main_ + "'");
+  };
+  ASSERT_TRUE(WaitFor([&] { return sleeping() > 0; }));
+  EXPECT_EQ(Call("POST", "/api/lapbul/hitung/06/stop").raw,
+            "{\"message\":\"Worker Form 06 dihentikan.\",\"success\":true}\n");
+  json::Json p = WaitFinal("06");
+  EXPECT_EQ(p.value("status", ""), "stopped");
+  EXPECT_EQ(p.value("message", ""), "🛑 Proses dihentikan");
+  EXPECT_EQ(Checksum(), before);
+  EXPECT_EQ(WorkTables(), 0);
+  EXPECT_TRUE(WaitFor([&] { return sleeping() == 0; }));
+}
+
+}  // namespace
+}  // namespace rovalt::testing

@@ -105,14 +105,7 @@ class HitungRunner : public ::testing::Test {
 
   json::Json Call(const std::string& method, const std::string& path,
                   const std::multimap<std::string, std::string>& query = {}) {
-    http::Request q;
-    q.method = method;
-    q.path = q.raw_path = path;
-    q.query_params = query;
-    http::Response s;
-    root.Serve(q, s);
-    last_body = s.body();
-    while (!last_body.empty() && last_body.back() == '\n') last_body.pop_back();
+    const http::Response s = ServeQuery(root, method, path, query, last_body);
     EXPECT_EQ(s.status(), 200) << path;
     EXPECT_EQ(s.headers().Get("Content-Type"), "application/json") << path;
     return json::Json::parse(s.body());

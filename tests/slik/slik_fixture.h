@@ -9,12 +9,30 @@
 #include <string>
 
 #include "http/http_types.h"
+#include "http/router.h"
 #include "modules/slik/slik_module.h"
 #include "pkg/tablemap/table_map.h"
 #include "scratch_db.h"
 #include "test_support.h"
 
 namespace rovalt::testing {
+
+// Serves one request with a plain query on `root`; `body` gets the reply's body without its
+// closing newlines.
+inline http::Response ServeQuery(const http::Router& root, const std::string& method,
+                                 const std::string& path,
+                                 const std::multimap<std::string, std::string>& query,
+                                 std::string& body) {
+  http::Request q;
+  q.method = method;
+  q.path = q.raw_path = path;
+  q.query_params = query;
+  http::Response s;
+  root.Serve(q, s);
+  body = s.body();
+  while (!body.empty() && body.back() == '\n') body.pop_back();
+  return s;
+}
 
 class FixedSysParam : public service::SysParamGetter {
  public:

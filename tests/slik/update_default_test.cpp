@@ -74,14 +74,7 @@ class UdBank {
 
   json::Json Call(const std::string& method, const std::string& path,
                   const std::multimap<std::string, std::string>& query = {}) {
-    http::Request q;
-    q.method = method;
-    q.path = q.raw_path = path;
-    q.query_params = query;
-    http::Response s;
-    root_.Serve(q, s);
-    last_body = s.body();
-    while (!last_body.empty() && last_body.back() == '\n') last_body.pop_back();
+    const http::Response s = ServeQuery(root_, method, path, query, last_body);
     return json::Json::parse(s.body());
   }
   json::Json Start() {

@@ -7,6 +7,7 @@
 
 #include "http/router.h"
 #include "modules/common/sysparam_service.h"
+#include "modules/slik/pipeline/perhitungan_worker.h"
 #include "modules/slik/pipeline/slik_hitung_handler.h"
 #include "modules/slik/pipeline/tableprep_worker.h"
 #include "modules/slik/pipeline/update_default_worker.h"
@@ -28,6 +29,8 @@ class SlikModule {
         hitung(worker) {
     worker.AddStep(pipeline::kTablePrepCode, pipeline::NewTablePrepWorker, true);
     worker.AddStep("UpdateDefault", pipeline::NewUpdateDefaultWorker, false);
+    worker.AddStep(pipeline::kPerhitunganCode,
+                   pipeline::PerhitunganFactory(worker.function_slik()), true);
   }
 
   // The reconnect listener's step (the names only change when `main_name` is not empty).

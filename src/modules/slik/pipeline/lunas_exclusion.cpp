@@ -4,19 +4,13 @@
 #include <cctype>
 #include <set>
 
+#include "modules/slik/pipeline/pipeline_text.h"
 #include "modules/slik/slik_sanitize.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/global_helper.h"
 
 namespace rovalt::slik::pipeline {
 namespace {
-
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

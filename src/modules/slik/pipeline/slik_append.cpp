@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "modules/slik/pipeline/function_slik.h"
+#include "modules/slik/pipeline/pipeline_text.h"
 #include "modules/slik/slik_sanitize.h"
 #include "pkg/logger/logger.h"
 
@@ -13,17 +14,6 @@ namespace rovalt::slik::pipeline {
 namespace {
 
 std::string S(const SlikRow& row, std::string_view key) { return utils::GetString(row, key); }
-std::string Unpadded(std::string_view s) {
-  const auto p = s.find_first_not_of('0');
-  return p == std::string_view::npos ? std::string() : std::string(s.substr(p));
-}
-std::string Padded(const std::string& s, std::size_t n) {
-  return s.size() >= n ? s : std::string(n - s.size(), '0') + s;
-}
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 bool IsYa(const std::string& v) { return Upper(TrimUnicode(v)) == "YA"; }
 
 }  // namespace

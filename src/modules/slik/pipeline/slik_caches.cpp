@@ -5,24 +5,13 @@
 #include <algorithm>
 
 #include "modules/slik/pipeline/function_slik.h"
+#include "modules/slik/pipeline/pipeline_text.h"
 #include "modules/slik/slik_sanitize.h"
 #include "pkg/logger/logger.h"
 
 namespace rovalt::slik::pipeline {
 
 namespace {
-
-std::string Unpadded(std::string_view s) {
-  const auto p = s.find_first_not_of('0');
-  return p == std::string_view::npos ? std::string() : std::string(s.substr(p));
-}
-std::string Padded(const std::string& s, std::size_t n) {
-  return s.size() >= n ? s : std::string(n - s.size(), '0') + s;
-}
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Owner keys of an id as stored: cleaned, as read, trimmed, then (when the cleaned id has more
 // than zeros) unpadded and padded to 6…10. Repeats kept, as the owner list holds them.

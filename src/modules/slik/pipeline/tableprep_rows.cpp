@@ -6,17 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "modules/slik/pipeline/pipeline_text.h"
 #include "pkg/database/cancellable_conn.h"
 
 namespace rovalt::slik::pipeline::tableprep {
 namespace {
-
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 std::string DateText(const utils::CellDateTime& d) {
   char buf[16];

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "modules/common/sysparam_service.h"
+#include "modules/slik/pipeline/pipeline_text.h"
 #include "modules/slik/pipeline/slik_periode.h"
 #include "pkg/database/cancellable_conn.h"
 #include "pkg/logger/logger.h"
@@ -16,19 +17,6 @@
 
 namespace rovalt::slik::pipeline {
 namespace {
-
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
 
 bool EqualsNoCase(const std::string& a, const char* b) { return Upper(a) == Upper(b); }
 

@@ -6,6 +6,7 @@
 
 #include "modules/common/audit_service.h"
 #include "modules/common/sysparam_service.h"
+#include "modules/slik/pipeline/pipeline_text.h"
 #include "pkg/database/cancellable_conn.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
@@ -17,13 +18,6 @@ namespace {
 constexpr const char* kStepCode = "UpdateDefault";
 constexpr const char* kDone = "✅ Selesai memproses Update Data Default.";
 constexpr const char* kVariantWithoutLoanDefaults = "BPR_OKLUVENDARIMOS";
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
 
 bool IsYa(std::string_view v) { return Upper(v) == "YA"; }
 

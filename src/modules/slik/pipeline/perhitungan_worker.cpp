@@ -1,0 +1,458 @@
+#include "modules/slik/pipeline/perhitungan_worker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+#include "modules/common/sysparam_service.h"
+#include "modules/slik/pipeline/lunas_exclusion.h"
+#include "modules/slik/pipeline/slik_main_query.h"
+#include "modules/slik/pipeline/slik_periode.h"
+#include "pkg/logger/logger.h"
+
+namespace rovalt::slik::pipeline {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  const auto e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+bool IsTidak(const std::string& v) { return Upper(Trim(v)) == "TIDAK"; }
+
+std::string Dashed(const std::string& yyyymmdd) {
+  return yyyymmdd.substr(0, 4) + "-" + yyyymmdd.substr(4, 2) + "-" + yyyymmdd.substr(6, 2);
+}
+
+// A register date cell as YYYY-MM-DD ("" for NULL and the zero date).
+std::string RegisterDate(const std::optional<std::string>& cell) {
+  if (!cell) return "";
+  std::string v = Trim(*cell);
+  if (v.size() > 10 && v[4] == '-' && v[7] == '-') v.resize(10);
+  if (v.rfind("0000-00-00", 0) == 0) return "";
+  return v;
+}
+
+utils::DateTime Now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  utils::DateTime d;
+  d.year = tm.tm_year + 1900;
+  d.month = tm.tm_mon + 1;
+  d.day = tm.tm_mday;
+  d.hour = tm.tm_hour;
+  d.minute = tm.tm_min;
+  d.second = tm.tm_sec;
+  d.local = true;
+  return d;
+}
+
+}  // namespace
+
+PerhitunganWorker::PerhitunganWorker(const StepArgs& args, FunctionSlik& fs)
+    : args_(args), fs_(fs), db_utama_(CoreNameOf(args.db_pelaporan)) {}
+
+std::unique_ptr<SlikStep> NewPerhitunganWorker(const StepArgs& args, FunctionSlik& fs) {
+  return std::make_unique<PerhitunganWorker>(args, fs);
+}
+
+void PerhitunganWorker::SetLunasDates(const std::string& mulai, const std::string& selesai) {
+  tgl_lunas_mulai_ = Trim(mulai);
+  tgl_lunas_selesai_ = Trim(selesai);
+}
+
+void PerhitunganWorker::Progress(const Context& ctx, int percent, const std::string& message) {
+  ctx.Check();
+  if (args_.store) args_.store->Update(kPerhitunganCode, "processing", percent, message);
+}
+
+void PerhitunganWorker::Log(const std::string& text) {
+  if (args_.store) args_.store->AppendLog(kPerhitunganCode, text);
+}
+
+std::string PerhitunganWorker::Setting(const std::string& key) const {
+  return args_.sys_param ? args_.sys_param->Get(key) : std::string();
+}
+
+void PerhitunganWorker::Run(const Context& ctx) {
+  fs_.ClearCaches();
+  // Every way out leaves no open writer (an uncommitted run rolls back), no log hook and no
+  // state of this run behind.
+  struct Cleanup {
+    FunctionSlik& fs;
+    ~Cleanup() {
+      fs.RollbackWriters();
+      fs.SetLogFunc(nullptr);
+      fs.ClearCaches();
+    }
+  } cleanup{fs_};
+  if (!args_.pool) throw Error("Gagal menghitung SLIK: database belum terhubung");
+  progress::Store* store = args_.store;
+  fs_.SetLogFunc([store](const std::string& text) {
+    if (store) store->AppendLog(kPerhitunganCode, text);
+  });
+
+  utils::DateTime end;
+  try {
+    end = utils::EndOfMonth(args_.periode);
+  } catch (const std::exception&) {
+    end = Now();
+  }
+  const std::string head = args_.db_pelaporan + "." + args_.prefix_table + "_";
+  const std::string prev = GetPrevPeriode(args_.periode);
+
+  Progress(ctx, 5, "⏳ Memproses M01 & Pembersihan Data...");
+  const std::string insert_m01 = Setting("SLIK_INSERT_M01");
+
+  // The tables are emptied inside the writers' transactions (a TRUNCATE would commit at once).
+  Progress(ctx, 10, "⏳ Membersihkan tabel-tabel target SLIK...");
+  fs_.OpenWriters(ctx, head);
+
+  Progress(ctx, 12, "⏳ Memverifikasi indeks database SLIK (Fase 3)...");
+  EnsureSlikIndexes(ctx);
+
+  Progress(ctx, 15, "⏳ Memuat cache fingerprint D01/D02 dari " + prev + "...");
+  fs_.LoadPrevD01Cache(ctx, db::QuoteIdent(args_.db_pelaporan, prev + "_0_slik_d01"));
+  fs_.LoadPrevD02Cache(ctx, db::QuoteIdent(args_.db_pelaporan, prev + "_0_slik_d02"));
+
+  Progress(ctx, 18, "⏳ Memuat in-memory cache Agunan, Keuangan, & Pemilik (Fase 1)...");
+  auto load = [&](const char* what, const std::function<void()>& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      ctx.Check();
+      ROVALT_LOG("⚠️ [SLIK] {} gagal: {}", what, e.what());
+    }
+  };
+  load("LoadAgunanCache", [&] { fs_.LoadAgunanCache(ctx); });
+  load("LoadKeuanganCache", [&] { fs_.LoadKeuanganCache(ctx); });
+  if (IsTidak(insert_m01)) load("LoadPemilikKeys", [&] { fs_.LoadPemilikKeys(ctx); });
+  else load("LoadPemilikCache", [&] { fs_.LoadPemilikCache(ctx); });
+  load("LoadRealisasiBulanCache", [&] { fs_.LoadRealisasiBulanCache(ctx, end); });
+  load("LoadKantorCache", [&] { fs_.LoadKantorCache(ctx); });
+  ctx.Check();
+
+  const auto [mulai, selesai] = ResolveLunasDates();
+  const bool lunas = IsLunasReport();
+  const std::string f06_ke_f01 = Setting("SYS_SLIK_F06_INSERT_KE_F01");
+  const std::string deed = DeedColumns(ctx, args_.pool, db_utama_);
+
+  if (!lunas) {
+    RunMonthly(ctx, head, end, insert_m01, f06_ke_f01, deed);
+    return;
+  }
+
+  Progress(ctx, 30, "⏳ Memproses Perhitungan Lunas (" + mulai + " sd " + selesai + ")...");
+  // The paid-off selection appends its rows here; the flush then writes what is buffered.
+  try {
+    fs_.FlushAll(ctx, head);
+  } catch (const std::exception& e) {
+    ctx.Check();
+    Log("❌ FlushAll error: " + std::string(e.what()));
+    throw Wrap("gagal menyimpan data ke tabel SLIK", e);
+  }
+  ctx.Check();
+  fs_.CommitWriters();
+  if (const std::string skips = fs_.SkipMessage(); !skips.empty()) throw Error(skips);
+  Progress(ctx, 90, "⏳ Melakukan finalisasi data (Lunas Cleanup)...");
+  throw Error("langkah UpdateData belum tersedia");
+}
+
+void PerhitunganWorker::RunMonthly(const Context& ctx, const std::string& head,
+                                   const utils::DateTime& end, const std::string& insert_m01,
+                                   const std::string& f06_ke_f01, const std::string& deed) {
+  const db::PoolPtr& pool = args_.pool;
+  char bulan[16];
+  std::snprintf(bulan, sizeof bulan, "%04d%02d", end.year, end.month);
+  try {
+    ctx.Check();
+    pool->Exec("DELETE FROM " + resolveSLIKTable(head, "slik_history_debitur") +
+                   " WHERE bulan_data=?",
+               {std::string(bulan)});
+  } catch (const std::exception& e) {
+    ctx.Check();
+    ROVALT_LOG("ℹ️ [SLIK] Hapus slik_history_debitur {} dilewati: {}", bulan, e.what());
+  }
+
+  const ExclusionSet exclusion =
+      GetAllSlikLunasAccounts(ctx, pool, db_utama_, args_.db_pelaporan);
+  const std::string nomi = db::QuoteIdent(args_.db_pelaporan, args_.prefix_table + "_slik_nomi");
+  const std::string sql =
+      buildMainSQL(db_utama_, nomi, deed, spkAkhirSelectExpr(ctx, pool, db_utama_, "k"),
+                   ExtraInputColumns(ctx, pool, db_utama_, nomi));
+
+  Progress(ctx, 22, "⏳ Pre-loading data pelunasan...");
+  const auto pelunasan = LoadPelunasanSet(ctx, pool, db_utama_, nomi);
+
+  Progress(ctx, 25, "🚀 Memulai streaming perhitungan SLIK...");
+  StreamConfig cfg;
+  cfg.table_head = head;
+  cfg.period_end = end;
+  cfg.f06_ke_f01 = f06_ke_f01;
+  cfg.insert_m01 = insert_m01;
+  cfg.exclusion = &exclusion;
+  cfg.pelunasan = &pelunasan;
+  cfg.store = args_.store;
+  cfg.progress_key = kPerhitunganCode;
+  cfg.workers = workers_;
+  cfg.after_row = after_row_;
+  counters_ = StreamAccounts(ctx, pool, sql, fs_, cfg);
+  const StreamCounters& c = counters_;
+  Log("📊 MainQuery dibaca=" + std::to_string(c.read) + " (scanErr=" + std::to_string(c.scan_err) +
+      "), Diproses=" + std::to_string(c.processed) +
+      ", Excluded(SLIK_LUNAS)=" + std::to_string(c.excluded) +
+      ", Baki=0 skip=" + std::to_string(c.zero_skip) + ", Queued F01=" + std::to_string(c.f01) +
+      " F06=" + std::to_string(c.f06));
+
+  // The write-off, waived-claim and month's pay-off phases append their rows here.
+
+  try {
+    fs_.FlushAll(ctx, head);
+  } catch (const std::exception& e) {
+    ctx.Check();
+    Log("❌ FlushAll error: " + std::string(e.what()));
+    throw Wrap("gagal menyimpan data ke tabel SLIK", e);
+  }
+  ctx.Check();
+  LogStoredCounts(head);
+
+  // The e-commerce merge and the F01 extension correct the stored rows here, on F01's writer.
+
+  ctx.Check();
+  fs_.CommitWriters();
+  if (const std::string skips = fs_.SkipMessage(); !skips.empty()) throw Error(skips);
+}
+
+void PerhitunganWorker::LogStoredCounts(const std::string& head) {
+  auto count = [&](Segment s, const std::string& sql) -> std::vector<int64_t> {
+    std::vector<int64_t> out;
+    try {
+      fs_.WithWriterConn(s, [&](db::Conn& c) {
+        auto rs = c.Query(sql);
+        if (rs.rows.empty()) return;
+        for (const auto& cell : rs.rows[0]) out.push_back(cell ? std::stoll(*cell) : 0);
+      });
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ [SLIK] Gagal menghitung baris {}: {}", SpecOf(s).code, e.what());
+      out.clear();
+    }
+    return out;
+  };
+  auto table = [&](Segment s) { return resolveSLIKTable(head, SpecOf(s).suffix); };
+  auto f01 = count(Segment::kF01,
+                   "SELECT COUNT(*), COALESCE(SUM(kode_kondisi = '00'), 0), "
+                   "COALESCE(SUM(kode_kondisi = '02'), 0), COALESCE(SUM(kode_kondisi = '03'), 0), "
+                   "COALESCE(SUM(kode_kondisi IS NULL OR kode_kondisi NOT IN ('00', '02', "
+                   "'03')), 0) FROM " + table(Segment::kF01));
+  f01.resize(5, 0);
+  auto rows = [&](Segment s) {
+    auto v = count(s, "SELECT COUNT(*) FROM " + table(s));
+    return v.empty() ? int64_t{0} : v[0];
+  };
+  const int64_t f06 = rows(Segment::kF06), d01 = rows(Segment::kD01), d02 = rows(Segment::kD02),
+                a01 = rows(Segment::kA01);
+  Log("📥 Tersimpan setelah FlushAll: F01=" + std::to_string(f01[0]) +
+      " (k00=" + std::to_string(f01[1]) + ", k02=" + std::to_string(f01[2]) +
+      ", k03=" + std::to_string(f01[3]) + ", lain=" + std::to_string(f01[4]) +
+      "), F06=" + std::to_string(f06) + ", D01=" + std::to_string(d01) +
+      ", D02=" + std::to_string(d02) + ", A01=" + std::to_string(a01));
+}
+
+void PerhitunganWorker::EnsureSlikIndexes(const Context& ctx) {
+  static const char* kIndexes[][3] = {
+      {"kre_agunan", "idx_kuvo_agunan_rek", "no_rekening_agunan"},
+      {"kre_agunan", "idx_kuvo_agunan_rek_alt", "no_rekening"},
+      {"kre_agunan", "idx_kuvo_agunan_id", "agunan_id"},
+      {"kre_agunan_relasi", "idx_kuvo_relasi_rek", "no_rekening"},
+      {"kre_agunan_relasi", "idx_kuvo_relasi_id", "agunan_id"},
+      {"slik_keuangan", "idx_kuvo_keu_nasabah", "nasabah_id"},
+      {"slik_pemilik", "idx_kuvo_pemilik_nasabah", "nasabah_id"},
+      {"kredit", "idx_kuvo_kre_nasabah", "nasabah_id"},
+      {"kretrans", "idx_kuvo_trans_rek_kode", "no_rekening, my_kode_trans"},
+  };
+  for (const auto& ix : kIndexes) ensureIndex(ctx, db_utama_, ix[0], ix[1], ix[2]);
+}
+
+void PerhitunganWorker::ensureIndex(const Context& ctx, const std::string& schema,
+                                    const std::string& table, const std::string& index,
+                                    const std::string& columns) {
+  const db::PoolPtr& pool = args_.pool;
+  if (!pool) return;
+  auto count = [&](const std::string& sql, const std::vector<db::Value>& a) -> int64_t {
+    ctx.Check();
+    try {
+      auto rs = pool->Query(sql, a);
+      return rs.rows.empty() || !rs.rows[0][0] ? 0 : std::stoll(*rs.rows[0][0]);
+    } catch (const std::exception&) {
+      ctx.Check();
+      return -1;
+    }
+  };
+  if (count("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = ? AND "
+            "table_name = ?",
+            {schema, table}) <= 0)
+    return;
+  if (count("SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = ? AND "
+            "table_name = ? AND index_name = ?",
+            {schema, table, index}) >= 1)
+    return;
+  std::string quoted;
+  std::size_t from = 0;
+  while (from <= columns.size()) {
+    const std::size_t comma = std::min(columns.find(',', from), columns.size());
+    const std::string col = Trim(columns.substr(from, comma - from));
+    from = comma + 1;
+    if (count("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = ? AND "
+              "table_name = ? AND column_name = ?",
+              {schema, table, col}) <= 0)
+      return;
+    if (!quoted.empty()) quoted += ", ";
+    quoted += db::QuoteIdent(col);
+  }
+  try {
+    ctx.Check();
+    pool->Exec("ALTER TABLE " + db::QuoteIdent(schema, table) + " ADD INDEX " +
+               db::QuoteIdent(index) + " (" + quoted + ")");
+    ROVALT_LOG("🔧 [SLIK] Indeks {} ditambahkan pada {}.{}", index, schema, table);
+  } catch (const std::exception& e) {
+    ctx.Check();
+    ROVALT_LOG("⚠️ [SLIK] Gagal menambah indeks {} pada {}.{}: {}", index, schema, table,
+               e.what());
+  }
+}
+
+namespace {
+// Write-off pay-offs: codes 900–999 and 91–99 (as ranges), a positive principal, up to the date;
+// `a` is the table's alias with its dot, or "".
+std::string LunasDebiusWhere(const std::string& a) {
+  const std::string k = a + "my_kode_trans";
+  return "((" + k + " >= 900 AND " + k + " < 1000) OR (" + k + " >= 91 AND " + k +
+         " < 100)) AND " + a + "pokok > 0 AND " + a + "tgl_trans <= ?";
+}
+}  // namespace
+
+std::optional<utils::DateTime> PerhitunganWorker::getTglLunasDebius(const Context& ctx,
+                                                                    const std::string& account,
+                                                                    const std::string& date) {
+  try {
+    ctx.Check();
+    auto rs = args_.pool->Query("SELECT MAX(tgl_trans) AS tgl FROM " +
+                                    db::QuoteIdent(db_utama_, "kretrans") +
+                                    " WHERE no_rekening = ? AND " + LunasDebiusWhere(""),
+                                {account, date});
+    if (rs.rows.empty() || !rs.rows[0][0] || Trim(*rs.rows[0][0]).empty()) return std::nullopt;
+    return utils::ParseFlexibleDate(*rs.rows[0][0]);
+  } catch (const std::exception&) {
+    ctx.Check();
+    return std::nullopt;
+  }
+}
+
+std::map<std::string, utils::DateTime> PerhitunganWorker::getTglLunasDebiusAll(
+    const Context& ctx, const std::string& accounts_table, const std::string& date) {
+  std::map<std::string, utils::DateTime> out;
+  try {
+    ctx.Check();
+    auto rs = args_.pool->Query(
+        "SELECT t.no_rekening, MAX(t.tgl_trans) FROM " + db::QuoteIdent(db_utama_, "kretrans") +
+            " t JOIN (SELECT DISTINCT no_rekening FROM " + accounts_table +
+            ") a ON a.no_rekening = t.no_rekening WHERE " + LunasDebiusWhere("t.") +
+            " GROUP BY t.no_rekening",
+        {date});
+    for (const auto& r : rs.rows) {
+      if (!r[0] || !r[1] || Trim(*r[1]).empty()) continue;
+      try {
+        out[*r[0]] = utils::ParseFlexibleDate(*r[1]);
+      } catch (const std::exception&) {
+      }
+    }
+  } catch (const std::exception& e) {
+    ctx.Check();
+    ROVALT_LOG("⚠️ [SLIK] Gagal membaca tanggal lunas debius: {}", e.what());
+    out.clear();
+  }
+  return out;
+}
+
+std::optional<db::Row> PerhitunganWorker::RegisterRow(const std::string& register_table,
+                                                      const std::string& cols,
+                                                      const std::string& key_col) {
+  try {
+    auto rs = args_.pool->Query("SELECT " + cols + " FROM " + register_table + " WHERE " +
+                                    key_col + " = ? LIMIT 1",
+                                {args_.prefix_table});
+    if (rs.rows.empty()) return std::nullopt;
+    return rs.rows[0];
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::pair<std::string, std::string> PerhitunganWorker::ResolveLunasDates() {
+  std::string mulai, selesai;
+  if (!tgl_lunas_mulai_.empty() && !tgl_lunas_selesai_.empty()) {
+    mulai = tgl_lunas_mulai_;
+    selesai = tgl_lunas_selesai_;
+  }
+  const std::string core_reg = db::QuoteIdent(db_utama_, "status_pelaporan");
+  const std::string rep_reg = db::QuoteIdent(args_.db_pelaporan, "status_pelaporan");
+  const std::pair<std::string, const char*> sources[] = {
+      {core_reg, "prefix_table"}, {rep_reg, "prefix_table"}, {core_reg, "prefix_tabel"}};
+  for (const auto& [table, key] : sources) {
+    if (!mulai.empty() || !args_.pool) break;
+    if (auto row = RegisterRow(table, "tgl_lunas_mulai, tgl_lunas_selesai", key)) {
+      mulai = RegisterDate((*row)[0]);
+      selesai = RegisterDate((*row)[1]);
+    }
+  }
+  const std::string up = Upper(args_.prefix_table);
+  if (mulai.empty() && up.find("_LUNAS") != std::string::npos) {
+    std::string rest = up;
+    if (rest.size() >= 6 && rest.compare(rest.size() - 6, 6, "_LUNAS") == 0)
+      rest.resize(rest.size() - 6);
+    std::vector<std::string> parts;
+    for (std::size_t from = 0;;) {
+      const std::size_t at = rest.find('_', from);
+      parts.push_back(rest.substr(from, at == std::string::npos ? std::string::npos : at - from));
+      if (at == std::string::npos) break;
+      from = at + 1;
+    }
+    if (parts.size() >= 2 && parts[0].size() == 8 && parts[1].size() == 8) {
+      mulai = Dashed(parts[0]);
+      selesai = Dashed(parts[1]);
+    } else if (parts[0].size() == 8) {
+      mulai = selesai = Dashed(parts[0]);
+    } else if (parts[0].size() == 6) {
+      mulai = parts[0].substr(0, 4) + "-" + parts[0].substr(4, 2) + "-01";
+      try {
+        selesai = utils::YYYYMMDDStrip(utils::EndOfMonth(parts[0]));
+      } catch (const std::exception&) {
+        selesai.clear();
+      }
+    }
+  }
+  return {mulai, selesai};
+}
+
+bool PerhitunganWorker::IsLunasReport() {
+  if (Upper(args_.prefix_table).find("_LUNAS") != std::string::npos) return true;
+  if (!args_.pool) return false;
+  for (const std::string& reg : {db::QuoteIdent(db_utama_, "status_pelaporan"),
+                                 db::QuoteIdent(args_.db_pelaporan, "status_pelaporan")}) {
+    auto row = RegisterRow(reg, "kode_laporan", "prefix_table");
+    if (row && (*row)[0] && Upper(Trim(*(*row)[0])) == "SLIK_LUNAS") return true;
+  }
+  return false;
+}
+
+}  // namespace rovalt::slik::pipeline

@@ -48,7 +48,9 @@
 #include "modules/maintenance/system_log_handler.h"
 #include "modules/maintenance/updater_handler.h"
 #include "modules/maintenance/updater_service.h"
+#include "modules/slik/pipeline/slik_schedule.h"
 #include "modules/slik/slik_module.h"
+#include "modules/tks/tks_module.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/readiness_gate.h"
 #include "pkg/utils/strings.h"
@@ -141,6 +143,7 @@ struct Components {
   std::unique_ptr<UpdaterHandler> updater_handler;
   std::thread startup_patch;
   std::unique_ptr<slik::SlikModule> slik;
+  std::unique_ptr<tks::TksModule> tks;
   std::unique_ptr<Desk> desk;
   std::unique_ptr<ConsoleModule> console;
   std::vector<RepointFn> copy_holders;
@@ -219,6 +222,8 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
         cfg, pool, [sessions](const Request& q) { return WriterName(q, *sessions); });
     comps->lapbul->SetSettings(
         [sp = &comps->common->sysparam](const std::string& key) { return sp->Get(key); });
+    comps->lapbul->worker().SetServices(&comps->common->acc, &comps->common->sysparam);
+    comps->lapbul->worker().SetAuditService(&comps->common->audit);
     comps->copy_holders.push_back(
         [m = comps->lapbul.get()](const db::PoolPtr& main, const std::string& name,
                                   const std::string&) { m->OnReconnect(main, name); });
@@ -264,6 +269,16 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
 
   // --- (each report and administration module adds its block here) ---------------------------
 
+  // --- TKS soundness rating: the report table before the window opens ------------------------
+  comps->tks = std::make_unique<tks::TksModule>(
+      pool.GetMain(), cfg.GetConfig()->database_main.name,
+      [sp = &comps->common->sysparam](const std::string& key) { return sp->Get(key); });
+  comps->tks->service().SetLapbul(&comps->lapbul->data_service());
+  comps->tks->Start();
+  comps->copy_holders.push_back(
+      [m = comps->tks.get()](const db::PoolPtr& main, const std::string& name,
+                             const std::string&) { m->OnReconnect(main, name); });
+
   // --- SLIK report register, upload files and workbooks --------------------------------------
   {
     const service::SessionRegistry* sessions = &comps->access->sessions;
@@ -274,6 +289,15 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
     comps->copy_holders.push_back(
         [m = comps->slik.get()](const db::PoolPtr& main, const std::string& name,
                                 const std::string&) { m->OnReconnect(main, name); });
+    // Scheduled runs go through the dialog's runner, so a step started by hand is waited for.
+    scheduler::RegisterTaskRunner("SLIK", [m = comps->slik.get()](const scheduler::TaskRun& run) {
+      slik::pipeline::RunSlikPeriod(m->worker, m->service.Pool(), scheduler::ReportPeriod(run));
+    });
+    scheduler::RegisterTaskRunner(
+        "SLIK_LUNAS", [m = comps->slik.get()](const scheduler::TaskRun& run) {
+          slik::pipeline::RunSlikLunasPeriod(m->worker, m->service.Pool(),
+                                             scheduler::ReportPeriod(run));
+        });
   }
 
   RegisterReconnectListener(cfg, pool, comps);
@@ -324,6 +348,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
     comps->console->RegisterRoutes(api);
     comps->lapbul->RegisterRoutes(api);
     comps->slik->RegisterRoutes(api);
+    comps->tks->RegisterRoutes(api);
     RegisterPatchRoutes(api, *comps->patch_handler);
     RegisterDashboardRoutes(api, comps->desk->dashboard_handler);
     RegisterReferenceRoutes(api, comps->desk->reference_handler);

@@ -1,0 +1,18 @@
+#include "modules/tks/tks_module.h"
+
+namespace rovalt::tks {
+
+void TksModule::Start() {
+  try {
+    service_.EnsureTables(Context());
+  } catch (const std::exception&) {
+    // EnsureTables logged it; list and save try again.
+  }
+}
+
+void TksModule::RegisterRoutes(http::Router& api) {
+  api.Group("/tks", [this](http::Router& r) { handler_.RegisterRoutes(r); });
+  api.Group("/v1/tks", [this](http::Router& r) { handler_.RegisterRoutes(r); });
+}
+
+}  // namespace rovalt::tks

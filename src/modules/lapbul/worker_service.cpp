@@ -387,8 +387,6 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
              periode, prefix);
   std::thread([this, job = std::move(job), generation, lock, calc = std::move(calc)]() mutable {
     const auto started = std::chrono::steady_clock::now();
-    // The start answer goes out before the job writes anything.
-    std::this_thread::sleep_for(100ms);
     try {
       job.ctx.Check();
       if (!calc) throw Error("worker tidak ditemukan untuk Form " + job.code);

@@ -1,15 +1,29 @@
 // SLIK table preparation benchmark (driven by slik_tableprep.sh) on a generated demo bank:
 // the "TablePrep" step of report 202512_0 phase by phase (previous month, report month,
-// restructuring), with rows a second and the process's memory before and after.
-//   run <main-db>   one whole step, phases timed apart; prints one line per phase
+// restructuring), with rows a second and the process's memory before and after; and the
+// "UpdateDefault" step run twice, each statement beside the server's own one-column UPDATE of a
+// scratch copy of its table.
+//   run <main-db>              one whole TablePrep step, phases timed apart; one line per phase
+//   update-default <main-db>   two UpdateDefault runs; one line per statement and a summary
+#include <cctype>
+#include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <mutex>
+#include <regex>
 #include <string>
+#include <vector>
+
+#include <spdlog/sinks/base_sink.h>
 
 #include "bench_env.h"
+#include "modules/common/audit_service.h"
 #include "modules/common/sysparam_service.h"
 #include "modules/slik/pipeline/tableprep_worker.h"
+#include "modules/slik/pipeline/update_default_worker.h"
 #include "pkg/database/database.h"
+#include "pkg/logger/logger.h"
 #include "pkg/progress/progress.h"
 
 namespace {
@@ -26,19 +40,228 @@ struct BankSettings : service::SysParamGetter {
   }
 };
 
+void ReadSettings(db::Pool& pool, const std::string& main_db, BankSettings& settings) {
+  for (const auto& row :
+       pool.Query("SELECT keyname, keyvalue FROM `" + main_db + "_sys`.sys_mysysid").rows)
+    if (row[0]) settings.values[*row[0]] = row[1].value_or("");
+}
+
+// Keeps the step's log lines instead of printing them: the per-statement rows and the audit
+// counts are read from what the step itself logs.
+class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::move(lines_);
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    lines_.emplace_back(msg.payload.data(), msg.payload.size());
+  }
+  void flush_() override {}
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// One statement of one run as measured here.
+struct StatementFigures {
+  double step_ms = -1;     // hook to next hook: input reads, audit snapshot and entries, UPDATE
+  double update_ms = -1;   // the UPDATE alone, as the step logged it
+  long rows = -1;          // changed rows, as the step logged them
+  long audit = 0;          // audit entries written before it
+  std::string state = "-"; // "ok", "dilewati", "gagal"
+  double scratch_ms = -1;  // the server's one-column UPDATE of the scratch copy
+};
+
+// The first column the assignment sets ("t.col = ...").
+std::string AssignedColumn(std::string_view assignment) {
+  if (assignment.substr(0, 2) != "t.") return "";
+  size_t end = 2;
+  while (end < assignment.size() &&
+         (std::isalnum(static_cast<unsigned char>(assignment[end])) || assignment[end] == '_'))
+    ++end;
+  return std::string(assignment.substr(2, end - 2));
+}
+
+double Ms(Clock::time_point start) { return Seconds(start) * 1000.0; }
+
+int UpdateDefaultBench(const std::string& main_db) {
+  using slik::pipeline::DefaultStatement;
+  auto pool = db::Pool::Create(Account(main_db));
+  BankSettings settings;
+  ReadSettings(*pool, main_db, settings);
+  const std::string rep = main_db + "_pelaporan";
+  pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(rep));
+  service::AuditService audit(pool, rep);
+  audit.EnsureTable(Context());
+  const std::string core_quoted = db::QuoteDatabase(main_db);
+  const std::string scratch = db::QuoteIdent(rep, "bench_update_default_scratch");
+
+  auto sink = std::make_shared<CaptureSink>();
+  logger::Get()->sinks().clear();
+  logger::Get()->sinks().push_back(sink);
+
+  const auto statements = slik::pipeline::DefaultStatements();
+  std::map<std::string, size_t> index;
+  for (size_t i = 0; i < statements.size(); ++i) index[std::string(statements[i].number)] = i;
+
+  // The server's own cost of the statement's scan: a scratch copy of the table as it is right
+  // before the statement, and one UPDATE setting its column to itself over the statement's rows
+  // (its join kept where it has one, since its rows and condition depend on it).
+  auto scratch_update = [&](const DefaultStatement& s) {
+    pool->Exec("DROP TABLE IF EXISTS " + scratch);
+    pool->Exec("CREATE TABLE " + scratch + " LIKE " + db::QuoteIdent(main_db, s.table));
+    pool->Exec("INSERT INTO " + scratch + " SELECT * FROM " + db::QuoteIdent(main_db, s.table));
+    const std::string col = "t." + db::QuoteIdent(AssignedColumn(s.assignment));
+    std::string sql = "UPDATE " + scratch + " AS t";
+    if (!s.join.empty()) sql += " " + slik::pipeline::ExpandDefaultSql(s.join, core_quoted);
+    sql += " SET " + col + " = " + col + " WHERE (" +
+           slik::pipeline::ExpandDefaultSql(s.condition, core_quoted) + ")";
+    const auto t0 = Clock::now();
+    pool->Exec(sql);
+    const double ms = Ms(t0);
+    pool->Exec("DROP TABLE " + scratch);
+    return ms;
+  };
+
+  const std::regex done_re(R"(#(\S+) \S+: (\d+) baris \((\d+) ms\))");
+  const std::regex skip_re(R"(#(\S+) \S+ dilewati)");
+  const std::regex fail_re(R"(#(\S+) \S+ gagal: (.*))");
+  const std::regex audit_re(R"(Berhasil mencatat (\d+) )");
+
+  std::vector<std::vector<StatementFigures>> runs(
+      2, std::vector<StatementFigures>(statements.size()));
+  std::vector<double> run_seconds(2);
+  std::vector<std::string> failures;
+  for (int run = 0; run < 2; ++run) {
+    auto store = progress::NewStore();
+    slik::pipeline::StepArgs args;
+    args.pool = pool;
+    args.db_pelaporan = rep;
+    args.periode = "202512";
+    args.prefix_table = "202512_0";
+    args.hitung_debius = "YA";
+    args.sys_param = &settings;
+    args.audit = &audit;
+    args.store = store.get();
+    slik::pipeline::UpdateDefaultWorker worker(args);
+    auto& figs = runs[run];
+    long current = -1;
+    Clock::time_point started;
+    double scratch_total = 0;
+    // Lines logged since the last hook belong to the statement that ran in between.
+    auto settle = [&] {
+      for (const std::string& line : sink->Take()) {
+        std::smatch m;
+        if (std::regex_search(line, m, done_re) && index.count(m[1])) {
+          auto& f = figs[index[m[1]]];
+          f.rows = std::stol(m[2]);
+          f.update_ms = std::stod(m[3]);
+          f.state = "ok";
+        } else if (std::regex_search(line, m, skip_re) && index.count(m[1])) {
+          figs[index[m[1]]].state = "dilewati";
+        } else if (std::regex_search(line, m, fail_re) && index.count(m[1])) {
+          figs[index[m[1]]].state = "gagal";
+          failures.push_back("jalan " + std::to_string(run + 1) + " #" + m[1].str() + ": " +
+                             m[2].str());
+        } else if (std::regex_search(line, m, audit_re) && current >= 0) {
+          figs[current].audit += std::stol(m[1]);
+        } else if (line.find("⚠️") != std::string::npos || line.find("❌") != std::string::npos) {
+          failures.push_back("jalan " + std::to_string(run + 1) + ": " + line);
+        }
+      }
+      if (current >= 0) figs[current].step_ms = Ms(started);
+    };
+    worker.SetStatementHook([&](std::string_view number, const Context&) {
+      settle();
+      current = static_cast<long>(index.at(std::string(number)));
+      const auto t0 = Clock::now();
+      try {
+        figs[current].scratch_ms = scratch_update(statements[current]);
+      } catch (const std::exception& e) {
+        failures.push_back("jalan " + std::to_string(run + 1) + " salinan #" +
+                           std::string(number) + ": " + e.what());
+      }
+      scratch_total += Seconds(t0);
+      started = Clock::now();
+    });
+    const auto all = Clock::now();
+    worker.Run(Context());
+    settle();
+    run_seconds[run] = Seconds(all) - scratch_total;
+  }
+  pool->Exec("DROP TABLE IF EXISTS " + scratch);
+
+  auto ratio = [](const StatementFigures& f) {
+    return f.step_ms / (f.scratch_ms > 0.05 ? f.scratch_ms : 0.05);
+  };
+  // Per run: statements above 2x, and how many of them are under 10 ms on both sides (noise).
+  int above[2] = {0, 0}, small[2] = {0, 0};
+  long rows[2] = {0, 0}, audits[2] = {0, 0};
+  std::string flagged[2];
+  for (size_t i = 0; i < statements.size(); ++i) {
+    const DefaultStatement& s = statements[i];
+    char line[512];
+    std::snprintf(line, sizeof line, "UpdateDefault #%-3s %-22s %-30s %-10s",
+                  std::string(s.number).c_str(), std::string(s.table).c_str(),
+                  AssignedColumn(s.assignment).c_str(),
+                  s.join.empty() ? "WHERE" : "JOIN+WHERE");
+    std::cout << line;
+    std::string marks;
+    for (int run = 0; run < 2; ++run) {
+      const StatementFigures& f = runs[run][i];
+      rows[run] += f.rows > 0 ? f.rows : 0;
+      audits[run] += f.audit;
+      if (f.state != "ok" || f.scratch_ms < 0) {
+        std::snprintf(line, sizeof line, " | jalan %d: %-8s salinan %8.1f ms", run + 1,
+                      f.state.c_str(), f.scratch_ms);
+      } else {
+        const double r = ratio(f);
+        if (r > 2) {
+          ++above[run];
+          if (f.step_ms < 10 && f.scratch_ms < 10) ++small[run];
+          flagged[run] += (flagged[run].empty() ? "#" : " #") + std::string(s.number);
+          marks += marks.empty() ? "  [> 2x jalan " + std::to_string(run + 1)
+                                 : "+" + std::to_string(run + 1);
+        }
+        std::snprintf(line, sizeof line,
+                      " | jalan %d: %8.1f ms (UPDATE %6.0f ms) %6ld baris audit %5ld, "
+                      "salinan %8.1f ms = %5.2fx",
+                      run + 1, f.step_ms, f.update_ms, f.rows, f.audit, f.scratch_ms, r);
+      }
+      std::cout << line;
+    }
+    std::cout << (marks.empty() ? "" : marks + "]") << "\n";
+  }
+  for (const std::string& f : failures) std::cout << "UpdateDefault peringatan " << f << "\n";
+  std::printf("UpdateDefault jalan 1: %.2f s, %ld baris diubah, %ld entri audit; jalan 2: %.2f s, "
+              "%ld baris, %ld entri audit (tanpa waktu salinan)\n",
+              run_seconds[0], rows[0], audits[0], run_seconds[1], rows[1], audits[1]);
+  for (int run = 0; run < 2; ++run)
+    std::printf("UpdateDefault ringkasan jalan %d: %d dari %zu pernyataan di atas 2x "
+                "(target 0)%s%s; %d di antaranya di bawah 10 ms di kedua sisi\n",
+                run + 1, above[run], statements.size(), flagged[run].empty() ? "" : ": ",
+                flagged[run].c_str(), small[run]);
+  if (rows[0] == 0)
+    std::cout << "UpdateDefault catatan: jalan 1 tidak mengubah baris: bank ini sudah "
+                 "dinormalisasi oleh jalan sebelumnya (ROVALT_BENCH_FRESH=1 membuat bank baru)\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "update-default") return UpdateDefaultBench(argv[2]);
   if (argc < 3 || std::string(argv[1]) != "run") {
-    std::cerr << "pemakaian: bench_slik_tableprep run <main-db>\n";
+    std::cerr << "pemakaian: bench_slik_tableprep run|update-default <main-db>\n";
     return 2;
   }
   const std::string main_db = argv[2];
   auto pool = db::Pool::Create(Account(main_db));
   BankSettings settings;
-  for (const auto& row :
-       pool->Query("SELECT keyname, keyvalue FROM `" + main_db + "_sys`.sys_mysysid").rows)
-    if (row[0]) settings.values[*row[0]] = row[1].value_or("");
+  ReadSettings(*pool, main_db, settings);
   pool->Exec("CREATE DATABASE IF NOT EXISTS `" + main_db + "_pelaporan`");
   auto store = progress::NewStore();
   slik::pipeline::StepArgs args;

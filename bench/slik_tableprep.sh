@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# SLIK table preparation benchmark on generated demo banks of both generations (each made once
-# into rovalt_bench_tableprep_g2 / _g1 unless it exists; --scale large by default, i.e. 40,000
-# loans with 12 months of daily history; ROVALT_BENCH_SCALE to change, ROVALT_BENCH_FRESH=1 to
-# make them anew): the "TablePrep" step of report 202512_0 phase by phase (the nominative copy, the write-off
-# table and the rest apart; rows a second, peak memory), then the server copying the same 17
-# values under the same rules with one INSERT INTO <scratch> SELECT ... Targets: the report
-# month's nominative copy at most twice the server's copy; memory flat (growth independent of
-# the bank's size).
+# SLIK table preparation and default normalisation benchmark on generated demo banks of both
+# generations (each made once into rovalt_bench_tableprep_g2 / _g1 unless it exists; --scale
+# large by default, i.e. 40,000 loans with 12 months of daily history; ROVALT_BENCH_SCALE to
+# change, ROVALT_BENCH_FRESH=1 to make them anew): the "TablePrep" step of report 202512_0 phase
+# by phase (the nominative copy, the write-off table and the rest apart; rows a second, peak
+# memory), then the server copying the same 17 values under the same rules with one INSERT INTO
+# <scratch> SELECT ... Targets: the report month's nominative copy at most twice the server's
+# copy; memory flat (growth independent of the bank's size).
+# Then the "UpdateDefault" step run twice on the same bank, each statement's time (its audit
+# snapshot and entries included; the UPDATE alone and the changed rows as the step logs them)
+# beside, in the same run, right before it, a scratch copy of its table (CREATE TABLE ... LIKE,
+# INSERT ... SELECT) and one UPDATE of that copy setting the statement's first assigned column
+# to itself WHERE the statement's own condition (its join kept where it has one; every
+# condition is expressible so, none falls back to all rows); the ratio, "[> 2x jalan N]" on any
+# above twice, and per run how many are. Such an UPDATE writes no row, so the first run's ratios
+# also hold the cost of writing its changed rows; the second (next to nothing left to change)
+# shows the step's own overhead. The runs are not undone (the step is meant to be idempotent):
+# once a bank has been through it, a later first run finds it normalised (ROVALT_BENCH_FRESH=1).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -76,4 +86,7 @@ print('server INSERT ... SELECT: %d baris dalam %.3f s = %d baris/s; salinan lan
       % (int(sys.argv[4]), s, int(sys.argv[4]) / max(s, 1e-9), int(sys.argv[5]), step,
          step / max(s, 1e-9), '' if sys.argv[4] == sys.argv[5] else '  [jumlah baris berbeda!]'))
 " "$START" "$END" "$STEP" "$ROWS" "$STEP_ROWS"
+
+  # Default normalisation, twice, each statement beside the scratch copy's UPDATE.
+  "$BIN" update-default "$DB"
 done

@@ -8,7 +8,9 @@ set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export ROVALT_BIN="${ROVALT_BIN:-$ROOT/build/src/rovalt}"
 export ROVALT_TEST_OUTPUT="${ROVALT_TEST_OUTPUT:-$ROOT/build/test-output/browser}"
-DEMO_BANK="${ROVALT_DEMO_BANK_BIN:-$(dirname "$(dirname "$ROVALT_BIN")")/tools/demo-bank/demo-bank}"
+# The checks that fill a report themselves run the same generator.
+export ROVALT_DEMO_BANK_BIN="${ROVALT_DEMO_BANK_BIN:-$(dirname "$(dirname "$ROVALT_BIN")")/tools/demo-bank/demo-bank}"
+DEMO_BANK="$ROVALT_DEMO_BANK_BIN"
 # The data kit's checks run the test-only fixture server built with the tests.
 export ROVALT_KIT_FIXTURE_BIN="${ROVALT_KIT_FIXTURE_BIN:-$(dirname "$(dirname "$ROVALT_BIN")")/tests/datakit_fixture/datakit_fixture_server}"
 

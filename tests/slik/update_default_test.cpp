@@ -257,10 +257,20 @@ TEST(SlikUpdateDefault, EveryChangedKeyIsAuditedAndARepeatChangesNothing) {
 
   const std::string sum = bank.CoreChecksum();
   const std::string entries = bank.Scalar("SELECT COUNT(*) FROM " + bank.Audit());
+  LogCapture third;
   p = bank.RunToEnd();
   EXPECT_EQ(p["status"], "done");
   EXPECT_EQ(bank.CoreChecksum(), sum);
   EXPECT_EQ(bank.Scalar("SELECT COUNT(*) FROM " + bank.Audit()), entries);
+  // Not only the same data: no statement rewrites a row (two that undo each other would).
+  int statements = 0;
+  for (const std::string& line : third.Lines()) {
+    const auto at = line.find("✅ [SLIK UpdateDefault] #");
+    if (at == std::string::npos) continue;
+    ++statements;
+    EXPECT_NE(line.find(": 0 baris"), std::string::npos) << line;
+  }
+  EXPECT_GT(statements, 80);
 }
 
 // A hook that holds the step before one statement until the run is stopped, and records every

@@ -121,10 +121,16 @@ constexpr std::array kStatements = std::to_array<DefaultStatement>({
     {"71", 85, "kre_agunan", "", "t.slik_nilai_agunan_pelapor = 0", ROVALT_NUM_EMPTY("slik_nilai_agunan_pelapor"), G::kAlways, I::kNone, 0},
     {"72", 85, "kre_agunan", "", "t.slik_diasuransikan = t.asuransi", "{empty t.slik_diasuransikan}", G::kAlways, I::kNone, 0},
     {"73", 85, "kre_agunan", "", "t.slik_diasuransikan = 'T'", "{empty t.slik_diasuransikan}", G::kAlways, I::kNone, 0},
-    {"74", 85, "kre_agunan", "", "t.slik_nama_penilai_independen = t.penilai_independen", "{empty t.slik_nama_penilai_independen}", G::kAlways, I::kNone, 0},
+    // 74 leaves alone what 75 empties right after (no independent value, a placeholder name):
+    // filled and emptied again, every run rewrote those rows. 75 also takes the rows 74 now
+    // leaves, so the end state is the same.
+    {"74", 85, "kre_agunan", "", "t.slik_nama_penilai_independen = t.penilai_independen",
+     "{empty t.slik_nama_penilai_independen} AND COALESCE(t.slik_nilai_agunan_independen, 0) > 0 AND "
+     "UPPER(TRIM(COALESCE(t.penilai_independen, ''))) NOT IN ('NA', 'N/A', '-', 'NONE', 'TIDAK ADA')", G::kAlways, I::kNone, 0},
     {"75", 85, "kre_agunan", "", "t.slik_nama_penilai_independen = '', t.slik_tgl_penilaian_independen = NULL",
      "COALESCE(t.slik_nilai_agunan_independen, 0) <= 0 OR UPPER(TRIM(COALESCE(t.slik_nama_penilai_independen, ''))) "
-     "IN ('NA', 'N/A', '-', 'NONE', 'TIDAK ADA')", G::kAlways, I::kNone, 0},
+     "IN ('NA', 'N/A', '-', 'NONE', 'TIDAK ADA') OR ({empty t.slik_nama_penilai_independen} AND "
+     "UPPER(TRIM(COALESCE(t.penilai_independen, ''))) IN ('NA', 'N/A', '-', 'NONE', 'TIDAK ADA'))", G::kAlways, I::kNone, 0},
     {"76", 90, "kre_agunan", "", "t.slik_kode_kab_lokasi = t.dati2_lokasi_agunan", "{empty t.slik_kode_kab_lokasi}", G::kAlways, I::kNone, 0},
     {"77", 90, "kre_agunan", "", "t.slik_kode_kab_lokasi = ?", "{empty t.slik_kode_kab_lokasi}", G::kInputSet, I::kKabDefault, 0},
     {"78", 90, "kre_agunan", "", "t.slik_status_joint = 'T'", "{empty t.slik_status_joint}", G::kAlways, I::kNone, 0},

@@ -300,11 +300,26 @@ export function registerLapbulHitungTests(test, ctx) {
       await page.getByTestId('lapbul-host-reloads').getByText('dialog', { exact: true }).waitFor();
 
       // The pipeline alone, from the toolbar.
+      // The pipeline may end at once (it is not built yet): its progress answers are held until the
+      // running button has been looked at, so that state is seen for sure.
+      let release = () => {};
+      const held = new Promise((r) => (release = r));
+      const progressRoute = '**/api/lapbul/hitung/updateData/progress*';
+      await page.route(progressRoute, async (route) => {
+        await held;
+        // A request still held when the route is taken away goes on by itself.
+        await route.continue().catch(() => {});
+      });
       const update = page.getByRole('button', { name: 'Update Data', exact: true });
-      await update.click();
-      await page.getByRole('button', { name: 'Proses Update...' }).waitFor();
-      assert(await page.getByRole('button', { name: 'Proses Update...' }).isDisabled(), '"Proses Update..." is not disabled');
-      await page.screenshot({ path: path.join(out, 'lapbul-update-data-running.png') });
+      try {
+        await update.click();
+        await page.getByRole('button', { name: 'Proses Update...' }).waitFor();
+        assert(await page.getByRole('button', { name: 'Proses Update...' }).isDisabled(), '"Proses Update..." is not disabled');
+        await page.screenshot({ path: path.join(out, 'lapbul-update-data-running.png') });
+      } finally {
+        release();
+        await page.unroute(progressRoute, { behavior: 'ignoreErrors' });
+      }
       await update.waitFor({ timeout: 300_000 });
       await page.getByTestId('lapbul-host-reloads').getByText('dialog,update', { exact: true }).waitFor();
       assert((await page.getByTestId('lapbul-update-progress').count()) === 0, 'the bar stayed after the pipeline ended');

@@ -36,9 +36,9 @@ std::string Text(const db::Value& v) {
 
 // The value of `column` in a built row of `s`.
 std::string Col(Segment s, const RowValues& values, const char* column) {
-  const int i = SpecOf(s).ValueIndex(column);
+  const int i = LayoutOf(s).ValueIndex(column);
   EXPECT_GE(i, 0) << column;
-  EXPECT_EQ(values.size(), SpecOf(s).values);
+  EXPECT_EQ(values.size(), LayoutOf(s).values);
   return i < 0 ? "" : Text(values[static_cast<std::size_t>(i)]);
 }
 
@@ -50,26 +50,26 @@ TEST(SlikColumns, CountsPerSegmentAndTheRegistryContract) {
                {Segment::kK01, 21, 23}, {Segment::kP01, 13, 14}, {Segment::kF01, 44, 50},
                {Segment::kF06, 20, 21}, {Segment::kA01, 27, 28}};
   for (const Case& c : cases) {
-    const SegmentSpec& spec = SpecOf(c.s);
-    EXPECT_EQ(spec.values, c.values) << spec.code;
-    EXPECT_EQ(spec.columns.size(), c.columns) << spec.code;
+    const SegmentLayout& layout = LayoutOf(c.s);
+    EXPECT_EQ(layout.values, c.values) << layout.code;
+    EXPECT_EQ(layout.columns.size(), c.columns) << layout.code;
     // Every written column is a registry column (F01 adds its two of the core's own).
-    const auto* def = tablemap::ResolveTableDef(spec.code);
+    const auto* def = tablemap::ResolveTableDef(layout.code);
     ASSERT_NE(def, nullptr);
     std::set<std::string> registry, written;
     for (const auto& col : def->Columns) registry.insert(col.Name);
-    for (const auto& col : spec.columns)
+    for (const auto& col : layout.columns)
       if (col.written) written.insert(col.name);
     if (c.s == Segment::kF01) registry.insert({"no_rekening_cbs", "kode_gabung"});
-    for (const auto& w : written) EXPECT_TRUE(registry.count(w)) << spec.code << " " << w;
+    for (const auto& w : written) EXPECT_TRUE(registry.count(w)) << layout.code << " " << w;
     // Apart from K01 (whose statement fills fewer amounts than the registry lists) a writer
     // fills every registry column.
     if (c.s != Segment::kK01) {
-      EXPECT_EQ(written, registry) << spec.code;
+      EXPECT_EQ(written, registry) << layout.code;
     }
   }
   // Constants and NULL-if-empty columns as the statements write them.
-  const SegmentSpec& f01 = SpecOf(Segment::kF01);
+  const SegmentLayout& f01 = LayoutOf(Segment::kF01);
   std::string consts, nulls;
   for (const auto& col : f01.columns) {
     if (!col.value) consts += col.name + "=" + col.constant + " ";

@@ -21,7 +21,7 @@ constexpr size_t kChunk = 1000;
 constexpr size_t kNameChars = 30;
 
 // What sets the three forms apart.
-struct Spec {
+struct FormShape {
   const char* form;          // "09"
   const char* detail_label;  // "09.1" (messages); empty: no detail
   const char* detail_table;  // "09_1"
@@ -34,13 +34,13 @@ struct Spec {
   const char* done;
 };
 
-constexpr Spec kForm09 = {"09", "09.1", "09_1", "1299990000", "APP_SETTING_DAFTAR_ASET_LAINNYA_RINCI",
+constexpr FormShape kForm09 = {"09", "09.1", "09_1", "1299990000", "APP_SETTING_DAFTAR_ASET_LAINNYA_RINCI",
                           "id > 13 OR id < 1 OR id IS NULL OR sandi_kantor IS NULL OR sandi_kantor <> '001'",
                           true, true, true, "✅ Form 09 & 09.1 selesai dihitung dan disimpan."};
-constexpr Spec kForm10 = {"10", "", "", "", "",
+constexpr FormShape kForm10 = {"10", "", "", "", "",
                           "sandi_kantor IS NULL OR sandi_kantor <> '001'",
                           false, false, false, "✅ Form 10 selesai dihitung dan disimpan."};
-constexpr Spec kForm14 = {"14", "14.1", "14_1", "2299990000", "APP_SETTING_LIABILITAS_LAINNYA_RINCI",
+constexpr FormShape kForm14 = {"14", "14.1", "14_1", "2299990000", "APP_SETTING_LIABILITAS_LAINNYA_RINCI",
                           "sandi_kantor IS NULL OR sandi_kantor <> '001' OR id > 22 OR id IS NULL",
                           false, false, true, "✅ Form 14 & 14.1 selesai dihitung."};
 
@@ -73,7 +73,7 @@ std::set<std::string> Columns(const Job& job, const std::string& schema, const s
   return out;
 }
 
-std::vector<Position> ReadPositions(const Job& job, const Spec& s, const std::string& report,
+std::vector<Position> ReadPositions(const Job& job, const FormShape& s, const std::string& report,
                                     const std::string& tpl) {
   std::string sql;
   if (s.from_template) {
@@ -121,7 +121,7 @@ struct DetailRow {
   int64_t jumlah;
 };
 
-void WriteDetail(const Job& job, const Spec& s, const LedgerDate& ledger) {
+void WriteDetail(const Job& job, const FormShape& s, const LedgerDate& ledger) {
   const Target& t = *job.target;
   const std::string report = db::QuoteIdent(t.reporting_name, job.prefix + "_lbi_2018_" + s.form);
   const std::string detail =
@@ -220,7 +220,7 @@ void WriteDetail(const Job& job, const Spec& s, const LedgerDate& ledger) {
 
 // --- the form -----------------------------------------------------------------------------
 
-void Run(const Job& job, const Spec& s) {
+void Run(const Job& job, const FormShape& s) {
   const std::string key = s.form;
   const EndOfMonth eom = PeriodEnd(job, key);
   try {

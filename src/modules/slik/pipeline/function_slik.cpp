@@ -130,7 +130,7 @@ void FunctionSlik::LoadPrevD02Cache(const Context& ctx, const std::string& quali
 void FunctionSlik::LoadPrev(const Context& ctx, const std::string& table, Segment s,
                             FingerprintSet& out) {
   const std::string name = s == Segment::kD01 ? "LoadPrevD01Cache" : "LoadPrevD02Cache";
-  const std::string code = SpecOf(s).code;
+  const std::string code = LayoutOf(s).code;
   std::unique_lock lk(mu_);
   out = FingerprintSet{};
   if (!db_) return;
@@ -176,13 +176,13 @@ void FunctionSlik::LoadPrev(const Context& ctx, const std::string& table, Segmen
 }
 
 std::string FunctionSlik::BuiltFingerprint(Segment s, const RowValues& values) const {
-  const SegmentSpec& spec = SpecOf(s);
+  const SegmentLayout& layout = LayoutOf(s);
   std::shared_lock lk(mu_);
   const FingerprintSet& set = s == Segment::kD01 ? prev_d01_ : prev_d02_;
   auto format = [&](std::string_view column) -> std::string {
     const SegmentColumn* col = nullptr;
     int vi = -1, i = 0;
-    for (const SegmentColumn& c : spec.columns) {
+    for (const SegmentColumn& c : layout.columns) {
       if (c.name == column) {
         col = &c;
         if (c.value) vi = i;

@@ -243,12 +243,12 @@ void PerhitunganWorker::LogStoredCounts(const std::string& head) {
         for (const auto& cell : rs.rows[0]) out.push_back(cell ? std::stoll(*cell) : 0);
       });
     } catch (const std::exception& e) {
-      ROVALT_LOG("⚠️ [SLIK] Gagal menghitung baris {}: {}", SpecOf(s).code, e.what());
+      ROVALT_LOG("⚠️ [SLIK] Gagal menghitung baris {}: {}", LayoutOf(s).code, e.what());
       out.clear();
     }
     return out;
   };
-  auto table = [&](Segment s) { return resolveSLIKTable(head, SpecOf(s).suffix); };
+  auto table = [&](Segment s) { return resolveSLIKTable(head, LayoutOf(s).suffix); };
   auto f01 = count(Segment::kF01,
                    "SELECT COUNT(*), COALESCE(SUM(kode_kondisi = '00'), 0), "
                    "COALESCE(SUM(kode_kondisi = '02'), 0), COALESCE(SUM(kode_kondisi = '03'), 0), "

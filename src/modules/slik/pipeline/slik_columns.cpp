@@ -84,11 +84,11 @@ std::string Lower(std::string s) {
   return s;
 }
 
-SegmentSpec Parse(const Line& line) {
-  SegmentSpec spec;
-  spec.segment = line.segment;
-  spec.code = line.code;
-  spec.suffix = "slik_" + Lower(line.code);
+SegmentLayout Parse(const Line& line) {
+  SegmentLayout layout;
+  layout.segment = line.segment;
+  layout.code = line.code;
+  layout.suffix = "slik_" + Lower(line.code);
   std::istringstream in(line.columns);
   std::string word;
   while (in >> word) {
@@ -108,24 +108,24 @@ SegmentSpec Parse(const Line& line) {
       c.name = std::string(K01RegistryColumn(word));
       c.written = !c.name.empty();
     }
-    if (c.value) ++spec.values;
-    spec.columns.push_back(std::move(c));
+    if (c.value) ++layout.values;
+    layout.columns.push_back(std::move(c));
   }
-  return spec;
+  return layout;
 }
 
-const std::array<SegmentSpec, kSegmentCount>& Specs() {
-  static const std::array<SegmentSpec, kSegmentCount> specs = [] {
-    std::array<SegmentSpec, kSegmentCount> out;
+const std::array<SegmentLayout, kSegmentCount>& Layouts() {
+  static const std::array<SegmentLayout, kSegmentCount> layouts = [] {
+    std::array<SegmentLayout, kSegmentCount> out;
     for (const Line& l : kLines) out[static_cast<std::size_t>(l.segment)] = Parse(l);
     return out;
   }();
-  return specs;
+  return layouts;
 }
 
 }  // namespace
 
-int SegmentSpec::ValueIndex(std::string_view column) const {
+int SegmentLayout::ValueIndex(std::string_view column) const {
   int i = 0;
   for (const SegmentColumn& c : columns) {
     if (!c.value) continue;
@@ -135,7 +135,7 @@ int SegmentSpec::ValueIndex(std::string_view column) const {
   return -1;
 }
 
-const SegmentSpec& SpecOf(Segment s) { return Specs()[static_cast<std::size_t>(s)]; }
+const SegmentLayout& LayoutOf(Segment s) { return Layouts()[static_cast<std::size_t>(s)]; }
 std::size_t IndexOf(Segment s) { return static_cast<std::size_t>(s); }
 
 }  // namespace rovalt::slik::pipeline

@@ -29,7 +29,7 @@ struct SegmentColumn {
   bool written = true;         // false: a value slot the table has no column for
 };
 
-struct SegmentSpec {
+struct SegmentLayout {
   Segment segment;
   std::string code;    // "D01"
   std::string suffix;  // "slik_d01"
@@ -39,7 +39,7 @@ struct SegmentSpec {
   int ValueIndex(std::string_view column) const;
 };
 
-const SegmentSpec& SpecOf(Segment s);
+const SegmentLayout& LayoutOf(Segment s);
 std::size_t IndexOf(Segment s);
 
 }  // namespace rovalt::slik::pipeline

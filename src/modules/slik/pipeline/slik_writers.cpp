@@ -58,7 +58,7 @@ std::string ValueText(const db::Value& v) {
 }
 
 // The columns that name a skipped row in the log, per segment.
-std::string RowIdent(const SegmentSpec& spec, const RowValues& row) {
+std::string RowIdent(const SegmentLayout& layout, const RowValues& row) {
   static const std::map<std::string, std::vector<std::pair<const char*, const char*>>> kIdent = {
       {"D01", {{"cif", "cif"}}},
       {"D02", {{"cif", "cif"}}},
@@ -70,8 +70,8 @@ std::string RowIdent(const SegmentSpec& spec, const RowValues& row) {
       {"K01", {{"cif", "cif"}}},
   };
   std::string out;
-  for (const auto& [label, column] : kIdent.at(spec.code)) {
-    const int i = spec.ValueIndex(column);
+  for (const auto& [label, column] : kIdent.at(layout.code)) {
+    const int i = layout.ValueIndex(column);
     if (!out.empty()) out += ' ';
     out += std::string(label) + "=" + (i >= 0 && i < static_cast<int>(row.size()) ? ValueText(row[i]) : "");
   }
@@ -94,7 +94,7 @@ class SegmentWriter {
  public:
   SegmentWriter(const FunctionSlik& owner, Segment s, db::PoolPtr pool, std::string table,
                 Context ctx)
-      : owner_(owner), spec_(SpecOf(s)), pool_(std::move(pool)), table_(std::move(table)),
+      : owner_(owner), spec_(LayoutOf(s)), pool_(std::move(pool)), table_(std::move(table)),
         ctx_(std::move(ctx)) {
     thread_ = std::thread([this] { Loop(); });
   }
@@ -318,7 +318,7 @@ class SegmentWriter {
   }
 
   const FunctionSlik& owner_;
-  const SegmentSpec& spec_;
+  const SegmentLayout& spec_;
   db::PoolPtr pool_;
   std::string table_;
   Context ctx_;
@@ -348,13 +348,13 @@ void FunctionSlik::OpenWriters(const Context& ctx, const std::string& table_head
   std::array<std::unique_ptr<SegmentWriter>, kSegmentCount> ws;
   for (Segment s : kSegments)
     ws[IndexOf(s)] = std::make_unique<SegmentWriter>(
-        *this, s, pool, resolveSLIKTable(table_head, SpecOf(s).suffix), ctx);
+        *this, s, pool, resolveSLIKTable(table_head, LayoutOf(s).suffix), ctx);
   for (Segment s : kSegments) {
     try {
       ws[IndexOf(s)]->WaitOpen();
     } catch (const std::exception& e) {
       for (auto& w : ws) w->Close(false);
-      throw Wrap("Gagal membuka penulis segmen SLIK " + SpecOf(s).code, e);
+      throw Wrap("Gagal membuka penulis segmen SLIK " + LayoutOf(s).code, e);
     }
   }
   std::lock_guard lk(writers_mu_);
@@ -417,7 +417,7 @@ void FunctionSlik::FlushAll(const Context& ctx, const std::string& table_head) {
     std::lock_guard lk(buf_mu_);
     for (Segment s : kSegments) {
       if (!ws[IndexOf(s)]) {
-        if (!bufs_[IndexOf(s)].empty()) note(SpecOf(s).code, "penulis segmen belum dibuka");
+        if (!bufs_[IndexOf(s)].empty()) note(LayoutOf(s).code, "penulis segmen belum dibuka");
         continue;
       }
       HandOverLocked(s);
@@ -428,7 +428,7 @@ void FunctionSlik::FlushAll(const Context& ctx, const std::string& table_head) {
     SegmentWriter* w = ws[IndexOf(s)];
     if (!w) continue;
     w->Drain();
-    if (const std::string f = w->Failure(); !f.empty()) note(SpecOf(s).code, f);
+    if (const std::string f = w->Failure(); !f.empty()) note(LayoutOf(s).code, f);
   }
   if (!notes.empty()) {
     ROVALT_LOG("⚠️ [SLIK] FlushAll selesai dengan catatan error: {}", notes);
@@ -443,7 +443,7 @@ void FunctionSlik::WithWriterConn(Segment s, const std::function<void(db::Conn&)
     std::lock_guard lk(writers_mu_);
     w = writers_[IndexOf(s)].get();
   }
-  if (!w) throw Error("penulis segmen SLIK " + SpecOf(s).code + " belum dibuka");
+  if (!w) throw Error("penulis segmen SLIK " + LayoutOf(s).code + " belum dibuka");
   w->Run(fn);
 }
 
@@ -459,7 +459,7 @@ void FunctionSlik::CommitWriters() {
   for (Segment s : kSegments) {
     ws[IndexOf(s)]->Drain();
     if (const std::string f = ws[IndexOf(s)]->Failure(); !f.empty() && failed.empty())
-      failed = SpecOf(s).code + ": " + f;
+      failed = LayoutOf(s).code + ": " + f;
   }
   if (!failed.empty()) {
     for (auto& w : ws) w->Close(false);
@@ -470,13 +470,13 @@ void FunctionSlik::CommitWriters() {
       ws[IndexOf(s)]->Commit();
     } catch (const std::exception& e) {
       for (auto& w : ws) w->Close(false);
-      throw Wrap("Gagal menyimpan segmen SLIK " + SpecOf(s).code, e);
+      throw Wrap("Gagal menyimpan segmen SLIK " + LayoutOf(s).code, e);
     }
   }
   std::lock_guard lk(writers_mu_);
   last_skips_.clear();
   for (Segment s : kSegments)
-    if (int n = ws[IndexOf(s)]->Skipped()) last_skips_[SpecOf(s).code] = n;
+    if (int n = ws[IndexOf(s)]->Skipped()) last_skips_[LayoutOf(s).code] = n;
 }
 
 void FunctionSlik::RollbackWriters() noexcept {
@@ -487,7 +487,7 @@ void FunctionSlik::RollbackWriters() noexcept {
     last_skips_.clear();
     for (Segment s : kSegments)
       if (ws[IndexOf(s)])
-        if (int n = ws[IndexOf(s)]->Skipped()) last_skips_[SpecOf(s).code] = n;
+        if (int n = ws[IndexOf(s)]->Skipped()) last_skips_[LayoutOf(s).code] = n;
   }
   for (auto& w : ws)
     if (w) w->Close(false);
@@ -498,7 +498,7 @@ std::map<std::string, int> FunctionSlik::SkippedRows() const {
   if (!writers_[0]) return last_skips_;
   std::map<std::string, int> out;
   for (Segment s : kSegments)
-    if (int n = writers_[IndexOf(s)]->Skipped()) out[SpecOf(s).code] = n;
+    if (int n = writers_[IndexOf(s)]->Skipped()) out[LayoutOf(s).code] = n;
   return out;
 }
 
@@ -508,7 +508,7 @@ std::string FunctionSlik::SkipMessage() const {
   int total = 0;
   std::string per;
   for (Segment s : kSegments) {
-    auto it = skips.find(SpecOf(s).code);
+    auto it = skips.find(LayoutOf(s).code);
     if (it == skips.end()) continue;
     total += it->second;
     if (!per.empty()) per += ", ";

@@ -5,10 +5,16 @@ import { UserManagementPage } from '@/features/admin/UserManagementPage';
 import { SqlAnalyzerPage } from '@/features/console/SqlAnalyzerPage';
 import { DashboardPage } from '@/features/dashboard/DashboardPage';
 import { LaporanBulanan } from '@/features/lapbul/LaporanBulanan';
+import { LapbulBprMapping } from '@/features/lapbul/LapbulBprMapping';
+import { LapbulMultiTab } from '@/features/lapbul/LapbulMultiTab';
+import { ReportPage } from '@/features/lapbul/ReportPage';
 import { BackupRestorePage } from '@/features/maintenance/BackupRestorePage';
 import { PatchAplikasi } from '@/features/maintenance/PatchAplikasi';
 import { SchedulerConfigPage } from '@/features/maintenance/SchedulerConfigPage';
 import { SlikProsesLaporan, SlikProsesLunasLaporan } from '@/features/slik/SlikProsesLaporan';
+import { SlikKeuanganListPage } from '@/features/slik/debtor/SlikKeuanganListPage';
+import { SlikPemilikListPage } from '@/features/slik/debtor/SlikPemilikListPage';
+import { SlikSetup } from '@/features/slik/setup/SlikSetup';
 import { AboutRovalt } from '@/features/shell/AboutRovalt';
 import { ComingSoon } from '@/features/shell/ComingSoon';
 import { getRouteConfig } from '@/lib/workspaceRoutes';
@@ -19,17 +25,17 @@ import { getRouteConfig } from '@/lib/workspaceRoutes';
 export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   Dashboard:                  DashboardPage,
   LaporanBulanan:             LaporanBulanan,
-  ReportPage:                 ComingSoon,
-  LapbulBprMapping:           ComingSoon,
+  ReportPage:                 ReportPage,
+  LapbulBprMapping:           LapbulBprMapping,
   LapbulDataPokok:            ComingSoon,
-  LapbulMultiTab:             ComingSoon,
+  LapbulMultiTab:             LapbulMultiTab,
   SlikProsesLaporan:          SlikProsesLaporan,
   SlikProsesLunasLaporan:     SlikProsesLunasLaporan,
   SlikReportPage:             ComingSoon,
   SlikHistoryPage:            ComingSoon,
-  SlikSetup:                  ComingSoon,
-  SlikKeuanganListPage:       ComingSoon,
-  SlikPemilikListPage:        ComingSoon,
+  SlikSetup:                  SlikSetup,
+  SlikKeuanganListPage:       SlikKeuanganListPage,
+  SlikPemilikListPage:        SlikPemilikListPage,
   DebiusRegistrationPage:     ComingSoon,
   HapusTagihRegistrationPage: ComingSoon,
   ScvProsesLaporan:           ComingSoon,

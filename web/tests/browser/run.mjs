@@ -26,6 +26,7 @@ import { registerSchedulerTests } from './scheduler.mjs';
 import { registerShellTests } from './shell.mjs';
 import { registerSlikHitungTests } from './slik_hitung.mjs';
 import { registerSlikScreensTests } from './slik_screens.mjs';
+import { registerSlikSetupTests } from './slik_setup.mjs';
 import { registerUpdaterTests } from './updater.mjs';
 import { captchaRecorder } from './common.mjs';
 
@@ -229,6 +230,7 @@ registerDashboardTests(test, { page: () => page, base: () => server.base, assert
 registerConsoleTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerSlikHitungTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 registerSlikScreensTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerSlikSetupTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 registerLapbulScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerLapbulHitungTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });

@@ -9,7 +9,7 @@ import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { adminPassword, mariadb } from './common.mjs';
 
-async function signIn(page, base) {
+export async function signIn(page, base) {
   await page.goto(`${base}/`);
   await page.evaluate(() => sessionStorage.clear());
   await page.reload();
@@ -29,7 +29,7 @@ async function signIn(page, base) {
   return token;
 }
 
-async function api(base, token, method, route, body) {
+export async function api(base, token, method, route, body) {
   const res = await fetch(`${base}/api${route}`, {
     method,
     headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
@@ -43,7 +43,7 @@ async function api(base, token, method, route, body) {
   }
 }
 
-function fillSlik(prefix) {
+export function fillSlik(prefix) {
   const bin = process.env.ROVALT_DEMO_BANK_BIN;
   if (!bin) throw new Error('ROVALT_DEMO_BANK_BIN is not set');
   const r = spawnSync(

@@ -10,6 +10,7 @@ import { useTabPath } from '@/lib/tabSheets';
 import { useReferenceStore } from '@/stores/referenceStore';
 import { useTabWorkspaceStore } from '@/stores/tabWorkspaceStore';
 import { SlikProsesHitung } from '../hitung/SlikProsesHitung';
+import { FormImportDataSlik } from '../import/FormImportDataSlik';
 import { apiUrl, authHeaders, firstRow, getJson, postFile, postJson, type Envelope } from '../slikReportApi';
 import {
   backupStamp,
@@ -593,10 +594,7 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
       {dialog === 'generate' && <GenerateFileKirimModal periode={periode} prefixTable={prefixTable} jenisLaporan={jenisPelaporan} noSurat={noSurat} onClose={() => setDialog(null)} />}
       {dialog === 'import' && (
         <Modal title="Import TXT" size="lg" onClose={() => setDialog(null)}>
-          <div className="p-6 text-center text-sm text-slate-600 dark:text-slate-300" data-testid="slik-import-placeholder">
-            <p className="font-semibold">Fitur Sedang Dipersiapkan</p>
-            <p>Import berkas teks SLIK untuk periode {periode} ({prefixTable}) akan segera tersedia.</p>
-          </div>
+          <FormImportDataSlik periode={periode} prefixTable={prefixTable} />
         </Modal>
       )}
       {!lunas && (

@@ -12,6 +12,7 @@
 // ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD. The source is the bank's setting LBI_VARIAN_QXB,
 // which the measuring modes set (the script puts the history back at its end).
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "bench_env.h"
+#include "lapbul_bench.h"
 #include "config/config.h"
 #include "modules/common/acc_service.h"
 #include "modules/common/sysparam_service.h"
@@ -47,15 +49,6 @@ const std::string kMain = Env("ROVALT_BENCH_DB", "rovalt_bench_lapbul_gl");
 const std::string kSys = kMain + "_sys";
 const std::vector<std::string> kForms = {"01", "011", "02", "09", "10", "14", "0018"};
 const char* const kDates[] = {"2025-12-31", "2024-12-31"};
-
-const char* kRegister =
-    "(id int(11) NOT NULL AUTO_INCREMENT, kode_laporan varchar(20) NOT NULL, nama_laporan "
-    "varchar(100) NOT NULL, periode varchar(20) NOT NULL, tahun char(4), bulan char(2), tanggal "
-    "char(2), status_lapor varchar(50) DEFAULT 'Draft', tanggal_dibuat datetime, tanggal_update "
-    "datetime, dibuat_oleh varchar(50), keterangan text, jenis_pelaporan varchar(50), "
-    "periode_pengiriman varchar(50), no_surat text, prefix_table varchar(100), tgl_lunas_mulai "
-    "date, tgl_lunas_selesai date, duplikasi_data varchar(10) DEFAULT 'tidak', PRIMARY KEY (id), "
-    "UNIQUE KEY uk_laporan_prefix (kode_laporan, prefix_table))";
 
 // Counts the balance cache's completed loads by their log line, and keeps the log quiet.
 class LoadCounter : public spdlog::sinks::base_sink<std::mutex> {
@@ -77,39 +70,15 @@ class LoadCounter : public spdlog::sinks::base_sink<std::mutex> {
   std::map<std::string, int> loads_;
 };
 
-// A config.json naming the bench bank, in a temporary folder, and the pool set over it.
-struct Bench {
-  Bench() {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("rovalt-bench-gl-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    path = (dir / "config.json").string();
-    auto db = [](const std::string& name) {
-      const DatabaseConfig c = Account(name);
-      return json::Json{{"host", c.host}, {"port", c.port}, {"name", name}, {"user", c.user},
-                        {"password", c.password}};
-    };
-    std::ofstream(path) << json::Json{{"server", {{"port", 44593}}},
-                                      {"database_main", db(kMain)},
-                                      {"database_sys", db(kSys)}}
-                               .dump();
-    cfg = std::make_unique<Manager>(path);
-    pools.SetPools(db::Pool::Create(Account(kMain)), db::Pool::Create(Account(kSys)), nullptr);
-  }
-  ~Bench() {
-    pools.Close();
-    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
-  }
+// The bench bank's configuration, and the ledger source the forms read.
+struct Bench : BankConfig {
+  Bench() : BankConfig(kMain, kSys, "gl", 44593) {}
   void Source(const std::string& source) {
     pools.GetSys()->Exec("UPDATE sys_mysysid SET KEYVALUE = ? WHERE KEYNAME = 'LBI_VARIAN_QXB'",
                          {source == "history" ? "QXB Gen 2" : "QXB 07"});
     pools.GetSys()->Exec(
         "UPDATE sys_mysysid SET KEYVALUE = '' WHERE KEYNAME = 'LBI_METODE_PERHITUNGAN'");
   }
-
-  std::string path;
-  std::unique_ptr<Manager> cfg;
-  db::DBPool pools;
 };
 
 // The grouped SELECT the balance cache runs for one date of the source.
@@ -124,20 +93,6 @@ std::string ReferenceSql(const std::string& source) {
          "transaksi_master m ON m.trans_id = d.master_id JOIN perkiraan p ON p.kode_perk = "
          "d.kode_perk WHERE m.tgl_trans < DATE_ADD(?, INTERVAL 1 DAY) GROUP BY "
          "IFNULL(m.kode_kantor, '000'), d.kode_perk";
-}
-
-int Setup() {
-  auto pool = db::Pool::Create(Account(kMain));
-  auto target = std::make_shared<lapbul::TargetHolder>(pool, kMain);
-  lapbul::LapbulService service(target);
-  pool->Exec("CREATE DATABASE IF NOT EXISTS `" + kMain + "_pelaporan`");
-  pool->Exec(std::string("CREATE TABLE IF NOT EXISTS status_pelaporan ") + kRegister);
-  for (const auto& r :
-       pool->Query("SELECT id FROM status_pelaporan WHERE prefix_table = '202512_0'").rows)
-    service.DeleteLaporan(std::stoll(*r[0]));
-  auto res = service.CreateLaporan(json::Json{{"tahun", "2025"}, {"bulan", "12"}});
-  std::cout << "setup: laporan " << res.data["id"] << " (202512_0)\n";
-  return 0;
 }
 
 int Reference(const std::string& source) {
@@ -182,6 +137,13 @@ int Measure(const std::string& source, bool at_once) {
   auto log = logger::Get();
   log->sinks().clear();
   log->sinks().push_back(counter);
+  // ROVALT_BENCH_TRACE=1 keeps the engine's log on stderr with milliseconds, to see where a
+  // form's time goes.
+  if (Env("ROVALT_BENCH_TRACE") == "1") {
+    auto trace = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    trace->set_pattern("%H:%M:%S.%e %v");
+    log->sinks().push_back(trace);
+  }
 
   Bench b;
   b.Source(source);
@@ -252,7 +214,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const std::string source = argc > 2 ? argv[2] : "";
   try {
-    if (mode == "setup") return Setup();
+    if (mode == "setup") return SetupReport202512(kMain);
     if (source == "history" || source == "journal") {
       if (mode == "reference") return Reference(source);
       if (mode == "inturn") return Measure(source, false);

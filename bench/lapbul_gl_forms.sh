@@ -10,6 +10,8 @@
 #   other and then all seven at once: wall times, ledger loads (2 expected), peak memory growth.
 # Targets: journal source in turn at most 2x the reference, at once at most in turn, memory
 # growth at most 64 MiB; history source in turn less than 2 s beyond the reference.
+# ROVALT_BENCH_TRACE=1 prints the engine's log with milliseconds on stderr (where a form's time
+# goes: ledger loads, template reads, the rewrite and Form 02's recap).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -48,9 +50,7 @@ for source in journal history; do
   "$BIN" reference "$source" | tee "$WORK/ref.txt" | grep -Ev '^[a-z_]+='
   "$BIN" inturn "$source" | tee "$WORK/inturn.txt" | grep -Ev '^[a-z_]+=' || status=1
   "$BIN" atonce "$source" | tee "$WORK/atonce.txt" | grep -Ev '^[a-z_]+=' || status=1
-  # Every single-run job waits 100 ms before its first statement (the start answer goes out
-  # first): on a small ledger that pause is most of the time of a form, so it is shown apart.
-  awk -v src="$source" -v nforms=7 -v ref="$(fig reference_s "$WORK/ref.txt")" \
+  awk -v src="$source" -v ref="$(fig reference_s "$WORK/ref.txt")" \
       -v lines="$(fig journal_lines "$WORK/ref.txt")" -v hist="$(fig history_rows "$WORK/ref.txt")" \
       -v seq="$(fig total_s "$WORK/inturn.txt")" -v par="$(fig total_s "$WORK/atonce.txt")" \
       -v lseq="$(fig loads "$WORK/inturn.txt")" -v lpar="$(fig loads "$WORK/atonce.txt")" \
@@ -60,9 +60,6 @@ for source in journal history; do
     printf "baris jurnal s.d. 2025-12-31: %d; baris riwayat kedua tanggal: %d\n", lines, hist
     printf "acuan (2 tanggal): %.3f s; berurutan %.3f s = %.2fx; sekaligus %.3f s = %.2fx berurutan\n",
            ref, seq, seq / r, par, par / (seq > 0 ? seq : 0.001)
-    net = seq - 0.1 * nforms
-    printf "berurutan tanpa jeda mulai (%d x 100 ms): %.3f s = %.2fx acuan (keterangan saja)\n",
-           nforms, net, net / r
     printf "muat buku besar: berurutan %d, sekaligus %d (target 2: %s)\n", lseq, lpar,
            (lseq == 2 && lpar == 2 ? ok : no)
     if (src == "journal") {

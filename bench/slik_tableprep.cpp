@@ -1,8 +1,8 @@
 // SLIK table preparation benchmark (driven by slik_tableprep.sh) on a generated demo bank:
 // the "TablePrep" step of report 202512_0 phase by phase (previous month, report month,
 // restructuring), with rows a second and the process's memory before and after; and the
-// "UpdateDefault" step run twice, each statement beside the server's own one-column UPDATE of a
-// scratch copy of its table.
+// "UpdateDefault" step run twice, each statement beside the same UPDATE run bare on a scratch
+// copy of its table.
 //   run <main-db>              one whole TablePrep step, phases timed apart; one line per phase
 //   update-default <main-db>   two UpdateDefault runs; one line per statement and a summary
 #include <cctype>
@@ -13,6 +13,7 @@
 #include <mutex>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <spdlog/sinks/base_sink.h>
@@ -72,7 +73,8 @@ struct StatementFigures {
   long rows = -1;          // changed rows, as the step logged them
   long audit = 0;          // audit entries written before it
   std::string state = "-"; // "ok", "dilewati", "gagal"
-  double scratch_ms = -1;  // the server's one-column UPDATE of the scratch copy
+  double scratch_ms = -1;  // the statement's own UPDATE run bare on a scratch copy
+  long scratch_rows = -1;  // the rows that UPDATE changed (the same as the step's)
 };
 
 // The first column the assignment sets ("t.col = ...").
@@ -107,23 +109,64 @@ int UpdateDefaultBench(const std::string& main_db) {
   std::map<std::string, size_t> index;
   for (size_t i = 0; i < statements.size(); ++i) index[std::string(statements[i].number)] = i;
 
-  // The server's own cost of the statement's scan: a scratch copy of the table as it is right
-  // before the statement, and one UPDATE setting its column to itself over the statement's rows
-  // (its join kept where it has one, since its rows and condition depend on it).
+  // The value a statement takes from outside its row, resolved from the same settings and
+  // tables the step reads: the bound "?" value, or the city column for {kota}.
+  auto upper_is_ya = [](std::string v) {
+    for (char& ch : v) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return v == "YA";
+  };
+  auto first_value = [&](const std::string& sql) {
+    const db::ResultSet r = pool->Query(sql);
+    return r.rows.empty() || r.rows[0].empty() ? std::string() : r.rows[0][0].value_or("");
+  };
+  auto input_of = [&](const DefaultStatement& s) -> std::string {
+    using slik::pipeline::DefaultInput;
+    switch (s.input) {
+      case DefaultInput::kNone: return "";
+      case DefaultInput::kKtpCode:
+        return first_value("SELECT TRIM(jenis_id) FROM " +
+                           db::QuoteIdent(main_db, "css_kode_jenis_identitas") +
+                           " WHERE nama_identitas = 'KTP' ORDER BY jenis_id LIMIT 1") == "1"
+                   ? "1"
+                   : "2";
+      case DefaultInput::kPenjaminDefault: return settings.Get("CSS_KODE_IDENTITAS_PENJAMIN_DEFAULT");
+      case DefaultInput::kKotaKabColumn:
+        return upper_is_ya(settings.Get("SLIK_D01_KOTA_KAB_MENGACU_KE_KOTA_KAB_USAHA")) ? "kota_kab"
+                                                                                      : "kota_kab_usaha";
+      case DefaultInput::kBankCode: {
+        const std::string code = settings.Get("LBI_SANDI_BANK");
+        return !code.empty() ? code
+                             : first_value("SELECT sandi_bank FROM " +
+                                           db::QuoteIdent(main_db, "app_kode_kantor") +
+                                           " ORDER BY kode_kantor LIMIT 1");
+      }
+      case DefaultInput::kKabDefault: return settings.Get("CSS_SETTING_KODE_KAB_DEFAULT");
+    }
+    return "";
+  };
+
+  // The server's own cost of what the statement writes: a scratch copy of the table as it is
+  // right before the statement, and the statement's own assignment (its SET expression, join
+  // and condition, the same bound value) run on the copy, so it changes the rows it changes.
   auto scratch_update = [&](const DefaultStatement& s) {
+    using slik::pipeline::DefaultInput;
     pool->Exec("DROP TABLE IF EXISTS " + scratch);
     pool->Exec("CREATE TABLE " + scratch + " LIKE " + db::QuoteIdent(main_db, s.table));
     pool->Exec("INSERT INTO " + scratch + " SELECT * FROM " + db::QuoteIdent(main_db, s.table));
-    const std::string col = "t." + db::QuoteIdent(AssignedColumn(s.assignment));
+    const std::string input = input_of(s);
+    const std::string kota = s.input == DefaultInput::kKotaKabColumn ? input : "kota_kab_usaha";
     std::string sql = "UPDATE " + scratch + " AS t";
-    if (!s.join.empty()) sql += " " + slik::pipeline::ExpandDefaultSql(s.join, core_quoted);
-    sql += " SET " + col + " = " + col + " WHERE (" +
-           slik::pipeline::ExpandDefaultSql(s.condition, core_quoted) + ")";
+    if (!s.join.empty()) sql += " " + slik::pipeline::ExpandDefaultSql(s.join, core_quoted, kota);
+    sql += " SET " + slik::pipeline::ExpandDefaultSql(s.assignment, core_quoted, kota) + " WHERE (" +
+           slik::pipeline::ExpandDefaultSql(s.condition, core_quoted, kota) + ")";
+    std::vector<db::Value> args;
+    if (s.input != DefaultInput::kNone && s.input != DefaultInput::kKotaKabColumn)
+      args.emplace_back(input);
     const auto t0 = Clock::now();
-    pool->Exec(sql);
+    const db::ExecResult r = pool->Exec(sql, args);
     const double ms = Ms(t0);
     pool->Exec("DROP TABLE " + scratch);
-    return ms;
+    return std::make_pair(ms, static_cast<long>(r.affected_rows));
   };
 
   const std::regex done_re(R"(#(\S+) \S+: (\d+) baris \((\d+) ms\))");
@@ -179,7 +222,8 @@ int UpdateDefaultBench(const std::string& main_db) {
       current = static_cast<long>(index.at(std::string(number)));
       const auto t0 = Clock::now();
       try {
-        figs[current].scratch_ms = scratch_update(statements[current]);
+        std::tie(figs[current].scratch_ms, figs[current].scratch_rows) =
+            scratch_update(statements[current]);
       } catch (const std::exception& e) {
         failures.push_back("jalan " + std::to_string(run + 1) + " salinan #" +
                            std::string(number) + ": " + e.what());
@@ -228,8 +272,13 @@ int UpdateDefaultBench(const std::string& main_db) {
         }
         std::snprintf(line, sizeof line,
                       " | jalan %d: %8.1f ms (UPDATE %6.0f ms) %6ld baris audit %5ld, "
-                      "salinan %8.1f ms = %5.2fx",
-                      run + 1, f.step_ms, f.update_ms, f.rows, f.audit, f.scratch_ms, r);
+                      "salinan %8.1f ms %6ld baris = %5.2fx",
+                      run + 1, f.step_ms, f.update_ms, f.rows, f.audit, f.scratch_ms,
+                      f.scratch_rows, r);
+        if (f.scratch_rows != f.rows)
+          failures.push_back("jalan " + std::to_string(run + 1) + " #" + std::string(s.number) +
+                             ": salinan mengubah " + std::to_string(f.scratch_rows) +
+                             " baris, langkah " + std::to_string(f.rows));
       }
       std::cout << line;
     }

@@ -10,12 +10,12 @@
 # Then the "UpdateDefault" step run twice on the same bank, each statement's time (its audit
 # snapshot and entries included; the UPDATE alone and the changed rows as the step logs them)
 # beside, in the same run, right before it, a scratch copy of its table (CREATE TABLE ... LIKE,
-# INSERT ... SELECT) and one UPDATE of that copy setting the statement's first assigned column
-# to itself WHERE the statement's own condition (its join kept where it has one; every
-# condition is expressible so, none falls back to all rows); the ratio, "[> 2x jalan N]" on any
-# above twice, and per run how many are. Such an UPDATE writes no row, so the first run's ratios
-# also hold the cost of writing its changed rows; the second (next to nothing left to change)
-# shows the step's own overhead. The runs are not undone (the step is meant to be idempotent):
+# INSERT ... SELECT) and the statement's own UPDATE run bare on that copy: the same SET
+# expression, join, condition and bound value, so it writes the rows the statement writes (its
+# changed rows are printed beside the step's; a difference is a warning); the ratio,
+# "[> 2x jalan N]" on any above twice, and per run how many are. The first run shows the cost of
+# the writes on both sides; the second (next to nothing left to change) the step's own overhead
+# per statement. The runs are not undone (the step is meant to be idempotent):
 # once a bank has been through it, a later first run finds it normalised (ROVALT_BENCH_FRESH=1).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail

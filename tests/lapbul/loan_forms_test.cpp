@@ -865,14 +865,20 @@ TEST_F(DemoLoanForms, Form06PerOfficeAndQualityEqualsTheHistory) {
   EXPECT_EQ(p.value("message", ""), "🎉 Semua kombinasi selesai");
   const std::string m = main_ + ".";
   // Active loans of the history on the month end, one per account; letters as D1 reads them.
-  // (This shape of the bank keeps no bank balance in its history, and no flat differences.)
+  // This shape of the bank keeps no bank balance in its history: the outstanding is the loan
+  // balance plus the flat-rate difference (additions 1xx less releases 2xx, whole rupiah here).
   const std::string want = Rows(
       "SELECT d.sandi_cabang, CASE BINARY TRIM(h.kolektibilitas) WHEN '1' THEN 1 WHEN 'L' THEN 1 "
       "WHEN '2' THEN 2 WHEN 'DP' THEN 2 WHEN 'DPK' THEN 2 WHEN '3' THEN 3 WHEN 'KL' THEN 3 WHEN '4' "
-      "THEN 4 WHEN 'D' THEN 4 ELSE 5 END, COUNT(*), SUM(ROUND(h.baki_debet)) FROM " + m + "kredit_history h JOIN " + m +
+      "THEN 4 WHEN 'D' THEN 4 ELSE 5 END, COUNT(*), CAST(SUM(ROUND(h.baki_debet) + COALESCE(f.selisih, 0)) AS DECIMAL(30,0)) "
+      "FROM " + m + "kredit_history h JOIN " + m +
       "kredit b ON h.no_rekening = b.no_rekening JOIN " + m + "nasabah c ON b.nasabah_id = "
-      "c.nasabah_id JOIN " + m + "app_kode_kantor d ON b.kode_kantor = d.kode_kantor WHERE h.tanggal "
+      "c.nasabah_id JOIN " + m + "app_kode_kantor d ON b.kode_kantor = d.kode_kantor LEFT JOIN "
+      "(SELECT no_rekening, SUM(IF(my_kode_trans BETWEEN 100 AND 199, selisih, 0)) - "
+      "SUM(IF(my_kode_trans BETWEEN 200 AND 299, selisih, 0)) AS selisih FROM " + m +
+      "kre_selisih_flat GROUP BY no_rekening) f ON f.no_rekening = h.no_rekening WHERE h.tanggal "
       "= '2025-12-31' AND h.baki_debet > 0 GROUP BY 1, 2 ORDER BY 1, 2");
+  EXPECT_GT(Count("SELECT COUNT(*) FROM " + m + "kre_selisih_flat"), 0);
   std::string have = Rows("SELECT sandi_kantor, CAST(kualitas AS UNSIGNED), COUNT(*), "
                           "CAST(SUM(baki_debet) AS DECIMAL(30,0)) FROM " + form_ +
                           " GROUP BY 1, 2 ORDER BY 1, 2");
@@ -881,6 +887,73 @@ TEST_F(DemoLoanForms, Form06PerOfficeAndQualityEqualsTheHistory) {
   const std::string first = Rows("CHECKSUM TABLE " + form_);
   ASSERT_EQ(Run("06").value("status", ""), "done");
   EXPECT_EQ(Rows("CHECKSUM TABLE " + form_), first);
+}
+
+// Collateral (06_1), written-off loans (15) and foreclosed collateral (07) of the same bank,
+// each against SQL over the core written here.
+TEST_F(DemoLoanForms, CollateralWriteOffsAndForeclosuresEqualTheCore) {
+  const std::string m = main_ + ".";
+  ASSERT_EQ(Run("06").value("status", ""), "done");
+
+  json::Json p = Run("061");
+  ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+  const std::string f061 = "`" + rep_ + "`.`202512_0_lbi_2018_06_1`";
+  // Distinct (loan, record) over the loan's own field and the link table, for Form 06's loans.
+  const std::string pairs =
+      "SELECT u.no_rekening, u.ag FROM (SELECT no_rekening, agunan_id1 AS ag FROM " + m +
+      "kredit WHERE agunan_id1 <> '' UNION SELECT no_rekening, agunan_id FROM " + m +
+      "kre_agunan_relasi) u JOIN " + m + "kre_agunan g ON g.agunan_id = u.ag JOIN " + form_ +
+      " f ON f.no_rekening_cbs = u.no_rekening";
+  const int64_t n061 = Count("SELECT COUNT(*) FROM " + f061);
+  EXPECT_GT(n061, 0);
+  EXPECT_EQ(n061, Count("SELECT COUNT(*) FROM (" + pairs + ") x"));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM (SELECT DISTINCT sandi_kantor, no_rekening, kode_register_agunan "
+                  "FROM " + f061 + ") x"),
+            n061);
+
+  p = Run("15");
+  ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+  const std::string f15 = "`" + rep_ + "`.`202512_0_lbi_2018_15`";
+  // Per office, the written-off accounts still owing principal (or interest with none).
+  const std::string want15 = Rows(
+      "SELECT d.sandi_cabang, COUNT(*), SUM(x.sisa) FROM (SELECT t.no_rekening, SUM(CASE WHEN "
+      "t.my_kode_trans BETWEEN 800 AND 899 THEN t.pokok ELSE -t.pokok END) AS sisa, SUM(CASE WHEN "
+      "t.my_kode_trans = 800 THEN t.bunga WHEN t.my_kode_trans = 900 THEN -t.bunga ELSE 0 END) AS tgk "
+      "FROM " + m + "kretrans t WHERE t.my_kode_trans BETWEEN 800 AND 999 AND t.tgl_trans <= "
+      "'2025-12-31' GROUP BY t.no_rekening HAVING sisa > 0 OR (sisa = 0 AND tgk > 0)) x JOIN " + m +
+      "kredit k ON k.no_rekening = x.no_rekening JOIN " + m + "app_kode_kantor d ON d.kode_kantor = "
+      "k.kode_kantor GROUP BY 1 ORDER BY 1");
+  EXPECT_FALSE(want15.empty());
+  EXPECT_EQ(Rows("SELECT sandi_kantor, COUNT(*), SUM(saldo_pokok) FROM " + f15 + " GROUP BY 1 ORDER BY 1"),
+            want15);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + f15 + " WHERE tgk_bunga < 0"), 0);
+  // Both write-off codes are there: 800 with its date and amounts, 810 alone without them.
+  EXPECT_GT(Count("SELECT COUNT(*) FROM " + f15 + " WHERE tgl_hapus_buku IS NOT NULL AND "
+                  "saldo_pokok_hapus_buku > 0"),
+            0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + f15 + " f JOIN (SELECT no_rekening FROM " + m +
+                  "kretrans GROUP BY no_rekening HAVING SUM(my_kode_trans = 810) > 0 AND "
+                  "SUM(my_kode_trans = 800) = 0) o ON o.no_rekening = f.no_rekening WHERE "
+                  "f.tgl_hapus_buku IS NOT NULL OR f.saldo_pokok_hapus_buku <> 0"),
+            0);
+
+  p = Run("07");
+  ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+  EXPECT_EQ(p.value("message", ""), "✅ Form 07 selesai dihitung dan disimpan.");
+  const std::string f07 = "`" + rep_ + "`.`202512_0_lbi_2018_07`";
+  // Per foreclosed account up to the month end: takeovers less the sales of the assets.
+  const std::string want07 = Rows(
+      "SELECT no_rekening, SUM(CASE WHEN my_kode_trans = 700 THEN pokok ELSE 0 END) - SUM(CASE WHEN "
+      "my_kode_trans BETWEEN 701 AND 799 THEN pokok ELSE 0 END) AS net FROM " + m + "kretrans WHERE "
+      "tgl_trans <= '2025-12-31' AND no_rekening IN (SELECT no_rekening FROM " + m + "kretrans WHERE "
+      "my_kode_trans = 700 AND kode_trans = '700') GROUP BY no_rekening HAVING net > 0 ORDER BY 1");
+  EXPECT_FALSE(want07.empty());
+  EXPECT_EQ(Rows("SELECT no_rekening_internal, SUM(jumlah) FROM " + f07 + " GROUP BY 1 ORDER BY 1"),
+            want07);
+  // One foreclosure is shared over two collateral records.
+  EXPECT_GT(Count("SELECT COUNT(*) FROM (SELECT no_rekening_internal FROM " + f07 +
+                  " GROUP BY 1 HAVING COUNT(*) = 2) x"),
+            0);
 }
 
 }  // namespace

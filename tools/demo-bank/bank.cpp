@@ -421,12 +421,89 @@ bool HasEvent(const Loan& l, EventKind kind) {
   return std::any_of(l.events.begin(), l.events.end(), [&](const LoanEvent& e) { return e.kind == kind; });
 }
 
+int64_t Round1000(int64_t v) { return (v + 500) / 1000 * 1000; }
+
+// A foreclosure: the bank takes over a loss loan's collateral (code 700) and sells part of it
+// back over the following months (710).
+struct Takeover {
+  size_t loan;
+  int day;
+  int64_t pokok;
+  std::vector<std::pair<int, int64_t>> repayments;
+  bool two_records;  // the first one is backed by two collateral records
+};
+
+// A few loss loans (collectibility 5 or written off at the end) are foreclosed; at least one
+// on any bank that has a loss loan, so every scale shows the foreclosed-assets form.
+std::vector<Takeover> Takeovers(const Bank& b) {
+  const Rng root(b.seed);
+  std::vector<Takeover> out;
+  for (size_t i = 0; i < b.loans.size(); ++i) {
+    const Loan& l = b.loans[i];
+    if (l.start > b.end_day - 120) continue;
+    LoanWalker w(l);
+    const LoanDay& s = w.At(b.end_day);
+    if (!(s.exists && s.kol == 5) && s.writeoff_day < 0) continue;
+    Rng r = root.Fork("ayda", i);
+    if (!out.empty() && !r.Chance(3)) continue;
+    Takeover t{i, 0, 0, {}, out.empty()};
+    t.day = std::max(l.start + 60, b.end_day - static_cast<int>(r.Range(60, 300)));
+    t.pokok = Round1000(l.plafond * r.Range(50, 90) / 100);
+    for (int k = 0, n = static_cast<int>(r.Range(1, 2)); k < n; ++k) {
+      const int day = static_cast<int>(r.Range(t.day + 10, b.end_day));
+      t.repayments.push_back({day, Round1000(t.pokok * r.Range(10, 25) / 100)});
+    }
+    std::sort(t.repayments.begin(), t.repayments.end());
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+// The collateral records a foreclosure adds so that it has the records it is shared over.
+std::vector<std::pair<std::string, size_t>> ForeclosedRecords(const Bank& b, const std::vector<Takeover>& ts) {
+  std::vector<size_t> owned(b.loans.size(), 0);
+  for (const Collateral& col : b.collateral)
+    for (int li : col.loans) ++owned[static_cast<size_t>(li)];
+  std::vector<std::pair<std::string, size_t>> out;
+  for (const Takeover& t : ts) {
+    const size_t want = t.two_records ? 2 : 1;
+    for (size_t k = owned[t.loan]; k < want; ++k)
+      out.push_back({"AY" + b.offices[b.loans[t.loan].office] + Pad(static_cast<int>(out.size() + 1), 6), t.loan});
+  }
+  return out;
+}
+
+// One loss loan at the end (collectibility 5, not written off) with its own collateral is
+// recorded as bad since 2023-06-15, long enough for the collateral haircut of the monthly
+// report; its first record is bound by "c" and never independently appraised. -1 when none.
+int LongLossLoan(const Bank& b) {
+  std::vector<bool> own(b.loans.size(), false);
+  for (const Collateral& col : b.collateral)
+    if (col.loans.size() == 1) own[static_cast<size_t>(col.loans.front())] = true;
+  for (size_t i = 0; i < b.loans.size(); ++i) {
+    if (!own[i]) continue;
+    LoanWalker w(b.loans[i]);
+    const LoanDay& s = w.At(b.end_day);
+    if (s.exists && s.balance > 0 && s.kol == 5 && s.writeoff_day < 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+const int kLongLossSince = DaysFromCivil(2023, 6, 15);
+
 void LoadLoans(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
   const Rng root(b.seed);
   static const char* const kContract[] = {"no_spk_terakhir", "no_spk_akhir", "spk_akhir", "no_akad_akhir",
                                           "slik_no_akad_akhir", "no_spk_addendum", "no_spk_adendum",
                                           "no_spk_baru"};
+  // A loan's first collateral record, as the core keeps it on the loan itself.
+  std::vector<std::string> first_collateral(b.loans.size());
+  for (const Collateral& col : b.collateral)
+    for (int li : col.loans)
+      if (first_collateral[static_cast<size_t>(li)].empty()) first_collateral[static_cast<size_t>(li)] = col.id;
+  const std::vector<Takeover> takeovers = Takeovers(b);
+  for (const auto& [id, li] : ForeclosedRecords(b, takeovers))
+    if (first_collateral[li].empty()) first_collateral[li] = id;
   Fill(c, conn, "kredit", [&](BulkInsert& ins) {
     for (size_t i = 0; i < b.loans.size(); ++i) {
       const Loan& l = b.loans[i];
@@ -494,20 +571,47 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
       Rng odd = root.Fork("kredit-langka", i);
       if (odd.Chance(30)) ins.Set("slik_kode_program_pemerintah", odd.Chance(500) ? "5" : "15");
       if (!cu.business && odd.Chance(30)) ins.Set("slik_kode_program_pemerintah", "22");
+      // The monthly report's debtor group and relation to the bank, from a stream of their own.
+      Rng rep = root.Fork("kredit-lapbul", i);
+      ins.Set("agunan_id1", first_collateral[i].empty() ? std::nullopt : std::optional<std::string>(first_collateral[i]))
+          .Set("bi_gol_debitur", rep.Chance(30) ? (rep.Chance(500) ? "871" : "") : "875")
+          .Set("kode_keterkaitan", rep.Chance(20) ? "1" : "2");
     }
   });
   int64_t trans_id = 0;
+  std::vector<const Takeover*> takeover_of(b.loans.size(), nullptr);
+  for (const Takeover& t : takeovers) takeover_of[t.loan] = &t;
   Fill(c, conn, "kretrans", [&](BulkInsert& ins) {
-    for (const Loan& l : b.loans) {
+    for (size_t i = 0; i < b.loans.size(); ++i) {
+      const Loan& l = b.loans[i];
+      // Every other written-off loan is booked with code 800, its interest arrears written off
+      // with it and collected back (900) with its recoveries; the others keep 810 and 910.
+      const bool code800 = i % 2 == 1;
+      Rng hb = root.Fork("kretrans-hapus", i);
+      int64_t bunga_hapus = 0;
       for (const LoanEvent& e : l.events) {
         int my = 0;
         std::string kode, ket;
+        int64_t bunga = e.bunga;
         switch (e.kind) {
           case EventKind::kDisburse: my = 100, kode = "100", ket = "REALISASI KREDIT"; break;
           case EventKind::kPay: my = 200, kode = "200", ket = "ANGSURAN KREDIT"; break;
           case EventKind::kPayoff: my = 300, kode = "300", ket = (trans_id % 3 == 0 ? "PLNS " : "PELUNASAN ") + std::string("KREDIT"); break;
-          case EventKind::kWriteOff: my = 810, kode = "810", ket = "HAPUS BUKU KREDIT"; break;
-          case EventKind::kRecovery: my = 910, kode = "910", ket = "PENERIMAAN KREDIT HAPUS BUKU"; break;
+          case EventKind::kWriteOff:
+            my = 810, kode = "810", ket = "HAPUS BUKU KREDIT";
+            if (code800) {
+              my = 800, kode = "800";
+              bunga = bunga_hapus = Round1000(e.pokok * hb.Range(3, 10) / 100);
+            }
+            break;
+          case EventKind::kRecovery:
+            my = 910, kode = "910", ket = "PENERIMAAN KREDIT HAPUS BUKU";
+            if (code800) {
+              my = 900, kode = "900";
+              bunga = Round1000(bunga_hapus * hb.Range(10, 60) / 100);
+              bunga_hapus -= bunga;
+            }
+            break;
           case EventKind::kHapusTagih:
             my = trans_id % 2 == 0 ? 93 : 930, kode = "930", ket = "HAPUS TAGIH";
             break;
@@ -522,10 +626,26 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
             .Set("my_kode_trans", my)
             .Set("kode_trans", kode)
             .Set("pokok", Money(e.pokok))
-            .Set("bunga", Money(e.bunga))
+            .Set("bunga", Money(bunga))
             .Set("denda", "0")
             .Set("keterangan", ket);
         if (e.kind == EventKind::kRestructure) ins.Set("no_spk_akhir", "SPK/" + l.no + "/ADD1");
+      }
+      if (const Takeover* t = takeover_of[i]) {
+        auto row = [&](int day, int code, int64_t pokok, const char* ket) {
+          ins.Row()
+              .Set("kretrans_id", ++trans_id)
+              .Set("no_rekening", l.no)
+              .Set("tgl_trans", FormatDate(day))
+              .Set("my_kode_trans", code)
+              .Set("kode_trans", std::to_string(code))
+              .Set("pokok", Money(pokok))
+              .Set("bunga", "0")
+              .Set("denda", "0")
+              .Set("keterangan", ket);
+        };
+        row(t->day, 700, t->pokok, "PENGAMBILALIHAN AGUNAN");
+        for (const auto& [day, amount] : t->repayments) row(day, 710, amount, "PENJUALAN AGUNAN DIAMBIL ALIH");
       }
     }
   });
@@ -539,9 +659,32 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
   });
 }
 
+// The values the monthly report counts a collateral record by: its legal binding by kind
+// (land "6" or "c", vehicles "5" or "h", pledges "a", a few unbound "z"), the market value, the
+// mortgage or fiduciary value, the blocked balance of a pledged account and the land's place.
+void CollateralValues(BulkInsert& ins, Rng r, const std::string& kind, int64_t value, const std::string& loan) {
+  const bool land = kind == "4" || kind == "5", vehicle = kind == "6" || kind == "7";
+  std::string ikatan = land ? (r.Chance(700) ? "6" : "c") : vehicle ? (r.Chance(700) ? "5" : "h") : "a";
+  if (r.Chance(30)) ikatan = "z";
+  ins.Set("ikatan_agunan", ikatan)
+      .Set("nilai_pasar_detail", Money(Round1000(value * r.Range(100, 130) / 100)))
+      .Set("nilai_apht_detail", land ? Money(value) : "0")
+      .Set("nilai_fidusia_detail", vehicle ? Money(value) : "0")
+      .Set("nilai_ayda_detail", "0")
+      .Set("saldo_blokir_dep_agunan", kind == "1" ? Money(value) : "0")
+      .Set("saldo_blokir_tab_agunan", kind == "2" ? Money(value) : "0")
+      .Set("norek_dep_agunan", kind == "1" || kind == "2" ? std::optional<std::string>("DEP-" + loan) : std::nullopt);
+  if (land) {
+    static const char* const kVillage[] = {"SARIHARJO", "CATURTUNGGAL", "WEDOMARTANI", "BANGUNTAPAN"};
+    ins.Set("tanah_desa", r.Pick(kVillage)).Set("tanah_kelurahan", r.Pick(kVillage)).Set("tanah_kabupaten", r.Pick(kPlace));
+  }
+}
+
 void LoadCollateral(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
   const Rng root(b.seed);
+  const std::vector<std::pair<std::string, size_t>> foreclosed = ForeclosedRecords(b, Takeovers(b));
+  const int long_loss = LongLossLoan(b);
   static const char* const kBind[] = {"b", "c", "e", "f", "h", "x"};
   static const char* const kProof[] = {"SHM", "SHM 123", "-", "BPKB", "SHGB"};
   static const char* const kAppraiser[] = {"TIDAK ADA", "n/a", "Kjpp 1"};
@@ -586,12 +729,42 @@ void LoadCollateral(Ctx& c, db::Conn& conn) {
       if (odd.Chance(20)) ins.Set("slik_status_agunan", odd.Chance(500) ? "02" : "L");
       if (shared && odd.Chance(200)) ins.Set("paripasu", "120");
       if (odd.Chance(20)) ins.Set("ikatan_agunan_detail", "z");
+      if (long_loss >= 0 && col.loans.size() == 1 && col.loans.front() == long_loss) {
+        ins.Set("ikatan_agunan_detail", "c").Set("nilai_agunan_penilai", "0").SetNull("penilai_independen");
+      }
+      CollateralValues(ins, root.Fork("agunan-lapbul", i), col.kind, col.value, first.no);
+    }
+    // The foreclosed loans' records the bank took over (land, bound by a mortgage).
+    for (const auto& [id, li] : foreclosed) {
+      const Loan& l = b.loans[li];
+      const int64_t value = Round1000(l.plafond * 3 / 2);
+      ins.Row()
+          .Set("agunan_id", id)
+          .Set("no_rekening_agunan", l.no)
+          .Set("no_rekening", l.no)
+          .Set("kode_kantor", b.offices[l.office])
+          .Set("tgl_register", FormatDate(l.start))
+          .Set("kode_jenis_agunan", "4")
+          .Set("ikatan_agunan_detail", "c")
+          .Set("jenis_pengikatan", "HAK TANGGUNGAN")
+          .Set("slik_status_agunan", "1")
+          .Set("deskripsi_ringkas", "AGUNAN DIAMBIL ALIH")
+          .Set("alamat_agunan", "JL. MERDEKA " + id)
+          .Set("dati2_lokasi_agunan", b.customers[l.customer].kota)
+          .Set("nilai_taksasi_detail", Money(value))
+          .Set("nilai_agunan", Money(value))
+          .Set("tgl_penilaian", FormatDate(l.start))
+          .Set("slik_status_paripasu", "T")
+          .Set("slik_status_joint", "T")
+          .Set("slik_diasuransikan", "T");
+      CollateralValues(ins, root.Fork("agunan-ayda", li), "4", value, l.no);
     }
   });
   Fill(c, conn, "kre_agunan_relasi", [&](BulkInsert& ins) {
     for (const Collateral& col : b.collateral) {
       for (int li : col.loans) ins.Row().Set("agunan_id", col.id).Set("no_rekening", b.loans[li].no);
     }
+    for (const auto& [id, li] : foreclosed) ins.Row().Set("agunan_id", id).Set("no_rekening", b.loans[li].no);
   });
   Fill(c, conn, "kre_data_agunan_trans", [&](BulkInsert& ins) {
     int64_t id = 0;
@@ -602,6 +775,75 @@ void LoadCollateral(Ctx& c, db::Conn& conn) {
       if (first.closed_day >= 0) {  // released when the loan was paid off
         ins.Row().Set("id_trans", ++id).Set("no_rekening", first.no).Set("agunan_id", col.id).Set("kode_trans", "02").Set("tgl_trans", FormatDate(first.closed_day));
       }
+    }
+  });
+}
+
+// What the monthly report's loan form reads beside the loans: fees amortised month by month
+// (100 at the start, 200 at each month end of the history), the reserves of restructured loans,
+// flat-rate differences on a few loans, the impairment method of the doubtful ones and the
+// product list.
+void LoadLoanAccruals(Ctx& c, db::Conn& conn) {
+  const Bank& b = c.bank;
+  const Rng root(b.seed);
+  auto months_between = [](int from, int to) {
+    const Civil a = CivilFromDays(from), z = CivilFromDays(to);
+    return (z.y - a.y) * 12 + (z.m - a.m);
+  };
+  Fill(c, conn, "kre_accru_kyd", [&](BulkInsert& ins) {
+    for (const Loan& l : b.loans) {
+      if (l.start > b.end_day) continue;
+      const int64_t provisi = Round1000(l.plafond / 100), biaya = Round1000(l.plafond / 200);
+      const int64_t adm = 50000;
+      ins.Row().Set("no_rekening", l.no).Set("tgl_trans", FormatDate(l.start)).Set("my_kode_trans", 100)
+          .Set("provisi", Money(provisi)).Set("adm_lainnya", Money(adm)).Set("adm_lainnya1", "0")
+          .Set("biaya", Money(biaya));
+      const int tenor = std::max(1, l.tenor);
+      int64_t done_p = 0, done_a = 0, done_b = 0;
+      for (int me : b.month_ends) {
+        if (me < l.start || (l.closed_day >= 0 && l.closed_day < me)) continue;
+        const int64_t k = std::min(tenor, months_between(l.start, me));
+        const int64_t p = provisi * k / tenor - done_p, a = adm * k / tenor - done_a, bi = biaya * k / tenor - done_b;
+        if (p == 0 && a == 0 && bi == 0) continue;
+        done_p += p, done_a += a, done_b += bi;
+        ins.Row().Set("no_rekening", l.no).Set("tgl_trans", FormatDate(me)).Set("my_kode_trans", 200)
+            .Set("provisi", Money(p)).Set("adm_lainnya", Money(a)).Set("adm_lainnya1", "0")
+            .Set("biaya", Money(bi));
+      }
+    }
+  });
+  Fill(c, conn, "kre_accru_kyd_cad_restruk", [&](BulkInsert& ins) {
+    for (const Loan& l : b.loans) {
+      for (const LoanEvent& e : l.events) {
+        if (e.kind != EventKind::kRestructure || e.day > b.end_day) continue;
+        const std::string deferred = Money(Round1000(l.plafond / 100));
+        ins.Row().Set("no_rekening", l.no).Set("tgl_trans", FormatDate(e.day)).Set("my_kode_trans", 100)
+            .Set("cad_restruk", Money(Round1000(l.plafond * 3 / 100))).Set("bunga_ditangguhkan", deferred)
+            .Set("bunga_kapitalisasi", deferred);
+        break;
+      }
+    }
+  });
+  Fill(c, conn, "kre_selisih_flat", [&](BulkInsert& ins) {
+    for (size_t i = 0; i < b.loans.size(); ++i) {
+      const Loan& l = b.loans[i];
+      Rng r = root.Fork("selisih-flat", i);
+      if (l.start > b.end_day || !r.Chance(30)) continue;
+      const int64_t up = r.Range(10, 90) * 1000;
+      ins.Row().Set("no_rekening", l.no).Set("tgl_trans", FormatDate(l.start)).Set("my_kode_trans", 100)
+          .Set("selisih", Money(up));
+      ins.Row().Set("no_rekening", l.no).Set("tgl_trans", FormatDate(std::max(l.start, b.month_ends.front())))
+          .Set("my_kode_trans", 200).Set("selisih", Money(up / 2000 * 1000));
+    }
+  });
+  Fill(c, conn, "ckpn_detail", [&](BulkInsert& ins) {
+    for (const Loan& l : b.loans) {
+      if (l.start > b.end_day) continue;
+      LoanWalker w(l);
+      const LoanDay& s = w.At(b.end_day);
+      if (!s.exists || s.balance <= 0 || s.kol < 3) continue;
+      ins.Row().Set("no_rekening", l.no).Set("tanggal_periode", FormatDate(b.end_day))
+          .Set("is_individu", l.plafond >= 100000000 ? 1 : 0);
     }
   });
 }
@@ -700,7 +942,7 @@ void LoadDepositHistories(Ctx& c, db::Conn& conn) {
 }
 
 // One loan-day row of the history or of a snapshot.
-void LoanDayRow(BulkInsert& ins, const Loan& l, const LoanDay& s, bool restructured) {
+void LoanDayRow(BulkInsert& ins, const Loan& l, const LoanDay& s, bool restructured, bool long_loss = false) {
   const int64_t bunga = s.instalments_due * (l.plafond * l.rate_bp / 120000 / 100 * 100);
   ins.Row()
       .Set("no_rekening", l.no)
@@ -718,7 +960,7 @@ void LoanDayRow(BulkInsert& ins, const Loan& l, const LoanDay& s, bool restructu
       .Set("hari_menunggak_bunga", s.dpd)
       .Set("jml_hari_pokok", s.dpd)
       .Set("jml_hari_bunga", s.dpd)
-      .Set("tgl_mulai_macet", s.bad_since >= 0 ? std::optional<std::string>(FormatDate(s.bad_since)) : std::nullopt)
+      .Set("tgl_mulai_macet", s.bad_since >= 0 ? std::optional<std::string>(FormatDate(long_loss ? kLongLossSince : s.bad_since)) : std::nullopt)
       .Set("plafond", Money(l.plafond))
       .Set("reschedulling", restructured ? 1 : 0)
       .Set("denda", "0")
@@ -734,15 +976,17 @@ void LoanDayRow(BulkInsert& ins, const Loan& l, const LoanDay& s, bool restructu
 // Daily history of the loans [from, to), on its own connection.
 void LoadLoanHistory(Ctx& c, db::Conn& conn, size_t from, size_t to) {
   const Bank& b = c.bank;
+  const int long_loss_loan = LongLossLoan(b);
   Fill(c, conn, "kredit_history", [&](BulkInsert& ins) {
     for (size_t i = from; i < to; ++i) {
       const Loan& l = b.loans[i];
       const bool restructured = HasEvent(l, EventKind::kRestructure);
+      const bool long_loss = static_cast<int>(i) == long_loss_loan;
       LoanWalker w(l);
       for (int d = std::max(b.start_day, l.start); d <= b.end_day; ++d) {
         const LoanDay& s = w.At(d);
         if (!s.exists) break;
-        LoanDayRow(ins, l, s, restructured);
+        LoanDayRow(ins, l, s, restructured, long_loss);
         ins.Set("tanggal", FormatDate(d));
       }
     }
@@ -751,13 +995,15 @@ void LoadLoanHistory(Ctx& c, db::Conn& conn, size_t from, size_t to) {
 
 void LoadLoanSnapshots(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
+  const int long_loss_loan = LongLossLoan(b);
   for (int day : b.month_ends) {
     Fill(c, conn, "kredit_" + Yymmdd(day), [&](BulkInsert& ins) {
-      for (const Loan& l : b.loans) {
+      for (size_t i = 0; i < b.loans.size(); ++i) {
+        const Loan& l = b.loans[i];
         if (l.start > day) continue;
         LoanWalker w(l);
         const LoanDay& s = w.At(day);
-        if (s.exists) LoanDayRow(ins, l, s, HasEvent(l, EventKind::kRestructure));
+        if (s.exists) LoanDayRow(ins, l, s, HasEvent(l, EventKind::kRestructure), static_cast<int>(i) == long_loss_loan);
       }
     });
   }
@@ -1084,6 +1330,7 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
         {"nasabah", [&](db::Conn& c) { LoadCustomers(ctx, c); }},
         {"kredit dan transaksi kredit", [&](db::Conn& c) { LoadLoans(ctx, c); }},
         {"agunan", [&](db::Conn& c) { LoadCollateral(ctx, c); }},
+        {"akrual kredit", [&](db::Conn& c) { LoadLoanAccruals(ctx, c); }},
         {"tabungan dan deposito", [&](db::Conn& c) { LoadSavings(ctx, c); }},
         {"riwayat tabungan dan deposito", [&](db::Conn& c) { LoadDepositHistories(ctx, c); }},
         {"snapshot kredit", [&](db::Conn& c) { LoadLoanSnapshots(ctx, c); }},

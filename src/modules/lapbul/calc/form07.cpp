@@ -103,20 +103,27 @@ void HitungForm07Task(const Job& job) {
     };
     const std::string own = col("no_rekening_agunan");
     const std::string rel = has_rel ? "r.no_rekening" : "NULL";
-    std::string ikatan_on;
-    for (const char* c : {"ikatan_agunan_detail", "ikatan_agunan"})
-      if (col(c) != "NULL")
-        ikatan_on += (ikatan_on.empty() ? "" : " OR ") + std::string("b.kode_ikatan_hukum = ") + col(c);
+    // One binding lookup per column, the detail first: a single join matching either column
+    // gave a record whose two bindings are both known two rows, and its account one share more.
+    std::string ayda, ikatan_joins;
+    if (has_ikatan) {
+      int k = 0;
+      for (const char* c : {"ikatan_agunan_detail", "ikatan_agunan"}) {
+        if (col(c) == "NULL") continue;
+        const std::string b = "b" + std::to_string(k++);
+        ayda += (ayda.empty() ? "" : ", ") + b + ".sandi_ayda_ojk";
+        ikatan_joins += " LEFT JOIN " + db::QuoteIdent(m, "kre_kode_ikatan_hukum_agunan") + " " + b +
+                        " ON " + b + ".kode_ikatan_hukum = " + col(c);
+      }
+    }
     std::string sql = "SELECT COALESCE(NULLIF(" + rel + ", ''), " + own + "), a.agunan_id, " +
                       col("alamat_agunan") + ", " + col("slik_alamat_agunan") + ", " +
                       col("deskripsi_ringkas") + ", " +
-                      (has_ikatan && !ikatan_on.empty() ? "b.sandi_ayda_ojk" : "NULL") + ", " +
+                      (ayda.empty() ? "NULL" : "COALESCE(" + ayda + ")") + ", " +
                       col("nilai_ayda_detail") + " FROM " + db::QuoteIdent(m, "kre_agunan") + " a";
     if (has_rel)
       sql += " LEFT JOIN " + db::QuoteIdent(m, "kre_agunan_relasi") + " r ON r.agunan_id = a.agunan_id";
-    if (has_ikatan && !ikatan_on.empty())
-      sql += " LEFT JOIN " + db::QuoteIdent(m, "kre_kode_ikatan_hukum_agunan") + " b ON (" +
-             ikatan_on + ")";
+    sql += ikatan_joins;
     sql += " WHERE COALESCE(" + rel + ", '') <> '' OR COALESCE(" + own + ", '') <> '' ORDER BY 1, 2";
     Each(job, sql, {}, [&](const db::Row& r) {
       const std::string no = Txt(r, 0);

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# LAPBUL loan forms benchmark on a generated demo bank (generation 2, made once into
+# rovalt_bench_lapbul_loans unless it exists; --scale large by default, ROVALT_BENCH_SCALE to
+# change, ROVALT_BENCH_FRESH=1 to make it anew). Report 202512_0 is created through the register;
+# then:
+# - the reference: eight Form 06 columns (quality by CASE) of the month end's active loans of
+#   kredit_history written by the server with one INSERT ... SELECT into a scratch copy of Form
+#   06, the median of 3 after one warm-up;
+# - Forms 06, 061, 15 and 07, each in a process of its own (cold program caches) in that order
+#   (06_1 reads the published Form 06): time, rows, pairs, the server's Com_select / Com_insert
+#   during the run, the most statements running at once, peak memory growth.
+# Targets: Form 06 at most 2x the reference per row; statements that grow with pairs and offices,
+# not accounts (here: fewer statements than rows written, which a query per account could not
+# give); memory growth at most 128 MiB;
+# at most 8 pairs at once (at most 17 statements at once: a read and a write per pair and the
+# coordinator). Com_* are global counters of the server: other sessions on it are counted too.
+# Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${ROVALT_BUILD:-$ROOT/build}"
+BIN="$BUILD/bench/bench_lapbul_loan_forms"
+GEN="$BUILD/tools/demo-bank/demo-bank"
+[ -x "$BIN" ] && [ -x "$GEN" ] || { echo "build first: $BIN or $GEN missing" >&2; exit 1; }
+: "${ROVALT_TEST_DB_HOST:?set ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD as scripts/test.sh does}"
+: "${ROVALT_TEST_DB_PORT:?}" "${ROVALT_TEST_DB_USER:?}" "${ROVALT_TEST_DB_PASSWORD:?}"
+export ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_DB_PASSWORD
+DB="${ROVALT_BENCH_DB:-rovalt_bench_lapbul_loans}"
+export ROVALT_BENCH_DB="$DB"
+CLIENT="$(command -v mariadb || command -v mysql)"
+MYSQL=("$CLIENT" -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TEST_DB_USER"
+       "-p$ROVALT_TEST_DB_PASSWORD")
+
+# The generator keeps its users' passwords in its working folder: a throw-away one.
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+if [ "${ROVALT_BENCH_FRESH:-0}" = 1 ] || ! "${MYSQL[@]}" -e "USE \`$DB\`" 2>/dev/null; then
+  (cd "$WORK" && "$GEN" --scale "${ROVALT_BENCH_SCALE:-large}" --generation 2 --rebuild \
+    --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" --user "$ROVALT_TEST_DB_USER" \
+    --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" --sys-db "${DB}_sys" | tail -1)
+fi
+"$BIN" setup
+fig() { sed -n "s/^$1=//p" "$2"; }
+OFFICES=$("${MYSQL[@]}" -N -e "SELECT COUNT(DISTINCT sandi_cabang) FROM \`$DB\`.app_kode_kantor")
+LOANS=$("${MYSQL[@]}" -N -e "SELECT COUNT(*) FROM \`$DB\`.kredit")
+
+"$BIN" reference | tee "$WORK/ref.txt" | grep -Ev '^[a-z_]+='
+status=0
+for code in 06 061 15 07; do
+  "$BIN" form "$code" | tee "$WORK/$code.txt" | grep -Ev '^[a-z_]+=' || status=1
+done
+awk -v ref="$(fig reference_s "$WORK/ref.txt")" -v refrows="$(fig reference_rows "$WORK/ref.txt")" \
+    -v s06="$(fig seconds "$WORK/06.txt")" -v r06="$(fig rows "$WORK/06.txt")" \
+    -v offices="$OFFICES" -v loans="$LOANS" \
+    -v stm="$(for c in 06 061 15 07; do printf '%s:%s:%s:%s:%s:%s:%s ' "$c" \
+              "$(fig com_select "$WORK/$c.txt")" "$(fig com_insert "$WORK/$c.txt")" \
+              "$(fig pairs "$WORK/$c.txt")" "$(fig growth_kib "$WORK/$c.txt")" \
+              "$(fig busiest "$WORK/$c.txt")" "$(fig rows "$WORK/$c.txt")"; done)" 'BEGIN {
+  ok = "tercapai"; no = "TIDAK"
+  pr = refrows > 0 ? ref / refrows : 0; pf = r06 > 0 ? s06 / r06 : 0
+  printf "kantor %d, rekening kredit %d\n", offices, loans
+  x = pr > 0 ? pf / pr : 0
+  printf "Form 06 per baris: %.2f us, acuan %.2f us = %.2fx (target <= 2x: %s)\n",
+         pf * 1e6, pr * 1e6, x, ((pr > 0 && pf <= 2 * pr) ? ok : no)
+  n = split(stm, forms, " ")
+  for (i = 1; i <= n; i++) {
+    split(forms[i], f, ":")
+    pairs = (f[4] < 0) ? 1 : f[4]; statements = f[2] + f[3]
+    printf "Form %-3s: %d pernyataan (%d SELECT, %d INSERT) untuk %d kombinasi, %d baris (target < baris: %s); ", \
+           f[1], statements, f[2], f[3], pairs, f[7], ((statements < f[7]) ? ok : no)
+    printf "memori +%.1f MiB (target <= 128 MiB: %s); paling banyak %d bersamaan (target <= 17: %s)\n",
+           f[5] / 1024, ((f[5] <= 131072) ? ok : no), f[6], ((f[6] <= 17) ? ok : no)
+  }
+}'
+exit "$status"

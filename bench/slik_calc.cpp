@@ -1,0 +1,163 @@
+// SLIK calculation benchmark (driven by slik_calc.sh) on a generated demo bank: report 202512_0
+// made when missing, its working tables prepared and the core's codes normalised once, then the
+// "PerhitunganSlik" step run with the given worker count. Prints the step's phases as the
+// progress store shows them (the first moment each message appears), the rows of every segment,
+// the stream's counters, the process's memory before and at its peak, and the whole time per
+// segment row and per 1,000 accounts, with the step's own count lines.
+//   run <main-db> <workers> [prepare]   "prepare": TablePrep and UpdateDefault first
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spdlog/sinks/null_sink.h>
+
+#include "bench_env.h"
+#include "modules/slik/pipeline/perhitungan_worker.h"
+#include "modules/slik/pipeline/tableprep_worker.h"
+#include "modules/slik/pipeline/update_default_worker.h"
+#include "modules/slik/pipeline/worker_service.h"
+#include "modules/slik/slik_service.h"
+#include "pkg/database/database.h"
+#include "pkg/logger/logger.h"
+#include "pkg/utils/error.h"
+
+namespace {
+
+using namespace rovalt;
+using namespace rovalt::bench;
+
+struct BankSettings : service::SysParamGetter {
+  std::map<std::string, std::string> values;
+  std::string Get(const std::string& key) override {
+    auto it = values.find(key);
+    return it == values.end() ? "" : it->second;
+  }
+};
+
+constexpr const char* kSegments[] = {"d01", "d02", "f01", "f06", "p01", "a01", "m01", "k01"};
+
+// Runs `code` to its end, printing each new progress message with the seconds since the start.
+progress::ProgressState RunStep(slik::pipeline::WorkerService& runner, const std::string& code,
+                                bool phases, double& seconds) {
+  runner.Start(code, "202512", "202512_0", "YA", {});
+  const auto t0 = Clock::now();
+  std::string last;
+  auto note = [&] {
+    const progress::ProgressState st = runner.store().Get(code);
+    if (phases && st.message != last) {
+      std::printf("  %7.2f s  %3d %%  %s\n", Seconds(t0), st.progress, st.message.c_str());
+      last = st.message;
+    }
+  };
+  while (runner.IsRunning(code)) {
+    note();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  seconds = Seconds(t0);
+  note();
+  return runner.store().Get(code);
+}
+
+int Run(const std::string& main_db, int workers, bool prepare) {
+  auto pool = db::Pool::Create(Account(main_db));
+  BankSettings settings;
+  for (const auto& row :
+       pool->Query("SELECT keyname, keyvalue FROM `" + main_db + "_sys`.sys_mysysid").rows)
+    if (row[0]) settings.values[*row[0]] = row[1].value_or("");
+  const std::string rep = main_db + "_pelaporan";
+  pool->Exec("CREATE TABLE IF NOT EXISTS status_pelaporan" + std::string(kRegisterTable));
+  pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(rep));
+  pool->Exec("CREATE TABLE IF NOT EXISTS " + db::QuoteIdent(rep, "status_pelaporan") +
+             kRegisterTable);
+  logger::Get()->sinks().clear();
+  logger::Get()->sinks().push_back(std::make_shared<spdlog::sinks::null_sink_mt>());
+
+  if (pool->Query("SELECT 1 FROM status_pelaporan WHERE kode_laporan = 'SLIK' AND prefix_table = "
+                  "'202512_0'")
+          .rows.empty()) {
+    slik::SlikService service(pool, settings, main_db);
+    slik::CreateLaporanRequest req;
+    req.tahun = "2025";
+    req.bulan = "12";
+    req.kode_laporan = "SLIK";
+    req.jenis_pelaporan = "0";
+    req.dibuat_oleh = "bench";
+    req.duplikasi_data = "tidak";
+    service.CreateLaporan(Context(), req);
+    prepare = true;
+  }
+
+  slik::pipeline::WorkerService runner(pool, settings, main_db);
+  runner.AddStep(slik::pipeline::kTablePrepCode, slik::pipeline::NewTablePrepWorker, true);
+  runner.AddStep("UpdateDefault", slik::pipeline::NewUpdateDefaultWorker, false);
+  runner.AddStep(
+      slik::pipeline::kPerhitunganCode,
+      [&](const slik::pipeline::StepArgs& a) {
+        auto w = std::make_unique<slik::pipeline::PerhitunganWorker>(a, runner.function_slik());
+        w->SetWorkers(workers);
+        return w;
+      },
+      true);
+
+  double secs = 0;
+  if (prepare) {
+    for (const char* step : {slik::pipeline::kTablePrepCode, "UpdateDefault"}) {
+      const auto st = RunStep(runner, step, false, secs);
+      std::printf("%s: %s (%.1f s)\n", step, st.status.c_str(), secs);
+      if (st.status != "done") {
+        std::printf("  %s\n", st.message.c_str());
+        return 1;
+      }
+    }
+  }
+  const int64_t accounts = std::stoll(
+      *pool->Query("SELECT COUNT(*) FROM " + db::QuoteIdent(rep, "202512_0_slik_nomi")).rows[0][0]);
+
+  const long rss_before = RssKiB();
+  std::printf("PerhitunganSlik, %d workers, %lld accounts in the nominative:\n", workers,
+              static_cast<long long>(accounts));
+  const auto st = RunStep(runner, slik::pipeline::kPerhitunganCode, true, secs);
+  const long peak = PeakRssKiB();
+  std::printf("status %s: %s\n", st.status.c_str(), st.message.c_str());
+
+  int64_t rows = 0;
+  std::string per_segment;
+  for (const char* seg : kSegments) {
+    const auto n = std::stoll(*pool->Query("SELECT COUNT(*) FROM " +
+                                           db::QuoteIdent(rep, std::string("202512_0_slik_") + seg))
+                                   .rows[0][0]);
+    rows += n;
+    per_segment += std::string(" ") + seg + "=" + std::to_string(n);
+  }
+  std::printf("rows:%s (all %lld)\n", per_segment.c_str(), static_cast<long long>(rows));
+  // The step's own counts (the stream's reads, exclusions, rows stored per segment).
+  for (const std::string& line : st.logs)
+    if (line.find("📊") != std::string::npos) std::printf("  %s\n", line.c_str());
+  std::printf("RSS before %.1f MiB, peak %.1f MiB (the process's peak; with \"prepare\" its steps too)\n",
+              rss_before / 1024.0, peak / 1024.0);
+  std::printf("RESULT workers=%d seconds=%.3f rows=%lld accounts=%lld us_per_row=%.1f "
+              "s_per_1000_accounts=%.3f peak_above_start_mib=%.1f\n",
+              workers, secs, static_cast<long long>(rows), static_cast<long long>(accounts),
+              rows ? secs * 1e6 / static_cast<double>(rows) : 0.0,
+              accounts ? secs * 1000.0 / static_cast<double>(accounts) : 0.0,
+              (peak - rss_before) / 1024.0);
+  return st.status == "done" ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    if (argc >= 4 && std::string(argv[1]) == "run")
+      return Run(argv[2], std::atoi(argv[3]), argc >= 5 && std::string(argv[4]) == "prepare");
+    std::cerr << "usage: bench_slik_calc run <main-db> <workers> [prepare]\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "bench_slik_calc: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -43,9 +43,11 @@ TEST_F(LapbulSchedule, KeysRunInOrderAndFailuresAreNamed) {
     ADD_FAILURE() << "no failure";
   } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()),
-              "perhitungan LAPBUL periode 202512: 14 form gagal (05, 06, 061, 07, 08, 11, 12, 13, "
-              "15, 17, 0007, 0015, 0016, updatedata)");
+              "perhitungan LAPBUL periode 202512: 13 form gagal (05, 06, 061, 07, 08, 11, 12, 13, "
+              "15, 17, 0007, 0015, 0016)");
   }
+  // The run ends with the update-data pipeline, which finishes even over the failed forms.
+  EXPECT_EQ(worker_->GetProgress("updatedata").status, "done");
   EXPECT_EQ(ran, (std::vector<std::string>{
                      "01@202512_0@202512", "011@202512_0@202512", "02@202512_0@202512",
                      "09@202512_0@202512", "09_1@202512_0@202512", "10@202512_0@202512",

@@ -126,10 +126,11 @@ TEST_F(LapbulWorker, CodesWithoutCalculatorEndErrorAndLeaveTablesAlone) {
   Exec("INSERT INTO `" + rep_ + "`.`202511_0_lbi_2018_06_1` (sandi_kantor, keterangan) VALUES "
        "('001', 'isi lama')");
   const std::string before = Checksums("202511_0");
-  const char* codes[] = {"05", "08",   "11",    "12",   "13",
-                         "17", "0007", "00_15", "0016", "updateData"};
-  const char* canonical[] = {"05", "08", "11", "12", "13",
-                             "17", "0007", "0015", "0016", "updatedata"};
+  // Every code has its calculator now; a parallel code whose pair calculator is taken away
+  // stands for one that has none.
+  worker_->SetPairCalculator("0016", nullptr);
+  const char* codes[] = {"0016"};
+  const char* canonical[] = {"0016"};
   for (size_t i = 0; i < std::size(codes); ++i) {
     const std::string code = lapbul::NormalizeLapbulFormCode(codes[i]);
     LReply r = Start(codes[i]);
@@ -240,6 +241,8 @@ TEST_F(LapbulWorker, ParallelRunBoundsItsPairsAndCountsFailures) {
   std::atomic<int> now{0}, peak{0}, calls{0};
   std::mutex seen_mu;
   std::set<std::string> seen;
+  // The stand-in offices write nothing: the form's closing clean-ups have nothing to work on.
+  worker_->SetRunHooks("0016", {});
   worker_->SetPairCalculator("0016", [&](const lapbul::Job&, const std::string& k,
                                          const std::string& p) {
     const int cur = ++now;

@@ -8,11 +8,14 @@
 #include <thread>
 
 #include "modules/common/audit_service.h"
+#include "modules/lapbul/calc/asset_forms.h"
+#include "modules/lapbul/calc/deposit_forms.h"
 #include "modules/lapbul/calc/frame.h"
 #include "modules/lapbul/calc/loan_forms.h"
 #include "modules/lapbul/forms_ledger.h"
 #include "modules/lapbul/forms_position.h"
 #include "modules/lapbul/forms_tks.h"
+#include "modules/lapbul/update_data/update_data.h"
 #include "modules/lapbul/worker_helper.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
@@ -65,12 +68,6 @@ constexpr Placeholder kPlaceholders[] = {
      "✅ Form 18 masih dalam tahap pengembangan"},
     {"19", "Menyiapkan Form 19 (Perbedaan Kualitas Aset Produktif)...",
      "Memeriksa selisih kualitas aset...", "✅ Form 19 masih dalam tahap pengembangan"},
-};
-
-// Calculators that this version does not carry yet: the account-level forms and the update-data
-// pipeline. Each entry is replaced where its calculator lands.
-constexpr const char* kNotBuilt[] = {
-    "05", "08", "12", "13", "17", "0007", "0015", "updatedata",
 };
 
 std::string Lower(std::string s) {
@@ -293,11 +290,10 @@ WorkerService::WorkerService(std::shared_ptr<TargetHolder> target)
   calculators_["14"] = HitungForm14;
   calculators_["0008"] = HitungForm0008;
   calculators_["0018"] = HitungForm0018;
-  for (const char* code : kNotBuilt) {
-    const std::string c = code;
-    calculators_[c] = [c](const Job&) { throw Error(NotBuilt(c)); };
-  }
+  calculators_["updatedata"] = [](const Job& job) { update_data::HitungUpdateDataTask(job); };
   calc::InstallLoanForms(*this);
+  calc::InstallAssetForms(*this);
+  calc::InstallDepositForms(*this);
 }
 
 WorkerService::~WorkerService() {
@@ -688,6 +684,7 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     if (job.code == "15")
       try_exec("UPDATE " + work + " SET tgk_bunga = GREATEST(0, tgk_bunga_hapus_buku - "
                "tgk_bunga_akum_tertagih + tgk_bunga_akum_tamb_bunga)");
+    if (hooks.finish) hooks.finish(job);
     Publish(job, *form, table, work, work_name);
     ROVALT_LOG("✅ [LAPBUL Form {}] Semua {} kombinasi berhasil diselesaikan dalam {}", job.code, n,
                Elapsed(started));

@@ -151,9 +151,12 @@ class WorkerService {
   // Run-wide steps of a parallel code around its pairs (its lookup caches): `before` after the
   // period and the pairs are known, `after` once the pairs have ended, whatever their outcome.
   // A throwing `before` ends the run "error" with the table untouched.
+  // `finish` runs once every pair has succeeded, before the rows are published, on the work
+  // table (Job::write_table); a throwing `finish` ends the run "error" with the form untouched.
   struct RunHooks {
     std::function<void(const Job&)> before;
     std::function<void(const Job&)> after;
+    std::function<void(const Job&)> finish;
   };
   void SetRunHooks(const std::string& code, RunHooks hooks);
 

@@ -1,0 +1,395 @@
+#include "modules/lapbul/calc/form0016.h"
+
+#include <cstdio>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+
+#include "modules/lapbul/calc/asset_common.h"
+#include "modules/lapbul/calc/form06_cache.h"
+#include "modules/lapbul/calc/frame.h"
+#include "modules/lapbul/worker_helper.h"
+#include "modules/lapbul/worker_service.h"
+#include "pkg/logger/logger.h"
+#include "pkg/utils/error.h"
+#include "pkg/utils/global_helper.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::lapbul::calc {
+namespace {
+
+constexpr const char* kZeros12 = "000000000000";
+constexpr const char* kZeros17 = "00000000000000000";
+constexpr size_t kBatch = 500;
+
+std::string Trimmed(const std::string& s) { return std::string(utils::TrimSpace(s)); }
+
+std::string Relation(const std::string& r) { return r == "1" || r == "12" ? "12" : "20"; }
+
+// Reads `sql`; a core without the source table or database gives no rows.
+void ReadSource(const Job& job, const std::string& sql, const std::vector<db::Value>& args,
+                const std::function<void(const db::Row&)>& f) {
+  ReadRows(job, sql, args, f, true, "Gagal membaca sumber Form 00_16: ");
+}
+
+struct LastMonth {
+  std::string npwp, no_telp;
+};
+
+}  // namespace
+
+const std::vector<std::string>& Form0016ColumnNames() {
+  static const std::vector<std::string> kCols = {
+      "flag_detail", "id_pihak_lawan", "alamat", "jenis_identitas", "no_identitas",
+      "jenis_kelamin", "nama", "npwp", "kewarganegaraan", "negara", "jenis_kegiatan_usaha",
+      "hub_dengan_pelapor", "gol_pihak_lawan", "lembaga_pemeringkat", "peringkat",
+      "tgl_pemeringkatan", "tgl_lahir", "kab_kota", "id_group", "nama_group", "no_telp"};
+  return kCols;
+}
+
+std::string Form0016Identifier(const Form0016Settings& s, const Customer0016& c) {
+  if (c.nasabah_id.empty()) return "";
+  if (s.id_from_slik && !c.no_cif_slik.empty()) return CleanTextNum(c.no_cif_slik);
+  return CleanTextNum(c.nasabah_id);
+}
+
+std::vector<db::Value> DeriveForm0016Customer(const Form0016Settings& s, const Customer0016& c,
+                                              const std::string& identifier,
+                                              const std::string& default_regency,
+                                              const std::map<std::string, std::string>& groups) {
+  std::string gol = s.gol_from_nasabah && !c.gol.empty() ? c.gol : c.gol_rekening;
+  if (gol.empty() && s.fill_ins) gol = "875";
+  std::string no_identitas, jenis_identitas, birth;
+  db::Value sex = db::Null{};
+  if (c.jenis_debitur != "1") {
+    no_identitas = CleanTextNum(c.no_id);
+    if (no_identitas.empty() && s.fill_ins) no_identitas = kZeros12;
+    const std::string core = Trimmed(c.jenis_id), slik = Trimmed(c.slik_jenis_id);
+    if (core == "6" && s.konversi_6_4) jenis_identitas = "4";
+    else if (s.jenis_id_slik) jenis_identitas = slik.empty() ? "1" : slik;
+    else if (core == "4") jenis_identitas = "2";
+    else jenis_identitas = core.empty() ? "1" : core;
+    if (jenis_identitas != "1" && jenis_identitas != "2" && jenis_identitas != "3" &&
+        jenis_identitas != "4")
+      jenis_identitas = "1";
+    sex = std::string(EqualFold(c.jenis_kelamin, "P") ? "2" : "1");
+    birth = c.tgllahir.empty() ? "19000101" : NormalizeDate(c.tgllahir).value_or("");
+  } else {
+    no_identitas = s.has_pemegang_usaha && !c.no_id_pemegang_usaha.empty()
+                       ? CleanTextNum(c.no_id_pemegang_usaha)
+                       : CleanTextNum(c.no_id);
+    jenis_identitas = "1";
+    birth = "19000101";
+  }
+  std::string npwp = CleanDigitsOnly(c.npwp);
+  if (npwp.empty()) npwp = CleanDigitsOnly(c.no_id);
+  if (s.fill_ins && npwp.size() < 16) npwp = kZeros17;
+  const bool usaha = gol == "600" || gol == "601" || gol == "700" || gol == "701" || gol == "901";
+  db::Value rating = db::Null{};
+  if (c.tanggal_pemeringkat)
+    if (auto d = NormalizeDate(*c.tanggal_pemeringkat)) rating = IsoFromYmd(*d);
+  std::string kab = s.kab_from_slik && !c.slik_kota.empty() ? c.slik_kota : c.kota_kab;
+  if (kab.empty()) kab = default_regency;
+  std::string id_group, nama_group = c.nama_group;
+  if (s.group_from_kode)
+    if (auto it = groups.find(c.nasabah_id); it != groups.end()) id_group = nama_group = it->second;
+  std::string tel = CleanTextNum(c.telpon);
+  if (tel.empty()) tel = CleanTextNum(c.hp);
+  if (tel.empty()) tel = "0";
+  std::string alamat = Trimmed(c.alamat);
+  if (alamat.empty()) alamat = "alamat";
+  return {std::string("D01"), identifier, CutUtf8(alamat, 150), jenis_identitas, no_identitas,
+          sex, Trimmed(c.nama), npwp, std::string("ID"), std::string("ID"),
+          std::string(usaha ? "1" : ""), Relation(c.keterkaitan), gol, std::string("9"),
+          std::string(), rating, DateValue(birth), kab, id_group, nama_group, CutUtf8(tel, 15)};
+}
+
+void FlushBatchForm0016(const Job& job, const std::string& table,
+                        const std::vector<std::vector<db::Value>>& rows) {
+  if (rows.empty()) return;
+  const auto& cols = Form0016ColumnNames();
+  std::string sql = "INSERT INTO " + table + " (";
+  std::string group = "(";
+  std::string update;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    sql += (i ? ", " : "") + db::QuoteIdent(cols[i]);
+    group += i ? ",?" : "?";
+    if (i >= 2)
+      update += (update.empty() ? "" : ", ") + db::QuoteIdent(cols[i]) + " = VALUES(" +
+                db::QuoteIdent(cols[i]) + ")";
+  }
+  group += ")";
+  sql += ") VALUES ";
+  std::vector<db::Value> args;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    sql += (r ? "," : "") + group;
+    args.insert(args.end(), rows[r].begin(), rows[r].end());
+  }
+  sql += " ON DUPLICATE KEY UPDATE " + update;
+  // Offices running at once meet on the unique key: a deadlock or lock wait is theirs, not the
+  // batch's, and the batch is sent again.
+  for (int attempt = 0;; ++attempt) {
+    try {
+      BoundConn c = job.Acquire();
+      c->Exec(sql, args);
+      return;
+    } catch (const db::DbError& e) {
+      job.ctx.Check();
+      const bool lock = e.code() == db::kErrLockDeadlock || e.code() == db::kErrLockWaitTimeout;
+      if (!lock || attempt >= 3) throw Error(std::string("flushBatchForm0016 error: ") + e.what());
+      ROVALT_LOG("⚠️ [LAPBUL Form 0016] Batch bentrok kunci ({}), diulang ({}/3)", e.code(),
+                 attempt + 1);
+    } catch (const std::exception& e) {
+      job.ctx.Check();
+      throw Error(std::string("flushBatchForm0016 error: ") + e.what());
+    }
+  }
+}
+
+void CleanUpForm0016(const Job& job, const std::string& table) {
+  BoundConn c = job.Acquire();
+  // "Equals 0 as a number" without converting texts, which strict mode refuses in an UPDATE: a
+  // value is non-zero when its leading number has a non-zero digit.
+  c->Exec("UPDATE " + table +
+          " SET jenis_kelamin = NULL WHERE COALESCE(gol_pihak_lawan, '') NOT IN ('874', '875') OR "
+          "jenis_kelamin IS NULL OR jenis_kelamin NOT REGEXP "
+          "'^[[:space:]]*[-+]?[0-9]*[.]?[0-9]*[1-9]'");
+  c->Exec("UPDATE " + table +
+          " SET tgl_lahir = NULL WHERE tgl_lahir IN ('1900-01-01', '19000101') AND "
+          "COALESCE(gol_pihak_lawan, '') NOT IN ('874', '875')");
+  c->Exec("UPDATE " + table +
+          " SET tgl_pemeringkatan = NULL WHERE tgl_pemeringkatan IN ('1899-12-30', '18991230')");
+}
+
+std::string Form0016LastMonthTable(const std::string& periode, const std::string& prefix) {
+  const EndOfMonth eom = ParseEndOfMonth(periode);
+  const int year = eom.month == 1 ? eom.year - 1 : eom.year;
+  const int month = eom.month == 1 ? 12 : eom.month - 1;
+  const std::string p(utils::TrimSpace(periode));
+  const std::string kind = prefix.compare(0, p.size(), p) == 0 && prefix.size() > p.size()
+                               ? prefix.substr(p.size())
+                               : "_0";
+  char ym[16];
+  std::snprintf(ym, sizeof ym, "%04d%02d", year, month);
+  return std::string(ym) + kind + "_lbi_2018_00_16";
+}
+
+void HitungForm0016PerKantor(const Job& job, const std::string& office) {
+  const EndOfMonth eom = ParseEndOfMonth(job.periode);
+  CheckPrefix(job.prefix);
+  if (job.write_table.empty()) throw Error("tabel kerja Form 00_16 belum disiapkan");
+  const Target& t = *job.target;
+  const std::string& m = t.main_name;
+  db::Pool& pool = *t.pool;
+
+  Form0016Settings s;
+  if (job.sysparam) {
+    s.id_from_slik = IsYa(Setting(job, "APP_SETTING_ID_PIHAK_LAWAN_DARI_NO_CIF_SLIK"), true);
+    s.konversi_6_4 = IsYa(Setting(job, "APP_FORM_16_JENIS_ID_KONVERSI_6_KE_4"), true);
+    s.jenis_id_slik =
+        !EqualFold(utils::TrimSpace(Setting(job, "APP_SETTING_FORM_16_JENIS_ID_DARI_SLIK")), "TIDAK");
+    s.gol_from_nasabah = IsYa(Setting(job, "LBI_SETTING_GOL_DEBITUR_DARI_NASABAH"), true);
+    s.kab_from_slik = IsYa(Setting(job, "APP_SETTING_KAB_KOTA_FORM_00_16_DARI_FIELD_SLIK"), true);
+    std::string manip = Setting(job, "LBI_MANIPULASI_FORM_00_16");
+    if (manip.empty()) manip = Setting(job, "LBI_MANIPULASI_FORM_0016");
+    s.fill_ins = IsYa(manip, true);
+    s.group_from_kode = IsYa(Setting(job, "APP_SETTING_NAMA_GROUP_FORM_00_16_DARI_KODE_KELOMPOK"));
+  }
+  const std::string metode = Setting(job, "LBI_METODE_PERHITUNGAN");
+  const bool gen2 = utils::IsQXBGen2(t.pool, m, {Setting(job, "LBI_VARIAN_QXB"),
+                                                 Setting(job, "SYS_KODE_VARIAN_QXB"),
+                                                 Setting(job, "OBX_VARIAN_QXB")});
+  s.has_pemegang_usaha = CheckColumnExists(job.ctx, pool, m, "nasabah", "no_id_pemegang_usaha");
+
+  std::set<std::string> seen;
+  {
+    BoundConn c = job.Acquire();
+    EachRow(*c, "SELECT id_pihak_lawan FROM " + job.write_table + " WHERE id_pihak_lawan <> ''", {},
+            [&](const db::Row& r) {
+              if (r[0]) seen.insert(*r[0]);
+            });
+  }
+  std::map<std::string, std::string> groups;
+  if (CheckColumnExists(job.ctx, pool, m, "kredit", "kode_kelompok_debitur"))
+    ReadSource(job,
+               "SELECT nasabah_id, MIN(kode_kelompok_debitur) FROM " + db::QuoteIdent(m, "kredit") +
+                   " WHERE kode_kelompok_debitur <> '' GROUP BY nasabah_id",
+               {}, [&](const db::Row& r) {
+                 if (r[0] && r[1]) groups[*r[0]] = *r[1];
+               });
+  std::string regency;
+  {
+    const std::string f00 = job.prefix + "_lbi_2018_00";
+    const bool by_id = CheckColumnExists(job.ctx, pool, t.reporting_name, f00, "id");
+    ReadSource(job,
+               "SELECT dati_II_bpr FROM " + db::QuoteIdent(t.reporting_name, f00) +
+                   (by_id ? " ORDER BY id" : "") + " LIMIT 1",
+               {}, [&](const db::Row& r) { regency = Trimmed(Cell(r, 0)); });
+    if (regency.empty()) regency = "9999";
+  }
+
+  // The office's customers: their own office code, or one that maps to the office.
+  const std::string kantor = db::QuoteIdent(m, "app_kode_kantor");
+  auto nas = [&](const std::vector<std::string>& cols, const char* fallback) {
+    return ColumnOrConst(job, m, "nasabah", "n", cols, fallback);
+  };
+  const std::string nas_office = nas({"kode_kantor"}, "");
+  const std::string customer_cols =
+      "n.nasabah_id, COALESCE(" + nas({"no_cif_slik"}, "''") + ", ''), COALESCE(" +
+      nas({"slik_jenis_id"}, "''") + ", ''), COALESCE(" + nas({"no_id"}, "''") + ", ''), COALESCE(" +
+      nas({"jenis_kelamin"}, "''") + ", ''), COALESCE(LEFT(" + nas({"nama_nasabah"}, "''") +
+      ", 50), ''), COALESCE(" + nas({"npwp"}, "''") + ", ''), " + nas({"tanggal_pemeringkat"}, "NULL") +
+      ", COALESCE(" + nas({"tgllahir"}, "''") + ", ''), COALESCE(" + nas({"slik_kode_kota_kab"}, "''") +
+      ", ''), COALESCE(" + nas({"nama_group_debitur"}, "''") + ", ''), COALESCE(LEFT(" +
+      nas({"alamat"}, "''") + ", 150), ''), COALESCE(" + nas({"no_id_pemegang_usaha"}, "''") +
+      ", ''), COALESCE(" + nas({"gol_debitur", "slik_kode_gol_debitur"}, "''") + ", ''), COALESCE(" +
+      nas({"telpon"}, "''") + ", ''), COALESCE(" + nas({"hp"}, "''") + ", ''), COALESCE(" +
+      nas({"jenis_id"}, "NULL") + ", '1'), COALESCE(" + nas({"kota_kab"}, "''") + ", ''), COALESCE(" +
+      nas({"jenis_debitur"}, "NULL") + ", '0')";
+
+  std::vector<std::vector<db::Value>> batch;
+  auto take_customer = [&](const db::Row& r) {
+    Customer0016 c;
+    c.nasabah_id = Cell(r, 0);
+    c.no_cif_slik = Cell(r, 1);
+    c.slik_jenis_id = Cell(r, 2);
+    c.no_id = Cell(r, 3);
+    c.jenis_kelamin = Cell(r, 4);
+    c.nama = Cell(r, 5);
+    c.npwp = Cell(r, 6);
+    if (r.size() > 7 && r[7]) c.tanggal_pemeringkat = *r[7];
+    c.tgllahir = Cell(r, 8);
+    c.slik_kota = Cell(r, 9);
+    c.nama_group = Cell(r, 10);
+    c.alamat = Cell(r, 11);
+    c.no_id_pemegang_usaha = Cell(r, 12);
+    c.gol = Cell(r, 13);
+    c.telpon = Cell(r, 14);
+    c.hp = Cell(r, 15);
+    c.jenis_id = Cell(r, 16);
+    c.kota_kab = Cell(r, 17);
+    c.jenis_debitur = Cell(r, 18);
+    c.keterkaitan = Cell(r, 19);
+    c.gol_rekening = Cell(r, 20);
+    const std::string id = Form0016Identifier(s, c);
+    if (id.empty() || !seen.insert(id).second) return;
+    batch.push_back(DeriveForm0016Customer(s, c, id, regency, groups));
+    if (batch.size() >= kBatch) {
+      FlushBatchForm0016(job, job.write_table, batch);
+      batch.clear();
+    }
+  };
+  for (const char* kind : {"tabung", "deposito", "kredit"}) {
+    const std::string k = kind;
+    std::string source, source_db, source_name;
+    std::vector<db::Value> args;
+    if (gen2) {
+      source_db = m;
+      source_name = k + "_history";
+    } else {
+      source_db = SnapshotDb(t, metode);
+      source_name = k + "_" + eom.yymmdd;
+    }
+    source = db::QuoteIdent(source_db, source_name);
+    std::string where = gen2 ? "h.tanggal = ?" : "1 = 1";
+    if (gen2) args.push_back(eom.iso);
+    if (k == "kredit") {
+      if (CheckColumnExists(job.ctx, pool, source_db, source_name, "saldo_bank"))
+        where += " AND h.saldo_bank > 0";
+      else if (CheckColumnExists(job.ctx, pool, source_db, source_name, "baki_debet"))
+        where += " AND h.baki_debet > 0";
+    } else {
+      where += " AND h.saldo_akhir > 0";
+    }
+    const std::string office_of =
+        nas_office.empty() ? ColumnOrConst(job, m, k, "a", {"kode_kantor"}, "NULL")
+                           : nas_office;
+    where += " AND (" + office_of + " = ? OR " + office_of + " IN (SELECT kode_kantor FROM " +
+             kantor + " WHERE sandi_cabang = ?))";
+    args.push_back(office);
+    args.push_back(office);
+    std::string account_group;
+    if (k == "kredit") {
+      const std::string bi = ColumnOrConst(job, m, k, "a", {"bi_gol_debitur"}, "NULL");
+      const std::string gd = ColumnOrConst(job, m, k, "a", {"gol_debitur"}, "NULL");
+      account_group = "COALESCE(NULLIF(" + bi + ", ''), " + gd + ", '')";
+    } else {
+      account_group = "COALESCE(" + ColumnOrConst(job, m, k, "a", {"kode_bi_pemilik"}, "NULL") +
+                      ", '')";
+    }
+    const std::string sql =
+        "SELECT " + customer_cols + ", COALESCE(" +
+        ColumnOrConst(job, m, k, "a", {"kode_keterkaitan"}, "NULL") + ", '20'), " +
+        account_group + " FROM " + source + " h JOIN " + db::QuoteIdent(m, k) +
+        " a ON h.no_rekening = a.no_rekening JOIN " + db::QuoteIdent(m, "nasabah") +
+        " n ON a.nasabah_id = n.nasabah_id WHERE " + where + " ORDER BY h.no_rekening";
+    ReadSource(job, sql, args, take_customer);
+  }
+  FlushBatchForm0016(job, job.write_table, batch);
+  batch.clear();
+
+  // Last month's tax numbers and telephones of the same kind of report fill what a bank lacks.
+  const std::string last_table = Form0016LastMonthTable(job.periode, job.prefix);
+  std::unordered_map<std::string, LastMonth> last;
+  ReadSource(job,
+             "SELECT id_pihak_lawan, COALESCE(npwp, ''), COALESCE(no_telp, '') FROM " +
+                 db::QuoteIdent(t.reporting_name, last_table),
+             {}, [&](const db::Row& r) {
+               if (r[0]) last.emplace(*r[0], LastMonth{Cell(r, 1), Cell(r, 2)});
+             });
+
+  for (const auto& [master, trans, extra] :
+       {std::tuple<const char*, const char*, bool>{"aba", "abatrans", false},
+        std::tuple<const char*, const char*, bool>{"abp", "abptrans", true}}) {
+    auto col = [&, master = master](const std::vector<std::string>& cols, const char* fallback) {
+      return ColumnOrConst(job, m, master, "b", cols, fallback);
+    };
+    auto balance = [&, trans = trans](const char* c) {
+      const std::string x = ColumnOrConst(job, m, trans, "t", {c}, "");
+      if (x.empty()) return std::string("0");
+      return "SUM(CASE WHEN FLOOR(t.my_kode_trans/100) = 1 THEN " + x +
+             " ELSE 0 END) - SUM(CASE WHEN FLOOR(t.my_kode_trans/100) = 2 THEN " + x + " ELSE 0 END)";
+    };
+    std::string having = "(" + balance("giro_pokok") + ") > 0 OR (" + balance("tab_pokok") +
+                         ") > 0 OR (" + balance("dep_pokok") + ") > 0";
+    if (extra) having += " OR (" + balance("kre_pokok") + ") > 0";
+    const std::string office_of = col({"kode_kantor"}, "NULL");
+    const std::string sql =
+        "SELECT MAX(" + col({"npwp"}, "''") + "), MAX(" + col({"no_tlp", "no_telp"}, "''") +
+        "), MAX(b.sandi_bank), MAX(LEFT(b.sandi_bpr, 6)), MAX(LEFT(" + col({"nama_bank"}, "''") +
+        ", 50)), MAX(" + col({"lokasi_bank"}, "''") + "), MAX(" + col({"alamat"}, "''") +
+        "), MAX(COALESCE(" + col({"keterkaitan"}, "NULL") + ", '20')), MAX(COALESCE(" +
+        col({"jenis_bank"}, "NULL") + ", '600')) FROM " + db::QuoteIdent(m, master) + " b JOIN " +
+        db::QuoteIdent(m, trans) + " t ON b.no_rekening = t.no_rekening WHERE t.tgl_trans <= ? AND (" +
+        office_of + " = ? OR " + office_of + " IN (SELECT kode_kantor FROM " + kantor +
+        " WHERE sandi_cabang = ?)) GROUP BY b.sandi_bank, b.sandi_bpr HAVING " + having +
+        " ORDER BY MAX(b.sandi_bank), MAX(b.sandi_bpr)";
+    ReadSource(job, sql, {eom.iso, office, office}, [&](const db::Row& r) {
+      std::string id = Trimmed(Cell(r, 2));
+      if (id.empty()) id = Trimmed(Cell(r, 3));
+      if (id.empty() || !seen.insert(id).second) return;
+      const LastMonth* before = nullptr;
+      if (auto it = last.find(id); it != last.end()) before = &it->second;
+      std::string npwp = Cell(r, 0);
+      if (npwp.empty() && before) npwp = before->npwp;
+      npwp = CleanDigitsOnly(npwp);
+      if (npwp.empty()) npwp = kZeros17;
+      std::string tel;
+      if (!Cell(r, 1).empty()) tel = CleanTextNum(Cell(r, 1));
+      else if (before) tel = before->no_telp;
+      if (tel.empty()) tel = "0";
+      std::string gol = Cell(r, 8);
+      if (gol.empty()) gol = "600";
+      std::string alamat = Trimmed(Cell(r, 6));
+      if (alamat.empty()) alamat = "alamat";
+      batch.push_back({std::string("D01"), id, alamat, std::string(), std::string(), db::Null{},
+                       CutUtf8(Trimmed(Cell(r, 4)), 50), npwp, std::string("ID"), std::string("ID"),
+                       std::string(gol == "600" || gol == "700" ? "1" : "2"), Relation(Cell(r, 7)),
+                       gol, std::string("9"), std::string(), db::Null{}, std::string("1900-01-01"),
+                       Cell(r, 5), std::string(), std::string(), CutUtf8(tel, 15)});
+    });
+  }
+  FlushBatchForm0016(job, job.write_table, batch);
+}
+
+}  // namespace rovalt::lapbul::calc

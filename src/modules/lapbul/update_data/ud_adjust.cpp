@@ -1,0 +1,210 @@
+// Form 01_1's administrative totals, the field clean-ups and the manual adjustments.
+#include <array>
+#include <map>
+#include <utility>
+
+#include "modules/lapbul/update_data/ud_steps.h"
+
+namespace rovalt::lapbul::update_data {
+
+namespace {
+
+// The five Form 01_1 positions in the order of a record's fields.
+constexpr std::array<const char*, 5> kAdminPos = {"6102010000", "6201010100", "6201010200",
+                                                  "6201020100", "6201020300"};
+using AdminSums = std::array<int64_t, 5>;
+
+// One grouped read of a detail form: the office, then the sums that feed fields `first`….
+struct AdminSource {
+  const char* form;
+  const char* sums;
+  size_t first;
+};
+constexpr AdminSource kAdminSources[] = {
+    {"06", "SUM(longgar_tarik), SUM(pend_bunga_dlm_p)",                                  0},
+    {"05", "SUM(pend_bunga_dlm_penyelesaian)",                                           2},
+    {"15", "SUM(saldo_pokok), SUM(CASE WHEN jenis='10' THEN tgk_bunga ELSE 0 END)",      3},
+};
+
+// The field clean-ups, in the order they run; "" as condition changes every row. Rule 13 comes
+// before rule 17 so that a restructured loan's net amount leaves out its dropped allowance.
+struct CleanupRule {
+  const char* form;
+  const char* set;
+  const char* where;
+};
+constexpr const char* kNettoLoans =
+    "baki_debet_netto = COALESCE(baki_debet,0)-COALESCE(provisi_belum_diamor,0)"
+    "+COALESCE(biaya_trans_blm_diamor,0)-COALESCE(pend_bunga_ditguhkan,0)"
+    "-COALESCE(cad_kerugian_restruk,0)";
+constexpr const char* kNettoBorrowings =
+    "baki_debet_netto = COALESCE(baki_debet,0)-COALESCE(diskonto_belum_diamortisasi,0)"
+    "-COALESCE(biaya_trans_belum_diamort,0)";
+constexpr CleanupRule kCleanups[] = {
+    {"00",   "audit_nama_kantor=NULL, audit_nama_ap=NULL, audit_ke=NULL, audit_no_sttd_kap=NULL, audit_no_sttd_ap=NULL", "audit_kap='2'"},
+    {"00",   "pva_tanggal_izin=NULL, pva_jumlah=NULL",                               "pva_memiliki_izin='2'"},
+    {"00",   "lakupandai_jml_agen=NULL",                                             "lakupandai='2'"},
+    {"00_4", "jumlah_atm_kerjasama=NULL, atm_nama_pihak_bekerja_sama=NULL",          "sandi_kantor<>'001'"},
+    {"05",   "alasan_diblokir=NULL",                                                 "nominal_diblokir=0"},
+    {"05",   "pbyad=0",                                                              "kualitas>1"},
+    {"05",   "status_bmpk=NULL",                                                     "LENGTH(sandi_bank)=3"},
+    {"05",   "ckpn_aset_baik=NULL, ckpn_aset_kurang_baik=NULL, ckpn_aset_tidak_baik=NULL, klasifikasi_aset_keuangan=NULL", ""},
+    {"05",   "pend_bunga_dlm_penyelesaian=NULL",                                     "kualitas>1"},
+    {"06",   "pbyad=NULL",                                                           "kualitas>2"},
+    {"06",   "pend_bunga_dlm_p=tgk_bunga",                                           "kualitas>2"},
+    {"06",   "angsuran_pokok_pertama=NULL",                                          "periode_pemb_pokok>=7"},
+    {"06",   "ckpn_dalam_rangka_restruk=NULL, cad_kerugian_restruk=NULL",            "status_restrukturisasi=10"},
+    {"06",   "bagian_dijamin=NULL",                                                  "gol_penjamin='000'"},
+    {"06",   "bagian_dijamin=100",                                                   "gol_penjamin<>'000' AND bagian_dijamin=0"},
+    {"06",   "ckpn_aset_baik=NULL, ckpn_aset_kurang_baik=NULL, ckpn_aset_tidak_baik=NULL, klasifikasi_aset_keuangan=NULL", ""},
+    {"06",   kNettoLoans,                                                            ""},
+    {"00_7", kNettoBorrowings,                                                       ""},
+    {"00_7", "plafond=COALESCE(baki_debet,0)",                                       "baki_debet>plafond"},
+    {"06_1", "nilai_yg_dperhtngkan_non_liq=NULL",                                    "jenis_agunan IN ('101','102','103')"},
+    {"06_1", "nilai_yg_diperhtngkan_liq=NULL",                                       "jenis_agunan NOT IN ('101','102','103')"},
+    {"11",   "alasan_diblokir=NULL",                                                 "nominal_yg_diblokir=0"},
+    {"12",   "alasan_diblokir=NULL",                                                 "nominal_yg_diblokir=0"},
+    {"13",   "alasan_diblokir=NULL",                                                 "nominal_yg_diblokir=0"},
+    {"13",   "nominal_yg_diblokir=nominal",                                          "nominal_yg_diblokir>nominal"},
+    {"11",   "nominal_yg_diblokir=nominal",                                          "nominal_yg_diblokir>nominal"},
+    {"12",   "nominal_yg_diblokir=nominal",                                          "nominal_yg_diblokir>nominal"},
+};
+
+// The position forms whose manual adjustments are applied: suffix, the entries' form code and
+// table name, and whether saldo_real follows jumlah.
+struct AdjustedTable {
+  const char* suffix;
+  const char* form_code;
+  const char* table_name;
+  bool real;
+};
+constexpr AdjustedTable kAdjusted[] = {
+    {"01",   "0100", "lbi_2018_01",   true},
+    {"01_1", "0110", "lbi_2018_01_1", false},
+    {"02",   "0200", "lbi_2018_02",   true},
+    {"09",   "0900", "lbi_2018_09",   false},
+    {"10",   "1000", "lbi_2018_10",   false},
+    {"14",   "1400", "lbi_2018_14",   false},
+};
+
+void RunCleanup(UdStep& s, const CleanupRule& r) {
+  // The rules compare text codes as numbers ("kualitas>2"). A blank code must read as 0 there,
+  // as in a query; a strict session would refuse the whole update for it.
+  std::string sql = "SET STATEMENT sql_mode = 'NO_ENGINE_SUBSTITUTION' FOR UPDATE " +
+                    s.Table(r.form) + " SET " + r.set;
+  if (*r.where) sql += std::string(" WHERE ") + r.where;
+  Exec(s, std::string("lbi_2018_") + r.form, sql);
+}
+
+// One table's adjustments and their entries, committed together. The rows are read under lock
+// so that the update changes exactly the rows the entries name.
+void ApplyTable(UdStep& s, const AdjustedTable& a) {
+  const std::string t = s.Table(a.suffix);
+  InTransaction(s, [&](AuditEntries& out) {
+    AuditEntries entries;
+    if (s.audit()) {
+      auto rs = Query(s, a.table_name,
+                      "SELECT id, IFNULL(sandi_pos,''), IFNULL(sandi_kantor,''), "
+                      "IFNULL(deskripsi,''), jumlah, penyesuaian FROM " + t +
+                          " WHERE penyesuaian <> 0 FOR UPDATE");
+      if (rs) {
+        for (const auto& row : rs->rows) {
+          if (!row[0] || !row[4] || !row[5]) continue;
+          const int64_t old_c = Cents(row[4]);
+          const int64_t adj_c = Cents(row[5]);
+          if (adj_c == 0) continue;  // below a cent: the amount does not change
+          service::AuditAdjustmentEntry e;
+          e.modul = "LAPBUL";
+          e.periode = s.periode();
+          e.prefix_table = s.prefix();
+          e.form_code = a.form_code;
+          e.table_name = a.table_name;
+          e.record_id = "id:" + *row[0] + ", pos:" + *row[1] + ", ktr:" + *row[2];
+          e.field_name = "jumlah";
+          e.tipe_penyesuaian = "APPLY_PENYESUAIAN";
+          e.nilai_awal = Amount(old_c);
+          e.nilai_baru = Amount(old_c + adj_c);
+          e.keterangan = "Penerapan nilai penyesuaian " + SignedAmount(adj_c) + " pada pos " +
+                         *row[1] + " " + *row[3];
+          entries.push_back(std::move(e));
+        }
+      }
+    }
+    // Every right-hand side reads the row as it was: a single-table SET runs left to right, and
+    // jumlah and penyesuaian are assigned after everything that reads them.
+    const char* adjusted = "CAST(jumlah AS DECIMAL(20,2)) + CAST(penyesuaian AS DECIMAL(20,2))";
+    // A template without the working copies still gets its adjustments applied.
+    std::string sql = "UPDATE " + t + " SET ";
+    std::string missing;
+    for (const auto& [col, from] : {std::pair{"saldo_temp", "jumlah"},
+                                    std::pair{"penyesuaian_temp", "penyesuaian"}}) {
+      if (s.HasColumn(a.suffix, col))
+        sql += std::string(col) + " = " + from + ", ";
+      else
+        missing += std::string(missing.empty() ? "" : ", ") + col;
+    }
+    if (a.real) sql += std::string("saldo_real = ") + adjusted + ", ";
+    sql += std::string("jumlah = ") + adjusted + ", penyesuaian = 0 WHERE penyesuaian <> 0";
+    const auto done = Exec(s, a.table_name, sql);
+    if (!done) return;
+    if (done->affected_rows > 0 && !missing.empty())
+      s.Warn(a.table_name, "kolom " + missing + " tidak ada, nilai sebelum penyesuaian tidak disimpan");
+    // Entries only go with an update that happened.
+    for (auto& e : entries) out.push_back(std::move(e));
+  });
+}
+
+}  // namespace
+
+void UpdateSaldoNominLbi201801_1(UdStep& s) {
+  std::map<std::string, AdminSums> offices;
+  for (const AdminSource& src : kAdminSources) {
+    auto rs = Query(s, std::string("lbi_2018_") + src.form,
+                    std::string("SELECT sandi_kantor, ") + src.sums + " FROM " + s.Table(src.form) +
+                        " WHERE sandi_kantor <> '' GROUP BY sandi_kantor");
+    if (!rs) continue;
+    for (const auto& row : rs->rows) {
+      if (!row[0]) continue;
+      AdminSums& k = offices.try_emplace(*row[0], AdminSums{}).first->second;
+      for (size_t c = 1; c < row.size(); ++c) k[src.first + c - 1] += Cents(row[c]);
+    }
+  }
+  AdminSums total{};
+  for (const auto& [k, v] : offices)
+    if (k != "000")
+      for (size_t f = 0; f < total.size(); ++f) total[f] += v[f];
+  offices["000"] = total;
+
+  std::string cases = "CASE sandi_pos";
+  std::string list;
+  for (const char* p : kAdminPos) {
+    cases += std::string(" WHEN '") + p + "' THEN ?";
+    list += std::string(list.empty() ? "" : ",") + "'" + p + "'";
+  }
+  const std::string t = s.Table("01_1");
+  const std::string sql = "UPDATE " + t + " SET saldo_nomin = " + cases +
+                          " ELSE saldo_nomin END, jumlah = " + cases +
+                          " ELSE jumlah END WHERE sandi_kantor = ? AND sandi_pos IN (" + list + ")";
+  for (const auto& [k, v] : offices) {
+    std::vector<db::Value> args;
+    for (int twice = 0; twice < 2; ++twice)
+      for (int64_t c : v) args.push_back(CentsValue(c));
+    args.emplace_back(k);
+    Exec(s, "lbi_2018_01_1", sql, args);
+  }
+}
+
+void ApplyPenyesuaian(UdStep& s) {
+  for (const CleanupRule& r : kCleanups) RunCleanup(s, r);
+  for (const AdjustedTable& a : kAdjusted) ApplyTable(s, a);
+}
+
+// Used again by the Form 01 roll-up, with the same formulas as the clean-ups.
+void RecomputeNetLoans(UdStep& s) {
+  RunCleanup(s, {"06", kNettoLoans, ""});
+  RunCleanup(s, {"00_7", kNettoBorrowings, ""});
+}
+
+size_t CleanupRuleCount() { return std::size(kCleanups); }
+
+}  // namespace rovalt::lapbul::update_data

@@ -1,0 +1,103 @@
+#pragma once
+// What every step of the update-data pipeline is handed, and the helpers the steps share: the
+// report's table names, the "⚠️" pass-over of statements whose table or column this
+// installation's template lacks, the step's transaction whose audit entries commit with its
+// changes, and exact amounts in integer cents.
+//
+// The operations are declared in ud_steps.h and ud_reconcile.h and listed in the step table
+// (ud_steps.cpp). This header only grows: nothing in it is renamed or removed.
+//
+// Every operation runs in the job's single task on the job's one connection. Not thread-safe.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modules/common/audit_service.h"
+#include "modules/lapbul/worker_service.h"
+#include "pkg/database/database.h"
+#include "pkg/utils/context.h"
+
+namespace rovalt::lapbul::update_data {
+
+// One run of a step. `office` is the office of a per-office step's current call, empty for a
+// step that runs once.
+struct UdStep {
+  const Job& job;
+  db::Conn& conn;     // the job's connection for the whole run, bound to its stop
+  std::string stem;   // "`<reporting db>`.`<prefix>" (FormTableStem)
+  // Form 01's offices as the preamble read them, descending ("000", when present, last), or the
+  // registered offices followed by "000" when Form 01 had none.
+  const std::vector<std::string>& kantor01;
+  // The registered offices (GetKantorList), "001" when none was found.
+  const std::vector<std::string>& registered;
+  std::string_view name;  // the step's name as the progress messages show it
+  std::string office;
+
+  const std::string& periode() const { return job.periode; }
+  const std::string& prefix() const { return job.prefix; }
+  const Context& ctx() const { return job.ctx; }
+  service::AuditService* audit() const { return job.audit_service; }
+
+  // The report's table of a form: stem + "_lbi_2018_" + suffix + "`" ("01_1", "06", "00_7").
+  // REQUIRES: suffix is letters, digits and "_" (the steps pass constants only).
+  std::string Table(std::string_view suffix) const;
+  // A line in the job's progress log; status and percentage stay.
+  void Log(std::string_view text) const;
+  // "⚠️ [<step name>] <form>: <cause>" in the progress log and the process log.
+  void Warn(std::string_view form, std::string_view cause) const;
+  // Throws rovalt::Error "proses dibatalkan" once the job is stopped.
+  void Check() const { job.ctx.Check(); }
+  // Whether the report's table of a form has the column (cached schema probe); false when the
+  // probe fails.
+  bool HasColumn(std::string_view suffix, const std::string& column) const;
+};
+
+// A step's work: returns for success, throws rovalt::Error (or db::DbError) to end the run.
+using UdOperation = void (*)(UdStep&);
+
+// True for the failures that mean "this template lacks the table or column": 1146, 1054.
+bool IsMissingObject(const std::exception& e);
+
+// Runs `statement`. A missing table or column is passed over with a Warn line naming `form` and
+// the cause, and gives false. Any other failure is thrown on as it came; when the job has been
+// stopped, the cancellation is thrown instead (a stop cuts the running statement).
+bool Tolerate(UdStep& s, std::string_view form, const std::function<void()>& statement);
+// Shorthands of Tolerate for one statement on the step's connection; nullopt when passed over.
+std::optional<db::ExecResult> Exec(UdStep& s, std::string_view form, std::string_view sql,
+                                   const std::vector<db::Value>& args = {});
+std::optional<db::ResultSet> Query(UdStep& s, std::string_view form, std::string_view sql,
+                                   const std::vector<db::Value>& args = {});
+
+// Audit entries gathered by a correction, written inside its transaction.
+using AuditEntries = std::vector<service::AuditAdjustmentEntry>;
+
+// Runs `work` in one transaction on the step's connection. The entries it adds are written with
+// LogBatch(ctx, conn, entries) before the commit (only when the job has an audit service), so
+// a change and its entries commit together or not at all. Any failure rolls back and is thrown
+// on (a passed-over statement inside `work` is no failure).
+void InTransaction(UdStep& s, const std::function<void(AuditEntries&)>& work);
+
+// The entry of an automatic correction: module "LAPBUL", the job's period and prefix, type
+// "PENYESUAIAN_SELISIH", old and new value "%.2f", description "<keterangan> (%+.2f)" of the
+// difference. Appended to `out` only when the job has an audit service.
+void LogAuditSelisih(const UdStep& s, AuditEntries& out, const std::string& form_code,
+                     int64_t old_cents, int64_t new_cents, int64_t diff_cents,
+                     const std::string& table_name, const std::string& record_id,
+                     const std::string& field_name, const std::string& keterangan);
+
+// An amount as the server sent it, in exact cents (third decimal half away from zero); NULL,
+// empty or unreadable text is 0. Texts that are no plain decimal (a DOUBLE's "1e+20") are read
+// as a number and rounded to the cent.
+int64_t Cents(const std::optional<std::string>& text);
+// "%.2f" and "%+.2f" of an amount in cents, exact ("-250.00", "+7.00").
+std::string Amount(int64_t cents);
+std::string SignedAmount(int64_t cents);
+// An amount in cents bound as its exact decimal text, for DECIMAL columns.
+db::Value CentsValue(int64_t cents);
+
+}  // namespace rovalt::lapbul::update_data

@@ -1,0 +1,234 @@
+// Form 14_1's "Lainnya" rows, Form 01's saldo_nomin from the detail forms and Form 08, and the
+// group heads of Form 01.
+#include <algorithm>
+#include <map>
+
+#include "modules/lapbul/update_data/ud_steps.h"
+
+namespace rovalt::lapbul::update_data {
+
+namespace {
+
+// Form 01 positions and the per-office sums of the detail forms that give their saldo_nomin.
+struct RollUp {
+  const char* pos;
+  const char* form;
+  const char* sum;
+  const char* office_col;
+};
+constexpr RollUp kRollUp[] = {
+    {"1103010000", "05",   "SUM(jumlah)",                      "sandi_kantor"},
+    {"1103020000", "05",   "SUM(cad_kerugian_penurunan)",      "sandi_kantor"},
+    {"1104010100", "06",   "SUM(baki_debet)",                  "sandi_kantor"},
+    {"1104010200", "06",   "SUM(provisi_belum_diamor)",        "sandi_kantor"},
+    {"1104010300", "06",   "SUM(biaya_trans_blm_diamor)",      "sandi_kantor"},
+    {"1104010400", "06",   "SUM(pend_bunga_ditguhkan)",        "sandi_kantor"},
+    {"1104010500", "06",   "SUM(cad_kerugian_restruk)",        "sandi_kantor"},
+    {"1104020000", "06",   "SUM(cad_kerugian_penurunan)",      "sandi_kantor"},
+    {"1201000000", "07",   "SUM(jumlah)",                      "sandi_kantor"},
+    {"1299000000", "09",   "SUM(jumlah)",                      "sandi_kantor"},
+    {"2101000000", "10",   "SUM(jumlah)",                      "sandi_kantor"},
+    {"2102010100", "11",   "SUM(nominal)",                     "sandi_kantor"},
+    {"2102010200", "11",   "SUM(biaya_transaksi)",             "sandi_kantor"},
+    {"2102020100", "12",   "SUM(nominal)",                     "sandi_kantor"},
+    {"2102020200", "12",   "SUM(biaya_transaksi)",             "sandi_kantor"},
+    {"2103010000", "13",   "SUM(nominal)",                     "sandi_kantor"},
+    {"2103020000", "13",   "SUM(biaya_transaksi)",             "sandi_kantor"},
+    {"1205000000", "17",   "SUM(jumlah)",                      "sandi_kantor"},
+    {"2201010000", "00_7", "SUM(baki_debet)",                  "kode_kantor"},
+    {"2201020000", "00_7", "SUM(biaya_trans_belum_diamort)",   "kode_kantor"},
+    {"2201030000", "00_7", "SUM(diskonto_belum_diamortisasi)", "kode_kantor"},
+    {"2299000000", "14",   "SUM(jumlah)",                      "sandi_kantor"},
+};
+// Capital positions from Form 00_6, for "000" and "001" only.
+struct Capital {
+  const char* pos;
+  const char* jenis_modal;
+};
+constexpr Capital kCapital[] = {
+    {"3102020000", "02"},
+    {"3102030000", "03"},
+};
+// Fixed assets (hundreds of jenis_aset 1) and inventory (2) of Form 08.
+struct AssetRule {
+  const char* pos;
+  const char* sum;
+  const char* cond;
+};
+constexpr AssetRule kAssets[] = {
+    {"1202010000", "SUM(biaya_perolehan)",                                 "FLOOR(jenis_aset/100)=1"},
+    {"1202020000", "SUM(akum_penyusutan+akum_kerugian_penurunan_nilai)", "FLOOR(jenis_aset/100)=1"},
+    {"1203010000", "SUM(biaya_perolehan)",                                 "FLOOR(jenis_aset/100)=2"},
+    {"1203020000", "SUM(akum_penyusutan+akum_kerugian_penurunan_nilai)", "FLOOR(jenis_aset/100)=2"},
+};
+// The group heads of Form 01.
+struct Head {
+  const char* group;
+  const char* pos;
+  const char* deskripsi;
+};
+constexpr Head kHeads[] = {
+    {"1", "1000000000", "JUMLAH ASET"},
+    {"2", "2000000000", "JUMLAH LIABILITAS"},
+    {"3", "3000000000", "JUMLAH EKUITAS"},
+};
+
+using PosAmounts = std::map<std::string, int64_t>;
+
+// One statement per office: saldo_nomin of the given positions through CASE sandi_pos; other
+// rows and missing rows are left alone.
+void WriteSaldoNomin(UdStep& s, const std::string& office, const PosAmounts& amounts) {
+  if (amounts.empty()) return;
+  std::string cases, marks;
+  std::vector<db::Value> args;
+  for (const auto& [pos, cents] : amounts) {
+    cases += " WHEN ? THEN ?";
+    marks += std::string(marks.empty() ? "" : ",") + "?";
+    args.emplace_back(pos);
+    args.push_back(CentsValue(cents));
+  }
+  args.emplace_back(office);
+  for (const auto& [pos, _] : amounts) args.emplace_back(pos);
+  Exec(s, "lbi_2018_01",
+       "UPDATE " + s.Table("01") + " SET saldo_nomin = CASE sandi_pos" + cases +
+           " ELSE saldo_nomin END WHERE sandi_kantor = ? AND sandi_pos IN (" + marks + ")",
+       args);
+}
+
+}  // namespace
+
+void EliminasiLainnya(UdStep& s) {
+  s.Check();
+  // The Part reports this read's failure, a missing Form 14 included.
+  const db::ResultSet rs = s.conn.Query(
+      "SELECT sandi_kantor, SUM(jumlah) FROM " + s.Table("14") +
+      " WHERE sandi_kantor <> '' AND sandi_pos = '2299990000' GROUP BY sandi_kantor");
+  const std::string sql =
+      "UPDATE " + s.Table("14_1") + " SET jumlah = ? WHERE uraian = 'Lainnya' AND sandi_kantor = ?";
+  int64_t total = 0;
+  for (const auto& row : rs.rows) {
+    if (!row[0] || *row[0] == "000") continue;  // "000" is written last, from the others
+    const int64_t c = Cents(row[1]);
+    total += c;
+    Exec(s, "lbi_2018_14_1", sql, {CentsValue(c), db::Value(*row[0])});
+  }
+  Exec(s, "lbi_2018_14_1", sql, {CentsValue(total), db::V("000")});
+}
+
+void BulkUpdateSaldoNominForm01All(UdStep& s) {
+  Exec(s, "lbi_2018_11", "UPDATE " + s.Table("11") + " SET jumlah = nominal - biaya_transaksi");
+  std::map<std::string, PosAmounts> offices;
+  for (const std::string& k : s.kantor01) offices[k];
+  offices["000"];
+  for (const RollUp& r : kRollUp) {
+    const std::string col = r.office_col;
+    auto rs = Query(s, std::string("lbi_2018_") + r.form,
+                    "SELECT " + col + " AS ktr, " + r.sum + " AS jml FROM " + s.Table(r.form) +
+                        " WHERE 1=1 AND " + col + " <> '' AND " + col + " <> '000' GROUP BY " + col);
+    if (!rs) continue;  // nothing recorded for this position, not even for "000"
+    int64_t total = 0;
+    for (const auto& row : rs->rows) {
+      if (!row[0] || row[0]->empty()) continue;
+      const int64_t c = Cents(row[1]);
+      offices[*row[0]][r.pos] = c;
+      total += c;
+    }
+    offices["000"][r.pos] = total;
+  }
+  for (const Capital& c : kCapital) {
+    int64_t sum = 0;
+    if (auto rs = Query(s, "lbi_2018_00_6",
+                        "SELECT SUM(jumlah) AS jml FROM " + s.Table("00_6") + " WHERE jenis_modal = ?",
+                        {db::V(c.jenis_modal)});
+        rs && !rs->rows.empty())
+      sum = Cents(rs->rows[0][0]);
+    offices["000"][c.pos] = sum;
+    if (auto it = offices.find("001"); it != offices.end()) it->second[c.pos] = sum;
+  }
+  for (const auto& [k, amounts] : offices) WriteSaldoNomin(s, k, amounts);
+  RecomputeNetLoans(s);
+}
+
+void UpdateAsetTetap(UdStep& s) {
+  // One grouped read per rule covers every office; "000" is the other offices' total.
+  std::vector<std::map<std::string, int64_t>> per_rule;
+  std::vector<int64_t> totals;
+  for (const AssetRule& r : kAssets) {
+    std::map<std::string, int64_t> by_office;
+    int64_t total = 0;
+    if (auto rs = Query(s, "lbi_2018_08",
+                        std::string("SELECT sandi_kantor, ") + r.sum + " FROM " + s.Table("08") +
+                            " WHERE sandi_kantor <> '000' AND sandi_kantor <> '' AND " + r.cond +
+                            " GROUP BY sandi_kantor"))
+      for (const auto& row : rs->rows) {
+        if (!row[0]) continue;
+        const int64_t c = Cents(row[1]);
+        by_office[*row[0]] = c;
+        total += c;
+      }
+    per_rule.push_back(std::move(by_office));
+    totals.push_back(total);
+  }
+  for (const std::string& k : s.kantor01) {
+    s.Check();
+    PosAmounts amounts;
+    for (size_t i = 0; i < std::size(kAssets); ++i) {
+      int64_t v = 0;
+      if (k == "000") {
+        v = totals[i];
+      } else if (auto it = per_rule[i].find(k); it != per_rule[i].end()) {
+        v = it->second;
+      }
+      amounts[kAssets[i].pos] = v;  // an office without Form 08 rows gets 0
+    }
+    WriteSaldoNomin(s, k, amounts);
+  }
+}
+
+void RekapHeadGroup123(UdStep& s) {
+  s.Check();
+  std::string sql =
+      "SELECT sandi_kantor, LEFT(sandi_pos, 1), "
+      "SUM(CASE WHEN COALESCE(deskripsi, '') NOT LIKE '%-/-%' THEN jumlah ELSE 0 END), "
+      "SUM(CASE WHEN COALESCE(deskripsi, '') LIKE '%-/-%' THEN jumlah ELSE 0 END) FROM " +
+      s.Table("01") +
+      " WHERE LEFT(sandi_pos, 1) IN ('1','2','3')"
+      " AND sandi_pos NOT IN ('1000000000','2000000000','3000000000')";
+  std::vector<db::Value> args;
+  if (!s.office.empty()) {
+    sql += " AND sandi_kantor = ?";
+    args.emplace_back(s.office);
+  }
+  sql += " GROUP BY sandi_kantor, LEFT(sandi_pos, 1)";
+  // The Part reports this read's failure.
+  const db::ResultSet rs = s.conn.Query(sql, args);
+  std::map<std::string, std::map<std::string, int64_t>> heads;  // office → group → total
+  for (const auto& row : rs.rows) {
+    if (!row[0] || !row[1]) continue;
+    auto& g = heads[*row[0]];
+    for (const Head& h : kHeads) g.try_emplace(h.group, 0);
+    g[*row[1]] += Cents(row[2]) - Cents(row[3]);
+  }
+  if (heads.empty()) return;
+  const std::string t = s.Table("01");
+  InTransaction(s, [&](AuditEntries&) {
+    for (const auto& [k, _] : heads)
+      for (const Head& h : kHeads)
+        Exec(s, "lbi_2018_01",
+             "INSERT INTO " + t +
+                 " (flag_detail, sandi_kantor, sandi_pos, deskripsi, jumlah, saldo_nomin, "
+                 "saldo_real) SELECT 'D01', ?, ?, ?, 0, 0, 0 FROM DUAL WHERE NOT EXISTS "
+                 "(SELECT 1 FROM " + t + " WHERE sandi_kantor = ? AND sandi_pos = ?)",
+             {db::Value(k), db::V(h.pos), db::V(h.deskripsi), db::Value(k), db::V(h.pos)});
+    const std::string update =
+        "UPDATE " + t +
+        " SET jumlah = CASE sandi_pos WHEN '1000000000' THEN ? WHEN '2000000000' THEN ? "
+        "WHEN '3000000000' THEN ? ELSE jumlah END WHERE sandi_kantor = ? "
+        "AND sandi_pos IN ('1000000000','2000000000','3000000000')";
+    for (const auto& [k, g] : heads)
+      s.conn.Exec(update,
+                  {CentsValue(g.at("1")), CentsValue(g.at("2")), CentsValue(g.at("3")), db::Value(k)});
+  });
+}
+
+}  // namespace rovalt::lapbul::update_data

@@ -1,0 +1,268 @@
+// The update-data job on a filled demo month: every step's Start and Done line in order, the
+// audit clean-up that removes only the pipeline's own corrections, a missing column passed over
+// with "⚠️", a missing Form 14 ending the run at step 4, a lock wait ending it "error" and a stop
+// ending it "stopped".
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "update_data_fixture.h"
+#include "modules/lapbul/update_data/update_data.h"
+#include "modules/lapbul/worker_service.h"
+
+namespace rovalt::testing {
+
+using namespace std::chrono_literals;
+
+class UpdateDataPipeline : public UpdateDataMonth {
+ protected:
+  void SetUp() override {
+    UpdateDataMonth::SetUp();
+    if (HasFatalFailure()) return;
+    worker_ = std::make_unique<lapbul::WorkerService>(target_);
+    worker_->SetAuditService(audit_.get());
+  }
+  void TearDown() override {
+    worker_.reset();
+    UpdateDataMonth::TearDown();
+  }
+
+  progress::ProgressState Run() {
+    EXPECT_TRUE(worker_->Start("updateData", "202512", "202512_0"));
+    return WaitFinal();
+  }
+  progress::ProgressState WaitFinal() {
+    const auto until = std::chrono::steady_clock::now() + 300s;
+    progress::ProgressState p;
+    while (std::chrono::steady_clock::now() < until) {
+      p = worker_->GetProgress("updateData");
+      if (progress::IsFinal(p.status) && !worker_->IsRunning("updateData")) return p;
+      std::this_thread::sleep_for(20ms);
+    }
+    ADD_FAILURE() << "no final state: " << p.message;
+    return p;
+  }
+  // Polls `probe` until it holds, at most a generous while.
+  template <class F>
+  bool WaitFor(F probe) {
+    const auto until = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < until) {
+      if (probe()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  // The log lines without their "[HH:MM:SS] " stamp.
+  static std::vector<std::string> Texts(const progress::ProgressState& p) {
+    std::vector<std::string> out;
+    for (const std::string& l : p.logs) out.push_back(l.size() > 11 && l[0] == '[' ? l.substr(11) : l);
+    return out;
+  }
+  static bool Has(const progress::ProgressState& p, const std::string& part) {
+    for (const std::string& l : p.logs)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  lapbul::Job NewJob(std::stop_source& stop) {
+    lapbul::Job job;
+    job.code = "updatedata";
+    job.periode = "202512";
+    job.prefix = "202512_0";
+    job.target = target_->Get();
+    job.ctx = Context(stop.get_token());
+    job.store = &worker_->store();
+    job.conns = std::make_shared<lapbul::JobConns>();
+    job.audit_service = audit_.get();
+    return job;
+  }
+  service::AuditAdjustmentEntry Entry(const std::string& form, const std::string& tipe) {
+    service::AuditAdjustmentEntry e;
+    e.modul = "LAPBUL";
+    e.periode = "202512";
+    e.prefix_table = "202512_0";
+    e.form_code = form;
+    e.table_name = "lbi_2018_x";
+    e.record_id = "r";
+    e.field_name = "jumlah";
+    e.tipe_penyesuaian = tipe;
+    return e;
+  }
+
+  std::unique_ptr<lapbul::WorkerService> worker_;
+};
+
+TEST_F(UpdateDataPipeline, EveryStepStartsAndEndsInOrderAndTheRunEndsDone) {
+  const progress::ProgressState p = Run();
+  EXPECT_EQ(p.status, "done");
+  EXPECT_EQ(p.progress, 100);
+  EXPECT_EQ(p.message, "✅ Update Data Lapbul Selesai");
+  std::vector<std::string> got;
+  for (const std::string& t : Texts(p))
+    if (t.rfind("⏳ Start [", 0) == 0 || t.rfind("✅ Done [", 0) == 0) got.push_back(t);
+  const auto& steps = lapbul::update_data::Steps();
+  std::vector<std::string> want;
+  for (int i = 1; i <= 30; ++i) {
+    const std::string tail = "] " + std::to_string(lapbul::update_data::StepPercent(i, 30)) + "% (" +
+                             std::to_string(i) + "/30)";
+    want.push_back("⏳ Start [" + std::string(steps[i - 1].name) + tail);
+    want.push_back("✅ Done [" + std::string(steps[i - 1].name) + tail);
+  }
+  EXPECT_EQ(got, want);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.front(), "⏳ Start [Update saldo nomin lbi_2018_01_1 (Multi Kantor Optimized)] 3% (1/30)");
+  EXPECT_EQ(got.back(), "✅ Done [Final Rollup Aset & Liabilitas Neraca (Form 01)] 100% (30/30)");
+}
+
+TEST_F(UpdateDataPipeline, ARunClearsOnlyThePipelinesOwnCorrections) {
+  audit_->LogBatch(Context(), {Entry("0100", "APPLY_PENYESUAIAN"), Entry("form0200", "PENYESUAIAN_SELISIH"),
+                               Entry("form1100", "PENYESUAIAN_SELISIH"), Entry("0600", "PENYESUAIAN_SELISIH")});
+  // Another report of the same month keeps its entries.
+  auto other = Entry("form0200", "PENYESUAIAN_SELISIH");
+  other.prefix_table = "202512_1";
+  audit_->LogBatch(Context(), {other});
+  const progress::ProgressState p = Run();
+  EXPECT_EQ(p.status, "done") << p.message;
+  EXPECT_EQ(Column("SELECT CONCAT(prefix_table, ':', form_code) FROM " + rep_ +
+                   ".sys_audit_adjustment WHERE record_id = 'r' ORDER BY id"),
+            (std::vector<std::string>{"202512_0:0100", "202512_0:0600", "202512_1:form0200"}));
+}
+
+TEST_F(UpdateDataPipeline, AMissingColumnIsPassedOverAndAMissingForm14EndsTheRunAtStepFour) {
+  Exec("ALTER TABLE " + F("00") + " DROP COLUMN lakupandai");
+  progress::ProgressState p = Run();
+  EXPECT_EQ(p.status, "done") << p.message;
+  EXPECT_TRUE(Has(p, "⚠️ [Apply Penyesuaian (jumlah += penyesuaian)] lbi_2018_00: ")) << ::testing::PrintToString(p.logs);
+
+  Exec("RENAME TABLE " + F("14") + " TO " + F("14_x"));
+  p = Run();
+  EXPECT_EQ(p.status, "error");
+  EXPECT_EQ(p.progress, 100);
+  EXPECT_TRUE(Has(p, "❌ Error [Eliminasi Lainnya]: ")) << ::testing::PrintToString(p.logs);
+  EXPECT_TRUE(Has(p, "✅ Done [Perbaikan Data Selisih]"));
+  EXPECT_FALSE(Has(p, "Start [Bulk Update saldo_nomin ke Form 01]"));
+
+  Exec("RENAME TABLE " + F("14_x") + " TO " + F("14"));
+  p = Run();
+  EXPECT_EQ(p.status, "done") << p.message;
+}
+
+TEST_F(UpdateDataPipeline, ALockWaitEndsTheRunWithAnError) {
+  // Another session holds a row of Form 00 that the clean-ups of step 2 scan.
+  db::Conn holder = pool_->Acquire();
+  holder.Begin();
+  ASSERT_FALSE(holder.Query("SELECT id FROM " + F("00") + " ORDER BY id LIMIT 1 FOR UPDATE").rows.empty());
+  std::stop_source stop;
+  const lapbul::Job job = NewJob(stop);
+  worker_->store().Init("updatedata", "");
+  EXPECT_THROW(lapbul::update_data::HitungUpdateDataTask(job, {.lock_wait_seconds = 1}), db::DbError);
+  holder.Rollback();
+  const progress::ProgressState p = worker_->GetProgress("updatedata");
+  EXPECT_EQ(p.status, "error");
+  EXPECT_EQ(p.progress, 100);
+  EXPECT_EQ(p.message.rfind("❌ Error [Apply Penyesuaian (jumlah += penyesuaian)]: ", 0), 0u) << p.message;
+  EXPECT_TRUE(Has(p, "✅ Done [Update saldo nomin lbi_2018_01_1 (Multi Kantor Optimized)]"));
+  EXPECT_FALSE(Has(p, "Start [Perbaikan Data Selisih]"));
+}
+
+TEST_F(UpdateDataPipeline, AStopWhileWaitingForALockEndsStoppedAndARerunFinishes) {
+  db::Conn locker = pool_->Acquire();
+  locker.Exec("LOCK TABLES " + F("06") + " WRITE");
+  EXPECT_TRUE(worker_->Start("updateData", "202512", "202512_0"));
+  // The job waits on the locked table.
+  ASSERT_TRUE(WaitFor([&] {
+    return Count("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE LIKE '%metadata lock%' "
+                 "AND INFO LIKE '%202512\\_0\\_lbi\\_2018\\_06`%'") > 0;
+  }));
+  worker_->Stop("updateData");
+  const progress::ProgressState p = WaitFinal();
+  locker.Exec("UNLOCK TABLES");
+  EXPECT_EQ(p.status, "stopped");
+  EXPECT_EQ(p.progress, 100);
+  EXPECT_EQ(p.message.rfind("🛑 Proses dihentikan", 0), 0u) << p.message;
+  EXPECT_FALSE(Has(p, "Start [Apply Penyesuaian"));
+  EXPECT_EQ(Run().status, "done");
+}
+
+TEST_F(UpdateDataPipeline, WithoutRegisteredOfficesNoOfficeIsDeleted) {
+  Exec("DELETE FROM " + F("00_4"));
+  Exec("DELETE FROM " + main_ + ".lbi_2018_00_4");
+  Exec("UPDATE " + main_ + ".app_kode_kantor SET sandi_cabang = ''");
+  Exec("INSERT INTO " + F("06") + " (flag_detail, sandi_kantor, no_rekening) VALUES ('D01', '987', 'R987')");
+  const progress::ProgressState p = Run();
+  EXPECT_EQ(p.status, "done") << p.message;
+  EXPECT_TRUE(Has(p, "⚠️ [Update Data] kantor terdaftar: ")) << ::testing::PrintToString(p.logs);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("06") + " WHERE sandi_kantor = '987'"), 1);
+}
+
+TEST_F(UpdateDataPipeline, ASecondRunChangesNoFormAndKeepsTheAppliedAdjustment) {
+  Exec("INSERT INTO " + F("01") + " (flag_detail, sandi_kantor, sandi_pos, deskripsi, jumlah, saldo_real, "
+       "penyesuaian) VALUES ('D01', '002', '1101019999', 'Kas uji', 1000, 1000, -250)");
+  ASSERT_EQ(Run().status, "done");
+  EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', jumlah, penyesuaian) FROM " + F("01") + " WHERE deskripsi = 'Kas uji'"),
+            "750.00|0.00");
+  const auto sums = [&] {
+    std::vector<std::string> out;
+    for (const std::string& t : Column("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                                       rep_ + "' AND TABLE_NAME LIKE '202512\\_0\\_lbi\\_%' ORDER BY 1"))
+      out.push_back(t + ":" + pool_->Query("CHECKSUM TABLE " + rep_ + ".`" + t + "`").rows.at(0).at(1).value_or(""));
+    return out;
+  };
+  const std::vector<std::string> first = sums();
+  ASSERT_GT(first.size(), 30u);
+  ASSERT_EQ(Run().status, "done");
+  EXPECT_EQ(sums(), first);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + rep_ + ".sys_audit_adjustment WHERE tipe_penyesuaian = "
+                  "'APPLY_PENYESUAIAN' AND form_code = '0100' AND record_id LIKE '%pos:1101019999, ktr:002'"),
+            1);
+}
+
+// The month with its ledger forms computed first, as the reporting staff run it.
+class UpdateDataLedger : public UpdateDataPipeline {
+ protected:
+  void SetUp() override {
+    UpdateDataPipeline::SetUp();
+    if (HasFatalFailure()) return;
+    OpenLedger(db::Pool::Create(TestDatabase(main_)));
+    worker_->SetServices(acc_.get(), sysparam_.get());
+    for (const char* code : {"01", "02", "011"}) {
+      ASSERT_TRUE(worker_->Start(code, "202512", "202512_0"));
+      const auto until = std::chrono::steady_clock::now() + 300s;
+      while (std::chrono::steady_clock::now() < until &&
+             (!progress::IsFinal(worker_->GetProgress(code).status) || worker_->IsRunning(code)))
+        std::this_thread::sleep_for(20ms);
+      ASSERT_EQ(worker_->GetProgress(code).status, "done") << code << ": " << worker_->GetProgress(code).message;
+    }
+  }
+  void TearDown() override {
+    worker_.reset();
+    UpdateDataPipeline::TearDown();
+  }
+};
+
+TEST_F(UpdateDataLedger, AnAdjustmentIsAppliedAndEveryOfficeBalances) {
+  const std::string where = " WHERE sandi_pos = '1101000000' AND sandi_kantor NOT IN ('', '000', '001')";
+  const std::string id = Scalar("SELECT MIN(id) FROM " + F("01") + where);
+  ASSERT_NE(id, "<null>");
+  const std::string office = Scalar("SELECT sandi_kantor FROM " + F("01") + " WHERE id = " + id);
+  const double before = Num("SELECT jumlah FROM " + F("01") + " WHERE id = " + id);
+  Exec("UPDATE " + F("01") + " SET penyesuaian = -250 WHERE id = " + id);
+  const progress::ProgressState p = Run();
+  ASSERT_EQ(p.status, "done") << p.message;
+  EXPECT_DOUBLE_EQ(Num("SELECT jumlah FROM " + F("01") + " WHERE id = " + id), before - 250);
+  EXPECT_DOUBLE_EQ(Num("SELECT saldo_real FROM " + F("01") + " WHERE id = " + id), before - 250);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + rep_ + ".sys_audit_adjustment WHERE tipe_penyesuaian = "
+                  "'APPLY_PENYESUAIAN' AND form_code = '0100' AND record_id = 'id:" + id +
+                  ", pos:1101000000, ktr:" + office + "'"),
+            1);
+  // Assets = liabilities + equity at every office and at "000".
+  EXPECT_EQ(Column("SELECT a.sandi_kantor FROM " + F("01") + " a JOIN " + F("01") + " l ON l.sandi_kantor = "
+                   "a.sandi_kantor AND l.sandi_pos = '2000000000' JOIN " + F("01") + " e ON e.sandi_kantor = "
+                   "a.sandi_kantor AND e.sandi_pos = '3000000000' WHERE a.sandi_pos = '1000000000' AND "
+                   "a.sandi_kantor <> '' AND a.jumlah <> l.jumlah + e.jumlah ORDER BY 1"),
+            std::vector<std::string>{});
+  EXPECT_GT(Count("SELECT COUNT(*) FROM " + F("01") + " WHERE sandi_pos = '1000000000' AND sandi_kantor = '000'"), 0);
+}
+
+}  // namespace rovalt::testing

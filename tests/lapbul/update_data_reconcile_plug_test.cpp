@@ -1,0 +1,380 @@
+// The reconciliations of Forms 01 and 09 with the detail forms, each on a small report that
+// holds only its own figures, checked against independent SQL and the audit table.
+
+#include <map>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "update_data_reconcile_fixture.h"
+
+namespace rovalt::testing {
+namespace {
+
+namespace ud = lapbul::update_data;
+
+class UdPlug : public UdReport {
+ protected:
+  void Position(const std::string& form, const std::string& kantor, const std::string& pos,
+                const std::string& jumlah) {
+    Exec("INSERT INTO " + T(form) + " (sandi_kantor, sandi_pos, jumlah) VALUES ('" + kantor +
+         "', '" + pos + "', " + jumlah + ")");
+  }
+  std::string Values(const std::string& form, const std::string& column) {
+    return One("SELECT GROUP_CONCAT(COALESCE(" + column + ", 'NULL') ORDER BY id) FROM " + T(form));
+  }
+  void Step() { Run(ud::PerbaikanDataSelisih, "Perbaikan Data Selisih"); }
+};
+
+TEST(UdReconciliationTable, TwentyNineReconciliationsInOrderAndFiveUpdates) {
+  std::vector<int> order;
+  for (int i = 1; i <= 29; ++i) order.push_back(i);
+  EXPECT_EQ(ud::ReconciliationOrder(), order);
+  EXPECT_EQ(ud::ReconciliationCensus(), (std::map<std::string, int>{{"position", 3},
+                                                                     {"head-office", 2},
+                                                                     {"largest", 16},
+                                                                     {"guarded", 3},
+                                                                     {"loan", 3},
+                                                                     {"spread", 1},
+                                                                     {"capital", 1},
+                                                                     {"update", 5}}));
+}
+
+TEST_F(UdPlug, SavingsDifferenceGoesToTheLargestAccountWithOneEntry) {
+  Position("01", "002", "2102010100", "1200.00");
+  Position("01", "000", "2102010100", "5555.00");  // the combined office never takes part
+  Exec("INSERT INTO " + T("11") +
+       " (sandi_kantor, no_rekening, nominal, biaya_transaksi) VALUES ('002', 'T1', 300, 0), "
+       "('002', 'T2', 500, 0), ('002', 'T3', 200, 0), ('001', 'T9', 900, 0)");
+  Step();
+  EXPECT_EQ(Values("11", "nominal"), "300.00,700.00,200.00,900.00");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{
+                           "form1100|lbi_2018_11|rek:T2, ktr:002|nominal|500.00|700.00|Perbaikan "
+                           "Tabungan nominal (2102010100): selisih Form 01 vs Form 11 (+200.00)"}));
+  // The independent check: the office's detail total now equals its reference.
+  EXPECT_EQ(One("SELECT SUM(nominal) FROM " + T("11") + " WHERE sandi_kantor = '002'"), "1200.00");
+  EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(UdPlug, ExactCentsMakeNoCorrectionAndOneCentIsPlacedWhole) {
+  Position("01", "001", "2102020100", "0.30");
+  Position("01", "002", "2102020100", "0.31");
+  Exec("INSERT INTO " + T("12") +
+       " (sandi_kantor, no_rekening, nominal) VALUES ('001', 'D1', 0.10), ('001', 'D2', 0.20), "
+       "('002', 'D3', 0.10), ('002', 'D4', 0.20)");
+  Step();
+  EXPECT_EQ(Values("12", "nominal"), "0.10,0.20,0.10,0.21");
+  const std::vector<std::string> e = Entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].substr(0, e[0].find("|Perbaikan")),
+            "form1200|lbi_2018_12|rek:D4, ktr:002|nominal|0.20|0.21");
+}
+
+TEST_F(UdPlug, LoanReductionIsDrainedLargestFirstWithAnEntryPerRow) {
+  Position("01", "002", "1104010100", "60.00");   // 210 in Form 06: d = -150
+  Position("01", "003", "1104010100", "-40.00");  // 10 in Form 06: d = -50 over 25, 25 left
+  Exec("INSERT INTO " + T("06") +
+       " (sandi_kantor, no_rekening, baki_debet, plafond_awal) VALUES ('002', 'K1', 100, 100), "
+       "('002', 'K2', 80, 100), ('002', 'K3', 30, 100), ('003', 'K4', 25, 100), ('003', 'K5', "
+       "-15, 100)");
+  Step();
+  EXPECT_EQ(Values("06", "baki_debet"), "0.00,30.00,30.00,0.00,-15.00");
+  const std::string text = "Perbaikan Kredit baki debet (1104010100): selisih Form 01 vs Form 06";
+  EXPECT_EQ(
+      Entries(),
+      (std::vector<std::string>{
+          "form0600|lbi_2018_06|rek:K1, ktr:002|baki_debet|100.00|0.00|" + text + " (-100.00)",
+          "form0600|lbi_2018_06|rek:K2, ktr:002|baki_debet|80.00|30.00|" + text + " (-50.00)",
+          "form0600|lbi_2018_06|rek:K4, ktr:003|baki_debet|25.00|0.00|" + text + " (-25.00)",
+      }));
+  const std::vector<std::string> w = Warnings();
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_NE(w[0].find("kantor 003: sisa -25.00"), std::string::npos) << w[0];
+}
+
+TEST_F(UdPlug, LoanIncreaseGoesOnlyToAnAccountBelowItsCeiling) {
+  Position("01", "002", "1104010100", "250.00");  // +50
+  Position("01", "003", "1104010100", "300.00");  // +100, every loan at its ceiling
+  Exec("INSERT INTO " + T("06") +
+       " (sandi_kantor, no_rekening, baki_debet, plafond_awal) VALUES ('002', 'K1', 150, 150), "
+       "('002', 'K2', 50, 500), ('003', 'K3', 200, 200)");
+  Step();
+  EXPECT_EQ(Values("06", "baki_debet"), "150.00,100.00,200.00");
+  ASSERT_EQ(Entries().size(), 1u);
+}
+
+TEST_F(UdPlug, GuardedPlugNeverTurnsAValueNegative) {
+  struct Case {
+    const char* name;
+    const char* reference;  // Form 01 1104010400 at 002; the accounts hold 40 and 10
+    const char* after;
+  };
+  const Case cases[] = {
+      {"-60 would leave the largest below 0", "-10.00", "40.00,10.00"},
+      {"+50 goes to the largest", "100.00", "90.00,10.00"},
+      {"-30 fits the largest", "20.00", "10.00,10.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("DELETE FROM " + T("01"));
+    Exec("DELETE FROM " + T("06"));
+    Position("01", "002", "1104010400", c.reference);
+    Exec("INSERT INTO " + T("06") +
+         " (sandi_kantor, no_rekening, pend_bunga_ditguhkan) VALUES ('002', 'G1', 40), ('002', "
+         "'G2', 10)");
+    Step();
+    EXPECT_EQ(Values("06", "pend_bunga_ditguhkan"), c.after);
+  }
+}
+
+TEST_F(UdPlug, FiveRowSpreadPlacesTheWholeDifferenceInWholeRupiah) {
+  struct Case {
+    const char* name;
+    int rows;
+    const char* reference;  // Form 01 2201020000 at "000"; each row holds 10
+    const char* after;      // largest first: the rows are inserted 10.05, 10.04, …
+  };
+  const Case cases[] = {
+      {"+7 over five", 5, "57.15", "13.05,11.04,11.03,11.02,11.01"},
+      {"-7 over five", 5, "43.15", "11.05,8.04,8.03,8.02,8.01"},
+      {"+10 over five", 5, "60.15", "12.05,12.04,12.03,12.02,12.01"},
+      {"+7 over three", 3, "37.12", "13.05,12.04,12.03"},
+      {"+7.50 over five", 5, "57.65", "13.55,11.04,11.03,11.02,11.01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("DELETE FROM " + T("01"));
+    Exec("DELETE FROM " + T("00_7"));
+    Exec("DELETE FROM `" + db_->name() + "`.sys_audit_adjustment");
+    Position("01", "000", "2201020000", c.reference);
+    for (int i = 0; i < c.rows; ++i)
+      Exec("INSERT INTO " + T("00_7") + " (nomor_cif, biaya_trans_belum_diamort) VALUES ('C" +
+           std::to_string(i) + "', " + std::to_string(10.05 - 0.01 * i) + ")");
+    Step();
+    EXPECT_EQ(Values("00_7", "biaya_trans_belum_diamort"), c.after);
+    EXPECT_EQ(One("SELECT SUM(biaya_trans_belum_diamort) FROM " + T("00_7")), c.reference);
+    const std::vector<std::string> e = Entries();
+    EXPECT_EQ(static_cast<int>(e.size()), c.rows);
+    ASSERT_FALSE(e.empty());
+    EXPECT_EQ(e[0].substr(0, 37), "form0007|lbi_2018_00_7|cif:C0|biaya_t");
+  }
+}
+
+TEST_F(UdPlug, SpreadResetsForm007WhenForm01HoldsNothing) {
+  Position("01", "000", "2201020000", "0.00");
+  Exec("INSERT INTO " + T("00_7") +
+       " (nomor_cif, biaya_trans_belum_diamort) VALUES ('C1', 5), ('C2', 7.5), ('C3', 0)");
+  Step();
+  EXPECT_EQ(Values("00_7", "biaya_trans_belum_diamort"), "0.00,0.00,0.00");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{
+                           "form0007|lbi_2018_00_7|all|biaya_trans_belum_diamort|12.50|0.00|Reset "
+                           "biaya transaksi belum diamortisasi Form 00_7 karena Form 01 bernilai 0 "
+                           "(-12.50)"}));
+}
+
+TEST_F(UdPlug, InterOfficePositionsBalanceOnTheHeadOfficeAndTheCombinedOffice) {
+  Position("01", "002", "1204000000", "900.00");
+  Position("01", "001", "2203000000", "600.00");
+  Position("01", "003", "2203000000", "400.00");
+  Position("01", "000", "2203000000", "1000.00");
+  Position("01", "", "1204000000", "100.00");  // a template row is no office
+  Step();
+  EXPECT_EQ(One("SELECT GROUP_CONCAT(jumlah ORDER BY id) FROM " + T("01") +
+                " WHERE sandi_pos = '2203000000'"),
+            "500.00,400.00,900.00");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{
+                           "form0100|lbi_2018_01|pos:2203000000, ktr:001|jumlah|600.00|500.00|"
+                           "Perbaikan Neraca Antar Kantor: selisih Pos 1204000000 vs Pos "
+                           "2203000000 (-100.00)"}));
+}
+
+TEST_F(UdPlug, OtherAssetsPlugRowAndItsLainnyaRowMoveTogether) {
+  Position("01", "002", "1299000000", "100.00");
+  Position("01", "003", "1299000000", "50.00");  // no plug row: nothing placed, a line
+  Position("09", "002", "1299010100", "60.00");
+  Position("09", "002", "1299990000", "10.00");
+  Position("09", "002", "", "1000.00");  // rows without a position never count
+  Position("09", "003", "1299010100", "10.00");
+  Exec("INSERT INTO " + T("09_1") +
+       " (sandi_kantor, uraian, jumlah) VALUES ('002', 'Lainnya', 10), "
+       "('002', 'Sewa', 5)");
+  Step();
+  EXPECT_EQ(One("SELECT jumlah FROM " + T("09") +
+                " WHERE sandi_kantor = '002' AND sandi_pos = '1299990000'"),
+            "40.00");
+  EXPECT_EQ(Values("09_1", "jumlah"), "40.00,5.00");
+  const std::vector<std::string> e = Entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].substr(0, e[0].find("|Perbaikan")),
+            "form0900|lbi_2018_09|pos:1299990000, ktr:002|jumlah|10.00|40.00");
+  EXPECT_EQ(One("SELECT jumlah FROM " + T("09") + " WHERE sandi_kantor = '003'"), "10.00");
+  ASSERT_EQ(Warnings().size(), 1u);
+  EXPECT_NE(Warnings()[0].find("kantor 003 tidak punya pos 1299990000"), std::string::npos);
+}
+
+TEST_F(UdPlug, CapitalPlugWritesItsEntryOnlyWhenARowTookTheDifference) {
+  Position("01", "000", "3101010000", "1000.00");
+  Position("01", "000", "3101020000", "200.00");
+  Exec("INSERT INTO " + T("00_6") +
+       " (jenis_modal, jumlah) VALUES ('01', 500), ('01', 250), ('02', 999)");
+  Step();
+  EXPECT_EQ(Values("00_6", "jumlah"), "550.00,250.00,999.00");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{
+                           "form0006|lbi_2018_00_6|jenis_modal:01|jumlah|750.00|800.00|Perbaikan "
+                           "Modal Dasar dikurangi Modal Belum Disetor (Form 01 vs Form 00_6) "
+                           "(+50.00)"}));
+
+  // A difference no row can take: nothing changes and no entry is written.
+  Exec("DELETE FROM `" + db_->name() + "`.sys_audit_adjustment");
+  Exec("DELETE FROM " + T("00_6") + " WHERE jenis_modal = '01'");
+  Step();
+  EXPECT_EQ(Values("00_6", "jumlah"), "999.00");
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(UdPlug, PlacementsAndAccruedInterestAddressTheChosenRow) {
+  Position("09", "002", "1299010100", "35.00");  // Form 05 pbyad 10 + 20: +5
+  Exec("INSERT INTO " + T("05") +
+       " (sandi_kantor, sandi_bank, jenis, jumlah, pbyad) VALUES ('002', 'B1', '10', 0, 10), "
+       "('002', 'B1', '20', 0, 20)");
+  Step();
+  EXPECT_EQ(Values("05", "pbyad"), "10.00,25.00");
+  const std::vector<std::string> e = Entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].substr(0, e[0].find("|Perbaikan")),
+            "form0500|lbi_2018_05|bank:B1, ktr:002|pbyad|20.00|25.00");
+}
+
+TEST_F(UdPlug, ForeclosedCollateralAndFixedAssetsWithTheirUnconditionalUpdates) {
+  Position("01", "002", "1201000000", "150.00");   // Form 07 100 + 30: +20 to A1
+  Position("01", "002", "1202010000", "1000.00");  // group 1: 700 + 200: +100
+  Position("01", "002", "1203010000", "50.00");    // group 2: 60: -10
+  Exec("INSERT INTO " + T("07") +
+       " (sandi_kantor, jenis_agunan, alamat_agunan, jumlah, nilai_bersih_yg_direalisasikan) "
+       "VALUES ('002', 'A1', 'Jl. 1', 100, 0), ('002', 'A2', 'Jl. 2', 30, 0), ('003', 'A3', "
+       "'Jl. 3', 0, 0)");
+  Exec("INSERT INTO " + T("08") +
+       " (sandi_kantor, jenis_aset, biaya_perolehan, akum_penyusutan) VALUES ('002', '101', 700, "
+       "100), ('002', '102', 200, 50), ('002', '201', 60, 10)");
+  Exec("INSERT INTO " + T("13") +
+       " (sandi_kantor, no_rekening, nominal, biaya_transaksi) VALUES ('009', 'X', 100, 3)");
+  Exec("INSERT INTO " + T("06") +
+       " (sandi_kantor, no_rekening, baki_debet, plafond_awal) VALUES ('009', 'P1', 70, 0), "
+       "('009', 'P2', 70, 90)");
+  Step();
+  EXPECT_EQ(Values("07", "jumlah"), "120.00,30.00");  // the row at 0 is deleted
+  EXPECT_EQ(Values("07", "nilai_bersih_yg_direalisasikan"), "120.00,30.00");
+  EXPECT_EQ(Values("08", "biaya_perolehan"), "800.00,200.00,50.00");
+  EXPECT_EQ(Values("08", "nilai_tercatat"), "700.00,150.00,40.00");
+  EXPECT_EQ(Values("13", "jumlah"), "97.00");
+  EXPECT_EQ(Values("06", "plafond_awal"), "70.00,90.00");
+  const std::vector<std::string> e = Entries();
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0].substr(0, e[0].find("|Perbaikan")),
+            "form0700|lbi_2018_07|agunan:A1, ktr:002|jumlah|100.00|120.00");
+  EXPECT_EQ(e[1].substr(0, e[1].find("|Perbaikan")),
+            "form0800|lbi_2018_08|aset:101, ktr:002|biaya_perolehan|700.00|800.00");
+  EXPECT_EQ(e[2].substr(0, e[2].find("|Perbaikan")),
+            "form0800|lbi_2018_08|aset:201, ktr:002|biaya_perolehan|60.00|50.00");
+}
+
+TEST_F(UdPlug, CollateralTotalsAreTheSumsOverForm061ByAccount) {
+  Exec("INSERT INTO " + T("06") +
+       " (sandi_kantor, no_rekening, baki_debet, plafond_awal, nilai_agun_liquid, "
+       "nilai_agun_non_liquid) VALUES ('001', 'R1', 1, 1, 9, 9), ('002', 'R2', 1, 1, 9, 9), "
+       "('001', 'R3', 1, 1, 9, 9)");
+  Exec("INSERT INTO " + T("06_1") +
+       " (sandi_kantor, no_rekening, nilai_yg_diperhtngkan_liq, nilai_yg_dperhtngkan_non_liq) "
+       "VALUES ('001', 'R1', 10, NULL), ('005', 'R1', 5, 2), ('002', 'R2', NULL, NULL)");
+  Step();
+  // Independent: every Form 06 row with Form 06_1 rows holds their sums, the others keep theirs.
+  EXPECT_EQ(One("SELECT COUNT(*) FROM " + T("06") +
+                " f LEFT JOIN (SELECT no_rekening, "
+                "SUM(IFNULL(nilai_yg_diperhtngkan_liq, 0)) l, SUM(IFNULL("
+                "nilai_yg_dperhtngkan_non_liq, 0)) n FROM " +
+                T("06_1") +
+                " GROUP BY no_rekening) a USING (no_rekening) WHERE (a.l IS NULL AND "
+                "(f.nilai_agun_liquid <> 9 OR f.nilai_agun_non_liquid <> 9)) OR (a.l IS NOT NULL "
+                "AND (f.nilai_agun_liquid <> a.l OR f.nilai_agun_non_liquid <> a.n))"),
+            "0");
+  EXPECT_EQ(Values("06", "nilai_agun_liquid"), "15.00,0.00,9.00");
+  EXPECT_EQ(Values("06", "nilai_agun_non_liquid"), "2.00,0.00,9.00");
+}
+
+TEST_F(UdPlug, AMissingTablePassesOverAndTheOtherReconciliationsStillRun) {
+  Exec("DROP TABLE " + T("00_7"));
+  Position("01", "002", "2102010100", "1200.00");
+  Exec("INSERT INTO " + T("11") +
+       " (sandi_kantor, no_rekening, nominal) VALUES ('002', 'T1', 1000)");
+  Step();
+  EXPECT_EQ(Values("11", "nominal"), "1200.00");
+  const std::vector<std::string> w = Warnings();
+  ASSERT_FALSE(w.empty());
+  for (const std::string& line : w)
+    EXPECT_NE(line.find("⚠️ [Perbaikan Data Selisih] Form 00_7: "), std::string::npos) << line;
+  EXPECT_EQ(Entries().size(), 1u);
+}
+
+TEST_F(UdPlug, ACorrectionThatWouldChangeMoreThanItsRowIsTakenBackWhole) {
+  // A template whose ids are not unique: the plug row shares its id with another row.
+  Exec("ALTER TABLE " + T("09") + " MODIFY id INT NULL, DROP PRIMARY KEY");
+  Position("01", "002", "1299000000", "100.00");
+  Position("09", "002", "1299990000", "10.00");
+  Position("09", "002", "1299010100", "20.00");
+  Exec("UPDATE " + T("09") + " SET id = 7");
+  Exec("INSERT INTO " + T("09_1") +
+       " (sandi_kantor, uraian, jumlah) VALUES ('002', 'Lainnya', 10)");
+  Step();
+  EXPECT_EQ(One("SELECT GROUP_CONCAT(jumlah ORDER BY sandi_pos) FROM " + T("09")), "20.00,10.00");
+  EXPECT_EQ(Values("09_1", "jumlah"), "10.00");
+  EXPECT_TRUE(Entries().empty());
+  ASSERT_EQ(Warnings().size(), 1u);
+  EXPECT_NE(Warnings()[0].find("Form 09: id 7 tidak unik"), std::string::npos) << Warnings()[0];
+}
+
+TEST_F(UdPlug, ALockWaitEndsTheStepInsteadOfBeingPassedOver) {
+  Position("01", "002", "2102010100", "1200.00");
+  Exec("INSERT INTO " + T("11") +
+       " (sandi_kantor, no_rekening, nominal) VALUES ('002', 'T1', 1000)");
+  db::Conn holder = db_->pool()->Acquire();
+  holder.Begin();
+  holder.Query("SELECT id FROM " + T("11") + " FOR UPDATE");
+  conn_->Exec("SET SESSION innodb_lock_wait_timeout = 1");
+  try {
+    Step();
+    ADD_FAILURE() << "the step passed over a lock wait";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(e.code(), db::kErrLockWaitTimeout);
+  }
+  holder.Rollback();
+  EXPECT_EQ(Values("11", "nominal"), "1000.00");
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(UdPlug, AStoppedJobEndsTheStepWithTheCancellation) {
+  Position("01", "002", "2102010100", "1200.00");
+  Exec("INSERT INTO " + T("11") +
+       " (sandi_kantor, no_rekening, nominal) VALUES ('002', 'T1', 1000)");
+  std::stop_source stop;
+  job_.ctx = Context(stop.get_token());
+  stop.request_stop();
+  EXPECT_THROW(Step(), Error);
+  EXPECT_EQ(Values("11", "nominal"), "1000.00");
+}
+
+TEST_F(UdPlug, ARunWithoutDifferencesChangesNothing) {
+  Position("01", "002", "2102010100", "1000.00");
+  Position("01", "002", "1104010100", "100.00");
+  Exec("INSERT INTO " + T("11") +
+       " (sandi_kantor, no_rekening, nominal) VALUES ('002', 'T1', 1000)");
+  Exec("INSERT INTO " + T("06") +
+       " (sandi_kantor, no_rekening, baki_debet, plafond_awal) VALUES ('002', 'K1', 100, 100)");
+  Step();
+  EXPECT_EQ(Values("11", "nominal"), "1000.00");
+  EXPECT_EQ(Values("06", "baki_debet"), "100.00");
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_TRUE(Warnings().empty());
+}
+
+}  // namespace
+}  // namespace rovalt::testing

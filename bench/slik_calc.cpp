@@ -73,8 +73,11 @@ int Run(const std::string& main_db, int workers, bool prepare) {
   pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(rep));
   pool->Exec("CREATE TABLE IF NOT EXISTS " + db::QuoteIdent(rep, "status_pelaporan") +
              kRegisterTable);
-  logger::Get()->sinks().clear();
-  logger::Get()->sinks().push_back(std::make_shared<spdlog::sinks::null_sink_mt>());
+  // ROVALT_BENCH_TRACE=1 keeps the step's own log (with its times) on the terminal.
+  if (Env("ROVALT_BENCH_TRACE").empty()) {
+    logger::Get()->sinks().clear();
+    logger::Get()->sinks().push_back(std::make_shared<spdlog::sinks::null_sink_mt>());
+  }
 
   if (pool->Query("SELECT 1 FROM status_pelaporan WHERE kode_laporan = 'SLIK' AND prefix_table = "
                   "'202512_0'")

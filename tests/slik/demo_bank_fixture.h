@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "modules/slik/pipeline/slik_step.h"
 #include "slik_fixture.h"
 
 namespace rovalt::testing {
@@ -54,6 +55,11 @@ class DemoBank {
     return rs.rows.empty() || !rs.rows[0][0] ? "<null>" : *rs.rows[0][0];
   }
   db::ResultSet Query(const std::string& sql) { return pool_->Query(sql); }
+  // The bank's own settings into `sysparam`, as the running system would read them.
+  void LoadSettings() {
+    for (const auto& row : Query("SELECT keyname, keyvalue FROM `" + main_ + "_sys`.sys_mysysid").rows)
+      if (row[0]) sysparam.values[*row[0]] = row[1].value_or("");
+  }
   slik::SlikHandler& handler() { return module_->handler; }
   const std::string& main() const { return main_; }
 
@@ -70,6 +76,21 @@ class DemoBank {
   db::PoolPtr pool_;
   std::unique_ptr<slik::SlikModule> module_;
 };
+
+// The step arguments a run on `bank` gets (its reporting database, its settings).
+inline slik::pipeline::StepArgs BankStepArgs(DemoBank& bank, const db::PoolPtr& pool,
+                                             const std::string& periode, const std::string& prefix,
+                                             const std::string& debius, progress::Store* store) {
+  slik::pipeline::StepArgs a;
+  a.pool = pool;
+  a.db_pelaporan = bank.main() + "_pelaporan";
+  a.periode = periode;
+  a.prefix_table = prefix;
+  a.hitung_debius = debius;
+  a.sys_param = &bank.sysparam;
+  a.store = store;
+  return a;
+}
 
 inline SlikBank::Reply Call(slik::SlikHandler& h,
                             void (slik::SlikHandler::*fn)(http::Request&, http::Response&),

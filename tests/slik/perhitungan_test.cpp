@@ -140,9 +140,7 @@ class CalcRun {
         pool_(db::Pool::Create(TestDatabase(bank.main()))),
         worker_(pool_, bank.sysparam, bank.main()) {
     utils::ClearSchemaProbeCaches();
-    for (const auto& row :
-         bank.Query("SELECT keyname, keyvalue FROM `" + bank.main() + "_sys`.sys_mysysid").rows)
-      if (row[0]) bank.sysparam.values[*row[0]] = row[1].value_or("");
+    bank.LoadSettings();
     worker_.AddStep("TablePrep", slik::pipeline::NewTablePrepWorker, true);
     worker_.AddStep("UpdateDefault", slik::pipeline::NewUpdateDefaultWorker, false);
     worker_.AddStep(
@@ -157,22 +155,14 @@ class CalcRun {
   }
   progress::ProgressState Run(const std::string& code, const std::string& periode,
                               const std::string& prefix) {
-    worker_.Start(code, periode, prefix, "YA", {});
+    worker_.Start(code, periode, prefix, debius, {});
     const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     while (worker_.IsRunning(code) && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return worker_.store().Get(code);
   }
   StepArgs Args(const std::string& periode, const std::string& prefix) {
-    StepArgs a;
-    a.pool = pool_;
-    a.db_pelaporan = bank_.main() + "_pelaporan";
-    a.periode = periode;
-    a.prefix_table = prefix;
-    a.hitung_debius = "YA";
-    a.sys_param = &bank_.sysparam;
-    a.store = &worker_.store();
-    return a;
+    return BankStepArgs(bank_, pool_, periode, prefix, "YA", &worker_.store());
   }
   slik::pipeline::FunctionSlik& fs() { return worker_.function_slik(); }
   std::string Q(const std::string& t) const {
@@ -238,6 +228,7 @@ class CalcRun {
   }
   WorkerService& runner() { return worker_; }
   int workers = 4;
+  std::string debius = "YA";  // the start request's write-off flag
   std::function<void(int64_t)> after_row;
 
  private:
@@ -258,6 +249,11 @@ TEST(SlikPerhitunganDemoBank, SegmentsMatchTheSelectionRerunsAgreeAndAStopKeepsT
   // A previous calculation's row, which the run replaces.
   bank.Exec("INSERT INTO " + run.Q("202512_0_slik_f01") +
             " (no_rekening, cif) VALUES ('LAMA', 'LAMA')");
+  // The side phases add nothing here (no write-offs, waivers or last month's loans), so the
+  // tables hold the main stream alone.
+  run.debius = "TIDAK";
+  bank.sysparam.values["SYS_SETTING_PERHITUNGGAN_SLIK_DENGAN_HAPUS_TAGIH"] = "TIDAK";
+  bank.Exec("DELETE FROM " + run.Q("202511_0_slik_nomi"));
 
   st = run.Run("PerhitunganSlik", "202512", "202512_0");
   ASSERT_EQ(st.status, "done") << st.message;
@@ -403,7 +399,7 @@ TEST(SlikPerhitunganDemoBank, AFailedQueryKeepsThePreviousSkippedRowsAreCountedP
                        " WHERE no_rekening_cbs = '" + rek + "' OR no_rekening = '" + rek + "'"),
             0);
 
-  // A paid-off report commits its rows and waits for the data update step.
+  // A paid-off report commits its rows and ends with the data update step.
   r = Call(bank.handler(), &slik::SlikHandler::CreateLaporan,
            R"({"kode_laporan":"SLIK_LUNAS","tahun":2025,"bulan":11,)"
            R"("tgl_lunas_mulai":"2025-11-01","tgl_lunas_selesai":"2025-11-30"})");
@@ -411,8 +407,12 @@ TEST(SlikPerhitunganDemoBank, AFailedQueryKeepsThePreviousSkippedRowsAreCountedP
   const std::string lunas = "20251101_20251130_LUNAS";
   bank.Exec("INSERT INTO " + run.Q(lunas + "_slik_f01") + " (no_rekening) VALUES ('LAMA')");
   st = run.Run("PerhitunganSlik", "202511", lunas);
-  EXPECT_EQ(st.status, "error");
-  EXPECT_EQ(st.message, "langkah UpdateData belum tersedia");
+  EXPECT_EQ(st.status, "done") << st.message;
+  EXPECT_EQ(st.message, "✅ Selesai. Proses PerhitunganSlik selesai diproses.");
+  const auto ud = run.runner().store().Get("UpdateData");
+  EXPECT_EQ(ud.status, "done") << ud.message;
+  EXPECT_EQ(ud.progress, 100);
+  EXPECT_NE(CalcRun::Line(ud, "📊 Hasil Akhir UpdateData: F01=0 "), "<none>");
   EXPECT_NE(CalcRun::Line(st, "⏳ Memproses Perhitungan Lunas (2025-11-01 sd 2025-11-30)..."),
             "<none>");
   EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + run.Q(lunas + "_slik_f01")), 0);
@@ -517,6 +517,10 @@ TEST(SlikPerhitunganDemoBank, EachAccountGoesWhereItsBalanceKindAndFlagsSay) {
             zero_paid + "', '2025-12-20', 300, '300', 1, 0, 0, 'ANGSURAN' FROM " +
             run.M("kretrans"));
   bank.Exec("UPDATE " + nomi + " SET baki_debet = -5 WHERE no_rekening = '" + negative + "'");
+  // Last month's table without the two zero-balance loans, so that the month's pay-off phase
+  // leaves them to the routing under test.
+  bank.Exec("DELETE FROM " + run.Q("202511_0_slik_nomi") + " WHERE no_rekening IN ('" + zero_open +
+            "', '" + zero_paid + "')");
   bank.Exec("UPDATE " + kredit + " SET slik_kode_jenis_kredit = 'P01' WHERE no_rekening = '" + f06 +
             "'");
   bank.Exec("UPDATE " + kredit + " SET debius = 1 WHERE no_rekening = '" + debius + "'");

@@ -10,6 +10,7 @@
 #include "modules/slik/pipeline/perhitungan_worker.h"
 #include "modules/slik/pipeline/slik_hitung_handler.h"
 #include "modules/slik/pipeline/tableprep_worker.h"
+#include "modules/slik/pipeline/update_data_worker.h"
 #include "modules/slik/pipeline/update_default_worker.h"
 #include "modules/slik/pipeline/worker_service.h"
 #include "modules/slik/slik_handler.h"
@@ -31,6 +32,7 @@ class SlikModule {
     worker.AddStep("UpdateDefault", pipeline::NewUpdateDefaultWorker, false);
     worker.AddStep(pipeline::kPerhitunganCode,
                    pipeline::PerhitunganFactory(worker.function_slik()), true);
+    worker.AddStep(pipeline::kUpdateDataCode, pipeline::NewUpdateDataWorker, false);
   }
 
   // The reconnect listener's step (the names only change when `main_name` is not empty).

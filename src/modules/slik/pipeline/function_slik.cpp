@@ -260,4 +260,7 @@ void FunctionSlik::ClearCaches() {
   prev_d02_ = FingerprintSet{};
 }
 
+std::span<const std::string_view> D01FingerprintColumns() { return kD01Fingerprint; }
+std::span<const std::string_view> D02FingerprintColumns() { return kD02Fingerprint; }
+
 }  // namespace rovalt::slik::pipeline

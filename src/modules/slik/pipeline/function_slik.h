@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -212,5 +213,10 @@ class FunctionSlik {
   std::array<std::unique_ptr<SegmentWriter>, kSegmentCount> writers_;
   std::map<std::string, int> last_skips_;  // of the run whose writers were closed last
 };
+
+// The demographic columns of D01 (36) and D02 (28) whose equality with last month's row marks a
+// debtor unchanged, in their order.
+std::span<const std::string_view> D01FingerprintColumns();
+std::span<const std::string_view> D02FingerprintColumns();
 
 }  // namespace rovalt::slik::pipeline

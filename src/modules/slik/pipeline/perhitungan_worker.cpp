@@ -6,8 +6,13 @@
 
 #include "modules/common/sysparam_service.h"
 #include "modules/slik/pipeline/lunas_exclusion.h"
+#include "modules/slik/pipeline/side_bulanan_lunas.h"
+#include "modules/slik/pipeline/side_debius.h"
+#include "modules/slik/pipeline/side_f01_corrections.h"
+#include "modules/slik/pipeline/side_lunas_saja.h"
 #include "modules/slik/pipeline/slik_main_query.h"
 #include "modules/slik/pipeline/slik_periode.h"
+#include "modules/slik/pipeline/update_data_worker.h"
 #include "pkg/logger/logger.h"
 
 namespace rovalt::slik::pipeline {
@@ -153,7 +158,8 @@ void PerhitunganWorker::Run(const Context& ctx) {
   }
 
   Progress(ctx, 30, "⏳ Memproses Perhitungan Lunas (" + mulai + " sd " + selesai + ")...");
-  // The paid-off selection appends its rows here; the flush then writes what is buffered.
+  processLunasSaja(ctx, MakeSideArgs(head, end, insert_m01, f06_ke_f01, deed, nullptr), mulai,
+                   selesai);
   try {
     fs_.FlushAll(ctx, head);
   } catch (const std::exception& e) {
@@ -165,7 +171,33 @@ void PerhitunganWorker::Run(const Context& ctx) {
   fs_.CommitWriters();
   if (const std::string skips = fs_.SkipMessage(); !skips.empty()) throw Error(skips);
   Progress(ctx, 90, "⏳ Melakukan finalisasi data (Lunas Cleanup)...");
-  throw Error("langkah UpdateData belum tersedia");
+  // The data update runs on the committed rows and reports under its own code; its failure
+  // leaves the calculation done, a stop rolls back that step only and ends this one too.
+  try {
+    UpdateDataWorker(args_).Run(ctx);
+    args_.store->Update(kUpdateDataCode, "done", 100, "✅ Selesai. Update Data SLIK completed.");
+  } catch (const std::exception& e) {
+    ctx.Check();
+    Log("⚠️ UpdateData gagal: " + std::string(e.what()));
+  }
+}
+
+SideArgs PerhitunganWorker::MakeSideArgs(const std::string& head, const utils::DateTime& end,
+                                         const std::string& insert_m01,
+                                         const std::string& f06_ke_f01, const std::string& deed,
+                                         const ExclusionSet* exclusion) {
+  SideArgs a;
+  a.step = args_;
+  a.fs = &fs_;
+  a.db_utama = db_utama_;
+  a.head = head;
+  a.period_end = end;
+  a.insert_m01 = insert_m01;
+  a.f06_ke_f01 = f06_ke_f01;
+  a.deed = deed;
+  a.exclusion = exclusion;
+  a.log = [this](const std::string& text) { Log(text); };
+  return a;
 }
 
 void PerhitunganWorker::RunMonthly(const Context& ctx, const std::string& head,
@@ -214,7 +246,17 @@ void PerhitunganWorker::RunMonthly(const Context& ctx, const std::string& head,
       ", Baki=0 skip=" + std::to_string(c.zero_skip) + ", Queued F01=" + std::to_string(c.f01) +
       " F06=" + std::to_string(c.f06));
 
-  // The write-off, waived-claim and month's pay-off phases append their rows here.
+  SideArgs side = MakeSideArgs(head, end, insert_m01, f06_ke_f01, deed, &exclusion);
+  if (Upper(Trim(args_.hitung_debius)) == "YA") {
+    Progress(ctx, 60, "⏳ Memproses DEBIUS...");
+    processDebius(ctx, side);
+  }
+  if (Upper(Trim(Setting("SYS_SETTING_PERHITUNGGAN_SLIK_DENGAN_HAPUS_TAGIH"))) == "YA") {
+    Progress(ctx, 65, "⏳ Memproses Hapus Tagih...");
+    processHapusTagih(ctx, side);
+  }
+  Progress(ctx, 70, "⏳ Memproses Laporan Bulanan Lunas...");
+  processLaporanBulananLunas(ctx, side);
 
   try {
     fs_.FlushAll(ctx, head);
@@ -226,7 +268,11 @@ void PerhitunganWorker::RunMonthly(const Context& ctx, const std::string& head,
   ctx.Check();
   LogStoredCounts(head);
 
-  // The e-commerce merge and the F01 extension correct the stored rows here, on F01's writer.
+  Progress(ctx, 80, "⏳ Memproses Penggabungan E-Commerce...");
+  prosesPenggabunganEcommerce(ctx, side, "AKTIF");
+  prosesPenggabunganEcommerce(ctx, side, "DEBIUS");
+  Progress(ctx, 85, "⏳ Memproses Perpanjangan F01...");
+  prosesPerpanjanganF01(ctx, side);
 
   ctx.Check();
   fs_.CommitWriters();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "modules/slik/pipeline/function_slik.h"
+#include "modules/slik/pipeline/side_common.h"
 #include "modules/slik/pipeline/slik_step.h"
 #include "modules/slik/pipeline/slik_worker_pool.h"
 #include "pkg/utils/date_util.h"
@@ -73,6 +74,10 @@ class PerhitunganWorker : public SlikStep {
                   const std::string& insert_m01, const std::string& f06_ke_f01,
                   const std::string& deed);
   void LogStoredCounts(const std::string& head);
+  // What the side phases read of this run.
+  SideArgs MakeSideArgs(const std::string& head, const utils::DateTime& end,
+                        const std::string& insert_m01, const std::string& f06_ke_f01,
+                        const std::string& deed, const ExclusionSet* exclusion);
 
   StepArgs args_;
   FunctionSlik& fs_;

@@ -64,14 +64,15 @@ bool EndsWith(const std::string& s, std::string_view p) {
 }
 bool Contains(const std::string& s, std::string_view p) { return s.find(p) != std::string::npos; }
 
-// The pay-off transaction test as ranges, so an index on the code stays usable.
-const char* kPelunasanWhere =
-    "((k.my_kode_trans >= 20 AND k.my_kode_trans < 40) OR (k.my_kode_trans >= 90 AND "
-    "k.my_kode_trans < 100) OR (k.my_kode_trans >= 200 AND k.my_kode_trans < 400) OR "
-    "(k.my_kode_trans >= 900 AND k.my_kode_trans < 1000) OR UPPER(k.keterangan) LIKE "
-    "'%PELUNASAN%' OR UPPER(k.keterangan) LIKE '%LUNAS%' OR UPPER(k.keterangan) LIKE '%PLNS%')";
-
 }  // namespace
+
+std::string PelunasanWhere(const std::string& alias) {
+  // As ranges, so an index on the code stays usable.
+  const std::string c = alias + ".my_kode_trans", ket = "UPPER(" + alias + ".keterangan)";
+  return "((" + c + " >= 20 AND " + c + " < 40) OR (" + c + " >= 90 AND " + c + " < 100) OR (" +
+         c + " >= 200 AND " + c + " < 400) OR (" + c + " >= 900 AND " + c + " < 1000) OR " + ket +
+         " LIKE '%PELUNASAN%' OR " + ket + " LIKE '%LUNAS%' OR " + ket + " LIKE '%PLNS%')";
+}
 
 std::string detectSpkAkhirColName(const Context& ctx, const db::PoolPtr& pool,
                                   const std::string& core_db) {
@@ -108,7 +109,8 @@ std::string DeedColumns(const Context& ctx, const db::PoolPtr& pool, const std::
 }
 
 std::string ExtraInputColumns(const Context& ctx, const db::PoolPtr& pool,
-                              const std::string& core_db, const std::string& nominative) {
+                              const std::string& core_db, const std::string& nominative,
+                              const std::string& nominative_alias) {
   // The nominative table's own schema and name, from its back-quoted form.
   std::string bare;
   for (char c : nominative)
@@ -133,7 +135,7 @@ std::string ExtraInputColumns(const Context& ctx, const db::PoolPtr& pool,
       {&kredit, "k", "nilai_proyek", "nilai_proyek", "0"},
       {&kredit, "k", "sumber_dana", "sumber_dana", "''"},
       {&kredit, "k", "frekuensi_restrukturisasi", "frekuensi_restrukturisasi", "0"},
-      {&nomi, "t", "reschedulling", "reschedulling", "0"},
+      {&nomi, nominative_alias.c_str(), "reschedulling", "reschedulling", "0"},
       {&nasabah, "n", "slik_kode_kota_kab", "kode_kab", "''"},
       {&kredit, "k", "kode_kantor", "kode_kantor", "''"},
   };
@@ -148,11 +150,8 @@ std::string ExtraInputColumns(const Context& ctx, const db::PoolPtr& pool,
   return out;
 }
 
-std::string buildMainSQL(const std::string& core_db, const std::string& nominative,
-                         const std::string& deed_columns, const std::string& spk_akhir_expr,
-                         const std::string& extra_columns) {
-  std::string cols =
-      "k.no_rekening, k.no_rekening_slik, k.no_spk, " + spk_akhir_expr +
+std::string MainColumns(const std::string& spk_akhir_expr) {
+  return "k.no_rekening, k.no_rekening_slik, k.no_spk, " + spk_akhir_expr +
       ", k.tgl_realisasi, k.tgl_jatuh_tempo, k.jml_pinjaman, k.suku_bunga_per_tahun, "
       "k.slik_kode_program_pemerintah, k.take_over_dari, k.sebab_macet, k.cara_restrukturisasi, "
       "k.kondisi, k.slik_keterangan, "
@@ -180,11 +179,19 @@ std::string buildMainSQL(const std::string& core_db, const std::string& nominati
       "k.slik_persentasi_penjamin, k.slik_keterangan_penjamin, k.slik_kode_gol_penjamin, "
       "k.kode_kantor as kode_kantor_kredit, "
       "n.slik_kode_badan_usaha, n.tempat_badan_usaha, ";
-  const std::string closing =
-      "n.go_public, n.rating_debitur, n.slik_kode_lembaga_pemeringkat, n.tanggal_pemeringkat, "
+}
+
+std::string MainClosingColumns() {
+  return "n.go_public, n.rating_debitur, n.slik_kode_lembaga_pemeringkat, n.tanggal_pemeringkat, "
       "n.nama_group_debitur, t.kolektibilitas, t.baki_debet, t.tunggakan_pokok, "
       "t.tunggakan_bunga, t.lama_tunggakan, t.ft_pokok, t.ft_bunga, t.ft_jt, k.tanggal_kondisi, "
       "t.plafond, k.type_kredit, k.debius, t.tgl_mulai_macet, k.slik_kode_jenis_suku_bunga";
+}
+
+std::string buildMainSQL(const std::string& core_db, const std::string& nominative,
+                         const std::string& deed_columns, const std::string& spk_akhir_expr,
+                         const std::string& extra_columns) {
+  const std::string cols = MainColumns(spk_akhir_expr), closing = MainClosingColumns();
   const std::string core = db::QuoteDatabase(core_db);
   return "SELECT " + cols + deed_columns + closing + extra_columns + "\nFROM " + core +
          ".kredit k\nJOIN " + core + ".nasabah n ON k.nasabah_id = n.nasabah_id\nJOIN " +
@@ -199,8 +206,8 @@ std::unordered_set<std::string> LoadPelunasanSet(const Context& ctx, const db::P
   const std::string kretrans = db::QuoteIdent(core_db, "kretrans");
   const std::string sqls[] = {
       "SELECT DISTINCT lbi.no_rekening FROM " + nominative + " lbi JOIN " + kretrans +
-          " k ON k.no_rekening = CONVERT(lbi.no_rekening USING latin1) WHERE " + kPelunasanWhere,
-      "SELECT DISTINCT k.no_rekening FROM " + kretrans + " k WHERE " + kPelunasanWhere,
+          " k ON k.no_rekening = CONVERT(lbi.no_rekening USING latin1) WHERE " + PelunasanWhere("k"),
+      "SELECT DISTINCT k.no_rekening FROM " + kretrans + " k WHERE " + PelunasanWhere("k"),
   };
   for (const std::string& sql : sqls) {
     ctx.Check();

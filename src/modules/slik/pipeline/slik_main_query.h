@@ -28,9 +28,21 @@ std::string DeedColumns(const Context& ctx, const db::PoolPtr& pool, const std::
 
 // Inputs of the builders that the fixed column list lacks, each selected as itself when its
 // table has the column and as an empty literal under its name otherwise (", "-led, appended
-// after the closing columns). `nominative` is the back-quoted `db`.`table`.
+// after the closing columns). `nominative` is the back-quoted `db`.`table`, known in the query
+// as `nominative_alias`.
 std::string ExtraInputColumns(const Context& ctx, const db::PoolPtr& pool,
-                              const std::string& core_db, const std::string& nominative);
+                              const std::string& core_db, const std::string& nominative,
+                              const std::string& nominative_alias = "t");
+
+// The main query's column list up to its deed columns (loan `k`, debtor `n`; ", "-ended) and
+// its closing columns (nominative `t`), which the side selections copy with a few columns
+// replaced.
+std::string MainColumns(const std::string& spk_akhir_expr);
+std::string MainClosingColumns();
+
+// The pay-off transaction test on the `kretrans` alias: codes 20–39, 90–99, 200–399, 900–999
+// or a pay-off word in `keterangan`.
+std::string PelunasanWhere(const std::string& alias);
 
 // The main query: every loan of the nominative table with its loan and customer master rows,
 // ordered by debtor and account so that the debtor's first qualifying account is always the

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "modules/slik/pipeline/slik_main_query.h"
-#include "pkg/database/cancellable_conn.h"
+#include "modules/slik/pipeline/side_common.h"
 #include "pkg/logger/logger.h"
 
 namespace rovalt::slik::pipeline {
@@ -207,36 +207,25 @@ StreamCounters StreamAccounts(const Context& ctx, const db::PoolPtr& pool, const
   StreamCounters c;
   std::string failure;
   try {
-    // Bound to the stop, so a stop also cuts a query still sorting on the server.
-    db::CancellableConn conn(pool, ctx.stop_token(), ctx.DeadlineWithin(std::chrono::minutes(1)));
-    std::vector<db::Column> cols;
-    conn->Stream(
-        sql, {}, [&](const std::vector<db::Column>& got) { cols = got; },
-        [&](const db::Row& r) {
-          if (ctx.Stopped()) return false;
-          SlikRow row;
-          try {
-            row = utils::MakeRowMap(cols, r);
-          } catch (const std::exception&) {
-            ++c.scan_err;
-            return true;
-          }
+    StreamRows(
+        ctx, pool, "Gagal mengeksekusi query SLIK", sql, {},
+        [&](SlikRow& row) {
           // By the debtor's row key (its cleaned SLIK customer number, else its cleaned id),
           // which one id always maps to: the debtors sharing a key meet in one worker, in query
           // order, so which of them writes the shared row never depends on timing.
           const std::size_t w =
               std::hash<std::string>{}(CifOf(row)) % static_cast<std::size_t>(n);
-          if (!queues[w]->Push(ctx, std::move(row))) return false;
+          if (!queues[w]->Push(ctx, std::move(row))) return;
           ++c.read;
           if (cfg.after_row) cfg.after_row(c.read);
-          return !ctx.Stopped();
-        });
+        },
+        [&] { ++c.scan_err; });
   } catch (const std::exception& e) {
     failure = e.what();
   }
   stop_workers();
   ctx.Check();
-  if (!failure.empty()) throw Error("Gagal mengeksekusi query SLIK: " + failure);
+  if (!failure.empty()) throw Error(failure);
   c.processed = phase.processed.load();
   c.excluded = phase.excluded.load();
   c.zero_skip = phase.zero_skip.load();

@@ -1,0 +1,18 @@
+#pragma once
+// Loans taken off the books that the report still carries: written-off loans (debius) with an
+// outstanding write-off, or repaid in the report month, and loans whose claim was waived
+// (hapus tagih), or settled in the report month. Each phase collects its accounts into a working
+// table of the reporting database (`<prefix>_slik_temp_debius` / `_slik_temp_hapus_tagih`,
+// rebuilt per run and dropped afterwards) with batched inserts, then reads them with their loan
+// and debtor rows (own book, registered) and hands each to the builders.
+
+#include "modules/slik/pipeline/side_common.h"
+
+namespace rovalt::slik::pipeline {
+
+// Throws rovalt::Error "Gagal memproses DEBIUS: …" when the collection or the reading fails.
+void processDebius(const Context& ctx, const SideArgs& a);
+// Throws rovalt::Error "Gagal memproses Hapus Tagih: …".
+void processHapusTagih(const Context& ctx, const SideArgs& a);
+
+}  // namespace rovalt::slik::pipeline

@@ -1,0 +1,155 @@
+#pragma once
+// The data update step ("UpdateData"), the last of a SLIK run: corrects the instance's segment
+// tables in place so that they pass the regulator's validation (completed and normalised
+// values, new and unchanged debtors, office codes, shared collateral, duplicate and orphaned
+// rows, the ceiling), and audits each automatic correction.
+//
+// The schema work comes first (the debtor history table, the `id` column of the nine tables),
+// because DDL would end a transaction; then every data change runs in one READ COMMITTED
+// transaction on one connection, in the phase order, and is committed after the last
+// deduplication. A statement that fails is undone alone and passed over (logged with its phase
+// or correction number); a stop cuts the statement in flight, rolls the whole step back and
+// ends it with the stop's error. Audit entries are collected while the step reads the rows they
+// describe and written only after the commit, in chunks of at most 500.
+//
+// Values the process computes row by row go to the tables through per-run temporary tables and
+// one UPDATE … JOIN each; the trimmed or unpadded key matches run over indexed temporary key
+// tables, never as a nested loop over trimmed columns.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modules/common/audit_service.h"
+#include "modules/slik/pipeline/slik_step.h"
+#include "modules/slik/pipeline/update_data_statements.h"
+
+namespace rovalt::slik::pipeline {
+
+inline constexpr const char* kUpdateDataCode = "UpdateData";
+
+class UpdateDataWorker : public SlikStep {
+ public:
+  // Called on the step's task right after each phase's progress is written, with its percent;
+  // a test holds the step there. It may block until the context is stopped.
+  using PhaseHook = std::function<void(int percent, const Context& ctx)>;
+
+  static constexpr size_t kAuditChunk = 500;
+
+  // The twelve numbers of the final summary line.
+  struct Summary {
+    int64_t f01 = 0, f01_c = 0, f01_u = 0, k00 = 0, k02 = 0, k03 = 0, lain = 0;
+    int64_t f06 = 0;
+    int64_t d01 = 0, d01_c = 0, d01_u = 0, d01_t = 0;
+  };
+
+  // REQUIRES: args.pool, args.sys_param and args.store set; args.audit may be null.
+  explicit UpdateDataWorker(const StepArgs& args);
+
+  void SetPhaseHook(PhaseHook hook) { hook_ = std::move(hook); }
+
+  // Throws rovalt::Error "proses dibatalkan" once stopped (nothing of the step stays), and an
+  // error when the transaction cannot be opened or committed; otherwise returns normally,
+  // whatever single statements failed.
+  void Run(const Context& ctx) override;
+
+  const Summary& LastSummary() const { return summary_; }
+  // How many statements failed and were passed over in the last run, and how many ran so far.
+  int FailedStatements() const { return failed_; }
+  int StatementCount() const { return statements_; }
+
+  static std::string SummaryLine(const Summary& s);
+
+ private:
+  struct Row4 {
+    std::string a, b, c, d;
+  };
+
+  // Schema probes (information_schema, bound names); a failed read counts as false.
+  bool tableExists(const Context& ctx, const std::string& schema, const std::string& table);
+  bool columnExists(const Context& ctx, const std::string& schema, const std::string& table,
+                    const std::string& column);
+
+  void updateOperasiDataDebiturBaru(const Context& ctx);
+  void updateKodeKantor(const Context& ctx, const std::string& segment);
+  void updateTanggalMacet(const Context& ctx);
+  void ensureIdAutoIncrement(const Context& ctx, const std::string& full_name);
+  void deduplicateM01A01(const Context& ctx);
+  void batchUpdates(const Context& ctx);
+  void updateProsentaseParipasu(const Context& ctx);
+  void updateOpDarDebiturLunas(const Context& ctx);
+  void performRelationalCleanup(const Context& ctx);
+  void logOrphanAudit(const Context& ctx, std::string_view form_code, std::string_view table,
+                      std::string_view field, const std::string& orphan_query,
+                      std::string_view tipe, std::string_view text);
+  void processPlafond(const Context& ctx);
+  void checkDemographicNoChange(const Context& ctx);
+
+  // One batch entry: its guard, its prep, then the statement or the audit read.
+  void RunCorrection(const Context& ctx, const UdStatement& s);
+  void CleanD01Texts(const Context& ctx);
+  void CleanNoAkad(const Context& ctx);
+  // Index-joined matching of `target`'s `column` (rows by id) to the keys of `sources`
+  // (segment, column, extra columns) equal after trimming or after removing leading zeros:
+  // leaves the matching target ids, under `condition` on the source row (alias f), in ud_hit.
+  void BuildKeys(const Context& ctx, const std::string& name,
+                 const std::vector<std::pair<std::string, std::string>>& sources,
+                 const std::string& extra);
+  void MatchIds(const Context& ctx, const std::string& label, const std::string& target_keys,
+                const std::string& source_keys, const std::string& condition);
+
+  void Progress(const Context& ctx, int percent, std::string_view message);
+  // Runs one statement of the transaction: a failure is logged with `label` and passed over
+  // (false); a stop, or a failure that ended the transaction, is thrown.
+  // Runs `work`: a failure is logged and counted (false); a stop or a deadlock is thrown.
+  template <class F>
+  bool Guarded(const Context& ctx, const std::string& label, std::string_view what, F&& work);
+  bool Stmt(const Context& ctx, const std::string& label, const std::string& sql,
+            const std::vector<db::Value>& args = {}, uint64_t* affected = nullptr);
+  std::optional<db::ResultSet> Read(const Context& ctx, const std::string& label,
+                                    const std::string& sql, const std::vector<db::Value>& args = {});
+  // Drops `name` when it exists and creates it with `create_sql` (CREATE TEMPORARY TABLE …).
+  bool Temp(const Context& ctx, const std::string& label, const std::string& name,
+            const std::string& create_sql, const std::vector<db::Value>& args = {});
+  // Inserts `rows` into `table` (`columns`) 500 rows a statement; `tail` follows each INSERT.
+  bool InsertRows(const Context& ctx, const std::string& label, const std::string& table,
+                  const std::string& columns, const std::vector<std::vector<db::Value>>& rows,
+                  const std::string& tail = "");
+  // Sets `columns` of the segment's rows by `key` from `rows` (key, then one value a column)
+  // through one temporary table and one UPDATE … JOIN.
+  void ApplyRows(const Context& ctx, const std::string& label, const std::string& segment,
+                 const std::string& key, const std::vector<std::string>& columns,
+                 const std::vector<std::vector<db::Value>>& rows);
+  void AddAudit(std::string_view form_code, std::string_view table, std::string record,
+                std::string_view field, std::string_view tipe, std::string nilai_awal,
+                std::string nilai_baru, std::string keterangan);
+  void WriteAudit();
+  void ReadSummary(const Context& ctx);
+
+  std::string T(std::string_view segment) const;  // the quoted segment table
+  std::string Expand(std::string_view fragment) const;
+
+  StepArgs args_;
+  std::string db_utama_;
+  UdSqlContext sql_;
+  std::string report_date_, month_start_;
+  PhaseHook hook_;
+  db::Conn* conn_ = nullptr;  // the step's one connection, during Run
+  std::set<std::string> temps_;
+  std::vector<service::AuditAdjustmentEntry> audit_;
+  std::string bank_code_;
+  bool akad_ok_ = false, rest_ok_ = false, history_ya_ = false;
+  Summary summary_;
+  int failed_ = 0;
+  int statements_ = 0;
+};
+
+// The factory under which the runner knows the step.
+std::unique_ptr<SlikStep> NewUpdateDataWorker(const StepArgs& args);
+
+}  // namespace rovalt::slik::pipeline

@@ -1,0 +1,495 @@
+// The data update step: its corrections as one table, then the whole step on a demo bank filled
+// by the generator plus a few fixture rows (values before and after, audit entries with their
+// texts, duplicate survivors, shared collateral, restructuring), a second run that changes
+// nothing, office codes that chain, and a stop that leaves every table and the audit log as the
+// calculation left them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "demo_bank_fixture.h"
+#include "modules/common/audit_service.h"
+#include "modules/slik/pipeline/update_data_statements.h"
+#include "modules/slik/pipeline/perhitungan_worker.h"
+#include "modules/slik/pipeline/tableprep_worker.h"
+#include "modules/slik/pipeline/update_data_worker.h"
+#include "modules/slik/pipeline/update_default_worker.h"
+#include "modules/slik/pipeline/worker_service.h"
+
+namespace rovalt::testing {
+namespace {
+
+using slik::pipeline::StepArgs;
+using slik::pipeline::UdBind;
+using slik::pipeline::UdKind;
+using slik::pipeline::UdStatement;
+using slik::pipeline::UpdateDataWorker;
+
+TEST(SlikUpdateDataTable, CorrectionsInOrderWithTheirAuditsAndBinds) {
+  std::vector<int> numbers;
+  std::set<int> audited;
+  slik::pipeline::UdSqlContext c;
+  c.pelaporan = "bank_pelaporan";
+  c.prefix = "202512_0";
+  c.core_quoted = "`bank`";
+  c.akad_column = "no_spk_akhir";
+  for (const bool widened : {false, true})
+    for (const bool restruk : {false, true}) {
+      c.widened = widened;
+      c.restruk_table = restruk;
+      for (const UdStatement& s : slik::pipeline::UpdateDataStatements()) {
+        const std::string sql = slik::pipeline::ExpandUpdateDataSql(
+            std::string(s.prep) + " " + std::string(s.join) + " " + std::string(s.assignment) +
+                " " + std::string(s.condition),
+            c);
+        EXPECT_EQ(sql.find('{'), std::string::npos) << s.number << ": " << sql;
+        if (s.bind == UdBind::kNone) EXPECT_EQ(sql.find('?'), std::string::npos) << s.number;
+        else EXPECT_NE(sql.find('?'), std::string::npos) << s.number;
+        // A join on either of two columns would compare every pair of rows.
+        EXPECT_EQ(sql.find("OR x.no_rekening"), std::string::npos) << s.number;
+        EXPECT_EQ(sql.find("FLOOR(my_kode_trans/10)=8") != std::string::npos ||
+                      sql.find("FLOOR(k.my_kode_trans/10)=8") != std::string::npos,
+                  widened && sql.find("my_kode_trans") != std::string::npos)
+            << s.number;
+        if (!widened && !restruk) {
+          numbers.push_back(s.number);
+          if (s.kind == UdKind::kAudit) {
+            ASSERT_NE(s.audit, nullptr) << s.number;
+            audited.insert(s.number);
+          }
+        }
+      }
+    }
+  // 1..70 in order, correction 5 as one statement for each of its seven columns, 55 and 56 one
+  // for each of the facility's two account numbers.
+  std::vector<int> expected;
+  for (int i = 1; i <= 70; ++i)
+    for (int k = 0; k < (i == 5 ? 7 : i == 55 || i == 56 ? 2 : 1); ++k) expected.push_back(i);
+  EXPECT_EQ(numbers, expected);
+  EXPECT_EQ(audited, (std::set<int>{35, 45, 47, 51}));
+  EXPECT_EQ(slik::pipeline::RestrukRule(true, "r"),
+            "(FLOOR(r.my_kode_trans/10)=6 OR FLOOR(r.my_kode_trans/10)=8)");
+  EXPECT_EQ(slik::pipeline::RestrukRule(false, ""), "FLOOR(my_kode_trans/10)=6");
+  UpdateDataWorker::Summary s{10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12};
+  EXPECT_EQ(UpdateDataWorker::SummaryLine(s),
+            "📊 Hasil Akhir UpdateData: F01=10 (C=1, U=2 | k00=3, k02=4, k03=5, lain=6), F06=7 | "
+            "D01=8 (C=9, U=11, T=12)");
+}
+
+// --- The step on a demo bank ------------------------------------------------------------------
+
+constexpr const char* kPrefix = "202512_0";
+constexpr const char* kNine[] = {"a01", "d01", "d02", "f01", "f02", "f06", "k01", "m01", "p01"};
+
+class UdRun {
+ public:
+  explicit UdRun(DemoBank& bank)
+      : bank_(bank),
+        pool_(db::Pool::Create(TestDatabase(bank.main()))),
+        audit_(pool_, bank.main() + "_pelaporan"),
+        worker_(pool_, bank.sysparam, bank.main()) {
+    for (const auto& row :
+         bank.Query("SELECT keyname, keyvalue FROM `" + bank.main() + "_sys`.sys_mysysid").rows)
+      if (row[0]) bank.sysparam.values[*row[0]] = row[1].value_or("");
+    audit_.EnsureTable(Context());
+    worker_.SetAuditService(&audit_);
+    worker_.AddStep(
+        "UpdateData",
+        [this](const StepArgs& a) {
+          auto w = std::make_unique<UpdateDataWorker>(a);
+          w->SetPhaseHook([this](int pct, const Context& ctx) {
+            {
+              std::lock_guard lk(mu_);
+              percents.push_back(pct);
+            }
+            if (hook) hook(pct, ctx);
+          });
+          return w;
+        },
+        false);
+  }
+  progress::ProgressState Run() {
+    {
+      std::lock_guard lk(mu_);
+      percents.clear();
+    }
+    worker_.Start("UpdateData", "202512", kPrefix, "YA", {});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (worker_.IsRunning("UpdateData") && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return worker_.store().Get("UpdateData");
+  }
+  std::string Q(const std::string& seg) const {
+    return "`" + bank_.main() + "_pelaporan`.`" + std::string(kPrefix) + "_slik_" + seg + "`";
+  }
+  std::string M(const std::string& t) const { return "`" + bank_.main() + "`.`" + t + "`"; }
+  std::string Audit() const { return "`" + bank_.main() + "_pelaporan`.sys_audit_adjustment"; }
+  std::string Checksums() {
+    std::string out;
+    for (const char* seg : kNine) {
+      auto rs = bank_.Query("CHECKSUM TABLE " + Q(seg));
+      out += seg + std::string("=") + rs.rows[0][1].value_or("NULL") + " ";
+    }
+    return out;
+  }
+  int64_t AuditCount(const std::string& where = "1") {
+    return bank_.Count("SELECT COUNT(*) FROM " + Audit() + " WHERE prefix_table = '" + kPrefix +
+                       "' AND (" + where + ")");
+  }
+  static std::string Line(const progress::ProgressState& st, const std::string& start) {
+    for (const auto& l : st.logs)
+      if (l.find(start) != std::string::npos) return l.substr(l.find(start));
+    return "<none>";
+  }
+  std::vector<int> Percents() {
+    std::lock_guard lk(mu_);
+    return percents;
+  }
+  slik::pipeline::WorkerService& runner() { return worker_; }
+  std::function<void(int, const Context&)> hook;
+
+ private:
+  DemoBank& bank_;
+  db::PoolPtr pool_;
+  service::AuditService audit_;
+  slik::pipeline::WorkerService worker_;
+  std::mutex mu_;
+  std::vector<int> percents;
+};
+
+// A report of the demo bank filled by the generator.
+void Fill(DemoBank& bank) {
+  auto r = Call(bank.handler(), &slik::SlikHandler::CreateLaporan, R"({"tahun":2025,"bulan":12})");
+  ASSERT_EQ(r.json["responseCode"], "00") << r.body;
+  bank.Run(std::string("--fill-slik ") + kPrefix + " --seed 7");
+}
+
+TEST(SlikUpdateDataDemoBank, CorrectionsAuditSummaryAndASecondRunChangesNothing) {
+  DemoBank bank;
+  ASSERT_NO_FATAL_FAILURE(Fill(bank));
+  UdRun run(bank);
+  const std::string d01 = run.Q("d01"), f01 = run.Q("f01"), a01 = run.Q("a01");
+  const std::string any_cif = bank.Scalar("SELECT cif FROM " + d01 + " ORDER BY id LIMIT 1");
+  bank.Exec("INSERT INTO " + d01 +
+            " (cif, status_perkawinan_debitur, nik_pasangan, nama_pasangan, no_telepon, "
+            "no_telepon_genggam, tempat_bekerja, alamat_tempat_bekerja, alamat, nama_lengkap, "
+            "operasi_data) VALUES ('UDX1', '2', '3201', 'SITI', '', '0812', NULL, 'Jl. #5', "
+            "'Jl Mawar 1', 'BUDI `ANTO', 'U')");
+  const std::string f01_cols =
+      " (no_rekening, cif, baki_debet, kode_valuta, nilai_dalam_mata_uang_asal, "
+      "kode_sifat_kredit, take_over_dari, kode_kolektibilitas, kode_sebab_macet, tanggal_macet, "
+      "no_rekening_cbs, frekuensi_restrukturisasi, operasi_data) VALUES ";
+  bank.Exec("INSERT INTO " + f01 + f01_cols +
+            "('UDR1', 'UDX1', 100, 'XYZ', 5, '2', '', '5', '', '2025-12-01', NULL, 0, 'U'),"
+            "('12.34-5', 'UDX1', 100, 'IDR', 7, '9', NULL, '1', '01', '2025-01-01', NULL, 0, 'U'),"
+            "('12345', 'UDX1', 100, 'usd ', 7, '9', NULL, '1', '', NULL, NULL, 0, 'U'),"
+            "('UDR2', 'NODEBT1', 0, 'IDR', 0, '9', NULL, '1', '', NULL, NULL, 0, 'U'),"
+            "('UDR3', 'NODEBT2', 100, 'IDR', 0, '9', NULL, '1', '', NULL, NULL, 0, 'U'),"
+            "('UDR4', 'UDX1', 300, 'IDR', 0, '9', NULL, '1', '', NULL, NULL, 0, 'U'),"
+            "('UDR5', '" + any_cif + "', 100, 'IDR', 0, '9', NULL, '1', '', NULL, 'UDK5', 0, 'U'),"
+            "('UDR6', 'UDX1', 100, 'IDR', 0, '9', NULL, '5', '', '2026-03-01', NULL, 0, 'U')");
+  bank.Exec("INSERT INTO " + a01 +
+            " (kode_register_agunan, no_rekening, cif, status_paripasu, prosentase_paripasu, "
+            "operasi_data, bukti_kepemilikan, alamat_agunan) VALUES "
+            "('UD.REG-1', 'UDR1', 'UDX1', 'T', 0, 'U', '-', NULL),"
+            "('UD REG_1', 'UDR4', 'UDX1', 'T', 0, 'U', 'SHM 12', 'Jl Kenanga 9')");
+  // Account UDK5 restructured twice, recorded in the core and in the restructuring table.
+  bank.Exec("INSERT INTO " + run.M("kretrans") +
+            " (kretrans_id, no_rekening, tgl_trans, my_kode_trans, kode_trans) VALUES "
+            "(990001, 'UDK5', '2025-03-10', 61, '061'), (990002, 'UDK5', '2025-09-01', 61, '061')");
+  bank.Exec("CREATE TABLE IF NOT EXISTS `" + bank.main() + "_pelaporan`.`" + kPrefix +
+            "_slik_rest` (no_rekening VARCHAR(25), tgl_trans DATE)");
+  bank.Exec("INSERT INTO `" + bank.main() + "_pelaporan`.`" + kPrefix +
+            "_slik_rest` VALUES ('UDK5', '2025-03-10'), ('UDK5', '2025-09-01')");
+
+  // No entry is written while the step's transaction is open.
+  int64_t audit_during = -1;
+  run.hook = [&](int pct, const Context&) {
+    if (pct == 95) audit_during = run.AuditCount();
+  };
+  auto st = run.Run();
+  ASSERT_EQ(st.status, "done") << st.message;
+  EXPECT_EQ(run.Percents(), (std::vector<int>{5, 10, 15, 20, 30, 50, 60, 70, 80, 85, 90, 95, 100}));
+  EXPECT_EQ(UdRun::Line(st, "✅ Selesai. Update Data SLIK completed."),
+            "✅ Selesai. Update Data SLIK completed.");
+  EXPECT_EQ(audit_during, 0);
+
+  // The summary's twelve numbers, counted independently.
+  auto n = [&](const std::string& table, const std::string& where) {
+    return std::to_string(bank.Count("SELECT COUNT(*) FROM " + table + " WHERE " + where));
+  };
+  const std::string want =
+      "📊 Hasil Akhir UpdateData: F01=" + n(f01, "1") + " (C=" + n(f01, "operasi_data = 'C'") +
+      ", U=" + n(f01, "operasi_data = 'U'") + " | k00=" + n(f01, "kode_kondisi = '00'") +
+      ", k02=" + n(f01, "kode_kondisi = '02'") + ", k03=" + n(f01, "kode_kondisi = '03'") +
+      ", lain=" + n(f01, "kode_kondisi IS NULL OR kode_kondisi NOT IN ('00', '02', '03')") +
+      "), F06=" + n(run.Q("f06"), "1") + " | D01=" + n(d01, "1") +
+      " (C=" + n(d01, "operasi_data = 'C'") + ", U=" + n(d01, "operasi_data = 'U'") +
+      ", T=" + n(d01, "operasi_data = 'T'") + ")";
+  EXPECT_EQ(UdRun::Line(st, "📊 Hasil Akhir UpdateData: "), want);
+
+  // Values before -> after.
+  struct Case {
+    const char* what;
+    std::string sql;
+    const char* want;
+  } cases[] = {
+      {"4 workplace fallback", "SELECT tempat_bekerja FROM " + d01 + " WHERE cif = 'UDX1'", "NA"},
+      {"4 workplace address", "SELECT alamat_tempat_bekerja FROM " + d01 + " WHERE cif = 'UDX1'", "Jl. 5"},
+      {"1 mobile as phone", "SELECT no_telepon FROM " + d01 + " WHERE cif = 'UDX1'", "0812"},
+      {"5 backquote", "SELECT nama_lengkap FROM " + d01 + " WHERE cif = 'UDX1'", "BUDI 'ANTO"},
+      {"36 spouse of unmarried", "SELECT CONCAT(nik_pasangan, '|', nama_pasangan, '|', "
+       "COALESCE(tanggal_lahir_pasangan, 'NULL')) FROM " + d01 + " WHERE cif = 'UDX1'", "||NULL"},
+      {"25 unknown currency", "SELECT CONCAT(kode_valuta, '|', CAST(nilai_dalam_mata_uang_asal AS SIGNED)) FROM " +
+       f01 + " WHERE no_rekening = 'UDR1'", "IDR|0"},
+      {"25 lower-case usd stays", "SELECT kode_valuta FROM " + f01 + " WHERE no_rekening = '12345'", "usd "},
+      {"46 takeover without bank", "SELECT kode_sifat_kredit FROM " + f01 + " WHERE no_rekening = 'UDR1'", "9"},
+      {"69 bad without cause", "SELECT kode_sebab_macet FROM " + f01 + " WHERE no_rekening = 'UDR1'", "99"},
+      {"67 not bad", "SELECT CONCAT(COALESCE(tanggal_macet, 'NULL'), '|', kode_sebab_macet) FROM " +
+       f01 + " WHERE no_rekening = '12345'", "NULL|"},
+      {"48 no debtor, balance 0", "SELECT COUNT(*) FROM " + f01 + " WHERE no_rekening = 'UDR2'", "0"},
+      {"48 no debtor, balance", "SELECT COUNT(*) FROM " + f01 + " WHERE no_rekening = 'UDR3'", "1"},
+      {"dedup keeps the clean row", "SELECT GROUP_CONCAT(no_rekening) FROM " + f01 +
+       " WHERE no_rekening IN ('12.34-5', '12345')", "12345"},
+      {"55 restructured twice", "SELECT CONCAT(kode_sifat_kredit, '|', CAST(frekuensi_restrukturisasi AS SIGNED), "
+       "'|', tanggal_restrukturisasi_awal, '|', tanggal_restrukturisasi_akhir, '|', "
+       "cara_restrukturisasi) FROM " + f01 + " WHERE no_rekening = 'UDR5'",
+       "1|2|2025-03-10|2025-09-01|02"},
+      {"bad-status date: the debtor's earliest other one", "SELECT tanggal_macet FROM " + f01 +
+       " WHERE no_rekening = 'UDR6'", "2025-01-01"},
+      {"paripasu 1 : 3", "SELECT GROUP_CONCAT(CONCAT(kode_register_agunan, ':', status_paripasu, "
+       "':', CAST(prosentase_paripasu AS SIGNED)) ORDER BY no_rekening) FROM " + a01 +
+       " WHERE no_rekening IN ('UDR1', 'UDR4')", "UDREG1:Y:25,UDREG1:Y:75"},
+      {"30 unusable proof", "SELECT bukti_kepemilikan FROM " + a01 + " WHERE no_rekening = 'UDR1'",
+       "SURAT PERNYATAAN"},
+      {"31 debtor's address", "SELECT alamat_agunan FROM " + a01 + " WHERE no_rekening = 'UDR1'",
+       "Jl Mawar 1"},
+      {"90 ceiling BAKI_DEBET", "SELECT COUNT(*) FROM " + f01 + " WHERE NOT (plafon <=> baki_debet)", "0"},
+      {"26 IDR original value", "SELECT COUNT(*) FROM " + f01 + " WHERE UPPER(TRIM(kode_valuta)) = "
+       "'IDR' AND nilai_dalam_mata_uang_asal <> 0", "0"},
+      {"67-70 cause only on 5", "SELECT COUNT(*) FROM " + f01 + " WHERE (kode_kolektibilitas <> '5' AND "
+       "(tanggal_macet IS NOT NULL OR kode_sebab_macet <> '')) OR (kode_kolektibilitas = '5' AND "
+       "TRIM(COALESCE(kode_sebab_macet, '')) = '')", "0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bank.Scalar(c.sql), c.want) << c.what;
+
+  // Audit entries with their texts.
+  auto entry = [&](const std::string& tipe, const std::string& record) {
+    return bank.Scalar("SELECT CONCAT_WS('|', form_code, table_name, field_name, nilai_awal, "
+                       "nilai_baru, keterangan) FROM " + run.Audit() + " WHERE tipe_penyesuaian = '" +
+                       tipe + "' AND record_id = '" + record + "' AND prefix_table = '" + kPrefix + "'");
+  };
+  EXPECT_EQ(entry("OJK_ERROR_4037_CLEANUP", "UDX1"),
+            "D01|slik_d01|data_pasangan|NIK:3201, Nama:SITI|Dikosongkan|Pembersihan data pasangan "
+            "untuk debitur non-menikah CIF UDX1");
+  EXPECT_EQ(entry("REGULASI_OJK_TAKEOVER", "UDR1"),
+            "F01|slik_f01|kode_sifat_kredit|2|9|Penyesuaian sifat kredit 2->9 rekening UDR1 karena "
+            "bank asal takeover kosong");
+  EXPECT_EQ(entry("CLEANUP_FASILITAS_TANPA_DEBITUR", "UDR2"),
+            "F01|slik_f01|no_rekening|CIF:NODEBT1, BakiDebet:0|Dihapus|Penghapusan fasilitas kredit "
+            "tanpa debitur dan baki debet 0 untuk rekening UDR2");
+  EXPECT_EQ(run.AuditCount("record_id = 'UDR3'"), 0);
+  EXPECT_EQ(entry("AUTO_BALANCE_PARIPASU", "UDR1"),
+            "A01|slik_a01|prosentase_paripasu||25.00|Distribusi paripasu agunan UDREG1 rekening "
+            "UDR1 (25%)");
+  EXPECT_EQ(entry("KOREKSI_TANGGAL_MACET", "UDR6"),
+            "F01|slik_f01|tanggal_macet|2026-03-01|2025-01-01|Penyesuaian tanggal macet melebihi "
+            "tanggal laporan untuk rekening UDR6");
+
+  // Every shared registry code's shares sum to 100, one entry a row.
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM (SELECT kode_register_agunan FROM " + a01 +
+                       " WHERE status_paripasu = 'Y' GROUP BY kode_register_agunan HAVING "
+                       "SUM(prosentase_paripasu) <> 100) x"),
+            0);
+  const int64_t pari = run.AuditCount("tipe_penyesuaian = 'AUTO_BALANCE_PARIPASU'");
+  EXPECT_GE(pari, 2);
+  EXPECT_EQ(run.AuditCount("tipe_penyesuaian = 'AUTO_BALANCE_PARIPASU' AND record_id NOT IN (SELECT "
+                           "no_rekening FROM " + a01 + " WHERE status_paripasu = 'Y')"),
+            0);
+
+  // A second run on the corrected tables: the same tables, and only the shared-collateral entries
+  // again.
+  const std::string sums = run.Checksums();
+  const int64_t others = run.AuditCount("tipe_penyesuaian <> 'AUTO_BALANCE_PARIPASU'");
+  st = run.Run();
+  ASSERT_EQ(st.status, "done") << st.message;
+  EXPECT_EQ(run.Checksums(), sums);
+  EXPECT_EQ(run.AuditCount("tipe_penyesuaian <> 'AUTO_BALANCE_PARIPASU'"), others);
+  EXPECT_EQ(run.AuditCount("tipe_penyesuaian = 'AUTO_BALANCE_PARIPASU'"), 2 * pari);
+
+  // A cancellation on the day of the last restructuring resets the facility.
+  bank.Exec("INSERT INTO " + run.M("kretrans") +
+            " (kretrans_id, no_rekening, tgl_trans, my_kode_trans, kode_trans) VALUES "
+            "(990003, 'UDK5', '2025-09-01', 96, '096')");
+  st = run.Run();
+  ASSERT_EQ(st.status, "done") << st.message;
+  EXPECT_EQ(bank.Scalar("SELECT CONCAT(kode_sifat_kredit, '|', CAST(frekuensi_restrukturisasi AS SIGNED), '|', "
+                        "COALESCE(tanggal_restrukturisasi_awal, 'NULL'), '|', "
+                        "COALESCE(tanggal_restrukturisasi_akhir, 'NULL')) FROM " + f01 +
+                        " WHERE no_rekening = 'UDR5'"),
+            "9|0|NULL|NULL");
+}
+
+TEST(SlikUpdateDataDemoBank, ChainedOfficesMapOnceAndAStopRollsEverythingBack) {
+  DemoBank bank;
+  ASSERT_NO_FATAL_FAILURE(Fill(bank));
+  UdRun run(bank);
+  const std::string f01 = run.Q("f01");
+  // Office A reports as X01, and office X01 itself as X02: a loan moved to X01 must end X02, A's
+  // loans X01, however often the mapping passes.
+  const std::string office = bank.Scalar("SELECT MIN(kode_kantor) FROM " + run.M("app_kode_kantor"));
+  const std::string moved = bank.Scalar("SELECT MAX(no_rekening) FROM " + f01);
+  bank.Exec("UPDATE " + run.M("app_kode_kantor") + " SET sandi_cabang = 'X01' WHERE kode_kantor = '" +
+            office + "'");
+  bank.Exec("INSERT INTO " + run.M("app_kode_kantor") +
+            " (kode_kantor, nama_kantor, sandi_cabang, sandi_bank) VALUES ('X01', 'Uji', 'X02', '600123')");
+  bank.Exec("UPDATE " + run.M("kredit") + " SET kode_kantor = 'X01' WHERE no_rekening = '" + moved + "'");
+  // Debtors with spouse data beyond two audit chunks.
+  std::string rows;
+  for (int i = 1; i <= 1200; ++i)
+    rows += std::string(i > 1 ? "," : "") + "('UDS" + std::to_string(i) + "', '2', '3201" +
+            std::to_string(i) + "', 'ISTRI')";
+  bank.Exec("INSERT INTO " + run.Q("d01") +
+            " (cif, status_perkawinan_debitur, nik_pasangan, nama_pasangan) VALUES " + rows);
+
+  // A stop in the middle of the batch corrections.
+  const std::string before = run.Checksums();
+  std::atomic<bool> held{false};
+  run.hook = [&](int pct, const Context& ctx) {
+    if (pct != 70) return;
+    held = true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!ctx.Stopped() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  run.runner().Start("UpdateData", "202512", kPrefix, "YA", {});
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (!held && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(held);
+  run.runner().Stop("UpdateData");
+  const auto stop_end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (run.runner().store().Get("UpdateData").message != "🛑 Proses UpdateData dihentikan." &&
+         std::chrono::steady_clock::now() < stop_end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto st = run.runner().store().Get("UpdateData");
+  EXPECT_EQ(st.status, "stopped");
+  EXPECT_EQ(st.message, "🛑 Proses UpdateData dihentikan.");
+  EXPECT_EQ(run.Checksums(), before);
+  EXPECT_EQ(run.AuditCount(), 0);
+
+  run.hook = nullptr;
+  st = run.Run();
+  ASSERT_EQ(st.status, "done") << st.message;
+  EXPECT_EQ(run.AuditCount("tipe_penyesuaian = 'OJK_ERROR_4037_CLEANUP' AND record_id LIKE 'UDS%'"),
+            1200);
+  // The expected code of each facility from its loan's office, independently.
+  const std::string wrong =
+      "SELECT COUNT(*) FROM " + f01 + " t JOIN " + run.M("kredit") +
+      " k ON k.no_rekening = t.no_rekening JOIN " + run.M("app_kode_kantor") +
+      " o ON o.kode_kantor = k.kode_kantor WHERE NOT (t.kode_kantor_cabang <=> o.sandi_cabang)";
+  EXPECT_EQ(bank.Count(wrong), 0);
+  EXPECT_EQ(bank.Scalar("SELECT kode_kantor_cabang FROM " + f01 + " WHERE no_rekening = '" + moved + "'"),
+            "X02");
+  EXPECT_GT(bank.Count("SELECT COUNT(*) FROM " + f01 + " WHERE kode_kantor_cabang = 'X01'"), 0);
+  const std::string sums = run.Checksums();
+  st = run.Run();
+  ASSERT_EQ(st.status, "done") << st.message;
+  EXPECT_EQ(bank.Count(wrong), 0);
+  EXPECT_EQ(run.Checksums(), sums);
+}
+
+// The whole chain for two months: debtors whose demographic columns equal last month's are
+// marked unchanged, one whose postcode changed in the core in between is not, and the tables meet
+// the regulator's invariants.
+TEST(SlikUpdateDataDemoBank, ChainOfTwoMonthsMarksUnchangedDebtors) {
+  DemoBank bank;
+  db::PoolPtr pool = db::Pool::Create(TestDatabase(bank.main()));
+  slik::pipeline::WorkerService runner(pool, bank.sysparam, bank.main());
+  for (const auto& row :
+       bank.Query("SELECT keyname, keyvalue FROM `" + bank.main() + "_sys`.sys_mysysid").rows)
+    if (row[0]) bank.sysparam.values[*row[0]] = row[1].value_or("");
+  runner.AddStep("TablePrep", slik::pipeline::NewTablePrepWorker, true);
+  runner.AddStep("UpdateDefault", slik::pipeline::NewUpdateDefaultWorker, false);
+  runner.AddStep("PerhitunganSlik", slik::pipeline::PerhitunganFactory(runner.function_slik()), true);
+  runner.AddStep("UpdateData", slik::pipeline::NewUpdateDataWorker, false);
+  const std::string rep = "`" + bank.main() + "_pelaporan`.`";
+  auto chain = [&](int month) {
+    const std::string periode = "2025" + std::to_string(month);
+    const std::string prefix = periode + "_0";
+    auto r = Call(bank.handler(), &slik::SlikHandler::CreateLaporan,
+                  R"({"tahun":2025,"bulan":)" + std::to_string(month) + "}");
+    ASSERT_EQ(r.json["responseCode"], "00") << r.body;
+    for (const char* code : {"TablePrep", "UpdateDefault", "PerhitunganSlik", "UpdateData"}) {
+      runner.Start(code, periode, prefix, "YA", {});
+      const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+      while (runner.IsRunning(code) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const auto st = runner.store().Get(code);
+      ASSERT_EQ(st.status, "done") << code << " " << periode << ": " << st.message;
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(chain(11));
+  const std::string prev = rep + "202511_0_slik_d01`", cur = rep + "202512_0_slik_d01`";
+  const std::string changed = bank.Scalar("SELECT cif FROM " + prev + " ORDER BY cif LIMIT 1");
+  bank.Exec("UPDATE `" + bank.main() + "`.nasabah SET kodepos = '99999' WHERE nasabah_id = '" +
+            changed + "' OR no_cif_slik = '" + changed + "'");
+  ASSERT_NO_FATAL_FAILURE(chain(12));
+
+  std::string same = "p.cif = t.cif";
+  for (const char* c :
+       {"jenis_identitas", "nik", "nama_identitas", "nama_lengkap", "kode_status_gelar",
+        "jenis_kelamin", "tempat_lahir_ktp", "tanggal_lahir", "npwp", "alamat", "kelurahan",
+        "kecamatan", "kode_kab", "kode_pos", "no_telepon", "no_telepon_genggam", "alamat_email",
+        "kode_negara", "kode_pekerjaan", "tempat_bekerja", "kode_bidang_usaha",
+        "alamat_tempat_bekerja", "penghasilan_kotor", "kode_sumber_penghasilan",
+        "jumlah_tanggungan", "kode_hubungan_ljk", "kode_golongan_debitur",
+        "status_perkawinan_debitur", "nik_pasangan", "nama_pasangan", "tanggal_lahir_pasangan",
+        "perjanjian_pisah_harta", "melanggar_bmpk", "melampaui_bmpk", "nama_gadis_ibu_kandung",
+        "kode_kantor_cabang"})
+    same += std::string(" AND p.") + c + " <=> t." + c;
+  const std::string matched = "EXISTS (SELECT 1 FROM " + prev + " p WHERE " + same + ")";
+  EXPECT_GT(bank.Count("SELECT COUNT(*) FROM " + cur + " t WHERE " + matched), 0);
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + cur + " t WHERE " + matched +
+                       " AND NOT (t.operasi_data <=> 'N')"),
+            0);
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + cur + " t WHERE NOT " + matched +
+                       " AND t.operasi_data = 'N'"),
+            0);
+  EXPECT_NE(bank.Scalar("SELECT COALESCE(operasi_data, 'NULL') FROM " + cur + " WHERE cif = '" +
+                        changed + "'"),
+            "N");
+
+  // The invariants, by independent queries.
+  const std::string f01 = rep + "202512_0_slik_f01`", f06 = rep + "202512_0_slik_f06`";
+  for (const std::string& f : {f01, f06}) {
+    EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + f + " WHERE COALESCE(kode_kolektibilitas, '') <> '5' "
+                         "AND (tanggal_macet IS NOT NULL OR COALESCE(kode_sebab_macet, '') <> '')"),
+              0) << f;
+    EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + f + " WHERE kode_kolektibilitas = '5' AND "
+                         "TRIM(COALESCE(kode_sebab_macet, '')) = ''"),
+              0) << f;
+    EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + f + " WHERE UPPER(TRIM(kode_valuta)) = 'IDR' "
+                         "AND nilai_dalam_mata_uang_asal <> 0"),
+              0) << f;
+  }
+  const std::string facility =
+      "(SELECT TRIM(no_rekening) FROM " + f01 + " UNION SELECT TRIM(no_rekening) FROM " + f06 +
+      " UNION SELECT TRIM(LEADING '0' FROM no_rekening) FROM " + f01 +
+      " UNION SELECT TRIM(LEADING '0' FROM no_rekening) FROM " + f06 + ")";
+  for (const char* seg : {"a01", "p01"})
+    EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + rep + "202512_0_slik_" + seg +
+                         "` WHERE TRIM(no_rekening) NOT IN " + facility +
+                         " AND TRIM(LEADING '0' FROM no_rekening) NOT IN " + facility),
+              0) << seg;
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + f01 + " WHERE NOT (plafon <=> baki_debet)"), 0);
+}
+
+}  // namespace
+}  // namespace rovalt::testing

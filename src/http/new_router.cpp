@@ -274,6 +274,8 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
       pool.GetMain(), cfg.GetConfig()->database_main.name,
       [sp = &comps->common->sysparam](const std::string& key) { return sp->Get(key); });
   comps->tks->service().SetLapbul(&comps->lapbul->data_service());
+  comps->tks->workpaper().SetSources(&comps->lapbul->data_service(), &comps->lapbul->service(),
+                                     &comps->common->acc);
   comps->tks->Start();
   comps->copy_holders.push_back(
       [m = comps->tks.get()](const db::PoolPtr& main, const std::string& name,

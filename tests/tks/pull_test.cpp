@@ -143,5 +143,60 @@ TEST_F(TksPull, TheCorrectionFillsTheReportAndNothingIsStored) {
   EXPECT_EQ(v1.body["message"], r.body["message"]);
 }
 
+TEST_F(TksPull, Form13AttestsFactor9OnlyWhenItRecordsNoExcess) {
+  Report("202512_0", "PT BPR RUTIN");
+  Exec("INSERT INTO " + main_db_ +
+       ".status_pelaporan (kode_laporan, periode, jenis_pelaporan, prefix_table) "
+       "VALUES ('LAPBUL', '202512', '0', '202512_0')");
+  const std::string token = Login("OPERATOR", kOperatorDigest);
+  ASSERT_EQ(Call("POST", "/api/tks/laporan",
+                 R"({"header":{"periode":"20251231"},"gcgFactors":[{"factorNum":9,"kesimpulan":"Milik pengguna",)"
+                 R"("scores":{"S0901":{"code":"S0901","skor":4},"P0902":{"code":"P0902","skor":4}}}]})",
+                 token)
+                .status,
+            200);
+  const std::string t13 = main_db_ + "_pelaporan.202512_0_lbi_2018_13";
+  struct Case {
+    const char* columns;  // "" for no Form 13 at all
+    const char* rows;
+    bool attested;
+  } cases[] = {
+      {"", "", false},
+      {"(sandi_pos VARCHAR(10), jumlah DECIMAL(20,2))", "('1300', 5)", false},  // the form's own layout
+      {"(sandi_pos VARCHAR(10), pelampauan DECIMAL(20,2))", "('1300', 0), ('1301', NULL)", true},
+      {"(sandi_pos VARCHAR(10), pelampauan DECIMAL(20,2))", "", true},
+      {"(sandi_pos VARCHAR(10), pelampauan DECIMAL(20,2))", "('1300', 0), ('1301', 0.5)", false},
+  };
+  const std::string source = ", Faktor 9 BMPK (Skor 1 - Bebas Pelanggaran)";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.columns) + " " + c.rows);
+    Exec("DROP TABLE IF EXISTS " + t13);
+    if (*c.columns) Exec("CREATE TABLE " + t13 + " " + c.columns);
+    if (*c.rows) Exec("INSERT INTO " + t13 + " VALUES " + c.rows);
+    Reply r = Call("POST", "/api/tks/tarik-lapbul", R"({"periode":"20251231"})", token);
+    ASSERT_EQ(r.status, 200) << r.body.dump();
+    const std::string msg = r.body["message"];
+    EXPECT_EQ(msg.size() >= source.size() && msg.compare(msg.size() - source.size(), source.size(), source) == 0,
+              c.attested)
+        << msg;
+    const auto& f9 = r.body["data"]["gcgFactors"][8];
+    ASSERT_EQ(f9["factorNum"], 9);
+    EXPECT_EQ(f9["scores"]["P0902"]["skor"], 4);  // the other indicators keep the user's scores
+    if (c.attested) {
+      EXPECT_EQ(f9["scores"]["S0901"]["skor"], 1);
+      EXPECT_EQ(f9["scores"]["S0901"]["keterangan"], "Tidak terdapat pelampauan BMPK pada laporan Lapbul");
+      EXPECT_EQ(f9["scores"]["P0901"]["keterangan"], "SOP dan limit BMPK dipatuhi secara konsisten");
+      EXPECT_EQ(f9["scores"]["H0901"]["keterangan"], "Hasil pengawasan menunjukkan 0 pelanggaran BMPK");
+      EXPECT_EQ(f9["scores"]["H0901"]["rasio"], 0);
+      EXPECT_EQ(f9["kesimpulan"],
+                "Tidak terdapat pelampauan maupun pelanggaran terhadap batas maksimum pemberian kredit (BMPK).");
+    } else {
+      EXPECT_EQ(f9["scores"]["S0901"]["skor"], 4);
+      EXPECT_FALSE(f9["scores"].contains("H0901"));
+      EXPECT_EQ(f9["kesimpulan"], "Milik pengguna");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rovalt::testing

@@ -228,6 +228,21 @@ std::optional<std::map<std::string, double>> Service::ReadRatios0008(const Conte
   }
 }
 
+std::optional<long long> Service::CountLendingLimitExcess(const Context&, const std::string& prefix) {
+  const Names n = Resolve();
+  const std::string base = "lbi_2018_13";
+  try {
+    if (!Exists(n, n.reporting, prefix + "_" + base)) return std::nullopt;
+    if (!ColumnsOf(n, n.reporting, prefix + "_" + base).count("pelampauan")) return std::nullopt;
+    auto rs = n.pool->Query("SELECT COUNT(*) FROM " + lapbul::ReportTable(n.reporting, prefix, base) +
+                            " WHERE COALESCE(pelampauan, 0) > 0");
+    if (rs.rows.empty()) return std::nullopt;
+    return static_cast<long long>(Number(rs.rows[0][0]));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 std::optional<std::vector<Service::OfficerRow>> Service::ReadOfficers(const Context&,
                                                                       const std::string& prefix,
                                                                       const std::string& form) {
@@ -249,6 +264,78 @@ std::optional<std::vector<Service::OfficerRow>> Service::ReadOfficers(const Cont
     std::vector<OfficerRow> out;
     out.reserve(rs.rows.size());
     for (const auto& r : rs.rows) out.push_back({Text(r[0]), Text(r[1]), Text(r[2]), Text(r[3])});
+    return out;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace rovalt::lapbulsync
+
+namespace rovalt::lapbulsync {
+
+bool Service::StreamLoans06(const Context&, const std::string& prefix,
+                            const std::function<void(const LoanRow06&)>& on_row) {
+  const Names n = Resolve();
+  const std::string base = "lbi_2018_06";
+  try {
+    if (!PlainPrefix(prefix) || !Exists(n, n.reporting, prefix + "_" + base)) return false;
+    const std::set<std::string> cols = ColumnsOf(n, n.reporting, prefix + "_" + base);
+    // A column the template lacks reads as a constant, so one statement serves every version.
+    auto col = [&](const char* name, const char* absent) {
+      return cols.count(name) ? db::QuoteIdent(name) : std::string(absent);
+    };
+    const std::string sql = "SELECT " + col("no_rekening", "''") + ", " + col("baki_debet", "0") + ", " +
+                            col("kualitas", "NULL") + ", " + col("kategori_usaha", "''") + ", " +
+                            col("gol_penjamin", "''") + ", " + col("nilai_agun_liquid", "0") + ", " +
+                            col("nilai_agun_non_liquid", "0") + ", " + col("ppap_dibentuk", "0") + ", " +
+                            col("cad_kerugian_penurunan", "0") + " FROM " +
+                            lapbul::ReportTable(n.reporting, prefix, base);
+    auto conn = n.pool->Acquire();
+    LoanRow06 row;
+    conn.Stream(sql, {}, [](const std::vector<db::Column>&) {},
+                [&](const db::Row& r) {
+                  row.no_rekening = Trim(Text(r[0]));
+                  row.baki_debet = Number(r[1]);
+                  row.kualitas = r[2] ? static_cast<int>(Number(r[2])) : 1;
+                  row.kategori_usaha = Trim(Text(r[3]));
+                  row.gol_penjamin = Trim(Text(r[4]));
+                  row.nilai_agun_liquid = Number(r[5]);
+                  row.nilai_agun_non_liquid = Number(r[6]);
+                  row.ppap_dibentuk = Number(r[7]);
+                  row.cad_kerugian_penurunan = Number(r[8]);
+                  on_row(row);
+                  return true;
+                });
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::optional<std::map<std::string, std::vector<Service::Collateral061>>> Service::ReadCollateral061(
+    const Context&, const std::string& prefix) {
+  const Names n = Resolve();
+  const std::string base = "lbi_2018_06_1";
+  try {
+    if (!PlainPrefix(prefix) || !Exists(n, n.reporting, prefix + "_" + base)) return std::nullopt;
+    const std::set<std::string> cols = ColumnsOf(n, n.reporting, prefix + "_" + base);
+    if (!cols.count("no_rekening")) return std::map<std::string, std::vector<Collateral061>>{};
+    const std::string sql =
+        "SELECT `no_rekening`, " + std::string(cols.count("jenis_agunan") ? "`jenis_agunan`" : "''") + ", " +
+        std::string(cols.count("ikatan_agunan_detail") ? "`ikatan_agunan_detail`" : "''") + " FROM " +
+        lapbul::ReportTable(n.reporting, prefix, base);
+    std::map<std::string, std::vector<Collateral061>> out;
+    auto conn = n.pool->Acquire();
+    conn.Stream(sql, {}, [](const std::vector<db::Column>&) {},
+                [&](const db::Row& r) {
+                  std::string acc = Trim(Text(r[0]));
+                  if (acc.empty()) return true;
+                  std::string ikatan = Trim(Text(r[2]));
+                  for (char& c : ikatan) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                  out[std::move(acc)].push_back({Trim(Text(r[1])), std::move(ikatan)});
+                  return true;
+                });
     return out;
   } catch (const std::exception&) {
     return std::nullopt;

@@ -158,6 +158,25 @@ class Service {
   // with the same key winning.
   std::optional<std::map<std::string, double>> ReadRatios0008(const Context& ctx, const std::string& prefix);
 
+  // Form 06, streamed in table order (one pass, nothing kept): texts trimmed, NULL amounts 0,
+  // NULL `kualitas` 1; a column the table lacks reads 0 or "". False when the table is absent or
+  // the read fails before the first row.
+  struct LoanRow06 {
+    std::string no_rekening, kategori_usaha, gol_penjamin;
+    double baki_debet = 0, nilai_agun_liquid = 0, nilai_agun_non_liquid = 0, ppap_dibentuk = 0,
+           cad_kerugian_penurunan = 0;
+    int kualitas = 1;
+  };
+  bool StreamLoans06(const Context& ctx, const std::string& prefix,
+                     const std::function<void(const LoanRow06&)>& on_row);
+  // Form 06_1 grouped by trimmed account number (rows without one skipped): each collateral's
+  // type code (trimmed) and binding text (trimmed, lower case).
+  struct Collateral061 {
+    std::string jenis_agunan, ikatan;
+  };
+  std::optional<std::map<std::string, std::vector<Collateral061>>> ReadCollateral061(
+      const Context& ctx, const std::string& prefix);
+
   // The bank profile tables of an assessment period, as the soundness rating's profile reads
   // them (period trimmed, every "-" removed): Form 00 is the first existing of `<p>_lbi_2018_00`,
   // `<p6>_lbi_2018_00` and the template `lbi_2018_00` (for a period of six or more characters),
@@ -178,6 +197,11 @@ class Service {
   };
   std::optional<std::vector<OfficerRow>> ReadOfficers(const Context& ctx, const std::string& prefix,
                                                       const std::string& form);
+
+  // Form 13: how many rows carry a legal-lending-limit excess (`pelampauan` above 0, NULL as
+  // 0). Absent when the table, or that column, is missing: the form's own layout has none, so
+  // only a report that records excesses can attest their absence.
+  std::optional<long long> CountLendingLimitExcess(const Context& ctx, const std::string& prefix);
 
  private:
   struct Names {

@@ -501,3 +501,40 @@ void LapbulService::UpdateStatusLaporanExtended(int64_t id, const std::string& s
 }
 
 }  // namespace rovalt::lapbul
+
+namespace rovalt::lapbul {
+
+int LapbulService::WriteRatios0008(const Context& ctx, const std::string& prefix,
+                                   const std::map<std::string, double>& ratios) {
+  const auto t = target_->Get();
+  if (!t->pool) throw Error("koneksi database belum diinisialisasi");
+  const std::string table = ReportTable(t->reporting_name, prefix, "lbi_2018_00_8");
+  ctx.Check();
+  int written = 0;
+  t->pool->WithTx([&](db::Conn& c) {
+    written = 0;
+    for (const auto& [code, value] : ratios) {
+      try {
+        if (c.Exec("UPDATE " + table + " SET `nilai_rasio` = ? WHERE `sandi_pos` = ?", {value, code})
+                .affected_rows > 0) {
+          ++written;
+          continue;
+        }
+        auto rs = c.Query("SELECT COUNT(*) FROM " + table + " WHERE `sandi_pos` = ?", {code});
+        if (!rs.rows.empty() && rs.rows[0][0] && *rs.rows[0][0] != "0") {
+          ++written;
+          continue;
+        }
+        c.Exec("INSERT INTO " + table + " (`flag_detail`, `sandi_pos`, `nilai_rasio`) VALUES ('D01', ?, ?)",
+               {code, value});
+        ++written;
+      } catch (const db::DbError& e) {
+        // One position that fails leaves the others to be written.
+        ROVALT_LOG("⚠️ [Lapbul] Form 0008 {} sandi {} tidak tertulis: {}", prefix, code, e.what());
+      }
+    }
+  });
+  return written;
+}
+
+}  // namespace rovalt::lapbul

@@ -10,6 +10,7 @@
 // Thread-safe: holds no state but the shared target; each call runs on the caller's task.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,14 @@ class LapbulService {
   // The kind's name ("0"–"3"), else `fallback`.
   static std::string KindName(const std::string& kind, const std::string& fallback);
   static std::string MonthName(int month);
+
+  // Writes ratio values (code → percent, already rounded) into the report's Form 00_8
+  // `<prefix>_lbi_2018_00_8` in one transaction: each code's rows are updated, or, when the
+  // form has none, a row with `flag_detail` 'D01' is inserted. Answers the codes written (a
+  // row already holding the value counts; a statement that fails does not). Throws
+  // rovalt::Error "prefix tabel tidak valid: …" and the database's error when the transaction
+  // cannot run.
+  int WriteRatios0008(const Context& ctx, const std::string& prefix, const std::map<std::string, double>& ratios);
 
  private:
   // Fills `target` (quoted) from the master; returns the failure text or "".

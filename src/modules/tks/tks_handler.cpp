@@ -9,19 +9,10 @@ namespace {
 
 using json::OrderedJson;
 
-void Fail(http::Response& s, int status, const std::string& message) {
-  OrderedJson o;
-  o["success"] = false;
-  o["message"] = message;
-  writeJSON(s, status, o);
-}
+void Fail(http::Response& s, int status, const std::string& message) { ReplyFailure(s, status, message); }
 
 void Ok(http::Response& s, OrderedJson data, const std::string& message = "") {
-  OrderedJson o;
-  o["success"] = true;
-  if (!message.empty()) o["message"] = message;
-  o["data"] = std::move(data);
-  writeJSON(s, 200, o);
+  ReplyData(s, std::move(data), message);
 }
 
 // The posted report; throws with the cause of a body that does not decode or whose header
@@ -40,6 +31,21 @@ Context Ctx(const http::Request& q) { return Context(q.deadline); }
 
 void writeJSON(http::Response& res, int status, const OrderedJson& value) {
   res.Send(status, "application/json", json::EncodeDocument(value));
+}
+
+void ReplyFailure(http::Response& res, int status, const std::string& message) {
+  OrderedJson o;
+  o["success"] = false;
+  o["message"] = message;
+  writeJSON(res, status, o);
+}
+
+void ReplyData(http::Response& res, OrderedJson data, const std::string& message) {
+  OrderedJson o;
+  o["success"] = true;
+  if (!message.empty()) o["message"] = message;
+  o["data"] = std::move(data);
+  writeJSON(res, 200, o);
 }
 
 void TksHandler::RegisterRoutes(http::Router& r) {

@@ -14,6 +14,10 @@ namespace rovalt::tks {
 // Content-Type application/json, the status, the value as JSON (<, > and & escaped) and a line
 // break.
 void writeJSON(http::Response& res, int status, const json::OrderedJson& value);
+// The envelopes every TKS route answers with: success false and the message; success true,
+// the message when not empty, and the data.
+void ReplyFailure(http::Response& res, int status, const std::string& message);
+void ReplyData(http::Response& res, json::OrderedJson data, const std::string& message = "");
 
 class TksHandler {
  public:

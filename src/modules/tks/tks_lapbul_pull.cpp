@@ -168,6 +168,20 @@ TarikLapbulResponse TksService::TarikDataLapbul(const Context& ctx, const std::s
     }
   }
 
+  // Only a count that was read and found nothing attests factor 9; a Form 13 without the
+  // excess column leaves the user's scores.
+  if (auto excess = lb.CountLendingLimitExcess(ctx, ref.prefix); excess && *excess == 0) {
+    for (auto& f : d.gcg_factors) {
+      if (f.factor_num != 9) continue;
+      Put(f.scores, "S0901", 1, 0, "Tidak terdapat pelampauan BMPK pada laporan Lapbul");
+      Put(f.scores, "P0901", 1, 0, "SOP dan limit BMPK dipatuhi secara konsisten");
+      Put(f.scores, "H0901", 1, 0, "Hasil pengawasan menunjukkan 0 pelanggaran BMPK");
+      f.kesimpulan =
+          "Tidak terdapat pelampauan maupun pelanggaran terhadap batas maksimum pemberian kredit (BMPK).";
+    }
+    sources.push_back("Faktor 9 BMPK (Skor 1 - Bebas Pelanggaran)");
+  }
+
   const GcgComposite g = CalculateCompositeGcg(d.gcg_factors, h.bobot_bpr, h.status_audit_ekstern == 1);
   const RiskComposite r = CalculateCompositeRisk(d.risk_pillars);
   d.gcg_factors = g.factors;

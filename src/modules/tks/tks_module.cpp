@@ -1,6 +1,14 @@
 #include "modules/tks/tks_module.h"
 
+#include "modules/tks/tks_workpaper_handler.h"
+
 namespace rovalt::tks {
+
+void TksModule::Wire() {
+  handler_.AddRoutes([this](http::Router& r) { RegisterWorkpaperRoutes(r, workpaper_); });
+  service_.AddTableCheck([this](const Context& ctx) { workpaper_.ensureRasioWorkpaperColumn(ctx); });
+  service_.AddTableCheck([this](const Context& ctx) { workpaper_.EnsureTksMappingTable(ctx); });
+}
 
 void TksModule::Start() {
   try {

@@ -7,6 +7,8 @@
 #include "http/router.h"
 #include "modules/tks/tks_handler.h"
 #include "modules/tks/tks_service.h"
+#include "modules/tks/tks_vozav_handler.h"
+#include "modules/tks/tks_workpaper_service.h"
 #include "pkg/database/database.h"
 
 namespace rovalt::tks {
@@ -15,7 +17,13 @@ class TksModule {
  public:
   // `main_name`: the configured core-banking database ("bpr_db" when empty).
   TksModule(db::PoolPtr main, const std::string& main_name, TksService::SettingFn settings)
-      : service_(std::move(main), main_name, std::move(settings)), handler_(service_) {}
+      : service_(std::move(main), main_name, settings),
+        handler_(service_),
+        workpaper_(service_),
+        vozav_(service_, std::move(settings)) {
+    Wire();
+    handler_.AddRoutes([this](http::Router& r) { vozav_.RegisterRoutes(r); });
+  }
 
   // Creates the report table before the window opens; a failure is only logged.
   void Start();
@@ -26,10 +34,19 @@ class TksModule {
 
   TksService& service() { return service_; }
   TksHandler& handler() { return handler_; }
+  // The ratio work paper; its sources are set by the composition root before serving.
+  TksWorkpaperService& workpaper() { return workpaper_; }
+  // The upload files' routes.
+  VozavHandler& vozav() { return vozav_; }
 
  private:
+  // The work paper's routes and its reconnect checks.
+  void Wire();
+
   TksService service_;
   TksHandler handler_;
+  TksWorkpaperService workpaper_;
+  VozavHandler vozav_;
 };
 
 }  // namespace rovalt::tks

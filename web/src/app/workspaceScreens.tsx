@@ -15,8 +15,13 @@ import { SlikProsesLaporan, SlikProsesLunasLaporan } from '@/features/slik/SlikP
 import { SlikKeuanganListPage } from '@/features/slik/debtor/SlikKeuanganListPage';
 import { SlikPemilikListPage } from '@/features/slik/debtor/SlikPemilikListPage';
 import { SlikSetup } from '@/features/slik/setup/SlikSetup';
+import { SlikHistoryPage } from '@/features/slik/history/SlikHistoryPage';
+import { DebiusRegistrationPage } from '@/features/slik/registers/DebiusRegistrationPage';
+import { HapusTagihRegistrationPage } from '@/features/slik/registers/HapusTagihRegistrationPage';
+import { SlikReportPage } from '@/features/slik/report/SlikReportPage';
 import { AboutRovalt } from '@/features/shell/AboutRovalt';
 import { ComingSoon } from '@/features/shell/ComingSoon';
+import { TksPage } from '@/features/tks/TksPage';
 import { getRouteConfig } from '@/lib/workspaceRoutes';
 
 // The component behind each screen name of the workspace table. A screen still to be built
@@ -31,13 +36,13 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   LapbulMultiTab:             LapbulMultiTab,
   SlikProsesLaporan:          SlikProsesLaporan,
   SlikProsesLunasLaporan:     SlikProsesLunasLaporan,
-  SlikReportPage:             ComingSoon,
-  SlikHistoryPage:            ComingSoon,
+  SlikReportPage:             SlikReportPage,
+  SlikHistoryPage:            SlikHistoryPage,
   SlikSetup:                  SlikSetup,
   SlikKeuanganListPage:       SlikKeuanganListPage,
   SlikPemilikListPage:        SlikPemilikListPage,
-  DebiusRegistrationPage:     ComingSoon,
-  HapusTagihRegistrationPage: ComingSoon,
+  DebiusRegistrationPage:     DebiusRegistrationPage,
+  HapusTagihRegistrationPage: HapusTagihRegistrationPage,
   ScvProsesLaporan:           ComingSoon,
   SCVReport:                  ComingSoon,
   SCVSetup:                   ComingSoon,
@@ -46,7 +51,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   OboxProsesLaporan:          ComingSoon,
   FormEntryBuku:              ComingSoon,
   OboxSetup:                  ComingSoon,
-  TksPage:                    ComingSoon,
+  TksPage:                    TksPage,
   TksRasioStandalonePage:     ComingSoon,
   InsidentalProsesLaporan:    ComingSoon,
   SaftProsesLaporan:          ComingSoon,

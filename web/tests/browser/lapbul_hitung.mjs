@@ -34,7 +34,7 @@ const BADGE = { done: ' Done', error: ' Gagal', stopped: 'Stop' };
 const FINAL = ['done', 'error', 'stopped'];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function signIn(page, base) {
+export async function signIn(page, base) {
   await page.goto(`${base}/`);
   await page.evaluate(() => sessionStorage.clear());
   await page.reload();
@@ -51,7 +51,7 @@ async function signIn(page, base) {
   return token;
 }
 
-async function signOut(page, base, token) {
+export async function signOut(page, base, token) {
   if (token) await fetch(`${base}/api/auth/logout`, { method: 'POST', headers: { Authorization: `Bearer ${token}` } }).catch(() => {});
   await page.goto(`${base}/`).catch(() => {});
   await page.evaluate(() => sessionStorage.clear()).catch(() => {});

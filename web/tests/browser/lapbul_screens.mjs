@@ -13,7 +13,7 @@ import { adminPassword, mariadb } from './common.mjs';
 const PREFIX = '202512_0';
 const NAME = 'Pelaporan Rutin Desember 2025';
 
-async function signIn(page, base) {
+export async function signIn(page, base) {
   await page.goto(`${base}/`);
   await page.evaluate(() => sessionStorage.clear());
   await page.reload();
@@ -53,7 +53,7 @@ const formTable = (table) => `\`${process.env.ROVALT_BROWSER_MAIN_DB}_pelaporan\
 const scalar = (sql) => mariadb(sql).trim();
 
 /** The alert's text once it shows `expected`; then closes it. */
-async function alertSays(page, expected, assert) {
+export async function alertSays(page, expected, assert) {
   const dialog = page.getByRole('alertdialog');
   await dialog.getByText(expected, { exact: false }).waitFor({ timeout: 30_000 });
   assert(await dialog.isVisible(), `no alert with ${expected}`);

@@ -20,13 +20,16 @@ import { registerConsoleTests } from './console.mjs';
 import { registerDashboardTests } from './dashboard.mjs';
 import { registerDatakitTests } from './datakit.mjs';
 import { registerLapbulHitungTests } from './lapbul_hitung.mjs';
+import { registerLapbulMappingTests } from './lapbul_mapping.mjs';
 import { registerLapbulScreenTests } from './lapbul_screens.mjs';
 import { registerMaintenanceTests } from './maintenance.mjs';
 import { registerSchedulerTests } from './scheduler.mjs';
 import { registerShellTests } from './shell.mjs';
 import { registerSlikHitungTests } from './slik_hitung.mjs';
+import { registerSlikHistoryTests } from './slik_history.mjs';
 import { registerSlikScreensTests } from './slik_screens.mjs';
 import { registerSlikSetupTests } from './slik_setup.mjs';
+import { registerTksScreenTests } from './tks_screens.mjs';
 import { registerUpdaterTests } from './updater.mjs';
 import { captchaRecorder } from './common.mjs';
 
@@ -231,9 +234,12 @@ registerConsoleTests(test, { page: () => page, base: () => server.base, assert, 
 registerSlikHitungTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 registerSlikScreensTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerSlikSetupTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerSlikHistoryTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 registerLapbulScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerLapbulHitungTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
+registerLapbulMappingTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerTksScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

@@ -334,6 +334,8 @@ TEST(DemoBankDb, UsersSignInWithTheKeptPasswordsAndSettingsFollowTheGeneration) 
       EXPECT_EQ(setting("LBI_METODE_PERHITUNGAN"), "RE Folder");
     }
     EXPECT_EQ(setting("LBI_SANDI_BANK"), "600123");
+    EXPECT_EQ(setting("TKS_KOTA_PELATIHAN_2002"), "Kota Demo");
+    EXPECT_EQ(setting("TKS_NIK_PEJABAT_2000").size(), 16u);
   }
 }
 
@@ -351,7 +353,8 @@ TEST(DemoBankDb, SharedInstallationKeepsThisBanksSettingsInItsOwnColumn) {
   EXPECT_EQ(column("KEYVALUE1", "LBI_SANDI_BANK"), "600456");
   // The value the lookup gives: the bank column unless blank, then the shared one.
   const std::vector<std::pair<const char*, const char*>> effective = {
-      {"LBI_SANDI_BANK", "600123"}, {"LBI_VARIAN_QXB", "QXB Gen 2"}, {"APP_NAMA_LEMBAGA", "PT BPR DEMO SEJAHTERA"}};
+      {"LBI_SANDI_BANK", "600123"}, {"LBI_VARIAN_QXB", "QXB Gen 2"}, {"APP_NAMA_LEMBAGA", "PT BPR DEMO SEJAHTERA"},
+      {"TKS_NIK_PEJABAT_2000", ""}, {"TKS_KOTA_PELATIHAN_2002", ""}};
   for (const auto& [key, want] : effective) {
     EXPECT_EQ(column("COALESCE(NULLIF(TRIM(KEYVALUE2), ''), KEYVALUE)", key), want) << key;
   }

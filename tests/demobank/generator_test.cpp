@@ -48,7 +48,7 @@ TEST(DemoBankSchema, BuiltinFilesHoldEveryTemplateFamily) {
     }
   }
   EXPECT_EQ(families["lbi_2018_"], 45);
-  EXPECT_EQ(families["lbi_ref_"], 69);
+  EXPECT_EQ(families["lbi_ref_"], 70);
   EXPECT_EQ(names.count("lbi_2018_00_14"), 0u);
   for (const char* seg : {"slik_a01", "slik_d01", "slik_d02", "slik_f01", "slik_f02", "slik_f06",
                           "slik_k01", "slik_m01", "slik_p01"}) {
@@ -333,7 +333,7 @@ TEST(DemoBankSchema, EveryCodeListTheCoreKeepsHasRows) {
     ++lists;
     EXPECT_GE(rows[t.name], 2) << t.name;
   }
-  EXPECT_EQ(lists, 69);
+  EXPECT_EQ(lists, 70);
   // The rules our reports apply name these codes.
   std::set<std::string> kualitas, program;
   for (const auto& row : s.codes) {

@@ -165,7 +165,8 @@ TEST_F(UpdateDataSteps, AdministrativeTotalsComeFromLoansPlacementsAndWriteOffs)
 
 TEST_F(UpdateDataSteps, AdjustmentsAreAppliedOnceWithOneEntryEach) {
   const std::string t = F("01");
-  Exec("ALTER TABLE " + t + " ADD COLUMN saldo_temp DECIMAL(20,2), ADD COLUMN penyesuaian_temp DECIMAL(20,2)");
+  Exec("ALTER TABLE " + t + " ADD COLUMN IF NOT EXISTS saldo_temp DECIMAL(20,2), ADD COLUMN IF NOT EXISTS "
+       "penyesuaian_temp DECIMAL(20,2)");
   Exec("INSERT INTO " + t + " (flag_detail, sandi_kantor, sandi_pos, deskripsi, jumlah, saldo_real, penyesuaian) "
        "VALUES ('D01', '002', '1101010000', 'Kas', 1000, 1000, -250), ('D01', '003', '1101010000', 'Kas', 5, 5, NULL)");
   const std::string id = Scalar("SELECT id FROM " + t + " WHERE sandi_kantor = '002' AND sandi_pos = '1101010000'");
@@ -271,6 +272,8 @@ TEST_F(UpdateDataSteps, Form01TakesTheDetailFormsPerOfficeAndTheirTotalAtTheComb
   Exec("DELETE FROM " + F("00_6"));
   Exec("INSERT INTO " + F("00_6") + " (flag_detail, jenis_modal, jumlah) VALUES ('D01', '02', 100), "
        "('D01', '02', 50.5), ('D01', '03', 7), ('D01', '01', 1000)");
+  // A template of Form 00_7 from before its office column.
+  Exec("ALTER TABLE " + F("00_7") + " DROP COLUMN IF EXISTS kode_kantor");
 
   RunStep(lapbul::update_data::BulkUpdateSaldoNominForm01All);
 

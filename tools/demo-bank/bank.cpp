@@ -848,6 +848,47 @@ void LoadLoanAccruals(Ctx& c, db::Conn& conn) {
   });
 }
 
+// ---- placements with other banks, deposit terms, journal modules ------------------------
+
+// The bank's placements: current account, savings and deposits, at commercial banks (6-digit
+// codes) and rural banks (6 or 9 digits); the last is an account at the bank itself.
+struct AbaBank {
+  const char* nama;
+  const char* sandi_bank;  // nullptr: NULL
+  const char* sandi_bpr;
+  const char* jenis;       // "10" current account, "20" savings, "30" deposit
+};
+const AbaBank kAbaBanks[] = {
+    {"PT BANK MANDALA NUSANTARA", "009", nullptr, "10"},
+    {"PT BANK PEMBANGUNAN DAERAH", "112", nullptr, "20"},
+    {"PT BPR MITRA", nullptr, "600456789", "30"},
+    {"PT BPR SEJAHTERA ABADI", nullptr, "600321", "30"},
+    {"PT BPR DEMO SEJAHTERA", "600123", nullptr, "20"},
+};
+
+std::optional<std::string> Opt(const char* v) {
+  return v == nullptr ? std::nullopt : std::optional<std::string>(v);
+}
+
+int AbaStart(const Bank& b, int i) { return std::min(b.end_day - 40, b.start_day + 20 + i * 37); }
+
+// The start of a deposit's running term at `day`: an automatic rollover renews it at every
+// maturity that has passed.
+int DepositTermStart(const Deposit& d, int day) {
+  int start = d.open_day;
+  if (!d.aro || d.close_day >= 0) return start;
+  while (AddMonths(start, d.tenor) <= day) start = AddMonths(start, d.tenor);
+  return start;
+}
+
+// The module a journal came from, as the core marks it; opening and closing journals are the
+// ledger's own.
+const char* JournalModule(const Journal& j) {
+  if (j.kode_jurnal != "UMM") return "GL";
+  static const char* const kModules[] = {"TAB", "DEP", "KRE", "GL"};
+  return kModules[static_cast<unsigned>(j.day) % 4];
+}
+
 void LoadSavings(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
   Fill(c, conn, "tabung", [&](BulkInsert& ins) {
@@ -866,12 +907,18 @@ void LoadSavings(Ctx& c, db::Conn& conn) {
           .Set("join_account", s.joint ? "Y" : "T")
           .Set("saldo_blokir", blocked)
           .Set("nominal_blokir", blocked)
-          .Set("status", "A");
+          .Set("status", "A")
+          .Set("kode_jenis", s.customer % 5 == 0 ? "20" : "10")
+          .Set("kode_bi_pemilik", "")
+          .Set("tgl_register", FormatDate(s.open_day))
+          .Set("tgl_jt", std::nullopt);
     }
   });
   Fill(c, conn, "deposito", [&](BulkInsert& ins) {
-    for (const Deposit& d : b.deposits) {
+    for (size_t i = 0; i < b.deposits.size(); ++i) {
+      const Deposit& d = b.deposits[i];
       const int maturity = AddMonths(d.open_day, d.tenor);
+      const int start = DepositTermStart(d, b.end_day);
       ins.Row()
           .Set("no_rekening", d.no)
           .Set("nasabah_id", b.customers[d.customer].id)
@@ -887,17 +934,40 @@ void LoadSavings(Ctx& c, db::Conn& conn) {
           .Set("join_account", d.joint ? "Y" : "T")
           .Set("saldo_blokir", Money(d.blocked))
           .Set("nominal_blokir", Money(d.blocked))
-          .Set("status", d.close_day >= 0 ? "C" : "A");
+          .Set("status", d.close_day >= 0 ? "C" : "A")
+          .Set("kode_keterkaitan", d.customer % 97 == 0 ? "1" : "2")
+          .Set("tgl_mulai", FormatDate(start))
+          .Set("tgl_jt", FormatDate(d.close_day >= 0 ? d.close_day : AddMonths(start, d.tenor)))
+          // a few live deposits are held whole by the bank (status 3)
+          .Set("status_aktif", d.close_day >= 0 ? 2 : i % 41 == 7 ? 3 : 1)
+          .Set("kode_bi_pemilik", "")
+          .Set("abp", 0);
     }
   });
   Fill(c, conn, "aba", [&](BulkInsert& ins) {
-    static const char* const kBanks[] = {"PT BANK MANDALA NUSANTARA", "PT BANK PEMBANGUNAN DAERAH", "PT BPR MITRA"};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(kAbaBanks)); ++i) {
+      const AbaBank& a = kAbaBanks[i];
       ins.Row()
           .Set("no_rekening", "ABA" + Pad(i + 1, 4))
-          .Set("nama_bank", kBanks[i])
+          .Set("nama_bank", a.nama)
           .Set("no_alternatif", "ALT-" + Pad(i + 1, 4))
-          .Set("no_rekening_bank", std::to_string(1230000000LL + i * 7919));
+          .Set("no_rekening_bank", std::to_string(1230000000LL + i * 7919))
+          .Set("kode_kantor", b.offices[static_cast<size_t>(i) % b.offices.size()])
+          .Set("sandi_bank", Opt(a.sandi_bank))
+          .Set("sandi_bpr", Opt(a.sandi_bpr))
+          .Set("lokasi_bank", "0191")
+          .Set("jenis", a.jenis)
+          .Set("keterkaitan", "2")
+          .Set("tgl_mulai", FormatDate(AbaStart(b, i)))
+          .Set("tgl_jt", a.jenis[0] == '3' ? std::optional<std::string>(FormatDate(AddMonths(AbaStart(b, i), 12)))
+                                           : std::nullopt)
+          .Set("kualitas", i == 1 ? "" : "1")
+          .Set("suku_bunga", a.jenis[0] == '1' ? "0.50" : a.jenis[0] == '2' ? "2.50" : "5.75")
+          .Set("saldo_blokir", i == 2 ? "5000000" : "0")
+          .Set("jenis_bank", a.sandi_bpr ? "2" : "1")
+          .Set("npwp", i == 0 ? std::nullopt : std::optional<std::string>("01.234.567." + std::to_string(i) + "-901.000"))
+          .Set("no_tlp", "0274-5" + Pad(i + 1, 5))
+          .Set("alamat", std::string("JL. PANGERAN ANTASARI NO. ") + std::to_string(i + 3));
     }
   });
 }
@@ -939,6 +1009,245 @@ void LoadDepositHistories(Ctx& c, db::Conn& conn) {
       }
     });
   }
+}
+
+// ---- inputs of the deposit, interbank, borrowing, asset and transaction forms ---------------
+// Each table draws from streams of its own, so that the tables above keep their values.
+
+// Savings costs and the last three months of savings and deposit transactions, deposit fees
+// and rollovers.
+void LoadDepositDetails(Ctx& c, db::Conn& conn) {
+  const Bank& b = c.bank;
+  const Rng root(b.seed);
+  const int window = MonthEnd(AddMonths(b.end_day, -3));  // the three months after this day
+  Fill(c, conn, "tab_biaya_trans", [&](BulkInsert& ins) {
+    for (size_t i = 0; i < b.savings.size(); i += 9) {
+      const Savings& s = b.savings[i];
+      Rng r = root.Fork("tab_biaya_trans", i);
+      const int64_t fee = r.Range(5, 25) * 1000;
+      ins.Row().Set("no_rekening", s.no).Set("tgl_trans", FormatDate(s.open_day)).Set("my_kode_trans", 100)
+          .Set("jml_biaya", Money(fee));
+      const int later = MonthEnd(std::max(s.open_day, window));
+      ins.Row().Set("no_rekening", s.no).Set("tgl_trans", FormatDate(later)).Set("my_kode_trans", 200)
+          .Set("jml_biaya", Money(fee / 5));
+    }
+  });
+  Fill(c, conn, "tabtrans", [&](BulkInsert& ins) {
+    int64_t id = 0;
+    for (size_t i = 0; i < b.savings.size(); ++i) {
+      const Savings& s = b.savings[i];
+      Rng r = root.Fork("tabtrans", i);
+      for (const auto& [day, amount] : s.moves) {
+        if (day <= window) continue;
+        // Mostly teller cash ("100"/"200"), some transfers ("101"/"201") and a few old codes.
+        const bool in = amount > 0;
+        const char* code = r.Chance(150) ? (in ? "101" : "201") : r.Chance(60) ? (in ? "10" : "20") : (in ? "100" : "200");
+        ins.Row().Set("tabtrans_id", ++id).Set("no_rekening", s.no).Set("tgl_trans", FormatDate(day))
+            .Set("kode_trans", code).Set("my_kode_trans", in ? 100 : 200).Set("pokok", Money(in ? amount : -amount));
+      }
+    }
+  });
+  Fill(c, conn, "deptrans", [&](BulkInsert& ins) {
+    int64_t id = 0;
+    for (const Deposit& d : b.deposits) {
+      auto row = [&](int day, const char* code, int my, int64_t pokok, int64_t bunga) {
+        ins.Row().Set("deptrans_id", ++id).Set("no_rekening", d.no).Set("tgl_trans", FormatDate(day))
+            .Set("kode_trans", code).Set("my_kode_trans", my).Set("pokok_trans", Money(pokok))
+            .Set("bunga_trans", Money(bunga));
+      };
+      if (d.open_day > window) row(d.open_day, "100", 100, d.nominal, 0);
+      for (int day : b.month_ends) {
+        if (day <= window || day < d.open_day || (d.close_day >= 0 && day >= d.close_day)) continue;
+        row(day, "300", 300, 0, d.nominal * d.rate_bp / 120000);
+      }
+      if (d.close_day > window) row(d.close_day, "200", 200, d.nominal, 0);
+    }
+  });
+  Fill(c, conn, "dep_accru_fee", [&](BulkInsert& ins) {
+    for (size_t i = 0; i < b.deposits.size(); i += 6) {
+      const Deposit& d = b.deposits[i];
+      const int64_t fee = d.nominal / 1000;
+      ins.Row().Set("no_rekening", d.no).Set("tgl_trans", FormatDate(d.open_day)).Set("my_kode_trans", 100)
+          .Set("fee_dep", Money(fee)).Set("cashback", Money(i % 12 == 0 ? fee / 4 : 0));
+      const int later = MonthEnd(d.open_day);
+      if (later <= b.end_day)
+        ins.Row().Set("no_rekening", d.no).Set("tgl_trans", FormatDate(later)).Set("my_kode_trans", 200)
+            .Set("fee_dep", Money(fee / 2)).Set("cashback", "0");
+    }
+  });
+  Fill(c, conn, "dep_history_perpanjangan", [&](BulkInsert& ins) {
+    for (const Deposit& d : b.deposits) {
+      const int start = DepositTermStart(d, b.end_day);
+      if (start == d.open_day) continue;
+      const int before = AddMonths(start, -d.tenor);
+      ins.Row().Set("no_rekening", d.no).Set("tgl_registrasi_baru", FormatDate(start))
+          .Set("tgl_jt_baru", FormatDate(AddMonths(start, d.tenor))).Set("tgl_registrasi_lama", FormatDate(before))
+          .Set("tgl_jt_lama", FormatDate(start));
+    }
+  });
+}
+
+// Placements with other banks, funds of other banks and borrowings, with their transactions.
+void LoadInterbank(Ctx& c, db::Conn& conn) {
+  const Bank& b = c.bank;
+  const Rng root(b.seed);
+  Fill(c, conn, "abatrans", [&](BulkInsert& ins) {
+    int64_t id = 0;
+    for (int i = 0; i < static_cast<int>(std::size(kAbaBanks)); ++i) {
+      const AbaBank& a = kAbaBanks[i];
+      Rng r = root.Fork("abatrans", static_cast<uint64_t>(i));
+      const char* col = a.jenis[0] == '1' ? "giro_pokok" : a.jenis[0] == '2' ? "tab_pokok" : "dep_pokok";
+      const int64_t amount = r.Range(10, 90) * 1000000;
+      auto row = [&](int day, const char* code, int my, int64_t pokok, int64_t bunga) {
+        ins.Row().Set("abatrans_id", ++id).Set("no_rekening", "ABA" + Pad(i + 1, 4)).Set("tgl_trans", FormatDate(day))
+            .Set("kode_trans", code).Set("my_kode_trans", my).Set("giro_pokok", "0").Set("tab_pokok", "0")
+            .Set("dep_pokok", "0").Set(col, Money(pokok)).Set("bunga_pad", Money(bunga)).SetNull("trans_id_source");
+      };
+      row(AbaStart(b, i), "100", 100, amount, 0);
+      if (i == 0) row(AddMonths(AbaStart(b, i), 2), "200", 200, amount / 4, 0);
+      // Monthly interest, booked outside the placement's own codes.
+      for (int day : b.month_ends)
+        if (day > AbaStart(b, i)) row(day, "300", 300, amount * 3 / 1200, amount * 3 / 1200);
+    }
+  });
+  struct Abp {
+    const char* nama;
+    const char* sandi_bank;
+    const char* sandi_bpr;
+    const char* jenis;  // "20"/"30" funds of other banks, "50"/"55"/"59" borrowings
+  };
+  static const Abp kAbp[] = {
+      {"PT BANK MANDALA NUSANTARA", "009", nullptr, "20"},
+      {"PT BPR MITRA", nullptr, "600456789", "30"},
+      {"PT BANK PEMBANGUNAN DAERAH", "112", nullptr, "50"},
+      {"PT BPR SEJAHTERA ABADI", nullptr, "600321", "55"},
+      {"KOPERASI DANA MANDIRI", nullptr, nullptr, "59"},
+  };
+  auto start_of = [&](int i) { return std::min(b.end_day - 60, b.start_day + 15 + i * 29); };
+  auto amount_of = [&](int i) { return root.Fork("abp", static_cast<uint64_t>(i)).Range(20, 200) * 1000000; };
+  Fill(c, conn, "abp", [&](BulkInsert& ins) {
+    for (int i = 0; i < static_cast<int>(std::size(kAbp)); ++i) {
+      const Abp& a = kAbp[i];
+      const bool loan = a.jenis[0] == '5';
+      ins.Row()
+          .Set("no_rekening", "ABP" + Pad(i + 1, 4))
+          .Set("nama_bank", a.nama)
+          .Set("kode_kantor", b.offices[static_cast<size_t>(i) % b.offices.size()])
+          .Set("jenis_bank", a.sandi_bpr ? "2" : "1")
+          // the funds' module keeps an empty code, never NULL, beside the one it has
+          .Set("sandi_bank", a.sandi_bank ? a.sandi_bank : "")
+          .Set("sandi_bpr", a.sandi_bpr ? a.sandi_bpr : "")
+          .Set("lokasi_bank", "0191")
+          .Set("jenis", a.jenis)
+          .Set("keterkaitan", i == 1 ? "1" : "2")
+          .Set("gol_kreditur", loan ? (a.sandi_bank ? "600" : "700") : "")
+          .Set("tgl_mulai", FormatDate(start_of(i)))
+          .Set("tgl_jt", FormatDate(AddMonths(start_of(i), loan ? 36 : 12)))
+          .Set("suku_bunga", loan ? "9.50" : "4.25")
+          .Set("suku_bunga_cara", loan ? "30" : "")
+          .Set("jenis_agunan", loan && i != 4 ? "201" : "")
+          .Set("nilai_dijaminkan", Money(loan && i != 4 ? amount_of(i) * 3 / 2 : 0))
+          .Set("jml_pinjaman", Money(amount_of(i)))
+          .Set("kode_integrasi", "");
+    }
+  });
+  Fill(c, conn, "abptrans", [&](BulkInsert& ins) {
+    int64_t id = 0;
+    for (int i = 0; i < static_cast<int>(std::size(kAbp)); ++i) {
+      const Abp& a = kAbp[i];
+      const char* col = a.jenis[0] == '5' ? "kre_pokok" : a.jenis[0] == '2' ? "tab_pokok" : "dep_pokok";
+      auto row = [&](int day, int my, int64_t pokok) {
+        ins.Row().Set("abptrans_id", ++id).Set("no_rekening", "ABP" + Pad(i + 1, 4)).Set("tgl_trans", FormatDate(day))
+            .Set("my_kode_trans", my).Set("tab_pokok", "0").Set("dep_pokok", "0").Set("kre_pokok", "0")
+            .Set(col, Money(pokok));
+      };
+      row(start_of(i), 100, amount_of(i));
+      // Borrowings are repaid by a thirty-sixth at every month end after they start.
+      if (a.jenis[0] == '5')
+        for (int day : b.month_ends)
+          if (day > start_of(i)) row(day, 200, amount_of(i) / 36);
+    }
+  });
+  Fill(c, conn, "abp_amortisasi", [&](BulkInsert& ins) {
+    for (int i = 0; i < static_cast<int>(std::size(kAbp)); ++i) {
+      if (kAbp[i].jenis[0] != '5') continue;
+      const std::string no = "ABP" + Pad(i + 1, 4);
+      const int64_t cost = amount_of(i) / 100;
+      ins.Row().Set("no_rekening", no).Set("tgl_trans", FormatDate(start_of(i))).Set("my_kode_trans", 100)
+          .Set("biaya_trans", Money(cost)).Set("provisi", Money(cost / 2)).Set("administrasi", Money(cost / 4));
+      for (int day : b.month_ends)
+        if (day > start_of(i))
+          ins.Row().Set("no_rekening", no).Set("tgl_trans", FormatDate(day)).Set("my_kode_trans", 200)
+              .Set("biaya_trans", Money(cost / 36)).Set("provisi", "0").Set("administrasi", "0");
+    }
+  });
+}
+
+// Fixed assets per office with their acquisition (100), monthly depreciation (200) and a few
+// disposals (300); the head office also holds land as property (acquisitions 400, depreciation
+// 500), one plot bought in two parts.
+void LoadAssets(Ctx& c, db::Conn& conn) {
+  const Bank& b = c.bank;
+  const Rng root(b.seed);
+  struct Asset {
+    int id;
+    std::string kind, office;
+    int status, bought, disposed;
+    int64_t value;
+    bool property;
+  };
+  std::vector<Asset> assets;
+  static const char* const kKinds[] = {"K", "G", "X", "K", "K"};
+  for (size_t o = 0; o < b.offices.size(); ++o) {
+    for (int k = 0; k < 5; ++k) {
+      const int id = static_cast<int>(o) * 10 + k + 1;
+      Rng r = root.Fork("inventaris", static_cast<uint64_t>(id));
+      Asset a{id, kKinds[k], b.offices[o], k == 4 ? 3 : k == 3 ? 2 : 1,
+              b.start_day - static_cast<int>(r.Range(30, 700)), -1, r.Range(10, 400) * 1000000, false};
+      if (k == 3 && o == 0) a.disposed = AddMonths(b.start_day, 4);
+      assets.push_back(a);
+    }
+  }
+  for (int p = 0; p < 2; ++p) {
+    Rng r = root.Fork("inventaris", static_cast<uint64_t>(900 + p));
+    assets.push_back({900 + p, "T", b.offices[0], 1, b.start_day - static_cast<int>(r.Range(30, 300)), -1,
+                      r.Range(100, 900) * 1000000, true});
+  }
+  Fill(c, conn, "inventaris", [&](BulkInsert& ins) {
+    for (const Asset& a : assets) {
+      ins.Row().Set("inventaris_id", a.id).Set("nama_inventaris", (a.property ? "TANAH " : "ASET ") + std::to_string(a.id))
+          .Set("kode_jenis", a.kind).Set("kode_kantor", a.office).Set("status", a.status)
+          .Set("nilai_perolehan", Money(a.value))
+          .Set("tanah_desa", a.property ? std::optional<std::string>(a.id == 900 ? "CATURTUNGGAL" : "") : std::nullopt)
+          .Set("tanah_kecamatan", a.property ? std::optional<std::string>(a.id == 900 ? "DEPOK" : "") : std::nullopt)
+          .Set("tanah_kabupaten", a.property ? std::optional<std::string>(a.id == 900 ? "SLEMAN" : "") : std::nullopt);
+    }
+  });
+  Fill(c, conn, "invtrans", [&](BulkInsert& ins) {
+    int64_t id = 0;
+    auto row = [&](const Asset& a, int day, int my, int64_t pokok) {
+      ins.Row().Set("invtrans_id", ++id).Set("inventaris_id", a.id).Set("tgl_trans", FormatDate(day))
+          .Set("my_kode_trans", my).Set("pokok", Money(pokok));
+    };
+    for (const Asset& a : assets) {
+      if (a.property) {
+        if (a.id == 900) {
+          row(a, a.bought, 400, a.value * 2 / 3);
+          row(a, a.bought + 20, 400, a.value - a.value * 2 / 3);
+        } else {
+          row(a, a.bought, 400, a.value);
+        }
+        for (int day : b.month_ends) row(a, day, 500, a.value / 240);
+        continue;
+      }
+      row(a, a.bought, 100, a.value);
+      for (int day : b.month_ends) {
+        if (a.disposed >= 0 && day > a.disposed) break;
+        row(a, day, 200, a.value / 60);
+      }
+      if (a.disposed >= 0) row(a, a.disposed, 300, a.value);
+    }
+  });
 }
 
 // One loan-day row of the history or of a snapshot.
@@ -1039,7 +1348,8 @@ void LoadLedger(Ctx& c, db::Conn& conn) {
           .Set("kode_kantor", j.office < 0 ? std::nullopt : std::optional<std::string>(b.offices[j.office]))
           .Set("kode_jurnal", j.kode_jurnal)
           .Set("tgl_trans", FormatDate(j.day))
-          .Set("keterangan", j.keterangan);
+          .Set("keterangan", j.keterangan)
+          .Set("modul_id_source", JournalModule(j));
     }
   });
   Fill(c, conn, "transaksi_detail", [&](BulkInsert& ins) {
@@ -1049,6 +1359,8 @@ void LoadLedger(Ctx& c, db::Conn& conn) {
         ins.Row()
             .Set("detail_id", ++id)
             .Set("master_id", static_cast<int64_t>(i + 1))
+            .Set("kode_kantor_detail", journals[i].office < 0 ? std::nullopt
+                                                               : std::optional<std::string>(b.offices[journals[i].office]))
             .Set("kode_perk", line.kode_perk)
             .Set("debet", Money(line.debet))
             .Set("kredit", Money(line.kredit));
@@ -1159,6 +1471,10 @@ void LoadSystem(Ctx& c, db::Conn& conn) {
       {"APP_SETTING_DAFTAR_ASET_LAINNYA_RINCI", "YA"},
       {"APP_SETTING_LIABILITAS_LAINNYA_RINCI", "TIDAK"},
       {"LBI_SETTING_VERSI_NILAI_RATIO_TKS", "2024"},
+      // The soundness-rating upload files: a synthetic official's identity number and the
+      // training city; the twin-bank install leaves both unset.
+      {"TKS_NIK_PEJABAT_2000", shared_install ? "" : "3201019912310001"},
+      {"TKS_KOTA_PELATIHAN_2002", shared_install ? "" : "Kota Demo"},
   };
   Fill(c, conn, "sys_mysysid", [&](BulkInsert& ins) {
     for (const auto& [key, value] : settings) {
@@ -1333,6 +1649,9 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
         {"akrual kredit", [&](db::Conn& c) { LoadLoanAccruals(ctx, c); }},
         {"tabungan dan deposito", [&](db::Conn& c) { LoadSavings(ctx, c); }},
         {"riwayat tabungan dan deposito", [&](db::Conn& c) { LoadDepositHistories(ctx, c); }},
+        {"transaksi tabungan dan deposito", [&](db::Conn& c) { LoadDepositDetails(ctx, c); }},
+        {"antarbank dan pinjaman diterima", [&](db::Conn& c) { LoadInterbank(ctx, c); }},
+        {"inventaris", [&](db::Conn& c) { LoadAssets(ctx, c); }},
         {"snapshot kredit", [&](db::Conn& c) { LoadLoanSnapshots(ctx, c); }},
         {"jurnal dan saldo buku besar", [&](db::Conn& c) { LoadLedger(ctx, c); }},
         {"pengguna dan setting", [&](db::Conn& c) { LoadSystem(ctx, c); }},

@@ -69,9 +69,13 @@ export function registerTksScreenTests(test, ctx) {
 
     await page.getByRole('tab', { name: 'Transparansi (TKTPS - Form A)' }).click();
     const tr = page.getByTestId('tks-transparansi');
-    await tr.getByText('Belum ada baris data untuk form A0110.').waitFor();
-    await tr.getByRole('button', { name: 'Tambah Baris Data' }).click();
-    await tr.locator('tbody tr').first().locator('input').first().fill('Uji Direksi');
+    // A successful pull from LAPBUL may already have filled the form; the new row comes last.
+    const addRow = tr.getByRole('button', { name: 'Tambah Baris Data' });
+    await addRow.waitFor();
+    const before = await tr.locator('tbody tr').count();
+    if (before === 0) await tr.getByText('Belum ada baris data untuk form A0110.').waitFor();
+    await addRow.click();
+    await tr.locator('tbody tr').nth(before).locator('input').first().fill('Uji Direksi');
     const pulled = page.waitForResponse((r) => r.url().includes('lapbul-sync/pejabat'));
     await tr.getByRole('button', { name: 'Tarik dari Lapbul Form 002/003' }).click();
     await pulled;
@@ -82,7 +86,7 @@ export function registerTksScreenTests(test, ctx) {
     await page.getByRole('button', { name: 'Simpan Penilaian' }).click();
     await noticeSays(page, `Penilaian TKS periode ${PERIODE} berhasil disimpan!`);
     const direksi = JSON.parse(scalar(`SELECT raw_data_json FROM ${table()} WHERE periode = '${PERIODE}'`)).transparansi?.A0110 ?? [];
-    if (!pullNote.startsWith('Sukses')) assert(direksi[0]?.nama === 'Uji Direksi', `stored A0110: ${JSON.stringify(direksi)}`);
+    if (!pullNote.startsWith('Sukses')) assert(direksi.some((d) => d.nama === 'Uji Direksi'), `stored A0110: ${JSON.stringify(direksi)}`);
     await page.getByRole('tab', { name: 'Tata Kelola (GCG - 11 Faktor)' }).click();
 
     await page.reload();

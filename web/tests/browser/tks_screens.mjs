@@ -40,7 +40,13 @@ export function registerTksScreenTests(test, ctx) {
     await page.waitForFunction((p) => location.hash.includes(`periode=${p}&tab=kertas_kerja`), PERIODE, { timeout: 30_000 });
     const card = page.getByTestId('tks-header-card');
     await page.locator('[data-testid="tks-detail"][data-loading="false"]').waitFor({ timeout: 30_000 });
-    assert((await card.getByLabel('Periode').inputValue()) === PERIODE, 'the header does not hold the period');
+    // The header takes the loaded report's values right after the load ends: wait for them.
+    let shown = '';
+    for (const end = Date.now() + 30_000; Date.now() < end; await page.waitForTimeout(100)) {
+      shown = await card.getByLabel('Periode').inputValue();
+      if (shown === PERIODE) break;
+    }
+    assert(shown === PERIODE, `the header holds the period "${shown}"`);
     assert(scalar(`SELECT COUNT(*) FROM ${table()} WHERE periode = '${PERIODE}'`) === '0', 'opening stored a report');
 
     // The pull notifies whatever the server answered and, on success, shows the answered figures.

@@ -30,8 +30,8 @@ std::vector<std::string> RegisterPrefixes(const Context& ctx, const db::PoolPtr&
                                 where + " ORDER BY " + order,
                             params);
       for (const auto& r : rs.rows)
-        if (r[0] && !SideTrim(*r[0]).empty() && IsSafeName(SideTrim(*r[0])))
-          out.push_back(SideTrim(*r[0]));
+        if (r[0] && !Trim(*r[0]).empty() && IsSafeName(Trim(*r[0])))
+          out.push_back(Trim(*r[0]));
       return out;
     } catch (const std::exception&) {
       ctx.Check();
@@ -146,7 +146,7 @@ void processLaporanBulananLunas(const Context& ctx, const SideArgs& a) {
   try {
   StreamRows(ctx, pool, "Gagal memproses laporan bulanan lunas", sql, {first, end},
              [&](SlikRow& row) {
-               const std::string rek = SideTrim(utils::GetString(row, "no_rekening"));
+               const std::string rek = Trim(utils::GetString(row, "no_rekening"));
                if (rek.empty() || seen.count(rek)) return;
                if (a.exclusion &&
                    IsAccountExcluded(*a.exclusion, rek, utils::GetString(row, "no_rekening_slik")))

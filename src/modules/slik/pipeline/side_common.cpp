@@ -26,13 +26,6 @@ std::string Squeezed(const std::string& v) {
 bool SideIsYa(const std::string& v) { return Squeezed(v) == "YA"; }
 bool SideIsTidak(const std::string& v) { return Squeezed(v) == "TIDAK"; }
 
-std::string SideTrim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
 std::string SideArgs::Setting(const std::string& key) const {
   return step.sys_param ? step.sys_param->Get(key) : std::string();
 }
@@ -142,7 +135,7 @@ bool TableExists(const Context& ctx, const db::PoolPtr& pool, const std::string&
 }
 
 std::optional<utils::DateTime> SideDate(const std::string& text) {
-  const std::string t = SideTrim(text);
+  const std::string t = Trim(text);
   if (t.empty() || t.rfind("0000", 0) == 0) return std::nullopt;
   try {
     utils::DateTime d = utils::ParseFlexibleDate(t);

@@ -15,6 +15,7 @@
 
 #include "modules/slik/pipeline/function_slik.h"
 #include "modules/slik/pipeline/lunas_exclusion.h"
+#include "modules/slik/pipeline/pipeline_text.h"
 #include "modules/slik/pipeline/slik_step.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/context.h"
@@ -46,7 +47,6 @@ struct SideArgs {
 
 bool SideIsYa(const std::string& v);
 bool SideIsTidak(const std::string& v);
-std::string SideTrim(const std::string& s);
 
 // `from` replaced once in `text`; throws rovalt::Error when `from` is absent, so a changed
 // column list cannot go unnoticed.

@@ -24,7 +24,7 @@ std::string Waiver(const std::string& a) {
   return "(" + c + " >= 900 AND " + c + " < 1000 AND " + a + ".kode_trans = '930')";
 }
 
-std::string Cell(const SlikRow& r, const char* k) { return SideTrim(utils::GetString(r, k)); }
+std::string Cell(const SlikRow& r, const char* k) { return Trim(utils::GetString(r, k)); }
 double Num(const SlikRow& r, const char* k) { return utils::GetFloat64(r, k); }
 db::Value DateValue(const std::optional<utils::DateTime>& d) {
   return d ? db::Value(utils::YYYYMMDDStrip(*d)) : db::Value(db::Null{});
@@ -148,8 +148,8 @@ void processDebius(const Context& ctx, const SideArgs& a) {
   const bool history = SideIsYa(a.Setting("SYS_SETTING_PERHITUNGGAN_SLIK_DARI_HISTORY")) ||
                        SideIsYa(a.Setting("SYS_SETTING_PERHITUNGAN_SLIK_DARI_HISTORY"));
   const bool interest = SideIsYa(a.Setting("KRE_SETTING_HITUNG_SALDO_DEBIUS_BUNGA"));
-  const std::string from_date = SideTrim(a.Setting("SYS_SETTING_PERHITUNGAN_SLIK_DEBIUS_DARI_TANGGAL"));
-  const std::string from_year = SideTrim(a.Setting("SYS_SETTING_PERHITUNGAN_SLIK_DEBIUS_DARI_TAHUN"));
+  const std::string from_date = Trim(a.Setting("SYS_SETTING_PERHITUNGAN_SLIK_DEBIUS_DARI_TANGGAL"));
+  const std::string from_year = Trim(a.Setting("SYS_SETTING_PERHITUNGAN_SLIK_DEBIUS_DARI_TAHUN"));
   const std::string end = a.EndText();
 
   // The account's last repayment with principal up to the period end, pre-grouped once: the

@@ -33,7 +33,7 @@ void prosesPenggabunganEcommerce(const Context& ctx, const SideArgs& a, const st
 
 std::string NoAkadAkhirRestruk(const std::string& no_spk_akhir, const std::string& no_spk,
                                int64_t count) {
-  const std::string akhir = SideTrim(no_spk_akhir);
+  const std::string akhir = Trim(no_spk_akhir);
   if (!akhir.empty()) return CutBytes(akhir, kContractBytes);
   const std::string tail = " Rest " + std::to_string(count);
   if (no_spk.size() + tail.size() <= kContractBytes) return no_spk + tail;

@@ -1,9 +1,12 @@
 // SLIK data update benchmark (driven by slik_update.sh) on a demo bank whose report 202512_0 the
-// calculation benchmark has just calculated: the "UpdateData" step run once. Prints each phase with its start (seconds since the step's
-// start) and the statements it issued, the step's summary line, and one PHASE line per phase
-// with its seconds and the F01 rows, for the script to compare.
+// calculation benchmark has just calculated: the "UpdateData" step run once. Prints each phase
+// with its start (seconds since the step's start), the statements it issued and its three
+// slowest, the step's summary line, and one PHASE line per phase with its seconds and the F01
+// rows, for the script to compare.
 //   run <main-db>
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -46,7 +49,18 @@ struct Stamp {
   int percent;
   double seconds;
   int statements;
+  size_t timings;  // the step's timed statements so far
 };
+
+// The three slowest statements of a phase (timings [from, to) of the step).
+void PrintSlowest(const std::vector<slik::pipeline::UpdateDataWorker::Timing>& all, size_t from,
+                  size_t to) {
+  std::vector<const slik::pipeline::UpdateDataWorker::Timing*> phase;
+  for (size_t i = from; i < std::min(to, all.size()); ++i) phase.push_back(&all[i]);
+  std::sort(phase.begin(), phase.end(), [](auto* a, auto* b) { return a->ms > b->ms; });
+  for (size_t i = 0; i < std::min<size_t>(3, phase.size()); ++i)
+    std::printf("             %9.1f ms  %s\n", phase[i]->ms, phase[i]->label.c_str());
+}
 
 int Run(const std::string& main_db) {
   auto pool = db::Pool::Create(Account(main_db));
@@ -66,6 +80,8 @@ int Run(const std::string& main_db) {
   std::mutex mu;
   std::vector<Stamp> stamps;
   Clock::time_point t0;
+  // The step's statement times as of its last phase (the step is gone after its run).
+  std::vector<slik::pipeline::UpdateDataWorker::Timing> timings;
   runner.AddStep(
       slik::pipeline::kUpdateDataCode,
       [&](const slik::pipeline::StepArgs& a) {
@@ -73,7 +89,8 @@ int Run(const std::string& main_db) {
         auto* self = w.get();
         w->SetPhaseHook([&, self](int pct, const Context&) {
           std::lock_guard lk(mu);
-          stamps.push_back({pct, Seconds(t0), self->StatementCount()});
+          stamps.push_back({pct, Seconds(t0), self->StatementCount(), self->Timings().size()});
+          timings = self->Timings();
         });
         return w;
       },
@@ -93,6 +110,7 @@ int Run(const std::string& main_db) {
     const int stmts = (i + 1 < stamps.size() ? stamps[i + 1].statements : stamps[i].statements) -
                       stamps[i].statements;
     std::printf("  %7.3f s  %3d %%  %3d statements\n", stamps[i].seconds, stamps[i].percent, stmts);
+    PrintSlowest(timings, stamps[i].timings, i + 1 < stamps.size() ? stamps[i + 1].timings : SIZE_MAX);
     std::printf("PHASE percent=%d seconds=%.4f statements=%d f01_rows=%lld\n", stamps[i].percent,
                 end - stamps[i].seconds, stmts, static_cast<long long>(rows));
   }

@@ -16,7 +16,9 @@
 #include "demo_bank_fixture.h"
 #include "modules/common/audit_service.h"
 #include "modules/slik/pipeline/update_data_statements.h"
+#include "http/router.h"
 #include "modules/slik/pipeline/perhitungan_worker.h"
+#include "modules/slik/pipeline/slik_hitung_handler.h"
 #include "modules/slik/pipeline/tableprep_worker.h"
 #include "modules/slik/pipeline/update_data_worker.h"
 #include "modules/slik/pipeline/update_default_worker.h"
@@ -142,9 +144,10 @@ class UdRun {
     return bank_.Count("SELECT COUNT(*) FROM " + Audit() + " WHERE prefix_table = '" + kPrefix +
                        "' AND (" + where + ")");
   }
+  // The last log line holding `start`, from there on.
   static std::string Line(const progress::ProgressState& st, const std::string& start) {
-    for (const auto& l : st.logs)
-      if (l.find(start) != std::string::npos) return l.substr(l.find(start));
+    for (auto l = st.logs.rbegin(); l != st.logs.rend(); ++l)
+      if (l->find(start) != std::string::npos) return l->substr(l->find(start));
     return "<none>";
   }
   std::vector<int> Percents() {
@@ -162,6 +165,20 @@ class UdRun {
   std::mutex mu_;
   std::vector<int> percents;
 };
+
+// The summary line the step must end with, from independent counts of the tables.
+std::string CountedSummary(DemoBank& bank, const std::string& f01, const std::string& f06,
+                           const std::string& d01) {
+  auto n = [&](const std::string& table, const std::string& where) {
+    return std::to_string(bank.Count("SELECT COUNT(*) FROM " + table + " WHERE " + where));
+  };
+  return "📊 Hasil Akhir UpdateData: F01=" + n(f01, "1") + " (C=" + n(f01, "operasi_data = 'C'") +
+         ", U=" + n(f01, "operasi_data = 'U'") + " | k00=" + n(f01, "kode_kondisi = '00'") +
+         ", k02=" + n(f01, "kode_kondisi = '02'") + ", k03=" + n(f01, "kode_kondisi = '03'") +
+         ", lain=" + n(f01, "kode_kondisi IS NULL OR kode_kondisi NOT IN ('00', '02', '03')") +
+         "), F06=" + n(f06, "1") + " | D01=" + n(d01, "1") + " (C=" + n(d01, "operasi_data = 'C'") +
+         ", U=" + n(d01, "operasi_data = 'U'") + ", T=" + n(d01, "operasi_data = 'T'") + ")";
+}
 
 // A report of the demo bank filled by the generator.
 void Fill(DemoBank& bank) {
@@ -221,18 +238,7 @@ TEST(SlikUpdateDataDemoBank, CorrectionsAuditSummaryAndASecondRunChangesNothing)
   EXPECT_EQ(audit_during, 0);
 
   // The summary's twelve numbers, counted independently.
-  auto n = [&](const std::string& table, const std::string& where) {
-    return std::to_string(bank.Count("SELECT COUNT(*) FROM " + table + " WHERE " + where));
-  };
-  const std::string want =
-      "📊 Hasil Akhir UpdateData: F01=" + n(f01, "1") + " (C=" + n(f01, "operasi_data = 'C'") +
-      ", U=" + n(f01, "operasi_data = 'U'") + " | k00=" + n(f01, "kode_kondisi = '00'") +
-      ", k02=" + n(f01, "kode_kondisi = '02'") + ", k03=" + n(f01, "kode_kondisi = '03'") +
-      ", lain=" + n(f01, "kode_kondisi IS NULL OR kode_kondisi NOT IN ('00', '02', '03')") +
-      "), F06=" + n(run.Q("f06"), "1") + " | D01=" + n(d01, "1") +
-      " (C=" + n(d01, "operasi_data = 'C'") + ", U=" + n(d01, "operasi_data = 'U'") +
-      ", T=" + n(d01, "operasi_data = 'T'") + ")";
-  EXPECT_EQ(UdRun::Line(st, "📊 Hasil Akhir UpdateData: "), want);
+  EXPECT_EQ(UdRun::Line(st, "📊 Hasil Akhir UpdateData: "), CountedSummary(bank, f01, run.Q("f06"), d01));
 
   // Values before -> after.
   struct Case {
@@ -323,17 +329,31 @@ TEST(SlikUpdateDataDemoBank, CorrectionsAuditSummaryAndASecondRunChangesNothing)
   EXPECT_EQ(run.AuditCount("tipe_penyesuaian <> 'AUTO_BALANCE_PARIPASU'"), others);
   EXPECT_EQ(run.AuditCount("tipe_penyesuaian = 'AUTO_BALANCE_PARIPASU'"), 2 * pari);
 
+  const auto restruk = [&] {
+    return bank.Scalar("SELECT CONCAT(kode_sifat_kredit, '|', CAST(frekuensi_restrukturisasi AS "
+                       "SIGNED), '|', COALESCE(tanggal_restrukturisasi_awal, 'NULL'), '|', "
+                       "COALESCE(tanggal_restrukturisasi_akhir, 'NULL')) FROM " + f01 +
+                       " WHERE no_rekening = 'UDR5'");
+  };
   // A cancellation on the day of the last restructuring resets the facility.
   bank.Exec("INSERT INTO " + run.M("kretrans") +
             " (kretrans_id, no_rekening, tgl_trans, my_kode_trans, kode_trans) VALUES "
             "(990003, 'UDK5', '2025-09-01', 96, '096')");
   st = run.Run();
   ASSERT_EQ(st.status, "done") << st.message;
-  EXPECT_EQ(bank.Scalar("SELECT CONCAT(kode_sifat_kredit, '|', CAST(frekuensi_restrukturisasi AS SIGNED), '|', "
-                        "COALESCE(tanggal_restrukturisasi_awal, 'NULL'), '|', "
-                        "COALESCE(tanggal_restrukturisasi_akhir, 'NULL')) FROM " + f01 +
-                        " WHERE no_rekening = 'UDR5'"),
+  EXPECT_EQ(restruk(),
             "9|0|NULL|NULL");
+
+  // Restructured again after the cancellation: the dates decide, the facility counts all three.
+  bank.Exec("INSERT INTO " + run.M("kretrans") +
+            " (kretrans_id, no_rekening, tgl_trans, my_kode_trans, kode_trans) VALUES "
+            "(990004, 'UDK5', '2025-10-15', 61, '061')");
+  bank.Exec("INSERT INTO `" + bank.main() + "_pelaporan`.`" + kPrefix +
+            "_slik_rest` VALUES ('UDK5', '2025-10-15')");
+  st = run.Run();
+  ASSERT_EQ(st.status, "done") << st.message;
+  EXPECT_EQ(restruk(),
+            "1|3|2025-03-10|2025-10-15");
 }
 
 TEST(SlikUpdateDataDemoBank, ChainedOfficesMapOnceAndAStopRollsEverythingBack) {
@@ -350,15 +370,32 @@ TEST(SlikUpdateDataDemoBank, ChainedOfficesMapOnceAndAStopRollsEverythingBack) {
   bank.Exec("INSERT INTO " + run.M("app_kode_kantor") +
             " (kode_kantor, nama_kantor, sandi_cabang, sandi_bank) VALUES ('X01', 'Uji', 'X02', '600123')");
   bank.Exec("UPDATE " + run.M("kredit") + " SET kode_kantor = 'X01' WHERE no_rekening = '" + moved + "'");
-  // Debtors with spouse data beyond two audit chunks.
+  // The tables holding rows of office A, each of which must take A's code.
+  std::vector<std::string> of_a;
+  for (const char* seg : kNine)
+    if (bank.Count("SELECT COUNT(*) FROM " + run.Q(seg) + " WHERE kode_kantor_cabang = '" + office + "'") > 0)
+      of_a.push_back(seg);
+  EXPECT_GE(of_a.size(), 6u);
+  // Debtors with spouse data over many audit chunks.
   std::string rows;
-  for (int i = 1; i <= 1200; ++i)
+  for (int i = 1; i <= 7000; ++i)
     rows += std::string(i > 1 ? "," : "") + "('UDS" + std::to_string(i) + "', '2', '3201" +
             std::to_string(i) + "', 'ISTRI')";
   bank.Exec("INSERT INTO " + run.Q("d01") +
             " (cif, status_perkawinan_debitur, nik_pasangan, nama_pasangan) VALUES " + rows);
 
-  // A stop in the middle of the batch corrections.
+  // A stop in the middle of the batch corrections, asked for as the page asks.
+  slik::pipeline::SlikHitungHandler handler(run.runner());
+  http::Router root;
+  root.Group("/api", [&](http::Router& api) {
+    api.Group("/slik", [&](http::Router& r) {
+      for (const auto& route : slik::pipeline::kSlikHitungRoutes) {
+        auto fn = route.handle;
+        r.Handle(route.method, route.path,
+                 [&handler, fn](http::Request& q, http::Response& s) { (handler.*fn)(q, s); });
+      }
+    });
+  });
   const std::string before = run.Checksums();
   std::atomic<bool> held{false};
   run.hook = [&](int pct, const Context& ctx) {
@@ -373,7 +410,9 @@ TEST(SlikUpdateDataDemoBank, ChainedOfficesMapOnceAndAStopRollsEverythingBack) {
   while (!held && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(held);
-  run.runner().Stop("UpdateData");
+  std::string body;
+  EXPECT_EQ(ServeQuery(root, "POST", "/api/slik/hitung/UpdateData/stop", {}, body).status(), 200);
+  EXPECT_NE(body.find("\"success\":true"), std::string::npos) << body;
   const auto stop_end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
   while (run.runner().store().Get("UpdateData").message != "🛑 Proses UpdateData dihentikan." &&
          std::chrono::steady_clock::now() < stop_end)
@@ -388,7 +427,7 @@ TEST(SlikUpdateDataDemoBank, ChainedOfficesMapOnceAndAStopRollsEverythingBack) {
   st = run.Run();
   ASSERT_EQ(st.status, "done") << st.message;
   EXPECT_EQ(run.AuditCount("tipe_penyesuaian = 'OJK_ERROR_4037_CLEANUP' AND record_id LIKE 'UDS%'"),
-            1200);
+            7000);
   // The expected code of each facility from its loan's office, independently.
   const std::string wrong =
       "SELECT COUNT(*) FROM " + f01 + " t JOIN " + run.M("kredit") +
@@ -397,7 +436,18 @@ TEST(SlikUpdateDataDemoBank, ChainedOfficesMapOnceAndAStopRollsEverythingBack) {
   EXPECT_EQ(bank.Count(wrong), 0);
   EXPECT_EQ(bank.Scalar("SELECT kode_kantor_cabang FROM " + f01 + " WHERE no_rekening = '" + moved + "'"),
             "X02");
-  EXPECT_GT(bank.Count("SELECT COUNT(*) FROM " + f01 + " WHERE kode_kantor_cabang = 'X01'"), 0);
+  for (const std::string& seg : of_a) {
+    const int64_t left = bank.Count("SELECT COUNT(*) FROM " + run.Q(seg) +
+                                    " WHERE kode_kantor_cabang = '" + office + "'");
+    // The generator's F06 accounts are no loans of the core: those rows keep their code.
+    if (seg == "f06") {
+      EXPECT_GT(left, 0);
+      continue;
+    }
+    EXPECT_EQ(left, 0) << seg;
+    EXPECT_GT(bank.Count("SELECT COUNT(*) FROM " + run.Q(seg) + " WHERE kode_kantor_cabang = 'X01'"), 0)
+        << seg;
+  }
   const std::string sums = run.Checksums();
   st = run.Run();
   ASSERT_EQ(st.status, "done") << st.message;
@@ -418,7 +468,22 @@ TEST(SlikUpdateDataDemoBank, ChainOfTwoMonthsMarksUnchangedDebtors) {
   runner.AddStep("TablePrep", slik::pipeline::NewTablePrepWorker, true);
   runner.AddStep("UpdateDefault", slik::pipeline::NewUpdateDefaultWorker, false);
   runner.AddStep("PerhitunganSlik", slik::pipeline::PerhitunganFactory(runner.function_slik()), true);
-  runner.AddStep("UpdateData", slik::pipeline::NewUpdateDataWorker, false);
+  service::AuditService audit(pool, bank.main() + "_pelaporan");
+  audit.EnsureTable(Context());
+  runner.SetAuditService(&audit);
+  std::mutex mu;
+  std::vector<int> percents;
+  runner.AddStep(
+      "UpdateData",
+      [&](const StepArgs& a) {
+        auto w = std::make_unique<UpdateDataWorker>(a);
+        w->SetPhaseHook([&](int pct, const Context&) {
+          std::lock_guard lk(mu);
+          percents.push_back(pct);
+        });
+        return w;
+      },
+      false);
   const std::string rep = "`" + bank.main() + "_pelaporan`.`";
   auto chain = [&](int month) {
     const std::string periode = "2025" + std::to_string(month);
@@ -426,6 +491,10 @@ TEST(SlikUpdateDataDemoBank, ChainOfTwoMonthsMarksUnchangedDebtors) {
     auto r = Call(bank.handler(), &slik::SlikHandler::CreateLaporan,
                   R"({"tahun":2025,"bulan":)" + std::to_string(month) + "}");
     ASSERT_EQ(r.json["responseCode"], "00") << r.body;
+    {
+      std::lock_guard lk(mu);
+      percents.clear();
+    }
     for (const char* code : {"TablePrep", "UpdateDefault", "PerhitunganSlik", "UpdateData"}) {
       runner.Start(code, periode, prefix, "YA", {});
       const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
@@ -441,6 +510,10 @@ TEST(SlikUpdateDataDemoBank, ChainOfTwoMonthsMarksUnchangedDebtors) {
   bank.Exec("UPDATE `" + bank.main() + "`.nasabah SET kodepos = '99999' WHERE nasabah_id = '" +
             changed + "' OR no_cif_slik = '" + changed + "'");
   ASSERT_NO_FATAL_FAILURE(chain(12));
+  {
+    std::lock_guard lk(mu);
+    EXPECT_EQ(percents, (std::vector<int>{5, 10, 15, 20, 30, 50, 60, 70, 80, 85, 90, 95, 100}));
+  }
 
   std::string same = "p.cif = t.cif";
   for (const char* c :
@@ -468,6 +541,9 @@ TEST(SlikUpdateDataDemoBank, ChainOfTwoMonthsMarksUnchangedDebtors) {
 
   // The invariants, by independent queries.
   const std::string f01 = rep + "202512_0_slik_f01`", f06 = rep + "202512_0_slik_f06`";
+  const auto st = runner.store().Get("UpdateData");
+  EXPECT_EQ(st.status, "done");
+  EXPECT_EQ(UdRun::Line(st, "📊 Hasil Akhir UpdateData: "), CountedSummary(bank, f01, f06, cur));
   for (const std::string& f : {f01, f06}) {
     EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + f + " WHERE COALESCE(kode_kolektibilitas, '') <> '5' "
                          "AND (tanggal_macet IS NOT NULL OR COALESCE(kode_sebab_macet, '') <> '')"),
@@ -479,16 +555,51 @@ TEST(SlikUpdateDataDemoBank, ChainOfTwoMonthsMarksUnchangedDebtors) {
                          "AND nilai_dalam_mata_uang_asal <> 0"),
               0) << f;
   }
-  const std::string facility =
-      "(SELECT TRIM(no_rekening) FROM " + f01 + " UNION SELECT TRIM(no_rekening) FROM " + f06 +
-      " UNION SELECT TRIM(LEADING '0' FROM no_rekening) FROM " + f01 +
-      " UNION SELECT TRIM(LEADING '0' FROM no_rekening) FROM " + f06 + ")";
-  for (const char* seg : {"a01", "p01"})
-    EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + rep + "202512_0_slik_" + seg +
-                         "` WHERE TRIM(no_rekening) NOT IN " + facility +
-                         " AND TRIM(LEADING '0' FROM no_rekening) NOT IN " + facility),
-              0) << seg;
+  // Collateral and guarantors need a facility, debtors one too (trimmed or leading-zero match).
+  struct Owner {
+    const char* key;
+    std::vector<const char*> segs;
+  };
+  for (const Owner& o : {Owner{"no_rekening", {"a01", "p01"}}, Owner{"cif", {"d01", "d02"}}}) {
+    const std::string k = o.key;
+    const std::string facility =
+        "(SELECT TRIM(" + k + ") FROM " + f01 + " UNION SELECT TRIM(" + k + ") FROM " + f06 +
+        " UNION SELECT TRIM(LEADING '0' FROM " + k + ") FROM " + f01 +
+        " UNION SELECT TRIM(LEADING '0' FROM " + k + ") FROM " + f06 + ")";
+    for (const char* seg : o.segs)
+      EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + rep + "202512_0_slik_" + seg + "` WHERE TRIM(" +
+                           k + ") NOT IN " + facility + " AND TRIM(LEADING '0' FROM " + k +
+                           ") NOT IN " + facility),
+                0) << seg;
+  }
   EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + f01 + " WHERE NOT (plafon <=> baki_debet)"), 0);
+
+  // Shared collateral: every registry code two or more accounts with a positive balance hold
+  // (their rows not removed from the report) is shared out to 100 over its "Y" rows, each such
+  // row with one entry naming its code and account.
+  const std::string a01 = rep + "202512_0_slik_a01`";
+  const std::string held =
+      "(SELECT a.kode_register_agunan AS reg, a.no_rekening AS rek FROM " + a01 + " AS a LEFT JOIN "
+      "(SELECT no_rekening, MAX(baki_debet) AS bal FROM " + f01 + " GROUP BY no_rekening) AS f ON "
+      "f.no_rekening = a.no_rekening LEFT JOIN (SELECT no_rekening, MAX(baki_debet) AS bal FROM " +
+      f06 + " GROUP BY no_rekening) AS g ON g.no_rekening = a.no_rekening WHERE "
+      "COALESCE(a.operasi_data, '') <> 'D' AND COALESCE(f.bal, g.bal, 0) > 0 AND "
+      "TRIM(COALESCE(a.kode_register_agunan, '')) <> '')";
+  const std::string shared = "(SELECT reg FROM " + held + " AS h GROUP BY reg HAVING COUNT(DISTINCT rek) >= 2)";
+  EXPECT_GT(bank.Count("SELECT COUNT(*) FROM " + shared + " AS s"), 0);
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + shared + " AS s WHERE (SELECT COALESCE(SUM("
+                       "prosentase_paripasu), 0) FROM " + a01 + " AS a WHERE a.kode_register_agunan = "
+                       "s.reg AND a.status_paripasu = 'Y') <> 100"),
+            0);
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + held + " AS h JOIN " + shared +
+                       " AS s ON s.reg = h.reg WHERE (SELECT COUNT(*) FROM `" + bank.main() +
+                       "_pelaporan`.sys_audit_adjustment AS e WHERE e.prefix_table = '202512_0' AND "
+                       "e.tipe_penyesuaian = 'AUTO_BALANCE_PARIPASU' AND e.record_id = h.rek AND "
+                       "e.keterangan LIKE CONCAT('Distribusi paripasu agunan ', h.reg, ' rekening ', "
+                       "h.rek, ' (%')) <> 1 OR NOT EXISTS (SELECT 1 FROM " + a01 + " AS a WHERE "
+                       "a.kode_register_agunan = h.reg AND a.no_rekening = h.rek AND "
+                       "a.status_paripasu = 'Y')"),
+            0);
 }
 
 }  // namespace

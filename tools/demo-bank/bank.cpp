@@ -239,8 +239,10 @@ void LoadOffices(Ctx& c, db::Conn& conn) {
   Fill(c, conn, "lbi_2018_00", [&](BulkInsert& ins) {
     ins.Row()
         .Set("flag_detail", "D")
+        .Set("sandi_bpr", "600123")
         .Set("nama_bpr", "PT BPR DEMO SEJAHTERA")
         .Set("alamat_bpr", "JL. MERDEKA NO. 10")
+        .Set("no_telepon", "0274-512345")
         .Set("dati_II_bpr", "0591")
         .Set("e_banking", "T")
         .Set("audit_ke", 3);
@@ -490,6 +492,28 @@ int LongLossLoan(const Bank& b) {
 }
 const int kLongLossSince = DaysFromCivil(2023, 6, 15);
 
+// The day a loan whose restructuring was cancelled ("096") is restructured once more, or -1:
+// half of them, the first one always. From a stream of its own, and written after every other
+// transaction of the loans, so the other loans keep their transaction numbers and texts.
+int RestructuredAgainDay(const Bank& b, size_t i) {
+  const auto cancel_of = [&](size_t k) {
+    const Loan& l = b.loans[k];
+    return std::find_if(l.events.begin(), l.events.end(), [](const LoanEvent& e) {
+      return e.kind == EventKind::kCancelRestructure;
+    });
+  };
+  const Loan& l = b.loans[i];
+  const auto cancel = cancel_of(i);
+  if (cancel == l.events.end()) return -1;
+  size_t first = 0;
+  while (cancel_of(first) == b.loans[first].events.end()) ++first;
+  Rng r = Rng(b.seed).Fork("restruk-lagi", i);
+  if (!r.Chance(500) && i != first) return -1;
+  const int day = cancel->day + static_cast<int>(r.Range(20, 120));
+  const int last = l.closed_day >= 0 ? std::min(l.closed_day - 1, b.end_day) : b.end_day;
+  return day <= last ? day : -1;
+}
+
 void LoadLoans(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
   const Rng root(b.seed);
@@ -571,6 +595,14 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
       Rng odd = root.Fork("kredit-langka", i);
       if (odd.Chance(30)) ins.Set("slik_kode_program_pemerintah", odd.Chance(500) ? "5" : "15");
       if (!cu.business && odd.Chance(30)) ins.Set("slik_kode_program_pemerintah", "22");
+      // Taken over from another bank ("2"), most with the bank named, a few with it left blank.
+      Rng tk = root.Fork("kredit-takeover", i);
+      if (!restructured && tk.Chance(20)) {
+        const uint64_t named = tk.Below(3);
+        ins.Set("slik_kode_sifat_kredit", "2")
+            .Set("take_over_dari", named == 0 ? std::optional<std::string>("PT BPR ARTHA SEJAHTERA")
+                                   : named == 1 ? std::optional<std::string>("") : std::nullopt);
+      }
       // The monthly report's debtor group and relation to the bank, from a stream of their own.
       Rng rep = root.Fork("kredit-lapbul", i);
       ins.Set("agunan_id1", first_collateral[i].empty() ? std::nullopt : std::optional<std::string>(first_collateral[i]))
@@ -648,6 +680,22 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
         for (const auto& [day, amount] : t->repayments) row(day, 710, amount, "PENJUALAN AGUNAN DIAMBIL ALIH");
       }
     }
+    for (size_t i = 0; i < b.loans.size(); ++i) {
+      const int day = RestructuredAgainDay(b, i);
+      if (day < 0) continue;
+      const Loan& l = b.loans[i];
+      ins.Row()
+          .Set("kretrans_id", ++trans_id)
+          .Set("no_rekening", l.no)
+          .Set("tgl_trans", FormatDate(day))
+          .Set("my_kode_trans", 61)
+          .Set("kode_trans", "061")
+          .Set("pokok", "0")
+          .Set("bunga", "0")
+          .Set("denda", "0")
+          .Set("keterangan", "RESTRUKTURISASI KREDIT")
+          .Set("no_spk_akhir", "SPK/" + l.no + "/ADD2");
+    }
   });
   Fill(c, conn, "kretrans_restruk", [&](BulkInsert& ins) {
     for (const Loan& l : b.loans) {
@@ -656,7 +704,69 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
         ins.Row().Set("no_rekening", l.no).Set("tgl_trans", FormatDate(e.day)).Set("no_spk_baru", "SPK/" + l.no + "/ADD1");
       }
     }
+    for (size_t i = 0; i < b.loans.size(); ++i) {
+      const int day = RestructuredAgainDay(b, i);
+      if (day < 0) continue;
+      const Loan& l = b.loans[i];
+      ins.Row().Set("no_rekening", l.no).Set("tgl_trans", FormatDate(day)).Set("no_spk_baru", "SPK/" + l.no + "/ADD2");
+    }
   });
+}
+
+// Spouse data on the loans of married debtors, and of a few single or widowed ones (the
+// regulator's checks clear those). The debtor's marital status is the customer loader's draw,
+// read back once both tables are loaded; the values come from a stream of their own.
+void LoadSpouses(Ctx& c, db::Conn& conn) {
+  const TableDef* kredit = c.layout.Find("kredit");
+  const TableDef* nasabah = c.layout.Find("nasabah");
+  if (kredit == nullptr || nasabah == nullptr || kredit->ColumnIndex("no_id_pasangan") < 0 ||
+      kredit->ColumnIndex("nama_pasangan") < 0 || kredit->ColumnIndex("tgl_lahir_pasangan") < 0 ||
+      nasabah->ColumnIndex("status_marital") < 0)
+    return;
+  const Bank& b = c.bank;
+  const Rng root(b.seed);
+  const std::string& db = c.layout.DbOf(*kredit);
+  std::map<std::string, std::string> status;
+  for (const auto& row : conn.Query("SELECT nasabah_id, status_marital FROM " +
+                                    db::QuoteIdent(c.layout.DbOf(*nasabah), "nasabah")).rows)
+    if (row.size() == 2 && row[0] && row[1]) status[*row[0]] = *row[1];
+  std::vector<std::vector<db::Value>> rows;
+  for (size_t i = 0; i < b.loans.size(); ++i) {
+    const Customer& cu = b.customers[b.loans[i].customer];
+    if (cu.business) continue;
+    const auto it = status.find(cu.id);
+    if (it == status.end()) continue;
+    const bool married = it->second == "Menikah";
+    const bool alone = it->second == "Single" || it->second == "Janda";
+    Rng r = root.Fork("kredit-pasangan", i);
+    if (!(married && r.Chance(900)) && !(alone && r.Chance(100))) continue;
+    const std::string nik = Nik(r, cu.kota), name = PersonName(r);
+    // A few birth dates are missing or keyed as a placeholder before 1900.
+    const uint64_t form = r.Below(100);
+    const db::Value birth = form < 3 ? db::Value() : form < 5 ? db::Value(std::string("1899-12-31"))
+        : db::Value(FormatDate(DaysFromCivil(static_cast<int>(r.Range(1955, 2003)),
+                                             static_cast<int>(r.Range(1, 12)),
+                                             static_cast<int>(r.Range(1, 28)))));
+    rows.push_back({b.loans[i].no, nik, name, birth});
+  }
+  if (rows.empty()) return;
+  const std::string tmp = db::QuoteIdent(db, "demo_pasangan");
+  conn.Exec("DROP TEMPORARY TABLE IF EXISTS " + tmp);
+  conn.Exec("CREATE TEMPORARY TABLE " + tmp + " (no_rekening VARCHAR(40) PRIMARY KEY, nik "
+            "VARCHAR(40), nama VARCHAR(100), tgl DATE NULL)");
+  for (size_t from = 0; from < rows.size(); from += 500) {
+    std::string sql = "INSERT INTO " + tmp + " VALUES ";
+    std::vector<db::Value> args;
+    for (size_t k = from; k < std::min(rows.size(), from + 500); ++k) {
+      sql += k > from ? ",(?,?,?,?)" : "(?,?,?,?)";
+      args.insert(args.end(), rows[k].begin(), rows[k].end());
+    }
+    conn.Exec(sql, args);
+  }
+  conn.Exec("UPDATE " + db::QuoteIdent(db, "kredit") + " AS k JOIN " + tmp +
+            " AS p ON p.no_rekening = k.no_rekening SET k.no_id_pasangan = p.nik, k.nama_pasangan "
+            "= p.nama, k.tgl_lahir_pasangan = p.tgl");
+  conn.Exec("DROP TEMPORARY TABLE " + tmp);
 }
 
 // The values the monthly report counts a collateral record by: its legal binding by kind
@@ -1677,6 +1787,11 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
       });
     }
     RunJobs(*pool, std::move(jobs), 12);
+    {
+      // Reads what two of the loaders above wrote.
+      db::Conn conn = pool->Acquire();
+      LoadSpouses(ctx, conn);
+    }
 
     result.counts = counts.Sorted();
     uint64_t total = 0;

@@ -49,10 +49,16 @@ constexpr std::string_view kNoDebtorJoin =
     "AS d WHERE d.cif IS NOT NULL) AS d2 ON d2.c = TRIM(t.cif)";
 constexpr std::string_view kNoDebtor =
     "t.cif IS NOT NULL AND d1.c IS NULL AND d2.c IS NULL AND t.baki_debet = 0";
-constexpr std::string_view kFirstLast =
-    "JOIN (SELECT no_rekening, MIN(tgl_trans) AS awal, MAX(tgl_trans) AS akhir FROM {db}.kretrans "
-    "WHERE {rule} AND COALESCE(kode_trans, '') <> '069' AND tgl_trans IS NOT NULL "
-    "GROUP BY no_rekening) AS r ON r.no_rekening = t.no_rekening_cbs";
+// The core's transactions are read for the accounts of the facilities concerned only, through
+// the account's index: a pass over every transaction of the core grows with its history, not
+// with the report.
+constexpr std::string_view kFirstPrep =
+    "CREATE TEMPORARY TABLE ud_first (KEY (no_rekening)) ENGINE=InnoDB AS SELECT k.no_rekening, "
+    "MIN(k.tgl_trans) AS awal, MAX(k.tgl_trans) AS akhir FROM (SELECT DISTINCT f.no_rekening_cbs "
+    "AS rek FROM {T:slik_f01} AS f WHERE f.kode_sifat_kredit = '1' AND "
+    "f.tanggal_restrukturisasi_awal IS NULL) AS a JOIN {db}.kretrans AS k ON k.no_rekening = a.rek "
+    "WHERE {rule k} AND COALESCE(k.kode_trans, '') <> '069' AND k.tgl_trans IS NOT NULL "
+    "GROUP BY k.no_rekening";
 // Accounts of the restructuring table restructured again after their last cancellation.
 constexpr std::string_view kRestPrep =
     "CREATE TEMPORARY TABLE ud_rest (KEY (no_rekening)) ENGINE=InnoDB AS SELECT r.no_rekening, "
@@ -60,13 +66,22 @@ constexpr std::string_view kRestPrep =
     "FROM {T:slik_rest} AS r GROUP BY r.no_rekening HAVING MAX(r.tgl_trans) > COALESCE((SELECT "
     "MAX(c.tgl_trans) FROM {db}.kretrans AS c WHERE c.no_rekening = r.no_rekening AND "
     "c.kode_trans = '096' AND c.tgl_trans <= ?), '1900-01-01')";
-// Per account of kretrans: the last cancellation and the last restructuring up to the date.
+// Per account of kretrans: the last cancellation and the last restructuring up to the date, for
+// the accounts (either number) of the facilities the reset would change at all: one already
+// reset stays as it is whatever its transactions say.
+#define ROVALT_NOT_RESET                                                                       \
+  "NOT (f.kode_sifat_kredit <=> '9' AND f.frekuensi_restrukturisasi <=> 0 AND "                \
+  "f.tanggal_restrukturisasi_awal IS NULL AND f.tanggal_restrukturisasi_akhir IS NULL AND "    \
+  "f.cara_restrukturisasi <=> '')"
 constexpr std::string_view kCancelPrep =
-    "CREATE TEMPORARY TABLE ud_batal (KEY (no_rekening)) ENGINE=InnoDB AS SELECT no_rekening, "
-    "MAX(CASE WHEN kode_trans = '096' THEN tgl_trans END) AS batal, "
-    "MAX(CASE WHEN {rule} AND COALESCE(kode_trans, '') <> '069' THEN tgl_trans END) AS restruk "
-    "FROM {db}.kretrans WHERE tgl_trans <= ? AND (kode_trans = '096' OR {rule}) "
-    "GROUP BY no_rekening HAVING batal IS NOT NULL";
+    "CREATE TEMPORARY TABLE ud_batal (KEY (no_rekening)) ENGINE=InnoDB AS SELECT k.no_rekening, "
+    "MAX(CASE WHEN k.kode_trans = '096' THEN k.tgl_trans END) AS batal, "
+    "MAX(CASE WHEN {rule k} AND COALESCE(k.kode_trans, '') <> '069' THEN k.tgl_trans END) AS "
+    "restruk FROM (SELECT f.no_rekening_cbs AS rek FROM {T:slik_f01} AS f WHERE " ROVALT_NOT_RESET
+    " UNION SELECT f.no_rekening FROM {T:slik_f01} AS f WHERE " ROVALT_NOT_RESET ") AS a JOIN "
+    "{db}.kretrans AS k ON k.no_rekening = a.rek WHERE k.tgl_trans <= ? AND (k.kode_trans = "
+    "'096' OR {rule k}) GROUP BY k.no_rekening HAVING batal IS NOT NULL";
+#undef ROVALT_NOT_RESET
 
 constexpr std::string_view kRestSet =
     "t.kode_sifat_kredit = '1', t.frekuensi_restrukturisasi = IF(t.frekuensi_restrukturisasi IS "
@@ -91,9 +106,12 @@ constexpr std::string_view kOutsideRef =
     "{empty t.kode_bidang_usaha} OR CHAR_LENGTH(t.kode_bidang_usaha) < 6 OR r.k IS NULL";
 // Joined as derived tables, never as IN / NOT IN sub-queries: the server runs those again for
 // every row an UPDATE or DELETE looks at.
-constexpr std::string_view kFacilityU =
-    "JOIN (SELECT DISTINCT f.cif FROM {T:slik_f01} AS f WHERE f.operasi_data = 'U') AS u "
-    "ON u.cif = t.cif";
+// The debtors with a facility marked "U", read once for 41..43 (F01 does not change between
+// them).
+constexpr std::string_view kFacilityUPrep =
+    "CREATE TEMPORARY TABLE ud_fac_u (PRIMARY KEY (cif)) ENGINE=InnoDB AS SELECT DISTINCT f.cif "
+    "FROM {T:slik_f01} AS f WHERE f.operasi_data = 'U' AND f.cif IS NOT NULL";
+constexpr std::string_view kFacilityU = "JOIN ud_fac_u AS u ON u.cif = t.cif";
 constexpr std::string_view kBadCause =
     "TRIM(COALESCE(t.kode_kolektibilitas, '')) = '5' AND {blank t.kode_sebab_macet}";
 constexpr std::string_view kMobile =
@@ -228,7 +246,7 @@ constexpr std::array kStatements = std::to_array<UdStatement>({
      "YEAR(t.tanggal_kondisi) < 1900", G::kAlways, B::kNone, nullptr},
     {40, K::kUpdate, "slik_d02", "", "", "t.tanggal_pemeringkat = NULL",
      "YEAR(t.tanggal_pemeringkat) < 1900", G::kAlways, B::kNone, nullptr},
-    {41, K::kUpdate, "slik_d01", "", kFacilityU, "t.operasi_data = 'U'",
+    {41, K::kUpdate, "slik_d01", kFacilityUPrep, kFacilityU, "t.operasi_data = 'U'",
      "t.operasi_data = 'C'",
      G::kAlways, B::kNone, nullptr},
     {42, K::kUpdate, "slik_d02", "", kFacilityU, "t.operasi_data = 'U'",
@@ -246,14 +264,15 @@ constexpr std::array kStatements = std::to_array<UdStatement>({
      "t.kode_sifat_kredit = '2' AND {blank t.take_over_dari}", G::kAlways, B::kNone, nullptr},
     {47, K::kAudit, "slik_f01", "", kNoDebtorJoin, "", kNoDebtor, G::kAlways, B::kNone, &kAudit47},
     {48, K::kDelete, "slik_f01", "", kNoDebtorJoin, "", kNoDebtor, G::kAlways, B::kNone, nullptr},
-    {49, K::kUpdate, "slik_f01", "", kFirstLast,
+    {49, K::kUpdate, "slik_f01", kFirstPrep, "JOIN ud_first AS r ON r.no_rekening = t.no_rekening_cbs",
      "t.tanggal_restrukturisasi_awal = r.awal, t.tanggal_restrukturisasi_akhir = r.akhir, "
      "t.cara_restrukturisasi = IF({blank t.cara_restrukturisasi} OR t.cara_restrukturisasi = '00', "
      "'02', t.cara_restrukturisasi)",
      "t.kode_sifat_kredit = '1' AND t.tanggal_restrukturisasi_awal IS NULL", G::kAlways, B::kNone,
      nullptr},
     {50, K::kUpdate, "slik_f01", "", "JOIN {db}.kredit AS k ON k.no_rekening = t.no_rekening_cbs",
-     "t.no_akad_akhir = LEFT(TRIM(k.{akad}), 50)", "TRIM(COALESCE(k.{akad}, '')) <> ''",
+     "t.no_akad_akhir = LEFT(TRIM(k.{akad}), 50)",
+     "TRIM(COALESCE(k.{akad}, '')) <> '' AND NOT (t.no_akad_akhir <=> LEFT(TRIM(k.{akad}), 50))",
      G::kAkadColumn, B::kNone, nullptr},
     {51, K::kAudit, "slik_f01", "", "JOIN ({src}) AS s ON s.no_rekening = t.no_rekening_cbs", "",
      "t.kode_sifat_kredit = '1' AND " ROVALT_SPK_NEW " AND " ROVALT_AKHIR_OPEN, G::kAlways,

@@ -148,9 +148,10 @@ bool UpdateDataWorker::Stmt(const Context& ctx, const std::string& label, const 
     const db::ExecResult r = conn_->Exec(sql, args);
     if (affected) *affected = r.affected_rows;
   });
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - t0).count();
-  if (ms >= 1000) ROVALT_LOG("⏱️ {} {}: {} ms", kTag, label, ms);
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  timings_.push_back({label, ms});
+  if (ms >= 1000) ROVALT_LOG("⏱️ {} {}: {:.0f} ms", kTag, label, ms);
   return ok;
 }
 
@@ -158,7 +159,11 @@ std::optional<db::ResultSet> UpdateDataWorker::Read(const Context& ctx, const st
                                                      const std::string& sql,
                                                      const std::vector<db::Value>& args) {
   std::optional<db::ResultSet> out;
+  const auto t0 = std::chrono::steady_clock::now();
   Guarded(ctx, label, "gagal dibaca", [&] { out = conn_->Query(sql, args); });
+  timings_.push_back(
+      {label + " (baca)",
+       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()});
   return out;
 }
 
@@ -305,6 +310,7 @@ void UpdateDataWorker::Run(const Context& ctx) {
   temps_.clear();
   failed_ = 0;
   statements_ = 0;
+  timings_.clear();
   summary_ = Summary{};
 
   std::optional<db::CancellableConn> cc;
@@ -497,26 +503,36 @@ void UpdateDataWorker::updateKodeKantor(const Context& ctx, const std::string& s
     Temp(ctx, "30% kantor debitur", "ud_kk_cif",
          "CREATE TEMPORARY TABLE ud_kk_cif (UNIQUE KEY (k)) ENGINE=InnoDB AS SELECT "
          "TRIM(k.no_rekening) AS k, k.kode_kantor AS kantor FROM " + kredit + " AS k WHERE 1 = 0");
-    for (const std::string& key : {Normalised("n.no_cif_slik"), Normalised("n.nasabah_id")})
+    // The loans with their debtor's numbers, read from the core once.
+    Temp(ctx, "30% kantor debitur", "ud_kk_deb",
+         "CREATE TEMPORARY TABLE ud_kk_deb ENGINE=InnoDB AS SELECT k.no_rekening, k.kode_kantor, "
+         "n.no_cif_slik, n.nasabah_id FROM " + kredit + " AS k JOIN " +
+             db::QuoteIdent(db_utama_, "nasabah") + " AS n ON n.nasabah_id = k.nasabah_id");
+    // The debtor's number as the calculation writes it (cleaned), then as the core keeps it.
+    for (const std::string& key : {Normalised("d.no_cif_slik"), Normalised("d.nasabah_id"),
+                                   std::string("TRIM(d.no_cif_slik)"), std::string("TRIM(d.nasabah_id)")})
       Stmt(ctx, "30% kantor debitur",
-           "INSERT IGNORE INTO ud_kk_cif (k, kantor) SELECT " + key + ", k.kode_kantor FROM " +
-               kredit + " AS k JOIN " + db::QuoteIdent(db_utama_, "nasabah") +
-               " AS n ON n.nasabah_id = k.nasabah_id WHERE COALESCE(" + key +
-               ", '') <> '' ORDER BY k.no_rekening");
+           "INSERT IGNORE INTO ud_kk_cif (k, kantor) SELECT " + key +
+               ", d.kode_kantor FROM ud_kk_deb AS d WHERE COALESCE(" + key +
+               ", '') <> '' ORDER BY d.no_rekening");
   }
   const std::string office = db::QuoteIdent(db_utama_, "app_kode_kantor");
+  // The row's key as it stands, then cleaned of ".", "-", "/" and " " (an account keyed with
+  // dashes in the report is the same loan).
   std::string join;
   if (segment == "slik_f01")
     join = " LEFT JOIN ud_kk_rek AS a ON a.k = TRIM(t.no_rekening_cbs) LEFT JOIN ud_kk_rek AS b "
-           "ON b.k = TRIM(t.no_rekening) JOIN " + office +
-           " AS o ON o.kode_kantor = COALESCE(a.kantor, b.kantor)";
+           "ON b.k = TRIM(t.no_rekening) LEFT JOIN ud_kk_rek AS c ON c.k = " +
+           Normalised("t.no_rekening") + " JOIN " + office +
+           " AS o ON o.kode_kantor = COALESCE(a.kantor, b.kantor, c.kantor)";
   else if (segment == "slik_d01" || segment == "slik_d02" || segment == "slik_m01" ||
            segment == "slik_k01")
-    join = " JOIN ud_kk_cif AS a ON a.k = TRIM(t.cif) JOIN " + office +
-           " AS o ON o.kode_kantor = a.kantor";
+    join = " LEFT JOIN ud_kk_cif AS a ON a.k = TRIM(t.cif) LEFT JOIN ud_kk_cif AS c ON c.k = " +
+           Normalised("t.cif") + " JOIN " + office + " AS o ON o.kode_kantor = COALESCE(a.kantor, c.kantor)";
   else
-    join = " JOIN ud_kk_rek AS a ON a.k = TRIM(t.no_rekening) JOIN " + office +
-           " AS o ON o.kode_kantor = a.kantor";
+    join = " LEFT JOIN ud_kk_rek AS a ON a.k = TRIM(t.no_rekening) LEFT JOIN ud_kk_rek AS c ON c.k = " +
+           Normalised("t.no_rekening") + " JOIN " + office +
+           " AS o ON o.kode_kantor = COALESCE(a.kantor, c.kantor)";
   Stmt(ctx, "30% kode kantor " + segment,
        "UPDATE " + T(segment) + " AS t" + join +
            " SET t.kode_kantor_cabang = o.sandi_cabang WHERE o.kode_kantor <> o.sandi_cabang");
@@ -877,7 +893,7 @@ void UpdateDataWorker::BuildKeys(const Context& ctx, const std::string& name,
                                  const std::vector<std::pair<std::string, std::string>>& sources,
                                  const std::string& extra) {
   // Both forms of each key side by side, each indexed, so that "equal after trimming, or after
-  // removing leading zeros" is two index joins.
+  // removing leading zeros" is two index look-ups a row.
   std::string sql = "CREATE TEMPORARY TABLE " + db::QuoteIdent(name) +
                     " (KEY (k1), KEY (k2)) ENGINE=InnoDB AS ";
   for (size_t i = 0; i < sources.size(); ++i) {
@@ -889,27 +905,17 @@ void UpdateDataWorker::BuildKeys(const Context& ctx, const std::string& name,
   Temp(ctx, "kunci " + name, name, sql);
 }
 
-void UpdateDataWorker::MatchIds(const Context& ctx, const std::string& label,
-                                const std::string& target_keys, const std::string& source_keys,
-                                const std::string& condition) {
-  Temp(ctx, label, "ud_hit",
-       "CREATE TEMPORARY TABLE ud_hit (id BIGINT NOT NULL PRIMARY KEY) ENGINE=InnoDB");
-  for (const char* k : {"k1", "k2"})
-    Stmt(ctx, label,
-         "INSERT IGNORE INTO ud_hit (id) SELECT a.id FROM " + db::QuoteIdent(target_keys) +
-             " AS a JOIN " + db::QuoteIdent(source_keys) + " AS f ON f." + k + " = a." + k +
-             " WHERE " + condition);
+std::string UpdateDataWorker::KeyMatch(const std::string& keys, const std::string& column,
+                                       const std::string& condition) {
+  const std::string from = "SELECT 1 FROM " + db::QuoteIdent(keys) + " AS f WHERE ";
+  const std::string where = condition.empty() ? "" : " AND (" + condition + ")";
+  return "(EXISTS (" + from + "f.k1 = TRIM(" + column + ")" + where + ") OR EXISTS (" + from +
+         "f.k2 = TRIM(LEADING '0' FROM " + column + ")" + where + "))";
 }
 
 void UpdateDataWorker::updateOpDarDebiturLunas(const Context& ctx) {
-  // Target keys by row id; the facilities do not change in this phase, the targets' own codes
-  // are read by each UPDATE as they then stand.
-  for (const char* seg : {"slik_a01", "slik_p01"}) {
-    const std::string name = std::string("ud_t") + (seg + 5);
-    Temp(ctx, "80% kunci " + std::string(seg), name,
-         "CREATE TEMPORARY TABLE " + name + " (KEY (k1), KEY (k2)) ENGINE=InnoDB AS SELECT id, "
-         "TRIM(no_rekening) AS k1, TRIM(LEADING '0' FROM no_rekening) AS k2 FROM " + T(seg));
-  }
+  // The facilities do not change in this phase; the targets' own codes are read by each UPDATE
+  // as they then stand.
   BuildKeys(ctx, "ud_ff01", {{"slik_f01", "no_rekening"}},
             "operasi_data AS op, baki_debet AS bal, kode_kondisi AS kon");
   // Operation codes 2 and 4 take F06's balance as the shared collateral does.
@@ -919,32 +925,33 @@ void UpdateDataWorker::updateOpDarDebiturLunas(const Context& ctx) {
                                   : "nominal_kewajiban";
   BuildKeys(ctx, "ud_ff06", {{"slik_f06", "no_rekening"}},
             "operasi_data AS op, " + db::QuoteIdent(f06_bal) + " AS bal, kode_kondisi AS kon");
+  // The eight statements in their order; two that set the same code on the same table under
+  // the same condition from F01 and from F06 (1 and 2, 3 and 4, 5 and 6) run as one: the second
+  // would set the code only on rows the first did not reach, so one pass over the table with
+  // either match leaves the same rows.
   struct Op {
-    int n;
+    const char* n;
     const char* seg;
-    const char* fac;
     const char* code;
     const char* target;
     const char* fac_cond;
+    bool from_f06;
   };
   constexpr const char* kLunas = "(f.bal <= 0 OR f.kon = '02') AND COALESCE(f.op, '') <> 'C'";
   const Op ops[] = {
-      {1, "slik_a01", "ud_ff01", "D", "1", kLunas},
-      {2, "slik_a01", "ud_ff06", "D", "1", kLunas},
-      {3, "slik_p01", "ud_ff01", "D", "1", kLunas},
-      {4, "slik_p01", "ud_ff06", "D", "1", kLunas},
-      {5, "slik_a01", "ud_ff01", "C", "COALESCE(t.operasi_data, '') <> 'C'", "f.op = 'C'"},
-      {6, "slik_a01", "ud_ff06", "C", "COALESCE(t.operasi_data, '') <> 'C'", "f.op = 'C'"},
-      {7, "slik_a01", "ud_ff01", "U", "t.operasi_data = 'D'",
-       "f.op = 'U' AND f.bal > 0 AND COALESCE(f.kon, '') <> '02'"},
-      {8, "slik_p01", "ud_ff01", "C", "COALESCE(t.operasi_data, '') <> 'C'", "f.op = 'C'"},
+      {"1-2", "slik_a01", "D", "1", kLunas, true},
+      {"3-4", "slik_p01", "D", "1", kLunas, true},
+      {"5-6", "slik_a01", "C", "COALESCE(t.operasi_data, '') <> 'C'", "f.op = 'C'", true},
+      {"7", "slik_a01", "U", "t.operasi_data = 'D'",
+       "f.op = 'U' AND f.bal > 0 AND COALESCE(f.kon, '') <> '02'", false},
+      {"8", "slik_p01", "C", "COALESCE(t.operasi_data, '') <> 'C'", "f.op = 'C'", false},
   };
   for (const Op& o : ops) {
-    const std::string label = "80% operasi " + std::to_string(o.n) + " " + o.seg;
-    MatchIds(ctx, label, std::string("ud_t") + (o.seg + 5), o.fac, o.fac_cond);
-    Stmt(ctx, label,
-         "UPDATE " + T(o.seg) + " AS t JOIN ud_hit AS h ON h.id = t.id SET t.operasi_data = '" +
-             o.code + "' WHERE " + o.target);
+    std::string match = KeyMatch("ud_ff01", "t.no_rekening", o.fac_cond);
+    if (o.from_f06) match = "(" + match + " OR " + KeyMatch("ud_ff06", "t.no_rekening", o.fac_cond) + ")";
+    Stmt(ctx, std::string("80% operasi ") + o.n + " " + o.seg,
+         "UPDATE " + T(o.seg) + " AS t SET t.operasi_data = '" + o.code + "' WHERE (" + o.target +
+             ") AND " + match);
   }
 }
 
@@ -985,14 +992,11 @@ void UpdateDataWorker::performRelationalCleanup(const Context& ctx) {
     const std::string label = "85% cleanup " + seg;
     // The debtors' keys are read after removals 3 and 4.
     if (seg == "slik_m01") BuildKeys(ctx, "ud_cdeb", {{"slik_d01", "cif"}, {"slik_d02", "cif"}}, "");
-    const std::string col = db::QuoteIdent(o.key);
-    Temp(ctx, label, "ud_ct",
-         "CREATE TEMPORARY TABLE ud_ct (KEY (k1), KEY (k2)) ENGINE=InnoDB AS SELECT id, TRIM(" + col +
-             ") AS k1, TRIM(LEADING '0' FROM " + col + ") AS k2 FROM " + T(seg));
-    MatchIds(ctx, label, "ud_ct", o.sources, "1");
+    const std::string col = "t." + db::QuoteIdent(o.key);
+    // Each row is looked up, nothing is written for the rows that stay.
     const std::string orphan_from =
-        " FROM " + T(seg) + " AS t LEFT JOIN ud_hit AS h ON h.id = t.id WHERE h.id IS NULL";
-    logOrphanAudit(ctx, o.form, seg, o.key, "SELECT t." + col + orphan_from + " ORDER BY t.id",
+        " FROM " + T(seg) + " AS t WHERE NOT " + KeyMatch(o.sources, col, "");
+    logOrphanAudit(ctx, o.form, seg, o.key, "SELECT " + col + orphan_from + " ORDER BY t.id",
                    "CLEANUP_ORPHAN", o.text);
     uint64_t n = 0;
     if (Stmt(ctx, label, "DELETE t" + orphan_from, {}, &n) && n > 0)
@@ -1004,9 +1008,12 @@ void UpdateDataWorker::processPlafond(const Context& ctx) {
   const std::string rule = args_.sys_param->Get("SLK_SETTING_PALFOND");
   const std::string f01 = T("slik_f01");
   // Compared exactly: another spelling means no ceiling rule.
-  if (rule == "BAKI_DEBET") Stmt(ctx, "90% plafon", "UPDATE " + f01 + " SET plafon = baki_debet");
+  // Only the rows that differ are matched (a second run matches none).
+  if (rule == "BAKI_DEBET")
+    Stmt(ctx, "90% plafon", "UPDATE " + f01 + " SET plafon = baki_debet WHERE NOT (plafon <=> baki_debet)");
   else if (rule == "JML_PINJAMAN")
-    Stmt(ctx, "90% plafon", "UPDATE " + f01 + " SET plafon = plafon_awal");
+    Stmt(ctx, "90% plafon",
+         "UPDATE " + f01 + " SET plafon = plafon_awal WHERE NOT (plafon <=> plafon_awal)");
   Stmt(ctx, "90% plafon",
        "UPDATE " + f01 + " SET plafon = baki_debet WHERE COALESCE(baki_debet, 0) > COALESCE(plafon, 0)");
 }

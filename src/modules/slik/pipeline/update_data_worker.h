@@ -62,6 +62,12 @@ class UpdateDataWorker : public SlikStep {
   // How many statements failed and were passed over in the last run, and how many ran so far.
   int FailedStatements() const { return failed_; }
   int StatementCount() const { return statements_; }
+  // Each statement and read of the last run with its time, in the order they ran.
+  struct Timing {
+    std::string label;
+    double ms;
+  };
+  const std::vector<Timing>& Timings() const { return timings_; }
 
   static std::string SummaryLine(const Summary& s);
 
@@ -94,14 +100,16 @@ class UpdateDataWorker : public SlikStep {
   void RunCorrection(const Context& ctx, const UdStatement& s);
   void CleanD01Texts(const Context& ctx);
   void CleanNoAkad(const Context& ctx);
-  // Index-joined matching of `target`'s `column` (rows by id) to the keys of `sources`
-  // (segment, column, extra columns) equal after trimming or after removing leading zeros:
-  // leaves the matching target ids, under `condition` on the source row (alias f), in ud_hit.
+  // The keys of `sources` (segment, column), with the `extra` columns of their rows, in one
+  // temporary table `name`: k1 the trimmed key, k2 the key without its leading zeros, each
+  // indexed.
   void BuildKeys(const Context& ctx, const std::string& name,
                  const std::vector<std::pair<std::string, std::string>>& sources,
                  const std::string& extra);
-  void MatchIds(const Context& ctx, const std::string& label, const std::string& target_keys,
-                const std::string& source_keys, const std::string& condition);
+  // The condition "`column` equals one of the keys of BuildKeys' `keys` after trimming, or
+  // after removing leading zeros, on a key row (alias f) meeting `condition`".
+  static std::string KeyMatch(const std::string& keys, const std::string& column,
+                              const std::string& condition);
 
   void Progress(const Context& ctx, int percent, std::string_view message);
   // Runs one statement of the transaction: a failure is logged with `label` and passed over
@@ -147,6 +155,7 @@ class UpdateDataWorker : public SlikStep {
   Summary summary_;
   int failed_ = 0;
   int statements_ = 0;
+  std::vector<Timing> timings_;
 };
 
 // The factory under which the runner knows the step.

@@ -161,7 +161,8 @@ int Measure(const std::string& source, bool at_once) {
   }
 
   auto wait = [&](const std::string& code) {
-    while (worker.IsRunning(code)) std::this_thread::sleep_for(5ms);
+    // A fine poll: its delay adds to every form of the run in turn.
+    while (worker.IsRunning(code)) std::this_thread::sleep_for(1ms);
     return worker.GetProgress(code);
   };
   int failed = 0;

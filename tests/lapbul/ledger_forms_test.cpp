@@ -151,6 +151,51 @@ TEST_F(LedgerRecap, OneOfficeThenTheList) {
   EXPECT_EQ(J("02", "001", "3104040400"), "0.00");
 }
 
+// The recap on rows held in memory against the statements on the tables, from the same rows:
+// every Form 02 amount and Form 01's profits end alike, "000" of Form 01 summing an office that
+// Form 02 does not have; a stopped job ends before an office.
+TEST_F(LedgerRecap, RowsInMemoryEndAsTheStatementsLeaveTheTables) {
+  for (const char* t : {"m_lbi_2018_01", "m_lbi_2018_02"})
+    Exec("CREATE TABLE `" + rep_ + "`.`" + t + "` LIKE `" + rep_ + "`.`r" + (t + 1) + "`");
+  Exec("INSERT INTO `" + rep_ + "`.`m_lbi_2018_01` SELECT * FROM `" + rep_ + "`.`r_lbi_2018_01`");
+  for (const char* p : {"r", "m"})
+    Exec("INSERT INTO `" + rep_ + "`.`" + p +
+         "_lbi_2018_01` (sandi_kantor, sandi_pos, jumlah) VALUES ('003', '3105020000', 7)");
+  db::Conn c = pool_->Acquire();
+  std::vector<lapbul::RecapRow> rows;
+  for (const db::Row& r :
+       c.Query("SELECT sandi_kantor, sandi_pos, jumlah FROM `" + rep_ + "`.`r_lbi_2018_02` ORDER BY id")
+           .rows) {
+    service::Amount v = 0;
+    ASSERT_EQ(service::ParseAmount(*r[2], v), service::AmountParse::kOk);
+    rows.push_back({*r[0], *r[1], v});
+  }
+  Context ctx;
+  const std::vector<std::string> order = {"001", "002", "000"};
+  for (const std::string& k : order)
+    lapbul::Lbi201802ComplexRekap(c, ctx, lapbul::FormTableStem(rep_, "r"), k);
+  const auto profits = lapbul::Lbi201802ComplexRekapRows(ctx, rows, order);
+  lapbul::CarryProfitsIntoForm01(c, ctx, lapbul::FormTableStem(rep_, "m"), profits);
+
+  const db::ResultSet after =
+      c.Query("SELECT jumlah FROM `" + rep_ + "`.`r_lbi_2018_02` ORDER BY id");
+  ASSERT_EQ(after.rows.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    service::Amount v = 0;
+    ASSERT_EQ(service::ParseAmount(*after.rows[i][0], v), service::AmountParse::kOk);
+    EXPECT_EQ(rows[i].jumlah, v) << rows[i].kantor << " " << rows[i].sandi_pos;
+  }
+  const std::string form01 = "SELECT sandi_kantor, sandi_pos, jumlah, saldo_nomin FROM `" + rep_;
+  EXPECT_EQ(c.Query(form01 + "`.`m_lbi_2018_01` ORDER BY sandi_kantor, id").rows,
+            c.Query(form01 + "`.`r_lbi_2018_01` ORDER BY sandi_kantor, id").rows);
+  EXPECT_EQ(J("01", "000", "3105020000"), "561.50");  // 624.50 − 70 + 7
+  EXPECT_EQ(J("01", "000", "3105020000", "saldo_nomin"), "561.50");
+
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(lapbul::Lbi201802ComplexRekapRows(Context(stop.get_token()), rows, order), Error);
+}
+
 struct Shape {
   const char* name;
   int generation;
@@ -462,6 +507,25 @@ TEST_P(LedgerForms, EveryOfficeFromTheLedgerThenTheRecapAndARerunThatChangesNoth
               want + "/" + want);
     if (office == "001") EXPECT_NE(result, 0);
   }
+  // The recap runs on the rows before they are written; the one-office statements, run on a
+  // copy whose rows are put back to their ledger values, leave both tables alike.
+  for (const char* f : {"01", "02"}) {
+    bank_.Exec("CREATE TABLE " + F(f, "cmp") + " LIKE " + F(f));
+    bank_.Exec("INSERT INTO " + F(f, "cmp") + " SELECT * FROM " + F(f));
+  }
+  bank_.Exec("UPDATE " + F("02", "cmp") +
+             " SET jumlah = IF(deskripsi LIKE '%-/-%' OR sandi_pos IN ('4101030201', "
+             "'4101030202', '4101040000'), ABS(saldo_real), saldo_real)");
+  bank_.Exec("UPDATE " + F("01", "cmp") +
+             " SET jumlah = 0, saldo_nomin = 0 WHERE sandi_pos = '3105020000'");
+  ASSERT_NE(Checksum(F("02", "cmp")), Checksum(F("02")));
+  {
+    db::Conn c = pool_->Acquire();
+    const std::string stem = lapbul::FormTableStem(rep_, "cmp");
+    for (const std::string& office : last_000)
+      lapbul::Lbi201802ComplexRekap(c, Context(), stem, office);
+  }
+  for (const char* f : {"01", "02"}) EXPECT_EQ(Checksum(F(f, "cmp")), Checksum(F(f))) << f;
   EXPECT_EQ(
       bank_.One("SELECT jumlah FROM " + F("02") +
                 " WHERE sandi_kantor = '000' AND sandi_pos "

@@ -160,5 +160,33 @@ TEST_F(LapbulWorkerHelper, OfficeListSourcesAndCleanup) {
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(sandi_kantor) FROM " + T("06")), "001");
 }
 
+// A keyed set update as the statements one row at a time: the key compared as "=" does (blanks
+// at its end ignored), the later entry of a key winning also across statements of 500, other
+// rows and rows outside `where` untouched; names other than letters, digits and "_" refused.
+TEST_F(LapbulWorkerHelper, UpdateByKeyAsStatementsInOrder) {
+  const std::string t = "`" + main_ + "`.keyed";
+  Exec("CREATE TABLE " + t + " (id INT PRIMARY KEY, k VARCHAR(10), office VARCHAR(3), a BIGINT, "
+       "b VARCHAR(20))");
+  Exec("INSERT INTO " + t + " VALUES (1, 'p1', '001', 0, 'x'), (2, 'p1', '002', 0, 'x'), "
+       "(3, 'p2', '001', 0, 'x'), (4, 'p3', '001', 0, 'x'), (5, 'p1', '001', 0, 'x')");
+  db::Conn c = pool_->Acquire();
+  lapbul::UpdateByKey(c, t, "k", {"a", "b"}, "office = '001'",
+                      {{std::string("p1"), {int64_t{1}, std::string("one")}},
+                       {std::string("p2 "), {int64_t{2}, std::string("two")}},
+                       {std::string("p1"), {int64_t{3}, std::string("three")}}});
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(id, ':', a, ':', b) ORDER BY id) FROM " + t),
+            "1:3:three,2:0:x,3:2:two,4:0:x,5:3:three");
+  // Over one statement: 1,200 entries of id 3, then 4; the last of each wins.
+  std::vector<lapbul::KeyedValues> many;
+  for (int64_t i = 1; i <= 1200; ++i) many.push_back({int64_t{i % 2 ? 3 : 4}, {i}});
+  lapbul::UpdateByKey(c, t, "id", {"a"}, "", many);
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(a ORDER BY id) FROM " + t), "3,0,1199,1200,3");
+  lapbul::UpdateByKey(c, t, "id", {"a"}, "", {});
+  EXPECT_THROW(lapbul::UpdateByKey(c, t, "id", {"a`; DROP TABLE x; --"}, "", many), Error);
+  EXPECT_THROW(lapbul::UpdateByKey(c, t, "k k", {"a"}, "", many), Error);
+  EXPECT_THROW(lapbul::UpdateByKey(c, t, "id", {"a", "b"}, "", many), Error);
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(a ORDER BY id) FROM " + t), "3,0,1199,1200,3");
+}
+
 }  // namespace
 }  // namespace rovalt::testing

@@ -256,6 +256,18 @@ void AddTotals(std::vector<OutRow>& rows) {
 
 int64_t AbsIf(bool cond, int64_t v) { return cond && v < 0 ? -v : v; }
 
+// Form 02's recap of the offices in `order` on its rows in memory; the profits for Form 01.
+std::vector<std::pair<std::string, service::Amount>> RecapRows(
+    const Context& ctx, std::vector<OutRow>& rows, const std::vector<std::string>& order) {
+  std::vector<RecapRow> recap;
+  recap.reserve(rows.size());
+  for (const OutRow& r : rows)
+    recap.push_back({r.kantor, r.sandi_pos, r.jumlah * service::kAmountPerRupiah});
+  auto profits = Lbi201802ComplexRekapRows(ctx, recap, order);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].jumlah = LedgerDate::Whole(recap[i].jumlah);
+  return profits;
+}
+
 // The cache loads on a connection of its own, which a stop cannot cut. So the job first waits
 // for the ledger tables' locks on a connection of its own: a stop while another session holds
 // them cuts that wait. Tables the core does not have are passed over.
@@ -336,9 +348,14 @@ void LedgerPositionForm(const Job& job, const FormDef& f, const SignRule& rule,
   if (key == "01") {
     AddTotals(rows);
   } else {
-    after = [&job, &branches, stem = FormTableStem(t.reporting_name, job.prefix)](db::Conn& c) {
-      for (const std::string& k : branches) Lbi201802ComplexRekap(c, job.ctx, stem, k);
-      Lbi201802ComplexRekap(c, job.ctx, stem, "000");
+    // The recap runs on the rows before they are written (a few dozen statements per office
+    // otherwise); only Form 01's profits are statements, in the rewrite's transaction.
+    std::vector<std::string> order = branches;
+    order.push_back("000");
+    auto profits = RecapRows(job.ctx, rows, order);
+    after = [&job, profits = std::move(profits),
+             stem = FormTableStem(t.reporting_name, job.prefix)](db::Conn& c) {
+      CarryProfitsIntoForm01(c, job.ctx, stem, profits);
     };
   }
   try {

@@ -4,7 +4,8 @@
 // for every office of the report, each position the value of its account list in the month-end
 // ledger. A run computes every row in memory (up to 4 offices at once, lookups only) and then
 // rewrites the report's table in one transaction on one connection: DELETE, INSERT with running
-// numbers from 1 ("000" first, offices ascending), then Form 01's totals or Form 02's recap. A
+// numbers from 1 ("000" first, offices ascending), Form 01's totals and Form 02's recap already
+// in the rows, then Form 02's current-year profits carried into Form 01. A
 // failure rolls the rewrite back and ends the job "error"; the table keeps its rows. Each row
 // keeps the account list it was computed from in `kode_perk`: the report's own list wins over
 // the template's, so a mapping edited in the report holds for the next run too.

@@ -275,16 +275,19 @@ void Run(const Job& job, const FormShape& s) {
                               "penyesuaian_temp"})
         if (columns.count(col)) zero += std::string(zero.empty() ? "" : ", ") + "`" + col + "` = 0";
       if (!zero.empty()) c->Exec("UPDATE " + report + " SET " + zero);
+      // The kept "001" rows: by position from the template, by id from the form's own rows.
+      std::vector<KeyedValues> kept;
       for (const auto& [p, amount] : head) {
         if (s.from_template)
-          c->Exec("UPDATE " + report + " SET jumlah = ?, saldo_nomin = ?, kode_perk = ? WHERE "
-                  "sandi_kantor = '001' AND sandi_pos = ?",
-                  {amount, amount, p->kode_perk, p->sandi_pos});
+          kept.push_back({p->sandi_pos, {amount, amount, p->kode_perk}});
         else
-          c->Exec("UPDATE " + report + " SET jumlah = ?, saldo_nomin = ? WHERE id = ? AND "
-                  "sandi_kantor = '001'",
-                  {amount, amount, p->id});
+          kept.push_back({p->id, {amount, amount}});
       }
+      if (s.from_template)
+        UpdateByKey(*c, report, "sandi_pos", {"jumlah", "saldo_nomin", "kode_perk"},
+                    "sandi_kantor = '001'", kept);
+      else
+        UpdateByKey(*c, report, "id", {"jumlah", "saldo_nomin"}, "sandi_kantor = '001'", kept);
       // Form 09 numbers its new rows after 13 at least; Form 14 after its largest kept id (no
       // DDL, which would end the transaction); Form 10 leaves the numbers to the table.
       int64_t next_id = 0;

@@ -124,9 +124,11 @@ void HitungForm0008(const Job& job) {
       BoundConn c = job.Acquire();
       db::Tx tx(*c);
       c->Exec("UPDATE " + table + " SET nilai_rasio = 0");
-      const std::string set = "UPDATE " + table + " SET nilai_rasio = ? WHERE sandi_pos = ?";
-      for (const auto& [code, value] : history) c->Exec(set, {value, code});
-      for (const auto& [pos, value] : paper) c->Exec(set, {value, pos});
+      // The work paper's values after the history's: they win.
+      std::vector<KeyedValues> values;
+      for (const auto& [code, value] : history) values.push_back({code, {value}});
+      for (const auto& [pos, value] : paper) values.push_back({pos, {value}});
+      UpdateByKey(*c, table, "sandi_pos", {"nilai_rasio"}, "", values);
       tx.Commit();
     } catch (const std::exception& e) {
       job.ctx.Check();
@@ -192,18 +194,19 @@ void HitungForm0018(const Job& job) {
     try {
       BoundConn c = job.Acquire();
       db::Tx tx(*c);
-      std::string reset, set;
+      std::string reset;
+      std::vector<std::string_view> set;
       for (const auto& [cur, last] : pairs) {
         reset += std::string(reset.empty() ? "" : ", ") + "`" + cur + "` = 0, `" + last + "` = 0";
-        set += std::string(set.empty() ? "" : ", ") + "`" + cur + "` = ?, `" + last + "` = ?";
+        set.insert(set.end(), {cur, last});
       }
       c->Exec("UPDATE " + table + " SET " + reset);
+      std::vector<KeyedValues> rows;
       for (const RowUpdate& u : updates) {
-        std::vector<db::Value> args;
-        for (size_t i = 0; i < pairs.size(); ++i) args.insert(args.end(), {u.now, u.before});
-        args.emplace_back(u.id);
-        c->Exec("UPDATE " + table + " SET " + set + " WHERE id = ?", args);
+        KeyedValues& r = rows.emplace_back(KeyedValues{u.id, {}});
+        for (size_t i = 0; i < pairs.size(); ++i) r.values.insert(r.values.end(), {u.now, u.before});
       }
+      UpdateByKey(*c, table, "id", set, "", rows);
       tx.Commit();
     } catch (const std::exception& e) {
       job.ctx.Check();

@@ -1,8 +1,10 @@
 #pragma once
 // The Form 02 recap: the income statement's heads and profit lines of an office, derived from
 // its positions, and the current-year profit carried into Form 01 (3105020000). Form 02's
-// calculation runs the one-office recap for every branch and last for "000"; the update-data
-// pipeline runs both operations between its rebuilds of the combined office.
+// calculation runs the one-office recap for every branch and last for "000" on the rows it is
+// about to write, in memory, and carries the profits over with a few set statements; the
+// update-data pipeline runs both operations on the tables between its rebuilds of the combined
+// office.
 //
 // Every figure is its own UPDATE and every value used afterwards is read back with its own
 // query, so a missing row is simply not written and reads as 0. Amounts are exact (1/10,000
@@ -12,8 +14,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "modules/common/saldo_amount.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/context.h"
 
@@ -32,6 +36,25 @@ std::string FormTableStem(std::string_view reporting_db, std::string_view prefix
 // made by FormTableStem, and the cancellation.
 void Lbi201802ComplexRekap(db::Conn& conn, const Context& ctx, const std::string& stem,
                            const std::string& office);
+
+// A Form 02 row as the recap reads and writes it.
+struct RecapRow {
+  std::string kantor, sandi_pos;
+  service::Amount jumlah = 0;
+};
+
+// Lbi201802ComplexRekap of each office in `offices`, in order, on rows held in memory: the rows
+// end with the amounts the statements would leave in a table holding exactly them. Form 01 is
+// not touched; the profits to carry are returned in order (office, amount; "000" stands for
+// the other offices' sum) for CarryProfitsIntoForm01. Throws the cancellation before an office.
+std::vector<std::pair<std::string, service::Amount>> Lbi201802ComplexRekapRows(
+    const Context& ctx, std::vector<RecapRow>& rows, const std::vector<std::string>& offices);
+
+// Writes the profits of Lbi201802ComplexRekapRows into Form 01's 3105020000 rows: the offices
+// before a "000" with one statement per 500 offices, then "000" as the sum of the other
+// offices' Form 01 rows, as the one-office recap does. Failures as the recap's.
+void CarryProfitsIntoForm01(db::Conn& conn, const Context& ctx, const std::string& stem,
+                            const std::vector<std::pair<std::string, service::Amount>>& profits);
 
 // The recap of a list of offices in the given order ("000" last): the heads as above; for an
 // office its profit lines from its heads, for "000" the sums of the other offices' lines; the

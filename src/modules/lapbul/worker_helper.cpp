@@ -1,5 +1,6 @@
 #include "modules/lapbul/worker_helper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -143,5 +144,47 @@ double ParseFloat(std::string_view text) {
 }
 
 int64_t RoundAmount(double v) { return static_cast<int64_t>(std::llround(v)); }
+
+void UpdateByKey(db::Conn& conn, const std::string& table, std::string_view key,
+                 const std::vector<std::string_view>& columns, std::string_view where,
+                 const std::vector<KeyedValues>& entries) {
+  constexpr size_t kEntriesPerStatement = 500;
+  auto name = [](std::string_view n) {
+    bool ok = !n.empty();
+    for (char c : n)
+      ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_');
+    if (!ok) throw Error("nama kolom tidak valid: " + std::string(n));
+    return "`" + std::string(n) + "`";
+  };
+  const std::string k = name(key);
+  std::vector<std::string> cols;
+  for (std::string_view c : columns) cols.push_back(name(c));
+  for (size_t from = 0; from < entries.size(); from += kEntriesPerStatement) {
+    const size_t to = std::min(entries.size(), from + kEntriesPerStatement);
+    std::string sql = "UPDATE " + table + " SET ";
+    std::vector<db::Value> args;
+    for (size_t c = 0; c < cols.size(); ++c) {
+      sql += (c ? ", " : "") + cols[c] + " = CASE " + k;
+      // Last entry first: CASE takes the first WHEN that matches.
+      for (size_t i = to; i-- > from;) {
+        if (entries[i].values.size() != cols.size())
+          throw Error("jumlah nilai tidak sesuai kolom untuk " + table);
+        sql += " WHEN ? THEN ?";
+        args.push_back(entries[i].key);
+        args.push_back(entries[i].values[c]);
+      }
+      sql += " END";
+    }
+    sql += " WHERE " + k + " IN (";
+    for (size_t i = from; i < to; ++i) {
+      sql += i > from ? ", ?" : "?";
+      args.push_back(entries[i].key);
+    }
+    sql += ")";
+    if (!where.empty()) sql += " AND (" + std::string(where) + ")";
+    conn.Exec(sql, args);
+  }
+}
 
 }  // namespace rovalt::lapbul

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers every LAPBUL calculator uses: the report month's last day in the three text
 // forms that go into queries and table names, cached schema probes, a non-empty-table probe,
-// a lenient number reader and exact whole-amount rounding.
+// a lenient number reader, exact whole-amount rounding and a keyed set update.
 //
 // Thread-safe. The probe cache is process-wide and starts over whenever the schema-probe
 // generation moves (utils::ClearSchemaProbeCaches); a probe whose query failed, or that ran while
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pkg/database/database.h"
 #include "pkg/utils/context.h"
@@ -44,5 +45,20 @@ double ParseFloat(std::string_view text);
 
 // Whole amount, halves away from zero (2.5 → 3, -2.5 → -3).
 int64_t RoundAmount(double v);
+
+// One row's new values for UpdateByKey: the key it is found by and a value per column.
+struct KeyedValues {
+  db::Value key;
+  std::vector<db::Value> values;
+};
+
+// Sets `columns` of the rows of `table` (already quoted) whose column `key` equals an entry's
+// key, as `key = ?` compares, and that `where` (statement text; empty for none) admits, to that
+// entry's values: one UPDATE per 500 entries (`SET c = CASE key WHEN ? THEN ? … END`) instead
+// of one per row. A key given twice takes its later entry, as statements in order would. The
+// names must be letters, digits and "_" (rovalt::Error otherwise); throws the database's error.
+void UpdateByKey(db::Conn& conn, const std::string& table, std::string_view key,
+                 const std::vector<std::string_view>& columns, std::string_view where,
+                 const std::vector<KeyedValues>& entries);
 
 }  // namespace rovalt::lapbul

@@ -1,5 +1,7 @@
 #include "modules/lapbul/worker_service.h"
 
+#include <mysql.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -177,8 +179,9 @@ BoundConn Job::Acquire() const {
   ctx.Check();
   if (!target || !target->pool) throw Error("database utama belum terhubung");
   db::Conn c = target->pool->Acquire(ctx.DeadlineWithin(std::chrono::minutes(5)));
-  auto rs = c.Query("SELECT CONNECTION_ID()");
-  const uint64_t id = std::stoull(rs.rows.at(0).at(0).value_or("0"));
+  // The client library knows the server's id of its connection: no round trip per statement
+  // group.
+  const uint64_t id = mysql_thread_id(c.raw());
   conns->Add(id);
   BoundConn bound(std::move(c), id, conns);
   // A stop that came between the check and the binding found nothing to kill.

@@ -1,27 +1,13 @@
 // The figures of bench/datakit_table.sh (which sets the environment, the demo bank and the kit's
 // test page up). Every figure is printed beside its target; nothing fails on a figure.
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { FixtureServer, sql } from '../web/tests/browser/datakit.mjs';
+import { chromium, env, heapMb, markScroller, printTable, quantile, scrollFrames, sleep } from './browser_bench.mjs';
 
-const web = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'web');
-const { chromium } = createRequire(path.join(web, 'package.json'))('playwright-core');
-const env = (n) => {
-  if (!process.env[n]) throw new Error(`${n} is not set`);
-  return process.env[n];
-};
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const ROWS = 100_000;
 const DEC = '202512_0_lbi_2018_11';
 const NOV = '202511_0_lbi_2018_11';
 const SCROLL_FRAMES = 600;
-
-function quantile(values, q) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : NaN;
-}
 
 // One LBI savings table per month end: the accounts open by then, with the balance of that day
 // (the account's current balance where the history has no row).
@@ -78,10 +64,7 @@ async function main() {
     const page = await context.newPage();
     page.setDefaultTimeout(300_000);
     const cdp = await context.newCDPSession(page);
-    const heap = async () => {
-      await cdp.send('HeapProfiler.collectGarbage');
-      return (await cdp.send('Runtime.getHeapUsage')).usedSize / 1048576;
-    };
+    const heap = () => heapMb(cdp);
     const open = async (hash, shown) => {
       await page.goto(`${server.base}/index.html?load=${Date.now()}#/${hash}`);
       await page.waitForFunction(() => typeof window.kit?.start === 'function');
@@ -91,39 +74,10 @@ async function main() {
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       return Date.now() - t0;
     };
-    // Scrolls the element down a fixed step each frame and records the frame intervals.
-    const scroll = (selector) =>
-      page.evaluate(
-        ([sel, frames]) =>
-          new Promise((resolve) => {
-            const el = document.querySelector(sel);
-            const gaps = [];
-            window.__longTasks.length = 0;
-            let last = performance.now();
-            const started = last;
-            let n = 0;
-            const step = () => {
-              const now = performance.now();
-              gaps.push(now - last);
-              last = now;
-              el.scrollTop += 120;
-              // At most 20 s of scrolling: a slow table still gets its figures printed.
-              if (++n < frames && now - started < 20_000) requestAnimationFrame(step);
-              else resolve({ gaps: gaps.slice(1), longTasks: [...window.__longTasks] });
-            };
-            requestAnimationFrame(step);
-          }),
-        [selector, SCROLL_FRAMES],
-      );
+    const scroll = (selector) => scrollFrames(page, selector, SCROLL_FRAMES);
     const domNodes = () => page.evaluate(() => document.getElementsByTagName('*').length);
     const tableScroller = '[data-testid="data-table"] table';
-    const scrollerOf = async () =>
-      page.evaluate((sel) => {
-        let el = document.querySelector(sel);
-        while (el && !(el.scrollHeight > el.clientHeight && getComputedStyle(el).overflowY !== 'visible')) el = el.parentElement;
-        if (el) el.setAttribute('data-bench-scroll', '');
-        return Boolean(el);
-      }, tableScroller);
+    const scrollerOf = () => markScroller(page, tableScroller);
 
     // The ceiling: the same cells in a bare virtual list.
     const bareFirst = await open(`bare?table=${DEC}`, '[data-testid="bare-scroll"] [data-index]');
@@ -224,10 +178,7 @@ async function main() {
     report('longest task while reading the two months', Math.max(0, ...loading), 'ms', '-');
     report('longest task while comparing', Math.max(0, ...comparing), 'ms', '≤ 100 ms');
 
-    const w = Math.max(...rows.map((r) => r[0].length));
-    const v = Math.max(...rows.map((r) => r[1].length));
-    console.log(`${'figure'.padEnd(w)}  ${'measured'.padEnd(v)}  target`);
-    for (const [name, value, target] of rows) console.log(`${name.padEnd(w)}  ${value.padEnd(v)}  ${target}`);
+    printTable(rows);
   } finally {
     await browser?.close().catch(() => {});
     await server.stop();

@@ -1,38 +1,14 @@
 // The figures of bench/shell_tabs.sh (which sets the environment and the demo bank up).
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { freePort } from '../web/tests/browser/datakit.mjs';
+import { chromium, env, heapMb, quantile, sleep } from './browser_bench.mjs';
 
-const web = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'web');
-const { chromium } = createRequire(path.join(web, 'package.json'))('playwright-core');
-const env = (n) => {
-  if (!process.env[n]) throw new Error(`${n} is not set`);
-  return process.env[n];
-};
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const SWITCHES = 100;
 const MOUNTS = 20;
 const IDLE_MS = 10_000;
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.on('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-function quantile(values, q) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-}
 
 async function main() {
   const db = { host: env('ROVALT_TEST_DB_HOST'), port: Number(env('ROVALT_TEST_DB_PORT')), user: env('ROVALT_TEST_DB_USER'), password: env('ROVALT_TEST_DB_PASSWORD') };
@@ -74,10 +50,7 @@ async function main() {
     const page = await context.newPage();
     page.setDefaultTimeout(60_000);
     const cdp = await context.newCDPSession(page);
-    const heap = async () => {
-      await cdp.send('HeapProfiler.collectGarbage');
-      return (await cdp.send('Runtime.getHeapUsage')).usedSize / 1048576;
-    };
+    const heap = () => heapMb(cdp);
 
     // The start-up patch gives the administrator his role on a thread of its own.
     for (let i = 0; i < 600; i++) {

@@ -48,7 +48,7 @@ export function sql(statement) {
 }
 const one = (statement) => sql(statement)[0]?.[0] ?? null;
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();
     s.on('error', reject);

@@ -5,6 +5,7 @@ import { useEscapeLayer } from '@/components/escapeLayers';
 import { useBackdropClick } from '@/components/backdropClick';
 import { desktopMethod } from '@/lib/desktop';
 import { isAlertOpen, useAlertStore } from '@/stores/alertStore';
+import { copyText } from '@/lib/useCopyText';
 
 export interface LogViewerModalProps {
   isOpen: boolean;
@@ -64,20 +65,6 @@ async function endpointLines(): Promise<string[] | null> {
     // Without a reachable endpoint the lines read so far stay on screen.
     return null;
   }
-}
-
-async function copyText(value: string): Promise<void> {
-  if (navigator.clipboard?.writeText) {
-    await navigator.clipboard.writeText(value);
-    return;
-  }
-  // The window's own scheme is not a secure context everywhere; the selection copy still works.
-  const area = document.createElement('textarea');
-  area.value = value;
-  document.body.appendChild(area);
-  area.select();
-  document.execCommand('copy');
-  area.remove();
 }
 
 const toolButton =

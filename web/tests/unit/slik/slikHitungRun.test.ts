@@ -82,8 +82,8 @@ describe('SLIK calculation run', () => {
     expect(f.seen.filter((s) => s.call === 'start').map((s) => s.percent)).toEqual([0, 25, 50, 75]);
     expect(outcome?.status).toBe('Semua tahapan SLIK selesai diproses.');
     expect(outcome?.alert?.title).toBe('Perhitungan SLIK Selesai!');
-    expect(run.state).toMatchObject({ processing: false, percent: 100, status: 'Semua tahapan SLIK selesai diproses.', runningKey: null });
-    expect(run.state.steps.TablePrep.logs.map((l) => l.text)).toEqual([
+    expect(run.state).toMatchObject({ running: false, percent: 100, status: 'Semua tahapan SLIK selesai diproses.', currentKey: null });
+    expect(run.state.states.TablePrep.logs.map((l) => l.text)).toEqual([
       '🚀 Memulai proses...',
       'Menyiapkan tabel',
       '✅ Selesai. Proses TablePrep selesai diproses.',
@@ -100,8 +100,8 @@ describe('SLIK calculation run', () => {
     });
     const run = f.make();
     const outcome = await finish(run.run(ALL, PARAMS));
-    expect(run.state.steps.TablePrep).toEqual({ status: 'error', logs: [{ text: '❌ Gagal memulai proses (HTTP 500)', time: '10:00:00' }] });
-    expect(run.state.steps.UpdateDefault.logs.map((l) => l.text)).toEqual(['❌ Gagal memulai proses (unknown)']);
+    expect(run.state.states.TablePrep).toEqual({ status: 'error', logs: [{ text: '❌ Gagal memulai proses (HTTP 500)', time: '10:00:00' }] });
+    expect(run.state.states.UpdateDefault.logs.map((l) => l.text)).toEqual(['❌ Gagal memulai proses (unknown)']);
     expect(f.calls('progress')).toEqual(['PerhitunganSlik', 'UpdateData']);
     expect(f.seen.filter((s) => s.call === 'start').map((s) => [s.key, s.at, s.percent])).toEqual([
       ['TablePrep', 0, 0],
@@ -136,7 +136,7 @@ describe('SLIK calculation run', () => {
     });
     const run = f.make();
     const outcome = await finish(run.run(['TablePrep', 'UpdateDefault', 'UpdateData'], PARAMS));
-    expect(run.state.steps.TablePrep).toEqual({
+    expect(run.state.states.TablePrep).toEqual({
       status: 'error',
       logs: [
         { text: '🚀 Memulai proses...', time: '10:00:00' },
@@ -146,15 +146,15 @@ describe('SLIK calculation run', () => {
         { text: '❌ Tahapan selesai dengan error / kendala.', time: '10:00:00' },
       ],
     });
-    expect(run.state.steps.UpdateDefault.status).toBe('stopped');
-    expect(run.state.steps.UpdateDefault.logs.map((l) => l.text)).toEqual([
+    expect(run.state.states.UpdateDefault.status).toBe('stopped');
+    expect(run.state.states.UpdateDefault.logs.map((l) => l.text)).toEqual([
       '🚀 Memulai proses...',
       'Memproses kelompok 1',
       '🛑 Proses UpdateDefault dihentikan.',
       '⏹️ Tahapan dihentikan.',
     ]);
     // An error outweighs a stop in the outcome; the stopped step did not end the sequence.
-    expect(run.state.steps.UpdateData.status).toBe('done');
+    expect(run.state.states.UpdateData.status).toBe('done');
     expect(outcome?.status).toBe('⚠️ Proses selesai dengan 1 tahap kendala.');
   });
 
@@ -169,8 +169,8 @@ describe('SLIK calculation run', () => {
     expect(outcome?.result).toBe('Proses dihentikan sebagian (1/2).');
     const run2 = f.make();
     await finish(run2.run(['TablePrep', 'UpdateData'], PARAMS));
-    expect(run2.state.steps.TablePrep.status).toBe('error');
-    expect(run2.state.steps.TablePrep.logs.map((l) => l.text)).toContain('❌ Worker error (Failed to fetch)');
+    expect(run2.state.states.TablePrep.status).toBe('error');
+    expect(run2.state.states.TablePrep.logs.map((l) => l.text)).toContain('❌ Worker error (Failed to fetch)');
   });
 
   test('stopping during the third step stops only it, cuts its request and leaves the fourth waiting', async () => {
@@ -189,22 +189,22 @@ describe('SLIK calculation run', () => {
     const run = f.make();
     const done = run.run(ALL, PARAMS);
     await vi.advanceTimersByTimeAsync(5100 + 1500 + 10);
-    expect(run.state.runningKey).toBe('PerhitunganSlik');
-    expect(run.state.processing).toBe(true);
+    expect(run.state.currentKey).toBe('PerhitunganSlik');
+    expect(run.state.running).toBe(true);
     const stopping = run.stop();
-    expect(run.state).toMatchObject({ processing: false, percent: 0, status: 'Menghentikan proses...' });
+    expect(run.state).toMatchObject({ running: false, percent: 0, status: 'Menghentikan proses...' });
     await stopping;
     expect(cut).toBe(true);
     const outcome = await finish(done);
     expect(f.calls('stop')).toEqual(['PerhitunganSlik']);
     expect(f.calls('start')).toEqual(['TablePrep', 'UpdateDefault', 'PerhitunganSlik']);
-    expect(run.state.steps.PerhitunganSlik.status).toBe('stopped');
-    expect(run.state.steps.PerhitunganSlik.logs.map((l) => l.text)).toEqual(
+    expect(run.state.states.PerhitunganSlik.status).toBe('stopped');
+    expect(run.state.states.PerhitunganSlik.logs.map((l) => l.text)).toEqual(
       expect.arrayContaining(['Dihentikan oleh pengguna', '⏹️ Tahapan dihentikan.']),
     );
-    expect(run.state.steps.UpdateData).toEqual({ logs: [] });
+    expect(run.state.states.UpdateData).toEqual({ logs: [] });
     expect(outcome).toEqual({ status: '⏹️ Proses dihentikan oleh pengguna.', result: 'Proses dihentikan oleh pengguna.' });
-    expect(run.state).toMatchObject({ processing: false, percent: 100, status: '⏹️ Proses dihentikan oleh pengguna.' });
+    expect(run.state).toMatchObject({ running: false, percent: 100, status: '⏹️ Proses dihentikan oleh pengguna.' });
   });
 
   test('a failed stop request marks the step in error; a stop with nothing running says so', async () => {
@@ -213,7 +213,9 @@ describe('SLIK calculation run', () => {
     const done = run.run(ALL, PARAMS);
     await vi.advanceTimersByTimeAsync(1600);
     await run.stop();
-    expect(run.state.steps.TablePrep.status).toBe('error');
+    expect(run.state.states.TablePrep.status).toBe('error');
+    // A refused stop request marks only its step; the run as a whole reads as stopped.
+    expect(run.state.status).toBe('Semua proses SLIK dihentikan oleh pengguna.');
     await finish(done);
 
     const idle = f.make();
@@ -221,12 +223,28 @@ describe('SLIK calculation run', () => {
     expect(idle.state.status).toBe('Tidak ada proses yang sedang berjalan.');
   });
 
+  test('a start while a stopped run is still winding down is refused; once it has ended a new run goes', async () => {
+    const f = fakeApi({ TablePrep: [{ status: 'processing' }] });
+    const run = f.make();
+    const first = run.run(ALL, PARAMS);
+    await vi.advanceTimersByTimeAsync(10);
+    void run.stop();
+    expect(run.state).toMatchObject({ running: false, looping: true });
+    expect(await run.run(ALL, PARAMS)).toBeNull();
+    expect(f.calls('start')).toEqual(['TablePrep']);
+    expect((await finish(first))?.status).toBe('⏹️ Proses dihentikan oleh pengguna.');
+    expect(run.state.looping).toBe(false);
+    const second = await finish(run.run(['UpdateData'], PARAMS));
+    expect(second?.status).toBe('Semua tahapan SLIK selesai diproses.');
+    expect(f.calls('start')).toEqual(['TablePrep', 'UpdateData']);
+  });
+
   test('the dialog going away during a step stops that step unasked and starts nothing more', async () => {
     const f = fakeApi({ UpdateDefault: [{ status: 'processing' }] });
     const run = f.make();
     const done = run.run(ALL, PARAMS);
     await vi.advanceTimersByTimeAsync(3300 + 1500 + 10);
-    expect(run.state.runningKey).toBe('UpdateDefault');
+    expect(run.state.currentKey).toBe('UpdateDefault');
     run.dispose();
     await finish(done);
     expect(f.calls('stop')).toEqual(['UpdateDefault']);

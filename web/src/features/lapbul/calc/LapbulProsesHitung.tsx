@@ -1,11 +1,15 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { CheckCircle2, ClipboardCopy, Loader2, Play, Square, XCircle } from 'lucide-react';
 import { Modal } from '@/components/Modal';
+import { elapsedText } from '@/lib/stepRun';
+import { useCopyText } from '@/lib/useCopyText';
+import { useScrollToEnd } from '@/lib/useScrollToEnd';
+import { useStepRun } from '@/lib/useStepRun';
 import { useAlertStore } from '@/stores/alertStore';
 import { readProgress, startKey, stopKey } from './lapbulHitungApi';
 import { CATEGORY_FILTERS, HITUNG_KEYS, keysIn, type HitungCategory } from './lapbulHitungKeys';
-import { NO_TIME, copyLogText, elapsedText, logTone, mergedLogs, type LogTone } from './lapbulHitungLogic';
-import { LapbulHitungRun, type RunApi, type RunState } from './lapbulHitungRun';
+import { NO_TIME, copyLogText, logTone, mergedLogs, type LogTone } from './lapbulHitungLogic';
+import { LAPBUL_RUN, type RunApi } from './lapbulHitungRun';
 
 export interface LapbulProsesHitungProps {
   /** YYYYMM */
@@ -35,56 +39,17 @@ const TONE: Record<LogTone, string> = {
   grey: 'text-slate-400',
 };
 
-async function copyText(value: string): Promise<void> {
-  if (navigator.clipboard?.writeText) {
-    await navigator.clipboard.writeText(value);
-    return;
-  }
-  // Outside a secure context the selection copy still works.
-  const area = document.createElement('textarea');
-  area.value = value;
-  document.body.appendChild(area);
-  area.select();
-  document.execCommand('copy');
-  area.remove();
-}
-
 /** The "Proses Hitung" window of one LAPBUL report: its 30 keys run one after another. */
 export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAULT_API }: LapbulProsesHitungProps) {
-  const [state, setState] = useState<RunState | null>(null);
-  const runRef = useRef<LapbulHitungRun | null>(null);
-  if (runRef.current === null) runRef.current = new LapbulHitungRun({ api, onChange: setState });
-  const run = runRef.current;
-  const view = state ?? run.state;
+  const run = useStepRun(LAPBUL_RUN, api);
+  const view = run.state;
 
   const [selected, setSelected] = useState<Set<string>>(() => new Set(HITUNG_KEYS.map((k) => k.key)));
   const [category, setCategory] = useState<HitungCategory | 'all'>('all');
-  const [elapsed, setElapsed] = useState(0);
-  const [copied, setCopied] = useState(false);
-  const logBox = useRef<HTMLDivElement>(null);
-  const copiedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-
-  // Leaving during a run stops the key being processed without asking.
-  useEffect(() => {
-    run.attach();
-    return () => {
-      run.dispose();
-      clearTimeout(copiedTimer.current);
-    };
-  }, [run]);
-
-  useEffect(() => {
-    if (!view.running) return;
-    const t = setInterval(() => setElapsed((s) => s + 1), 1000);
-    return () => clearInterval(t);
-  }, [view.running]);
+  const [copied, copy] = useCopyText();
 
   const merged = useMemo(() => mergedLogs(view.states), [view.states]);
-  useEffect(() => {
-    // Only the log panel scrolls: the window around it stays where the user left it.
-    const box = logBox.current;
-    if (box) box.scrollTop = box.scrollHeight;
-  }, [merged]);
+  const logBox = useScrollToEnd<HTMLDivElement>(merged);
 
   const selectedCount = selected.size;
   const doneCount = HITUNG_KEYS.filter((k) => view.states[k.key]?.status === 'done').length;
@@ -111,8 +76,7 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
       cancelButtonText: 'Batal',
       onResult: ({ isConfirmed }) => {
         if (!isConfirmed) return;
-        setElapsed(0);
-        void run.run(selected, { periode, prefixTable }).then((outcome) => {
+        void run.start(selected, { periode, prefixTable }).then((outcome) => {
           if (!outcome?.alert) return;
           useAlertStore.getState().showAlert({ ...outcome.alert, confirmButtonText: 'Tutup & Refresh', onResult: () => onClose() });
         });
@@ -134,16 +98,7 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
     });
   };
 
-  const copyLog = async () => {
-    try {
-      await copyText(copyLogText(view.states, periode, prefixTable));
-      setCopied(true);
-      clearTimeout(copiedTimer.current);
-      copiedTimer.current = setTimeout(() => setCopied(false), 2000);
-    } catch {
-      // Nothing copied: the button keeps its label.
-    }
-  };
+  const copyLog = () => copy(copyLogText(view.states, periode, prefixTable));
 
   const footer = (
     <>
@@ -191,7 +146,7 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
           <Figure label="Progres" value={`${view.percent}%`} note={`(${doneCount}/${selectedCount})`} />
           <Figure label="Sukses" value={String(doneCount)} note="form" tone="text-emerald-600 dark:text-emerald-400" />
           <Figure label="Kendala" value={String(errorCount)} note="form" tone={errorCount > 0 ? 'text-red-600 dark:text-red-400' : ''} />
-          <Figure label="Waktu" value={elapsedText(elapsed)} note="mm:ss" />
+          <Figure label="Waktu" value={elapsedText(run.elapsed)} note="mm:ss" />
         </div>
 
         <div>

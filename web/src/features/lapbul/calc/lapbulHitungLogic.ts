@@ -1,45 +1,26 @@
 // The calculation dialog's rules that need no screen: the per-key log, its merged and copied
 // forms, the colour of a line, the overall percentage and the outcome of a run.
+import { emptyStepStates, orderByTime, type StepLog, type StepState, type StepStates } from '@/lib/stepRun';
 import { HITUNG_KEYS, keyInfo } from './lapbulHitungKeys';
+
+export { stepPercent as overallPercent } from '@/lib/stepRun';
 
 export const POLL_MS = 1500;
 export const BETWEEN_KEYS_MS = 250;
 export const BETWEEN_STOPS_MS = 120;
 
-export const FINAL_STATES = new Set(['done', 'error', 'stopped']);
-
-export interface LogLine {
-  text: string;
-  /** Local time of day, 24-hour, Indonesian form ("14.05.09"). */
-  time: string;
-}
-
-export interface KeyState {
-  /** "processing", "done", "error", "stopped" or what else the server reports; none before. */
-  status?: string;
-  logs: LogLine[];
-}
-
-export type KeyStates = Record<string, KeyState>;
+/** `time` is the local time of day, 24-hour, Indonesian form ("14.05.09"). */
+export type LogLine = StepLog;
+/** `status` is "processing", "done", "error", "stopped" or what else the server reports; none before. */
+export type KeyState = StepState;
+export type KeyStates = StepStates;
 
 export function emptyStates(): KeyStates {
-  return Object.fromEntries(HITUNG_KEYS.map((k) => [k.key, { logs: [] }]));
+  return emptyStepStates(HITUNG_KEYS);
 }
 
 export function timeText(d: Date): string {
   return d.toLocaleTimeString('id-ID', { hour: '2-digit', minute: '2-digit', second: '2-digit', hour12: false });
-}
-
-/** Minutes and seconds, two digits each. */
-export function elapsedText(seconds: number): string {
-  const two = (n: number) => String(n).padStart(2, '0');
-  return `${two(Math.floor(seconds / 60))}:${two(seconds % 60)}`;
-}
-
-/** `logs` with `text` added, unless it is empty or repeats the last line. */
-export function appendLog(logs: LogLine[], text: string, time: string): LogLine[] {
-  if (!text || (logs.length > 0 && logs[logs.length - 1].text === text)) return logs;
-  return [...logs, { text, time }];
 }
 
 export interface MergedLine extends LogLine {
@@ -59,10 +40,7 @@ export function mergedLogs(states: KeyStates): MergedLine[] {
     const title = keyInfo(key)?.title ?? key;
     for (const l of states[key]?.logs ?? []) all.push({ ...l, key, title });
   }
-  return all
-    .map((line, i) => ({ line, i }))
-    .sort((a, b) => (a.line.time < b.line.time ? -1 : a.line.time > b.line.time ? 1 : a.i - b.i))
-    .map(({ line }) => line);
+  return orderByTime(all);
 }
 
 export const NO_TIME = '--:--:--';
@@ -83,10 +61,6 @@ export function logTone(text: string): LogTone {
   if (text.includes('🚀') || low.includes('memulai')) return 'blue';
   if (text.includes('🛑') || text.includes('⚠️') || low.includes('dihentikan')) return 'amber';
   return 'grey';
-}
-
-export function overallPercent(handled: number, total: number): number {
-  return total > 0 ? Math.round((handled / total) * 100) : 0;
 }
 
 export interface Outcome {

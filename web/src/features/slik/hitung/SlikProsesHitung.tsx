@@ -1,20 +1,22 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { CheckCircle2, Circle, ClipboardCopy, Play, Square } from 'lucide-react';
+import { elapsedText } from '@/lib/stepRun';
+import { useCopyText } from '@/lib/useCopyText';
+import { useStepRun } from '@/lib/useStepRun';
 import { useAlertStore } from '@/stores/alertStore';
+import { SlikProcessLogPanel } from '../import/SlikProcessLogPanel';
 import { lookupLunasRange, readProgress, startStep, stopStep, type StartParams } from './slikHitungApi';
 import {
   REQUIRED_STEP,
   STEPS,
   copyLogText,
-  elapsedText,
   isLunasPrefix,
   isPlainPrefix,
-  mergedLogs,
   rangeFromPrefix,
   type StepKey,
   type StepStatus,
 } from './slikHitungLogic';
-import { SlikHitungRun, type RunApi, type RunState } from './slikHitungRun';
+import { SLIK_RUN, type RunApi } from './slikHitungRun';
 
 export interface SlikProsesHitungProps {
   /** YYYYMM */
@@ -46,40 +48,18 @@ const BADGE: Record<StepStatus | 'waiting', { text: string; tone: string }> = {
   waiting: { text: 'Menunggu', tone: 'bg-slate-100 text-slate-600 dark:bg-slate-800 dark:text-slate-300' },
 };
 
-async function copyText(value: string): Promise<void> {
-  if (navigator.clipboard?.writeText) {
-    await navigator.clipboard.writeText(value);
-    return;
-  }
-  // Outside a secure context the selection copy still works.
-  const area = document.createElement('textarea');
-  area.value = value;
-  document.body.appendChild(area);
-  area.select();
-  document.execCommand('copy');
-  area.remove();
-}
+const STEP_TITLES: Readonly<Record<string, string>> = Object.fromEntries(STEPS.map((s) => [s.key, s.title]));
 
 /** The calculation dialog of one SLIK report instance, drawn inside the host's "Proses Hitung". */
 export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunasSelesai, onPrev, onNext, setReportResult, api = DEFAULT_API }: SlikProsesHitungProps) {
-  const [state, setState] = useState<RunState | null>(null);
-  const runRef = useRef<SlikHitungRun | null>(null);
-  if (runRef.current === null) runRef.current = new SlikHitungRun({ api, onChange: setState });
-  const run = runRef.current;
-  const view = state ?? run.state;
+  const run = useStepRun(SLIK_RUN, api);
+  const view = run.state;
+  const processing = view.running;
 
   const [selected, setSelected] = useState<Set<StepKey>>(() => new Set(STEPS.map((s) => s.key)));
-  const [elapsed, setElapsed] = useState(0);
-  const [copied, setCopied] = useState(false);
+  const [copied, copy] = useCopyText();
   const lunas = isLunasPrefix(prefixTable);
   const [range, setRange] = useState(() => ({ mulai: tglLunasMulai ?? '', selesai: tglLunasSelesai ?? '' }));
-  const logBox = useRef<HTMLDivElement>(null);
-
-  // Leaving during a run stops the running step without asking.
-  useEffect(() => {
-    run.attach();
-    return () => run.dispose();
-  }, [run]);
 
   useEffect(() => {
     if (!lunas) return;
@@ -102,27 +82,17 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
     };
   }, [lunas, prefixTable, tglLunasMulai, tglLunasSelesai]);
 
-  useEffect(() => {
-    if (!view.processing) return;
-    const t = setInterval(() => setElapsed((s) => s + 1), 1000);
-    return () => clearInterval(t);
-  }, [view.processing]);
-
-  const merged = useMemo(() => mergedLogs(view.steps), [view.steps]);
-  useEffect(() => {
-    // Only the log panel scrolls: the window around it stays where the user left it.
-    const box = logBox.current;
-    if (box) box.scrollTop = box.scrollHeight;
-  }, [merged]);
+  // The panel takes the steps in the dialog's order, so equal times keep that order.
+  const logs = useMemo(() => Object.fromEntries(STEPS.map((s) => [s.key, view.states[s.key].logs])), [view.states]);
 
   const allSelected = selected.size === STEPS.length;
   const selectedCount = selected.size;
-  const doneCount = STEPS.filter((s) => view.steps[s.key].status === 'done').length;
-  const errorCount = STEPS.filter((s) => view.steps[s.key].status === 'error').length;
+  const doneCount = STEPS.filter((s) => view.states[s.key].status === 'done').length;
+  const errorCount = STEPS.filter((s) => view.states[s.key].status === 'error').length;
   const bothDates = lunas && range.mulai !== '' && range.selesai !== '';
 
   const toggle = (key: StepKey) => {
-    if (key === REQUIRED_STEP || view.processing) return;
+    if (key === REQUIRED_STEP || processing) return;
     setSelected((prev) => {
       const next = new Set(prev);
       if (next.has(key)) next.delete(key);
@@ -131,7 +101,7 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
     });
   };
   const toggleAll = () => {
-    if (view.processing) return;
+    if (processing) return;
     setSelected(allSelected ? new Set([REQUIRED_STEP]) : new Set(STEPS.map((s) => s.key)));
   };
 
@@ -151,8 +121,7 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
           params.tglLunasMulai = range.mulai;
           params.tglLunasSelesai = range.selesai;
         }
-        setElapsed(0);
-        void run.run([...selected], params).then((outcome) => {
+        void run.start(selected, params).then((outcome) => {
           if (!outcome) return;
           setReportResult?.(outcome.result);
           if (!outcome.alert) return;
@@ -180,15 +149,7 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
     });
   };
 
-  const copyLog = async () => {
-    try {
-      await copyText(copyLogText(view.steps));
-      setCopied(true);
-      setTimeout(() => setCopied(false), 2000);
-    } catch {
-      // Nothing copied: the button keeps its label.
-    }
-  };
+  const copyLog = () => copy(copyLogText(view.states));
 
   return (
     <div className="flex flex-col gap-4 text-slate-800 dark:text-slate-100" data-testid="slik-proses-hitung">
@@ -212,7 +173,7 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
         <Tile label="Progres" value={`${view.percent}%`} note={`${doneCount} / ${selectedCount}`} />
         <Tile label="Sukses" value={String(doneCount)} note="tahap" tone="text-emerald-600 dark:text-emerald-400" />
         <Tile label="Kendala" value={String(errorCount)} note="tahap" tone={errorCount > 0 ? 'text-red-600 dark:text-red-400' : ''} alert={errorCount > 0} />
-        <Tile label="Waktu" value={elapsedText(elapsed)} note="menit : detik" />
+        <Tile label="Waktu" value={elapsedText(run.elapsed)} note="menit : detik" />
       </div>
 
       <div>
@@ -235,14 +196,14 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
             <h4 className="text-sm font-semibold">
               Tahapan Proses ({selectedCount}/{STEPS.length})
             </h4>
-            <button type="button" onClick={toggleAll} disabled={view.processing} className="rounded-md px-2 py-1 text-xs font-semibold text-blue-600 hover:bg-blue-50 disabled:opacity-50 dark:text-blue-300 dark:hover:bg-blue-500/10">
+            <button type="button" onClick={toggleAll} disabled={processing} className="rounded-md px-2 py-1 text-xs font-semibold text-blue-600 hover:bg-blue-50 disabled:opacity-50 dark:text-blue-300 dark:hover:bg-blue-500/10">
               {allSelected ? 'Kosongkan' : 'Pilih Semua'}
             </button>
           </div>
           <ul className="space-y-2">
             {STEPS.map((s) => {
               const on = selected.has(s.key);
-              const badge = BADGE[view.steps[s.key].status ?? 'waiting'];
+              const badge = BADGE[(view.states[s.key].status ?? 'waiting') as StepStatus | 'waiting'] ?? BADGE.waiting;
               return (
                 <li key={s.key}>
                   <button
@@ -275,40 +236,27 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
             <div className="flex items-center gap-2">
               <h4 className="text-sm font-semibold">Log Eksekusi Real-time</h4>
               <span className="rounded bg-slate-800 px-1.5 py-0.5 text-[10px] font-semibold text-slate-300">SLIK OJK</span>
-              {view.processing && <span className="animate-pulse rounded bg-red-600 px-1.5 py-0.5 text-[10px] font-bold text-white">LIVE</span>}
+              {processing && <span className="animate-pulse rounded bg-red-600 px-1.5 py-0.5 text-[10px] font-bold text-white">LIVE</span>}
             </div>
             <button type="button" onClick={copyLog} className="flex items-center gap-1 rounded-md border border-slate-700 px-2 py-1 text-xs font-semibold hover:bg-slate-800">
               <ClipboardCopy className="h-3.5 w-3.5" />
               {copied ? 'Tersalin' : 'Salin Log'}
             </button>
           </div>
-          <div ref={logBox} className="max-h-80 min-h-0 flex-1 overflow-y-auto font-mono text-xs leading-relaxed" data-testid="slik-hitung-log">
-            <p className="mb-1 font-semibold text-slate-300">
-              <span>📜</span> <span>Log Proses:</span>
-            </p>
-            {merged.length === 0 ? (
-              <p className="text-slate-500">Belum ada log proses...</p>
-            ) : (
-              merged.map((e, i) => (
-                <p key={i} data-testid="slik-hitung-log-entry" className="whitespace-pre-wrap break-words">
-                  <span className="text-slate-500">{e.time}</span> <span className="text-sky-400">[{e.title}]</span> {e.text}
-                </p>
-              ))
-            )}
-          </div>
+          <SlikProcessLogPanel logs={logs} titles={STEP_TITLES} testId="slik-hitung-log" className="min-h-0 flex-1" />
         </section>
       </div>
 
       <div className="flex justify-end gap-2 border-t border-slate-200 pt-3 dark:border-slate-700">
-        <button type="button" onClick={onPrev} disabled={view.processing} className="rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-50 dark:border-slate-600 dark:hover:bg-slate-800">
+        <button type="button" onClick={onPrev} disabled={processing} className="rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-50 dark:border-slate-600 dark:hover:bg-slate-800">
           Tutup
         </button>
-        {view.processing ? (
+        {processing ? (
           <button type="button" onClick={cancel} className="inline-flex items-center gap-2 rounded-lg bg-red-600 px-4 py-2 text-sm font-semibold text-white hover:bg-red-700">
             <Square className="h-4 w-4" /> Batalkan Proses
           </button>
         ) : (
-          <button type="button" onClick={begin} className="inline-flex items-center gap-2 rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white hover:bg-blue-700">
+          <button type="button" onClick={begin} disabled={view.looping} className="inline-flex items-center gap-2 rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50">
             <Play className="h-4 w-4" /> Mulai Hitung SLIK
           </button>
         )}

@@ -1,5 +1,8 @@
 // The calculation dialog's rules that need no screen: the step table, the paid-off range, the
 // log merging and copying, and the outcome of a run.
+import { emptyStepStates, orderByTime, type StepLog, type StepState } from '@/lib/stepRun';
+
+export type { StepState };
 
 export type StepKey = 'TablePrep' | 'UpdateDefault' | 'PerhitunganSlik' | 'UpdateData';
 export type StepStatus = 'processing' | 'done' | 'error' | 'stopped';
@@ -25,30 +28,16 @@ export const POLL_MS = 1500;
 export const AFTER_STEP_MS = 300;
 export const BETWEEN_STOPS_MS = 150;
 
-export interface LogEntry {
-  text: string;
-  /** HH:MM:SS, 24-hour local time. */
-  time: string;
-}
-
-export interface StepState {
-  status?: StepStatus;
-  logs: LogEntry[];
-}
+/** `time` is HH:MM:SS, 24-hour local time. */
+export type LogEntry = StepLog;
 
 export function emptySteps(): Record<StepKey, StepState> {
-  return Object.fromEntries(STEPS.map((s) => [s.key, { logs: [] }])) as unknown as Record<StepKey, StepState>;
+  return emptyStepStates(STEPS);
 }
 
 export function timeText(d: Date): string {
   const two = (n: number) => String(n).padStart(2, '0');
   return `${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}`;
-}
-
-/** Minutes and seconds, two digits each. */
-export function elapsedText(seconds: number): string {
-  const two = (n: number) => String(n).padStart(2, '0');
-  return `${two(Math.floor(seconds / 60))}:${two(seconds % 60)}`;
 }
 
 /** Letter case counts: a prefix spelled "_lunas" is a routine report's. */
@@ -95,12 +84,6 @@ export function registerLookupQuery(prefix: string): string {
   );
 }
 
-/** `logs` with `text` added, unless it repeats the last entry. */
-export function appendLog(logs: LogEntry[], text: string, time: string): LogEntry[] {
-  if (logs.length > 0 && logs[logs.length - 1].text === text) return logs;
-  return [...logs, { text, time }];
-}
-
 /**
  * The server's log entries not taken yet. `seen` is how many were taken and `last` the last of
  * them; the server keeps only its newest lines, so when the count no longer lines up the list
@@ -128,10 +111,7 @@ export interface MergedEntry extends LogEntry {
 export function mergedLogs(steps: Record<StepKey, StepState>): MergedEntry[] {
   const all: MergedEntry[] = [];
   for (const s of STEPS) for (const e of steps[s.key].logs) all.push({ ...e, key: s.key, title: s.title });
-  return all
-    .map((e, i) => ({ e, i }))
-    .sort((a, b) => (a.e.time < b.e.time ? -1 : a.e.time > b.e.time ? 1 : a.i - b.i))
-    .map(({ e }) => e);
+  return orderByTime(all);
 }
 
 /** What "Salin Log" copies: a block per step with entries, blank lines between blocks. */
@@ -141,10 +121,6 @@ export function copyLogText(steps: Record<StepKey, StepState>): string {
     .join('\n\n');
 }
 
-export function stepPercent(handled: number, total: number): number {
-  return total > 0 ? Math.round((handled / total) * 100) : 0;
-}
-
 export interface Outcome {
   status: string;
   result: string;
@@ -152,7 +128,7 @@ export interface Outcome {
 }
 
 /** The end of a run, from the final states of the steps that were taken. */
-export function runOutcome(states: Array<StepStatus | undefined>, userStopped: boolean): Outcome {
+export function runOutcome(states: Array<string | undefined>, userStopped: boolean): Outcome {
   if (userStopped) return { status: '⏹️ Proses dihentikan oleh pengguna.', result: 'Proses dihentikan oleh pengguna.' };
   const n = states.length;
   const failed = states.filter((s) => s === 'error').length;

@@ -1,5 +1,6 @@
 // The rules of the text import: which files are SLIK upload files, which segment a file is, and
 // how its lines become rows of the segment's working table.
+import { orderByTime } from '@/lib/stepRun';
 
 /**
  * The working-table columns that the fields of a data line fill, in field order: the layout the
@@ -110,8 +111,5 @@ export function mergeProcessLogs(logs: ProcessLogInput, titles: Readonly<Record<
     if (Array.isArray(value)) for (const e of value) all.push(entryOf(title, e));
     else all.push({ ...entryOf(title, value as ProcessLogEntry | string), time: '' });
   }
-  return all
-    .map((e, i) => ({ e, i }))
-    .sort((a, b) => (a.e.time < b.e.time ? -1 : a.e.time > b.e.time ? 1 : a.i - b.i))
-    .map(({ e }) => e);
+  return orderByTime(all);
 }

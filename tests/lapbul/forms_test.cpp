@@ -179,6 +179,59 @@ TEST_F(LapbulForms, WritesInsertUpdateAndRefuseJunk) {
   EXPECT_EQ(r.message(), "Payload JSON tidak valid");
 }
 
+// A form's batch write: every row as the one-row save writes it, the request one unit.
+TEST_F(LapbulForms, FormBulkWritesEachRowAsASaveAndUndoesAFailedBatch) {
+  const std::string id = Scalar("SELECT MIN(id) FROM " + f06_);
+  auto r = Call("POST", "/api/lapbul/form0600/bulk?prefixTable=202512_0",
+                R"({"prefixTable":"202501_0","rows":[{"id":"","NOMOR_CIF":"B1","baki_debet":"","tgl_mulai":""},)"
+                R"({"nomor_cif":"B2","baki_debet":"1500.5","nama_nasabah":"x"},{"id":")" + id + R"(","kualitas":"9"}]})");
+  ASSERT_EQ(r.code(), "00") << r.raw;
+  EXPECT_EQ(r.body["saved"], 3);
+  EXPECT_EQ(r.body["inserted"], 2);
+  EXPECT_EQ(r.body["updated"], 1);
+  EXPECT_EQ(Scalar("SELECT CONCAT(flag_detail,'|',baki_debet,'|',IFNULL(tgl_mulai,'null')) FROM " + f06_ +
+                   " WHERE nomor_cif='B1'"),
+            "D01|0.00|null");
+  EXPECT_EQ(Scalar("SELECT baki_debet FROM " + f06_ + " WHERE nomor_cif='B2'"), "1500.50");
+  EXPECT_EQ(Scalar("SELECT CONCAT(kualitas,'|',nomor_cif) FROM " + f06_ + " WHERE id=" + id), "9|X1");
+
+  const int64_t before = Count("SELECT COUNT(*) FROM " + f06_);
+  struct Case {
+    const char* body;
+    const char* message;
+    int row;
+  } cases[] = {
+      {R"({"rows":[{"nomor_cif":"C1"},{"baki_debet":"bukan angka"},{"nomor_cif":"C3"}]})", "Baris 2: ", 2},
+      {R"({"rows":[{"nomor_cif":"C1"},{"foo":"x"}]})", "Baris 2: Tidak ada kolom yang valid untuk disimpan", 2},
+      {R"({"rows":{"nomor_cif":"C1"}})", "Payload JSON tidak valid", 0},
+      {R"({"rows":[{"nomor_cif":"C1"},"C2"]})", "Payload JSON tidak valid", 0},
+  };
+  for (const auto& c : cases) {
+    r = Call("POST", "/api/lapbul/form0600/bulk?prefixTable=202512_0", c.body);
+    EXPECT_EQ(r.code(), "99") << c.body;
+    EXPECT_FALSE(r.body.value("success", true)) << c.body;
+    EXPECT_EQ(r.message().rfind(c.message, 0), 0u) << r.raw;
+    if (c.row > 0) EXPECT_EQ(r.body.value("row", 0), c.row) << r.raw;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM " + f06_), before) << c.body;
+  }
+
+  std::string many = R"({"rows":[)";
+  for (int i = 0; i < 2001; ++i) many += std::string(i ? "," : "") + R"({"nomor_cif":"M"})";
+  r = Call("POST", "/api/lapbul/form0600/bulk?prefixTable=202512_0", many + "]}");
+  EXPECT_EQ(r.code(), "99");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + f06_), before);
+  r = Call("POST", "/api/lapbul/form0600/bulk?prefixTable=2025_0", R"({"rows":[{"nomor_cif":"C1"}]})");
+  EXPECT_EQ(r.code(), "99");
+
+  // The one-row form keeps its one row; a document form keeps the last posted path.
+  r = Call("POST", "/api/lapbul/form00/bulk?prefixTable=202512_0", R"({"rows":[{"keterangan":"a"},{"keterangan":"b"}]})");
+  ASSERT_EQ(r.code(), "00") << r.raw;
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(keterangan) FROM " + rep_ + ".`202512_0_lbi_2018_00`"), "b");
+  r = Call("POST", "/api/lapbul/form0019/bulk?prefixTable=202512_0", R"({"rows":[{"path":"a.pdf"},{"path":"b.pdf"}]})");
+  ASSERT_EQ(r.code(), "00") << r.raw;
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(path) FROM " + rep_ + ".`202512_0_lbi_2018_00_19`"), "b.pdf");
+}
+
 TEST_F(LapbulForms, BulkInsertReplaceIsAllOrNothing) {
   const std::string f11 = rep_ + ".`202512_0_lbi_2018_11`";
   Exec("INSERT INTO " + f11 + " (flag_detail, nomor_cif) VALUES ('D01','OLD')");

@@ -432,124 +432,190 @@ void LapbulHandler::ExportExcel(Request& q, Response& r) {
   }
 }
 
-void LapbulHandler::DynamicPost(Request& q, Response& r) {
-  json::Json body = json::Json::parse(q.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) return Failure(r, "Payload JSON tidak valid");
-  auto id_it = body.find("id");
-  const std::optional<int64_t> id = parseId(id_it == body.end() ? nullptr : &*id_it);
-  body.erase("id");
-  std::string prefix = q.Query("prefixTable");
-  if (prefix.empty() && body.contains("prefixTable") && body["prefixTable"].is_string())
-    prefix = body["prefixTable"].get<std::string>();
-  body.erase("prefixTable");
-  std::string selector = q.Query("db");
-  if (selector.empty() && body.contains("db") && body["db"].is_string())
-    selector = body["db"].get<std::string>();
-  body.erase("db");
+namespace {
 
-  std::string refusal;
-  auto s = Admit(q, target_, prefix, selector, refusal);
-  if (!s) return Failure(r, refusal);
-  db::Pool& pool = *s->target->pool;
-  const ColumnTypes types = loadColumnTypes(pool, s->qualified);
-
+// One row's write as DynamicPost makes it: the written columns (the body members that name a
+// column, each normalised by its type, the default flag, the `jumlah` mirror) and the row id.
+struct RowWrite {
   std::vector<std::string> cols;
   std::vector<db::Value> vals;
+  std::optional<int64_t> id;
+};
+
+// Null when the row names no column of the table.
+std::optional<RowWrite> BuildRowWrite(const ColumnTypes& types, json::Json body) {
+  RowWrite w;
+  auto id_it = body.find("id");
+  w.id = LapbulHandler::parseId(id_it == body.end() ? nullptr : &*id_it);
+  body.erase("id");
+  body.erase("prefixTable");
+  body.erase("db");
   std::optional<json::Json> jumlah;
   bool has_flag = false;
   for (const auto& [name, value] : body.items()) {
     const std::string col = ColumnOf(types, name);
     if (col.empty()) continue;
-    json::Json v = normalizeValue(name, value, types.at(col));
+    json::Json v = LapbulHandler::normalizeValue(name, value, types.at(col));
     if (Lower(name) == "flag_detail") {
       if (v.is_null() || (v.is_string() && v.get<std::string>().empty())) continue;
       has_flag = true;
     }
     if (Lower(name) == "jumlah") jumlah = v;
-    cols.push_back(col);
-    vals.push_back(ToDbValue(v));
+    w.cols.push_back(col);
+    w.vals.push_back(ToDbValue(v));
   }
   // A row of nothing but the default flag is junk (an import whose headers name no column).
-  if (cols.empty()) return Failure(r, "Tidak ada kolom yang valid untuk disimpan");
+  if (w.cols.empty()) return std::nullopt;
   if (!has_flag && types.count("flag_detail")) {
-    cols.push_back("flag_detail");
-    vals.push_back(std::string("D01"));
+    w.cols.push_back("flag_detail");
+    w.vals.push_back(std::string("D01"));
   }
   if (jumlah && types.count("saldo_real")) {
-    auto it = std::find_if(cols.begin(), cols.end(), [](const std::string& c) { return Lower(c) == "saldo_real"; });
-    if (it != cols.end())
-      vals[it - cols.begin()] = ToDbValue(*jumlah);
+    auto it = std::find_if(w.cols.begin(), w.cols.end(), [](const std::string& c) { return Lower(c) == "saldo_real"; });
+    if (it != w.cols.end())
+      w.vals[it - w.cols.begin()] = ToDbValue(*jumlah);
     else {
-      cols.push_back("saldo_real");
-      vals.push_back(ToDbValue(*jumlah));
+      w.cols.push_back("saldo_real");
+      w.vals.push_back(ToDbValue(*jumlah));
     }
   }
-  std::string set;
-  for (size_t i = 0; i < cols.size(); ++i) set += (i ? "," : "") + db::QuoteIdent(cols[i]) + "=?";
-  const bool has_id_col = types.count("id") > 0;
+  return w;
+}
 
-  auto answer = [&](const char* mode) {
+int64_t CountOf(db::Conn& c, const std::string& sql, const std::vector<db::Value>& args) {
+  try {
+    auto rs = c.Query(sql, args);
+    return !rs.rows.empty() && rs.rows[0][0] ? std::stoll(*rs.rows[0][0]) : 0;
+  } catch (const std::exception&) {
+    return 0;  // a failed count reads as no row
+  }
+}
+
+// Writes one row on `c` (inside the caller's transaction): by id when that row exists, the one
+// row of a one-row form, else a new row; a document form is emptied before its new row.
+// Returns "update" or "insert".
+const char* ApplyRowWrite(db::Conn& c, const FormScope& s, const ColumnTypes& types, const RowWrite& w) {
+  const std::string& q = s.qualified;
+  std::string set;
+  for (size_t i = 0; i < w.cols.size(); ++i) set += (i ? "," : "") + db::QuoteIdent(w.cols[i]) + "=?";
+  const bool has_id_col = types.count("id") > 0;
+  if (w.id && has_id_col && CountOf(c, "SELECT COUNT(*) FROM " + q + " WHERE id=?", {*w.id}) > 0) {
+    std::vector<db::Value> args = w.vals;
+    args.push_back(*w.id);
+    c.Exec("UPDATE " + q + " SET " + set + " WHERE id=?", args);
+    return "update";
+  }
+  if (s.meta.Single && CountOf(c, "SELECT COUNT(*) FROM " + q, {}) > 0) {
+    c.Exec("UPDATE " + q + " SET " + set, w.vals);
+    return "update";
+  }
+  std::vector<std::string> ins = w.cols;
+  std::vector<db::Value> args = w.vals;
+  if (w.id && has_id_col) {
+    ins.push_back("id");
+    args.push_back(*w.id);
+  }
+  std::string names, marks;
+  for (size_t i = 0; i < ins.size(); ++i) {
+    names += (i ? "," : "") + db::QuoteIdent(ins[i]);
+    marks += i ? ",?" : "?";
+  }
+  // The form's one document row is replaced as a unit: a failed insert keeps the old row.
+  if (s.meta.DeleteFirst) c.Exec("DELETE FROM " + q);
+  c.Exec("INSERT INTO " + q + " (" + names + ") VALUES (" + marks + ")", args);
+  return "insert";
+}
+
+// The prefix and selector of a write: the query's, else the body's text members.
+std::string WriteParam(const Request& q, const json::Json& body, const char* key) {
+  std::string v = q.Query(key);
+  if (v.empty() && body.contains(key) && body[key].is_string()) v = body[key].get<std::string>();
+  return v;
+}
+
+constexpr size_t kMaxBulkRows = 2000;
+
+// A refused batch; `row` (from 1) is the request's row that stopped it, 0 for none.
+void BatchFailure(Response& r, const std::string& message, size_t row) {
+  json::OrderedJson o;
+  o["success"] = false;
+  o["responseCode"] = "99";
+  o["responseMessage"] = row ? "Baris " + std::to_string(row) + ": " + message : message;
+  o["error"] = o["responseMessage"];
+  if (row) o["row"] = row;
+  writeJSON(r, 200, o);
+}
+
+}  // namespace
+
+void LapbulHandler::DynamicPost(Request& q, Response& r) {
+  json::Json body = json::Json::parse(q.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) return Failure(r, "Payload JSON tidak valid");
+  std::string refusal;
+  auto s = Admit(q, target_, WriteParam(q, body, "prefixTable"), WriteParam(q, body, "db"), refusal);
+  if (!s) return Failure(r, refusal);
+  db::Pool& pool = *s->target->pool;
+  const ColumnTypes types = loadColumnTypes(pool, s->qualified);
+  auto w = BuildRowWrite(types, std::move(body));
+  if (!w) return Failure(r, "Tidak ada kolom yang valid untuk disimpan");
+  try {
+    const char* mode = "insert";
+    // The existence test and the write see the same rows.
+    pool.WithTx([&](db::Conn& c) { mode = ApplyRowWrite(c, *s, types, *w); });
     json::OrderedJson o;
     o["success"] = true;
     o["responseCode"] = "00";
     o["responseMessage"] = "Record berhasil disimpan";
     o["mode"] = mode;
     writeJSON(r, 200, o);
-  };
-  try {
-    bool exists = false;
-    if (id && has_id_col) {
-      try {
-        auto rs = pool.Query("SELECT COUNT(*) FROM " + s->qualified + " WHERE id=?", {*id});
-        exists = !rs.rows.empty() && rs.rows[0][0] && std::stoll(*rs.rows[0][0]) > 0;
-      } catch (const std::exception&) {
-      }
-    }
-    if (exists) {
-      std::vector<db::Value> args = vals;
-      args.push_back(*id);
-      pool.Exec("UPDATE " + s->qualified + " SET " + set + " WHERE id=?", args);
-      return answer("update");
-    }
-    if (s->meta.Single) {
-      int64_t n = 0;
-      try {
-        auto rs = pool.Query("SELECT COUNT(*) FROM " + s->qualified);
-        if (!rs.rows.empty() && rs.rows[0][0]) n = std::stoll(*rs.rows[0][0]);
-      } catch (const std::exception&) {
-      }
-      if (n > 0) {
-        pool.Exec("UPDATE " + s->qualified + " SET " + set, vals);
-        return answer("update");
-      }
-    }
-    std::vector<std::string> ins = cols;
-    std::vector<db::Value> args = vals;
-    if (id && has_id_col) {
-      ins.push_back("id");
-      args.push_back(*id);
-    }
-    std::string names, marks;
-    for (size_t i = 0; i < ins.size(); ++i) {
-      names += (i ? "," : "") + db::QuoteIdent(ins[i]);
-      marks += i ? ",?" : "?";
-    }
-    const std::string insert =
-        "INSERT INTO " + s->qualified + " (" + names + ") VALUES (" + marks + ")";
-    if (s->meta.DeleteFirst) {
-      // The form's one document row is replaced as a unit: a failed insert keeps the old row.
-      const std::string del = "DELETE FROM " + s->qualified;
-      pool.WithTx([&](db::Conn& c) {
-        c.Exec(del);
-        c.Exec(insert, args);
-      });
-    } else {
-      pool.Exec(insert, args);
-    }
-    answer("insert");
   } catch (const std::exception& e) {
     Failure(r, e.what());
   }
+}
+
+// Many rows of one form, each written as DynamicPost writes it, all in one transaction: a row
+// that cannot be written undoes the whole request, and the reply names that row, so an importer
+// sending batches knows exactly which rows are stored.
+void LapbulHandler::DynamicBulkPost(Request& q, Response& r) {
+  json::Json body = json::Json::parse(q.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object() || !body.contains("rows") || !body["rows"].is_array())
+    return Failure(r, "Payload JSON tidak valid");
+  const json::Json& rows = body["rows"];
+  for (const auto& row : rows)
+    if (!row.is_object()) return Failure(r, "Payload JSON tidak valid");
+  if (rows.size() > kMaxBulkRows)
+    return Failure(r, "Terlalu banyak baris dalam satu permintaan (maksimal " + std::to_string(kMaxBulkRows) + ")");
+  std::string refusal;
+  auto s = Admit(q, target_, WriteParam(q, body, "prefixTable"), WriteParam(q, body, "db"), refusal);
+  if (!s) return Failure(r, refusal);
+  db::Pool& pool = *s->target->pool;
+  const ColumnTypes types = loadColumnTypes(pool, s->qualified);
+  std::vector<RowWrite> writes;
+  writes.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    auto w = BuildRowWrite(types, rows[i]);
+    if (!w) return BatchFailure(r, "Tidak ada kolom yang valid untuk disimpan", i + 1);
+    writes.push_back(std::move(*w));
+  }
+  size_t at = 0, inserted = 0, updated = 0;
+  try {
+    pool.WithTx([&](db::Conn& c) {
+      inserted = updated = 0;
+      for (at = 0; at < writes.size(); ++at)
+        (std::string_view(ApplyRowWrite(c, *s, types, writes[at])) == "update" ? updated : inserted)++;
+    });
+  } catch (const std::exception& e) {
+    // Past the last row it was the commit that failed: no row to name.
+    return BatchFailure(r, e.what(), at < writes.size() ? at + 1 : 0);
+  }
+  json::OrderedJson o;
+  o["success"] = true;
+  o["responseCode"] = "00";
+  o["responseMessage"] = "Berhasil menyimpan " + std::to_string(writes.size()) + " baris";
+  o["saved"] = writes.size();
+  o["inserted"] = inserted;
+  o["updated"] = updated;
+  writeJSON(r, 200, o);
 }
 
 void LapbulHandler::DynamicDelete(Request& q, Response& r) {

@@ -69,6 +69,7 @@ class LapbulHandler {
   void GetFormDistinctValues(Request& q, Response& r);
   void DynamicGet(Request& q, Response& r);
   void DynamicPost(Request& q, Response& r);
+  void DynamicBulkPost(Request& q, Response& r);
   void DynamicDelete(Request& q, Response& r);
   void ExportExcel(Request& q, Response& r);
 

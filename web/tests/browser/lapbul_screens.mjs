@@ -30,7 +30,7 @@ function demoBankBin() {
   return path.join(path.dirname(path.dirname(process.env.ROVALT_BIN)), 'tools', 'demo-bank', 'demo-bank');
 }
 
-function fillLapbul(prefix) {
+export function fillLapbul(prefix) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rovalt-fill-'));
   try {
     const r = spawnSync(
@@ -53,9 +53,9 @@ const formTable = (table) => `\`${process.env.ROVALT_BROWSER_MAIN_DB}_pelaporan\
 const scalar = (sql) => mariadb(sql).trim();
 
 /** The alert's text once it shows `expected`; then closes it. */
-export async function alertSays(page, expected, assert) {
+export async function alertSays(page, expected, assert, timeout = 30_000) {
   const dialog = page.getByRole('alertdialog');
-  await dialog.getByText(expected, { exact: false }).waitFor({ timeout: 30_000 });
+  await dialog.getByText(expected, { exact: false }).waitFor({ timeout });
   assert(await dialog.isVisible(), `no alert with ${expected}`);
   await dialog.getByRole('button').first().click();
   await dialog.waitFor({ state: 'detached' });

@@ -1,7 +1,7 @@
 // One form of a report: its rows paged by the server (a savings form holds hundreds of
 // thousands), filtered there, edited one row at a time, updated in batches through the kit.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { Database, FileUp, Pencil, Plus, ShieldCheck, Trash2, Download } from 'lucide-react';
+import { Database, FileSpreadsheet, FileUp, Pencil, Plus, ShieldCheck, Trash2, Download } from 'lucide-react';
 import { DataTable, type FilterParams, type Row } from '@/components/datatable';
 import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
 import { DynamicUpdateModal } from '@/components/report/DynamicUpdateModal';
@@ -10,7 +10,10 @@ import { downloadUrl } from '@/lib/fileSave';
 import { useAlertStore } from '@/stores/alertStore';
 import { deleteRow, editableColumns, isSuccess, lapbulUrl, loadFormPage, replyMessage, saveBody, saveRow, uploadPdf, type FormColumn, type FormRow } from './lapbulApi';
 import type { LapbulForm } from './lapbulForms';
+import { FilePickButton } from './FilePickButton';
 import { FormEditDialog } from './FormEditDialog';
+import { FormCompareBar } from './FormCompareBar';
+import { SheetRefusal, importAlert, importInBatches, readFormSheet, sendFormBatch } from './formImport';
 
 export const FORM_PAGE_SIZE = 100;
 
@@ -22,9 +25,11 @@ export interface FormTabProps {
   periode: string;
   /** Bumped by the preview to read the rows again (after an import, say). */
   reloadKey?: number;
+  /** Last month's report for the comparison bar; none: nothing to compare. */
+  previousPrefix?: string;
 }
 
-export function FormTab({ form, prefixTable, periode, reloadKey = 0 }: FormTabProps) {
+export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPrefix }: FormTabProps) {
   const showAlert = useAlertStore((s) => s.showAlert);
   const [page, setPage] = useState(1);
   const [filters, setFilters] = useState<FilterParams>({});
@@ -37,7 +42,9 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0 }: FormTabPr
   const [saving, setSaving] = useState(false);
   const [batch, setBatch] = useState(false);
   const [audit, setAudit] = useState<{ formCode: string; title: string } | null>(null);
-  const pdfInput = useRef<HTMLInputElement>(null);
+  const [importing, setImporting] = useState(false);
+  // The comparison waits for the first page, so the two months' reads never delay it.
+  const [firstShown, setFirstShown] = useState(false);
   const request = useRef(0);
 
   useEffect(() => {
@@ -58,7 +65,9 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0 }: FormTabPr
         showAlert({ icon: 'error', title: `Gagal Memuat Form ${form.short}`, text: err instanceof Error ? err.message : String(err) });
       })
       .finally(() => {
-        if (mine === request.current) setLoading(false);
+        if (mine !== request.current) return;
+        setLoading(false);
+        setFirstShown(true);
       });
     return () => ctrl.abort();
   }, [form.code, form.short, prefixTable, page, filters, version, reloadKey, showAlert]);
@@ -117,6 +126,24 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0 }: FormTabPr
     }
   };
 
+  const importSheet = async (file: File) => {
+    setImporting(true);
+    try {
+      let rows;
+      try {
+        rows = await readFormSheet(file, columns, form.short);
+      } catch (err) {
+        showAlert({ icon: 'error', title: 'Import Excel Gagal', text: err instanceof SheetRefusal ? err.message : 'Gagal import data dari Excel.' });
+        return;
+      }
+      const result = await importInBatches(rows, sendFormBatch(form.code, prefixTable));
+      if (result.saved > 0) reload();
+      showAlert(importAlert(result));
+    } finally {
+      setImporting(false);
+    }
+  };
+
   const exportServer = async () => {
     const q = new URLSearchParams(filters);
     q.set('prefixTable', prefixTable);
@@ -134,28 +161,20 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0 }: FormTabPr
           Form {form.short} <span className="font-mono text-xs text-slate-400">{tableName}</span>
         </span>
         <span className="flex-1" />
+        {firstShown && <FormCompareBar form={form} prefixTable={prefixTable} previousPrefix={previousPrefix} reloadKey={reloadKey + version} />}
         {form.attachment ? (
-          <>
-            <input
-              ref={pdfInput}
-              type="file"
-              accept=".pdf,application/pdf"
-              className="hidden"
-              aria-label={`Unggah PDF Form ${form.short}`}
-              onChange={(e) => {
-                const f = e.target.files?.[0];
-                e.target.value = '';
-                if (f) void attach(f);
-              }}
-            />
-            <button type="button" className={button} onClick={() => pdfInput.current?.click()}>
-              <FileUp size={14} /> Unggah PDF
-            </button>
-          </>
+          <FilePickButton accept=".pdf,application/pdf" label={`Unggah PDF Form ${form.short}`} className={button} onFiles={([f]) => void attach(f)}>
+            <FileUp size={14} /> Unggah PDF
+          </FilePickButton>
         ) : (
-          <button type="button" className={button} onClick={() => setEditing({ row: null })} disabled={columns.length === 0}>
-            <Plus size={14} /> Tambah Data
-          </button>
+          <>
+            <button type="button" className={button} onClick={() => setEditing({ row: null })} disabled={columns.length === 0}>
+              <Plus size={14} /> Tambah Data
+            </button>
+            <FilePickButton accept=".xlsx" label={`Pilih file Excel Form ${form.short}`} className={button} disabled={columns.length === 0 || importing} onFiles={([f]) => void importSheet(f)}>
+              <FileSpreadsheet size={14} /> {importing ? 'Mengimpor...' : 'Import Excel'}
+            </FilePickButton>
+          </>
         )}
         <button type="button" className={button} onClick={() => setBatch(true)} disabled={columns.length === 0}>
           <Database size={14} /> Update Massal

@@ -1,6 +1,6 @@
 // The preview of one LAPBUL report: its identity and status, the whole-report files (out and
 // back in), and one tab per form of the report.
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { ArrowLeft, Calculator, FileArchive, FileSpreadsheet, FileUp, ShieldCheck, Upload } from 'lucide-react';
 import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
 import { DEFAULT_JENIS_LABELS, formatPeriode } from '@/components/report/ReportListCard';
@@ -10,8 +10,10 @@ import { exportTxt, exportWorkbook, importTxt, importWorkbook, isSuccess, postRe
 import { LapbulProsesHitung } from './calc/LapbulProsesHitung';
 import { UpdateDataButton } from './calc/UpdateDataButton';
 import { LAPBUL_FORMS } from './lapbulForms';
+import { FilePickButton } from './FilePickButton';
 import { FormTab } from './FormTab';
 import { ReportPanels } from './ReportPanels';
+import { previousReport } from './lapbulChecks';
 import { StatusPicker } from './StatusPicker';
 
 const button =
@@ -33,8 +35,6 @@ export function ReportPreview({ report, reports, onBack, onChanged }: ReportPrev
   const [audit, setAudit] = useState(false);
   const [hitung, setHitung] = useState(false);
   const [reloadKey, setReloadKey] = useState(0);
-  const txtInput = useRef<HTMLInputElement>(null);
-  const xlsInput = useRef<HTMLInputElement>(null);
   const prefix = report.prefix_table ?? '';
   const periode = report.periode ?? '';
   const jenis = report.jenis_pelaporan || '0';
@@ -112,37 +112,12 @@ export function ReportPreview({ report, reports, onBack, onChanged }: ReportPrev
         <button type="button" className={button} disabled={busy !== null} onClick={() => void save('Export Excel', () => exportWorkbook(report))}>
           <FileSpreadsheet size={14} /> Export Excel
         </button>
-        <input
-          ref={txtInput}
-          type="file"
-          multiple
-          accept=".txt,.zip"
-          className="hidden"
-          aria-label="Pilih file TXT atau ZIP Lapbul"
-          onChange={(e) => {
-            const files = [...(e.target.files ?? [])];
-            e.target.value = '';
-            if (files.length > 0) void importFiles(files);
-          }}
-        />
-        <button type="button" className={button} disabled={busy !== null} onClick={() => txtInput.current?.click()}>
+        <FilePickButton accept=".txt,.zip" multiple label="Pilih file TXT atau ZIP Lapbul" className={button} disabled={busy !== null} onFiles={(files) => void importFiles(files)}>
           <Upload size={14} /> Import TXT
-        </button>
-        <input
-          ref={xlsInput}
-          type="file"
-          accept=".xlsx"
-          className="hidden"
-          aria-label="Pilih file Excel Lapbul"
-          onChange={(e) => {
-            const f = e.target.files?.[0];
-            e.target.value = '';
-            if (f) void importXls(f);
-          }}
-        />
-        <button type="button" className={button} disabled={busy !== null} onClick={() => xlsInput.current?.click()}>
+        </FilePickButton>
+        <FilePickButton accept=".xlsx" label="Pilih file Excel Lapbul" className={button} disabled={busy !== null} onFiles={([f]) => void importXls(f)}>
           <FileUp size={14} /> Import Excel
-        </button>
+        </FilePickButton>
       </div>
 
       <ReportPanels report={report} reports={reports} reloadKey={reloadKey} />
@@ -161,7 +136,14 @@ export function ReportPreview({ report, reports, onBack, onChanged }: ReportPrev
           </button>
         ))}
       </div>
-      <FormTab key={`${prefix}-${form.code}`} form={form} prefixTable={prefix} periode={periode} reloadKey={reloadKey} />
+      <FormTab
+        key={`${prefix}-${form.code}`}
+        form={form}
+        prefixTable={prefix}
+        periode={periode}
+        reloadKey={reloadKey}
+        previousPrefix={previousReport(reports, report)?.prefix_table ?? undefined}
+      />
 
       {hitung && (
         <LapbulProsesHitung

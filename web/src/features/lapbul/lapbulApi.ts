@@ -247,6 +247,8 @@ export interface FormPage {
   rows: FormRow[];
   /** What drives the pager: the server's count, or more while full pages keep coming (a slow count reads 0). */
   total: number;
+  /** The server's own count (0 when it took too long). */
+  serverTotal: number;
   columns: FormColumn[];
 }
 
@@ -272,10 +274,11 @@ export function pagerTotal(serverTotal: number, page: number, limit: number, cou
 export async function loadFormPage(code: string, prefixTable: string, page: number, limit: number, filters: Record<string, string>, signal?: AbortSignal): Promise<FormPage> {
   const res = await fetch(`${lapbulUrl(encodeURIComponent(code))}?${formPageQuery(prefixTable, page, limit, filters)}`, { headers: headers(), signal });
   const body = (await res.json()) as { success?: boolean; rows?: FormRow[]; data?: FormRow[]; total?: number; columns?: FormColumn[]; responseMessage?: string; error?: string } | FormRow[];
-  if (Array.isArray(body)) return { rows: body, total: body.length, columns: [] };
+  if (Array.isArray(body)) return { rows: body, total: body.length, serverTotal: body.length, columns: [] };
   if (body.success === false) throw new Error(body.responseMessage || body.error || FAILED_REPLY);
   const rows = body.rows ?? body.data ?? [];
-  return { rows, total: pagerTotal(Number(body.total ?? 0), page, limit, rows.length), columns: body.columns ?? [] };
+  const serverTotal = Number(body.total ?? 0);
+  return { rows, total: pagerTotal(serverTotal, page, limit, rows.length), serverTotal, columns: body.columns ?? [] };
 }
 
 export const formQuery = (prefixTable: string) => `prefixTable=${encodeURIComponent(prefixTable)}`;

@@ -110,7 +110,7 @@ describe('form pages', () => {
       ['/lapbul/form9999?', json({ success: false, responseCode: '99', responseMessage: "Table 'x' doesn't exist" })],
     ]);
     const p = await loadFormPage('form0600', '202512_0', 1, 100, {});
-    expect(p).toEqual({ rows: [{ id: '1' }, { id: '2' }], total: 2, columns: [{ key: 'id', label: 'ID' }] });
+    expect(p).toEqual({ rows: [{ id: '1' }, { id: '2' }], total: 2, serverTotal: 2, columns: [{ key: 'id', label: 'ID' }] });
     expect(net.calls('/lapbul/form0600?')[0].url).toContain('prefixTable=202512_0');
     await expect(loadFormPage('form9999', 'p', 1, 100, {})).rejects.toThrow("Table 'x' doesn't exist");
   });

@@ -1,0 +1,181 @@
+// The figures of bench/lapbul_form_tab.sh (which sets the environment and the demo bank up).
+// Every figure is printed beside its target; nothing fails on a figure.
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { captchaRecorder, mariadb } from '../web/tests/browser/common.mjs';
+import { chromium, env, heapMb, quantile, sleep } from './browser_bench.mjs';
+import { freePort } from '../web/tests/browser/datakit.mjs';
+import { signIn } from '../web/tests/browser/lapbul_screens.mjs';
+
+const PREFIX = '202512_0';
+const PAGES_WANTED = 50;
+let PAGES = PAGES_WANTED;
+const MAIN = env('ROVALT_BENCH_MAIN_DB');
+const SYS = env('ROVALT_BENCH_SYS_DB');
+const WORK = env('ROVALT_BENCH_WORK');
+
+/** rovalt headless from an empty folder of its own, on the bench's databases. */
+async function startServer() {
+  const dir = fs.mkdtempSync(path.join(WORK, 'run-'));
+  const port = await freePort();
+  const db = (name) => ({ host: env('ROVALT_TEST_DB_HOST'), port: Number(env('ROVALT_TEST_DB_PORT')), name, user: env('ROVALT_TEST_DB_USER'), password: env('ROVALT_TEST_DB_PASSWORD') });
+  fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify({ server: { port, bpr_name: 'PT BPR Uji Beban' }, database_main: db(MAIN), database_sys: db(SYS), database_ckpn: db('') }));
+  const log = fs.openSync(path.join(WORK, 'rovalt.out'), 'a');
+  const proc = spawn(env('ROVALT_BIN'), [], { cwd: dir, env: { ...process.env, HOME: dir, HEADLESS: 'true' }, stdio: ['ignore', log, log] });
+  const base = `http://127.0.0.1:${port}`;
+  for (const until = Date.now() + 120_000; Date.now() < until; await sleep(200)) {
+    if (proc.exitCode !== null) break;
+    try {
+      if ((await fetch(`${base}/api/health`)).status < 500) return { base, proc };
+    } catch {
+      // not listening yet
+    }
+  }
+  throw new Error(`rovalt did not start: ${fs.readFileSync(path.join(WORK, 'rovalt.out'), 'utf8').slice(-2000)}`);
+}
+
+function fill() {
+  const r = spawnSync(
+    env('ROVALT_DEMO_BANK_BIN'),
+    ['--fill-lapbul', PREFIX, '--main-db', MAIN, '--sys-db', SYS, '--host', env('ROVALT_TEST_DB_HOST'), '--port', env('ROVALT_TEST_DB_PORT'), '--user', env('ROVALT_TEST_DB_USER'), '--password', env('ROVALT_TEST_DB_PASSWORD')],
+    { cwd: WORK, encoding: 'utf8', timeout: 3_600_000 },
+  );
+  if (r.status !== 0) throw new Error(`filling ${PREFIX} failed: ${r.stderr || r.error}`);
+}
+
+const f1100 = `\`${MAIN}_pelaporan\`.\`${PREFIX}_lbi_2018_11\``;
+
+/**
+ * Opens the report, clicks the Form 1100 tab and pages through it; each step waits until the
+ * pager names the page, the load has ended and the first row is another one.
+ */
+async function walk(page, cdp, base) {
+  await page.goto(`${base}/#/app/lapbul-bpr`);
+  await page.reload();
+  await page.getByTestId('report-list-card').first().getByRole('button', { name: 'Buka' }).click();
+  await page.getByTestId('lapbul-preview').waitFor();
+  await page.getByRole('tab', { name: '0100', exact: true }).waitFor();
+  const shown = (n, before) =>
+    page.waitForFunction(
+      ([n, before]) => {
+        const tab = document.querySelector('[data-testid="lapbul-form-1100"]');
+        const pager = tab?.querySelector('[data-testid="lapbul-form-page"]');
+        const first = tab?.querySelector('button[aria-label^="Ubah baris "]');
+        // While a page loads both pager buttons are off; at either end one of them stays on.
+        const buttons = [...(tab?.querySelectorAll('[data-testid="lapbul-form-pager"] button') ?? [])];
+        if (!pager || !first || buttons.length < 2 || buttons.every((b) => b.disabled)) return false;
+        if (!pager.textContent.startsWith(`Halaman ${n} dari`)) return false;
+        const label = first.getAttribute('aria-label');
+        return label !== before ? label : false;
+      },
+      [n, before],
+      { polling: 'raf', timeout: 300_000 },
+    );
+  const firstLabel = async () => page.$eval('[data-testid="lapbul-form-1100"] button[aria-label^="Ubah baris "]', (b) => b.getAttribute('aria-label'));
+  const t0 = performance.now();
+  await page.getByRole('tab', { name: '1100', exact: true }).click();
+  await shown(1, null);
+  const first = performance.now() - t0;
+  const heap = { 1: await heapMb(cdp) };
+  const steps = [];
+  let label = await firstLabel();
+  for (let n = 2; n <= PAGES + 1; n++) {
+    const t = performance.now();
+    await page.getByTestId('lapbul-form-1100').getByTestId('lapbul-form-pager').getByRole('button', { name: 'Berikutnya' }).click();
+    label = await (await shown(n, label)).jsonValue();
+    steps.push(performance.now() - t);
+    if (n === Math.min(26, PAGES + 1) || n === PAGES + 1) heap[n - 1] = await heapMb(cdp);
+  }
+  const dom = await page.evaluate(() => document.getElementsByTagName('*').length);
+  return { first, steps, total: steps.reduce((a, b) => a + b, 0), heap, dom };
+}
+
+async function main() {
+  process.env.ROVALT_BROWSER_MAIN_DB = MAIN;
+  process.env.ROVALT_BROWSER_SYS_DB = SYS;
+  const { base, proc } = await startServer();
+  let browser;
+  try {
+    for (let i = 0; mariadb(`SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME='${MAIN}_pelaporan'`).trim() !== '1'; i++) {
+      if (i > 600) throw new Error('the reporting database was not created');
+      await sleep(200);
+    }
+    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid?.() === 0 ? ['--no-sandbox'] : [] });
+    const context = await browser.newContext({ viewport: { width: 1366, height: 868 }, locale: 'id-ID' });
+    await context.addInitScript(captchaRecorder);
+    const page = await context.newPage();
+    page.setDefaultTimeout(120_000);
+    await signIn(page, base);
+    const created = await page.evaluate(async () => {
+      const res = await fetch('/api/lapbul/create-laporan', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ kode_laporan: 'LAPBUL', tahun: '2025', bulan: '12', jenis_pelaporan: '0', nomor_surat: null, dibuat_oleh: 'Administrator', duplikasi_data: 'tidak' }),
+      });
+      return res.json();
+    });
+    if (created.responseCode !== '00') throw new Error(`create-laporan: ${JSON.stringify(created)}`);
+    console.log('filling 202512_0...');
+    const fillStart = performance.now();
+    fill();
+    const rows = Number(mariadb(`SELECT COUNT(*) FROM ${f1100}`).trim());
+    console.log(`Form 1100 of ${PREFIX}: ${rows.toLocaleString('en-US')} rows (filled in ${((performance.now() - fillStart) / 1000).toFixed(0)} s)`);
+    if (rows < 100 * (PAGES_WANTED + 1)) {
+      // A small bank for a try of the script: as many pages as it has.
+      PAGES = Math.max(1, Math.ceil(rows / 100) - 1);
+      console.log(`note: ${PAGES} pages only (the large scale has ${PAGES_WANTED}); figures of a try, not of the benchmark`);
+    }
+
+    const cdp = await context.newCDPSession(page);
+
+    // The server run records its listing answers; the static run replays them from files.
+    const pagesDir = fs.mkdtempSync(path.join(WORK, 'pages-'));
+    const listing = /\/api\/lapbul\/form1100\?/;
+    const isPage = (u) => listing.test(u) && new URL(u).searchParams.get('limit') === '100';
+    const saving = [];
+    const record = (res) => {
+      if (!isPage(res.url())) return;
+      const n = new URL(res.url()).searchParams.get('page');
+      saving.push(res.body().then((b) => fs.writeFileSync(path.join(pagesDir, `page-${n}.json`), b)));
+    };
+    page.on('response', record);
+    const server = await walk(page, cdp, base);
+    page.off('response', record);
+    await Promise.all(saving);
+
+    await page.route(listing, (route) => {
+      const u = route.request().url();
+      if (!isPage(u)) return route.continue();
+      const file = path.join(pagesDir, `page-${new URL(u).searchParams.get('page')}.json`);
+      return route.fulfill({ status: 200, contentType: 'application/json', body: fs.readFileSync(file) });
+    });
+    const ceiling = await walk(page, cdp, base);
+
+    const ms = (v) => `${v.toFixed(1)} ms`;
+    const mb = (v) => `${v.toFixed(1)} MB`;
+    const out = [
+      ['first page', ms(server.first), ms(ceiling.first), server.first / ceiling.first, '≤ 1.5×'],
+      ['page p50', ms(quantile(server.steps, 0.5)), ms(quantile(ceiling.steps, 0.5)), quantile(server.steps, 0.5) / quantile(ceiling.steps, 0.5), '≤ 1.5×'],
+      ['page p95', ms(quantile(server.steps, 0.95)), ms(quantile(ceiling.steps, 0.95)), quantile(server.steps, 0.95) / quantile(ceiling.steps, 0.95), '≤ 1.5×'],
+      [`${PAGES} pages`, ms(server.total), ms(ceiling.total), server.total / ceiling.total, '≤ 1.5×'],
+      ['heap page 1', mb(server.heap[1]), mb(ceiling.heap[1]), null, ''],
+      [`heap page ${Math.min(25, PAGES)}`, mb(server.heap[Math.min(25, PAGES)]), mb(ceiling.heap[Math.min(25, PAGES)]), null, ''],
+      [`heap page ${PAGES}`, mb(server.heap[PAGES]), mb(ceiling.heap[PAGES]), null, `flat: server +${(server.heap[PAGES] - server.heap[1]).toFixed(1)} MB over ${PAGES} pages`],
+      ['DOM nodes', String(server.dom), String(ceiling.dom), null, ''],
+    ];
+    console.log(`\nmachine: ${os.cpus().length} cores, load ${os.loadavg().map((l) => l.toFixed(1)).join(' / ')} (1/5/15 min) — figures under shared load`);
+    console.log(`${'figure'.padEnd(16)}${'server'.padStart(14)}${'static JSON'.padStart(14)}${'ratio'.padStart(9)}  target`);
+    for (const [name, a, b, ratio, target] of out)
+      console.log(`${name.padEnd(16)}${a.padStart(14)}${b.padStart(14)}${(ratio === null ? '' : `${ratio.toFixed(2)}×`).padStart(9)}  ${target}`);
+  } finally {
+    await browser?.close().catch(() => {});
+    proc.kill('SIGTERM');
+  }
+}
+
+main().catch((err) => {
+  console.error(err?.stack ?? err);
+  process.exit(1);
+});

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# LAPBUL form tab benchmark: the real rovalt (headless, the page it embeds) over a large generated
+# demo bank, report 202512_0 created through the API and filled by the generator, Debian's
+# chromium through playwright-core at 1366×868. The Form 1100 tab (about 200,000 savings rows):
+# time from the tab click to the first page, then 50 pages through "Berikutnya" (per page p50,
+# p95 and the whole run), the JS heap after a collection at pages 1, 25 and 50. Beside it, in the
+# same run and the same page, the same 51 pages answered from static JSON files (recorded from
+# the server's own answers) — the table's ceiling without the server. Prints each figure beside
+# its target. Not part of the test command. Needs a built tree (ROVALT_BIN names
+# build/src/rovalt, the demo generator beside it) and the private MariaDB of the test command
+# (ROVALT_TEST_DB_*); ROVALT_BENCH_SCALE (default large) picks the demo bank's size, small for a
+# quick try of the script.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export ROVALT_BIN="${ROVALT_BIN:-$ROOT/build/src/rovalt}"
+BUILD="$(dirname "$(dirname "$ROVALT_BIN")")"
+GEN="${ROVALT_DEMO_BANK_BIN:-$BUILD/tools/demo-bank/demo-bank}"
+export ROVALT_DEMO_BANK_BIN="$GEN"
+[ -x "$ROVALT_BIN" ] && [ -x "$GEN" ] || { echo "build first: $ROVALT_BIN or $GEN missing" >&2; exit 1; }
+# shellcheck source=bench/demo_bank_env.sh
+source "$ROOT/bench/demo_bank_env.sh"
+echo "generating the ${ROVALT_BENCH_SCALE:-large} demo bank..."
+demo_bank_env bf "${ROVALT_BENCH_SCALE:-large}"
+export ROVALT_BENCH_WORK="$WORK" ROVALT_BROWSER_PASSWORD_FILE="$ROVALT_BENCH_PASSWORD_FILE"
+cd "$ROOT/web" && node "$ROOT/bench/lapbul_form_tab.mjs"

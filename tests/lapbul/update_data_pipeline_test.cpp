@@ -33,33 +33,7 @@ class UpdateDataPipeline : public UpdateDataMonth {
     EXPECT_TRUE(worker_->Start("updateData", "202512", "202512_0"));
     return WaitFinal();
   }
-  progress::ProgressState WaitFinal() {
-    const auto until = std::chrono::steady_clock::now() + 300s;
-    progress::ProgressState p;
-    while (std::chrono::steady_clock::now() < until) {
-      p = worker_->GetProgress("updateData");
-      if (progress::IsFinal(p.status) && !worker_->IsRunning("updateData")) return p;
-      std::this_thread::sleep_for(20ms);
-    }
-    ADD_FAILURE() << "no final state: " << p.message;
-    return p;
-  }
-  // Polls `probe` until it holds, at most a generous while.
-  template <class F>
-  bool WaitFor(F probe) {
-    const auto until = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < until) {
-      if (probe()) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  }
-  // The log lines without their "[HH:MM:SS] " stamp.
-  static std::vector<std::string> Texts(const progress::ProgressState& p) {
-    std::vector<std::string> out;
-    for (const std::string& l : p.logs) out.push_back(l.size() > 11 && l[0] == '[' ? l.substr(11) : l);
-    return out;
-  }
+  progress::ProgressState WaitFinal() { return FinalState(*worker_, "updateData"); }
   static bool Has(const progress::ProgressState& p, const std::string& part) {
     for (const std::string& l : p.logs)
       if (l.find(part) != std::string::npos) return true;

@@ -81,7 +81,7 @@ function demoBankBin() {
 }
 
 /** Report 202512_0 in the register with filled detail forms; an earlier check's fill is kept. */
-async function ensureFilledReport(base, token, assert) {
+export async function ensureFilledReport(base, token, assert) {
   const r = await api(base, token, 'POST', '/lapbul/create-laporan', { tahun: '2025', bulan: '12', jenis_pelaporan: '0' });
   const exists = typeof r.body?.responseMessage === 'string' && /sudah ada/.test(r.body.responseMessage);
   assert(r.body?.responseCode === '00' || exists, `creating the report failed: ${JSON.stringify(r.body)}`);
@@ -108,7 +108,7 @@ async function ensureFilledReport(base, token, assert) {
 }
 
 /** Opens the stand-in toolbar of the report and the window through its "Hitung" button. */
-async function openDialog(page, ctx, token) {
+export async function openDialog(page, ctx, token) {
   await page.goto(`${ctx.harness()}/index.html?api=${encodeURIComponent(`${ctx.base()}/api`)}`);
   await page.waitForFunction(() => typeof window.openLapbulHitung === 'function');
   await page.evaluate(([t, r]) => window.openLapbulHitung(t, r), [token, REPORT]);
@@ -124,7 +124,7 @@ async function choose(dialog, keys) {
   for (const k of keys) await dialog.getByTestId(`lapbul-key-${k}`).getByRole('checkbox').check();
 }
 
-async function confirmStart(page, dialog, count) {
+export async function confirmStart(page, dialog, count) {
   await dialog.getByRole('button', { name: `Mulai Perhitungan (${count} Form)` }).click();
   const ask = page.getByRole('alertdialog');
   await ask.getByText('Mulai Perhitungan?').waitFor();

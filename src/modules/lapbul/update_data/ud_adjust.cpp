@@ -33,10 +33,6 @@ struct CleanupRule {
   const char* set;
   const char* where;
 };
-constexpr const char* kNettoLoans =
-    "baki_debet_netto = COALESCE(baki_debet,0)-COALESCE(provisi_belum_diamor,0)"
-    "+COALESCE(biaya_trans_blm_diamor,0)-COALESCE(pend_bunga_ditguhkan,0)"
-    "-COALESCE(cad_kerugian_restruk,0)";
 constexpr const char* kNettoBorrowings =
     "baki_debet_netto = COALESCE(baki_debet,0)-COALESCE(diskonto_belum_diamortisasi,0)"
     "-COALESCE(biaya_trans_belum_diamort,0)";

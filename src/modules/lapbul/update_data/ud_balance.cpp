@@ -23,7 +23,8 @@ constexpr const char* kBookingText =
     "Penyesuaian Selisih Pembulatan Neraca Aset vs (Liabilitas+Ekuitas) pada Laba Rugi Pos "
     "4102990000";
 
-// The review statements after "000"'s control balances, in order. `{t}` is the form's table.
+// The review statements after "000"'s control balances, in order; Form 06's net balance
+// (kNettoLoans) follows them. `{t}` is the form's table.
 struct ReviewStatement {
   const char* suffix;
   const char* label;
@@ -56,10 +57,6 @@ constexpr ReviewStatement kReview[] = {
     {"02", "Form 02", "UPDATE {t} SET selisih = 0"},
     {"10", "Form 10", "UPDATE {t} SET selisih = 0"},
     {"14", "Form 14", "UPDATE {t} SET selisih = 0"},
-    {"06", "Form 06",
-     "UPDATE {t} SET baki_debet_netto = COALESCE(baki_debet, 0) - COALESCE(provisi_belum_diamor, "
-     "0) + COALESCE(biaya_trans_blm_diamor, 0) - COALESCE(pend_bunga_ditguhkan, 0) - "
-     "COALESCE(cad_kerugian_restruk, 0)"},
 };
 
 std::string WithTable(std::string sql, const std::string& table) {
@@ -134,6 +131,7 @@ void UpdateSelisihSaldoTemp(UdStep& s) {
            "sandi_pos) o ON o.sandi_pos = c.sandi_pos AND o.total IS NOT NULL SET c.saldo_nomin "
            "= o.total WHERE c.sandi_kantor = '000'");
   for (const ReviewStatement& r : kReview) Exec(s, r.label, WithTable(r.sql, s.Table(r.suffix)));
+  Exec(s, "Form 06", "UPDATE " + s.Table("06") + " SET " + kNettoLoans);
 }
 
 }  // namespace rovalt::lapbul::update_data

@@ -30,18 +30,6 @@ constexpr CombinedForm kForm02 = {"02", "Form 02", "jumlah, saldo_nomin, saldo_r
 // The rows of the individual offices: neither the combined office nor the template rows.
 constexpr const char* kIndividual = "sandi_kantor NOT IN ('000', '')";
 
-// The three group heads of Form 01, in roll-up order.
-struct GroupHead {
-  const char* digit;
-  const char* position;
-  const char* label;
-};
-constexpr GroupHead kGroupHeads[] = {
-    {"1", "1000000000", "JUMLAH ASET"},
-    {"2", "2000000000", "JUMLAH LIABILITAS"},
-    {"3", "3000000000", "JUMLAH EKUITAS"},
-};
-
 // Inter-office positions of Form 02 and the non-operating lines of "000" rebuilt after their
 // elimination. 5201020000 and 5202020000 belong to operating expense.
 constexpr const char* kIncome02 = "4204000000";

@@ -57,6 +57,26 @@ struct UdStep {
   bool HasColumn(std::string_view suffix, const std::string& column) const;
 };
 
+// The three group heads of Form 01 in roll-up order: the first digit of their group's
+// positions, the head's position and the text a missing head row is created with.
+struct GroupHead {
+  const char* digit;
+  const char* position;
+  const char* label;
+};
+inline constexpr GroupHead kGroupHeads[] = {
+    {"1", "1000000000", "JUMLAH ASET"},
+    {"2", "2000000000", "JUMLAH LIABILITAS"},
+    {"3", "3000000000", "JUMLAH EKUITAS"},
+};
+
+// Form 06's net loan amount as a SET clause: the clean-ups, the Form 01 roll-up and the review
+// columns all write it by this one formula.
+inline constexpr const char* kNettoLoans =
+    "baki_debet_netto = COALESCE(baki_debet,0)-COALESCE(provisi_belum_diamor,0)"
+    "+COALESCE(biaya_trans_blm_diamor,0)-COALESCE(pend_bunga_ditguhkan,0)"
+    "-COALESCE(cad_kerugian_restruk,0)";
+
 // A step's work: returns for success, throws rovalt::Error (or db::DbError) to end the run.
 using UdOperation = void (*)(UdStep&);
 

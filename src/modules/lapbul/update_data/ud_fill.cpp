@@ -61,17 +61,6 @@ constexpr AssetRule kAssets[] = {
     {"1203010000", "SUM(biaya_perolehan)",                                 "FLOOR(jenis_aset/100)=2"},
     {"1203020000", "SUM(akum_penyusutan+akum_kerugian_penurunan_nilai)", "FLOOR(jenis_aset/100)=2"},
 };
-// The group heads of Form 01.
-struct Head {
-  const char* group;
-  const char* pos;
-  const char* deskripsi;
-};
-constexpr Head kHeads[] = {
-    {"1", "1000000000", "JUMLAH ASET"},
-    {"2", "2000000000", "JUMLAH LIABILITAS"},
-    {"3", "3000000000", "JUMLAH EKUITAS"},
-};
 
 using PosAmounts = std::map<std::string, int64_t>;
 
@@ -206,28 +195,42 @@ void RekapHeadGroup123(UdStep& s) {
   for (const auto& row : rs.rows) {
     if (!row[0] || !row[1]) continue;
     auto& g = heads[*row[0]];
-    for (const Head& h : kHeads) g.try_emplace(h.group, 0);
+    for (const GroupHead& h : kGroupHeads) g.try_emplace(h.digit, 0);
     g[*row[1]] += Cents(row[2]) - Cents(row[3]);
   }
   if (heads.empty()) return;
   const std::string t = s.Table("01");
+  // Two statements whatever the number of offices: the missing heads added in office order,
+  // then every head set through one CASE.
+  std::string missing, cases, offices;
+  std::vector<db::Value> missing_args, update_args, office_args;
+  int64_t order = 0;
+  for (const auto& [k, g] : heads) {
+    offices += std::string(offices.empty() ? "" : ", ") + "?";
+    office_args.emplace_back(k);
+    for (const GroupHead& h : kGroupHeads) {
+      missing += std::string(missing.empty() ? "SELECT ? AS k, ? AS p, ? AS d, ? AS n"
+                                             : " UNION ALL SELECT ?, ?, ?, ?");
+      missing_args.insert(missing_args.end(),
+                          {db::Value(k), db::V(h.position), db::V(h.label), db::Value(++order)});
+      cases += " WHEN sandi_kantor = ? AND sandi_pos = ? THEN ?";
+      update_args.insert(update_args.end(),
+                         {db::Value(k), db::V(h.position), CentsValue(g.at(h.digit))});
+    }
+  }
+  update_args.insert(update_args.end(), office_args.begin(), office_args.end());
   InTransaction(s, [&](AuditEntries&) {
-    for (const auto& [k, _] : heads)
-      for (const Head& h : kHeads)
-        Exec(s, "lbi_2018_01",
-             "INSERT INTO " + t +
-                 " (flag_detail, sandi_kantor, sandi_pos, deskripsi, jumlah, saldo_nomin, "
-                 "saldo_real) SELECT 'D01', ?, ?, ?, 0, 0, 0 FROM DUAL WHERE NOT EXISTS "
-                 "(SELECT 1 FROM " + t + " WHERE sandi_kantor = ? AND sandi_pos = ?)",
-             {db::Value(k), db::V(h.pos), db::V(h.deskripsi), db::Value(k), db::V(h.pos)});
-    const std::string update =
-        "UPDATE " + t +
-        " SET jumlah = CASE sandi_pos WHEN '1000000000' THEN ? WHEN '2000000000' THEN ? "
-        "WHEN '3000000000' THEN ? ELSE jumlah END WHERE sandi_kantor = ? "
-        "AND sandi_pos IN ('1000000000','2000000000','3000000000')";
-    for (const auto& [k, g] : heads)
-      s.conn.Exec(update,
-                  {CentsValue(g.at("1")), CentsValue(g.at("2")), CentsValue(g.at("3")), db::Value(k)});
+    Exec(s, "lbi_2018_01",
+         "INSERT INTO " + t +
+             " (flag_detail, sandi_kantor, sandi_pos, deskripsi, jumlah, saldo_nomin, saldo_real) "
+             "SELECT 'D01', v.k, v.p, v.d, 0, 0, 0 FROM (" + missing + ") v WHERE NOT EXISTS "
+             "(SELECT 1 FROM " + t + " x WHERE x.sandi_kantor = v.k AND x.sandi_pos = v.p) "
+             "ORDER BY v.n",
+         missing_args);
+    s.conn.Exec("UPDATE " + t + " SET jumlah = CASE" + cases +
+                    " ELSE jumlah END WHERE sandi_pos IN ('1000000000','2000000000','3000000000') "
+                    "AND sandi_kantor IN (" + offices + ")",
+                update_args);
   });
 }
 

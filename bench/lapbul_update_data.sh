@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# LAPBUL update-data benchmark on generated demo banks (generation 2, 13 months; one bank per
+# scale, made once into rovalt_bench_lapbul_ud_<scale> unless it exists, ROVALT_BENCH_FRESH=1 to
+# make them anew; scales "medium large" by default, ROVALT_BENCH_SCALES to change). Per scale,
+# report 202512_0 is created through the register, its detail forms filled by
+# `demo-bank --fill-lapbul` (at large about 40k rows of Form 06 and of 06_1, 200k of 11, 8k of
+# 12) and its ledger forms 01, 02 and 011 computed; then:
+# - the reference: one grouped scan per detail form, summing per office every column the
+#   pipeline sums, the median of 3 after one warm-up;
+# - the pipeline twice, each in a process of its own: on the forms as filled, then with 1 % of
+#   the rows of Forms 06, 06_1, 11 and 12 changed so that the plugs run: wall time, time per
+#   step, peak memory growth, correction entries written.
+# Targets: each run at most 10x the reference; per-row time of each step at the largest scale
+# at most 2x that at the smallest (nothing grows faster than the rows; steps under 0.05 s at the
+# largest scale are too short to judge); memory growth at most 64 MiB.
+# Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${ROVALT_BUILD:-$ROOT/build}"
+BIN="$BUILD/bench/bench_lapbul_update_data"
+GEN="$BUILD/tools/demo-bank/demo-bank"
+[ -x "$BIN" ] && [ -x "$GEN" ] || { echo "build first: $BIN or $GEN missing" >&2; exit 1; }
+: "${ROVALT_TEST_DB_HOST:?set ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD as scripts/test.sh does}"
+: "${ROVALT_TEST_DB_PORT:?}" "${ROVALT_TEST_DB_USER:?}" "${ROVALT_TEST_DB_PASSWORD:?}"
+export ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_DB_PASSWORD
+CLIENT="$(command -v mariadb || command -v mysql)"
+MYSQL=("$CLIENT" -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TEST_DB_USER"
+       "-p$ROVALT_TEST_DB_PASSWORD")
+ACCOUNT=(--host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" --user "$ROVALT_TEST_DB_USER"
+         --password "$ROVALT_TEST_DB_PASSWORD")
+SCALES="${ROVALT_BENCH_SCALES:-medium large}"
+
+# The generator keeps its users' passwords in its working folder: a throw-away one.
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+fig() { sed -n "s/^$1=//p" "$2"; }
+
+status=0
+for scale in $SCALES; do
+  DB="rovalt_bench_lapbul_ud_$scale"
+  export ROVALT_BENCH_DB="$DB"
+  echo "== skala $scale ($DB)"
+  if [ "${ROVALT_BENCH_FRESH:-0}" = 1 ] || ! "${MYSQL[@]}" -e "USE \`$DB\`" 2>/dev/null; then
+    (cd "$WORK" && "$GEN" --scale "$scale" --months 13 --generation 2 --rebuild "${ACCOUNT[@]}" \
+      --main-db "$DB" --sys-db "${DB}_sys" | tail -1)
+  fi
+  "$BIN" setup
+  (cd "$WORK" && "$GEN" --fill-lapbul 202512_0 "${ACCOUNT[@]}" --main-db "$DB" \
+    --sys-db "${DB}_sys" | tail -1)
+  "$BIN" ledger
+  "$BIN" reference | tee "$WORK/ref-$scale.txt" | grep -Ev '^[a-z_0-9]+='
+  "$BIN" run terisi | tee "$WORK/filled-$scale.txt" | grep -Ev '^[a-z_0-9]+=' || status=1
+  "$BIN" disturb | grep -Ev '^[a-z_0-9]+='
+  "$BIN" run diganggu | tee "$WORK/disturbed-$scale.txt" | grep -Ev '^[a-z_0-9]+=' || status=1
+  awk -v ref="$(fig reference_s "$WORK/ref-$scale.txt")" \
+      -v f="$(fig total_s "$WORK/filled-$scale.txt")" -v d="$(fig total_s "$WORK/disturbed-$scale.txt")" \
+      -v gf="$(fig growth_kib "$WORK/filled-$scale.txt")" -v gd="$(fig growth_kib "$WORK/disturbed-$scale.txt")" \
+      -v ef="$(fig entries "$WORK/filled-$scale.txt")" -v ed="$(fig entries "$WORK/disturbed-$scale.txt")" 'BEGIN {
+    ok = "tercapai"; no = "TIDAK"; r = ref > 0 ? ref : 0.001
+    printf "acuan %.3f s; terisi %.3f s = %.1fx (%d entri koreksi); diganggu %.3f s = %.1fx (%d entri) (target <= 10x: %s)\n",
+           ref, f, f / r, ef, d, d / r, ed, (f <= 10 * r && d <= 10 * r ? ok : no)
+    printf "pertumbuhan memori puncak: terisi %.1f MiB, diganggu %.1f MiB (target <= 64 MiB: %s)\n",
+           gf / 1024, gd / 1024, (gf <= 65536 && gd <= 65536 ? ok : no)
+  }'
+done
+
+# Per-row time of every step, smallest scale against largest, for both runs.
+set -- $SCALES
+small="$1"; large="${!#}"
+if [ "$small" != "$large" ]; then
+  for run in filled disturbed; do
+    echo "== waktu per baris per langkah ($run): $large / $small"
+    paste <(grep '^step_' "$WORK/$run-$small.txt") <(grep '^step_' "$WORK/$run-$large.txt") |
+      awk -F'[=\t]' -v rs="$(fig rows "$WORK/$run-$small.txt")" -v rl="$(fig rows "$WORK/$run-$large.txt")" '
+      { s = $2; l = $4; step = substr($1, 6)
+        if (l < 0.05) { printf "  langkah %2d: %.3f s / %.3f s (terlalu singkat)\n", step, l, s; next }
+        ratio = (l / rl) / ((s > 0 ? s : 0.0001) / rs)
+        worst = ratio > worst ? ratio : worst
+        printf "  langkah %2d: %.3f s / %.3f s, per baris %.2fx\n", step, l, s, ratio }
+      END { printf "terburuk %.2fx (target <= 2x: %s)\n", worst, (worst <= 2 ? "tercapai" : "TIDAK") }'
+  done
+fi
+exit "$status"

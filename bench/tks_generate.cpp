@@ -3,6 +3,8 @@
 // fresh folder and zipping them with libzip directly, 100 runs each; then the clean-up rule:
 // a planted run folder older than 24 hours is gone and every other run folder is younger.
 // Prints the median run of each and their ratio.
+// `bench_tks_generate direct <reply.json>`: only the direct reference, 100 runs, over the files of
+// a saved POST /generate-txt reply (what bench/tks_generate.sh measures the route against).
 #include <zip.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "bench_env.h"
+#include "pkg/response/json.h"
 #include "modules/tks/tks_catalogue.h"
 #include "modules/tks/tks_vozav.h"
 
@@ -74,9 +77,37 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Median of 100 direct runs over `files`, each into a fresh folder under `tmp`.
+double DirectMedian(const fs::path& tmp, const std::vector<GeneratedFileItem>& files) {
+  std::vector<double> direct;
+  for (int i = 0; i < 100; ++i) {
+    const fs::path dir = tmp / ("direct_" + std::to_string(i));
+    const auto t0 = bench::Clock::now();
+    Direct(dir, files);
+    direct.push_back(std::chrono::duration<double, std::milli>(bench::Clock::now() - t0).count());
+    fs::remove_all(dir);
+  }
+  return Median(direct);
+}
+
+int DirectOverReply(const char* reply_path) {
+  std::ifstream in(reply_path, std::ios::binary);
+  const json::Json reply = json::Json::parse(std::string((std::istreambuf_iterator<char>(in)), {}));
+  std::vector<GeneratedFileItem> files;
+  for (const auto& f : reply.at("data").at("files")) {
+    GeneratedFileItem it;
+    it.filename = f.at("filename").get<std::string>();
+    it.preview = f.at("preview").get<std::string>();
+    files.push_back(std::move(it));
+  }
+  std::printf("DIRECT_MS %.3f (%zu files)\n", DirectMedian(fs::temp_directory_path(), files), files.size());
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "direct") return DirectOverReply(argv[2]);
   const fs::path tmp = fs::temp_directory_path();
   const fs::path old = tmp / "tks_vozav_1";
   fs::create_directories(old);
@@ -88,7 +119,7 @@ int main() {
   paper.rasio_kpmm = 14.2, paper.peringkat_kpmm = 1, paper.rasio_modal_inti = 10.5, paper.peringkat_modal_inti = 1;
 
   const int kRuns = 100;
-  std::vector<double> gen, direct;
+  std::vector<double> gen;
   std::vector<GeneratedFileItem> files;
   for (int i = 0; i < kRuns; ++i) {
     const auto t0 = bench::Clock::now();
@@ -96,18 +127,12 @@ int main() {
     gen.push_back(std::chrono::duration<double, std::milli>(bench::Clock::now() - t0).count());
     if (i == 0) files = r.files;
   }
-  for (int i = 0; i < kRuns; ++i) {
-    const fs::path dir = tmp / ("direct_" + std::to_string(i));
-    const auto t0 = bench::Clock::now();
-    Direct(dir, files);
-    direct.push_back(std::chrono::duration<double, std::milli>(bench::Clock::now() - t0).count());
-    fs::remove_all(dir);
-  }
+  const double direct = DirectMedian(tmp, files);
   size_t bytes = 0;
   for (const auto& f : files) bytes += f.preview.size();
   std::printf("files %zu, %zu bytes\n", files.size(), bytes);
   std::printf("GenerateVozavTxtFiles median %.2f ms, direct write + libzip median %.2f ms, ratio %.2f (target <= 1.5)\n",
-              Median(gen), Median(direct), Median(gen) / Median(direct));
+              Median(gen), direct, Median(gen) / direct);
 
   int runs = 0, too_old = 0;
   for (const auto& e : fs::directory_iterator(tmp)) {

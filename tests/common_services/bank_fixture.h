@@ -235,6 +235,8 @@ class Bank {
 
   const std::string& main() const { return main_; }
   const std::string& sys() const { return sys_; }
+  // The whole router of StartRouter, for replies that are not JSON (a served file).
+  const http::Handler& router() const { return router_; }
   Manager& cfg() { return *cfg_; }
   db::DBPool& pools() { return pools_; }
 

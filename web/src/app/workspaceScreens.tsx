@@ -22,6 +22,7 @@ import { SlikReportPage } from '@/features/slik/report/SlikReportPage';
 import { AboutRovalt } from '@/features/shell/AboutRovalt';
 import { ComingSoon } from '@/features/shell/ComingSoon';
 import { TksPage } from '@/features/tks/TksPage';
+import { TksRasioStandalonePage } from '@/features/tks/TksRasioStandalonePage';
 import { getRouteConfig } from '@/lib/workspaceRoutes';
 
 // The component behind each screen name of the workspace table. A screen still to be built
@@ -52,7 +53,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   FormEntryBuku:              ComingSoon,
   OboxSetup:                  ComingSoon,
   TksPage:                    TksPage,
-  TksRasioStandalonePage:     ComingSoon,
+  TksRasioStandalonePage:     TksRasioStandalonePage,
   InsidentalProsesLaporan:    ComingSoon,
   SaftProsesLaporan:          ComingSoon,
   PkapProsesLaporan:          ComingSoon,

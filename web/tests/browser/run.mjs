@@ -20,7 +20,9 @@ import { registerConsoleTests } from './console.mjs';
 import { registerDashboardTests } from './dashboard.mjs';
 import { registerDatakitTests } from './datakit.mjs';
 import { registerLapbulHitungTests } from './lapbul_hitung.mjs';
+import { registerLapbulHitungAllTests } from './lapbul_hitung_all.mjs';
 import { registerLapbulMappingTests } from './lapbul_mapping.mjs';
+import { registerLapbulReviewTests } from './lapbul_review.mjs';
 import { registerLapbulScreenTests } from './lapbul_screens.mjs';
 import { registerMaintenanceTests } from './maintenance.mjs';
 import { registerSchedulerTests } from './scheduler.mjs';
@@ -29,7 +31,10 @@ import { registerSlikHitungTests } from './slik_hitung.mjs';
 import { registerSlikHistoryTests } from './slik_history.mjs';
 import { registerSlikScreensTests } from './slik_screens.mjs';
 import { registerSlikSetupTests } from './slik_setup.mjs';
+import { registerTksGenerateTests } from './tks_generate.mjs';
+import { registerTksRiskTests } from './tks_risk.mjs';
 import { registerTksScreenTests } from './tks_screens.mjs';
+import { registerTksWorkpaperTests } from './tks_workpaper.mjs';
 import { registerUpdaterTests } from './updater.mjs';
 import { captchaRecorder } from './common.mjs';
 
@@ -238,8 +243,14 @@ registerSlikHistoryTests(test, { page: () => page, base: () => server.base, asse
 
 registerLapbulScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerLapbulHitungTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
+registerLapbulHitungAllTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 registerLapbulMappingTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerTksScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerTksRiskTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerTksGenerateTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerTksWorkpaperTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+// After the TKS checks: the review adds a duplicate December report and fills November.
+registerLapbulReviewTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

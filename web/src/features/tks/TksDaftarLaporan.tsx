@@ -10,7 +10,19 @@ import { NoticeBanner, messageOf, useNotice } from './TksNotice';
 const FIELD = 'rounded-md border border-slate-300 bg-white px-3 py-2 text-sm dark:border-slate-600 dark:bg-slate-800';
 const BUTTON = 'inline-flex items-center gap-2 rounded-md px-4 py-2 text-sm font-semibold disabled:opacity-60';
 
-export function TksDaftarLaporan({ onSelectLaporan }: { onSelectLaporan: (periode: string) => void }) {
+/** What the creation dialog chooses beyond the period: the kind of report and its letter. */
+export interface LaporanDraft {
+  jenisLaporan: string;
+  noSurat: string;
+}
+
+const JENIS_PELAPORAN = [
+  ['0', '0 - Pelaporan Rutin'],
+  ['1', '1 - Koreksi atas Inisiatif BPR'],
+  ['2', '2 - Koreksi atas Permintaan Pengawas OJK'],
+] as const;
+
+export function TksDaftarLaporan({ onSelectLaporan }: { onSelectLaporan: (periode: string, draft?: LaporanDraft) => void }) {
   const [list, setList] = useState<TksLaporanHeader[]>([]);
   const [loading, setLoading] = useState(true);
   const [search, setSearch] = useState('');
@@ -108,9 +120,9 @@ export function TksDaftarLaporan({ onSelectLaporan }: { onSelectLaporan: (period
       {creating && (
         <CreateDialog
           onClose={() => setCreating(false)}
-          onStart={(periode) => {
+          onStart={(periode, draft) => {
             setCreating(false);
-            onSelectLaporan(periode);
+            onSelectLaporan(periode, draft);
           }}
         />
       )}
@@ -181,10 +193,12 @@ function LaporanCard({ r, onOpen, onDelete }: { r: TksLaporanHeader; onOpen: () 
   );
 }
 
-function CreateDialog({ onClose, onStart }: { onClose: () => void; onStart: (periode: string) => void }) {
+function CreateDialog({ onClose, onStart }: { onClose: () => void; onStart: (periode: string, draft: LaporanDraft) => void }) {
   const years = creationYears();
   const [tahun, setTahun] = useState(String(years[1]));
   const [code, setCode] = useState<string>(SEMESTERS[0].code);
+  const [jenisLaporan, setJenisLaporan] = useState('0');
+  const [noSurat, setNoSurat] = useState('');
   return (
     <Modal
       title="Proses Laporan TKS Baru"
@@ -196,7 +210,7 @@ function CreateDialog({ onClose, onStart }: { onClose: () => void; onStart: (per
           <button type="button" className={`${BUTTON} border border-slate-300`} onClick={onClose}>
             Batal
           </button>
-          <button type="button" className={`${BUTTON} bg-indigo-600 text-white`} onClick={() => onStart(`${tahun}${code}`)}>
+          <button type="button" className={`${BUTTON} bg-indigo-600 text-white`} onClick={() => onStart(`${tahun}${code}`, { jenisLaporan, noSurat: jenisLaporan === '0' ? '' : noSurat })}>
             Mulai Proses Laporan
           </button>
         </div>
@@ -230,6 +244,22 @@ function CreateDialog({ onClose, onStart }: { onClose: () => void; onStart: (per
             ))}
           </div>
         </fieldset>
+        <label className="block text-sm font-medium">
+          Jenis Pelaporan
+          <select className={`${FIELD} mt-1 w-full`} aria-label="Jenis Pelaporan" value={jenisLaporan} onChange={(e) => setJenisLaporan(e.target.value)}>
+            {JENIS_PELAPORAN.map(([v, label]) => (
+              <option key={v} value={v}>
+                {label}
+              </option>
+            ))}
+          </select>
+        </label>
+        {jenisLaporan !== '0' && (
+          <label className="block text-sm font-medium">
+            Nomor Surat Pengantar Koreksi
+            <input className={`${FIELD} mt-1 w-full`} aria-label="Nomor Surat Pengantar Koreksi" placeholder="Contoh: 001/DIR/BPR/2024" value={noSurat} onChange={(e) => setNoSurat(e.target.value)} />
+          </label>
+        )}
         <div className="rounded-lg bg-sky-50 p-3 text-xs text-sky-900">
           <p className="font-semibold">Integrasi Otomatis Modul Lapbul:</p>
           <p>Profil bank, saldo aset dan modal inti, serta sepuluh rasio keuangan diidentifikasi otomatis dari database pelaporan.</p>

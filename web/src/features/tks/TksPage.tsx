@@ -3,14 +3,19 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ArrowLeft, Save } from 'lucide-react';
 import { useLocation, useSearchParams } from 'react-router';
+import { useAuthStore } from '@/stores/authStore';
 import { useParameterStore } from '@/stores/parameterStore';
 import { fetchRasioFormulaList, fetchTksLaporanByPeriode, fetchTksMeta, saveTksLaporan, simulateCalculateTks, tarikDataLapbul } from './tksApi';
 import { adjustLoaded, buildDefaultFullData, DEFAULT_PERIODE, effectiveBank, isTksTab, type TksTab } from './tksLogic';
 import type { TksFullData } from './tksTypes';
-import { TksDaftarLaporan } from './TksDaftarLaporan';
+import { TksDaftarLaporan, type LaporanDraft } from './TksDaftarLaporan';
 import { TksGcgAssessment } from './TksGcgAssessment';
 import { TksGcgTransparansi } from './TksGcgTransparansi';
+import { TksGenerateTxt } from './TksGenerateTxt';
 import { TksHeaderCard } from './TksHeaderCard';
+import { TksRasioModal, type RasioFormulaItem } from './TksRasioModal';
+import { TksRasioWorkpaperView } from './TksRasioWorkpaperView';
+import { TksRiskProfile } from './TksRiskProfile';
 import { NoticeBanner, messageOf, useNotice } from './TksNotice';
 
 const TAB_LABELS: ReadonlyArray<[TksTab, string]> = [
@@ -27,7 +32,8 @@ export function TksPage() {
   const [params, setParams] = useSearchParams();
   const { pathname } = useLocation();
   const parameters = useParameterStore((s) => s.parameters);
-  const bank = useMemo(() => effectiveBank((k) => parameters[k]), [parameters]);
+  const officeName = useAuthStore((s) => s.user?.nama_kantor);
+  const bank = useMemo(() => effectiveBank((k) => parameters[k], officeName), [parameters, officeName]);
   const queryPeriode = params.get('periode');
   const [viewMode, setViewMode] = useState<'list' | 'detail'>(queryPeriode ? 'detail' : 'list');
   const [activeTab, setActiveTab] = useState<TksTab>(() => {
@@ -37,45 +43,72 @@ export function TksPage() {
   const [periode, setPeriode] = useState(queryPeriode || DEFAULT_PERIODE);
   const [fullData, setFullData] = useState<TksFullData>(() => buildDefaultFullData(queryPeriode || DEFAULT_PERIODE, bank));
   const [metaFactors, setMetaFactors] = useState<Array<Record<string, unknown>>>([]);
-  const [, setMetaPillars] = useState<Array<Record<string, unknown>>>([]);
-  const [, setRasioFormulas] = useState<unknown[]>([]);
-  const [loading, setLoading] = useState(false);
+  const [metaPillars, setMetaPillars] = useState<Array<Record<string, unknown>>>([]);
+  const [rasioFormulas, setRasioFormulas] = useState<RasioFormulaItem[]>([]);
+  const [rasioOpen, setRasioOpen] = useState(false);
+  // The period whose load has ended (null: none yet), so the view reads as loading from its
+  // first frame rather than from the effect that starts the load.
+  const [loadedFor, setLoadedFor] = useState<string | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const loading = viewMode === 'detail' && loadedFor !== periode;
   const [saving, setSaving] = useState(false);
   const [calculating, setCalculating] = useState(false);
   const [pulling, setPulling] = useState(false);
   const { notice, notify } = useNotice();
   const bankRef = useRef(bank);
   bankRef.current = bank;
+  const periodeRef = useRef(periode);
+  periodeRef.current = periode;
+  // What the creation dialog chose beyond the period, for a report not stored yet.
+  const draftRef = useRef<(LaporanDraft & { periode: string }) | null>(null);
+
+  // Another period never shows the report held before: its blank sheet stands until its load ends.
+  const showPeriode = useCallback((p: string) => {
+    if (p !== periodeRef.current) {
+      setFullData(buildDefaultFullData(p, bankRef.current));
+      setLoadError(null);
+      setRasioOpen(false);
+    }
+    setPeriode(p);
+    setViewMode('detail');
+  }, []);
 
   // The address is followed only while it is this page's: another tab of the workspace has its own.
   useEffect(() => {
     if (!pathname.startsWith(PAGE_PATH) || pathname.startsWith(`${PAGE_PATH}/`)) return;
     const p = params.get('periode');
     const t = params.get('tab');
-    if (p) {
-      setPeriode(p);
-      setViewMode('detail');
-    } else {
+    if (p) showPeriode(p);
+    else {
       setViewMode('list');
+      setLoadedFor(null);
     }
     if (isTksTab(t)) setActiveTab(t);
-  }, [params, pathname]);
+  }, [params, pathname, showPeriode]);
 
   useEffect(() => {
     if (viewMode !== 'detail') return;
     let live = true;
-    setLoading(true);
     void Promise.allSettled([fetchTksMeta(), fetchRasioFormulaList(), fetchTksLaporanByPeriode(periode)]).then(([meta, formulas, report]) => {
       if (!live) return;
       if (meta.status === 'fulfilled') {
         setMetaFactors(Array.isArray(meta.value?.gcgFactors) ? meta.value.gcgFactors : []);
         setMetaPillars(Array.isArray(meta.value?.riskPillars) ? meta.value.riskPillars : []);
       } else console.warn('TKS meta:', meta.reason);
-      if (formulas.status === 'fulfilled') setRasioFormulas(formulas.value);
+      if (formulas.status === 'fulfilled') setRasioFormulas(formulas.value as RasioFormulaItem[]);
       else console.warn('TKS formula:', formulas.reason);
-      if (report.status === 'fulfilled' && report.value) setFullData(adjustLoaded(report.value, bankRef.current));
-      else if (report.status === 'rejected') console.warn('TKS laporan:', report.reason);
-      setLoading(false);
+      const draft = draftRef.current?.periode === periode ? draftRef.current : null;
+      draftRef.current = null;
+      if (report.status === 'fulfilled' && report.value) {
+        setFullData(withDraft(adjustLoaded(report.value, bankRef.current), draft));
+        setLoadError(null);
+      } else {
+        // A failed load must not leave an older copy that a save would write over the stored one.
+        if (report.status === 'rejected') console.warn('TKS laporan:', report.reason);
+        setFullData(withDraft(buildDefaultFullData(periode, bankRef.current), draft));
+        setLoadError(report.status === 'rejected' ? messageOf(report.reason, 'Gagal memuat data laporan periode') : 'Gagal memuat data laporan periode');
+      }
+      setLoadedFor(periode);
     });
     return () => {
       live = false;
@@ -83,12 +116,12 @@ export function TksPage() {
   }, [viewMode, periode]);
 
   const openLaporan = useCallback(
-    (p: string) => {
-      setPeriode(p);
-      setViewMode('detail');
+    (p: string, draft?: LaporanDraft) => {
+      draftRef.current = draft ? { ...draft, periode: p } : null;
+      showPeriode(p);
       setParams({ periode: p, tab: activeTab });
     },
-    [activeTab, setParams],
+    [activeTab, setParams, showPeriode],
   );
 
   const changeTab = (t: TksTab) => {
@@ -98,6 +131,7 @@ export function TksPage() {
 
   const backToList = () => {
     setViewMode('list');
+    setLoadedFor(null);
     setParams({});
   };
 
@@ -176,7 +210,13 @@ export function TksPage() {
         isCalculating={calculating}
         onTarikLapbul={() => void pull()}
         isSyncingLapbul={pulling}
+        onOpenRasioModal={() => setRasioOpen(true)}
       />
+      {loadError && !loading && (
+        <p role="alert" data-testid="tks-load-error" className="rounded-md border border-amber-300 bg-amber-50 px-3 py-2 text-sm text-amber-900">
+          {`Data laporan periode ${periode} gagal dimuat: ${loadError}. Yang tampil adalah lembar penilaian baru, belum berisi data tersimpan.`}
+        </p>
+      )}
       <div className="flex flex-wrap gap-1 border-b border-slate-200" role="tablist">
         {TAB_LABELS.map(([key, label]) => (
           <button key={key} type="button" role="tab" aria-selected={activeTab === key} className={`px-3 py-2 text-sm ${activeTab === key ? 'border-b-2 border-indigo-600 font-semibold text-indigo-700' : 'text-slate-600'}`} onClick={() => changeTab(key)}>
@@ -192,6 +232,21 @@ export function TksPage() {
           analisisUmum={h.analisisUmumGcg ?? ''}
           onChangeAnalisisUmum={(v) => setFullData((d) => ({ ...d, header: { ...d.header, analisisUmumGcg: v } }))}
         />
+      ) : activeTab === 'generate' ? (
+        <TksGenerateTxt periode={h.periode} />
+      ) : activeTab === 'risk' ? (
+        <TksRiskProfile
+          pillars={fullData.riskPillars ?? []}
+          metaPillars={metaPillars}
+          onChangePillars={(riskPillars) => setFullData((d) => ({ ...d, riskPillars }))}
+          analisisUmumRisiko={h.analisisUmumRisiko ?? ''}
+          onChangeAnalisisUmum={(v) => setFullData((d) => ({ ...d, header: { ...d.header, analisisUmumRisiko: v } }))}
+          peringkatKompositRisiko={h.peringkatKompositRisiko || 2}
+          predikatRisiko={h.predikatRisiko || 'Low to Moderate'}
+          periode={h.periode}
+        />
+      ) : activeTab === 'kertas_kerja' ? (
+        <TksRasioWorkpaperView periode={h.periode || periode} />
       ) : activeTab === 'transparansi' ? (
         <TksGcgTransparansi transparansi={fullData.transparansi ?? {}} onChangeTransparansi={(transparansi) => setFullData((d) => ({ ...d, transparansi }))} periode={h.periode} />
       ) : (
@@ -199,6 +254,13 @@ export function TksPage() {
           {TAB_LABELS.find(([k]) => k === activeTab)?.[1]}
         </div>
       )}
+      <TksRasioModal key={periode} isOpen={rasioOpen} onClose={() => setRasioOpen(false)} items={rasioFormulas} />
     </div>
   );
+}
+
+/** The kind and letter number chosen when the report was started, for a report not stored yet. */
+function withDraft(data: TksFullData, draft: LaporanDraft | null): TksFullData {
+  if (!draft || data.header.id) return data;
+  return { ...data, header: { ...data.header, jenisLaporan: draft.jenisLaporan, noSurat: draft.noSurat } };
 }

@@ -4,7 +4,8 @@
 import { API_CONFIG } from '@/lib/baseUrl';
 import { SESSION_ENDED } from '@/lib/api';
 import { currentToken, sessionExpired } from '@/lib/session';
-import type { TksFullData, TksLaporanHeader, TksMeta } from './tksTypes';
+import type { RasioWorkpaper, TksMappingPos } from './rasioLogic';
+import type { GenerateVozavTxtResponse, TksFullData, TksLaporanHeader, TksMeta } from './tksTypes';
 
 interface Reply<T> {
   success?: boolean;
@@ -63,4 +64,51 @@ export async function tarikDataLapbul(periode: string): Promise<{ message: strin
 export async function fetchRasioFormulaList(): Promise<unknown[]> {
   const data = (await call<unknown[] | null>('GET', '/api/tks/rasio-formula', 'Gagal memuat formula rasio keuangan')).data;
   return Array.isArray(data) ? data : [];
+}
+
+export async function generateVozavTxt(periode: string, targetModule: string): Promise<GenerateVozavTxtResponse> {
+  const reply = await call<GenerateVozavTxtResponse>('POST', '/api/tks/generate-txt', 'Gagal membuat berkas TXT VOZAV', { periode, targetModule });
+  return reply.data as GenerateVozavTxtResponse;
+}
+
+/** The archive's address; the screen builds it itself rather than trusting the reply's `downloadUrl`. */
+export function getDownloadZipUrl(zipFilename: string): string {
+  return `${base()}/api/tks/download-zip?file=${encodeURIComponent(zipFilename)}`;
+}
+
+// The ratio work paper: the first five answer the server's paper.
+type Paper = RasioWorkpaper;
+type MappingRow = TksMappingPos;
+
+export async function fetchRasioWorkpaper(periode: string): Promise<Paper> {
+  return (await call<Paper>('GET', `/api/tks/rasio-workpaper?periode=${encodeURIComponent(periode)}`, 'Gagal memuat kertas kerja rasio')).data as Paper;
+}
+
+export async function saveRasioWorkpaper(w: Paper): Promise<Paper> {
+  return (await call<Paper>('POST', '/api/tks/rasio-workpaper/save', 'Gagal menyimpan kertas kerja rasio', w)).data as Paper;
+}
+
+export async function calculateRasioWorkpaper(w: Paper): Promise<Paper> {
+  return (await call<Paper>('POST', '/api/tks/rasio-workpaper/calculate', 'Gagal menghitung kertas kerja rasio', w)).data as Paper;
+}
+
+export async function syncRasioWorkpaperFromCore(periode: string): Promise<Paper> {
+  return (await call<Paper>('POST', '/api/tks/rasio-workpaper/sync-core', 'Gagal sinkronisasi dari data Core/RE', { periode })).data as Paper;
+}
+
+export async function syncRasioWorkpaperFromLapbul(periode: string): Promise<Paper> {
+  return (await call<Paper>('POST', '/api/tks/rasio-workpaper/sync-lapbul', 'Gagal sinkronisasi dari data Lapbul', { periode })).data as Paper;
+}
+
+export async function syncRasioWorkpaperToLapbul(periode: string, workpaper: Paper): Promise<{ success?: boolean; message?: string; data?: unknown }> {
+  return call('POST', '/api/tks/rasio-workpaper/sync-to-lapbul', 'Gagal menyambungkan rasio ke Pelaporan Lapbul Form 0008', { periode, workpaper });
+}
+
+export async function getTksMappingPos(): Promise<MappingRow[]> {
+  const data = (await call<MappingRow[] | null>('GET', '/api/tks/rasio-workpaper/mapping', 'Gagal mengambil mapping pos TKS')).data;
+  return Array.isArray(data) ? data : [];
+}
+
+export async function saveTksMappingPos(mappings: MappingRow[]): Promise<void> {
+  await call('POST', '/api/tks/rasio-workpaper/mapping', 'Gagal menyimpan mapping pos TKS', { mappings });
 }

@@ -16,8 +16,9 @@ export interface EffectiveBank {
 const PLACEHOLDER_NAME = 'PT BPR';
 const PLACEHOLDER_CODE = '600000';
 
-/** The bank the settings name: the first set of each key list, else the placeholders. */
-export function effectiveBank(setting: (key: string) => string | undefined): EffectiveBank {
+/** The bank the settings name: the first set of each key list, else the placeholders. The
+ * signed-in user's office name, when there is one, goes before the settings' bank names. */
+export function effectiveBank(setting: (key: string) => string | undefined, officeName?: string | null): EffectiveBank {
   const first = (keys: string[], fallback: string) => {
     for (const k of keys) {
       const v = setting(k)?.trim();
@@ -26,7 +27,7 @@ export function effectiveBank(setting: (key: string) => string | undefined): Eff
     return fallback;
   };
   return {
-    nama: first(['LBI_NAMA_BANK', 'APP_NAMA_BANK', 'NAMA_BANK', 'NAMA_BPR'], PLACEHOLDER_NAME),
+    nama: officeName?.trim() || first(['APP_NAMA_LEMBAGA', 'LBI_NAMA_BANK', 'APP_NAMA_BANK', 'NAMA_BANK', 'LBI_NAMA_BPR'], PLACEHOLDER_NAME),
     sandi: first(['LBI_SANDI_BANK', 'APP_SANDI_BANK', 'SANDI_BANK', 'SLIK_SANDI_BANK'], PLACEHOLDER_CODE),
   };
 }

@@ -81,3 +81,20 @@ export interface TksMeta {
   gcgFactors: Array<Record<string, unknown>>;
   riskPillars: Array<Record<string, unknown>>;
 }
+
+/** One upload file of a generation run: its whole content and its size in bytes. */
+export interface GeneratedFileItem {
+  filename: string;
+  formCode?: string;
+  category: string;
+  preview: string;
+  size: number;
+}
+
+/** A generation run's reply; `files` is null when the mode wrote nothing. */
+export interface GenerateVozavTxtResponse {
+  zipFilename: string;
+  downloadUrl: string;
+  totalFiles: number;
+  files: GeneratedFileItem[] | null;
+}

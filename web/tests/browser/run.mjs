@@ -120,7 +120,10 @@ const requests = [];
 const consoleErrors = [];
 
 async function signInPage() {
+  // A check registered before may leave its session in the page.
   await page.goto(`${server.base}/`);
+  await page.evaluate(() => sessionStorage.clear());
+  await page.reload();
   await page.getByText('Masuk ke Dashboard').waitFor();
 }
 

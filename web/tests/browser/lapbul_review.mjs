@@ -9,7 +9,7 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { mariadb } from './common.mjs';
-import { ensureFilledReport, signIn, signOut } from './lapbul_hitung.mjs';
+import { ensureFilledReport, signIn } from './lapbul_hitung.mjs';
 import { alertSays, fillLapbul } from './lapbul_screens.mjs';
 
 const ExcelJS = createRequire(import.meta.url)('exceljs');
@@ -22,15 +22,13 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The register's writes copy or create every form table: slow on a loaded machine.
 const SLOW = 180_000;
 
-/** Runs a check with patient waits; the suite's default and a signed-out page come back afterwards. */
+/** Runs a check with patient waits; the suite's default comes back afterwards. */
 const patient = (ctx, fn) => async () => {
   const page = ctx.page();
   page.setDefaultTimeout(60_000);
   try {
     await fn(page);
   } finally {
-    // The page's session is dropped; its token simply runs out on the server.
-    await signOut(page, ctx.base(), '');
     page.setDefaultTimeout(10_000);
   }
 };

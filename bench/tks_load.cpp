@@ -5,7 +5,8 @@
 // bank-total rows of its Form 01. Prints both medians and the ratios (target <= 3x).
 //
 //   bench_tks_load <port>     session token in ROVALT_BENCH_TOKEN, bank in ROVALT_BENCH_DB,
-//                             rounds per client in ROVALT_BENCH_ROUNDS (default 100)
+//                             rounds per client in ROVALT_BENCH_ROUNDS (default 100), clients
+//                             in ROVALT_BENCH_CLIENTS (default 8; 1 shows one request's own time)
 
 #include <httplib.h>
 
@@ -25,7 +26,6 @@ namespace {
 using namespace rovalt;
 using namespace rovalt::bench;
 
-constexpr int kClients = 8;
 constexpr const char* kPrefix = "202512_0";
 
 double Quantile(std::vector<double> v, double q) {
@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   const std::string token = Env("ROVALT_BENCH_TOKEN");
   const std::string main = Env("ROVALT_BENCH_DB", "rovalt_bench_tks");
   const int rounds = std::max(1, std::atoi(Env("ROVALT_BENCH_ROUNDS", "100").c_str()));
+  const int kClients = std::clamp(std::atoi(Env("ROVALT_BENCH_CLIENTS", "8").c_str()), 1, 64);
 
   const std::vector<double> bare = BareReads(main, rounds * kClients);
 

@@ -38,32 +38,28 @@ std::string CurrentMonth() {
   return buf;
 }
 
-std::set<std::string> Columns(db::Pool& pool, const std::string& schema, const std::string& table) {
-  std::set<std::string> out;
-  try {
-    auto rs = pool.Query(
-        "SELECT LOWER(COLUMN_NAME) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?",
-        {schema, table});
-    for (const auto& r : rs.rows)
-      if (r[0]) out.insert(*r[0]);
-  } catch (const std::exception&) {
-  }
-  return out;
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
 }
 
 // The first row of a Form 00 table (`quoted` names it); a column the template lacks reads "".
-std::optional<Service::Form00Row> FirstForm00(db::Pool& pool, const std::string& schema,
-                                              const std::string& table, const std::string& quoted) {
-  const std::set<std::string> cols = Columns(pool, schema, table);
-  auto col = [&](const char* c) {
-    return cols.count(c) ? "COALESCE(" + db::QuoteIdent(c) + ", '')" : std::string("''");
-  };
+// The row is read whole and its columns found by name, so that no schema look-up precedes it:
+// the soundness rating reads this on every load of a report.
+std::optional<Service::Form00Row> FirstForm00(db::Pool& pool, const std::string& quoted) {
   try {
-    auto rs = pool.Query("SELECT " + col("sandi_bpr") + ", " + col("nama_bpr") + ", " + col("alamat_bpr") +
-                         ", " + col("no_telepon") + " FROM " + quoted + " LIMIT 1");
+    auto rs = pool.Query("SELECT * FROM " + quoted + " LIMIT 1");
     if (rs.rows.empty()) return std::nullopt;
-    return Service::Form00Row{Text(rs.rows[0][0]), Text(rs.rows[0][1]), Text(rs.rows[0][2]),
-                              Text(rs.rows[0][3])};
+    auto col = [&](std::string_view name) {
+      for (size_t i = 0; i < rs.columns.size(); ++i)
+        if (SameLetters(rs.columns[i].name, name)) return Text(rs.rows[0][i]);
+      return std::string();
+    };
+    return Service::Form00Row{col("sandi_bpr"), col("nama_bpr"), col("alamat_bpr"), col("no_telepon")};
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -90,6 +86,7 @@ std::optional<std::vector<Service::PositionRow>> BankTotals(db::Pool& pool, cons
 
 constexpr const char* kRegisterCodes = "kode_laporan IN ('LAPBUL', 'LAPBULBPR')";
 constexpr std::string_view kForm00Suffix = "_lbi_2018_00";
+constexpr std::string_view kForm01Suffix = "_lbi_2018_01";
 
 }  // namespace
 
@@ -144,8 +141,7 @@ std::optional<Service::Form00Row> Service::ReadForm00(const Context&, const std:
   const Names n = Resolve();
   try {
     if (!Exists(n, n.reporting, prefix + "_lbi_2018_00")) return std::nullopt;
-    return FirstForm00(*n.pool, n.reporting, prefix + "_lbi_2018_00",
-                       lapbul::ReportTable(n.reporting, prefix, "lbi_2018_00"));
+    return FirstForm00(*n.pool, lapbul::ReportTable(n.reporting, prefix, "lbi_2018_00"));
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -171,7 +167,28 @@ Service::ProfileForms Service::ReadProfileForms(const Context&, const std::strin
   std::string p;
   for (char c : utils::TrimSpace(periode))
     if (c != '-') p += c;
-  auto exists = [&](const std::string& t) { return PlainPrefix(t) && Exists(n, n.reporting, t); };
+  // Every candidate table in one listing (the rating reads this on every load of a report): the
+  // exact names are then looked up in it as the server's own name look-up would, and the newest
+  // "<prefix>_lbi_2018_00" is taken in the server's letter-blind suffix match.
+  std::set<std::string> tables;
+  std::vector<std::string> form00_by_suffix;
+  try {
+    auto rs = n.pool->Query(
+        "SELECT table_name, RIGHT(table_name, ?) = ? AND CHAR_LENGTH(table_name) > ? FROM information_schema.tables "
+        "WHERE table_schema = ? AND (RIGHT(table_name, ?) IN (?, ?) OR table_name IN (?, ?)) "
+        "ORDER BY CAST(table_name AS BINARY) DESC",
+        {static_cast<int64_t>(kForm00Suffix.size()), std::string(kForm00Suffix),
+         static_cast<int64_t>(kForm00Suffix.size()), n.reporting, static_cast<int64_t>(kForm00Suffix.size()),
+         std::string(kForm00Suffix), std::string(kForm01Suffix), std::string("lbi_2018_00"),
+         std::string("lbi_2018_01")});
+    for (const auto& r : rs.rows) {
+      const std::string name = Text(r[0]);
+      tables.insert(name);
+      if (Number(r[1]) > 0) form00_by_suffix.push_back(name);
+    }
+  } catch (const std::exception&) {
+  }
+  auto exists = [&](const std::string& t) { return PlainPrefix(t) && tables.count(t) > 0; };
   if (p.size() > 5) {
     for (const std::string& c :
          {p + "_lbi_2018_00", p.substr(0, 6) + "_lbi_2018_00", std::string("lbi_2018_00")})
@@ -181,23 +198,14 @@ Service::ProfileForms Service::ReadProfileForms(const Context&, const std::strin
       if (f.form01_table.empty() && exists(c)) f.form01_table = c;
   }
   if (f.form00_table.empty()) {
-    try {
-      auto rs = n.pool->Query(
-          "SELECT table_name FROM information_schema.tables WHERE table_schema = ? AND "
-          "CHAR_LENGTH(table_name) > ? AND RIGHT(table_name, ?) = ? ORDER BY CAST(table_name AS BINARY) DESC",
-          {n.reporting, static_cast<int64_t>(kForm00Suffix.size()),
-           static_cast<int64_t>(kForm00Suffix.size()), std::string(kForm00Suffix)});
-      for (const auto& r : rs.rows)
-        if (PlainPrefix(Text(r[0]))) {
-          f.form00_table = Text(r[0]);
-          break;
-        }
-    } catch (const std::exception&) {
-    }
+    for (const std::string& t : form00_by_suffix)
+      if (PlainPrefix(t)) {
+        f.form00_table = t;
+        break;
+      }
     if (f.form00_table.empty() && exists("lbi_2018_00")) f.form00_table = "lbi_2018_00";
   }
-  if (!f.form00_table.empty())
-    f.form00 = FirstForm00(*n.pool, n.reporting, f.form00_table, db::QuoteIdent(n.reporting, f.form00_table));
+  if (!f.form00_table.empty()) f.form00 = FirstForm00(*n.pool, db::QuoteIdent(n.reporting, f.form00_table));
   const std::string& f00 = f.form00_table;
   if (f.form01_table.empty() && f00.size() >= kForm00Suffix.size() &&
       f00.compare(f00.size() - kForm00Suffix.size(), kForm00Suffix.size(), kForm00Suffix) == 0) {

@@ -1,5 +1,6 @@
 #include "pkg/response/json.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 
@@ -22,6 +23,16 @@ void AppendQuoted(std::string& out, std::string_view s) {
   const size_t n = s.size();
   size_t i = 0;
   while (i < n) {
+    // Plain text goes out a run at a time: a whole report's strings pass through here.
+    size_t run = i;
+    while (run < n && p[run] >= 0x20 && p[run] < 0x80 && p[run] != '"' && p[run] != '\\' && p[run] != '<' &&
+           p[run] != '>' && p[run] != '&')
+      ++run;
+    if (run > i) {
+      out.append(s.data() + i, run - i);
+      i = run;
+      continue;
+    }
     unsigned char c = p[i];
     if (c < 0x80) {
       switch (c) {
@@ -112,8 +123,23 @@ void Write(std::string& out, const J& v, int indent, int depth) {
     case nlohmann::detail::value_t::binary:
       out += "null";
       return;
+    case nlohmann::detail::value_t::number_integer:
+    case nlohmann::detail::value_t::number_unsigned: {
+      char buf[24];
+      const auto r = v.type() == nlohmann::detail::value_t::number_integer
+                         ? std::to_chars(buf, buf + sizeof buf, v.template get<int64_t>())
+                         : std::to_chars(buf, buf + sizeof buf, v.template get<uint64_t>());
+      out.append(buf, r.ptr);
+      return;
+    }
+    case nlohmann::detail::value_t::boolean:
+      out += v.template get<bool>() ? "true" : "false";
+      return;
+    case nlohmann::detail::value_t::null:
+      out += "null";
+      return;
     default:
-      // Numbers, booleans and null: nlohmann's own formatting (shortest round-trip for doubles).
+      // Floating numbers: nlohmann's own formatting (shortest round-trip).
       out += v.dump();
       return;
   }

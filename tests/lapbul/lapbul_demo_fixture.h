@@ -35,6 +35,14 @@ class LapbulDemoBank : public LapbulBank {
     handler_ = std::make_unique<lapbul::LapbulHandler>(
         target_, *service_, [](const http::Request&) { return std::string("Administrator"); });
   }
+  // OpenBank, then the register's routes mounted and the routine report of December 2025 made.
+  void OpenDecember(const std::string& demo_args) {
+    OpenBank(demo_args);
+    if (::testing::Test::HasFatalFailure()) return;
+    router_ = std::make_unique<http::Router>();
+    router_->Group("/api", [&](http::Router& api) { handler_->RegisterRoutes(api); });
+    ASSERT_GT(CreateReport("2025", "12", "0"), 0);
+  }
   // The settings and the ledger cache over the bank, through a configuration file of the test's
   // own; `main` is the pool they read the core through.
   void OpenLedger(const db::PoolPtr& main) {

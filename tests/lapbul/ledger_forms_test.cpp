@@ -1,6 +1,7 @@
 // Forms 01, 02 and 01_1 from the month-end ledger on generated demo banks, for each ledger
-// source: every office's position against the journals summed independently (the closing
-// journal of the day left out), "-/-" rows stored as absolute amounts, heads as signed class
+// source: every office's position against that source read independently (the history's rows
+// of the day, the day's snapshot, or the journals summed; the balances before the day's closing
+// journal), "-/-" rows stored as absolute amounts, heads as signed class
 // sums, running numbers from 1; Form 02's recap against class 4 less class 5 and Form 01's
 // current-year profit; a rerun that changes nothing; and the failures that keep the table.
 // Office "002" is renamed to core code "K02" everywhere, so offices are translated between the
@@ -333,26 +334,56 @@ class LedgerForms : public ::testing::TestWithParam<Shape> {
     return bank_.Query("CHECKSUM TABLE " + table).rows.at(0).at(1).value_or("<null>");
   }
 
-  // The month-end ledger summed from the journals by the report's office code, the closing
-  // journal of the day left out, in cents; "000" the whole bank.
+  // The month-end ledger by the report's office code, in cents, "000" the whole bank, read
+  // from the shape's own source: the history's rows of the day, the day's snapshot table, or
+  // the journals summed; the balances before the day's closing journal in each case (the
+  // history and the snapshot with that journal taken back out).
   std::map<std::pair<std::string, std::string>, int64_t> Ledger(const std::string& day) {
+    const Shape s = GetParam();
+    const std::string yymmdd = day.substr(2, 2) + day.substr(5, 2) + day.substr(8, 2);
+    std::string table, where = "1 = 1";
+    if (s.generation == 2) {
+      table = bank_.M("acc_history");
+      where = "h.tanggal = '" + day + "'";
+    } else if (!*s.variant) {
+      table = Snapshot(yymmdd);
+    }
     std::map<std::pair<std::string, std::string>, int64_t> out;
-    const db::ResultSet rs = bank_.Query(
-        "SELECT k.sandi_cabang, d.kode_perk, SUM(ROUND(100 * IF(p.d_or_k = 'D', d.debet - "
-        "d.kredit, "
-        "d.kredit - d.debet))) FROM " +
-            bank_.M("transaksi_detail") + " d JOIN " + bank_.M("transaksi_master") +
-            " m ON m.trans_id = d.master_id JOIN " + bank_.M("perkiraan") +
-            " p ON p.kode_perk = d.kode_perk JOIN " + bank_.M("app_kode_kantor") +
-            " k ON k.kode_kantor = m.kode_kantor WHERE m.tgl_trans "
-            "<= ? AND NOT (m.kode_jurnal = 'CLS' AND m.tgl_trans = ?) GROUP BY 1, 2",
-        {day, day});
+    if (table.empty()) {
+      AddJournals(out, "m.tgl_trans <= ? AND NOT (m.kode_jurnal = 'CLS' AND m.tgl_trans = ?)",
+                  {day, day}, 1);
+      return out;
+    }
+    AddRows(out, bank_.Query("SELECT k.sandi_cabang, h.kode_perk, SUM(ROUND(100 * h.saldo_akhir)) "
+                             "FROM " + bank_.M("app_kode_kantor") + " k JOIN " + table +
+                             " h ON h.kode_kantor = k.kode_kantor WHERE " + where +
+                             " GROUP BY 1, 2"));
+    AddJournals(out, "m.kode_jurnal = 'CLS' AND m.tgl_trans = ?", {day}, -1);
+    return out;
+  }
+  // Adds the journal lines that `where` admits, on each account's own side (`side` -1: the
+  // other side, to take them back out), by the report's office code.
+  void AddJournals(std::map<std::pair<std::string, std::string>, int64_t>& out,
+                   const std::string& where, const std::vector<db::Value>& args, int side) {
+    AddRows(out, bank_.Query("SELECT k.sandi_cabang, d.kode_perk, SUM(ROUND(100 * " +
+                                 std::to_string(side) +
+                                 " * IF(p.d_or_k = 'D', d.debet - d.kredit, d.kredit - d.debet))) "
+                                 "FROM " + bank_.M("transaksi_detail") + " d JOIN " +
+                                 bank_.M("transaksi_master") + " m ON m.trans_id = d.master_id "
+                                 "JOIN " + bank_.M("perkiraan") + " p ON p.kode_perk = d.kode_perk "
+                                 "JOIN " + bank_.M("app_kode_kantor") +
+                                 " k ON k.kode_kantor = m.kode_kantor WHERE " + where +
+                                 " GROUP BY 1, 2",
+                             args));
+  }
+  // Office, account, cents rows into `out`, each also under "000".
+  static void AddRows(std::map<std::pair<std::string, std::string>, int64_t>& out,
+                      const db::ResultSet& rs) {
     for (const db::Row& r : rs.rows) {
       const int64_t cents = std::stoll(*r[2]);
       out[{*r[0], *r[1]}] += cents;
       out[{"000", *r[1]}] += cents;
     }
-    return out;
   }
   static int64_t WholeOfCents(int64_t c) { return c >= 0 ? (c + 50) / 100 : -((-c + 50) / 100); }
 
@@ -571,6 +602,18 @@ TEST_P(LedgerForms, NovemberResultAndForm011) {
 TEST_P(LedgerForms, AFailedLedgerEndsErrorAndKeepsTheForm) {
   ASSERT_EQ(Run("01").value("status", ""), "done");
   const std::string before = Checksum(F("01"));
+  // Bad input is refused, or ends the job, before Form 01 is touched.
+  Reply r = Start("01", "202512", "2025%6012_0");
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.raw, "{\"message\":\"prefixTable tidak valid\",\"success\":false}\n");
+  r = Start("01", "202512", "209901_0");
+  EXPECT_EQ(r.raw,
+            "{\"message\":\"⚠️ Laporan LAPBUL dengan prefix 209901_0 tidak ditemukan.\","
+            "\"success\":false}\n");
+  const json::OrderedJson bad = Run("01", "202513", "202512_0");
+  EXPECT_EQ(bad.value("status", ""), "error");
+  EXPECT_EQ(bad.value("message", ""), "❌ Error: format periode tidak valid: 202513");
+  EXPECT_EQ(Checksum(F("01")), before);
   // A fresh cache, so the day is read again.
   acc_ = std::make_unique<service::AccService>(bank_.cfg(), bank_.pools(), *sysparam_);
   worker_->SetServices(acc_.get(), sysparam_.get());

@@ -388,6 +388,18 @@ TEST_F(PositionForms, OneLockForAFormAndItsDetailAndAFailedRewriteChangesNothing
             "5/5/1");
 }
 
+TEST_F(PositionForms, AFailedDetailLeavesItsFormAsItWas) {
+  ASSERT_EQ(Run("14").status, "done");
+  // Rows a rewrite would change, and a detail table the run cannot write.
+  Exec("UPDATE " + F("14") + " SET jumlah = 777, selisih = 3");
+  Exec("DROP TABLE " + F("14_1"));
+  const std::string before = Checksum(F("14"));
+  const auto p = Run("14");
+  EXPECT_EQ(p.status, "error");
+  EXPECT_EQ(p.message.rfind("❌ Error: Error rincian Form 14.1: ", 0), 0u) << p.message;
+  EXPECT_EQ(Checksum(F("14")), before);
+}
+
 // The journal source keys offices by the core's own code: an office whose code differs from its
 // report code ("K02" for "002") still gets its own balances.
 class PositionFormsJournal : public PositionForms {

@@ -188,5 +188,44 @@ TEST_F(LapbulWorkerHelper, UpdateByKeyAsStatementsInOrder) {
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(a ORDER BY id) FROM " + t), "3,0,1199,1200,3");
 }
 
+// The one-statement reset and keyed update leaves a table as the reset of every row followed by
+// UpdateByKey does: unmatched rows 0 or kept, zeroed columns 0 everywhere, the later entry of a
+// key winning also past 500 entries; nothing is written when a name or an entry is bad.
+TEST_F(LapbulWorkerHelper, ResetAndUpdateByKeyAsAResetThenTheKeyedUpdate) {
+  const std::string t = "`" + main_ + "`.reset_one", u = "`" + main_ + "`.reset_two";
+  for (const std::string& x : {t, u}) {
+    Exec("CREATE TABLE " + x + " (id INT PRIMARY KEY, k VARCHAR(10), a BIGINT, b VARCHAR(20), "
+         "z DECIMAL(10,2))");
+    Exec("INSERT INTO " + x + " VALUES (1, 'p1', 5, 'x', 1.5), (2, 'p2', 6, 'y', 2.5), "
+         "(3, 'p3 ', 7, 'z', 3.5), (4, NULL, 8, 'w', 4.5)");
+  }
+  auto both = [&](const std::vector<lapbul::KeyedValues>& entries) {
+    db::Conn c = pool_->Acquire();
+    lapbul::ResetAndUpdateByKey(c, t, "k", {"a", "b"}, {"b"}, {"z", "a"}, entries);
+    c.Exec("UPDATE " + u + " SET a = 0, z = 0");
+    lapbul::UpdateByKey(c, u, "k", {"a", "b"}, "", entries);
+    const std::string sql = "SELECT GROUP_CONCAT(CONCAT_WS(':', id, a, b, z) ORDER BY id) FROM ";
+    EXPECT_EQ(Scalar(sql + t), Scalar(sql + u));
+    return Scalar(sql + t);
+  };
+  EXPECT_EQ(both({{std::string("p1"), {int64_t{1}, std::string("one")}},
+                  {std::string("p3"), {int64_t{3}, std::string("three")}},
+                  {std::string("p1"), {int64_t{4}, std::string("four")}}}),
+            "1:4:four:0.00,2:0:y:0.00,3:3:three:0.00,4:0:w:0.00");
+  std::vector<lapbul::KeyedValues> many;
+  for (int64_t i = 1; i <= 1200; ++i)
+    many.push_back({std::string(i % 2 ? "p2" : "p1"), {i, std::to_string(i)}});
+  EXPECT_EQ(both(many), "1:1200:1200:0.00,2:1199:1199:0.00,3:0:three:0.00,4:0:w:0.00");
+  EXPECT_EQ(both({}), "1:0:1200:0.00,2:0:1199:0.00,3:0:three:0.00,4:0:w:0.00");
+
+  Exec("UPDATE " + t + " SET a = 9");
+  db::Conn c = pool_->Acquire();
+  many.push_back({std::string("p1"), {int64_t{1}}});  // the last entry lacks a value
+  EXPECT_THROW(lapbul::ResetAndUpdateByKey(c, t, "k", {"a", "b"}, {}, {}, many), Error);
+  EXPECT_THROW(lapbul::ResetAndUpdateByKey(c, t, "k", {"a"}, {}, {"z`; DROP TABLE x; --"}, {}),
+               Error);
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(a ORDER BY id) FROM " + t), "9,9,9,9");
+}
+
 }  // namespace
 }  // namespace rovalt::testing

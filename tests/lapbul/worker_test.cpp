@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "log_capture.h"
 #include "lapbul_fixture.h"
 #include "modules/lapbul/lapbul_hitung_handler.h"
 #include "modules/lapbul/worker_service.h"
@@ -276,18 +277,33 @@ TEST_F(LapbulWorker, ParallelRunBoundsItsPairsAndCountsFailures) {
       std::this_thread::sleep_for(2ms);
     if (k == "002") throw Error("rusak");
   });
-  ASSERT_TRUE(Start("0016").body.value("success", false));
-  p = WaitFinal("0016");
-  // A partly failed run publishes nothing: the form keeps what it held.
-  EXPECT_EQ(p.value("status", ""), "error");
-  EXPECT_EQ(p.value("message", ""),
-            "❌ Error: 1 dari 3 kombinasi gagal (tabel form tidak diubah)");
-  std::string logs;
-  for (const auto& l : p["logs"]) logs += l.get<std::string>().substr(11) + "\n";
-  EXPECT_NE(logs.find("✅ 001/ selesai (1/3)\n⚠️ 002/ error: rusak\n✅ 003/ selesai (2/3)\n"),
-            std::string::npos)
-      << logs;
-  ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("0016"); }));
+  {
+    // The process log carries each step's percentage: a failure does not move it.
+    LogCapture capture;
+    ASSERT_TRUE(Start("0016").body.value("success", false));
+    p = WaitFinal("0016");
+    // A partly failed run publishes nothing: the form keeps what it held.
+    EXPECT_EQ(p.value("status", ""), "error");
+    EXPECT_EQ(p.value("message", ""),
+              "❌ Error: 1 dari 3 kombinasi gagal (tabel form tidak diubah)");
+    std::string logs;
+    for (const auto& l : p["logs"]) logs += l.get<std::string>().substr(11) + "\n";
+    EXPECT_NE(logs.find("✅ 001/ selesai (1/3)\n⚠️ 002/ error: rusak\n✅ 003/ selesai (2/3)\n"),
+              std::string::npos)
+        << logs;
+    ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("0016"); }));
+    std::string steps;
+    for (const std::string& l : capture.Lines())
+      if (l.find("[PROSES 0016]") != std::string::npos && l.find("/3)") != std::string::npos)
+        steps += l + "\n";
+    for (const std::string& l : capture.Lines())
+      if (l.find("[PROSES 0016]") != std::string::npos && l.find("002/ error") != std::string::npos)
+        steps += l + "\n";
+    EXPECT_EQ(steps,
+              "⏳ [PROSES 0016] 33% - ✅ 001/ selesai (1/3)\n"
+              "⏳ [PROSES 0016] 67% - ✅ 003/ selesai (2/3)\n"
+              "❌ [PROSES 0016] ERROR (33%): ⚠️ 002/ error: rusak\n");
+  }
 
   worker_->SetPairCalculator("0016", [](const lapbul::Job&, const std::string&,
                                         const std::string&) { throw Error("rusak"); });

@@ -68,31 +68,51 @@ std::string TemplateTable(const Job& job, const FormDef& f) {
   return db::QuoteIdent(t.main_name, f.table);
 }
 
+// The grouped positions of one template table; `also` narrows its rows further.
+std::string TemplateGroups(const std::string& tpl, const std::string& also = "") {
+  return "SELECT 1, MIN(id), TRIM(sandi_pos), MAX(deskripsi), MAX(kode_perk) FROM " + tpl +
+         " WHERE IFNULL(TRIM(sandi_pos), '') <> '' AND IFNULL(sandi_kantor, '') IN ('', '000')" +
+         also + " GROUP BY TRIM(sandi_pos)";
+}
+
 // One row per position of the template's rows of office '', NULL or "000": smallest id,
 // greatest description; the report table's own non-empty account list wins over the template's.
-// Read in full before the table is rewritten.
+// Read in full before the table is rewritten: the report's own lists, the template choice and
+// the template in one statement; when that fails (the reporting copy missing), one by one.
 std::vector<RowPos> ReadPositions(const Job& job, const FormDef& f, const std::string& report) {
-  const std::string tpl = TemplateTable(job, f);
-  BoundConn c = job.Acquire();
+  const Target& t = *job.target;
+  const std::string own_sql = "SELECT 0, id, TRIM(sandi_pos), NULL, kode_perk FROM " + report +
+                              " WHERE IFNULL(sandi_kantor, '') IN ('', '000') AND "
+                              "IFNULL(kode_perk, '') <> ''";
+  db::ResultSet rs;
+  {
+    const std::string rep_tpl = db::QuoteIdent(t.reporting_name, f.table);
+    const std::string main_tpl = db::QuoteIdent(t.main_name, f.table);
+    BoundConn c = job.Acquire();
+    try {
+      rs = c->Query("(" + own_sql + ") UNION ALL (" + TemplateGroups(rep_tpl) + ") UNION ALL (" +
+                    TemplateGroups(main_tpl, " AND NOT EXISTS (SELECT 1 FROM " + rep_tpl + ")") +
+                    ") ORDER BY 1, 2");
+    } catch (const std::exception&) {
+      job.ctx.Check();
+      rs = c->Query(own_sql + " ORDER BY id");
+      db::ResultSet tpl = c->Query(TemplateGroups(TemplateTable(job, f)) + " ORDER BY MIN(id)");
+      for (db::Row& row : tpl.rows) rs.rows.push_back(std::move(row));
+    }
+  }
   std::unordered_map<std::string, std::string> own;  // the report's own lists by position
-  for (const db::Row& row :
-       c->Query("SELECT TRIM(sandi_pos), kode_perk FROM " + report +
-                " WHERE IFNULL(sandi_kantor, '') IN ('', '000') AND IFNULL(kode_perk, '') <> '' "
-                "ORDER BY id")
-           .rows)
-    if (row[0] && row[1]) own.emplace(*row[0], *row[1]);
-  db::ResultSet rs = c->Query(
-      "SELECT MIN(id), TRIM(sandi_pos), MAX(deskripsi), MAX(kode_perk) FROM " + tpl +
-      " WHERE IFNULL(TRIM(sandi_pos), '') <> '' AND IFNULL(sandi_kantor, '') IN ('', '000') "
-      "GROUP BY TRIM(sandi_pos) ORDER BY MIN(id)");
   std::vector<RowPos> out;
   for (const db::Row& row : rs.rows) {
+    if (row[0] && *row[0] == "0") {
+      if (row[2] && row[4]) own.emplace(*row[2], *row[4]);
+      continue;
+    }
     RowPos p;
-    p.id = row[0] ? std::atoll(row[0]->c_str()) : 0;
-    p.sandi_pos = Trimmed(row[1]);
-    p.deskripsi = row[2].value_or("");
+    p.id = row[1] ? std::atoll(row[1]->c_str()) : 0;
+    p.sandi_pos = Trimmed(row[2]);
+    p.deskripsi = row[3].value_or("");
     auto it = own.find(p.sandi_pos);
-    p.kode_perk = it != own.end() ? it->second : row[3].value_or("");
+    p.kode_perk = it != own.end() ? it->second : row[4].value_or("");
     p.items = ParseAccountList(p.kode_perk);
     p.deduction = p.deskripsi.find("-/-") != std::string::npos;
     out.push_back(std::move(p));

@@ -73,21 +73,41 @@ std::set<std::string> Columns(const Job& job, const std::string& schema, const s
   return out;
 }
 
-std::vector<Position> ReadPositions(const Job& job, const FormShape& s, const std::string& report,
-                                    const std::string& tpl) {
-  std::string sql;
-  if (s.from_template) {
-    sql = "SELECT t.id, t.sandi_pos, t.deskripsi, t.kode_perk, (SELECT r.kode_perk FROM " + report +
-          " r WHERE r.sandi_kantor = '001' AND r.sandi_pos = t.sandi_pos AND TRIM(IFNULL(r.kode_perk, "
-          "'')) <> '' ORDER BY r.id LIMIT 1) FROM " + tpl +
-          " t WHERE t.sandi_kantor = '001' AND TRIM(IFNULL(t.sandi_pos, '')) <> '' ORDER BY t.id";
-  } else {
-    sql = "SELECT id, sandi_pos, deskripsi, kode_perk, NULL FROM " + report +
-          " WHERE sandi_kantor = '001' AND TRIM(IFNULL(sandi_pos, '')) <> '' ORDER BY id";
-  }
+// The SELECT of the positions from one template table (alias t); the report's own list beside.
+std::string TemplatePositions(const std::string& report, const std::string& tpl) {
+  return "SELECT t.id, t.sandi_pos, t.deskripsi, t.kode_perk, (SELECT r.kode_perk FROM " + report +
+         " r WHERE r.sandi_kantor = '001' AND r.sandi_pos = t.sandi_pos AND TRIM(IFNULL(r.kode_perk, "
+         "'')) <> '' ORDER BY r.id LIMIT 1) FROM " + tpl +
+         " t WHERE t.sandi_kantor = '001' AND TRIM(IFNULL(t.sandi_pos, '')) <> ''";
+}
+
+// The positions of the run. Forms 09 and 14 take the template of the reporting database when it
+// holds a row, else the core's, and read it in the same statement as that choice; when that
+// statement fails (the reporting copy missing), the choice is made on its own first.
+std::vector<Position> ReadPositions(const Job& job, const FormShape& s, const std::string& report) {
+  const Target& t = *job.target;
   BoundConn c = job.Acquire();
+  db::ResultSet rs;
+  if (s.from_template) {
+    const std::string name = "lbi_2018_" + std::string(s.form);
+    const std::string rep_tpl = db::QuoteIdent(t.reporting_name, name);
+    const std::string main_tpl = db::QuoteIdent(t.main_name, name);
+    try {
+      rs = c->Query("(" + TemplatePositions(report, rep_tpl) + ") UNION ALL (" +
+                    TemplatePositions(report, main_tpl) + " AND NOT EXISTS (SELECT 1 FROM " +
+                    rep_tpl + ")) ORDER BY 1");
+    } catch (const std::exception&) {
+      job.ctx.Check();
+      const std::string tpl =
+          CheckTableHasData(job.ctx, *t.pool, t.reporting_name, name) ? rep_tpl : main_tpl;
+      rs = c->Query(TemplatePositions(report, tpl) + " ORDER BY t.id");
+    }
+  } else {
+    rs = c->Query("SELECT id, sandi_pos, deskripsi, kode_perk, NULL FROM " + report +
+                  " WHERE sandi_kantor = '001' AND TRIM(IFNULL(sandi_pos, '')) <> '' ORDER BY id");
+  }
   std::vector<Position> out;
-  for (const auto& row : c->Query(sql).rows) {
+  for (const auto& row : rs.rows) {
     Position p;
     p.id = row[0] ? std::atoll(row[0]->c_str()) : 0;
     p.sandi_pos = Text(row[1]);
@@ -121,18 +141,24 @@ struct DetailRow {
   int64_t jumlah;
 };
 
-void WriteDetail(const Job& job, const FormShape& s, const LedgerDate& ledger) {
+// Whether the form's setting lists the "others" position by account ("YA", any case).
+bool ListsByAccount(const Job& job, const FormShape& s) {
+  if (!job.sysparam) return false;
+  std::string upper(utils::TrimSpace(job.sysparam->GetVal(job.ctx, s.setting)));
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return upper == "YA";
+}
+
+// Rewrites the detail table from the form's rows as the transaction on `c` has just left them.
+void WriteDetail(const Job& job, const FormShape& s, const LedgerDate& ledger, db::Conn& c,
+                 bool by_account) {
   const Target& t = *job.target;
   const std::string report = db::QuoteIdent(t.reporting_name, job.prefix + "_lbi_2018_" + s.form);
   const std::string detail =
       db::QuoteIdent(t.reporting_name, job.prefix + "_lbi_2018_" + s.detail_table);
-  std::string setting;
-  if (job.sysparam) setting = std::string(utils::TrimSpace(job.sysparam->GetVal(job.ctx, s.setting)));
-  std::string upper = setting;
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  const bool by_account = upper == "YA";
 
-  // Each office's sum and its "others" row (the first one), read in one pass.
+  // Each office's sum and its "others" row (the one with the smallest id), and whether the
+  // detail holds rows to delete, in one read.
   struct Office {
     std::string kantor;
     service::Amount sum = 0;
@@ -141,28 +167,27 @@ void WriteDetail(const Job& job, const FormShape& s, const LedgerDate& ledger) {
     std::string others_list;
   };
   std::vector<Office> offices;
+  bool detail_has_rows = false;
   {
-    BoundConn c = job.Acquire();
-    auto rs = c->Query("SELECT sandi_kantor, SUM(jumlah) FROM " + report +
-                       " WHERE sandi_kantor IS NOT NULL AND sandi_kantor <> '' GROUP BY sandi_kantor "
-                       "ORDER BY sandi_kantor");
+    const std::string pos(s.others_pos);
+    auto rs = c.Query(
+        "SELECT d.has, g.sandi_kantor, g.total, g.oid IS NOT NULL, o.jumlah, o.kode_perk FROM "
+        "(SELECT EXISTS (SELECT 1 FROM " + detail + ") AS has) d LEFT JOIN (SELECT sandi_kantor, "
+        "SUM(jumlah) AS total, MIN(IF(sandi_pos = ?, id, NULL)) AS oid FROM " + report +
+        " WHERE sandi_kantor IS NOT NULL AND sandi_kantor <> '' GROUP BY sandi_kantor) g ON 1 = 1 "
+        "LEFT JOIN " + report + " o ON o.id = g.oid AND o.sandi_kantor = g.sandi_kantor AND "
+        "o.sandi_pos = ? ORDER BY g.sandi_kantor",
+        {pos, pos});
     for (const auto& row : rs.rows) {
-      if (!row[0]) continue;
-      offices.push_back({*row[0], AmountOf(row[1])});
-    }
-    std::map<std::string, size_t> index;
-    for (size_t i = 0; i < offices.size(); ++i) index.emplace(offices[i].kantor, i);
-    auto others = c->Query("SELECT sandi_kantor, jumlah, kode_perk FROM " + report +
-                               " WHERE sandi_pos = ? ORDER BY id",
-                           {std::string(s.others_pos)});
-    for (const auto& row : others.rows) {
-      if (!row[0]) continue;
-      auto it = index.find(*row[0]);
-      if (it == index.end() || offices[it->second].has_others) continue;
-      Office& o = offices[it->second];
-      o.has_others = true;
-      o.others = AmountOf(row[1]);
-      o.others_list = Trimmed(row[2]);
+      detail_has_rows = detail_has_rows || (row[0] && *row[0] == "1");
+      if (!row[1]) continue;
+      if (!offices.empty() && offices.back().kantor == *row[1]) continue;  // a repeated id
+      Office& o = offices.emplace_back(Office{*row[1], AmountOf(row[2])});
+      if (row[3] && *row[3] == "1") {
+        o.has_others = true;
+        o.others = AmountOf(row[4]);
+        o.others_list = Trimmed(row[5]);
+      }
     }
   }
 
@@ -172,11 +197,10 @@ void WriteDetail(const Job& job, const FormShape& s, const LedgerDate& ledger) {
     auto it = accounts.find(code);
     if (it != accounts.end()) return it->second;
     std::vector<std::pair<std::string, std::string>> list;
-    BoundConn c = job.Acquire();
-    for (const auto& row : c->Query("SELECT kode_perk, nama_perk FROM " +
-                                        db::QuoteIdent(t.main_name, "perkiraan") +
-                                        " WHERE kode_perk LIKE ? AND g_or_d = 'd' ORDER BY kode_perk",
-                                    {code + "%"})
+    for (const auto& row : c.Query("SELECT kode_perk, nama_perk FROM " +
+                                       db::QuoteIdent(t.main_name, "perkiraan") +
+                                       " WHERE kode_perk LIKE ? AND g_or_d = 'd' ORDER BY kode_perk",
+                                   {code + "%"})
                                .rows)
       if (row[0]) list.emplace_back(*row[0], Text(row[1]));
     return accounts.emplace(code, std::move(list)).first->second;
@@ -201,10 +225,8 @@ void WriteDetail(const Job& job, const FormShape& s, const LedgerDate& ledger) {
     if (!listed) rows.push_back({o.kantor, "Lainnya", others});
   }
 
-  BoundConn c = job.Acquire();
-  db::Tx tx(*c);
   // DELETE, not TRUNCATE: a TRUNCATE would commit on its own and could not be rolled back.
-  c->Exec("DELETE FROM " + detail);
+  if (detail_has_rows) c.Exec("DELETE FROM " + detail);
   for (size_t at = 0; at < rows.size(); at += kChunk) {
     const size_t end = std::min(rows.size(), at + kChunk);
     std::string sql = "INSERT INTO " + detail + " (flag_detail, sandi_kantor, uraian, jumlah) VALUES ";
@@ -213,12 +235,36 @@ void WriteDetail(const Job& job, const FormShape& s, const LedgerDate& ledger) {
       sql += i == at ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
       args.insert(args.end(), {std::string("D01"), rows[i].kantor, rows[i].uraian, rows[i].jumlah});
     }
-    c->Exec(sql, args);
+    c.Exec(sql, args);
   }
-  tx.Commit();
+}
+
+// The report table as a run finds it: whether it holds rows the run drops, whether it holds
+// rows the run keeps, and the largest id of those.
+struct TableState {
+  bool drop = false, keep = false;
+  int64_t top = 0;
+};
+
+TableState ReadState(db::Conn& c, const FormShape& s, const std::string& report) {
+  const std::string dropped = "IFNULL((" + std::string(s.keep) + "), 0)";
+  auto rs = c.Query("SELECT IFNULL(SUM(" + dropped + "), 0) > 0, IFNULL(SUM(NOT " + dropped +
+                    "), 0) > 0, IFNULL(MAX(IF(" + dropped + ", NULL, id)), 0) FROM " + report);
+  TableState out;
+  if (rs.rows.empty()) return out;
+  const auto& row = rs.rows[0];
+  out.drop = row[0] && *row[0] == "1";
+  out.keep = row[1] && *row[1] == "1";
+  out.top = row[2] ? std::atoll(row[2]->c_str()) : 0;
+  return out;
 }
 
 // --- the form -----------------------------------------------------------------------------
+
+// A failure of the detail, told apart from the form's own in the one transaction of both.
+struct DetailFailure : Error {
+  using Error::Error;
+};
 
 void Run(const Job& job, const FormShape& s) {
   const std::string key = s.form;
@@ -228,19 +274,12 @@ void Run(const Job& job, const FormShape& s) {
     if (!t.pool) throw Error("database utama belum terhubung");
     const std::string table_name = job.prefix + "_lbi_2018_" + s.form;
     const std::string report = db::QuoteIdent(t.reporting_name, table_name);
-    std::string tpl;
-    if (s.from_template) {
-      const std::string name = "lbi_2018_" + std::string(s.form);
-      tpl = CheckTableHasData(job.ctx, *t.pool, t.reporting_name, name)
-                ? db::QuoteIdent(t.reporting_name, name)
-                : db::QuoteIdent(t.main_name, name);
-    }
     job.Report(key, "processing", 5, "Inisialisasi tabel Form " + key + "...");
     const std::set<std::string> columns = Columns(job, t.reporting_name, table_name);
 
     std::vector<Position> positions;
     try {
-      positions = ReadPositions(job, s, report, tpl);
+      positions = ReadPositions(job, s, report);
     } catch (const std::exception& e) {
       job.ctx.Check();
       throw Wrap("Gagal membaca posisi Form " + key, e);
@@ -264,38 +303,42 @@ void Run(const Job& job, const FormShape& s) {
           added.push_back({kantor, &p, amount});
       }
     }
+    const bool detail = *s.detail_label != '\0';
+    const bool by_account = detail && ListsByAccount(job, s);
     job.ctx.Check();
 
+    // The form and its detail in one transaction: a failure of either leaves both as they were.
     try {
       BoundConn c = job.Acquire();
       db::Tx tx(*c);
-      c->Exec("DELETE FROM " + report + " WHERE " + s.keep);
-      std::string zero;
-      for (const char* col : {"jumlah", "saldo_nomin", "selisih", "penyesuaian", "saldo_temp",
-                              "penyesuaian_temp"})
-        if (columns.count(col)) zero += std::string(zero.empty() ? "" : ", ") + "`" + col + "` = 0";
-      if (!zero.empty()) c->Exec("UPDATE " + report + " SET " + zero);
-      // The kept "001" rows: by position from the template, by id from the form's own rows.
-      std::vector<KeyedValues> kept;
-      for (const auto& [p, amount] : head) {
+      // Form 10 numbers nothing itself: it drops and zeroes without asking first.
+      const bool numbers = s.form != std::string_view("10");
+      const TableState state = numbers ? ReadState(*c, s, report) : TableState{true, true, 0};
+      if (state.drop) c->Exec("DELETE FROM " + report + " WHERE " + s.keep);
+      // The kept rows (all of the head office): six columns zeroed, and by position from the
+      // template, or by id from the form's own rows, the new amounts in one statement.
+      if (state.keep) {
+        std::vector<std::string_view> zeroed;
+        for (const char* col : {"jumlah", "saldo_nomin", "selisih", "penyesuaian", "saldo_temp",
+                                "penyesuaian_temp"})
+          if (columns.count(col)) zeroed.push_back(col);
+        std::vector<KeyedValues> kept;
+        for (const auto& [p, amount] : head) {
+          if (s.from_template)
+            kept.push_back({p->sandi_pos, {amount, amount, p->kode_perk}});
+          else
+            kept.push_back({p->id, {amount, amount}});
+        }
         if (s.from_template)
-          kept.push_back({p->sandi_pos, {amount, amount, p->kode_perk}});
+          ResetAndUpdateByKey(*c, report, "sandi_pos", {"jumlah", "saldo_nomin", "kode_perk"},
+                              {"kode_perk"}, zeroed, kept);
         else
-          kept.push_back({p->id, {amount, amount}});
+          ResetAndUpdateByKey(*c, report, "id", {"jumlah", "saldo_nomin"}, {}, zeroed, kept);
       }
-      if (s.from_template)
-        UpdateByKey(*c, report, "sandi_pos", {"jumlah", "saldo_nomin", "kode_perk"},
-                    "sandi_kantor = '001'", kept);
-      else
-        UpdateByKey(*c, report, "id", {"jumlah", "saldo_nomin"}, "sandi_kantor = '001'", kept);
       // Form 09 numbers its new rows after 13 at least; Form 14 after its largest kept id (no
       // DDL, which would end the transaction); Form 10 leaves the numbers to the table.
       int64_t next_id = 0;
-      if (s.form != std::string_view("10")) {
-        auto rs = c->Query("SELECT MAX(id) FROM " + report);
-        const int64_t top = !rs.rows.empty() && rs.rows[0][0] ? std::atoll(rs.rows[0][0]->c_str()) : 0;
-        next_id = (s.numbered ? std::max<int64_t>(top, 13) : top) + 1;
-      }
+      if (numbers) next_id = (s.numbered ? std::max<int64_t>(state.top, 13) : state.top) + 1;
       const bool with_id = next_id > 0;
       const bool with_no_urut = s.numbered && columns.count("no_urut") > 0;
       std::string cols = std::string(with_id ? "id, " : "") +
@@ -322,24 +365,24 @@ void Run(const Job& job, const FormShape& s) {
         sql += " ON DUPLICATE KEY UPDATE jumlah = VALUES(jumlah), saldo_nomin = VALUES(saldo_nomin)";
         c->Exec(sql, args);
       }
+      if (detail) {
+        try {
+          WriteDetail(job, s, ledger, *c, by_account);
+        } catch (const std::exception& e) {
+          job.ctx.Check();
+          throw DetailFailure(std::string("Error rincian Form ") + s.detail_label + ": " + e.what());
+        }
+      }
       tx.Commit();
+    } catch (const DetailFailure& e) {
+      job.Report(key, "error", 100, e.what());
+      throw;
     } catch (const std::exception& e) {
       job.ctx.Check();
       throw Wrap("Gagal menyimpan Form " + key, e);
     }
     ROVALT_LOG("✅ [LAPBUL Form {}] {} baris kantor pusat diperbarui, {} baris kantor lain ditulis", key,
                head.size(), added.size());
-
-    if (*s.detail_label) {
-      try {
-        WriteDetail(job, s, ledger);
-      } catch (const std::exception& e) {
-        job.ctx.Check();
-        const std::string msg = std::string("Error rincian Form ") + s.detail_label + ": " + e.what();
-        job.Report(key, "error", 100, msg);
-        throw Error(msg);
-      }
-    }
     job.Report(key, "done", 100, s.done);
   } catch (const std::exception& e) {
     if (!job.ctx.Stopped() && job.store->Get(key).status != "error")

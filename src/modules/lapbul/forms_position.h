@@ -5,9 +5,9 @@
 //
 // The head office's rows ("001") are the report table's permanent position rows: a run keeps
 // them with their ids (Form 09: ids 1–13, Form 14: ids up to 22, Form 10: all), zeroes and
-// recomputes them in place, and adds one row per position for every other office. Each rewrite
-// of a table is one transaction on one connection, so a failure leaves the table as it was;
-// the detail table is rewritten in a transaction of its own after its form's.
+// recomputes them in place, and adds one row per position for every other office. A run
+// rewrites its form and the form's detail table in one transaction on one connection, so a
+// failure of either leaves both as they were.
 //
 // Calculators of the job control (worker_service.h): they report under "09", "10" or "14"
 // whichever of the form's codes started the job, return normally when done and throw

@@ -123,12 +123,12 @@ void HitungForm0008(const Job& job) {
     try {
       BoundConn c = job.Acquire();
       db::Tx tx(*c);
-      c->Exec("UPDATE " + table + " SET nilai_rasio = 0");
-      // The work paper's values after the history's: they win.
+      // Every row reset and the found values set in one statement; the work paper's values
+      // after the history's: they win.
       std::vector<KeyedValues> values;
       for (const auto& [code, value] : history) values.push_back({code, {value}});
       for (const auto& [pos, value] : paper) values.push_back({pos, {value}});
-      UpdateByKey(*c, table, "sandi_pos", {"nilai_rasio"}, "", values);
+      ResetAndUpdateByKey(*c, table, "sandi_pos", {"nilai_rasio"}, {}, {}, values);
       tx.Commit();
     } catch (const std::exception& e) {
       job.ctx.Check();
@@ -194,19 +194,15 @@ void HitungForm0018(const Job& job) {
     try {
       BoundConn c = job.Acquire();
       db::Tx tx(*c);
-      std::string reset;
+      // Every row reset and the listed ones set in one statement.
       std::vector<std::string_view> set;
-      for (const auto& [cur, last] : pairs) {
-        reset += std::string(reset.empty() ? "" : ", ") + "`" + cur + "` = 0, `" + last + "` = 0";
-        set.insert(set.end(), {cur, last});
-      }
-      c->Exec("UPDATE " + table + " SET " + reset);
+      for (const auto& [cur, last] : pairs) set.insert(set.end(), {cur, last});
       std::vector<KeyedValues> rows;
       for (const RowUpdate& u : updates) {
         KeyedValues& r = rows.emplace_back(KeyedValues{u.id, {}});
         for (size_t i = 0; i < pairs.size(); ++i) r.values.insert(r.values.end(), {u.now, u.before});
       }
-      UpdateByKey(*c, table, "id", set, "", rows);
+      ResetAndUpdateByKey(*c, table, "id", set, {}, {}, rows);
       tx.Commit();
     } catch (const std::exception& e) {
       job.ctx.Check();

@@ -78,55 +78,65 @@ LedgerDate LedgerDate::Load(const Job& job, const std::string& iso, bool require
     return out;
   }
 
-  // Office codes both ways: the journal keys by kode_kantor, the report by sandi_cabang.
-  std::map<std::string, std::string, std::less<>> sandi_of;
-  try {
+  // Office codes both ways (the journal keys by kode_kantor, the report by sandi_cabang) and the
+  // day's closing journal, undone on each account's own side: one read, or when that fails (a
+  // core without one of the tables), each read on its own.
+  const std::string offices_sql = "SELECT 0, kode_kantor, sandi_cabang, NULL FROM " +
+                                  db::QuoteIdent(t.main_name, "app_kode_kantor");
+  const std::string closing_sql =
+      "SELECT 1, m.kode_kantor, d.kode_perk, SUM(IF(IFNULL(p.d_or_k, IF(LEFT(d.kode_perk, "
+      "1) IN ('1', '5'), 'D', 'K')) = 'D', d.kredit - d.debet, d.debet - d.kredit)) FROM " +
+      db::QuoteIdent(t.main_name, "transaksi_detail") + " d JOIN " +
+      db::QuoteIdent(t.main_name, "transaksi_master") + " m ON m.trans_id = d.master_id LEFT JOIN " +
+      db::QuoteIdent(t.main_name, "perkiraan") +
+      " p ON p.kode_perk = d.kode_perk WHERE m.kode_jurnal = 'CLS' AND "
+      "m.tgl_trans >= ? AND m.tgl_trans < DATE_ADD(?, INTERVAL 1 DAY) "
+      "GROUP BY m.kode_kantor, d.kode_perk";
+  std::vector<std::vector<std::optional<std::string>>> office_rows, closing;
+  {
     BoundConn c = job.Acquire();
-    auto rs = c->Query("SELECT kode_kantor, sandi_cabang FROM " +
-                       db::QuoteIdent(t.main_name, "app_kode_kantor"));
-    for (const auto& row : rs.rows) {
-      if (!row[0] || !row[1]) continue;
-      const std::string kode(utils::TrimSpace(*row[0]));
-      const std::string sandi(utils::TrimSpace(*row[1]));
-      if (kode.empty() || sandi.empty()) continue;
-      std::vector<std::string>& codes = out.core_code_[sandi];
-      if (std::find(codes.begin(), codes.end(), kode) == codes.end()) codes.push_back(kode);
-      sandi_of.emplace(kode, sandi);
+    try {
+      for (auto& row :
+           c->Query("(" + offices_sql + ") UNION ALL (" + closing_sql + ")", {iso, iso}).rows)
+        (row[0] && *row[0] == "0" ? office_rows : closing).push_back(std::move(row));
+    } catch (const std::exception&) {
+      job.ctx.Check();
+      office_rows.clear();
+      closing.clear();
+      try {
+        office_rows = c->Query(offices_sql).rows;
+      } catch (const std::exception& e) {
+        job.ctx.Check();
+        if (!MissingTable(e)) throw Wrap("Gagal membaca kode kantor", e);
+      }
+      try {
+        closing = c->Query(closing_sql, {iso, iso}).rows;
+      } catch (const std::exception& e) {
+        job.ctx.Check();
+        if (!MissingTable(e)) throw Wrap("Gagal membaca jurnal tutup buku tanggal " + iso, e);
+      }
     }
-  } catch (const std::exception& e) {
-    job.ctx.Check();
-    if (!MissingTable(e)) throw Wrap("Gagal membaca kode kantor", e);
+  }
+  std::map<std::string, std::string, std::less<>> sandi_of;
+  for (const auto& row : office_rows) {
+    if (!row[1] || !row[2]) continue;
+    const std::string kode(utils::TrimSpace(*row[1]));
+    const std::string sandi(utils::TrimSpace(*row[2]));
+    if (kode.empty() || sandi.empty()) continue;
+    std::vector<std::string>& codes = out.core_code_[sandi];
+    if (std::find(codes.begin(), codes.end(), kode) == codes.end()) codes.push_back(kode);
+    sandi_of.emplace(kode, sandi);
   }
 
-  // The day's closing journal, undone on each account's own side.
-  std::vector<std::vector<std::optional<std::string>>> closing;
-  try {
-    BoundConn c = job.Acquire();
-    closing = c->Query(
-                   "SELECT m.kode_kantor, d.kode_perk, SUM(IF(IFNULL(p.d_or_k, IF(LEFT(d.kode_perk, "
-                   "1) IN ('1', '5'), 'D', 'K')) = 'D', d.kredit - d.debet, d.debet - d.kredit)) FROM " +
-                       db::QuoteIdent(t.main_name, "transaksi_detail") + " d JOIN " +
-                       db::QuoteIdent(t.main_name, "transaksi_master") +
-                       " m ON m.trans_id = d.master_id LEFT JOIN " +
-                       db::QuoteIdent(t.main_name, "perkiraan") +
-                       " p ON p.kode_perk = d.kode_perk WHERE m.kode_jurnal = 'CLS' AND "
-                       "m.tgl_trans >= ? AND m.tgl_trans < DATE_ADD(?, INTERVAL 1 DAY) "
-                       "GROUP BY m.kode_kantor, d.kode_perk",
-                   {iso, iso})
-                  .rows;
-  } catch (const std::exception& e) {
-    job.ctx.Check();
-    if (!MissingTable(e)) throw Wrap("Gagal membaca jurnal tutup buku tanggal " + iso, e);
-  }
   const bool journal = out.map_.source == service::SaldoSource::kJournal;
   size_t undone = 0;
   for (const auto& row : closing) {
-    if (!row[1] || !row[2]) continue;
-    const std::string account(utils::TrimSpace(*row[1]));
+    if (!row[2] || !row[3]) continue;
+    const std::string account(utils::TrimSpace(*row[2]));
     service::Amount v = 0;
-    if (account.empty() || service::ParseAmount(*row[2], v) != service::AmountParse::kOk || v == 0)
+    if (account.empty() || service::ParseAmount(*row[3], v) != service::AmountParse::kOk || v == 0)
       continue;
-    std::string office = row[0] ? std::string(utils::TrimSpace(*row[0])) : std::string();
+    std::string office = row[1] ? std::string(utils::TrimSpace(*row[1])) : std::string();
     if (!journal && !office.empty()) {
       if (auto it = sandi_of.find(office); it != sandi_of.end()) office = it->second;
     }

@@ -145,18 +145,25 @@ double ParseFloat(std::string_view text) {
 
 int64_t RoundAmount(double v) { return static_cast<int64_t>(std::llround(v)); }
 
+namespace {
+
+constexpr size_t kEntriesPerStatement = 500;
+
+std::string ColumnName(std::string_view n) {
+  bool ok = !n.empty();
+  for (char c : n)
+    ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '_');
+  if (!ok) throw Error("nama kolom tidak valid: " + std::string(n));
+  return "`" + std::string(n) + "`";
+}
+
+}  // namespace
+
 void UpdateByKey(db::Conn& conn, const std::string& table, std::string_view key,
                  const std::vector<std::string_view>& columns, std::string_view where,
                  const std::vector<KeyedValues>& entries) {
-  constexpr size_t kEntriesPerStatement = 500;
-  auto name = [](std::string_view n) {
-    bool ok = !n.empty();
-    for (char c : n)
-      ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_');
-    if (!ok) throw Error("nama kolom tidak valid: " + std::string(n));
-    return "`" + std::string(n) + "`";
-  };
+  const auto name = ColumnName;
   const std::string k = name(key);
   std::vector<std::string> cols;
   for (std::string_view c : columns) cols.push_back(name(c));
@@ -185,6 +192,52 @@ void UpdateByKey(db::Conn& conn, const std::string& table, std::string_view key,
     if (!where.empty()) sql += " AND (" + std::string(where) + ")";
     conn.Exec(sql, args);
   }
+}
+
+void ResetAndUpdateByKey(db::Conn& conn, const std::string& table, std::string_view key,
+                         const std::vector<std::string_view>& columns,
+                         const std::vector<std::string_view>& keep_unmatched,
+                         const std::vector<std::string_view>& zeroed,
+                         const std::vector<KeyedValues>& entries) {
+  const std::string k = ColumnName(key);
+  for (const KeyedValues& e : entries)
+    if (e.values.size() != columns.size())
+      throw Error("jumlah nilai tidak sesuai kolom untuk " + table);
+  const size_t first = std::min(entries.size(), kEntriesPerStatement);
+  std::string sql = "UPDATE " + table + " SET ";
+  std::vector<db::Value> args;
+  bool any = false;
+  for (size_t at = 0; at < columns.size(); ++at) {
+    const std::string_view c = columns[at];
+    const std::string col = ColumnName(c);
+    const bool keep =
+        std::find(keep_unmatched.begin(), keep_unmatched.end(), c) != keep_unmatched.end();
+    sql += (any ? ", " : "") + col + " = ";
+    any = true;
+    if (first == 0) {
+      sql += keep ? col : "0";
+      continue;
+    }
+    sql += "CASE " + k;
+    // Last entry first: CASE takes the first WHEN that matches.
+    for (size_t i = first; i-- > 0;) {
+      sql += " WHEN ? THEN ?";
+      args.push_back(entries[i].key);
+      args.push_back(entries[i].values[at]);
+    }
+    sql += " ELSE " + (keep ? col : std::string("0")) + " END";
+  }
+  for (std::string_view z : zeroed) {
+    if (std::find(columns.begin(), columns.end(), z) != columns.end()) continue;
+    sql += (any ? ", " : "") + ColumnName(z) + " = 0";
+    any = true;
+  }
+  if (!any) return;
+  conn.Exec(sql, args);
+  if (entries.size() > first)
+    UpdateByKey(conn, table, key, columns, "",
+                std::vector<KeyedValues>(entries.begin() + static_cast<ptrdiff_t>(first),
+                                         entries.end()));
 }
 
 }  // namespace rovalt::lapbul

@@ -61,4 +61,15 @@ void UpdateByKey(db::Conn& conn, const std::string& table, std::string_view key,
                  const std::vector<std::string_view>& columns, std::string_view where,
                  const std::vector<KeyedValues>& entries);
 
+// What UpdateByKey without a condition does after a reset of every row, in one statement: every
+// row of `table` takes, in each of `columns`, its entry's value when its `key` equals an entry's
+// key, else 0, or its own value for a column listed in `keep_unmatched`; each of `zeroed` is set
+// to 0 in every row. Entries past the first 500 follow as UpdateByKey statements. Same names
+// rule and failures as UpdateByKey.
+void ResetAndUpdateByKey(db::Conn& conn, const std::string& table, std::string_view key,
+                         const std::vector<std::string_view>& columns,
+                         const std::vector<std::string_view>& keep_unmatched,
+                         const std::vector<std::string_view>& zeroed,
+                         const std::vector<KeyedValues>& entries);
+
 }  // namespace rovalt::lapbul

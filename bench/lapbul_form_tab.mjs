@@ -74,10 +74,26 @@ async function walk(page, cdp, base) {
       { polling: 'raf', timeout: 300_000 },
     );
   const firstLabel = async () => page.$eval('[data-testid="lapbul-form-1100"] button[aria-label^="Ubah baris "]', (b) => b.getAttribute('aria-label'));
+  // What the first page waited for: every request from the click until the page showed.
+  const waterfall = [];
+  const started = new Map();
+  const onRequest = (req) => started.set(req, performance.now());
+  const onDone = (req) => {
+    if (!started.has(req)) return;
+    const u = new URL(req.url());
+    waterfall.push({ what: `${req.method()} ${u.pathname}${u.search.replace(/prefixTable=[^&]*&?/, '')}`, from: started.get(req), to: performance.now() });
+  };
+  page.on('request', onRequest);
+  page.on('requestfinished', onDone);
+  page.on('requestfailed', onDone);
   const t0 = performance.now();
   await page.getByRole('tab', { name: '1100', exact: true }).click();
   await shown(1, null);
   const first = performance.now() - t0;
+  page.off('request', onRequest);
+  for (const [req, from] of started) if (!waterfall.some((w) => w.from === from)) waterfall.push({ what: `${req.method()} ${new URL(req.url()).pathname} (still open)`, from, to: NaN });
+  page.off('requestfinished', onDone);
+  page.off('requestfailed', onDone);
   const heap = { 1: await heapMb(cdp) };
   const steps = [];
   let label = await firstLabel();
@@ -89,7 +105,8 @@ async function walk(page, cdp, base) {
     if (n === Math.min(26, PAGES + 1) || n === PAGES + 1) heap[n - 1] = await heapMb(cdp);
   }
   const dom = await page.evaluate(() => document.getElementsByTagName('*').length);
-  return { first, steps, total: steps.reduce((a, b) => a + b, 0), heap, dom };
+  const requests = waterfall.sort((a, b) => a.from - b.from).map((w) => ({ ...w, from: w.from - t0, to: w.to - t0 }));
+  return { first, steps, total: steps.reduce((a, b) => a + b, 0), heap, dom, requests };
 }
 
 async function main() {
@@ -116,10 +133,14 @@ async function main() {
       });
       return res.json();
     });
-    if (created.responseCode !== '00') throw new Error(`create-laporan: ${JSON.stringify(created)}`);
-    console.log('filling 202512_0...');
+    // A reused bank (ROVALT_BENCH_BANK_WORK) has its report already.
+    const again = process.env.ROVALT_BENCH_BANK_WORK && /sudah ada/.test(created.responseMessage ?? '');
+    if (created.responseCode !== '00' && !again) throw new Error(`create-laporan: ${JSON.stringify(created)}`);
     const fillStart = performance.now();
-    fill();
+    if (!again || Number(mariadb(`SELECT COUNT(*) FROM ${f1100}`).trim()) === 0) {
+      console.log('filling 202512_0...');
+      fill();
+    }
     const rows = Number(mariadb(`SELECT COUNT(*) FROM ${f1100}`).trim());
     console.log(`Form 1100 of ${PREFIX}: ${rows.toLocaleString('en-US')} rows (filled in ${((performance.now() - fillStart) / 1000).toFixed(0)} s)`);
     if (rows < 100 * (PAGES_WANTED + 1)) {
@@ -134,11 +155,14 @@ async function main() {
     const pagesDir = fs.mkdtempSync(path.join(WORK, 'pages-'));
     const listing = /\/api\/lapbul\/form1100\?/;
     const isPage = (u) => listing.test(u) && new URL(u).searchParams.get('limit') === '100';
+    // The tab's count comes on a request of its own; it is replayed too.
+    const isCount = (u) => listing.test(u) && new URL(u).searchParams.get('countOnly') === 'true';
+    const fileOf = (u) => path.join(pagesDir, isCount(u) ? 'count.json' : `page-${new URL(u).searchParams.get('page')}.json`);
     const saving = [];
     const record = (res) => {
-      if (!isPage(res.url())) return;
-      const n = new URL(res.url()).searchParams.get('page');
-      saving.push(res.body().then((b) => fs.writeFileSync(path.join(pagesDir, `page-${n}.json`), b)));
+      if (!isPage(res.url()) && !isCount(res.url())) return;
+      const file = fileOf(res.url());
+      saving.push(res.body().then((b) => fs.writeFileSync(file, b)));
     };
     page.on('response', record);
     const server = await walk(page, cdp, base);
@@ -147,9 +171,8 @@ async function main() {
 
     await page.route(listing, (route) => {
       const u = route.request().url();
-      if (!isPage(u)) return route.continue();
-      const file = path.join(pagesDir, `page-${new URL(u).searchParams.get('page')}.json`);
-      return route.fulfill({ status: 200, contentType: 'application/json', body: fs.readFileSync(file) });
+      if (!isPage(u) && !isCount(u)) return route.continue();
+      return route.fulfill({ status: 200, contentType: 'application/json', body: fs.readFileSync(fileOf(u)) });
     });
     const ceiling = await walk(page, cdp, base);
 
@@ -165,6 +188,8 @@ async function main() {
       [`heap page ${PAGES}`, mb(server.heap[PAGES]), mb(ceiling.heap[PAGES]), null, `flat: server +${(server.heap[PAGES] - server.heap[1]).toFixed(1)} MB over ${PAGES} pages`],
       ['DOM nodes', String(server.dom), String(ceiling.dom), null, ''],
     ];
+    console.log('\nrequests of the first page (server run; ms from the tab click, the page shown at ' + server.first.toFixed(0) + '):');
+    for (const w of server.requests) console.log(`  ${w.from.toFixed(0).padStart(6)} → ${Number.isNaN(w.to) ? '   …' : w.to.toFixed(0).padStart(6)}  ${w.what.slice(0, 110)}`);
     console.log(`\nmachine: ${os.cpus().length} cores, load ${os.loadavg().map((l) => l.toFixed(1)).join(' / ')} (1/5/15 min) — figures under shared load`);
     console.log(`${'figure'.padEnd(16)}${'server'.padStart(14)}${'static JSON'.padStart(14)}${'ratio'.padStart(9)}  target`);
     for (const [name, a, b, ratio, target] of out)

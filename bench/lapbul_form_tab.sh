@@ -6,7 +6,7 @@
 # p95 and the whole run), the JS heap after a collection at pages 1, 25 and 50. Beside it, in the
 # same run and the same page, the same 51 pages answered from static JSON files (recorded from
 # the server's own answers) — the table's ceiling without the server. Prints each figure beside
-# its target. Not part of the test command. Needs a built tree (ROVALT_BIN names
+# its target, and the requests the first page waited for. Not part of the test command. Needs a built tree (ROVALT_BIN names
 # build/src/rovalt, the demo generator beside it) and the private MariaDB of the test command
 # (ROVALT_TEST_DB_*); ROVALT_BENCH_SCALE (default large) picks the demo bank's size, small for a
 # quick try of the script.
@@ -17,9 +17,19 @@ BUILD="$(dirname "$(dirname "$ROVALT_BIN")")"
 GEN="${ROVALT_DEMO_BANK_BIN:-$BUILD/tools/demo-bank/demo-bank}"
 export ROVALT_DEMO_BANK_BIN="$GEN"
 [ -x "$ROVALT_BIN" ] && [ -x "$GEN" ] || { echo "build first: $ROVALT_BIN or $GEN missing" >&2; exit 1; }
+# ROVALT_BENCH_BANK_WORK (with ROVALT_BENCH_MAIN_DB and ROVALT_BENCH_SYS_DB) runs on a bank an
+# earlier `demo-bank --scale` made from that folder instead, and leaves it in place: a second
+# run of the figures without generating the bank again (its 202512_0 is made and filled once).
 # shellcheck source=bench/demo_bank_env.sh
 source "$ROOT/bench/demo_bank_env.sh"
-echo "generating the ${ROVALT_BENCH_SCALE:-large} demo bank..."
-demo_bank_env bf "${ROVALT_BENCH_SCALE:-large}"
+if [ -n "${ROVALT_BENCH_BANK_WORK:-}" ]; then
+  : "${ROVALT_BENCH_MAIN_DB:?}" "${ROVALT_BENCH_SYS_DB:?}" "${ROVALT_TEST_DB_HOST:?}"
+  WORK="$ROVALT_BENCH_BANK_WORK"
+  export ROVALT_BENCH_MAIN_DB ROVALT_BENCH_SYS_DB ROVALT_BENCH_PASSWORD_FILE="$WORK/.data/demo-bank-passwords.txt"
+  echo "on the bank of $WORK ($ROVALT_BENCH_MAIN_DB)"
+else
+  echo "generating the ${ROVALT_BENCH_SCALE:-large} demo bank..."
+  demo_bank_env bf "${ROVALT_BENCH_SCALE:-large}"
+fi
 export ROVALT_BENCH_WORK="$WORK" ROVALT_BROWSER_PASSWORD_FILE="$ROVALT_BENCH_PASSWORD_FILE"
 cd "$ROOT/web" && node "$ROOT/bench/lapbul_form_tab.mjs"

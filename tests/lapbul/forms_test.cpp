@@ -65,6 +65,64 @@ TEST_F(LapbulForms, ListingPagesWithNames) {
   EXPECT_FALSE(r.body["rows"][0].contains("nama_nasabah"));
 }
 
+// A page's names come from keyed reads of its own keys; they must be the names the whole listing
+// (one lookup per row) gives, blank names and the key's letter case and trailing spaces included.
+TEST_F(LapbulForms, PagedNamesAgreeWithTheWholeListingAndTheCountComesApart) {
+  Exec("INSERT INTO " + main_ + ".nasabah VALUES ('C6', 'S6', ''), ('C7', 'C6', 'Tujuh'), "
+       "('C8a', 'S8', ''), ('C8b', 'S8', 'Kedua'), ('C9', ' ', 'Spasi')");
+  Exec("INSERT INTO " + f06_ + " (id, flag_detail, nomor_cif, no_rekening, kualitas) VALUES "
+       "(146, 'D01', 'c1 ', '', '1'), (147, 'D01', 'C6', '', '1'), (148, 'D01', 'S8', '', '1'), "
+       "(149, 'D01', '0', 'R4', '1'), (150, 'D01', NULL, 'r4', '1'), (151, 'D01', ' ', '', '1')");
+  struct Case {
+    int id;
+    const char* name;
+  } cases[] = {
+      {146, "Budi"}, {147, "Tujuh"}, {148, "-"}, {149, "Rekening Saja"}, {150, "Rekening Saja"}, {151, "-"},
+  };
+  auto whole = Call("GET", "/api/lapbul/form0600?prefixTable=202512_0");
+  ASSERT_TRUE(whole.body.value("success", false)) << whole.raw;
+  std::map<std::string, json::Json> expected;
+  for (const auto& row : whole.body["rows"]) expected[row["id"].get<std::string>()] = row["nama_nasabah"];
+  ASSERT_EQ(expected.size(), 51u);
+  for (const auto& c : cases) {
+    ASSERT_TRUE(expected.count(std::to_string(c.id))) << c.id;
+    EXPECT_EQ(expected.at(std::to_string(c.id)), c.name) << c.id;
+  }
+  for (const int limit : {7, 100}) {
+    size_t seen = 0;
+    for (int page = 1; seen < expected.size(); ++page) {
+      auto r = Call("GET", "/api/lapbul/form0600?prefixTable=202512_0&noCount=true&limit=" +
+                               std::to_string(limit) + "&page=" + std::to_string(page));
+      ASSERT_TRUE(r.body.value("success", false)) << r.raw;
+      EXPECT_FALSE(r.body.contains("total")) << "a page asked without its count was counted";
+      ASSERT_FALSE(r.body["rows"].empty()) << page;
+      for (const auto& row : r.body["rows"]) {
+        ASSERT_TRUE(expected.count(row["id"].get<std::string>())) << row["id"];
+        EXPECT_EQ(row["nama_nasabah"], expected.at(row["id"].get<std::string>())) << "id " << row["id"];
+        ++seen;
+      }
+    }
+    EXPECT_EQ(seen, expected.size());
+  }
+
+  struct CountCase {
+    std::string filter;
+    int64_t want;
+  } counts[] = {
+      {"", Count("SELECT COUNT(*) FROM " + f06_)},
+      {"&kualitas=3", Count("SELECT COUNT(*) FROM " + f06_ + " WHERE kualitas='3'")},
+      {"&nama_nasabah=rekening", 3},
+  };
+  for (const auto& c : counts) {
+    auto r = Call("GET", "/api/lapbul/form0600?prefixTable=202512_0&countOnly=true&page=1&limit=1" + c.filter);
+    ASSERT_TRUE(r.body.value("success", false)) << r.raw;
+    EXPECT_EQ(r.body["total"], c.want) << c.filter;
+    EXPECT_FALSE(r.body.contains("rows")) << c.filter;
+    EXPECT_EQ(Call("GET", "/api/lapbul/form0600?prefixTable=202512_0&limit=5" + c.filter).body["total"], c.want)
+        << c.filter;
+  }
+}
+
 TEST_F(LapbulForms, PageIsCappedAndPositionFormsSkipTemplates) {
   const std::string f11 = rep_ + ".`202512_0_lbi_2018_11`";
   Exec("SET STATEMENT max_recursive_iterations=100000 FOR INSERT INTO " + f11 +

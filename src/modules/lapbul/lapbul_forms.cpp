@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "modules/lapbul/lapbul_handler.h"
 #include "modules/lapbul/lapbul_rows.h"
 #include "pkg/logger/logger.h"
+#include "pkg/utils/error.h"
 #include "pkg/utils/excel_builder.h"
 #include "pkg/utils/sql_filter.h"
 #include "pkg/utils/strings.h"
@@ -102,8 +104,9 @@ std::string ColumnOf(const ColumnTypes& types, const std::string& name) {
   return {};
 }
 
-const std::set<std::string> kControl = {"page",   "limit", "prefixTable", "periode",
-                                        "withTotal", "db", "onlySelisih", "noJoin"};
+const std::set<std::string> kControl = {"page",        "limit", "prefixTable", "periode",
+                                        "withTotal",   "db",    "onlySelisih", "noJoin",
+                                        "noCount",     "countOnly"};
 
 struct Conds {
   std::string where;  // " WHERE …" or ""
@@ -187,6 +190,106 @@ std::future<int64_t> CountAlongside(db::Pool& pool, const std::string& from_wher
   }
 }
 
+// A text as the listing's comparisons see it: trailing spaces and ASCII letter case do not count
+// (the core's keys are compared under a case-blind, space-padded collation).
+std::string Folded(const std::string& s) {
+  std::string out = Lower(s);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// Per key of `keys` (under its folded form), the name of its first match in `from` (`n` the
+// customer table) unless that name is blank. One statement for the whole page: FIELD() tells
+// which key a row matched, under the table's own collation.
+void LookUpNames(db::Pool& pool, const std::vector<std::string>& keys, const std::string& key_col,
+                 const std::string& from, const std::string& extra_where,
+                 std::map<std::string, std::string>& found) {
+  if (keys.empty()) return;
+  std::string marks;
+  std::vector<db::Value> args;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    marks += i ? ",?" : "?";
+    args.push_back(keys[i]);
+  }
+  std::vector<db::Value> all = args;
+  all.insert(all.end(), args.begin(), args.end());
+  auto rs = pool.Query("SELECT FIELD(" + key_col + "," + marks + "), n.nama_nasabah FROM " + from +
+                           " WHERE " + key_col + " IN (" + marks + ")" + extra_where,
+                       all);
+  for (const auto& row : rs.rows) {
+    if (row.size() < 2 || !row[0]) continue;
+    const long long at = std::stoll(*row[0]);
+    if (at < 1 || static_cast<size_t>(at) > keys.size()) continue;
+    // The first match decides, even a blank one (which then counts as no name).
+    found.emplace(Folded(keys[at - 1]), row[1].value_or(""));
+  }
+  for (auto it = found.begin(); it != found.end();)
+    it = Folded(it->second).empty() ? found.erase(it) : std::next(it);
+}
+
+// The customer name of each row of one page, as NameExpr gives it: the core customer by number,
+// else by bureau number (never for "" or "0"), else the account's customer, else "-". Three
+// keyed reads of the page's own keys; the bureau number has no index in the core, so it costs
+// one scan for the page rather than one per row whose number is not a customer number.
+std::vector<std::string> PageNames(db::Pool& pool, const std::string& main_db,
+                                   const std::string& table, const std::vector<db::Column>& cols,
+                                   const std::vector<db::Row>& rows) {
+  int cif_at = -1, acc_at = -1;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    if (cols[i].name == "nomor_cif") cif_at = static_cast<int>(i);
+    if (cols[i].name == "no_rekening") acc_at = static_cast<int>(i);
+  }
+  // As the joined statement would fail on a form without them.
+  if (cif_at < 0 || acc_at < 0) throw Error("kolom nomor_cif atau no_rekening tidak ada");
+  auto cell = [](const db::Row& r, int at) -> const std::optional<std::string>& {
+    static const std::optional<std::string> none;
+    return at >= 0 && static_cast<size_t>(at) < r.size() ? r[at] : none;
+  };
+  const std::string nas = db::QuoteIdent(main_db, "nasabah");
+  auto distinct = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+  };
+  std::vector<std::string> cifs;
+  for (const auto& r : rows)
+    if (const auto& c = cell(r, cif_at)) cifs.push_back(*c);
+  std::map<std::string, std::string> by_id, by_bureau, by_account;
+  LookUpNames(pool, distinct(cifs), "n.nasabah_id", nas + " n", "", by_id);
+  std::vector<std::string> bureau;
+  for (const auto& c : cifs) {
+    const std::string f = Folded(c);
+    if (f != "" && f != "0" && !by_id.count(f)) bureau.push_back(c);
+  }
+  // No order asked: the first match is the one a row-by-row lookup would meet first.
+  LookUpNames(pool, distinct(bureau), "n.no_cif_slik", nas + " n", " AND n.no_cif_slik NOT IN ('', '0')",
+              by_bureau);
+  std::vector<std::string> accounts;
+  for (const auto& r : rows) {
+    const auto& c = cell(r, cif_at);
+    const std::string f = c ? Folded(*c) : "";
+    if (c && (by_id.count(f) || by_bureau.count(f))) continue;
+    if (const auto& a = cell(r, acc_at); a && !Folded(*a).empty()) accounts.push_back(*a);
+  }
+  LookUpNames(pool, distinct(accounts), "a.no_rekening",
+              db::QuoteIdent(main_db, AccountTable(table)) + " a JOIN " + nas +
+                  " n ON n.nasabah_id = a.nasabah_id",
+              "", by_account);
+  std::vector<std::string> out;
+  out.reserve(rows.size());
+  for (const auto& r : rows) {
+    const auto& c = cell(r, cif_at);
+    const auto& a = cell(r, acc_at);
+    const std::string f = c ? Folded(*c) : "";
+    std::map<std::string, std::string>::const_iterator it;
+    if (c && (it = by_id.find(f)) != by_id.end()) out.push_back(it->second);
+    else if (c && (it = by_bureau.find(f)) != by_bureau.end()) out.push_back(it->second);
+    else if (a && (it = by_account.find(Folded(*a))) != by_account.end()) out.push_back(it->second);
+    else out.push_back("-");
+  }
+  return out;
+}
+
 struct Listing {
   std::vector<db::Column> columns;
   std::string rows_json;  // "[…]"
@@ -204,6 +307,31 @@ Listing StreamRows(db::Pool& pool, const std::string& sql, const std::vector<db:
         AppendRowJson(l.rows_json, l.columns, row);
         return true;
       });
+  l.rows_json += ']';
+  return l;
+}
+
+// One page with its customer names (see PageNames); without them when a lookup fails, as the
+// joined listing falls back.
+Listing PageWithNames(db::Pool& pool, const std::string& sql, const std::vector<db::Value>& args,
+                      const std::string& main_db, const std::string& table,
+                      const std::string& qualified) {
+  auto rs = pool.Query(sql, args);
+  Listing l;
+  l.columns = std::move(rs.columns);
+  try {
+    std::vector<std::string> names = PageNames(pool, main_db, table, l.columns, rs.rows);
+    l.columns.push_back(db::Column{"nama_nasabah", db::ColumnKind::kText});
+    for (size_t i = 0; i < rs.rows.size(); ++i) rs.rows[i].push_back(std::move(names[i]));
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ [LAPBUL] Nama nasabah {} tidak dapat digabung, data tanpa nama: {}", qualified,
+               e.what());
+  }
+  l.rows_json = "[";
+  for (const auto& row : rs.rows) {
+    if (l.count++) l.rows_json += ',';
+    AppendRowJson(l.rows_json, l.columns, row);
+  }
   l.rows_json += ']';
   return l;
 }
@@ -301,7 +429,10 @@ void LapbulHandler::DynamicGet(Request& q, Response& r) {
     const std::string paging =
         size > 0 ? " LIMIT " + std::to_string(size) + " OFFSET " + std::to_string(offset) : "";
     const bool object_reply = size > 0 || with_total || !q.Query("prefixTable").empty();
-
+    // A pager that already knows the total of this filter asks for the rows alone, and asks for
+    // the count on its own (countOnly) so that a first page never waits for it.
+    const bool count_only = q.Query("countOnly") == "true";
+    const bool counted = object_reply && q.Query("noCount") != "true";
     std::optional<std::string> name_value;
     if (joined) {
       for (const auto& [key, raw] : q.query_params)
@@ -312,6 +443,17 @@ void LapbulHandler::DynamicGet(Request& q, Response& r) {
         }
     }
 
+    if (count_only) {
+      Conds c = BuildConds(q, types, "t.", position, only_selisih, main_db, T,
+                           joined && name_value ? &*name_value : nullptr);
+      std::string out = "{";
+      AppendMember(out, "success", "true");
+      AppendMember(out, "periode", Quoted(periode));
+      AppendMember(out, "total", std::to_string(CountWithin10s(pool, s->qualified + " t" + c.where, c.args)));
+      out += "}\n";
+      return r.Send(200, "application/json", std::move(out));
+    }
+
     int64_t total = 0;
     Listing l;
     bool done = false;
@@ -320,17 +462,18 @@ void LapbulHandler::DynamicGet(Request& q, Response& r) {
         Conds c = BuildConds(q, types, "t.", position, only_selisih, main_db, T,
                              name_value ? &*name_value : nullptr);
         std::future<int64_t> counting;
-        if (object_reply) counting = CountAlongside(pool, s->qualified + " t" + c.where, c.args);
-        std::string sql;
+        if (counted) counting = CountAlongside(pool, s->qualified + " t" + c.where, c.args);
         if (name_value || size == 0) {
-          sql = "SELECT t.*, " + NameExpr(main_db, T) + " FROM " + s->qualified + " t" + c.where +
-                " ORDER BY t.id" + paging;
+          l = StreamRows(pool,
+                         "SELECT t.*, " + NameExpr(main_db, T) + " FROM " + s->qualified + " t" +
+                             c.where + " ORDER BY t.id" + paging,
+                         c.args);
         } else {
           // Names are looked up for the page only, not for the whole table.
-          sql = "SELECT t.*, " + NameExpr(main_db, T) + " FROM (SELECT t.* FROM " + s->qualified +
-                " t" + c.where + " ORDER BY t.id" + paging + ") t ORDER BY t.id";
+          l = PageWithNames(pool,
+                            "SELECT t.* FROM " + s->qualified + " t" + c.where + " ORDER BY t.id" + paging,
+                            c.args, main_db, T, s->qualified);
         }
-        l = StreamRows(pool, sql, c.args);
         if (counting.valid()) total = counting.get();
         done = true;
       } catch (const std::exception& e) {
@@ -341,7 +484,7 @@ void LapbulHandler::DynamicGet(Request& q, Response& r) {
     if (!done) {
       Conds c = BuildConds(q, types, "", position, only_selisih, main_db, T, nullptr);
       std::future<int64_t> counting;
-      if (object_reply) counting = CountAlongside(pool, s->qualified + c.where, c.args);
+      if (counted) counting = CountAlongside(pool, s->qualified + c.where, c.args);
       l = StreamRows(pool, "SELECT * FROM " + s->qualified + c.where + order + paging, c.args);
       if (counting.valid()) total = counting.get();
     }
@@ -352,7 +495,7 @@ void LapbulHandler::DynamicGet(Request& q, Response& r) {
     std::string head = "{";
     AppendMember(head, "success", "true");
     AppendMember(head, "periode", Quoted(periode));
-    AppendMember(head, "total", std::to_string(total));
+    if (counted) AppendMember(head, "total", std::to_string(total));
     AppendMember(head, "count", std::to_string(l.count));
     AppendMember(head, "page", std::to_string(page_in));
     AppendMember(head, "limit", std::to_string(limit_in));

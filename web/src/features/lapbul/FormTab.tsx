@@ -8,7 +8,7 @@ import { DynamicUpdateModal } from '@/components/report/DynamicUpdateModal';
 import { API_CONFIG } from '@/lib/baseUrl';
 import { downloadUrl } from '@/lib/fileSave';
 import { useAlertStore } from '@/stores/alertStore';
-import { deleteRow, editableColumns, isSuccess, lapbulUrl, loadFormPage, replyMessage, saveBody, saveRow, uploadPdf, type FormColumn, type FormRow } from './lapbulApi';
+import { deleteRow, editableColumns, isSuccess, lapbulUrl, loadFormCount, loadFormRows, pagerTotal, replyMessage, saveBody, saveRow, uploadPdf, type FormColumn, type FormRow } from './lapbulApi';
 import type { LapbulForm } from './lapbulForms';
 import { FilePickButton } from './FilePickButton';
 import { FormEditDialog } from './FormEditDialog';
@@ -35,7 +35,9 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
   const [filters, setFilters] = useState<FilterParams>({});
   const [rows, setRows] = useState<FormRow[]>([]);
   const [columns, setColumns] = useState<FormColumn[]>([]);
-  const [total, setTotal] = useState(0);
+  // The filter's count, read once per filter and change (null while it is being read; 0 when it
+  // took too long, and the pager then grows while full pages keep coming).
+  const [counted, setCounted] = useState<number | null>(null);
   const [loading, setLoading] = useState(true);
   const [version, setVersion] = useState(0);
   const [editing, setEditing] = useState<{ row: FormRow | null } | null>(null);
@@ -47,21 +49,20 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
   const [firstShown, setFirstShown] = useState(false);
   const request = useRef(0);
 
+  // The page is asked for first and never waits for the count, which follows on its own request.
   useEffect(() => {
     const mine = ++request.current;
     const ctrl = new AbortController();
     setLoading(true);
-    loadFormPage(form.code, prefixTable, page, FORM_PAGE_SIZE, filters, ctrl.signal)
+    loadFormRows(form.code, prefixTable, page, FORM_PAGE_SIZE, filters, ctrl.signal)
       .then((p) => {
         if (mine !== request.current) return;
         setRows(p.rows);
-        setTotal(p.total);
         if (p.columns.length > 0) setColumns(p.columns);
       })
       .catch((err) => {
         if (mine !== request.current || ctrl.signal.aborted) return;
         setRows([]);
-        setTotal(0);
         showAlert({ icon: 'error', title: `Gagal Memuat Form ${form.short}`, text: err instanceof Error ? err.message : String(err) });
       })
       .finally(() => {
@@ -71,6 +72,23 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
       });
     return () => ctrl.abort();
   }, [form.code, form.short, prefixTable, page, filters, version, reloadKey, showAlert]);
+
+  // Paging keeps the count; a new filter, an edit or a reload counts again.
+  useEffect(() => {
+    const ctrl = new AbortController();
+    setCounted(null);
+    loadFormCount(form.code, prefixTable, filters, ctrl.signal)
+      .then((n) => {
+        if (!ctrl.signal.aborted) setCounted(n);
+      })
+      .catch(() => {
+        // The page's own request reports a failing form; without a count the pager grows.
+        if (!ctrl.signal.aborted) setCounted(0);
+      });
+    return () => ctrl.abort();
+  }, [form.code, prefixTable, filters, version, reloadKey]);
+
+  const total = counted !== null && counted > 0 ? counted : pagerTotal(0, page, FORM_PAGE_SIZE, rows.length);
 
   const reload = useCallback(() => setVersion((v) => v + 1), []);
   const onFilterChange = useCallback((p: FilterParams) => {
@@ -161,7 +179,7 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
           Form {form.short} <span className="font-mono text-xs text-slate-400">{tableName}</span>
         </span>
         <span className="flex-1" />
-        {firstShown && <FormCompareBar form={form} prefixTable={prefixTable} previousPrefix={previousPrefix} reloadKey={reloadKey + version} />}
+        {firstShown && <FormCompareBar form={form} prefixTable={prefixTable} previousPrefix={previousPrefix} reloadKey={reloadKey} editKey={version} />}
         {form.attachment ? (
           <FilePickButton accept=".pdf,application/pdf" label={`Unggah PDF Form ${form.short}`} className={button} onFiles={([f]) => void attach(f)}>
             <FileUp size={14} /> Unggah PDF
@@ -223,7 +241,7 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
           </div>
         )}
       />
-      <FormPager page={page} total={total} loading={loading} onPage={setPage} />
+      <FormPager page={page} total={total} counting={counted === null} loading={loading} onPage={setPage} />
       {editing && <FormEditDialog formShort={form.short} columns={columns} row={editing.row} busy={saving} onClose={() => setEditing(null)} onSave={(v) => void save(v)} />}
       <DynamicUpdateModal
         show={batch}
@@ -238,17 +256,20 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
   );
 }
 
-/** The server's pages: the total counted by the server, or grown while full pages keep coming. */
-function FormPager({ page, total, loading, onPage }: { page: number; total: number; loading: boolean; onPage: (p: number) => void }) {
+/**
+ * The server's pages: the total counted by the server, or grown while full pages keep coming.
+ * While the count is on its way the page is shown and the next one can be asked for.
+ */
+function FormPager({ page, total, counting, loading, onPage }: { page: number; total: number; counting: boolean; loading: boolean; onPage: (p: number) => void }) {
   const pages = Math.max(1, Math.ceil(total / FORM_PAGE_SIZE));
   return (
     <div className="flex items-center justify-end gap-2 text-xs text-slate-600 dark:text-slate-300" data-testid="lapbul-form-pager">
-      <span data-testid="lapbul-form-total">Total {total.toLocaleString('id-ID')} baris</span>
+      <span data-testid="lapbul-form-total">{counting ? 'Menghitung total baris...' : `Total ${total.toLocaleString('id-ID')} baris`}</span>
       <button type="button" className={button} disabled={loading || page <= 1} onClick={() => onPage(page - 1)}>
         Sebelumnya
       </button>
       <span data-testid="lapbul-form-page">
-        Halaman {page} dari {pages}
+        Halaman {page} dari {counting ? '…' : pages}
       </span>
       <button type="button" className={button} disabled={loading || page >= pages} onClick={() => onPage(page + 1)}>
         Berikutnya

@@ -281,6 +281,15 @@ export async function loadFormPage(code: string, prefixTable: string, page: numb
   return { rows, total: pagerTotal(serverTotal, page, limit, rows.length), serverTotal, columns: body.columns ?? [] };
 }
 
+/** A page's rows alone, for a pager that has the filter's count already (or is fetching it). */
+export const loadFormRows = (code: string, prefixTable: string, page: number, limit: number, filters: Record<string, string>, signal?: AbortSignal) =>
+  loadFormPage(code, prefixTable, page, limit, { ...filters, noCount: 'true' }, signal);
+
+/** The server's count of the form's rows under the filters (0: the count took too long). */
+export async function loadFormCount(code: string, prefixTable: string, filters: Record<string, string>, signal?: AbortSignal): Promise<number> {
+  return (await loadFormPage(code, prefixTable, 1, 1, { ...filters, countOnly: 'true' }, signal)).serverTotal;
+}
+
 export const formQuery = (prefixTable: string) => `prefixTable=${encodeURIComponent(prefixTable)}`;
 
 export function saveRow(code: string, prefixTable: string, row: FormRow): Promise<Envelope> {

@@ -43,3 +43,56 @@ describe('Form comparison bar', () => {
     expect(net.seen).toHaveLength(1);
   });
 });
+
+describe('Form comparison bar after an edit', () => {
+  const nov = [
+    { id: '1', no_rekening: 'A', baki_debet: '100.00' },
+    { id: '2', no_rekening: 'B', baki_debet: '200.00' },
+  ];
+  const decBefore = [
+    { id: '7', no_rekening: 'A', baki_debet: '100.00' },
+    { id: '8', no_rekening: 'B', baki_debet: '200.00' },
+  ];
+  const decAfter = [
+    { id: '7', no_rekening: 'A', baki_debet: '150.00' },
+    { id: '8', no_rekening: 'B', baki_debet: '200.00' },
+  ];
+  const changed = () => screen.getByTitle('Klik untuk melihat data yang berubah nilainya dibanding bulan lalu').textContent?.replace(/\D/g, '');
+  const months = (seen: Array<{ url: string }>) => seen.map((r) => new URL(r.url).searchParams.get('prefixTable'));
+
+  it("reads only this month again after an edit and counts the edited row; a reload reads both", async () => {
+    let dec = decBefore;
+    const net = stubNetwork([
+      ['prefixTable=202511_0', reply(nov)],
+      ['prefixTable=202512_0', () => reply(dec)],
+    ]);
+    const form = findForm('form0600')!;
+    const { rerender } = render(<FormCompareBar form={form} prefixTable="202512_0" previousPrefix="202511_0" reloadKey={0} editKey={0} />);
+    await screen.findByTitle('Klik untuk melihat data yang berubah nilainya dibanding bulan lalu', undefined, { timeout: 3000 });
+    await waitFor(() => expect(changed()).toBe('0'));
+    expect(new Set(months(net.seen))).toEqual(new Set(['202511_0', '202512_0']));
+
+    const before = net.seen.length;
+    dec = decAfter;
+    rerender(<FormCompareBar form={form} prefixTable="202512_0" previousPrefix="202511_0" reloadKey={0} editKey={1} />);
+    await waitFor(() => expect(changed()).toBe('1'), { timeout: 3000 });
+    const afterEdit = net.seen.slice(before);
+    expect(afterEdit.length).toBeGreaterThan(0);
+    expect(months(afterEdit).every((m) => m === '202512_0')).toBe(true);
+
+    const beforeReload = net.seen.length;
+    rerender(<FormCompareBar form={form} prefixTable="202512_0" previousPrefix="202511_0" reloadKey={1} editKey={1} />);
+    await waitFor(() => expect(new Set(months(net.seen.slice(beforeReload)))).toEqual(new Set(['202511_0', '202512_0'])), { timeout: 3000 });
+  });
+
+  it('an edit of a form over the ceiling last month sends no request at all', async () => {
+    const net = stubNetwork([['/lapbul/form1100?', reply([{ id: '1', no_rekening: 'A' }], 200_000)]]);
+    const form = findForm('form1100')!;
+    const { rerender } = render(<FormCompareBar form={form} prefixTable="202512_0" previousPrefix="202511_0" reloadKey={0} editKey={0} />);
+    await screen.findByText(/^Form 1100 terlalu besar/);
+    expect(net.seen).toHaveLength(1);
+    rerender(<FormCompareBar form={form} prefixTable="202512_0" previousPrefix="202511_0" reloadKey={0} editKey={1} />);
+    await screen.findByText(/^Form 1100 terlalu besar/);
+    expect(net.seen).toHaveLength(1);
+  });
+});

@@ -1,0 +1,73 @@
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { json, stubNetwork, type SeenRequest } from '../fetchStub';
+import { FormTab } from '@/features/lapbul/FormTab';
+import { findForm } from '@/features/lapbul/lapbulForms';
+import { useAlertStore } from '@/stores/alertStore';
+
+beforeEach(() => useAlertStore.setState({ alert: null }));
+afterEach(() => vi.unstubAllGlobals());
+
+const COLUMNS = [
+  { key: 'id', label: 'ID' },
+  { key: 'no_rekening', label: 'NO REKENING' },
+];
+
+// A savings form of 250 rows: pages of 100 answered from the query, the count on its own request.
+function savings(count: { resolve?: () => void } = {}) {
+  return stubNetwork([
+    [
+      '/lapbul/form1100?',
+      (req: SeenRequest) => {
+        const q = new URL(req.url).searchParams;
+        if (q.get('countOnly') === 'true') {
+          const reply = json({ success: true, total: 250 });
+          return count.resolve ? new Promise<Response>((done) => (count.resolve = () => done(reply))) : reply;
+        }
+        const page = Number(q.get('page'));
+        const rows = Array.from({ length: page < 3 ? 100 : 50 }, (_, i) => ({ id: String((page - 1) * 100 + i + 1), no_rekening: `R${i}` }));
+        return json({ success: true, count: rows.length, page, limit: 100, rows, data: rows, columns: COLUMNS });
+      },
+    ],
+  ]);
+}
+
+const pager = () => within(screen.getByTestId('lapbul-form-pager'));
+const counts = (seen: SeenRequest[]) => seen.filter((r) => new URL(r.url).searchParams.get('countOnly') === 'true');
+const pages = (seen: SeenRequest[]) => seen.filter((r) => r.url.includes('/lapbul/form1100?') && new URL(r.url).searchParams.get('countOnly') !== 'true');
+
+describe('form tab paging', () => {
+  it('asks for the first page before the count and shows it while the count is on its way', async () => {
+    const count: { resolve?: () => void } = { resolve: () => {} };
+    const net = savings(count);
+    render(<FormTab form={findForm('form1100')!} prefixTable="202512_0" periode="202512" />);
+    // The page has landed once the pager takes clicks again.
+    await waitFor(() => expect(pager().getByRole('button', { name: 'Berikutnya' })).toBeEnabled());
+    expect(pages(net.seen)[0].url).toContain('noCount=true');
+    expect(net.seen.findIndex((r) => pages([r]).length > 0)).toBeLessThan(net.seen.findIndex((r) => counts([r]).length > 0));
+    expect(screen.getByTestId('lapbul-form-total').textContent).toBe('Menghitung total baris...');
+    expect(screen.getByTestId('lapbul-form-page').textContent).toBe('Halaman 1 dari …');
+    expect(pager().getByRole('button', { name: 'Berikutnya' })).toBeEnabled();
+    count.resolve!();
+    await waitFor(() => expect(screen.getByTestId('lapbul-form-total').textContent).toBe('Total 250 baris'));
+    expect(screen.getByTestId('lapbul-form-page').textContent).toBe('Halaman 1 dari 3');
+  });
+
+  it('counts once per filter: paging keeps the count, a new filter counts again', async () => {
+    const net = savings();
+    render(<FormTab form={findForm('form1100')!} prefixTable="202512_0" periode="202512" />);
+    await waitFor(() => expect(screen.getByTestId('lapbul-form-total').textContent).toBe('Total 250 baris'));
+    for (const n of [2, 3]) {
+      fireEvent.click(pager().getByRole('button', { name: 'Berikutnya' }));
+      await waitFor(() => expect(pager().getByRole('button', { name: 'Sebelumnya' })).toBeEnabled());
+      expect(screen.getByTestId('lapbul-form-page').textContent).toBe(`Halaman ${n} dari 3`);
+      expect(new URL(pages(net.seen).at(-1)!.url).searchParams.get('page')).toBe(String(n));
+    }
+    expect(pager().getByRole('button', { name: 'Berikutnya' })).toBeDisabled();
+    expect(counts(net.seen)).toHaveLength(1);
+    expect(pages(net.seen).every((r) => new URL(r.url).searchParams.get('noCount') === 'true')).toBe(true);
+
+    fireEvent.change(screen.getByLabelText('Filter NO REKENING', { exact: true }), { target: { value: 'R1' } });
+    await waitFor(() => expect(counts(net.seen)).toHaveLength(2), { timeout: 3000 });
+    expect(new URL(counts(net.seen)[1].url).searchParams.get('no_rekening')).toBe('R1');
+  });
+});

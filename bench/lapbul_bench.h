@@ -1,22 +1,63 @@
 #pragma once
-// What the LAPBUL benchmarks share: report 202512_0 of the bench bank registered anew, and a
-// config.json naming the bank (in a temporary folder of the process) with the pool set over it.
+// What the LAPBUL benchmarks share: report 202512_0 of the bench bank registered anew, a
+// config.json naming the bank (in a temporary folder of the process) with the pool set over it,
+// a log sink that keeps the number of pairs a parallel run announces, and two one-value reads.
 
+#include <spdlog/sinks/base_sink.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <regex>
 #include <string>
 
 #include "bench_env.h"
 #include "config/config.h"
 #include "modules/lapbul/lapbul_service.h"
 #include "pkg/database/database.h"
+#include "pkg/logger/logger.h"
 #include "pkg/response/json.h"
 
 namespace rovalt::bench {
+
+// Keeps the largest number of pairs a coordinator announces, and the log quiet.
+class PairSink : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  long pairs = -1;
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    static const std::regex re(R"(kalkulasi paralel \((\d+) kombinasi)");
+    const std::string line(msg.payload.data(), msg.payload.size());
+    std::smatch m;
+    if (std::regex_search(line, m, re)) pairs = std::max(pairs, std::stol(m[1]));
+  }
+  void flush_() override {}
+};
+
+// Sends the process's log to a new PairSink only.
+inline std::shared_ptr<PairSink> QuietPairLog() {
+  auto sink = std::make_shared<PairSink>();
+  logger::Get()->sinks().clear();
+  logger::Get()->sinks().push_back(sink);
+  return sink;
+}
+
+// The first column of the first row, "" when there is none.
+inline std::string One(db::Pool& pool, const std::string& sql) {
+  const db::ResultSet r = pool.Query(sql);
+  return r.rows.empty() || r.rows[0].empty() ? std::string() : r.rows[0][0].value_or("");
+}
+
+// A global status counter of the server, -1 when it has none.
+inline long Status(db::Pool& pool, const std::string& name) {
+  const db::ResultSet r = pool.Query("SHOW GLOBAL STATUS LIKE '" + name + "'");
+  return r.rows.empty() ? -1 : std::stol(r.rows[0].at(1).value_or("0"));
+}
 
 // Deletes report 202512_0 of bank `main` when it is there and creates it again through the
 // register (its reporting database is `<main>_pelaporan`).

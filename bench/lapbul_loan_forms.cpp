@@ -41,31 +41,6 @@ const std::string kMain = Env("ROVALT_BENCH_DB", "rovalt_bench_lapbul_loans");
 const std::string kSys = kMain + "_sys";
 const std::string kRep = kMain + "_pelaporan";
 
-// Keeps the number of pairs the coordinator announces, and the log quiet.
-class PairSink : public spdlog::sinks::base_sink<std::mutex> {
- public:
-  long pairs = -1;
-
- protected:
-  void sink_it_(const spdlog::details::log_msg& msg) override {
-    static const std::regex re(R"(kalkulasi paralel \((\d+) kombinasi)");
-    const std::string line(msg.payload.data(), msg.payload.size());
-    std::smatch m;
-    if (std::regex_search(line, m, re)) pairs = std::stol(m[1]);
-  }
-  void flush_() override {}
-};
-
-std::string One(db::Pool& pool, const std::string& sql) {
-  const db::ResultSet r = pool.Query(sql);
-  return r.rows.empty() || r.rows[0].empty() ? std::string() : r.rows[0][0].value_or("");
-}
-
-long Status(db::Pool& pool, const std::string& name) {
-  const db::ResultSet r = pool.Query("SHOW GLOBAL STATUS LIKE '" + name + "'");
-  return r.rows.empty() ? -1 : std::stol(r.rows[0].at(1).value_or("0"));
-}
-
 int Setup() {
   SetupReport202512(kMain);
   // The core account column of Form 06 comes with the reporting side's patch, which a bench
@@ -118,9 +93,7 @@ int Form(const std::string& code) {
       {"06", "lbi_2018_06"}, {"061", "lbi_2018_06_1"}, {"15", "lbi_2018_15"}, {"07", "lbi_2018_07"}};
   const auto table_it = kTable.find(code);
   if (table_it == kTable.end()) throw std::runtime_error("form tidak dikenal: " + code);
-  auto sink = std::make_shared<PairSink>();
-  logger::Get()->sinks().clear();
-  logger::Get()->sinks().push_back(sink);
+  const auto sink = QuietPairLog();
 
   BankConfig bank(kMain, kSys, "loans", 44594);
   service::SysParamService sysparam(*bank.cfg, bank.pools);

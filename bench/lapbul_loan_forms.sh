@@ -21,23 +21,9 @@ BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="$BUILD/bench/bench_lapbul_loan_forms"
 GEN="$BUILD/tools/demo-bank/demo-bank"
 [ -x "$BIN" ] && [ -x "$GEN" ] || { echo "build first: $BIN or $GEN missing" >&2; exit 1; }
-: "${ROVALT_TEST_DB_HOST:?set ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD as scripts/test.sh does}"
-: "${ROVALT_TEST_DB_PORT:?}" "${ROVALT_TEST_DB_USER:?}" "${ROVALT_TEST_DB_PASSWORD:?}"
-export ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_DB_PASSWORD
-DB="${ROVALT_BENCH_DB:-rovalt_bench_lapbul_loans}"
-export ROVALT_BENCH_DB="$DB"
-CLIENT="$(command -v mariadb || command -v mysql)"
-MYSQL=("$CLIENT" -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TEST_DB_USER"
-       "-p$ROVALT_TEST_DB_PASSWORD")
-
-# The generator keeps its users' passwords in its working folder: a throw-away one.
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-if [ "${ROVALT_BENCH_FRESH:-0}" = 1 ] || ! "${MYSQL[@]}" -e "USE \`$DB\`" 2>/dev/null; then
-  (cd "$WORK" && "$GEN" --scale "${ROVALT_BENCH_SCALE:-large}" --generation 2 --rebuild \
-    --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" --user "$ROVALT_TEST_DB_USER" \
-    --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" --sys-db "${DB}_sys" | tail -1)
-fi
+# shellcheck source=lapbul_bench_bank.sh
+source "$ROOT/bench/lapbul_bench_bank.sh"
+lapbul_bench_bank rovalt_bench_lapbul_loans
 "$BIN" setup
 fig() { sed -n "s/^$1=//p" "$2"; }
 OFFICES=$("${MYSQL[@]}" -N -e "SELECT COUNT(DISTINCT sandi_cabang) FROM \`$DB\`.app_kode_kantor")

@@ -9,7 +9,8 @@
 # F01 columns from the same join (kredit, nasabah, the report's nominative) with one
 # INSERT INTO <scratch> SELECT ... Targets: the step's time per segment row at most twice the
 # reference's time per row; peak memory at most 512 MiB above the start; the time per 1,000
-# accounts flat from medium to large.
+# accounts flat from medium to large. On the medium bank also the stop check (bench_slik_calc's
+# "stop": a run stopped through its route after 2,000 rows leaves the tables as they were).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -71,6 +72,12 @@ bench_bank() {
     echo "$LINE"
     SUMMARY+=("$LINE")
   done
+  # The stop check on the medium bank: held after 2,000 rows, stopped through the route, the
+  # previous calculation kept, no writer transaction left, a new run done with the same rows.
+  if [ "$SCALE" = medium ]; then
+    if "$BIN" run "$DB" 4 stop; then SUMMARY+=("$SCALE gen $G: stop check ok")
+    else SUMMARY+=("$SCALE gen $G: stop check FAILED"); fi
+  fi
 }
 
 for G in ${ROVALT_BENCH_GENERATIONS:-2 1}; do

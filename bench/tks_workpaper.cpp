@@ -6,6 +6,7 @@
 //              read of Form 06_1; memory growth beside the size of the 06_1 collateral map
 //   core       SyncRasioWorkpaperFromCore of 20251231, beside a bare GROUP BY over the loan
 //              table the fill reads (snapshot or history of the date) plus GetSaldoMap alone
+//   parts, core-parts  where each fill spends its time: its reads alone, once each
 // After one untimed run of the reference that warms the server's pages for both, fill and
 // reference run alternately three times and their medians are printed; the ledger cache of the
 // program is never shared between timed calls.
@@ -138,6 +139,31 @@ int Parts() {
   return 0;
 }
 
+// The seconds one run of `f` takes.
+template <class F>
+double Took(F&& f) {
+  const auto t0 = Clock::now();
+  f();
+  return Seconds(t0);
+}
+
+// Where the core fill spends its time: its reads before the loan pass alone, once each, then the
+// whole fill (the rest is the loan, savings, deposit and placement passes and the save).
+int CoreParts() {
+  Services s, fresh;
+  const Context ctx;
+  std::printf("profil bank %.3f s\n", Took([&] { s.tks.FetchRealBankProfile(ctx, kPeriode); }));
+  tks::TksWorkpaperService::CoreTables ct;
+  const double tables = Took([&] { ct = s.wp.findCoreSnapshotTables(ctx, kPeriode); });
+  std::printf("tabel %s.%s %.3f s\n", ct.schema.c_str(), ct.kredit.c_str(), tables);
+  std::printf("mapping %.3f s\n", Took([&] { s.wp.GetTksMappingPos(ctx); }));
+  size_t n = 0;
+  const double saldo = Took([&] { n = s.acc.GetSaldoMap(ctx, ct.tanggal).saldo.size(); });
+  std::printf("GetSaldoMap (%zu saldo) %.3f s\n", n, saldo);
+  std::printf("isi dari Core seluruhnya %.3f s\n", Took([&] { fresh.wp.SyncRasioWorkpaperFromCore(ctx, kPeriode); }));
+  return 0;
+}
+
 int Core() {
   Services s, warm;
   const tks::TksWorkpaperService::CoreTables ct = s.wp.findCoreSnapshotTables(Context(), kPeriode);
@@ -183,10 +209,11 @@ int main(int argc, char** argv) {
     if (mode == "lapbul") return Lapbul();
     if (mode == "core") return Core();
     if (mode == "parts") return Parts();
+    if (mode == "core-parts") return CoreParts();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", mode.c_str(), e.what());
     return 1;
   }
-  std::fprintf(stderr, "pakai: bench_tks_workpaper setup|lapbul|core\n");
+  std::fprintf(stderr, "pakai: bench_tks_workpaper setup|lapbul|core|parts|core-parts\n");
   return 2;
 }

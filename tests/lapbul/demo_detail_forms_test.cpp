@@ -3,11 +3,13 @@
 // wrote, and the update-data run after the ledger forms ends "done" with every office balanced.
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "lapbul_demo_fixture.h"
 #include "modules/common/audit_service.h"
+#include "modules/lapbul/calc/form0016.h"
 #include "modules/lapbul/worker_service.h"
 
 namespace rovalt::testing {
@@ -47,6 +49,35 @@ class DemoDetailForms : public LapbulDemoBank {
     ADD_FAILURE() << code << ": no final state: " << p.message;
     return p;
   }
+  // A setting of the bank's system database, read afresh by the next job.
+  void Set(const std::string& key, const std::string& value) {
+    Exec("DELETE FROM " + sys_ + ".sys_mysysid WHERE KEYNAME = '" + key + "'");
+    Exec("INSERT INTO " + sys_ + ".sys_mysysid (KEYNAME, KEYVALUE) VALUES ('" + key + "', '" +
+         value + "')");
+    sysparam_->ClearCache(Context::Background());
+  }
+  // Gives the forms a pool of `n` connections that all run with `session` (a SET list), and
+  // returns their server thread ids. The pool never opens another connection: it may hold only
+  // `n`, all of them opened here and kept past the test's length.
+  std::set<std::string> SessionPool(const std::string& session, int n = 16) {
+    db::PoolOptions o;
+    o.max_open = n;
+    o.max_idle = n;
+    o.max_lifetime = std::chrono::hours(2);
+    o.max_idle_time = std::chrono::hours(2);
+    forms_pool_ = db::Pool::Create(TestDatabase(main_), o);
+    std::set<std::string> ids;
+    {
+      std::vector<db::Conn> conns;
+      for (int i = 0; i < n; ++i) {
+        conns.push_back(forms_pool_->Acquire());
+        conns.back().Exec("SET SESSION " + session);
+        ids.insert(conns.back().Query("SELECT CONNECTION_ID()").rows.at(0).at(0).value_or(""));
+      }
+    }
+    target_->SetPool(forms_pool_);
+    return ids;
+  }
   // Per office of the core: the accounts of `master` with a positive balance in `history` at the
   // month end, and their whole-rupiah total.
   std::vector<std::string> PerOffice(const std::string& history, const std::string& master) {
@@ -65,6 +96,7 @@ class DemoDetailForms : public LapbulDemoBank {
 
   std::unique_ptr<service::AuditService> audit_;
   std::unique_ptr<lapbul::WorkerService> worker_;
+  db::PoolPtr forms_pool_;
 };
 
 struct DetailForm {
@@ -167,6 +199,274 @@ TEST_F(DemoDetailForms, UpdateDataAfterTheLedgerFormsBalancesEveryOffice) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("01") + " WHERE sandi_kantor NOT IN ('', '000') AND "
                   "saldo_temp IS NULL"),
             0);
+}
+
+}  // namespace
+}  // namespace rovalt::testing
+
+namespace rovalt::testing {
+namespace {
+
+// The interbank register's balances come from the ledger, the first row of a shared funds
+// account speaks for it, and the placements form reports the register's placements at those
+// balances; in module mode the placements equal their transactions, with the loss allowance of
+// the dated history and one rate row per account.
+TEST_F(DemoDetailForms, InterbankRegisterAgreesWithTheLedgerAndPlacementsWithTheirTransactions) {
+  const std::string m = main_ + ".";
+  Set("LBI_SETTING_HITUNG_APP_ABA_NON_MODUL", "YA");
+  progress::ProgressState p = Run("13");
+  ASSERT_EQ(p.status, "done") << p.message;
+  EXPECT_EQ(p.message, "✅ Form 13 (ABP) selesai dihitung dan disimpan.");
+  const std::string ledger = "IFNULL((SELECT SUM(h.saldo_akhir) FROM " + m + "acc_history h WHERE h.tanggal = "
+                             "'2025-12-31' AND h.kode_perk = l.kode_perk), 0)";
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + m + "lbi_antarbank l WHERE l.saldo_satuan <> " + ledger), 0);
+  // Both the booked accounts and the one the journals never move are there.
+  EXPECT_GT(Count("SELECT COUNT(*) FROM " + m + "lbi_antarbank WHERE saldo_satuan > 0 AND aba_or_abp = 'ABP'"), 1);
+  EXPECT_GT(Count("SELECT COUNT(*) FROM " + m + "lbi_antarbank WHERE saldo_satuan = 0"), 0);
+  // One row per funds account with a positive balance, from its first register row.
+  const std::string first_abp =
+      "SELECT CONCAT_WS('|', COALESCE(NULLIF(l.sandi_bank, ''), LEFT(l.sandi_bpr, 6)), "
+      "CAST(ROUND(l.saldo_satuan) AS DECIMAL(30,0))) FROM " + m +
+      "lbi_antarbank l WHERE l.aba_or_abp = '%K%' AND l.saldo_satuan > 0 AND l.no_rekening = (SELECT "
+      "MIN(x.no_rekening) FROM " + m + "lbi_antarbank x WHERE x.aba_or_abp = l.aba_or_abp AND x.kode_perk = "
+      "l.kode_perk) ORDER BY 1";
+  auto kind = [&](const std::string& k) {
+    std::string sql = first_abp;
+    sql.replace(sql.find("%K%"), 3, k);
+    return sql;
+  };
+  const std::vector<std::string> want13 = Column(kind("ABP"));
+  EXPECT_EQ(want13.size(), 2u);
+  EXPECT_EQ(Column("SELECT CONCAT_WS('|', sandi_bank, CAST(nominal AS DECIMAL(30,0))) FROM " + F("13") +
+                   " ORDER BY 1"),
+            want13);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + m + "lbi_antarbank WHERE aba_or_abp = 'ABP' AND saldo_satuan > 0"), 3)
+      << "two funds rows share an account";
+
+  p = Run("05");
+  ASSERT_EQ(p.status, "done") << p.message;
+  const std::vector<std::string> want05 = Column(kind("ABA"));
+  EXPECT_FALSE(want05.empty());
+  EXPECT_EQ(Column("SELECT CONCAT_WS('|', sandi_bank, CAST(jumlah AS DECIMAL(30,0))) FROM " + F("05") +
+                   " ORDER BY 1"),
+            want05);
+
+  Set("LBI_SETTING_HITUNG_APP_ABA_NON_MODUL", "TIDAK");
+  p = Run("05");
+  ASSERT_EQ(p.status, "done") << p.message;
+  // The bank's own account with another bank's module is not a placement.
+  const std::string own = sysparam_->Get("LBI_SANDI_BANK");
+  ASSERT_FALSE(own.empty());
+  const std::string others = " AND COALESCE(a.sandi_bank, '') <> '" + own + "' AND COALESCE(a.sandi_bpr, '') <> '" + own + "'";
+  const std::string principal =
+      "(SELECT t.no_rekening, SUM(CASE FLOOR(t.my_kode_trans / 100) WHEN 1 THEN t.giro_pokok + t.tab_pokok + "
+      "t.dep_pokok WHEN 2 THEN -(t.giro_pokok + t.tab_pokok + t.dep_pokok) ELSE 0 END) AS s FROM " + m +
+      "abatrans t WHERE t.tgl_trans <= '2025-12-31' GROUP BY t.no_rekening)";
+  const std::vector<std::string> want_jenis = Column(
+      "SELECT CONCAT_WS('|', a.jenis, CAST(SUM(x.s) AS DECIMAL(30,0))) FROM " + principal + " x JOIN " + m +
+      "aba a ON a.no_rekening = x.no_rekening WHERE x.s > 0" + others + " GROUP BY a.jenis ORDER BY 1");
+  EXPECT_GE(want_jenis.size(), 3u);
+  EXPECT_EQ(Column("SELECT CONCAT_WS('|', jenis, CAST(SUM(jumlah) AS DECIMAL(30,0))) FROM " + F("05") +
+                   " GROUP BY jenis ORDER BY 1"),
+            want_jenis);
+  // The allowance of each placement is the dated history's at the month end.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("05") + " f LEFT JOIN " + m + "aba_history h ON h.no_rekening = "
+                  "f.no_rekening_internal AND h.tanggal = '2025-12-31' WHERE f.cad_kerugian_penurunan <> "
+                  "ROUND(IFNULL(h.nilai_ckpn, -1))"),
+            0);
+  EXPECT_GT(Count("SELECT COUNT(*) FROM " + F("05") + " WHERE cad_kerugian_penurunan > 0"), 0);
+  const std::string own_account = Scalar("SELECT MIN(a.no_rekening) FROM " + principal + " x JOIN " + m +
+                                         "aba a ON a.no_rekening = x.no_rekening WHERE x.s > 0 AND a.sandi_bank = '" +
+                                         own + "'");
+  ASSERT_NE(own_account, "<null>");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("05") + " WHERE no_rekening_internal = '" + own_account + "'"), 0);
+  EXPECT_EQ(Column("SELECT no_rekening FROM " + rep_ + ".`202512_0_aba_lps` ORDER BY 1"),
+            Column("SELECT no_rekening_internal FROM " + F("05") + " ORDER BY 1"));
+}
+
+// A deposit pledged for a loan still open is blocked for the pledge ("02"); one pledged for a
+// loan paid off is not; a deposit the core renewed after the month end reports the term in
+// force at the month end, from the rollover history.
+TEST_F(DemoDetailForms, DepositPledgesAndARolloverAfterTheMonthEnd) {
+  const std::string m = main_ + ".";
+  // The form writes account numbers without their separators.
+  auto clean = [](const std::string& col) { return "REGEXP_REPLACE(" + col + ", '[^A-Za-z0-9]', '')"; };
+  ASSERT_EQ(Run("12").status, "done");
+  const std::string pledged = "SELECT a.norek_dep_agunan FROM " + m + "kre_agunan a JOIN " + m +
+                              "deposito d ON d.no_rekening = a.norek_dep_agunan WHERE a.saldo_blokir_dep_agunan > 0 AND ";
+  const std::string live_loan = "EXISTS (SELECT 1 FROM " + m + "kredit_history h WHERE h.no_rekening = "
+                                "a.no_rekening_agunan AND h.tanggal = '2025-12-31' AND h.baki_debet > 0)";
+  const std::vector<std::string> live = Column(pledged + live_loan);
+  const std::vector<std::string> paid = Column(pledged + "NOT " + live_loan);
+  ASSERT_EQ(live.size(), 1u);
+  ASSERT_EQ(paid.size(), 1u);
+  EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', f.alasan_diblokir, f.nominal_yg_diblokir = LEAST(f.nominal, "
+                   "ROUND(a.saldo_blokir_dep_agunan))) FROM " + F("12") + " f JOIN " + m +
+                   "kre_agunan a ON " + clean("a.norek_dep_agunan") + " = f.no_rekening WHERE a.norek_dep_agunan = '" +
+                   live[0] + "'"),
+            "02|1");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("12") + " WHERE no_rekening = " + clean("'" + paid[0] + "'")), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("12") + " WHERE no_rekening = " + clean("'" + paid[0] + "'") +
+                  " AND alasan_diblokir = '02'"),
+            0);
+
+  // Renewed in January: the master holds the new term, the report the one the month end saw.
+  const std::string renewed = " FROM " + F("12") + " f JOIN " + m + "deposito d ON " + clean("d.no_rekening") +
+                              " = f.no_rekening JOIN " + m + "dep_history_perpanjangan p ON p.no_rekening = d.no_rekening AND "
+                              "p.tgl_registrasi_baru = d.tgl_mulai WHERE d.tgl_mulai > '2025-12-31'";
+  EXPECT_GT(Count("SELECT COUNT(*)" + renewed), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*)" + renewed + " AND (f.tgl_mulai <> p.tgl_registrasi_lama OR "
+                  "f.tgl_jatuh_tempo <> p.tgl_jt_lama OR f.tgl_mulai > '2025-12-31')"),
+            0);
+}
+
+// Row 5111 mapped to two savings codes counts December's savings transactions of exactly those
+// codes (the old code "10" not among them), the products kept out aside; the totals roll up.
+TEST_F(DemoDetailForms, TransactionTotalsCountTheMappedCodesAndRollUp) {
+  const std::string m = main_ + ".";
+  LReply r = Call("POST", "/api/lapbul/mapping",
+                  R"({"tab":"00_15","rows":[{"sandi":"5111","kode_trans_tab":"100,101","kode_trans_dep":""}]})");
+  ASSERT_EQ(r.code(), "00") << r.raw;
+  // The report was made from the template before the mapping: emptied, it is seeded anew.
+  Exec("DELETE FROM " + F("00_15"));
+  const progress::ProgressState p = Run("0015");
+  ASSERT_EQ(p.status, "done") << p.message;
+  EXPECT_EQ(p.message, "✅ Form 0015 selesai dihitung.");
+  EXPECT_EQ(Column("SELECT sandi FROM " + F("00_15") + " WHERE sandi >= '5000' ORDER BY sandi"),
+            (std::vector<std::string>{"5000", "5100", "5110", "5111", "5112", "5120", "5200", "5210", "5211",
+                                      "5212", "5220"}));
+  auto of = [&](const std::string& sandi) {
+    return Scalar("SELECT CONCAT_WS('|', jml_transaksi, CAST(nominal AS DECIMAL(30,2))) FROM " + F("00_15") +
+                  " WHERE sandi = '" + sandi + "'");
+  };
+  const std::string want = Scalar(
+      "SELECT CONCAT_WS('|', COUNT(*), CAST(SUM(t.pokok) AS DECIMAL(30,2))) FROM " + m + "tabtrans t WHERE "
+      "t.tgl_trans BETWEEN '2025-12-01' AND '2025-12-31' AND t.kode_trans IN ('100', '101') AND NOT EXISTS "
+      "(SELECT 1 FROM " + m + "tabung b WHERE b.no_rekening = t.no_rekening AND b.kode_produk IN ('AKP', 'KPE'))");
+  EXPECT_NE(want.substr(0, 2), "0|");
+  EXPECT_EQ(of("5111"), want);
+  EXPECT_GT(Count("SELECT COUNT(*) FROM " + m + "tabtrans WHERE kode_trans = '10' AND tgl_trans BETWEEN "
+                  "'2025-12-01' AND '2025-12-31'"),
+            0)
+      << "the month has transactions of the code the list must not match";
+  // Each parent is its two children's sum, rounded; counts add.
+  static const char* const kParents[][3] = {{"5110", "5111", "5112"}, {"5210", "5211", "5212"},
+                                            {"5200", "5210", "5220"}, {"5100", "5110", "5120"},
+                                            {"5000", "5100", "5200"}};
+  for (const auto& parent : kParents)
+    EXPECT_EQ(of(parent[0]),
+              Scalar("SELECT CONCAT_WS('|', SUM(jml_transaksi), CAST(ROUND(SUM(nominal)) AS DECIMAL(30,2))) FROM " +
+                     F("00_15") + " WHERE sandi IN ('" + parent[1] + "', '" + parent[2] + "')"))
+        << parent[0];
+  EXPECT_GT(Count("SELECT jml_transaksi FROM " + F("00_15") + " WHERE sandi = '5000'"), 0);
+}
+
+// With ONLY_FULL_GROUP_BY on every session the forms use, each form still ends done with rows
+// (no query leaves a column outside its GROUP BY to the server).
+TEST_F(DemoDetailForms, EveryDetailFormRunsUnderOnlyFullGroupBy) {
+  SessionPool("sql_mode = CONCAT(@@sql_mode, ',ONLY_FULL_GROUP_BY')");
+  // The mode bites on the forms' pool.
+  try {
+    forms_pool_->Query("SELECT kode_kantor, no_rekening FROM " + main_ + ".aba GROUP BY kode_kantor");
+    ADD_FAILURE() << "ONLY_FULL_GROUP_BY is not in force";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(e.code(), 1055u) << e.what();
+  }
+  for (const bool register_mode : {false, true}) {
+    Set("LBI_SETTING_HITUNG_APP_ABA_NON_MODUL", register_mode ? "YA" : "TIDAK");
+    for (const DetailForm& f : kDetailForms) {
+      if (register_mode && std::string(f.code) != "05" && std::string(f.code) != "13") continue;
+      const progress::ProgressState p = Run(f.code);
+      EXPECT_EQ(p.status, "done") << f.code << (register_mode ? " (register)" : "") << ": " << p.message;
+      EXPECT_GT(Count("SELECT COUNT(*) FROM " + F(f.form)), 0) << f.code;
+    }
+  }
+  // Every connection the forms could have used still runs in the mode: the pool holds no other.
+  std::vector<db::Conn> conns;
+  for (int i = 0; i < 16; ++i) {
+    conns.push_back(forms_pool_->Acquire());
+    EXPECT_NE(conns.back().Query("SELECT @@SESSION.sql_mode").rows.at(0).at(0).value_or("").find("ONLY_FULL_GROUP_BY"),
+              std::string::npos);
+  }
+}
+
+// A counterparty batch that meets a row lock is sent again: it goes through once the lock is
+// let go, and after three retries under a lock that stays it fails with the lock's error.
+TEST_F(DemoDetailForms, CounterpartyBatchIsRetriedOnALockAndGivesUpAfterThreeRetries) {
+  ASSERT_EQ(Run("0016").status, "done");
+  const std::set<std::string> forms_threads = SessionPool("innodb_lock_wait_timeout = 1");
+  std::string in_threads;
+  for (const std::string& id : forms_threads) in_threads += (in_threads.empty() ? "" : ", ") + id;
+  const std::string table = F("00_16");
+  const std::string key = Scalar("SELECT MIN(id_pihak_lawan) FROM " + table);
+  ASSERT_NE(key, "<null>");
+  const std::vector<std::string>& cols = lapbul::calc::Form0016ColumnNames();
+  std::string list;
+  for (const std::string& c : cols) list += (list.empty() ? "`" : ", `") + c + "`";
+  std::vector<db::Value> row;
+  {
+    const auto rs = pool_->Query("SELECT " + list + " FROM " + table + " WHERE id_pihak_lawan = ?", {key});
+    ASSERT_EQ(rs.rows.size(), 1u);
+    for (size_t i = 0; i < cols.size(); ++i)
+      row.push_back(cols[i] == "nama" ? db::Value(std::string("DIKIRIM ULANG"))
+                    : rs.rows[0][i]   ? db::Value(*rs.rows[0][i])
+                                      : db::Value(db::Null{}));
+  }
+  lapbul::Job job;
+  job.target = target_->Get();
+  job.ctx = Context::Background();
+  job.conns = std::make_shared<lapbul::JobConns>();
+  // The batch's statement while it runs on the forms' connections, by the server's query id.
+  auto waiting = [&] {
+    return Column("SELECT QUERY_ID FROM information_schema.PROCESSLIST WHERE COMMAND = 'Query' AND "
+                  "INFO LIKE 'INSERT INTO%' AND ID IN (" + in_threads + ")");
+  };
+  auto wait_until = [&](const std::function<bool()>& cond) {
+    const auto until = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < until) {
+      if (cond()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  };
+
+  for (const bool let_go : {true, false}) {
+    db::Conn holder = pool_->Acquire();
+    holder.Exec("START TRANSACTION");
+    holder.Exec("UPDATE " + table + " SET nama = CONCAT(nama, '') WHERE id_pihak_lawan = ?", {key});
+    std::string failure = "<none>";
+    std::thread batch([&] {
+      try {
+        lapbul::calc::FlushBatchForm0016(job, table, {row});
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
+    });
+    std::string first;
+    EXPECT_TRUE(wait_until([&] {
+      const auto w = waiting();
+      if (!w.empty()) first = w.front();
+      return !first.empty();
+    }));
+    if (let_go) {
+      // A second statement waiting means the first one timed out and the batch was sent again.
+      EXPECT_TRUE(wait_until([&] {
+        const auto w = waiting();
+        return !w.empty() && w.front() != first;
+      }));
+      holder.Exec("COMMIT");
+      batch.join();
+      EXPECT_EQ(failure, "<none>");
+      EXPECT_EQ(Scalar("SELECT nama FROM " + table + " WHERE id_pihak_lawan = '" + key + "'"), "DIKIRIM ULANG");
+      Exec("UPDATE " + table + " SET nama = 'LAMA' WHERE id_pihak_lawan = '" + key + "'");
+    } else {
+      batch.join();
+      holder.Exec("ROLLBACK");
+      EXPECT_NE(failure.find("flushBatchForm0016 error: "), std::string::npos) << failure;
+      EXPECT_NE(failure.find("Lock wait timeout"), std::string::npos) << failure;
+      EXPECT_EQ(Scalar("SELECT nama FROM " + table + " WHERE id_pihak_lawan = '" + key + "'"), "LAMA");
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Form 06, the loans: the row rules as case tables over one loan, and whole runs over a small
 // core of the test's own, checked against SQL written independently of the calculator.
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "lapbul_demo_fixture.h"
 #include "lapbul_fixture.h"
 #include "modules/common/audit_service.h"
 #include "modules/lapbul/calc/form06.h"
@@ -267,6 +271,33 @@ std::string Col61(const std::vector<db::Value>& row, const std::string& name) {
     }
   ADD_FAILURE() << "no column " << name;
   return "";
+}
+
+// Every field keeps its own text whatever the lengths around it; a column the record does not
+// keep is refused rather than dropped.
+TEST(LapbulForm061Rows, CollateralRecordKeepsEachFieldApart) {
+  std::vector<std::string> texts;
+  for (int f = 0; f < calc::CollateralRow::kFieldCount; ++f)
+    texts.push_back(f % 3 == 0 ? std::string() : std::string(static_cast<size_t>(f), static_cast<char>('a' + f % 26)));
+  calc::CollateralRow row(
+      {{"agunan_id", texts[0]}, {"agunan_id_slik", texts[1]}, {"sandi_ojk", texts[2]},
+       {"alamat_agunan", texts[3]}, {"tgl_register", "2024-01-02"}, {"kend_alamat", "JL \xE2\x80\x9C"}});
+  EXPECT_EQ(row.Get(calc::CollateralRow::kAgunanId), "");
+  EXPECT_EQ(row.Get(calc::CollateralRow::kAgunanIdSlik), texts[1]);
+  EXPECT_EQ(row.Get(calc::CollateralRow::kSandiOjk), texts[2]);
+  EXPECT_EQ(row.Get(calc::CollateralRow::kTglRegister), "2024-01-02");
+  EXPECT_EQ(row.Get(calc::CollateralRow::kKendAlamat), "JL \xE2\x80\x9C");
+  EXPECT_EQ(row.Get(calc::CollateralRow::kSlikTglPenilianLjk), "");
+  std::array<std::string_view, calc::CollateralRow::kFieldCount> all{};
+  for (int f = 0; f < calc::CollateralRow::kFieldCount; ++f) all[f] = texts[f];
+  const calc::CollateralRow full(all);
+  for (int f = 0; f < calc::CollateralRow::kFieldCount; ++f) {
+    const auto field = static_cast<calc::CollateralRow::Field>(f);
+    EXPECT_EQ(full.Get(field), texts[f]) << calc::CollateralRow::Name(field);
+    EXPECT_EQ(calc::CollateralRow::FieldOf(calc::CollateralRow::Name(field)), field);
+  }
+  EXPECT_FALSE(calc::CollateralRow::FieldOf("nilai_agunan").has_value());
+  EXPECT_THROW(calc::CollateralRow({{"nilai_agunan", "1"}}), Error);
 }
 
 TEST(LapbulForm061Rows, TypeValueAndCountedValue) {
@@ -790,28 +821,14 @@ TEST_F(LoanForms, AStopWhileALoaderWaitsKeepsTheOldRows) {
             0);
 }
 
-// The demo bank (second generation): Form 06 against SQL over the loan history at the month end.
-class DemoLoanForms : public LapbulBank {
+// The demo bank (second generation unless a fixture says otherwise): the loan forms against SQL
+// over the core. Settings and the audit log only where a case asks for them.
+class DemoLoanForms : public LapbulDemoBank {
  protected:
+  virtual std::string BankArgs() const { return "--scale small --months 13 --generation 2"; }
   void SetUp() override {
-    main_ = ScratchName();
-    sys_ = main_ + "_s";
-    rep_ = main_ + "_pelaporan";
-    const DatabaseConfig c = TestDatabase();
-    const std::string cmd = "cd " + dir_.str() + " && " + std::string(ROVALT_DEMO_BANK) +
-                            " --scale small --months 13 --generation 2 --host " + c.host +
-                            " --port " + std::to_string(c.port) + " --user " + c.user +
-                            " --password '" + c.password + "' --main-db " + main_ + " --sys-db " +
-                            sys_ + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << "demo-bank failed";
-    AdminExec("CREATE DATABASE IF NOT EXISTS " + rep_);
-    pool_ = db::Pool::Create(TestDatabase(main_));
-    Exec("CREATE TABLE IF NOT EXISTS " + main_ + ".status_pelaporan " + kRegister);
-    Exec("CREATE TABLE IF NOT EXISTS " + rep_ + ".status_pelaporan " + kRegister);
-    target_ = std::make_shared<lapbul::TargetHolder>(pool_, main_);
-    service_ = std::make_unique<lapbul::LapbulService>(target_);
-    handler_ = std::make_unique<lapbul::LapbulHandler>(
-        target_, *service_, [](const http::Request&) { return std::string("Administrator"); });
+    OpenBank(BankArgs());
+    if (HasFatalFailure()) return;
     worker_ = std::make_unique<lapbul::WorkerService>(target_);
     hitung_ = std::make_unique<lapbul::LapbulHitungHandler>(*worker_);
     router_ = std::make_unique<http::Router>();
@@ -827,12 +844,30 @@ class DemoLoanForms : public LapbulBank {
   void TearDown() override {
     hitung_.reset();
     worker_.reset();
-    LapbulBank::TearDown();
-    AdminExec("DROP DATABASE IF EXISTS " + sys_);
-    AdminExec("DROP DATABASE IF EXISTS " + main_ + "_re");
+    audit_.reset();
+    LapbulDemoBank::TearDown();
   }
-  json::Json Run(const std::string& code) {
-    Call("POST", "/api/lapbul/hitung/" + code + "/hitung?periode=202512&prefixTable=202512_0");
+  // The bank's own settings and the report's audit log for the jobs that follow.
+  void WithSettings() {
+    OpenLedger(pool_);
+    worker_->SetServices(acc_.get(), sysparam_.get());
+    audit_ = std::make_unique<service::AuditService>(pool_, rep_);
+    audit_->EnsureTable(Context::Background());
+    worker_->SetAuditService(audit_.get());
+  }
+  void Set(const std::string& key, const std::string& value) {
+    Exec("DELETE FROM " + sys_ + ".sys_mysysid WHERE KEYNAME = '" + key + "'");
+    Exec("INSERT INTO " + sys_ + ".sys_mysysid (KEYNAME, KEYVALUE) VALUES ('" + key + "', '" +
+         value + "')");
+    sysparam_->ClearCache(Context::Background());
+  }
+  json::Json Run(const std::string& code, const std::string& periode = "202512") {
+    LReply r = Call("POST", "/api/lapbul/hitung/" + code + "/hitung?periode=" + periode +
+                                "&prefixTable=202512_0");
+    EXPECT_EQ(r.raw, "{\"message\":\"Worker Form " + code + " dimulai.\",\"success\":true}\n");
+    return Final(code);
+  }
+  json::Json Final(const std::string& code) {
     const auto until = std::chrono::steady_clock::now() + 300s;
     json::Json p;
     while (std::chrono::steady_clock::now() < until) {
@@ -852,12 +887,69 @@ class DemoLoanForms : public LapbulBank {
     }
     return out;
   }
+  std::string Checksum(const std::string& qualified) {
+    return pool_->Query("CHECKSUM TABLE " + qualified).rows.at(0).at(1).value_or("<null>");
+  }
+  int64_t WorkTables() {
+    return Count("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + rep_ +
+                 "' AND TABLE_NAME LIKE '202512_0_kalk_%'");
+  }
 
-  TempDir dir_;
-  std::string sys_, form_;
+  std::string form_;
+  std::unique_ptr<service::AuditService> audit_;
   std::unique_ptr<lapbul::WorkerService> worker_;
   std::unique_ptr<lapbul::LapbulHitungHandler> hitung_;
 };
+
+class DemoLoanFormsGen1 : public DemoLoanForms {
+ protected:
+  std::string BankArgs() const override { return "--scale small --months 13 --generation 1"; }
+};
+
+// The medium bank, one month of history: the small one has no loan in loss at the month end.
+class DemoLoanFormsMedium : public DemoLoanForms {
+ protected:
+  std::string BankArgs() const override { return "--scale medium --months 1 --generation 2"; }
+};
+
+// With ONLY_FULL_GROUP_BY on every session the loan forms use (a pool of their own, each
+// connection set at its opening, no other able to open), each form still ends done: no query
+// leaves a column outside its GROUP BY to the server.
+TEST_F(DemoLoanForms, EveryLoanFormRunsUnderOnlyFullGroupBy) {
+  constexpr int kConns = 16;
+  db::PoolOptions o;
+  o.max_open = kConns;
+  o.max_idle = kConns;
+  o.max_lifetime = std::chrono::hours(2);
+  o.max_idle_time = std::chrono::hours(2);
+  const db::PoolPtr strict = db::Pool::Create(TestDatabase(main_), o);
+  {
+    std::vector<db::Conn> conns;
+    for (int i = 0; i < kConns; ++i) {
+      conns.push_back(strict->Acquire());
+      conns.back().Exec("SET SESSION sql_mode = CONCAT(@@sql_mode, ',ONLY_FULL_GROUP_BY')");
+    }
+  }
+  try {
+    strict->Query("SELECT kode_kantor, no_rekening FROM " + main_ + ".kredit GROUP BY kode_kantor");
+    ADD_FAILURE() << "ONLY_FULL_GROUP_BY is not in force";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(e.code(), 1055u) << e.what();
+  }
+  target_->SetPool(strict);
+  for (const char* code : {"06", "061", "07", "15"}) {
+    const json::Json p = Run(code);
+    EXPECT_EQ(p.value("status", ""), "done") << code << ": " << p.dump();
+  }
+  for (const char* form : {"06", "06_1", "15"})
+    EXPECT_GT(Count("SELECT COUNT(*) FROM `" + rep_ + "`.`202512_0_lbi_2018_" + form + "`"), 0) << form;
+  std::vector<db::Conn> conns;
+  for (int i = 0; i < kConns; ++i) {
+    conns.push_back(strict->Acquire());
+    EXPECT_NE(conns.back().Query("SELECT @@SESSION.sql_mode").rows.at(0).at(0).value_or("").find("ONLY_FULL_GROUP_BY"),
+              std::string::npos);
+  }
+}
 
 TEST_F(DemoLoanForms, Form06PerOfficeAndQualityEqualsTheHistory) {
   json::Json p = Run("06");
@@ -936,6 +1028,10 @@ TEST_F(DemoLoanForms, CollateralWriteOffsAndForeclosuresEqualTheCore) {
                   "SUM(my_kode_trans = 800) = 0) o ON o.no_rekening = f.no_rekening WHERE "
                   "f.tgl_hapus_buku IS NOT NULL OR f.saldo_pokok_hapus_buku <> 0"),
             0);
+  EXPECT_GT(Count("SELECT COUNT(*) FROM " + f15 + " f JOIN (SELECT no_rekening FROM " + m +
+                  "kretrans GROUP BY no_rekening HAVING SUM(my_kode_trans = 810) > 0 AND "
+                  "SUM(my_kode_trans = 800) = 0) o ON o.no_rekening = f.no_rekening"),
+            0);
 
   p = Run("07");
   ASSERT_EQ(p.value("status", ""), "done") << p.dump();
@@ -954,6 +1050,159 @@ TEST_F(DemoLoanForms, CollateralWriteOffsAndForeclosuresEqualTheCore) {
   EXPECT_GT(Count("SELECT COUNT(*) FROM (SELECT no_rekening_internal FROM " + f07 +
                   " GROUP BY 1 HAVING COUNT(*) = 2) x"),
             0);
+}
+
+// Purpose and sector kept consistent on the bank's one working-capital loan in sector "000500",
+// each change audited once however often the form is computed; an end-of-contract date edited
+// on the form survives a recalculation while the form reports the bureau's account numbers.
+TEST_F(DemoLoanForms, Form06RowRulesAndTheirAuditOnTheBank) {
+  WithSettings();
+  Set("LBI_MANIPULASI_JENIS_PENGGUNAAN_DAN_SEKTOR_EKONOMI", "YA");
+  const std::string m = main_ + ".";
+  ASSERT_EQ(Count("SELECT COUNT(*) FROM " + m + "kredit WHERE slik_kode_sektor_ekonomi = '000500'"), 1);
+  const std::string odd =
+      Scalar("SELECT no_rekening FROM " + m + "kredit WHERE slik_kode_sektor_ekonomi = '000500'");
+  const std::string audit = "SELECT COUNT(*) FROM " + rep_ + ".sys_audit_adjustment WHERE modul = "
+                            "'LAPBUL' AND form_code = '0600' AND prefix_table = '202512_0' AND "
+                            "record_id = '" + odd + "' AND keterangan = '";
+  const char* const texts[] = {
+      "Penyesuaian jenis penggunaan (10 -> 39) karena sektor ekonomi 000500 diluar range (1110-9000)",
+      "Penyesuaian sektor ekonomi (000500 -> 009000) untuk jenis penggunaan konsumsi (39)"};
+  for (int run = 0; run < 2; ++run) {
+    json::Json p = Run("06");
+    ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+    EXPECT_EQ(Rows("SELECT jenis_penggunaan, sektor_ekonomi FROM " + form_ +
+                   " WHERE no_rekening_cbs = '" + odd + "'"),
+              "39|009000|\n");
+    for (const char* t : texts) EXPECT_EQ(Count(audit + t + "'"), 1) << run << ": " << t;
+  }
+
+  Set("APP_SETTING_NO_REKENING_MENGACU_SLIK", "YA");
+  ASSERT_EQ(Run("06").value("status", ""), "done");
+  // A loan the form reports under another number than the core's, when the bank has one.
+  std::string acc = Scalar("SELECT MIN(no_rekening_cbs) FROM " + form_ +
+                           " WHERE no_rekening <> no_rekening_cbs");
+  if (acc.empty() || acc == "<null>") acc = Scalar("SELECT MIN(no_rekening_cbs) FROM " + form_);
+  Exec("UPDATE " + form_ + " SET tanggal_akad_akhir = '2031-12-31' WHERE no_rekening_cbs = '" + acc + "'");
+  ASSERT_EQ(Run("06").value("status", ""), "done");
+  EXPECT_EQ(Scalar("SELECT tanggal_akad_akhir FROM " + form_ + " WHERE no_rekening_cbs = '" + acc + "'"),
+            "2031-12-31");
+}
+
+// The loss loan of the bank (loss since 2023-06-15, no independent appraisal) counts its "c"
+// record at half its value; the haircut is audited once, however often 06_1 is computed.
+TEST_F(DemoLoanFormsMedium, Form061LossLoanHaircutOnTheBank) {
+  WithSettings();
+  const std::string m = main_ + ".";
+  ASSERT_EQ(Run("06").value("status", ""), "done");
+  ASSERT_EQ(Run("061").value("status", ""), "done");
+  const std::string f061 = "`" + rep_ + "`.`202512_0_lbi_2018_06_1`";
+  // The loss loan's own "c" record, found in the core.
+  const std::string item =
+      "SELECT h.no_rekening, g.agunan_id, g.nilai_apht_detail * p.persen_default / 100 AS full_value "
+      "FROM " + m + "kredit_history h JOIN " + m + "kre_agunan_relasi r ON r.no_rekening = "
+      "h.no_rekening JOIN " + m + "kre_agunan g ON g.agunan_id = r.agunan_id JOIN " + m +
+      "kre_kode_ikatan_hukum_agunan p ON p.kode_ikatan_hukum = g.ikatan_agunan_detail WHERE "
+      "h.tanggal = '2025-12-31' AND h.tgl_mulai_macet = '2023-06-15' AND h.kolektibilitas = 'M' "
+      "AND g.ikatan_agunan_detail = 'c'";
+  const auto rows = pool_->Query(item).rows;
+  ASSERT_EQ(rows.size(), 1u);
+  const std::string no = rows[0][0].value_or(""), id = rows[0][1].value_or("");
+  const double full = std::stod(rows[0][2].value_or("0"));
+  ASSERT_GT(full, 0);
+  const std::string norek =
+      Scalar("SELECT no_rekening FROM " + form_ + " WHERE no_rekening_cbs = '" + no + "'");
+  EXPECT_EQ(std::stod(Scalar("SELECT nilai_yg_diperhtngkan_liq + nilai_yg_dperhtngkan_non_liq FROM " +
+                             f061 + " WHERE no_rekening = '" + norek + "' AND kode_register_agunan = '" +
+                             id + "'")),
+            std::round(full / 2));
+  const std::string entries =
+      "SELECT COUNT(*) FROM " + rep_ + ".sys_audit_adjustment WHERE form_code = '0601' AND "
+      "record_id = 'rek:" + norek + ", ag:" + id + "' AND keterangan = 'Penyesuaian jaminan "
+      "diperhitungkan Kolek M (macet 31 bulan, ikatan c)'";
+  EXPECT_EQ(Count(entries), 1);
+  const std::string first = Checksum(f061);
+  ASSERT_EQ(Run("061").value("status", ""), "done");
+  EXPECT_EQ(Count(entries), 1);
+  EXPECT_EQ(Checksum(f061), first);
+}
+
+// A stop while a loader waits for a table another session holds, and a run for a month that
+// does not exist, both leave the forms as they were and nothing of the run behind.
+TEST_F(DemoLoanForms, AStopOrABadPeriodLeavesTheFormsAsTheyWere) {
+  ASSERT_EQ(Run("06").value("status", ""), "done");
+  const std::string before = Checksum(form_);
+  db::Conn locker = pool_->Acquire();
+  locker.Exec("LOCK TABLES " + main_ + ".kre_accru_kyd WRITE");
+  Call("POST", "/api/lapbul/hitung/06/hitung?periode=202512&prefixTable=202512_0");
+  auto queries = [&](const std::string& like) {
+    return Count("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" + main_ +
+                 "' AND INFO LIKE '%" + like + "%' AND INFO NOT LIKE '%PROCESSLIST%'");
+  };
+  const auto until = std::chrono::steady_clock::now() + 120s;
+  while (queries("kre_accru_kyd") == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_GT(queries("kre_accru_kyd"), 0);
+  EXPECT_EQ(Call("POST", "/api/lapbul/hitung/06/stop").raw,
+            "{\"message\":\"Worker Form 06 dihentikan.\",\"success\":true}\n");
+  json::Json p = Final("06");
+  EXPECT_EQ(p.value("status", ""), "stopped") << p.dump();
+  EXPECT_EQ(p.value("message", ""), "🛑 Proses dihentikan");
+  EXPECT_EQ(p.value("progress", 0), 100);
+  // Nothing of the stopped run still runs on the server while the table is held.
+  EXPECT_EQ(queries("kre_accru_kyd"), 0);
+  locker.Exec("UNLOCK TABLES");
+  EXPECT_EQ(Checksum(form_), before);
+  EXPECT_EQ(WorkTables(), 0);
+
+  ASSERT_EQ(Run("15").value("status", ""), "done");
+  const std::string f15 = "`" + rep_ + "`.`202512_0_lbi_2018_15`";
+  const std::string before15 = Checksum(f15);
+  ASSERT_GT(Count("SELECT COUNT(*) FROM " + f15), 0);
+  p = Run("15", "202513");
+  EXPECT_EQ(p.value("status", ""), "error") << p.dump();
+  EXPECT_EQ(p.value("message", ""), "❌ Error: format periode tidak valid: 202513");
+  EXPECT_EQ(Checksum(f15), before15);
+  EXPECT_EQ(WorkTables(), 0);
+}
+
+// The first generation: Form 06 against the month-end snapshot; without the snapshot every pair
+// fails and the form keeps its rows.
+TEST_F(DemoLoanFormsGen1, Form06EqualsTheSnapshotAndAMissingSnapshotFailsEveryPair) {
+  WithSettings();  // the bank's variant names where its accruals are kept
+  json::Json p = Run("06");
+  ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+  EXPECT_EQ(p.value("message", ""), "🎉 Semua kombinasi selesai");
+  const std::string m = main_ + ".", snap = main_ + "_re.kredit_251231";
+  const std::string want = Rows(
+      "SELECT d.sandi_cabang, CASE BINARY TRIM(h.kolektibilitas) WHEN '1' THEN 1 WHEN 'L' THEN 1 "
+      "WHEN '2' THEN 2 WHEN 'DP' THEN 2 WHEN 'DPK' THEN 2 WHEN '3' THEN 3 WHEN 'KL' THEN 3 WHEN '4' "
+      "THEN 4 WHEN 'D' THEN 4 ELSE 5 END, COUNT(*), CAST(SUM(ROUND(h.baki_debet) + COALESCE(f.selisih, 0)) AS DECIMAL(30,0)) "
+      "FROM " + snap + " h JOIN " + m + "kredit b ON h.no_rekening = b.no_rekening JOIN " + m +
+      "nasabah c ON b.nasabah_id = c.nasabah_id JOIN " + m + "app_kode_kantor d ON b.kode_kantor = "
+      "d.kode_kantor LEFT JOIN (SELECT no_rekening, SUM(IF(my_kode_trans BETWEEN 100 AND 199, "
+      "selisih, 0)) - SUM(IF(my_kode_trans BETWEEN 200 AND 299, selisih, 0)) AS selisih FROM " + m +
+      "kre_selisih_flat GROUP BY no_rekening) f ON f.no_rekening = h.no_rekening WHERE "
+      "h.baki_debet > 0 OR b.status = 1 GROUP BY 1, 2 ORDER BY 1, 2");
+  EXPECT_FALSE(want.empty());
+  EXPECT_EQ(Rows("SELECT sandi_kantor, CAST(kualitas AS UNSIGNED), COUNT(*), CAST(SUM(baki_debet) AS "
+                 "DECIMAL(30,0)) FROM " + form_ + " GROUP BY 1, 2 ORDER BY 1, 2"),
+            want);
+  const std::string first = Checksum(form_);
+  ASSERT_EQ(Run("06").value("status", ""), "done");
+  EXPECT_EQ(Checksum(form_), first);
+
+  AdminExec("DROP TABLE " + snap);
+  p = Run("06");
+  EXPECT_EQ(p.value("status", ""), "error") << p.dump();
+  const std::string msg = p.value("message", "");
+  const std::string head = "❌ Error: semua ", tail = " kombinasi gagal";
+  ASSERT_GT(msg.size(), head.size() + tail.size()) << msg;
+  EXPECT_EQ(msg.substr(0, head.size()), head) << msg;
+  EXPECT_EQ(msg.substr(msg.size() - tail.size()), tail) << msg;
+  EXPECT_GT(std::stoi(msg.substr(head.size())), 1) << msg;
+  EXPECT_EQ(Checksum(form_), first);
+  EXPECT_EQ(WorkTables(), 0);
 }
 
 }  // namespace

@@ -297,13 +297,25 @@ TEST(SlikPerhitunganDemoBank, SegmentsMatchTheSelectionRerunsAgreeAndAStopKeepsT
                        ") + (SELECT COUNT(*) FROM " + run.Q("202512_0_slik_d02") + ")"),
             debtors);
   EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + run.Q("202512_0_slik_p01")), guarantors);
-  // Positive balances reach F01 ∪ F06 in full.
+  // Positive balances reach F01 ∪ F06 in full; a facility with a merge code carries its
+  // group's total instead (one debtor, purpose and code), so those are compared group-wise.
   EXPECT_EQ(
       bank.Scalar("SELECT SUM(b) FROM (SELECT baki_debet b FROM " + run.Q("202512_0_slik_f01") +
-                  " WHERE baki_debet > 0 UNION ALL SELECT "
+                  " WHERE baki_debet > 0 AND COALESCE(kode_gabung, '') = '' UNION ALL SELECT "
                   "baki_debet FROM " +
                   run.Q("202512_0_slik_f06") + " WHERE baki_debet > 0) x"),
-      bank.Scalar("SELECT SUM(t.baki_debet)" + base + "t.baki_debet > 0"));
+      bank.Scalar("SELECT SUM(t.baki_debet)" + base +
+                  "t.baki_debet > 0 AND COALESCE(k.slik_kode_gabung, '') = ''"));
+  const std::string merged = " FROM " + run.Q("202512_0_slik_f01") + " f JOIN " + run.M("kredit") +
+                             " k ON k.no_rekening = f.no_rekening_cbs WHERE COALESCE(f.kode_gabung, "
+                             "'') <> ''";
+  EXPECT_GE(bank.Count("SELECT COUNT(*)" + merged), 2);
+  EXPECT_EQ(bank.Count("SELECT COUNT(*)" + merged + " AND f.baki_debet <> (SELECT SUM(t2.baki_debet) FROM " +
+                       run.Q("202512_0_slik_nomi") + " t2 JOIN " + run.M("kredit") +
+                       " k2 ON k2.no_rekening = t2.no_rekening WHERE k2.nasabah_id = k.nasabah_id "
+                       "AND k2.slik_kode_gabung = k.slik_kode_gabung AND "
+                       "k2.slik_kode_jenis_penggunaan = k.slik_kode_jenis_penggunaan)"),
+            0);
   EXPECT_GT(bank.Count("SELECT COUNT(*) FROM " + run.Q("202512_0_slik_a01")), 0);
   const std::string summary = CalcRun::Line(st, "📊 MainQuery");
   EXPECT_NE(summary.find("dibaca=" + std::to_string(nomi) + " (scanErr=0), Diproses=" +
@@ -468,6 +480,60 @@ TEST(SlikPerhitunganDemoBank, FirstGenerationRerunsGiveTheSameRows) {
   st = run.Run("PerhitunganSlik", "202512", "202512_0");
   ASSERT_EQ(st.status, "done") << st.message;
   EXPECT_EQ(CalcRun::Diff(first, run.Rows("202512_0")), "");
+}
+
+// The whole month as the staff run it (side phases on): the active facilities ("00" with a
+// balance) against the core's month-end history, with no nominative in between.
+TEST(SlikPerhitunganDemoBank, ActiveFacilitiesMatchTheMonthEndHistory) {
+  DemoBank bank;
+  CalcRun run(bank);
+  auto r = Call(bank.handler(), &slik::SlikHandler::CreateLaporan, R"({"tahun":2025,"bulan":12})");
+  ASSERT_EQ(r.json["responseCode"], "00") << r.body;
+  for (const char* step : {"TablePrep", "UpdateDefault", "PerhitunganSlik"}) {
+    const auto st = run.Run(step, "202512", "202512_0");
+    ASSERT_EQ(st.status, "done") << step << ": " << st.message;
+  }
+  // Own book (no channelling partner), positive month-end balance, collectability letters as
+  // their grades; a merged facility carries its group's total, so merge codes stay out.
+  const std::string history =
+      " FROM " + run.M("kredit_history") + " h JOIN " + run.M("kredit") +
+      " k ON k.no_rekening = h.no_rekening JOIN " + run.M("nasabah") +
+      " n ON n.nasabah_id = k.nasabah_id WHERE h.tanggal = '2025-12-31' AND h.baki_debet > 0 AND "
+      "(k.kode_chanelling IS NULL OR TRIM(k.kode_chanelling) IN ('', '000')) AND "
+      "COALESCE(k.slik_kode_gabung, '') = ''";
+  const std::string grade =
+      "CASE TRIM(h.kolektibilitas) WHEN 'L' THEN '1' WHEN 'DPK' THEN '2' WHEN 'KL' THEN '3' "
+      "WHEN 'D' THEN '4' WHEN 'M' THEN '5' END";
+  const std::string active =
+      "(SELECT cif, kode_kolektibilitas, baki_debet FROM " + run.Q("202512_0_slik_f01") +
+      " WHERE kode_kondisi = '00' AND baki_debet > 0 AND COALESCE(kode_gabung, '') = '' UNION "
+      "ALL SELECT cif, kode_kolektibilitas, baki_debet FROM " + run.Q("202512_0_slik_f06") +
+      " WHERE kode_kondisi = '00' AND baki_debet > 0) a";
+  auto per_grade = [&](const std::string& sql) {
+    std::string out;
+    for (const auto& row : bank.Query(sql).rows)
+      out += row[0].value_or("NULL") + ":" + row[1].value_or("") + "/" + row[2].value_or("") + " ";
+    return out;
+  };
+  const std::string want = per_grade("SELECT " + grade + " g, COUNT(*), SUM(h.baki_debet)" +
+                                     history + " GROUP BY g ORDER BY g");
+  EXPECT_NE(want.find("1:"), std::string::npos) << want;
+  EXPECT_NE(want.find("2:"), std::string::npos) << want;
+  EXPECT_EQ(per_grade("SELECT kode_kolektibilitas, COUNT(*), SUM(baki_debet) FROM " + active +
+                      " GROUP BY kode_kolektibilitas ORDER BY kode_kolektibilitas"),
+            want);
+  // One debtor row for each debtor of those facilities.
+  auto clean = [](const std::string& col) {
+    return "REPLACE(REPLACE(REPLACE(REPLACE(TRIM(COALESCE(" + col +
+           ", '')), '.', ''), '-', ''), '/', ''), ' ', '')";
+  };
+  const int64_t debtors = bank.Count("SELECT COUNT(DISTINCT COALESCE(NULLIF(" +
+                                     clean("n.no_cif_slik") + ", ''), " + clean("n.nasabah_id") +
+                                     "))" + history);
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM (SELECT cif FROM " + run.Q("202512_0_slik_d01") +
+                       " UNION ALL SELECT cif FROM " + run.Q("202512_0_slik_d02") +
+                       ") d WHERE d.cif IN (SELECT cif FROM " + active + ")"),
+            debtors);
 }
 
 TEST(SlikPerhitunganDemoBank, EachAccountGoesWhereItsBalanceKindAndFlagsSay) {

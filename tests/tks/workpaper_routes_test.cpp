@@ -309,5 +309,27 @@ TEST_F(TksWorkpaperCore, TheMonthEndLedgerAndLoansFillThePaper) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + main_db_ + ".tks_laporan WHERE periode = '202512'"), "1");
 }
 
+// A core that keeps the class only as its letter code: each loan counts in its own class, the
+// number (when present) still wins, and an unknown code counts as current.
+TEST_F(TksWorkpaperCore, LetterCollectibilityCodesCountInTheirClass) {
+  AdminExec("INSERT INTO " + main_db_ +
+            ".kredit_history VALUES ('L1', '2025-11-30', 1000, 'L', NULL, 0), "
+            "('L2', '2025-11-30', 20000, 'dpk', NULL, 0), ('L3', '2025-11-30', 300000, 'KL', NULL, 0), "
+            "('L4', '2025-11-30', 4000000, 'D', NULL, 0), ('L5', '2025-11-30', 50000000, ' M', NULL, 0), "
+            "('L6', '2025-11-30', 200, 'DP', NULL, 0), ('L7', '2025-11-30', 7, '4', NULL, 0), "
+            "('L8', '2025-11-30', 80, NULL, NULL, 0), ('L9', '2025-11-30', 900, 'XYZ', NULL, 0), "
+            "('L10', '2025-11-30', 6, 'M', 2, 0)");
+  const std::string token = Login("OPERATOR", kOperatorDigest);
+  Reply r = Call("POST", "/api/tks/rasio-workpaper/sync-core", R"({"periode":"202511"})", token);
+  ASSERT_EQ(r.status, 200) << r.body.dump();
+  const json::Json& d = r.body["data"];
+  const std::pair<const char*, double> expected[] = {{"lancar", 1980},        {"dpk", 20206},
+                                                     {"kurangLancar", 300000}, {"diragukan", 4000007},
+                                                     {"macet", 50000000}};
+  for (const auto& [key, sum] : expected) EXPECT_EQ(d["kap"][key], sum) << key;
+  EXPECT_EQ((*Row(d, "019"))["nominal"], 4300007.0);
+  EXPECT_EQ((*Row(d, "022"))["nominal"], 50000000.0);
+}
+
 }  // namespace
 }  // namespace rovalt::testing

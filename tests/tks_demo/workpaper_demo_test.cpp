@@ -143,8 +143,8 @@ TEST_F(TksWorkpaperDemo, TheLapbulFillAgreesWithTheFormsAndIsPushedIntoForm0008)
       "WHEN EXISTS (" + coll + "TRIM(c.jenis_agunan) IN ('201', '202') AND LOWER(TRIM(c.ikatan_agunan_detail)) IN "
       "('c', 'd')) OR IFNULL(l.baki_debet, 0) <= IFNULL(l.nilai_agun_non_liquid, 0) THEN '012' "
       "WHEN TRIM(l.gol_penjamin) IN ('880', '881', '882') THEN '015' "
-      "WHEN EXISTS (" + coll + "(TRIM(c.jenis_agunan) IN ('201', '202') AND IFNULL(LOWER(TRIM(c.ikatan_agunan_detail)), "
-      "'') NOT IN ('c', 'd')) OR TRIM(c.jenis_agunan) = '203') THEN '017' "
+      "WHEN EXISTS (" + coll + "((TRIM(c.jenis_agunan) IN ('201', '202') AND IFNULL(LOWER(TRIM(c.ikatan_agunan_detail)), "
+      "'') NOT IN ('c', 'd')) OR TRIM(c.jenis_agunan) = '203')) THEN '017' "
       "WHEN EXISTS (" + coll + "(TRIM(c.jenis_agunan) = '212' OR (TRIM(c.jenis_agunan) = '211' AND "
       "LOWER(TRIM(c.ikatan_agunan_detail)) = 'h'))) THEN '019' "
       "WHEN TRIM(l.kategori_usaha) IN ('1', '2') THEN '018' ELSE '021' END";
@@ -153,6 +153,21 @@ TEST_F(TksWorkpaperDemo, TheLapbulFillAgreesWithTheFormsAndIsPushedIntoForm0008)
                                      "SUM(IFNULL(l.cad_kerugian_penurunan, 0)) FROM " + F("06") + " l GROUP BY r").rows)
     atmr[*row[0]] = {std::stod(*row[1]), std::stod(*row[2])};
   ASSERT_FALSE(atmr.empty());
+  // The month carries every kind of loan the rules tell apart, so none of the rows below is a
+  // comparison of two zeros.
+  for (const char* code : {"005", "008", "011", "012", "015", "017", "018", "019", "021", "022"})
+    EXPECT_GT(atmr[code].first, 0) << "no loan of the demo month falls in ATMR row " << code;
+  EXPECT_GT(kol[4], 0);
+  EXPECT_GT(kol[5], 0);
+  EXPECT_GT(formed, 0);
+  EXPECT_NEAR(d["ppka"]["ppapTelahDibentuk"].get<double>(), formed, 0.005);
+  // The allowance required: 0.5 % of current loans, the others' share of what their counted
+  // collateral leaves uncovered.
+  const double required = Num(
+      "SELECT SUM(IF(k = 1, 0.005 * b, ELT(k - 1, 0.10, 0.50, 0.75, 1.0) * GREATEST(0, b - LEAST(c, b)))) FROM "
+      "(SELECT CAST(IFNULL(kualitas, '1') AS SIGNED) k, IFNULL(baki_debet, 0) b, IFNULL(nilai_agun_liquid, 0) + "
+      "IFNULL(nilai_agun_non_liquid, 0) c FROM " + F("06") + ") x WHERE k BETWEEN 1 AND 5");
+  EXPECT_NEAR(d["ppka"]["ppapKhususWajib"].get<double>(), std::max(0.0, required - 0.005 * kol[1]), 0.01);
   std::map<std::string, const json::Json*> rows;
   for (const json::Json& row : d["atmr"]["rows"]) rows[row["kode"].get<std::string>()] = &row;
   ASSERT_EQ(rows.size(), 36u);
@@ -317,7 +332,9 @@ TEST_P(TksWorkpaperCoreDemo, TheCoreFillReadsTheMonthEnd) {
   EXPECT_NEAR(d["ldr"]["tabungan"].get<double>(), Num("SELECT SUM(saldo_akhir) FROM " + tabung), 0.005);
   const std::string kredit = GetParam() == 2 ? bank_.M("kredit_history") + " h WHERE tanggal = '2025-12-31' AND"
                                              : "`" + bank_.main() + "_re`.`kredit_251231` h WHERE";
-  const std::string kolek = "IFNULL(h.my_kolek_number, CAST(IFNULL(h.kolektibilitas, '1') AS SIGNED))";
+  const std::string kolek =
+      "IFNULL(h.my_kolek_number, CASE UPPER(TRIM(h.kolektibilitas)) WHEN 'L' THEN 1 WHEN 'DPK' THEN 2 WHEN 'DP' THEN 2 "
+      "WHEN 'KL' THEN 3 WHEN 'D' THEN 4 WHEN 'M' THEN 5 ELSE CAST(IFNULL(h.kolektibilitas, '1') AS SIGNED) END)";
   double kol[6] = {0, 0, 0, 0, 0, 0};
   for (const auto& row : bank_.Query("SELECT LEAST(5, GREATEST(1, " + kolek + ")) k, SUM(h.baki_debet) FROM " + kredit +
                                      " h.baki_debet > 0 GROUP BY k").rows)

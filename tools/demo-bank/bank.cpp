@@ -269,13 +269,15 @@ void LoadLapbulTemplates(Ctx& c, db::Conn& conn) {
     });
   }
   Fill(c, conn, "lbi_2018_00_15", [&](BulkInsert& ins) {
-    for (const LapbulTransaksi& t : LapbulTransactionKinds()) {
-      ins.Row()
-          .Set("flag_detail", "D01")
-          .Set("sandi", t.sandi)
-          .Set("jenis_transaksi", t.jenis_transaksi)
-          .Set("kode_trans_tab", t.kode_trans_tab)
-          .Set("kode_trans_dep", t.kode_trans_dep);
+    for (const auto* list : {&LapbulTransactionKinds(), &LapbulTransactionTotals()}) {
+      for (const LapbulTransaksi& t : *list) {
+        ins.Row()
+            .Set("flag_detail", "D01")
+            .Set("sandi", t.sandi)
+            .Set("jenis_transaksi", t.jenis_transaksi)
+            .Set("kode_trans_tab", t.kode_trans_tab)
+            .Set("kode_trans_dep", t.kode_trans_dep);
+      }
     }
   });
   // The twelve ratio positions of Form 00_8, and the soundness rating's ratios of every month
@@ -295,6 +297,25 @@ void LoadLapbulTemplates(Ctx& c, db::Conn& conn) {
       }
     }
   });
+}
+
+// The customer's debtor group for the monthly report ("874" firms, "875" persons), blank on
+// most so the loan's own group stands; from a stream of its own.
+void CustomerDebtorGroup(BulkInsert& ins, const Rng& root, size_t i, bool business) {
+  Rng r = root.Fork("nasabah-gol", i);
+  ins.Set("gol_debitur", r.Chance(100) ? (business ? "874" : "875") : "");
+}
+
+// The risk level, owner code and business-licence number the deposit and counterparty forms
+// read; from a stream of their own. The levels come as the tellers type them, a few in a word
+// the forms pass through unchanged.
+void CustomerReportColumns(BulkInsert& ins, const Rng& root, size_t i, bool business) {
+  Rng r = root.Fork("nasabah-lapbul", i);
+  static const char* const kRisk[] = {"RENDAH", "RENDAH", "RENDAH", "SEDANG", "SEDANG", "TINGGI", "Menengah", ""};
+  ins.Set("kode_tingkat_resiko", r.Pick(kRisk));
+  ins.Set("kode_bi_pemilik", business ? (r.Chance(200) ? "871" : "874") : "");
+  const bool licensed = business && r.Chance(600);
+  ins.Set("no_id_pemegang_usaha", licensed ? "91200" + Pad(static_cast<int>(r.Range(10000000, 99999999)), 8) + "001" : "");
 }
 
 void LoadCustomers(Ctx& c, db::Conn& conn) {
@@ -349,6 +370,8 @@ void LoadCustomers(Ctx& c, db::Conn& conn) {
           .Set("tgl_akta_pendirian_awal", cu.business ? std::optional<std::string>("2010-03-15") : std::nullopt)
           .Set("no_akte_awal", cu.business ? std::optional<std::string>("AKTA/" + std::to_string(r.Range(1, 99)) + "/2010") : std::nullopt)
           .Set("tgl_akte_awal", cu.business ? std::optional<std::string>("2010-03-15") : std::nullopt);
+      CustomerDebtorGroup(ins, root, i, cu.business);
+      CustomerReportColumns(ins, root, i, cu.business);
       // Rarer faults, from a stream of their own so the values above stay as they were.
       Rng odd = root.Fork("nasabah-langka", i);
       if (odd.Chance(15)) ins.Set("alamat", std::string("JL. KENANGA\0 NO. 7", 18));  // a NUL from an old import
@@ -514,6 +537,123 @@ int RestructuredAgainDay(const Bank& b, size_t i) {
   return day <= last ? day : -1;
 }
 
+// The one business loan still active at the end whose use is working capital ("1", "10") in a
+// sector outside the productive range ("000500"): the monthly report moves it to consumption.
+// The first such loan, so no stream is drawn. -1 when none.
+int OutOfRangeSectorLoan(const Bank& b) {
+  for (size_t i = 0; i < b.loans.size(); ++i) {
+    if (!b.customers[b.loans[i].customer].business) continue;
+    LoanWalker w(b.loans[i]);
+    const LoanDay& s = w.At(b.end_day);
+    if (s.exists && s.balance > 0 && s.writeoff_day < 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The loan codes the monthly report's loan form reads beside the core's own: collectibility
+// type ("004" on a few), credit group (a few "9999"), the third grouping, the use, a guarantor
+// (group "010", share 0 or 55.9) on a few, the monthly effective rate, the payment periods, the
+// source of repayment, the business category's credit group, a debtor bank code on a few, the
+// debtor group and the paid-off flag. From a stream of their own, so every other column keeps
+// its value.
+void LoanReportCodes(BulkInsert& ins, const Rng& root, size_t i, const Loan& l, bool business,
+                     bool settled, bool out_of_range_sector) {
+  Rng r = root.Fork("kredit-lapbul-kode", i);
+  static const char* const kGroup[] = {"01", "02", "03", "04"};
+  static const char* const kGroup3[] = {"G301", "G302", "G303"};
+  const bool guaranteed = r.Chance(50);
+  const bool once = r.Chance(30);  // principal and interest paid in one at maturity
+  const int64_t eir = (int64_t{l.rate_bp} * 100 + 6) / 12;  // monthly, 1/10,000 of a percent
+  ins.Set("type_kolek", r.Chance(30) ? "004" : "001")
+      .Set("kode_kelompok_kredit", r.Chance(20) ? std::string("9999") : std::string(r.Pick(kGroup)))
+      .Set("kode_group3", r.Pick(kGroup3))
+      .Set("bi_jenis_penggunaan", business ? (r.Chance(200) ? "20" : "10") : "39")
+      .Set("bi_gol_penjamin", guaranteed ? std::optional<std::string>("010") : std::nullopt)
+      .Set("persen_penjamin", guaranteed ? std::optional<std::string>(r.Chance(500) ? "0" : "55.9") : std::nullopt)
+      .Set("eir", std::to_string(eir / 10000) + "." + Pad(static_cast<int>(eir % 10000), 4))
+      .Set("periode_pembayaran", once ? "9" : "1")
+      .Set("periode_bayar_bunga", once ? "9" : "1");
+  static const char* const kGolKredit[] = {"10", "20", "30"};
+  ins.Set("kode_sumber_pelunasan", r.Chance(100) ? "20" : "10")
+      .Set("gol_kredit", business ? r.Pick(kGolKredit) : "70")
+      .Set("sandi_bank_debitur", r.Chance(20) ? std::optional<std::string>("600456") : std::nullopt)
+      .Set("kode_kelompok_debitur", business ? "02" : "01")
+      .Set("flag_lunas", settled ? 1 : 0);
+  if (out_of_range_sector) {
+    ins.Set("slik_kode_jenis_penggunaan", "1")
+        .Set("bi_jenis_penggunaan", "10")
+        .Set("slik_kode_sektor_ekonomi", "000500")
+        .Set("sektor_ekonomi", "BADAN INTERNASIONAL");
+  }
+}
+
+// A loan transaction of principal only (no interest or penalty).
+BulkInsert& KretransRow(BulkInsert& ins, int64_t id, const std::string& no, int day, int code,
+                        const std::string& kode, int64_t pokok, const char* ket) {
+  return ins.Row()
+      .Set("kretrans_id", id)
+      .Set("no_rekening", no)
+      .Set("tgl_trans", FormatDate(day))
+      .Set("my_kode_trans", code)
+      .Set("kode_trans", kode)
+      .Set("pokok", Money(pokok))
+      .Set("bunga", "0")
+      .Set("denda", "0")
+      .Set("keterangan", ket);
+}
+
+// Top-ups (code 80) on a few loans, some time after their start and before they close. Written
+// after every other transaction, so the others keep their transaction numbers.
+void TopUps(BulkInsert& ins, const Bank& b, int64_t& trans_id) {
+  const Rng root(b.seed);
+  for (size_t i = 0; i < b.loans.size(); ++i) {
+    const Loan& l = b.loans[i];
+    Rng r = root.Fork("kredit-tambahan", i);
+    if (!r.Chance(40)) continue;
+    const int last = l.closed_day >= 0 ? std::min(l.closed_day - 1, b.end_day) : b.end_day;
+    const int day = l.start + static_cast<int>(r.Range(30, 400));
+    if (day > last) continue;
+    KretransRow(ins, ++trans_id, l.no, day, 80, "080", Round1000(l.plafond / 10), "TOP UP KREDIT");
+  }
+}
+
+// The merge code ("EC01") of the loans booked as one e-commerce facility: the first two loans
+// open at the month's end of a few debtors that have two (one debtor, so one purpose of use),
+// the first such debtor always. From a stream of its own. "" for the others.
+std::vector<std::string> MergeCodes(const Bank& b) {
+  std::vector<std::vector<size_t>> open(b.customers.size());
+  for (size_t i = 0; i < b.loans.size(); ++i) {
+    LoanWalker w(b.loans[i]);
+    const LoanDay& s = w.At(b.end_day);
+    if (s.exists && s.balance > 0 && s.writeoff_day < 0)
+      open[static_cast<size_t>(b.loans[i].customer)].push_back(i);
+  }
+  std::vector<std::string> out(b.loans.size());
+  bool first = true;
+  for (size_t cu = 0; cu < open.size(); ++cu) {
+    if (open[cu].size() < 2) continue;
+    Rng r = Rng(b.seed).Fork("kredit-gabung", cu);
+    if (!r.Chance(40) && !first) continue;
+    first = false;
+    out[open[cu][0]] = out[open[cu][1]] = "EC01";
+  }
+  return out;
+}
+
+// The bureau codes of a loan the calculation reads beside the others: "P01" (another facility)
+// on about 1 % of the loans outside a merge pair, the merge code, a project value on a few
+// business loans, the restructuring count of the restructured ones. From streams of their own.
+void LoanSlikCodes(BulkInsert& ins, const Rng& root, size_t i, const Loan& l, bool business,
+                   const std::string& merge_code, int restructurings) {
+  Rng jenis = root.Fork("kredit-p01", i);
+  if (jenis.Chance(10) && merge_code.empty()) ins.Set("slik_kode_jenis_kredit", "P01");
+  if (!merge_code.empty()) ins.Set("slik_kode_gabung", merge_code);
+  Rng proyek = root.Fork("kredit-proyek", i);
+  if (business && proyek.Chance(100))
+    ins.Set("nilai_proyek", Money(Round1000(l.plafond * proyek.Range(120, 250) / 100)));
+  if (restructurings > 0) ins.Set("frekuensi_restrukturisasi", restructurings);
+}
+
 void LoadLoans(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
   const Rng root(b.seed);
@@ -528,6 +668,8 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
   const std::vector<Takeover> takeovers = Takeovers(b);
   for (const auto& [id, li] : ForeclosedRecords(b, takeovers))
     if (first_collateral[li].empty()) first_collateral[li] = id;
+  const int odd_sector = OutOfRangeSectorLoan(b);
+  const std::vector<std::string> merge_codes = MergeCodes(b);
   Fill(c, conn, "kredit", [&](BulkInsert& ins) {
     for (size_t i = 0; i < b.loans.size(); ++i) {
       const Loan& l = b.loans[i];
@@ -608,6 +750,11 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
       ins.Set("agunan_id1", first_collateral[i].empty() ? std::nullopt : std::optional<std::string>(first_collateral[i]))
           .Set("bi_gol_debitur", rep.Chance(30) ? (rep.Chance(500) ? "871" : "") : "875")
           .Set("kode_keterkaitan", rep.Chance(20) ? "1" : "2");
+      LoanReportCodes(ins, root, i, l, cu.business, closed, static_cast<int>(i) == odd_sector);
+      LoanSlikCodes(ins, root, i, l, cu.business, merge_codes[i],
+                    static_cast<int>(std::count_if(l.events.begin(), l.events.end(), [](const LoanEvent& e) {
+                      return e.kind == EventKind::kRestructure;
+                    })) + (RestructuredAgainDay(b, i) >= 0 ? 1 : 0));
     }
   });
   int64_t trans_id = 0;
@@ -665,16 +812,7 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
       }
       if (const Takeover* t = takeover_of[i]) {
         auto row = [&](int day, int code, int64_t pokok, const char* ket) {
-          ins.Row()
-              .Set("kretrans_id", ++trans_id)
-              .Set("no_rekening", l.no)
-              .Set("tgl_trans", FormatDate(day))
-              .Set("my_kode_trans", code)
-              .Set("kode_trans", std::to_string(code))
-              .Set("pokok", Money(pokok))
-              .Set("bunga", "0")
-              .Set("denda", "0")
-              .Set("keterangan", ket);
+          KretransRow(ins, ++trans_id, l.no, day, code, std::to_string(code), pokok, ket);
         };
         row(t->day, 700, t->pokok, "PENGAMBILALIHAN AGUNAN");
         for (const auto& [day, amount] : t->repayments) row(day, 710, amount, "PENJUALAN AGUNAN DIAMBIL ALIH");
@@ -684,18 +822,10 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
       const int day = RestructuredAgainDay(b, i);
       if (day < 0) continue;
       const Loan& l = b.loans[i];
-      ins.Row()
-          .Set("kretrans_id", ++trans_id)
-          .Set("no_rekening", l.no)
-          .Set("tgl_trans", FormatDate(day))
-          .Set("my_kode_trans", 61)
-          .Set("kode_trans", "061")
-          .Set("pokok", "0")
-          .Set("bunga", "0")
-          .Set("denda", "0")
-          .Set("keterangan", "RESTRUKTURISASI KREDIT")
+      KretransRow(ins, ++trans_id, l.no, day, 61, "061", 0, "RESTRUKTURISASI KREDIT")
           .Set("no_spk_akhir", "SPK/" + l.no + "/ADD2");
     }
+    TopUps(ins, b, trans_id);
   });
   Fill(c, conn, "kretrans_restruk", [&](BulkInsert& ins) {
     for (const Loan& l : b.loans) {
@@ -790,6 +920,44 @@ void CollateralValues(BulkInsert& ins, Rng r, const std::string& kind, int64_t v
   }
 }
 
+// The collateral's detailed kind as the monthly report groups it: land "6", vehicles "5", the
+// others their own kind code (deposits, savings, gold).
+std::string CollateralDetailKind(const std::string& kind) {
+  if (kind == "4" || kind == "5") return "6";
+  if (kind == "6" || kind == "7") return "5";
+  return kind;
+}
+
+// Two time deposits pledged as collateral (`norek_dep_agunan`): one on a loan still open at the
+// end of the history, one on a loan paid off, by collateral index. Deposit collateral is
+// preferred; the deposits are the first two live ones held in the bank's own name.
+std::map<size_t, std::string> DepositPledges(const Bank& b) {
+  std::vector<std::string> deposits;
+  for (size_t i = 0; i < b.deposits.size() && deposits.size() < 2; ++i) {
+    const Deposit& d = b.deposits[i];
+    if (d.close_day < 0 && i % 41 != 7 && d.open_day <= b.end_day && DepositBalance(d, b.end_day) > 0)
+      deposits.push_back(d.no);
+  }
+  std::map<size_t, std::string> out;
+  if (deposits.size() < 2) return out;
+  int live = -1, paid = -1;
+  for (int pass = 0; pass < 2 && (live < 0 || paid < 0); ++pass) {
+    for (size_t i = 0; i < b.collateral.size() && (live < 0 || paid < 0); ++i) {
+      const Collateral& col = b.collateral[i];
+      if (col.loans.size() != 1 || (pass == 0 && col.kind != "1")) continue;
+      const Loan& l = b.loans[col.loans.front()];
+      if (paid < 0 && l.closed_day >= 0 && l.closed_day <= b.end_day) {
+        paid = static_cast<int>(i);
+      } else if (live < 0 && l.closed_day < 0 && static_cast<int>(i) != paid && LoanWalker(l).At(b.end_day).balance > 0) {
+        live = static_cast<int>(i);
+      }
+    }
+  }
+  if (live >= 0) out[static_cast<size_t>(live)] = deposits[0];
+  if (paid >= 0) out[static_cast<size_t>(paid)] = deposits[1];
+  return out;
+}
+
 void LoadCollateral(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
   const Rng root(b.seed);
@@ -798,6 +966,7 @@ void LoadCollateral(Ctx& c, db::Conn& conn) {
   static const char* const kBind[] = {"b", "c", "e", "f", "h", "x"};
   static const char* const kProof[] = {"SHM", "SHM 123", "-", "BPKB", "SHGB"};
   static const char* const kAppraiser[] = {"TIDAK ADA", "n/a", "Kjpp 1"};
+  const std::map<size_t, std::string> pledges = DepositPledges(b);
   Fill(c, conn, "kre_agunan", [&](BulkInsert& ins) {
     for (size_t i = 0; i < b.collateral.size(); ++i) {
       const Collateral& col = b.collateral[i];
@@ -843,6 +1012,13 @@ void LoadCollateral(Ctx& c, db::Conn& conn) {
         ins.Set("ikatan_agunan_detail", "c").Set("nilai_agunan_penilai", "0").SetNull("penilai_independen");
       }
       CollateralValues(ins, root.Fork("agunan-lapbul", i), col.kind, col.value, first.no);
+      if (auto p = pledges.find(i); p != pledges.end())
+        ins.Set("norek_dep_agunan", p->second).Set("saldo_blokir_dep_agunan", Money(col.value)).Set("no_rekening_agunan", first.no);
+      ins.Set("jenis_agunan_detail", CollateralDetailKind(col.kind));
+      // The long loss loan's "c" record carries its mortgage-power value whatever its kind, so
+      // the loss-loan haircut has a value to halve.
+      if (long_loss >= 0 && col.loans.size() == 1 && col.loans.front() == long_loss)
+        ins.Set("nilai_apht_detail", Money(col.value));
     }
     // The foreclosed loans' records the bank took over (land, bound by a mortgage).
     for (const auto& [id, li] : foreclosed) {
@@ -868,6 +1044,7 @@ void LoadCollateral(Ctx& c, db::Conn& conn) {
           .Set("slik_status_joint", "T")
           .Set("slik_diasuransikan", "T");
       CollateralValues(ins, root.Fork("agunan-ayda", li), "4", value, l.no);
+      ins.Set("jenis_agunan_detail", CollateralDetailKind("4"));
     }
   });
   Fill(c, conn, "kre_agunan_relasi", [&](BulkInsert& ins) {
@@ -982,6 +1159,17 @@ std::optional<std::string> Opt(const char* v) {
 
 int AbaStart(const Bank& b, int i) { return std::min(b.end_day - 40, b.start_day + 20 + i * 37); }
 
+// The principal placed with bank i of kAbaBanks, drawn from its transactions' stream.
+int64_t AbaAmount(const Rng& root, int i) { return root.Fork("abatrans", static_cast<uint64_t>(i)).Range(10, 90) * 1000000; }
+
+// The placement's principal on `day`: placed at its start, the first one a quarter repaid two
+// months later (as its transactions book it).
+int64_t AbaBalance(const Bank& b, const Rng& root, int i, int day) {
+  if (day < AbaStart(b, i)) return 0;
+  const int64_t amount = AbaAmount(root, i);
+  return i == 0 && day >= AddMonths(AbaStart(b, i), 2) ? amount - amount / 4 : amount;
+}
+
 // The start of a deposit's running term at `day`: an automatic rollover renews it at every
 // maturity that has passed.
 int DepositTermStart(const Deposit& d, int day) {
@@ -989,6 +1177,15 @@ int DepositTermStart(const Deposit& d, int day) {
   if (!d.aro || d.close_day >= 0) return start;
   while (AddMonths(start, d.tenor) <= day) start = AddMonths(start, d.tenor);
   return start;
+}
+
+// The report of the last month is made in the first days after it, when the core has already
+// renewed the automatic rollovers falling due then: the master holds the new term, and the
+// rollover history the term the month end saw. The renewal day, or -1.
+int RenewedAfterEnd(const Bank& b, const Deposit& d) {
+  if (!d.aro || d.close_day >= 0 || d.open_day > b.end_day) return -1;
+  const int next = AddMonths(DepositTermStart(d, b.end_day), d.tenor);
+  return next <= b.end_day + 10 ? next : -1;
 }
 
 // The module a journal came from, as the core marks it; opening and closing journals are the
@@ -1052,6 +1249,8 @@ void LoadSavings(Ctx& c, db::Conn& conn) {
           .Set("status_aktif", d.close_day >= 0 ? 2 : i % 41 == 7 ? 3 : 1)
           .Set("kode_bi_pemilik", "")
           .Set("abp", 0);
+      if (const int renewed = RenewedAfterEnd(b, d); renewed >= 0)
+        ins.Set("tgl_mulai", FormatDate(renewed)).Set("tgl_jt", FormatDate(AddMonths(renewed, d.tenor)));
     }
   });
   Fill(c, conn, "aba", [&](BulkInsert& ins) {
@@ -1188,11 +1387,16 @@ void LoadDepositDetails(Ctx& c, db::Conn& conn) {
   Fill(c, conn, "dep_history_perpanjangan", [&](BulkInsert& ins) {
     for (const Deposit& d : b.deposits) {
       const int start = DepositTermStart(d, b.end_day);
-      if (start == d.open_day) continue;
-      const int before = AddMonths(start, -d.tenor);
-      ins.Row().Set("no_rekening", d.no).Set("tgl_registrasi_baru", FormatDate(start))
-          .Set("tgl_jt_baru", FormatDate(AddMonths(start, d.tenor))).Set("tgl_registrasi_lama", FormatDate(before))
-          .Set("tgl_jt_lama", FormatDate(start));
+      if (start != d.open_day) {
+        const int before = AddMonths(start, -d.tenor);
+        ins.Row().Set("no_rekening", d.no).Set("tgl_registrasi_baru", FormatDate(start))
+            .Set("tgl_jt_baru", FormatDate(AddMonths(start, d.tenor))).Set("tgl_registrasi_lama", FormatDate(before))
+            .Set("tgl_jt_lama", FormatDate(start));
+      }
+      if (const int renewed = RenewedAfterEnd(b, d); renewed >= 0)
+        ins.Row().Set("no_rekening", d.no).Set("tgl_registrasi_baru", FormatDate(renewed))
+            .Set("tgl_jt_baru", FormatDate(AddMonths(renewed, d.tenor))).Set("tgl_registrasi_lama", FormatDate(start))
+            .Set("tgl_jt_lama", FormatDate(renewed));
     }
   });
 }
@@ -1205,9 +1409,8 @@ void LoadInterbank(Ctx& c, db::Conn& conn) {
     int64_t id = 0;
     for (int i = 0; i < static_cast<int>(std::size(kAbaBanks)); ++i) {
       const AbaBank& a = kAbaBanks[i];
-      Rng r = root.Fork("abatrans", static_cast<uint64_t>(i));
       const char* col = a.jenis[0] == '1' ? "giro_pokok" : a.jenis[0] == '2' ? "tab_pokok" : "dep_pokok";
-      const int64_t amount = r.Range(10, 90) * 1000000;
+      const int64_t amount = AbaAmount(root, i);
       auto row = [&](int day, const char* code, int my, int64_t pokok, int64_t bunga) {
         ins.Row().Set("abatrans_id", ++id).Set("no_rekening", "ABA" + Pad(i + 1, 4)).Set("tgl_trans", FormatDate(day))
             .Set("kode_trans", code).Set("my_kode_trans", my).Set("giro_pokok", "0").Set("tab_pokok", "0")
@@ -1289,6 +1492,70 @@ void LoadInterbank(Ctx& c, db::Conn& conn) {
         if (day > start_of(i))
           ins.Row().Set("no_rekening", no).Set("tgl_trans", FormatDate(day)).Set("my_kode_trans", 200)
               .Set("biaya_trans", Money(cost / 36)).Set("provisi", "0").Set("administrasi", "0");
+    }
+  });
+}
+
+// The placements' month-end principal and loss allowance (a hundredth of it), dated or one
+// snapshot per month end; and the interbank register of the accounts kept outside the modules.
+// The register's rows stand on ledger accounts the journals move (and on one they never book,
+// which comes out at 0); two funds rows share an account, whose first row speaks for it. Their
+// stored balances are stale until the interbank form refreshes them from the ledger.
+void LoadInterbankRegister(Ctx& c, db::Conn& conn) {
+  const Bank& b = c.bank;
+  const Rng root(b.seed);
+  const int n = static_cast<int>(std::size(kAbaBanks));
+  Fill(c, conn, "aba_history", [&](BulkInsert& ins) {
+    for (int i = 0; i < n; ++i)
+      for (int day : b.month_ends)
+        if (const int64_t v = AbaBalance(b, root, i, day); v > 0)
+          ins.Row().Set("no_rekening", "ABA" + Pad(i + 1, 4)).Set("tanggal", FormatDate(day))
+              .Set("saldo_akhir", Money(v)).Set("nilai_ckpn", Money(v / 100));
+  });
+  for (int day : b.month_ends) {
+    Fill(c, conn, "aba_" + Yymmdd(day), [&](BulkInsert& ins) {
+      for (int i = 0; i < n; ++i)
+        if (const int64_t v = AbaBalance(b, root, i, day); v > 0)
+          ins.Row().Set("no_rekening", "ABA" + Pad(i + 1, 4)).Set("saldo_akhir", Money(v)).Set("nilai_ckpn", Money(v / 100));
+    });
+  }
+  struct Entry {
+    const char* kind;  // "ABA" placement, "ABP" funds of another bank
+    const char* perk;
+    const char* sandi_bank;
+    const char* sandi_bpr;
+    const char* jenis;
+    const char* kualitas;
+  };
+  static const Entry kRegister[] = {
+      {"ABA", kPerkAsetLainnya, "014", nullptr, "10", "1"},
+      {"ABA", "10401", nullptr, "600789123", "30", "1"},
+      {"ABP", kPerkKewajibanLainnya, "009", nullptr, "20", "1"},
+      {"ABP", kPerkKewajibanLainnya, nullptr, "600456789", "30", "1"},
+      {"ABP", kPerkKewajibanSegera, nullptr, "600321", "30", ""},
+      {"ABP", "20401", "112", nullptr, "20", "1"},
+  };
+  Fill(c, conn, "lbi_antarbank", [&](BulkInsert& ins) {
+    for (int i = 0; i < static_cast<int>(std::size(kRegister)); ++i) {
+      const Entry& e = kRegister[i];
+      const int start = std::min(b.end_day - 30, b.start_day + 10 + i * 23);
+      ins.Row()
+          .Set("id", i + 1)
+          .Set("aba_or_abp", e.kind)
+          .Set("kode_perk", e.perk)
+          .Set("saldo_satuan", Money(1000000))
+          .Set("no_rekening", std::string(e.kind) + "-NM" + Pad(i + 1, 3))
+          .Set("kode_kantor", b.offices[static_cast<size_t>(i) % b.offices.size()])
+          .Set("sandi_bank", Opt(e.sandi_bank))
+          .Set("sandi_bpr", Opt(e.sandi_bpr))
+          .Set("lokasi_bank", "0191")
+          .Set("jenis", e.jenis)
+          .Set("jenis_bank", e.sandi_bpr ? "2" : "1")
+          .Set("keterkaitan", i == 3 ? "3" : "2")
+          .Set("tgl_mulai", FormatDate(start))
+          .Set("tgl_jt", e.jenis[0] == '3' ? std::optional<std::string>(FormatDate(AddMonths(start, 12))) : std::nullopt)
+          .Set("kualitas", e.kualitas)
+          .Set("suku_bunga", e.jenis[0] == '1' ? "0.50" : e.jenis[0] == '2' ? "2.75" : "6.00");
     }
   });
 }
@@ -1412,6 +1679,21 @@ void LoadLoanHistory(Ctx& c, db::Conn& conn, size_t from, size_t to) {
   });
 }
 
+// A part of the month's accrued interest collected the same day (code 300) on a few loans: the
+// accrual table then holds two rows of the account and day, told apart by their code.
+void AccruedInterestPaid(BulkInsert& ins, const Bank& b, const Loan& l, int day) {
+  Rng r = Rng(b.seed).Fork("pyad-bayar", static_cast<uint64_t>(&l - b.loans.data()));
+  if (!r.Chance(50)) return;
+  const int64_t pyad = l.plafond * l.rate_bp / 120000 / 100 * 100;
+  ins.Row()
+      .Set("no_rekening", l.no)
+      .Set("tanggal", FormatDate(day))
+      .Set("saldo_pyad", "0")
+      .Set("tgl_trans", FormatDate(day))
+      .Set("my_kode_trans", 300)
+      .Set("bunga", Money(Round1000(pyad / 2)));
+}
+
 void LoadLoanSnapshots(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
   const int long_loss_loan = LongLossLoan(b);
@@ -1441,6 +1723,7 @@ void LoadLoanSnapshots(Ctx& c, db::Conn& conn) {
             .Set("tgl_trans", FormatDate(b.end_day))
             .Set("my_kode_trans", 400)
             .Set("bunga", pyad);
+        AccruedInterestPaid(ins, b, l, b.end_day);
       }
     }
   });
@@ -1762,6 +2045,7 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
         {"transaksi tabungan dan deposito", [&](db::Conn& c) { LoadDepositDetails(ctx, c); }},
         {"antarbank dan pinjaman diterima", [&](db::Conn& c) { LoadInterbank(ctx, c); }},
         {"inventaris", [&](db::Conn& c) { LoadAssets(ctx, c); }},
+        {"register antarbank", [&](db::Conn& c) { LoadInterbankRegister(ctx, c); }},
         {"snapshot kredit", [&](db::Conn& c) { LoadLoanSnapshots(ctx, c); }},
         {"jurnal dan saldo buku besar", [&](db::Conn& c) { LoadLedger(ctx, c); }},
         {"pengguna dan setting", [&](db::Conn& c) { LoadSystem(ctx, c); }},

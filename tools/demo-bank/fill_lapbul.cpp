@@ -1,5 +1,6 @@
 #include "fill_lapbul.h"
 
+#include <functional>
 #include <vector>
 
 #include "fill_common.h"
@@ -10,6 +11,55 @@ namespace {
 // A date column as the forms want it: the core's zero and placeholder dates become NULL.
 std::string D(const std::string& column) {
   return "IF(YEAR(" + column + ") < 1901, NULL, " + column + ")";
+}
+
+// What the soundness rating's work paper reads off Forms 06 and 06_1 beyond the loans themselves:
+// LAPBUL collateral types and legal bindings, the business category, the guarantor group, the
+// collateral the loan counts and the allowance formed. Every choice hashes under a key of its own
+// ("tks-…") and only columns the fill leaves empty are written, so no other figure moves.
+void RatingInputs(const std::function<void(const std::string&)>& exec, const std::string& f06,
+                  const std::string& f061, const std::string& agunan, uint64_t seed) {
+  const auto pick = [&](const char* salt, const std::string& key, int modulo) {
+    return Pick("CONCAT('" + std::string(salt) + "', " + key + ")", seed, modulo);
+  };
+  // Doubtful and loss loans with a balance in every office: of each office's current loans, the
+  // two first by a hash of their own become quality 4 and 5.
+  exec("UPDATE " + f06 + " l JOIN (SELECT id, ROW_NUMBER() OVER (PARTITION BY sandi_kantor ORDER BY " +
+       pick("tks-kualitas", "no_rekening", 1000003) + ", id) n FROM " + f06 +
+       " WHERE kualitas = '1' AND baki_debet > 0) x ON x.id = l.id SET l.kualitas = IF(x.n = 1, '4', '5') WHERE"
+       " x.n <= 2");
+  // Types by the core's kind (deposit and savings pledges cash "101", gold "105", land "201",
+  // "202" or now and then "203", vehicles "211"/"212"); the odd codes the fill copied stay.
+  exec("UPDATE " + f061 + " c JOIN " + agunan + " a ON a.agunan_id = c.kode_register_agunan SET c.jenis_agunan ="
+       " CASE a.kode_jenis_agunan WHEN '1' THEN '101' WHEN '2' THEN '101' WHEN '3' THEN '105' WHEN '4' THEN IF(" +
+       pick("tks-jenis", "c.kode_register_agunan", 8) + " = 0, '203', '201') WHEN '5' THEN '202' WHEN '6' THEN"
+       " '212' WHEN '7' THEN '211' ELSE c.jenis_agunan END WHERE IFNULL(c.jenis_agunan, '') = ''");
+  // Bindings: a registered mortgage "c", a power to mortgage "d", fiduciary "h", pledge "a";
+  // unbound collateral keeps "z".
+  exec("UPDATE " + f061 + " c JOIN " + agunan + " a ON a.agunan_id = c.kode_register_agunan SET"
+       " c.ikatan_agunan_detail = CASE WHEN a.ikatan_agunan = 'z' THEN 'z' WHEN a.kode_jenis_agunan IN ('4', '5')"
+       " THEN IF(a.ikatan_agunan = '6', 'c', 'd') WHEN a.kode_jenis_agunan IN ('6', '7') THEN 'h' ELSE 'a' END"
+       " WHERE IFNULL(c.ikatan_agunan_detail, '') = ''");
+  exec("UPDATE " + f06 + " SET kategori_usaha = CAST(" + pick("tks-usaha", "no_rekening", 3) +
+       " + 1 AS CHAR) WHERE IFNULL(kategori_usaha, '') = ''");
+  exec("UPDATE " + f06 + " SET gol_penjamin = ELT(" + pick("tks-penjamin", "no_rekening", 10) +
+       " + 1, '875', '880') WHERE IFNULL(gol_penjamin, '') = '' AND " + pick("tks-penjamin", "no_rekening", 10) +
+       " < 2");
+  // Cash-secured loans: some fully covered, some half; mortgaged ones count their mortgage value.
+  const std::string cash = "SELECT 1 FROM " + f061 + " c WHERE c.no_rekening = l.no_rekening AND c.jenis_agunan = '101'";
+  exec("UPDATE " + f06 + " l SET l.nilai_agun_liquid = CASE " + pick("tks-likuid", "l.no_rekening", 3) +
+       " WHEN 0 THEN l.baki_debet WHEN 1 THEN ROUND(l.baki_debet / 2) ELSE 0 END WHERE IFNULL(l.nilai_agun_liquid, 0)"
+       " = 0 AND l.baki_debet > 0 AND EXISTS (" + cash + ")");
+  exec("UPDATE " + f06 + " l JOIN (SELECT no_rekening, SUM(IFNULL(nilai_yg_dperhtngkan_non_liq, 0)) v FROM " + f061 +
+       " WHERE jenis_agunan IN ('201', '202') AND ikatan_agunan_detail IN ('c', 'd') GROUP BY no_rekening) m ON"
+       " m.no_rekening = l.no_rekening SET l.nilai_agun_non_liquid = m.v WHERE IFNULL(l.nilai_agun_non_liquid, 0) = 0"
+       " AND " + pick("tks-hipotek", "l.no_rekening", 2) + " = 0");
+  // The allowance formed: the required share of the balance by quality, the cash cover deducted
+  // from a non-current loan.
+  const std::string q = "IFNULL(TRIM(kualitas), '1')";
+  exec("UPDATE " + f06 + " SET ppap_dibentuk = ROUND(CASE " + q + " WHEN '2' THEN 0.03 WHEN '3' THEN 0.10 WHEN '4'"
+       " THEN 0.50 WHEN '5' THEN 1.00 ELSE 0 END * GREATEST(0, baki_debet - IFNULL(nilai_agun_liquid, 0)) + IF(" + q +
+       " IN ('2', '3', '4', '5'), 0, 0.005 * baki_debet), 2) WHERE IFNULL(ppap_dibentuk, 0) = 0 AND baki_debet > 0");
 }
 
 }  // namespace
@@ -205,6 +255,7 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          " LEFT JOIN " + C("app_kode_kantor") + " o ON o.kode_kantor = k.kode_kantor WHERE"
          " k.tgl_realisasi <= " + month_end + " AND IFNULL(k.flag_pelunasan, 0) = 0"
          " ORDER BY k.no_rekening, a.agunan_id");
+    RatingInputs([&](const std::string& sql) { exec(sql); }, T("06"), T("06_1"), C("kre_agunan"), seed);
     exec("INSERT INTO " + T("11") +
          " (flag_detail, sandi_kantor, nomor_cif, no_rekening, tgl_mulai, nominal, jumlah)"
          " SELECT 'D01', " + office + ", " + cif("t.no_rekening", "t.nasabah_id") + ", " +
@@ -309,12 +360,13 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          "struktur_kelompok_usaha.pdf')");
     exec("INSERT INTO " + T("00_21") + " (flag_detail, path) VALUES ('D01', 'uploads/pdf/" + pdf +
          "penilaian_risiko_apu_ppt.pdf')");
-    // Transaction kinds of the template, with amounts and counts that stay put for a seed.
+    // Transaction kinds of the template, with amounts and counts that stay put for a seed; the
+    // totals (5000 and up) are the form's own computation and stay out of the stand-in.
     exec("INSERT INTO " + T("00_15") + " (flag_detail, sandi, nominal, jml_transaksi,"
          " jenis_transaksi, kode_trans_tab, kode_trans_dep) SELECT 'D01', sandi, (" +
          Pick("sandi", seed, 90) + " + 10) * 1000000, " + Pick("CONCAT(sandi, 'n')", seed, 400) +
          " + 1, jenis_transaksi, kode_trans_tab, kode_trans_dep FROM " + C("lbi_2018_00_15") +
-         " ORDER BY id");
+         " WHERE sandi < '5000' ORDER BY id");
     exec("INSERT INTO " + T("00_16") + " (flag_detail, id_pihak_lawan, jenis_identitas,"
          " no_identitas, jenis_kelamin, nama, npwp, kewarganegaraan, negara, hub_dengan_pelapor,"
          " gol_pihak_lawan, tgl_lahir, kab_kota, alamat) VALUES"

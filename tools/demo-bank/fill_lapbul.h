@@ -31,6 +31,12 @@ namespace rovalt::demobank {
 // 2021-07-01; a few loans and savings carry a customer number found only through the account, or nowhere; Form 05 of
 // office 001 `kualitas` "3" with NULL `pend_bunga_dlm_penyelesaian`; a name with "/", "|", a tab
 // and a no-break space (00_1, 00_16); 00_16 `alamat` "###"; the attachment path "../x.pdf".
+// For the soundness rating's work paper: in each office the two first current loans by a hash of
+// their own become quality 4 and 5; Form 06_1 `jenis_agunan` (where empty) from the collateral
+// kind ("101", "105", "201", "202", some "203", "211", "212") and `ikatan_agunan_detail` "c",
+// "d", "h", "a" (unbound "z"); Form 06 `kategori_usaha` "1"–"3", `gol_penjamin` "875"/"880" on a
+// few, `nilai_agun_liquid` on cash-secured loans (some the whole balance, some half),
+// `nilai_agun_non_liquid` on half the mortgaged ones and `ppap_dibentuk` the required share.
 // Account balances are those of the month end; loan, savings and deposit balances are the core
 // masters' own, i.e. of the history's last day (the December 2025 report).
 // Throws rovalt::Error "Gagal mengisi laporan LAPBUL: <cause>".

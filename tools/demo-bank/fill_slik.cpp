@@ -1,6 +1,7 @@
 #include "fill_slik.h"
 
 #include "fill_common.h"
+#include "modules/slik/slik_k01_map.h"
 
 namespace rovalt::demobank {
 
@@ -15,6 +16,7 @@ void FillSlik(const Target& target, const std::string& prefix, uint64_t seed, st
     auto T = [&](const char* seg) { return db::QuoteIdent(rep, prefix + "_slik_" + seg); };
     auto C = [&](const char* table) { return ft.Core(table); };
     // The CIF is the bureau number, a blank or "0" one being none: then the customer's own number.
+    const std::string cif = "IFNULL(NULLIF(NULLIF(n.no_cif_slik, ''), '0'), n.nasabah_id)";
     const std::string flag = "IF(" + Pick("k.no_rekening", seed, 20) + " = 0, NULL, 1)";
     const std::string loans = " FROM " + C("kredit") + " k JOIN " + C("nasabah") +
                               " n ON n.nasabah_id = k.nasabah_id LEFT JOIN " + C("app_kode_kantor") +
@@ -142,16 +144,22 @@ void FillSlik(const Target& target, const std::string& prefix, uint64_t seed, st
                " 'C', 1 FROM " + C("slik_pemilik") + " p JOIN " + C("nasabah") +
                " n ON n.nasabah_id = p.nasabah_id LEFT JOIN " + C("app_kode_kantor") +
                " o ON o.kode_kantor = p.kode_kantor");
-    pool->Exec("INSERT IGNORE INTO " + T("k01") +
-               " (flag_detail, cif, posisi_laporan_keuangan, kas_dan_setara_kas, piutang_usaha,"
-               " investasi_keuangan_lancar, piutang_bukan_usaha, investasi_keuangan_tidak_lancar,"
-               " pinjaman_jangka_pendek, utang_usaha, pinjaman_jangka_panjang, kode_kantor_cabang,"
-               " operasi_data, status_kirim) SELECT 'D', IFNULL(NULLIF(NULLIF(n.no_cif_slik, ''), '0'), n.nasabah_id),"
-               " f.tgl_laporan, f.kas, f.piutang_lancar, f.investasi_lancar, f.piutang_tidak_lancar,"
-               " f.investasi_tidak_lancar, f.pinjaman_jnk_pendek, f.utang_jnk_pendek,"
-               " f.pinjaman_jnk_panjang, o.sandi_cabang, 'C', 1 FROM " + C("slik_keuangan") +
-               " f JOIN " + C("nasabah") + " n ON n.nasabah_id = f.nasabah_id LEFT JOIN " +
-               C("app_kode_kantor") + " o ON o.kode_kantor = f.kode_kantor"
+    // The statement's values under the registry's columns, through the one K01 translation the
+    // calculation and the screens use.
+    std::string k01_cols = "flag_detail, cif", k01_vals = "'D', " + cif;
+    for (const char* name : {"tgl_laporan", "kas", "piutang_lancar", "investasi_lancar",
+                             "piutang_tidak_lancar", "investasi_tidak_lancar", "pinjaman_jnk_pendek",
+                             "utang_jnk_pendek", "pinjaman_jnk_panjang"}) {
+      const std::string_view column = slik::K01RegistryColumn(name);
+      if (column.empty()) continue;
+      k01_cols += ", " + db::QuoteIdent(std::string(column));
+      k01_vals += ", f." + db::QuoteIdent(name);
+    }
+    pool->Exec("INSERT IGNORE INTO " + T("k01") + " (" + k01_cols +
+               ", kode_kantor_cabang, operasi_data, status_kirim) SELECT " + k01_vals +
+               ", o.sandi_cabang, 'C', 1 FROM " + C("slik_keuangan") + " f JOIN " + C("nasabah") +
+               " n ON n.nasabah_id = f.nasabah_id LEFT JOIN " + C("app_kode_kantor") +
+               " o ON o.kode_kantor = f.kode_kantor"
                " ORDER BY f.tgl_laporan DESC");  // the key keeps one statement a debtor: the latest
     // One account as a core system stores it now and then: with dashes.
     pool->Exec("UPDATE " + T("f01") + " SET no_rekening = CONCAT(LEFT(no_rekening, 3), '-',"

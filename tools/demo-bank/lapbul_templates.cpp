@@ -119,6 +119,23 @@ const std::vector<LapbulTransaksi>& LapbulTransactionKinds() {
   return kinds;
 }
 
+const std::vector<LapbulTransaksi>& LapbulTransactionTotals() {
+  static const std::vector<LapbulTransaksi> totals = {
+      {"5000", "Total transaksi", "", ""},
+      {"5100", "Transaksi tunai", "", ""},
+      {"5110", "Transaksi tunai nasabah", "", ""},
+      {"5111", "Setoran tunai nasabah", "100", "100"},
+      {"5112", "Penarikan tunai nasabah", "200", "200"},
+      {"5120", "Transaksi tunai kas lainnya", "", ""},
+      {"5200", "Transaksi nontunai", "", ""},
+      {"5210", "Transfer nasabah", "", ""},
+      {"5211", "Transfer masuk nasabah", "101", ""},
+      {"5212", "Transfer keluar nasabah", "201", ""},
+      {"5220", "Transaksi antarbank", "", ""},
+  };
+  return totals;
+}
+
 const std::vector<LapbulRatio>& LapbulRatios() {
   static const std::vector<LapbulRatio> ratios = {
       {"0101", 24.35}, {"0102", 22.10}, {"0201", 3.42},  {"0202", 100.00},

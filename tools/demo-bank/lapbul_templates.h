@@ -34,6 +34,11 @@ struct LapbulTransaksi {
 // The twelve transaction kinds of Form 00_15's template.
 const std::vector<LapbulTransaksi>& LapbulTransactionKinds();
 
+// The template's totals, 5000 to 5220: the cash and non-cash customer rows carry code lists, the
+// ledger (5120) and interbank (5220) rows and the parents 5000, 5100, 5110, 5200 and 5210 are the
+// form's own computation.
+const std::vector<LapbulTransaksi>& LapbulTransactionTotals();
+
 struct LapbulRatio {
   const char* sandi_pos;
   double base;  // the ratio's usual level in the demo bank, in percent

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <future>
 #include <set>
 
 #include "modules/common/acc_service.h"
@@ -11,6 +12,7 @@
 #include "modules/tks/tks_workpaper_service.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
+#include "pkg/utils/kolektibilitas.h"
 #include "pkg/utils/strings.h"
 
 namespace rovalt::tks {
@@ -41,12 +43,23 @@ bool TableExists(db::Pool& pool, const std::string& schema, const std::string& t
   return !rs.rows.empty() && rs.rows[0][0] && *rs.rows[0][0] != "0";
 }
 
-std::set<std::string> Columns(db::Pool& pool, const std::string& schema, const std::string& table) {
-  std::set<std::string> out;
-  auto rs = pool.Query("SELECT LOWER(column_name) FROM information_schema.columns WHERE table_schema = ? AND "
-                       "table_name = ?",
-                       {schema, table});
-  for (const auto& r : rs.rows) out.insert(Text(r[0]));
+// The columns (lower case) of each of `tables` in `schema`, in one probe; a table that does not
+// exist has no entry.
+std::map<std::string, std::set<std::string>> ColumnsOf(db::Pool& pool, const std::string& schema,
+                                                       const std::vector<std::string>& tables) {
+  std::map<std::string, std::set<std::string>> out;
+  std::vector<db::Value> args{schema};
+  std::string in;
+  for (const std::string& t : tables) {
+    if (t.empty()) continue;
+    in += in.empty() ? "?" : ", ?";
+    args.push_back(t);
+  }
+  if (in.empty()) return out;
+  auto rs = pool.Query("SELECT table_name, LOWER(column_name) FROM information_schema.columns WHERE table_schema = ? "
+                       "AND table_name IN (" + in + ")",
+                       args);
+  for (const auto& r : rs.rows) out[Text(r[0])].insert(Text(r[1]));
   return out;
 }
 
@@ -293,19 +306,18 @@ TksWorkpaperService::CoreTables TksWorkpaperService::findCoreSnapshotTables(cons
   };
   try {
     if (is_digits(suffix) && suffix.size() == 6) {
+      // The date's own snapshot, else the month's last; never another month's, whose loans are
+      // not this period's.
       std::string chosen;
-      if (TableExists(*t.pool, re, "kredit_" + suffix)) {
-        chosen = suffix;
-      } else {
-        // The month's last snapshot; never another month's, whose loans are not this period's.
-        auto rs = t.pool->Query(
-            "SELECT table_name FROM information_schema.tables WHERE table_schema = ? AND table_name LIKE ? "
-            "ORDER BY table_name",
-            {re, "kredit\\_" + suffix.substr(0, 4) + "%"});
-        for (const auto& r : rs.rows) {
-          const std::string name = Text(r[0]);
-          if (name.size() == 13 && is_digits(name.substr(7))) chosen = name.substr(7);
-        }
+      auto rs = t.pool->Query(
+          "SELECT table_name FROM information_schema.tables WHERE table_schema = ? AND table_name LIKE ? "
+          "ORDER BY table_name",
+          {re, "kredit\\_" + suffix.substr(0, 4) + "%"});
+      for (const auto& r : rs.rows) {
+        const std::string name = Text(r[0]);
+        if (name.size() != 13 || !is_digits(name.substr(7))) continue;
+        if (chosen == suffix) break;
+        chosen = name.substr(7);
       }
       if (!chosen.empty()) {
         out.schema = re;
@@ -319,12 +331,20 @@ TksWorkpaperService::CoreTables TksWorkpaperService::findCoreSnapshotTables(cons
       }
     }
     // The generation-2 histories hold every date.
-    if (TableExists(*t.pool, t.main, "kredit_history")) {
+    std::set<std::string> histories;
+    for (const auto& r : t.pool->Query("SELECT table_name FROM information_schema.tables WHERE table_schema = ? AND "
+                                       "table_name IN ('kredit_history', 'tabung_history', 'deposito_history', "
+                                       "'aba_history')",
+                                       {t.main})
+                             .rows)
+      histories.insert(Text(r[0]));
+    if (histories.count("kredit_history")) {
+      const auto one = [&](const char* name) { return histories.count(name) ? std::string(name) : std::string(); };
       out.schema = t.main;
       out.kredit = "kredit_history";
-      out.tabung = TableExists(*t.pool, t.main, "tabung_history") ? "tabung_history" : "";
-      out.deposito = TableExists(*t.pool, t.main, "deposito_history") ? "deposito_history" : "";
-      out.aba = TableExists(*t.pool, t.main, "aba_history") ? "aba_history" : "";
+      out.tabung = one("tabung_history");
+      out.deposito = one("deposito_history");
+      out.aba = one("aba_history");
       return out;
     }
   } catch (const std::exception&) {
@@ -391,36 +411,81 @@ TksRasioWorkpaper TksWorkpaperService::SyncRasioWorkpaperFromCore(const Context&
     const std::string date_iso = ct.tanggal.size() == 8 ? ct.tanggal.substr(0, 4) + "-" + ct.tanggal.substr(4, 2) +
                                                               "-" + ct.tanggal.substr(6, 2)
                                                         : ct.tanggal;
-    if (t.pool && !ct.kredit.empty() && TableExists(*t.pool, ct.schema, ct.kredit)) {
-      const std::set<std::string> cols = Columns(*t.pool, ct.schema, ct.kredit);
+    // The four tables' columns in one probe; absent columns read 0 or "".
+    std::map<std::string, std::set<std::string>> probe;
+    if (t.pool && !ct.kredit.empty()) probe = ColumnsOf(*t.pool, ct.schema, {ct.kredit, ct.tabung, ct.deposito, ct.aba});
+    const auto columns_of = [&](const std::string& table) -> const std::set<std::string>* {
+      const auto it = probe.find(table);
+      return table.empty() || it == probe.end() ? nullptr : &it->second;
+    };
+    // Savings, deposits and placements: one pass each (both placement figures together), run on
+    // connections of their own beside the loan pass: each is a read of the whole date, and the
+    // fill should wait for the longest, not for their sum.
+    auto sums_of = [&](const std::string& table, const std::vector<const char*>& wanted) {
+      std::vector<double> out(wanted.size(), 0.0);
+      const std::set<std::string>* cols = columns_of(table);
+      if (cols == nullptr) return out;
+      std::string select;
+      for (const char* c : wanted)
+        select += std::string(select.empty() ? "" : ", ") +
+                  (cols->count(c) ? "COALESCE(SUM(" + db::QuoteIdent(c) + "), 0)" : std::string("0"));
+      const bool dated = cols->count("tanggal") && !ct.snapshot;
+      std::vector<db::Value> args;
+      if (dated) args.push_back(date_iso);
+      auto rs = t.pool->Query("SELECT " + select + " FROM " + db::QuoteIdent(ct.schema, table) +
+                                  (dated ? " WHERE `tanggal` = ?" : ""),
+                              args);
+      if (!rs.rows.empty())
+        for (size_t i = 0; i < out.size(); ++i) out[i] = Num(rs.rows[0][i]);
+      return out;
+    };
+    const auto pass = [&](const std::string& table, std::vector<const char*> wanted) {
+      return std::async(std::launch::async, [&sums_of, &table, wanted] { return sums_of(table, wanted); });
+    };
+    auto saving_pass = pass(ct.tabung, {"saldo_akhir"});
+    auto deposit_pass = pass(ct.deposito, {"saldo_akhir"});
+    auto placement_pass = pass(ct.aba, {"saldo_akhir", "nilai_ckpn"});
+    if (const std::set<std::string>* kc = columns_of(ct.kredit)) {
+      const std::set<std::string>& cols = *kc;
       auto col = [&](const char* name, const char* absent) {
         return cols.count(name) ? db::QuoteIdent(name) : std::string(absent);
       };
+      auto text = [&](const char* name) {
+        return cols.count(name) ? "CAST(" + db::QuoteIdent(name) + " AS BINARY)" : std::string("''");
+      };
       const bool dated = cols.count("tanggal") && !ct.snapshot;
-      const std::string sql = "SELECT " + col("no_rekening", "''") + ", " + col("baki_debet", "0") + ", " +
-                              col("my_kolek_number", "NULL") + ", " + col("kolektibilitas", "NULL") + ", " +
-                              col("jenis_agunan", "''") + ", " + col("ikatan_agunan", "''") + ", " +
-                              col("nilai_ckpn", "0") + ", " + col("nilai_ppapwd", "0") + ", " +
-                              col("jaminan_diperhitungkan", "0") + " FROM " + db::QuoteIdent(ct.schema, ct.kredit) +
-                              " WHERE " + col("baki_debet", "0") + " > 0" + (dated ? " AND `tanggal` = ?" : "");
+      // One row per combination the classification reads (class, collateral kind and binding as
+      // stored, a "kpr" account, up to 500,000,000), summed by the server: the loans never cross
+      // the wire one by one. Texts group byte for byte, so letter case and spaces reach the
+      // rules as the loans hold them.
+      const std::string baki = col("baki_debet", "0");
+      const std::string sql =
+          "SELECT " + col("my_kolek_number", "NULL") + ", " + text("kolektibilitas") + ", " + text("jenis_agunan") +
+          ", " + text("ikatan_agunan") + ", " +
+          (cols.count("no_rekening") ? "LOCATE('kpr', LOWER(`no_rekening`)) > 0" : std::string("0")) + ", " + baki +
+          " <= 500000000, SUM(" + baki + "), SUM(" + col("nilai_ckpn", "0") + "), SUM(" + col("nilai_ppapwd", "0") +
+          "), SUM(" + col("jaminan_diperhitungkan", "0") + ") FROM " + db::QuoteIdent(ct.schema, ct.kredit) +
+          " WHERE " + baki + " > 0" + (dated ? " AND `tanggal` = ?" : "") + " GROUP BY 1, 2, 3, 4, 5, 6";
       std::vector<db::Value> args;
       if (dated) args.push_back(date_iso);
-      auto conn = t.pool->Acquire();
-      conn.Stream(sql, args, [](const std::vector<db::Column>&) {}, [&](const db::Row& r) {
-        const double baki = Num(r[1]);
-        int k = r[2] ? static_cast<int>(Num(r[2])) : (r[3] ? static_cast<int>(Num(r[3])) : 1);
+      for (const auto& r : t.pool->Query(sql, args).rows) {
+        const double baki_sum = Num(r[6]), ck = Num(r[7]);
+        // Cores keep the class as a digit or as its letter code ("KL", "D", "M"…).
+        int k = 1;
+        if (r[0])
+          k = static_cast<int>(Num(r[0]));
+        else if (r[1])
+          k = utils::KolektibilitasNumber(*r[1]).value_or(static_cast<int>(Num(r[1])));
         k = std::clamp(k, 1, 5);
-        const double ck = Num(r[6]);
-        kol[k] += baki;
+        kol[k] += baki_sum;
         if (k >= 3) {
-          agunan += Num(r[8]);
+          agunan += Num(r[9]);
           ckpn_npl += ck;
         }
         dibentuk += ck;
-        wajib += Num(r[7]);
-        loans += baki;
-        const std::string jenis = Trim(Text(r[4])), ikatan = Lower(Trim(Text(r[5]))),
-                          rek = Lower(Trim(Text(r[0])));
+        wajib += Num(r[8]);
+        loans += baki_sum;
+        const std::string jenis = Trim(Text(r[2])), ikatan = Lower(Trim(Text(r[3])));
         std::string code;
         if (k == 5)
           code = "022";
@@ -431,33 +496,22 @@ TksRasioWorkpaper TksWorkpaperService::SyncRasioWorkpaperFromCore(const Context&
           code = "005";
         else if (jenis == "02" || ikatan.find("emas") != std::string::npos)
           code = "008";
-        else if (ikatan.find("kpr") != std::string::npos || rek.find("kpr") != std::string::npos)
+        else if (ikatan.find("kpr") != std::string::npos || Num(r[4]) != 0)
           code = "012";
-        else if (baki <= 500'000'000.0)
+        else if (Num(r[5]) != 0)
           code = "015";
         else
           code = "018";
-        amount[code] += baki;
+        amount[code] += baki_sum;
         allowance[code] += ck;
-        return true;
-      });
+      }
     }
-    auto sum_of = [&](const std::string& table, const char* column) -> double {
-      if (!t.pool || table.empty() || !TableExists(*t.pool, ct.schema, table)) return 0;
-      const std::set<std::string> cols = Columns(*t.pool, ct.schema, table);
-      if (!cols.count(column)) return 0;
-      const bool dated = cols.count("tanggal") && !ct.snapshot;
-      std::vector<db::Value> args;
-      if (dated) args.push_back(date_iso);
-      auto rs = t.pool->Query("SELECT COALESCE(SUM(" + db::QuoteIdent(column) + "), 0) FROM " +
-                                  db::QuoteIdent(ct.schema, table) + (dated ? " WHERE `tanggal` = ?" : ""),
-                              args);
-      return rs.rows.empty() ? 0 : Num(rs.rows[0][0]);
-    };
-    savings = sum_of(ct.tabung, "saldo_akhir");
-    deposits = sum_of(ct.deposito, "saldo_akhir");
-    placements = sum_of(ct.aba, "saldo_akhir");
-    placement_ckpn = sum_of(ct.aba, "nilai_ckpn");
+    std::vector<double> saving_sums = saving_pass.get(), deposit_sums = deposit_pass.get(),
+                        placement_sums = placement_pass.get();
+    savings = saving_sums[0];
+    deposits = deposit_sums[0];
+    placements = placement_sums[0];
+    placement_ckpn = placement_sums[1];
     if (savings == 0) savings = mapped("TABUNGAN");
     if (deposits == 0) deposits = mapped("DEPOSITO");
     if (placements == 0) placements = mapped("PENEMPATAN_BANK_LAIN");

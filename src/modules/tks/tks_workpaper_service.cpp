@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <future>
+#include <vector>
 
 #include "modules/lapbul/lapbul_service.h"
 #include "pkg/logger/logger.h"
@@ -293,20 +295,38 @@ TksRasioWorkpaper TksWorkpaperService::GetRasioWorkpaper(const Context& ctx, con
 TksRasioWorkpaper TksWorkpaperService::SyncRasioWorkpaperFromLapbul(const Context& ctx, const std::string& periode,
                                                                    bool store) {
   TksRasioWorkpaper w = InitDefaultRasioWorkpaper(periode);
-  const BankProfile profile = svc_.FetchRealBankProfile(ctx, periode);
-  w.nama_bpr = profile.nama_bank;
-  w.sandi_bpr = profile.sandi_bank;
-  if (data_ == nullptr) return w;
+  // The report's Form 00 names the bank; the profile (which reads LAPBUL tables of its own) only
+  // fills what the form leaves empty, so a report that names the bank costs no second read.
+  bool identified = false;
+  const auto identify = [&](const std::string& nama, const std::string& sandi) {
+    if (identified) return;
+    identified = true;
+    w.nama_bpr = nama;
+    w.sandi_bpr = sandi;
+    if (!nama.empty() && !sandi.empty()) return;
+    const BankProfile profile = svc_.FetchRealBankProfile(ctx, periode);
+    if (nama.empty()) w.nama_bpr = profile.nama_bank;
+    if (sandi.empty()) w.sandi_bpr = profile.sandi_bank;
+  };
+  if (data_ == nullptr) {
+    identify("", "");
+    return w;
+  }
   try {
     const auto ref = data_->FindReportForPeriod(ctx, periode, Scope::AnyPeriod);
-    if (ref.prefix.empty()) return w;
-    const std::string& prefix = ref.prefix;
-
-    if (auto f00 = data_->ReadForm00(ctx, prefix)) {
-      const std::string nama(utils::TrimSpace(f00->nama_bpr)), sandi(utils::TrimSpace(f00->sandi_bpr));
-      if (!nama.empty()) w.nama_bpr = nama;
-      if (!sandi.empty()) w.sandi_bpr = sandi;
+    if (ref.prefix.empty()) {
+      identify("", "");
+      return w;
     }
+    const std::string& prefix = ref.prefix;
+    // The collateral lists load on a connection of their own while Forms 00, 01 and 06 are read
+    // here: the fill waits for the longer of the two passes, not for both.
+    auto collateral_read = std::async(std::launch::async, [&] { return data_->ReadCollateral061(ctx, prefix); });
+
+    if (auto f00 = data_->ReadForm00(ctx, prefix))
+      identify(std::string(utils::TrimSpace(f00->nama_bpr)), std::string(utils::TrimSpace(f00->sandi_bpr)));
+    else
+      identify("", "");
 
     WorkpaperTab& k = w.kpmm;
     LapbulTotals t;
@@ -314,16 +334,17 @@ TksRasioWorkpaper TksWorkpaperService::SyncRasioWorkpaperFromLapbul(const Contex
       for (const auto& row : *rows) ApplyForm01(row.sandi_pos, row.jumlah, t, k);
     if (t.authorised > 0) k.Set("modalDisetor", std::max(0.0, t.authorised - t.unpaid));
 
-    // Loans: the collateral lists first (held for the run), then one pass over Form 06. A read
-    // that fails midway takes no loan at all, as if the form were missing.
+    // Loans: one pass over Form 06, its rows held until the collateral lists are in, then each
+    // classified. A read that fails midway takes no loan at all, as if the form were missing.
     LoanTotals loans;
     bool form06_read = false;
     {
+      std::vector<lapbulsync::Service::LoanRow06> rows;
+      const bool read = data_->StreamLoans06(ctx, prefix, [&](const auto& r) { rows.push_back(r); });
       Collaterals coll;
-      if (auto c = data_->ReadCollateral061(ctx, prefix)) coll = std::move(*c);
-      LoanTotals run;
-      if (data_->StreamLoans06(ctx, prefix, [&](const auto& r) { AddLoan(r, coll, run); })) {
-        loans = std::move(run);
+      if (auto c = collateral_read.get()) coll = std::move(*c);
+      if (read) {
+        for (const auto& r : rows) AddLoan(r, coll, loans);
         form06_read = true;
       }
     }
@@ -470,6 +491,7 @@ TksRasioWorkpaper TksWorkpaperService::SyncRasioWorkpaperFromLapbul(const Contex
   } catch (const std::exception& e) {
     ROVALT_LOG("⚠️ [TKS] Isi kertas kerja rasio dari Lapbul {} gagal: {}", periode, e.what());
   }
+  identify("", "");
   return w;
 }
 

@@ -1,5 +1,6 @@
 #include "modules/lapbul/calc/form061.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <exception>
@@ -15,22 +16,10 @@
 namespace rovalt::lapbul::calc {
 namespace {
 
-constexpr const char* kCollateralCols[] = {
-    "alamat_agunan", "slik_alamat_agunan", "deskripsi_ringkas", "ikatan_agunan_detail",
-    "nilai_taksasi_detail", "nilai_pasar_detail", "nilai_apht_detail", "nilai_njop_detail",
-    "nilai_fidusia_detail", "nilai_agunan_penilai", "slik_tgl_penilaian_independen",
-    "tgl_penilaian", "jenis_agunan_detail", "slik_nilai_agunan_independen",
-    "slik_nilai_agunan_pelapor", "saldo_blokir_dep_agunan", "saldo_blokir_tab_agunan",
-    "tanah_desa", "tanah_kelurahan", "tanah_kabupaten", "kend_alamat", "slik_tgl_penilian_ljk",
-    "tgl_register"};
+using F = CollateralRow::Field;
 
-std::string G(const CollateralRow& c, const std::string& k) {
-  auto it = c.find(k);
-  return it == c.end() ? std::string() : it->second;
-}
-std::string T(const CollateralRow& c, const std::string& k) {
-  return std::string(utils::TrimSpace(G(c, k)));
-}
+std::string G(const CollateralRow& c, F f) { return std::string(c.Get(f)); }
+std::string T(const CollateralRow& c, F f) { return std::string(utils::TrimSpace(c.Get(f))); }
 std::string Lower(std::string s) {
   for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return s;
@@ -61,22 +50,24 @@ std::vector<std::string> AgunanIdColumns(const Job& job) {
   return out;
 }
 
-// Streams collateral rows: column 0 the account, then agunan_id, agunan_id_slik, sandi_ojk and
-// kCollateralCols. A missing table reads as none.
+// Streams collateral rows: column 0 the account, then the record's fields by their labels
+// (CollateralSelect). A missing table reads as none.
 void ReadCollateral(const Job& job, const std::string& sql, const std::vector<db::Value>& args,
                     const std::function<void(const std::string&, CollateralRow)>& on_row) {
   try {
     BoundConn c = job.Acquire();
-    std::vector<std::string> labels;
+    std::vector<std::optional<F>> fields;
     c->Stream(sql, args,
               [&](const std::vector<db::Column>& cols) {
-                for (const auto& col : cols) labels.push_back(col.name);
+                for (const auto& col : cols) fields.push_back(CollateralRow::FieldOf(col.name));
+                fields.at(0).reset();
               },
               [&](const db::Row& r) {
-                if (r.size() != labels.size() || r.empty()) return true;
-                CollateralRow row;
-                for (size_t i = 1; i < r.size(); ++i) row.emplace(labels[i], r[i].value_or(""));
-                on_row(r[0].value_or(""), std::move(row));
+                if (r.size() != fields.size() || r.empty()) return true;
+                std::array<std::string_view, CollateralRow::kFieldCount> values{};
+                for (size_t i = 1; i < r.size(); ++i)
+                  if (fields[i] && r[i]) values[*fields[i]] = *r[i];
+                on_row(r[0].value_or(""), CollateralRow(values));
                 return true;
               });
   } catch (const std::exception& e) {
@@ -133,8 +124,11 @@ std::string CollateralSelect(const Job& job) {
                 "agunan_id_slik");
   s += ", " + ColumnOr(job.ctx, pool, t.main_name, "kre_kode_jenis_agunan", "j", "sandi_ojk", "NULL",
                        "sandi_ojk");
-  for (const char* c : kCollateralCols)
+  // The remaining fields are kre_agunan's columns of the same name.
+  for (int f = CollateralRow::kAlamatAgunan; f < CollateralRow::kFieldCount; ++f) {
+    const char* c = CollateralRow::Name(static_cast<F>(f));
     s += ", " + ColumnOr(job.ctx, pool, t.main_name, "kre_agunan", "g", c, "NULL", c);
+  }
   return s;
 }
 
@@ -142,7 +136,7 @@ AccountMap<std::vector<CollateralRow>> LoadAgunanMap061(const Job& job, const st
   AccountMap<std::vector<CollateralRow>> m;
   std::set<std::pair<std::string, std::string>> seen;
   auto take = [&](const std::string& acc, CollateralRow row) {
-    const std::string id = G(row, "agunan_id");
+    const std::string id = G(row, F::kAgunanId);
     if (acc.empty() || id.empty() || !seen.emplace(acc, id).second) return;
     m[acc].push_back(std::move(row));
   };
@@ -210,7 +204,7 @@ AccountMap<std::vector<CollateralRow>> GetAgunanRows061(const Job& job,
     for (auto* src : {&link, &fields})
       if (auto it = src->find(acc); it != src->end())
         for (CollateralRow& r : it->second) {
-          const std::string id = G(r, "agunan_id");
+          const std::string id = G(r, F::kAgunanId);
           if (id.empty() || !taken.insert(id).second) continue;
           rows.push_back(r);
         }
@@ -224,14 +218,14 @@ std::optional<std::vector<db::Value>> DeriveForm061Row(
     const AccountMap<double>& persen, const std::string& month_end_ymd, const std::string& periode,
     const std::string& prefix, const std::string& office,
     std::vector<service::AuditAdjustmentEntry>* audit) {
-  const std::string ikatan = Lower(T(c, "ikatan_agunan_detail"));
+  const std::string ikatan = Lower(T(c, F::kIkatanAgunanDetail));
   if (s.ikatan_z_dropped && ikatan == "z") return std::nullopt;
-  std::string reg = G(c, "agunan_id");
-  if (s.agunan_id_slik && !G(c, "agunan_id_slik").empty()) reg = G(c, "agunan_id_slik");
+  std::string reg = G(c, F::kAgunanId);
+  if (s.agunan_id_slik && !G(c, F::kAgunanIdSlik).empty()) reg = G(c, F::kAgunanIdSlik);
   reg = CleanTextNum(reg);
 
-  const std::string detail = T(c, "jenis_agunan_detail");
-  std::string jenis = T(c, "sandi_ojk");
+  const std::string detail = T(c, F::kJenisAgunanDetail);
+  std::string jenis = T(c, F::kSandiOjk);
   if (detail.size() == 1) {
     const std::string& b = ikatan;
     if (detail == "5") {
@@ -252,29 +246,29 @@ std::optional<std::vector<db::Value>> DeriveForm061Row(
 
   std::string alamat;
   if (detail == "6") {
-    alamat = std::string(utils::TrimSpace(T(c, "tanah_desa") + " " + T(c, "tanah_kelurahan") + " " +
-                                          T(c, "tanah_kabupaten")));
+    alamat = std::string(utils::TrimSpace(T(c, F::kTanahDesa) + " " + T(c, F::kTanahKelurahan) + " " +
+                                          T(c, F::kTanahKabupaten)));
   } else if (detail == "5") {
-    alamat = T(c, "kend_alamat");
+    alamat = T(c, F::kKendAlamat);
   }
-  if (alamat.empty()) alamat = T(c, "alamat_agunan");
-  if (s.alamat_slik && !G(c, "slik_alamat_agunan").empty()) alamat = T(c, "slik_alamat_agunan");
-  if (alamat.empty()) alamat = T(c, "deskripsi_ringkas");
+  if (alamat.empty()) alamat = T(c, F::kAlamatAgunan);
+  if (s.alamat_slik && !G(c, F::kSlikAlamatAgunan).empty()) alamat = T(c, F::kSlikAlamatAgunan);
+  if (alamat.empty()) alamat = T(c, F::kDeskripsiRingkas);
   alamat = std::string(utils::TrimSpace(alamat));
 
-  auto num = [&](const char* k) { return ParseFloat(G(c, k)); };
-  double v = num("nilai_taksasi_detail");
+  auto num = [&](F k) { return ParseFloat(G(c, k)); };
+  double v = num(F::kNilaiTaksasiDetail);
   if (ikatan == "a") {
-    if (num("saldo_blokir_dep_agunan") > 0) v = num("saldo_blokir_dep_agunan");
-    else if (num("saldo_blokir_tab_agunan") > 0) v = num("saldo_blokir_tab_agunan");
+    if (num(F::kSaldoBlokirDepAgunan) > 0) v = num(F::kSaldoBlokirDepAgunan);
+    else if (num(F::kSaldoBlokirTabAgunan) > 0) v = num(F::kSaldoBlokirTabAgunan);
   } else if (ikatan == "b" || ikatan == "g") {
-    v = num("nilai_pasar_detail");
+    v = num(F::kNilaiPasarDetail);
   } else if (ikatan == "h") {
-    v = num("nilai_fidusia_detail") > 0 ? num("nilai_fidusia_detail") : num("nilai_pasar_detail");
+    v = num(F::kNilaiFidusiaDetail) > 0 ? num(F::kNilaiFidusiaDetail) : num(F::kNilaiPasarDetail);
   } else if (ikatan == "c") {
-    v = num("nilai_apht_detail");
+    v = num(F::kNilaiAphtDetail);
   } else if (ikatan == "e" || ikatan == "f") {
-    v = num("nilai_njop_detail");
+    v = num(F::kNilaiNjopDetail);
   } else if (ikatan == "j") {
     v = loan.baki_debet;
   }
@@ -318,7 +312,7 @@ std::optional<std::vector<db::Value>> DeriveForm061Row(
               ld = std::stoi(macet.substr(8, 2));
     const int months = 12 * (py - ly) + (pm - lm) + (ld <= pd ? 1 : 0);
     bool fresh = false;
-    if (auto d = Digits8(G(c, "slik_tgl_penilaian_independen")); d && ValidYmd(*d))
+    if (auto d = Digits8(G(c, F::kSlikTglPenilaianIndependen)); d && ValidYmd(*d))
       if (auto until = AddOneYear(*d)) fresh = month_end_ymd <= *until;
     double after = q;
     if (ikatan == "c" || ikatan == "e" || ikatan == "f" || ikatan == "g") {
@@ -341,9 +335,9 @@ std::optional<std::vector<db::Value>> DeriveForm061Row(
   int64_t pledged = RoundAmount(v);
   if (pledged == 0) pledged = 1;
   int64_t flag = 2;
-  if (s.penilai_master) flag = num("nilai_agunan_penilai") > 0 ? 1 : 2;
-  const int64_t indep = RoundAmount(num("slik_nilai_agunan_independen"));
-  const int64_t pelapor = RoundAmount(num("slik_nilai_agunan_pelapor"));
+  if (s.penilai_master) flag = num(F::kNilaiAgunanPenilai) > 0 ? 1 : 2;
+  const int64_t indep = RoundAmount(num(F::kSlikNilaiAgunanIndependen));
+  const int64_t pelapor = RoundAmount(num(F::kSlikNilaiAgunanPelapor));
   int64_t nominal = RoundAmount(v);
   if (indep > 0) {
     nominal = indep;
@@ -361,8 +355,8 @@ std::optional<std::vector<db::Value>> DeriveForm061Row(
   }
   if (nominal == 0) nominal = 1;
   std::string tgl;
-  for (const char* k : {"slik_tgl_penilaian_independen", "slik_tgl_penilian_ljk", "tgl_register",
-                        "tgl_penilaian"})
+  for (F k : {F::kSlikTglPenilaianIndependen, F::kSlikTglPenilianLjk, F::kTglRegister,
+              F::kTglPenilaian})
     if (auto d = Digits8(G(c, k))) {
       tgl = *d;
       break;

@@ -271,6 +271,50 @@ std::shared_ptr<const AccountMap<KretransSummary>> Form06Cache::Kretrans(const J
   });
 }
 
+const char* CollateralRow::Name(Field f) {
+  static constexpr const char* kNames[kFieldCount] = {
+      "agunan_id", "agunan_id_slik", "sandi_ojk", "alamat_agunan", "slik_alamat_agunan",
+      "deskripsi_ringkas", "ikatan_agunan_detail", "nilai_taksasi_detail", "nilai_pasar_detail",
+      "nilai_apht_detail", "nilai_njop_detail", "nilai_fidusia_detail", "nilai_agunan_penilai",
+      "slik_tgl_penilaian_independen", "tgl_penilaian", "jenis_agunan_detail",
+      "slik_nilai_agunan_independen", "slik_nilai_agunan_pelapor", "saldo_blokir_dep_agunan",
+      "saldo_blokir_tab_agunan", "tanah_desa", "tanah_kelurahan", "tanah_kabupaten", "kend_alamat",
+      "slik_tgl_penilian_ljk", "tgl_register"};
+  return kNames[f];
+}
+
+std::optional<CollateralRow::Field> CollateralRow::FieldOf(std::string_view name) {
+  for (int f = 0; f < kFieldCount; ++f)
+    if (name == Name(static_cast<Field>(f))) return static_cast<Field>(f);
+  return std::nullopt;
+}
+
+CollateralRow::CollateralRow(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
+  std::array<std::string_view, kFieldCount> all{};
+  for (const auto& [name, value] : values) {
+    const auto f = FieldOf(name);
+    if (!f) throw Error("kolom agunan tidak dikenal: " + std::string(name));
+    all[*f] = value;
+  }
+  Assign(all);
+}
+
+CollateralRow::CollateralRow(const std::array<std::string_view, kFieldCount>& values) {
+  Assign(values);
+}
+
+void CollateralRow::Assign(const std::array<std::string_view, kFieldCount>& values) {
+  size_t size = 0;
+  for (std::string_view v : values) size += v.size();
+  if (size > UINT32_MAX) throw Error("data agunan terlalu besar");
+  text_.reserve(size);
+  for (int f = 0; f < kFieldCount; ++f) {
+    text_.append(values[f]);
+    end_[f] = static_cast<uint32_t>(text_.size());
+  }
+}
+
 std::shared_ptr<const AccountMap<std::vector<CollateralRow>>> Form06Cache::Agunan(
     const Job& job, const std::string& office) {
   return PerOffice<AccountMap<std::vector<CollateralRow>>>(mu_agunan_, agunan_, office, [&] {

@@ -12,14 +12,17 @@
 // Loader failures: a missing table or database (server errors 1146, 1049) gives an empty map;
 // any other failure, a stop included, is thrown to the calling pair and nothing is stored.
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -44,7 +47,40 @@ struct KretransSummary {
   std::string last_top_up_date;
   std::string first_angsuran_date;
 };
-using CollateralRow = std::map<std::string, std::string>;
+// One collateral record as Form 06_1 reads it: a fixed set of columns, their texts kept end to
+// end in one buffer. An office's map holds every record of its loans for the whole run, so the
+// record costs about its texts' length rather than a node per column.
+class CollateralRow {
+ public:
+  enum Field : uint8_t {
+    kAgunanId, kAgunanIdSlik, kSandiOjk, kAlamatAgunan, kSlikAlamatAgunan, kDeskripsiRingkas,
+    kIkatanAgunanDetail, kNilaiTaksasiDetail, kNilaiPasarDetail, kNilaiAphtDetail,
+    kNilaiNjopDetail, kNilaiFidusiaDetail, kNilaiAgunanPenilai, kSlikTglPenilaianIndependen,
+    kTglPenilaian, kJenisAgunanDetail, kSlikNilaiAgunanIndependen, kSlikNilaiAgunanPelapor,
+    kSaldoBlokirDepAgunan, kSaldoBlokirTabAgunan, kTanahDesa, kTanahKelurahan, kTanahKabupaten,
+    kKendAlamat, kSlikTglPenilianLjk, kTglRegister, kFieldCount
+  };
+  // The column name each field is read from (also its select alias).
+  static const char* Name(Field f);
+  // The field of a column name; none for a column the record does not keep.
+  static std::optional<Field> FieldOf(std::string_view name);
+
+  CollateralRow() = default;
+  // By column name; a name the record does not keep is a programming error (throws).
+  CollateralRow(std::initializer_list<std::pair<std::string_view, std::string_view>> values);
+  // From every field's text in field order.
+  explicit CollateralRow(const std::array<std::string_view, kFieldCount>& values);
+
+  std::string_view Get(Field f) const {
+    const uint32_t from = f == 0 ? 0 : end_[f - 1];
+    return std::string_view(text_).substr(from, end_[f] - from);
+  }
+
+ private:
+  void Assign(const std::array<std::string_view, kFieldCount>& values);
+  std::string text_;
+  std::array<uint32_t, kFieldCount> end_{};
+};
 
 template <class V>
 using AccountMap = std::unordered_map<std::string, V>;

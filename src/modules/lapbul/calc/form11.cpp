@@ -1,5 +1,6 @@
 #include "modules/lapbul/calc/form11.h"
 
+#include <exception>
 #include <mutex>
 #include <optional>
 
@@ -110,37 +111,50 @@ void HitungForm11PerKantorProduk(const Job& job, Form11Cache& cache, const std::
   const auto biaya = cache.GetBiayaMap(job, eom.iso);
   const bool status_data = CheckColumnExists(job.ctx, *t.pool, t.reporting_name,
                                              job.prefix + "_lbi_2018_11", "status_data");
-  std::vector<std::vector<db::Value>> rows;
-  ReadRows(job, sql, args, [&](const db::Row& r) {
-    const std::string acc = Cell(r, 0);
-    if (acc.empty()) return;
-    std::string cif = CleanTextNum(Cell(r, 2));
-    if (cif_slik && !Cell(r, 15).empty()) cif = CleanTextNum(Cell(r, 15));
-    std::string kind = Cell(r, 3);
-    if (kind.empty()) kind = "10";
-    const int64_t nominal = RupiahOf(Cell(r, 18));
-    const double blocked = ParseFloat(Cell(r, 19));
-    const auto cost = biaya->find(acc);
-    const std::optional<std::string> biz =
-        business.empty() ? std::nullopt : std::optional<std::string>(Cell(r, 8));
-    std::vector<db::Value> row = {
-        std::string("D01"), office, cif, CleanTextNum(acc), kind, RelationCode(Cell(r, 4), true),
-        CustomerGroup(Cell(r, 9), Cell(r, 17), gol_master), Cell(r, 10),
-        DateValue(NormalizeDate(Cell(r, 11)).value_or("")),
-        DateValue(NormalizeDate(Cell(r, 12)).value_or("")),
-        Cell(r, 13).empty() ? std::string("0") : Cell(r, 13), nominal, RupiahOf(Cell(r, 19)),
-        std::string(blocked > 0 ? "99" : ""), cost == biaya->end() ? int64_t{0} : cost->second,
-        nominal, IdentityNumber(Cell(r, 5), Cell(r, 6), Cell(r, 16), biz, 12),
-        RiskLevel(Cell(r, 7)), std::string("2")};
-    if (status_data) row.emplace_back(std::string("2"));
-    rows.push_back(std::move(row));
-  }, false, "Gagal membaca data Form 11: ");
-  if (rows.empty()) return;
   std::vector<std::string> cols = Form11ColumnNames();
   if (status_data) cols.push_back("status_data");
+  // Rows go to the writer as they are read: a pair holds one batch, not its office's accounts.
   InJobTransaction(job, [&](db::Conn& conn) {
     FormWriter w(conn, job.write_table, cols, 500, "flushBatchForm11 error: ");
-    for (const auto& r : rows) w.Add(r);
+    std::exception_ptr write_failure;
+    try {
+      BoundConn read = job.Acquire();
+      read->Stream(sql, args, [](const std::vector<db::Column>&) {}, [&](const db::Row& r) {
+        const std::string acc = Cell(r, 0);
+        if (acc.empty()) return true;
+        std::string cif = CleanTextNum(Cell(r, 2));
+        if (cif_slik && !Cell(r, 15).empty()) cif = CleanTextNum(Cell(r, 15));
+        std::string kind = Cell(r, 3);
+        if (kind.empty()) kind = "10";
+        const int64_t nominal = RupiahOf(Cell(r, 18));
+        const double blocked = ParseFloat(Cell(r, 19));
+        const auto cost = biaya->find(acc);
+        const std::optional<std::string> biz =
+            business.empty() ? std::nullopt : std::optional<std::string>(Cell(r, 8));
+        std::vector<db::Value> row = {
+            std::string("D01"), office, cif, CleanTextNum(acc), kind, RelationCode(Cell(r, 4), true),
+            CustomerGroup(Cell(r, 9), Cell(r, 17), gol_master), Cell(r, 10),
+            DateValue(NormalizeDate(Cell(r, 11)).value_or("")),
+            DateValue(NormalizeDate(Cell(r, 12)).value_or("")),
+            Cell(r, 13).empty() ? std::string("0") : Cell(r, 13), nominal, RupiahOf(Cell(r, 19)),
+            std::string(blocked > 0 ? "99" : ""), cost == biaya->end() ? int64_t{0} : cost->second,
+            nominal, IdentityNumber(Cell(r, 5), Cell(r, 6), Cell(r, 16), biz, 12),
+            RiskLevel(Cell(r, 7)), std::string("2")};
+        if (status_data) row.emplace_back(std::string("2"));
+        try {
+          w.Add(std::move(row));
+        } catch (...) {
+          write_failure = std::current_exception();
+          return false;
+        }
+        return true;
+      });
+    } catch (const std::exception& e) {
+      if (write_failure) std::rethrow_exception(write_failure);
+      job.ctx.Check();
+      throw Error(std::string("Gagal membaca data Form 11: ") + e.what());
+    }
+    if (write_failure) std::rethrow_exception(write_failure);
     w.Flush();
   });
 }

@@ -110,7 +110,16 @@ std::string FunctionSlik::DbPelaporan() const {
 }
 
 std::string FunctionSlik::Setting(const std::string& key) const {
-  return sys_param_ ? sys_param_->Get(key) : std::string();
+  if (!sys_param_) return "";
+  // Read once per run: the settings service keeps no answer for an absent key, so a builder
+  // asking per row would send a query per row.
+  {
+    std::lock_guard lk(settings_mu_);
+    if (auto it = settings_.find(key); it != settings_.end()) return it->second;
+  }
+  std::string value = sys_param_->Get(key);
+  std::lock_guard lk(settings_mu_);
+  return settings_.try_emplace(key, std::move(value)).first->second;
 }
 
 std::string FunctionSlik::d01Fingerprint(const SlikRow& row) {
@@ -254,6 +263,10 @@ void FunctionSlik::ClearCaches() {
     std::lock_guard bl(buf_mu_);
     seen_f01_.clear();
     for (auto& b : bufs_) std::vector<RowValues>().swap(b);
+  }
+  {
+    std::lock_guard sl(settings_mu_);
+    settings_.clear();
   }
   std::unique_lock lk(mu_);
   prev_d01_ = FingerprintSet{};

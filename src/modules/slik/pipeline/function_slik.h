@@ -83,8 +83,8 @@ class FunctionSlik {
   // stores them.
   std::string BuiltFingerprint(Segment s, const RowValues& values) const;
 
-  // Empties the caches, seen sets, buffers and fingerprints (not the schema probe, the log hook,
-  // `prefBuf` or the writers).
+  // Empties the caches, seen sets, buffers, fingerprints and the settings read (not the schema
+  // probe, the log hook, `prefBuf` or the writers).
   void ClearCaches();
 
   // ---- writers (slik_writers.cpp)
@@ -180,6 +180,9 @@ class FunctionSlik {
                  const std::string& prefix);
 
   service::SysParamGetter* sys_param_;
+  // The settings the builders read, as they stood at their first read since ClearCaches.
+  mutable std::mutex settings_mu_;
+  mutable std::unordered_map<std::string, std::string> settings_;
 
   mutable std::shared_mutex mu_;  // state lock
   db::PoolPtr db_;

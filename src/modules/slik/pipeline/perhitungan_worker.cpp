@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <exception>
+#include <future>
+#include <thread>
 
 #include "modules/common/sysparam_service.h"
 #include "modules/slik/pipeline/lunas_exclusion.h"
@@ -139,12 +142,34 @@ void PerhitunganWorker::Run(const Context& ctx) {
       ROVALT_LOG("⚠️ [SLIK] {} gagal: {}", what, e.what());
     }
   };
-  load("LoadAgunanCache", [&] { fs_.LoadAgunanCache(ctx); });
-  load("LoadKeuanganCache", [&] { fs_.LoadKeuanganCache(ctx); });
-  if (IsTidak(insert_m01)) load("LoadPemilikKeys", [&] { fs_.LoadPemilikKeys(ctx); });
-  else load("LoadPemilikCache", [&] { fs_.LoadPemilikCache(ctx); });
-  load("LoadRealisasiBulanCache", [&] { fs_.LoadRealisasiBulanCache(ctx, end); });
-  load("LoadKantorCache", [&] { fs_.LoadKantorCache(ctx); });
+  // Independent reads, each on a connection of its own: loaded side by side, so the phase
+  // lasts as long as its longest read rather than their sum.
+  const std::pair<const char*, std::function<void()>> loads[] = {
+      {"LoadAgunanCache", [&] { fs_.LoadAgunanCache(ctx); }},
+      {"LoadKeuanganCache", [&] { fs_.LoadKeuanganCache(ctx); }},
+      IsTidak(insert_m01)
+          ? std::pair<const char*, std::function<void()>>{"LoadPemilikKeys",
+                                                          [&] { fs_.LoadPemilikKeys(ctx); }}
+          : std::pair<const char*, std::function<void()>>{"LoadPemilikCache",
+                                                          [&] { fs_.LoadPemilikCache(ctx); }},
+      {"LoadRealisasiBulanCache", [&] { fs_.LoadRealisasiBulanCache(ctx, end); }},
+      {"LoadKantorCache", [&] { fs_.LoadKantorCache(ctx); }},
+  };
+  {
+    std::vector<std::exception_ptr> stopped(std::size(loads));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < std::size(loads); ++i)
+      threads.emplace_back([&, i] {
+        try {
+          load(loads[i].first, loads[i].second);
+        } catch (...) {
+          stopped[i] = std::current_exception();  // only the cancellation gets here
+        }
+      });
+    for (auto& t : threads) t.join();
+    for (const auto& e : stopped)
+      if (e) std::rethrow_exception(e);
+  }
   ctx.Check();
 
   const auto [mulai, selesai] = ResolveLunasDates();
@@ -216,15 +241,33 @@ void PerhitunganWorker::RunMonthly(const Context& ctx, const std::string& head,
     ROVALT_LOG("ℹ️ [SLIK] Hapus slik_history_debitur {} dilewati: {}", bulan, e.what());
   }
 
+  const std::string nomi = db::QuoteIdent(args_.db_pelaporan, args_.prefix_table + "_slik_nomi");
+  // The pay-off set is read while the exclusion set and the query's probes are (a scan of the
+  // transactions on a connection of its own); the stream waits for it below.
+  auto pelunasan_read = std::async(std::launch::async, [&] {
+    return LoadPelunasanSet(ctx, pool, db_utama_, nomi);
+  });
   const ExclusionSet exclusion =
       GetAllSlikLunasAccounts(ctx, pool, db_utama_, args_.db_pelaporan);
-  const std::string nomi = db::QuoteIdent(args_.db_pelaporan, args_.prefix_table + "_slik_nomi");
   const std::string sql =
       buildMainSQL(db_utama_, nomi, deed, spkAkhirSelectExpr(ctx, pool, db_utama_, "k"),
                    ExtraInputColumns(ctx, pool, db_utama_, nomi));
 
   Progress(ctx, 22, "⏳ Pre-loading data pelunasan...");
-  const auto pelunasan = LoadPelunasanSet(ctx, pool, db_utama_, nomi);
+  const auto pelunasan = pelunasan_read.get();
+
+  // The write-offs and waivers are read from the core while the stream runs (their reads are
+  // slow scans of the history and the transactions; the stream waits mostly on its writes).
+  SideArgs side = MakeSideArgs(head, end, insert_m01, f06_ke_f01, deed, &exclusion);
+  const bool debius = Upper(Trim(args_.hitung_debius)) == "YA";
+  const bool hapus_tagih =
+      Upper(Trim(Setting("SYS_SETTING_PERHITUNGGAN_SLIK_DENGAN_HAPUS_TAGIH"))) == "YA";
+  std::future<SideAccounts> debius_read, hapus_tagih_read;
+  if (debius)
+    debius_read = std::async(std::launch::async, [&] { return collectDebius(ctx, side); });
+  if (hapus_tagih)
+    hapus_tagih_read =
+        std::async(std::launch::async, [&] { return collectHapusTagih(ctx, side); });
 
   Progress(ctx, 25, "🚀 Memulai streaming perhitungan SLIK...");
   StreamConfig cfg;
@@ -246,14 +289,15 @@ void PerhitunganWorker::RunMonthly(const Context& ctx, const std::string& head,
       ", Baki=0 skip=" + std::to_string(c.zero_skip) + ", Queued F01=" + std::to_string(c.f01) +
       " F06=" + std::to_string(c.f06));
 
-  SideArgs side = MakeSideArgs(head, end, insert_m01, f06_ke_f01, deed, &exclusion);
-  if (Upper(Trim(args_.hitung_debius)) == "YA") {
+  if (debius) {
     Progress(ctx, 60, "⏳ Memproses DEBIUS...");
-    processDebius(ctx, side);
+    const SideAccounts accounts = debius_read.get();
+    processDebius(ctx, side, &accounts);
   }
-  if (Upper(Trim(Setting("SYS_SETTING_PERHITUNGGAN_SLIK_DENGAN_HAPUS_TAGIH"))) == "YA") {
+  if (hapus_tagih) {
     Progress(ctx, 65, "⏳ Memproses Hapus Tagih...");
-    processHapusTagih(ctx, side);
+    const SideAccounts accounts = hapus_tagih_read.get();
+    processHapusTagih(ctx, side, &accounts);
   }
   Progress(ctx, 70, "⏳ Memproses Laporan Bulanan Lunas...");
   processLaporanBulananLunas(ctx, side);

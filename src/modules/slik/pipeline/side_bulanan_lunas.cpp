@@ -132,10 +132,12 @@ void processLaporanBulananLunas(const Context& ctx, const SideArgs& a) {
       ", lp.tgl_trans_lunas FROM " + a.Core("kredit") + " k JOIN " + a.Core("nasabah") +
       " n ON k.nasabah_id = n.nasabah_id JOIN " + prev_nomi +
       " t ON k.no_rekening = t.no_rekening LEFT JOIN " + cur_nomi +
-      " l ON l.no_rekening = t.no_rekening LEFT JOIN (SELECT p.no_rekening, MAX(p.tgl_trans) AS "
-      "tgl_trans_lunas FROM " + kretrans + " p JOIN (SELECT DISTINCT no_rekening FROM " +
-      prev_nomi + ") pa ON pa.no_rekening = p.no_rekening WHERE " + PelunasanWhere("p") +
-      " GROUP BY p.no_rekening) lp ON lp.no_rekening = k.no_rekening WHERE (l.no_rekening IS "
+      // Last month's accounts' pay-off dates, grouped after one pass over the transactions
+      // (SQL_BIG_RESULT) rather than a row lookup per transaction through the account index.
+      " l ON l.no_rekening = t.no_rekening LEFT JOIN (SELECT SQL_BIG_RESULT p.no_rekening, "
+      "MAX(p.tgl_trans) AS tgl_trans_lunas FROM " + kretrans + " p WHERE " + PelunasanWhere("p") +
+      " AND p.no_rekening IN (SELECT no_rekening FROM " + prev_nomi +
+      ") GROUP BY p.no_rekening) lp ON lp.no_rekening = k.no_rekening WHERE (l.no_rekening IS "
       "NULL OR COALESCE(l.baki_debet, 0) = 0) AND NOT EXISTS (SELECT 1 FROM " + kretrans +
       " w WHERE w.no_rekening = k.no_rekening AND w.my_kode_trans >= 800 AND w.my_kode_trans < "
       "900 AND w.tgl_trans >= ? AND w.tgl_trans <= ?)" + range_out +

@@ -130,21 +130,35 @@ void ReportAccounts(const Context& ctx, const SideArgs& a, const ReportShape& s)
   });
 }
 
+// A phase's working table and register.
+struct PhaseTable {
+  std::string what;                  // error context
+  std::string suffix, columns_ddl;   // the working table
+  std::string reg;                   // the register's name
+  std::vector<std::string> columns;  // the accounts' columns, in their order
+};
+
+// Both phases: the working table filled with the phase's accounts (read here unless given),
+// then reported as `shape` says (its what, table and register filled here).
+void RunPhase(const Context& ctx, const SideArgs& a, const SideAccounts* collected,
+              SideAccounts (*collect)(const Context&, const SideArgs&), const PhaseTable& t,
+              ReportShape shape) {
+  const WorkingTable work(ctx, a, t.what, t.suffix, t.columns_ddl);
+  const std::string reg = EnsureRegister(ctx, a, t.reg);
+  const SideAccounts read = collected ? SideAccounts{} : collect(ctx, a);
+  InsertIgnoreBatches(ctx, a.step.pool, t.what, work.name(), t.columns,
+                      (collected ? *collected : read).rows);
+  shape.what = t.what;
+  shape.table = work.name();
+  shape.reg = reg;
+  ReportAccounts(ctx, a, shape);
+}
+
 }  // namespace
 
-void processDebius(const Context& ctx, const SideArgs& a) {
+SideAccounts collectDebius(const Context& ctx, const SideArgs& a) {
   const db::PoolPtr& pool = a.step.pool;
   const std::string what = "Gagal memproses DEBIUS";
-  const WorkingTable work(
-      ctx, a, what, "slik_temp_debius",
-      "no_rekening VARCHAR(30) PRIMARY KEY, tgl_debius DATE DEFAULT NULL, saldo_debius "
-      "DECIMAL(18,2) NOT NULL DEFAULT 0, saldo_bunga_debius DECIMAL(18,2) NOT NULL DEFAULT 0, "
-      "jml_debius DECIMAL(18,2) NOT NULL DEFAULT 0, angs_debius DECIMAL(18,2) NOT NULL DEFAULT 0, "
-      "denda DECIMAL(18,2) NOT NULL DEFAULT 0, tanggal_macet DATE DEFAULT NULL, is_lunas "
-      "TINYINT(1) NOT NULL DEFAULT 0");
-  const std::string& table = work.name();
-  const std::string reg = EnsureRegister(ctx, a, "slik_debius_registered");
-
   const bool history = SideIsYa(a.Setting("SYS_SETTING_PERHITUNGGAN_SLIK_DARI_HISTORY")) ||
                        SideIsYa(a.Setting("SYS_SETTING_PERHITUNGAN_SLIK_DARI_HISTORY"));
   const bool interest = SideIsYa(a.Setting("KRE_SETTING_HITUNG_SALDO_DEBIUS_BUNGA"));
@@ -153,9 +167,12 @@ void processDebius(const Context& ctx, const SideArgs& a) {
   const std::string end = a.EndText();
 
   // The account's last repayment with principal up to the period end, pre-grouped once: the
-  // date a fully repaid write-off is reported at when its source row carries none.
+  // date a fully repaid write-off is reported at when its source row carries none. The
+  // transaction groupings here read the table in one pass and sort (SQL_BIG_RESULT): walking
+  // an account index costs a row lookup per transaction, most of them not of these codes.
   const std::string last_repayment =
-      "LEFT JOIN (SELECT p.no_rekening, MAX(p.tgl_trans) AS tgl FROM " + a.Core("kretrans") +
+      "LEFT JOIN (SELECT SQL_BIG_RESULT p.no_rekening, MAX(p.tgl_trans) AS tgl FROM " +
+      a.Core("kretrans") +
       " p WHERE " + Repayment("p") + " AND p.pokok > 0 AND p.tgl_trans <= ? GROUP BY "
       "p.no_rekening) lp ON lp.no_rekening = src.no_rekening";
   std::string sql;
@@ -176,19 +193,19 @@ void processDebius(const Context& ctx, const SideArgs& a) {
     auto sum = [&](const std::string& cls, const std::string& col) {
       return "SUM(CASE WHEN " + in_range + " AND " + cls + " THEN kr." + col + " ELSE 0 END)";
     };
-    sql = "SELECT src.*, lp.tgl AS tgl_lunas_pokok FROM (SELECT kr.no_rekening, " +
+    sql = "SELECT src.*, lp.tgl AS tgl_lunas_pokok FROM (SELECT SQL_BIG_RESULT kr.no_rekening, " +
           sum(WriteOff("kr"), "pokok") + " AS jml, " + sum(Repayment("kr"), "pokok") +
           " AS angs, " + sum(WriteOff("kr"), "pokok") + " - " + sum(Repayment("kr"), "pokok") +
           " AS saldo, " + sum(WriteOff("kr"), "bunga") + " - " + sum(Repayment("kr"), "bunga") +
           " AS bunga, " + sum(WriteOff("kr"), "denda") + " - " + sum(Repayment("kr"), "denda") +
           " AS denda, MAX(CASE WHEN " + in_range + " AND " + WriteOff("kr") +
           " THEN kr.tgl_trans END) AS tgl_wo, MAX(CASE WHEN " + in_range + " AND " +
-          Repayment("kr") + " THEN kr.tgl_trans END) AS tgl_rep FROM " + a.Core("kredit") +
-          " k JOIN " + a.Core("kretrans") +
-          " kr ON kr.no_rekening = k.no_rekening WHERE k.no_rekening <> '' AND kr.tgl_trans <= ? "
-          "AND (" + WriteOff("kr") + " OR " + Repayment("kr") + ") GROUP BY kr.no_rekening" +
-          (from_date.empty() ? "" : " HAVING SUM(kr.tgl_trans >= ?) > 0") + ") src " +
-          last_repayment + " ORDER BY src.no_rekening, src.tgl_wo";
+          Repayment("kr") + " THEN kr.tgl_trans END) AS tgl_rep FROM " + a.Core("kretrans") +
+          " kr WHERE kr.no_rekening <> '' AND kr.tgl_trans <= ? AND (" + WriteOff("kr") +
+          " OR " + Repayment("kr") + ") GROUP BY kr.no_rekening" +
+          (from_date.empty() ? "" : " HAVING SUM(kr.tgl_trans >= ?) > 0") + ") src JOIN " +
+          a.Core("kredit") + " k ON k.no_rekening = src.no_rekening " + last_repayment +
+          " ORDER BY src.no_rekening, src.tgl_wo";
     // The from-date guards every sum and date (10 uses), then the period end and the filter.
     if (!from_date.empty())
       for (int i = 0; i < 10; ++i) params.push_back(from_date);
@@ -237,37 +254,39 @@ void processDebius(const Context& ctx, const SideArgs& a) {
     rows.push_back({rek, DateValue(at), saldo, bunga, Num(r, "jml"), Num(r, "angs"),
                     Num(r, "denda"), DateValue(wo), int64_t{paid ? 1 : 0}});
   });
-  InsertIgnoreBatches(ctx, pool, what, table,
-                      {"no_rekening", "tgl_debius", "saldo_debius", "saldo_bunga_debius",
-                       "jml_debius", "angs_debius", "denda", "tanggal_macet", "is_lunas"},
-                      rows);
-
-  ReportAccounts(ctx, a,
-                 {what, table, reg, "CASE WHEN t.is_lunas = 1 THEN '02' ELSE '03' END",
-                  "t.saldo_debius", "t.tgl_debius", "t.tanggal_macet", "DEBIUS", "02", true});
+  return SideAccounts{std::move(rows)};
 }
 
-void processHapusTagih(const Context& ctx, const SideArgs& a) {
+void processDebius(const Context& ctx, const SideArgs& a, const SideAccounts* collected) {
+  RunPhase(ctx, a, collected, collectDebius,
+           {"Gagal memproses DEBIUS", "slik_temp_debius",
+            "no_rekening VARCHAR(30) PRIMARY KEY, tgl_debius DATE DEFAULT NULL, saldo_debius "
+            "DECIMAL(18,2) NOT NULL DEFAULT 0, saldo_bunga_debius DECIMAL(18,2) NOT NULL DEFAULT "
+            "0, jml_debius DECIMAL(18,2) NOT NULL DEFAULT 0, angs_debius DECIMAL(18,2) NOT NULL "
+            "DEFAULT 0, denda DECIMAL(18,2) NOT NULL DEFAULT 0, tanggal_macet DATE DEFAULT NULL, "
+            "is_lunas TINYINT(1) NOT NULL DEFAULT 0",
+            "slik_debius_registered",
+            {"no_rekening", "tgl_debius", "saldo_debius", "saldo_bunga_debius", "jml_debius",
+             "angs_debius", "denda", "tanggal_macet", "is_lunas"}},
+           {"", "", "", "CASE WHEN t.is_lunas = 1 THEN '02' ELSE '03' END", "t.saldo_debius",
+            "t.tgl_debius", "t.tanggal_macet", "DEBIUS", "02", true});
+}
+
+SideAccounts collectHapusTagih(const Context& ctx, const SideArgs& a) {
   const db::PoolPtr& pool = a.step.pool;
   const std::string what = "Gagal memproses Hapus Tagih";
-  const WorkingTable work(
-      ctx, a, what, "slik_temp_hapus_tagih",
-      "no_rekening VARCHAR(30) PRIMARY KEY, tgl_hapus_tagih DATE, saldo_hapus_tagih "
-      "DECIMAL(18,2) NOT NULL DEFAULT 0, jml_hapus_tagih DECIMAL(18,2) NOT NULL DEFAULT 0, "
-      "angs_hapus_tagih DECIMAL(18,2) NOT NULL DEFAULT 0, is_lunas TINYINT(1) NOT NULL DEFAULT 0");
-  const std::string& table = work.name();
-  const std::string reg = EnsureRegister(ctx, a, "slik_hapus_tagih_registered");
   const std::string end = a.EndText();
   const std::string repaid = "kr.my_kode_trans = 93";
+  // Grouped in one pass over the transactions, then kept to the core's loans.
   const std::string sql =
-      "SELECT kr.no_rekening, SUM(CASE WHEN " + Waiver("kr") +
+      "SELECT g.* FROM (SELECT SQL_BIG_RESULT kr.no_rekening, SUM(CASE WHEN " + Waiver("kr") +
       " THEN kr.pokok ELSE 0 END) AS jml, SUM(CASE WHEN " + repaid +
       " THEN kr.pokok ELSE 0 END) AS angs, MAX(CASE WHEN " + Waiver("kr") +
       " THEN kr.tgl_trans END) AS tgl_ht, MAX(CASE WHEN " + repaid +
-      " THEN kr.tgl_trans END) AS tgl_rep FROM " + a.Core("kredit") + " k JOIN " +
-      a.Core("kretrans") +
-      " kr ON kr.no_rekening = k.no_rekening WHERE k.no_rekening <> '' AND kr.tgl_trans <= ? AND (" +
-      Waiver("kr") + " OR " + repaid + ") GROUP BY kr.no_rekening ORDER BY kr.no_rekening";
+      " THEN kr.tgl_trans END) AS tgl_rep FROM " + a.Core("kretrans") +
+      " kr WHERE kr.no_rekening <> '' AND kr.tgl_trans <= ? AND (" + Waiver("kr") + " OR " +
+      repaid + ") GROUP BY kr.no_rekening) g JOIN " + a.Core("kredit") +
+      " k ON k.no_rekening = g.no_rekening ORDER BY g.no_rekening";
   std::vector<std::vector<db::Value>> rows;
   StreamRows(ctx, pool, what, sql, {end}, [&](SlikRow& r) {
     const std::string rek = Cell(r, "no_rekening");
@@ -285,14 +304,21 @@ void processHapusTagih(const Context& ctx, const SideArgs& a) {
     if (!d || !SameMonth(*d, a.period_end)) return;
     rows.push_back({rek, DateValue(d), 0.0, jml, angs, int64_t{1}});
   });
-  InsertIgnoreBatches(ctx, pool, what, table,
-                      {"no_rekening", "tgl_hapus_tagih", "saldo_hapus_tagih", "jml_hapus_tagih",
-                       "angs_hapus_tagih", "is_lunas"},
-                      rows);
+  return SideAccounts{std::move(rows)};
+}
 
-  ReportAccounts(ctx, a,
-                 {what, table, reg, "'04'", "t.saldo_hapus_tagih", "t.tgl_hapus_tagih",
-                  "t.tgl_hapus_tagih", "HAPUSTAGIH", "04", false});
+void processHapusTagih(const Context& ctx, const SideArgs& a, const SideAccounts* collected) {
+  RunPhase(ctx, a, collected, collectHapusTagih,
+           {"Gagal memproses Hapus Tagih", "slik_temp_hapus_tagih",
+            "no_rekening VARCHAR(30) PRIMARY KEY, tgl_hapus_tagih DATE, saldo_hapus_tagih "
+            "DECIMAL(18,2) NOT NULL DEFAULT 0, jml_hapus_tagih DECIMAL(18,2) NOT NULL DEFAULT 0, "
+            "angs_hapus_tagih DECIMAL(18,2) NOT NULL DEFAULT 0, is_lunas TINYINT(1) NOT NULL "
+            "DEFAULT 0",
+            "slik_hapus_tagih_registered",
+            {"no_rekening", "tgl_hapus_tagih", "saldo_hapus_tagih", "jml_hapus_tagih",
+             "angs_hapus_tagih", "is_lunas"}},
+           {"", "", "", "'04'", "t.saldo_hapus_tagih", "t.tgl_hapus_tagih", "t.tgl_hapus_tagih",
+            "HAPUSTAGIH", "04", false});
 }
 
 }  // namespace rovalt::slik::pipeline

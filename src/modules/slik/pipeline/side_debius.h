@@ -6,13 +6,28 @@
 // rebuilt per run and dropped afterwards) with batched inserts, then reads them with their loan
 // and debtor rows (own book, registered) and hands each to the builders.
 
+#include <vector>
+
 #include "modules/slik/pipeline/side_common.h"
 
 namespace rovalt::slik::pipeline {
 
-// Throws rovalt::Error "Gagal memproses DEBIUS: …" when the collection or the reading fails.
-void processDebius(const Context& ctx, const SideArgs& a);
+// A phase's accounts as its working table takes them. They come from the core's tables alone,
+// so the calculation reads them while its main stream runs.
+struct SideAccounts {
+  std::vector<std::vector<db::Value>> rows;
+};
+// Throw rovalt::Error "Gagal memproses DEBIUS: …" / "Gagal memproses Hapus Tagih: …" when the
+// read fails.
+SideAccounts collectDebius(const Context& ctx, const SideArgs& a);
+SideAccounts collectHapusTagih(const Context& ctx, const SideArgs& a);
+
+// `collected`: the phase's accounts read before (null: read here). Throws rovalt::Error
+// "Gagal memproses DEBIUS: …" when the collection or the reading fails.
+void processDebius(const Context& ctx, const SideArgs& a,
+                   const SideAccounts* collected = nullptr);
 // Throws rovalt::Error "Gagal memproses Hapus Tagih: …".
-void processHapusTagih(const Context& ctx, const SideArgs& a);
+void processHapusTagih(const Context& ctx, const SideArgs& a,
+                       const SideAccounts* collected = nullptr);
 
 }  // namespace rovalt::slik::pipeline

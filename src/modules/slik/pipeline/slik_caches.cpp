@@ -364,20 +364,22 @@ bool FunctionSlik::HasPemilik(const Context& ctx, const std::string& nasabah_id,
 }
 
 void FunctionSlik::LoadRealisasiBulanCache(const Context& ctx, const utils::DateTime& report) {
-  std::unique_lock lk(cache_mu_);
-  realisasi_cache_.clear();
-  realisasi_loaded_ = true;
   char start[16];
   std::snprintf(start, sizeof start, "%04d-%02d-01", report.year, report.month);
   const std::string end = utils::YYYYMMDDStrip(report);
   const db::PoolPtr pool = Pool();
   const std::string core = DbUtama();
+  // Read with no lock held (the other caches load meanwhile); a failed read leaves the cache
+  // loaded and empty.
+  std::unordered_map<std::string, double> sums;
   try {
     if (!pool) throw Error("database belum terhubung");
     ctx.Check();
-    // Disbursement codes 100…199 as a range, so an index on the code can serve it.
+    // Disbursement codes 100…199 as a range, so an index on the code can serve it; grouped
+    // after one pass over the table (SQL_BIG_RESULT), not by walking an account index with a
+    // row lookup per transaction.
     auto rs = pool->Query(
-        "SELECT TRIM(no_rekening), COALESCE(SUM(pokok), 0) FROM " +
+        "SELECT SQL_BIG_RESULT TRIM(no_rekening), COALESCE(SUM(pokok), 0) FROM " +
             db::QuoteIdent(core, "kretrans") +
             " WHERE my_kode_trans >= 100 AND my_kode_trans < 200 AND pokok > 0 AND tgl_trans >= ?"
             " AND tgl_trans < DATE_ADD(?, INTERVAL 1 DAY) GROUP BY TRIM(no_rekening)"
@@ -387,16 +389,22 @@ void FunctionSlik::LoadRealisasiBulanCache(const Context& ctx, const utils::Date
       const std::string acc = r[0].value_or("");
       const double sum = utils::ToFloat64(utils::DbValue::Bytes(r[1].value_or("0")));
       if (acc.empty() || sum <= 0) continue;
-      realisasi_cache_[acc] = sum;
-      if (const std::string c = cleanCode(acc); !c.empty() && c != acc) realisasi_cache_[c] = sum;
+      sums[acc] = sum;
+      if (const std::string c = cleanCode(acc); !c.empty() && c != acc) sums[c] = sum;
     }
   } catch (const std::exception& e) {
     ROVALT_LOG("⚠️ [SLIK] LoadRealisasiBulanCache gagal membaca {}.kretrans: {}", core, e.what());
-    return;
+    sums.clear();
+  }
+  const std::size_t n = sums.size();
+  {
+    std::unique_lock lk(cache_mu_);
+    realisasi_cache_ = std::move(sums);
+    realisasi_loaded_ = true;
   }
   ROVALT_LOG("📦 [SLIK] LoadRealisasiBulanCache selesai: {} rekening melakukan realisasi pada {} "
              "sd {}",
-             realisasi_cache_.size(), start, end);
+             n, start, end);
 }
 
 void FunctionSlik::LoadKantorCache(const Context& ctx) {

@@ -315,6 +315,27 @@ TEST_F(UdPlug, AMissingTablePassesOverAndTheOtherReconciliationsStillRun) {
   EXPECT_EQ(Entries().size(), 1u);
 }
 
+// The loan reconciliations sum Form 06 together; each still sees the rows as the ones before it
+// left them, and a column this template lacks passes over only its own reconciliation.
+TEST_F(UdPlug, LoanColumnsAreReconciledInTurnAndAMissingOneIsPassedOverAlone) {
+  Exec("ALTER TABLE " + T("06") + " DROP COLUMN pend_bunga_ditguhkan");
+  Position("01", "002", "1104010100", "120.00");  // -30: the drain takes it from L1
+  Position("01", "002", "1104010200", "9.00");    // +4 on provisi, to the largest
+  Position("01", "002", "1104010400", "5.00");    // its column is missing
+  Position("01", "002", "1104010500", "2.00");    // +2 on the restructuring allowance
+  Exec("INSERT INTO " + T("06") +
+       " (sandi_kantor, no_rekening, baki_debet, plafond_awal, provisi_belum_diamor, "
+       "cad_kerugian_restruk) VALUES ('002', 'L1', 100, 100, 5, NULL), ('002', 'L2', 50, 50, 0, 0)");
+  Step();
+  EXPECT_EQ(Values("06", "baki_debet"), "70.00,50.00");
+  EXPECT_EQ(Values("06", "provisi_belum_diamor"), "9.00,0.00");
+  EXPECT_EQ(Values("06", "cad_kerugian_restruk"), "NULL,2.00");
+  const std::vector<std::string> w = Warnings();
+  ASSERT_EQ(w.size(), 1u) << ::testing::PrintToString(w);
+  EXPECT_NE(w[0].find("⚠️ [Perbaikan Data Selisih] Form 06: "), std::string::npos) << w[0];
+  EXPECT_EQ(Entries().size(), 3u);
+}
+
 TEST_F(UdPlug, ACorrectionThatWouldChangeMoreThanItsRowIsTakenBackWhole) {
   // A template whose ids are not unique: the plug row shares its id with another row.
   Exec("ALTER TABLE " + T("09") + " MODIFY id INT NULL, DROP PRIMARY KEY");

@@ -68,6 +68,24 @@ TEST(LapbulUpdateDataCents, AmountsAreExact) {
   EXPECT_EQ(SignedAmount(0), "+0.00");
 }
 
+TEST(LapbulUpdateDataSet, AssignmentsSplitOutsideParenthesesAndQuotes) {
+  using lapbul::update_data::SplitSet;
+  const struct {
+    const char* set;
+    std::vector<std::string> want;  // column=expression
+  } cases[] = {
+      {"a=NULL, b = 2", {"a=NULL", "b=2"}},
+      {"n = COALESCE(x,0)-COALESCE(y, 0)", {"n=COALESCE(x,0)-COALESCE(y, 0)"}},
+      {"t = 'p,q=r', u = IF(v = 1, 'a', b)", {"t='p,q=r'", "u=IF(v = 1, 'a', b)"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    for (const auto& a : SplitSet(c.set)) got.push_back(a.column + "=" + a.expr);
+    EXPECT_EQ(got, c.want) << c.set;
+  }
+  EXPECT_EQ(lapbul::update_data::ChangesAny("a = NULL"), "NOT (CAST(a AS BINARY) <=> CAST(NULL AS BINARY))");
+}
+
 }  // namespace
 
 // The filled month and the pieces one step needs: the job and its connection.
@@ -228,6 +246,42 @@ TEST_F(UpdateDataSteps, AdjustmentsAreAppliedOnceWithOneEntryEach) {
   EXPECT_EQ(checksum(), before);
   EXPECT_EQ(Audit("tipe_penyesuaian = 'APPLY_PENYESUAIAN'"), "2");
   EXPECT_EQ(Scalar("SELECT jumlah FROM " + t + " WHERE id = " + id), "750.00");
+}
+
+// The clean-ups of one form share a statement; each rule must still see what the rules before it
+// changed, and a column this template lacks passes over only its own rule.
+TEST_F(UpdateDataSteps, CleanupsOfOneFormSeeTheChangesOfTheRulesBeforeThem) {
+  const std::string t = F("06");
+  const std::string netto =
+      "COALESCE(baki_debet,0)-COALESCE(provisi_belum_diamor,0)+COALESCE(biaya_trans_blm_diamor,0)"
+      "-COALESCE(pend_bunga_ditguhkan,0)-COALESCE(cad_kerugian_restruk,0)";
+  // Every net amount right as stored, so only an earlier rule can make one wrong.
+  Exec("UPDATE " + t + " SET baki_debet_netto = " + netto);
+  const std::string restructured = Scalar("SELECT MIN(id) FROM " + t);
+  Exec("UPDATE " + t + " SET status_restrukturisasi = '10', cad_kerugian_restruk = 4, baki_debet = 100, "
+       "provisi_belum_diamor = 0, biaya_trans_blm_diamor = 0, pend_bunga_ditguhkan = 0 WHERE id = " + restructured);
+  Exec("UPDATE " + t + " SET baki_debet_netto = 96 WHERE id = " + restructured);
+  const std::string guaranteed = Scalar("SELECT MAX(id) FROM " + t);
+  Exec("UPDATE " + t + " SET gol_penjamin = '100', bagian_dijamin = 0 WHERE id = " + guaranteed);
+  const std::string unguaranteed = Scalar("SELECT MIN(id) FROM " + t + " WHERE id > " + restructured);
+  Exec("UPDATE " + t + " SET gol_penjamin = '000', bagian_dijamin = 0 WHERE id = " + unguaranteed);
+  const std::string doubtful = Scalar("SELECT MAX(id) FROM " + t + " WHERE id < " + guaranteed);
+  Exec("UPDATE " + t + " SET kualitas = '3', pbyad = 12, tgk_bunga = 9, pend_bunga_dlm_p = 1 WHERE id = " + doubtful);
+  Exec("ALTER TABLE " + t + " DROP COLUMN angsuran_pokok_pertama");
+
+  RunStep(lapbul::update_data::ApplyPenyesuaian);
+
+  const auto row = [&](const std::string& id, const char* cols) {
+    return Scalar("SELECT CONCAT_WS('|', " + std::string(cols) + ") FROM " + t + " WHERE id = " + id);
+  };
+  EXPECT_EQ(row(restructured, "baki_debet_netto, IFNULL(cad_kerugian_restruk, 'null')"), "100.00|null");
+  EXPECT_EQ(row(guaranteed, "IFNULL(bagian_dijamin, 'null')"), "100.00");
+  EXPECT_EQ(row(unguaranteed, "IFNULL(bagian_dijamin, 'null')"), "null");
+  EXPECT_EQ(row(doubtful, "IFNULL(pbyad, 'null'), pend_bunga_dlm_p"), "null|9.00");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + t + " WHERE NOT (baki_debet_netto <=> " + netto + ")"), 0);
+  int warned = 0;
+  for (const std::string& l : Logs()) warned += l.find("⚠️ [uji] lbi_2018_06: ") != std::string::npos;
+  EXPECT_EQ(warned, 1) << ::testing::PrintToString(Logs());
 }
 
 TEST_F(UpdateDataSteps, LainnyaTakesForm14AndTheCombinedOfficeTheOthersTotal) {

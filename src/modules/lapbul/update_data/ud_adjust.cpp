@@ -1,7 +1,13 @@
 // Form 01_1's administrative totals, the field clean-ups and the manual adjustments.
+#include <algorithm>
 #include <array>
+#include <exception>
 #include <map>
+#include <optional>
+#include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "modules/lapbul/update_data/ud_steps.h"
 
@@ -83,13 +89,99 @@ constexpr AdjustedTable kAdjusted[] = {
     {"14",   "1400", "lbi_2018_14",   false},
 };
 
+// The rules compare text codes as numbers ("kualitas>2"). A blank code must read as 0 there,
+// as in a query; a strict session would refuse the whole update for it. The mode also keeps the
+// assignments of a statement in order, each reading the values the ones before it left.
+constexpr const char* kLenientUpdate =
+    "SET STATEMENT sql_mode = 'NO_ENGINE_SUBSTITUTION' FOR UPDATE ";
+
+bool NameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9'); }
+
+// Whether `expr` names one of `columns` outside quotes.
+bool Reads(std::string_view expr, const std::vector<std::string>& columns) {
+  for (size_t i = 0; i < expr.size();) {
+    if (expr[i] == '\'') {
+      const size_t end = expr.find('\'', i + 1);
+      i = end == std::string_view::npos ? expr.size() : end + 1;
+    } else if (NameChar(expr[i])) {
+      size_t j = i;
+      while (j < expr.size() && NameChar(expr[j])) ++j;
+      if (NameStart(expr[i]) &&
+          std::find(columns.begin(), columns.end(), expr.substr(i, j - i)) != columns.end())
+        return true;
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
+// The clean-ups of one form as one statement: each assignment guarded by its rule's condition,
+// in rule order, so that each rule reads what the ones before it left; and a WHERE admitting
+// the rows some rule changes, judged on the stored row. That is enough: the first rule that
+// changes a row sees it as stored, so the row is admitted, and an admitted row goes through
+// every rule as the statements in turn would take it. Empty when the rules cannot share a
+// statement: a rule whose condition reads a column one of its own assignments changes, as the
+// condition is evaluated again at each of its assignments.
+struct CleanupStatement {
+  std::string set, where;
+};
+std::optional<CleanupStatement> MergeCleanups(const std::vector<const CleanupRule*>& rules) {
+  CleanupStatement out;
+  for (const CleanupRule* r : rules) {
+    std::vector<std::string> own;
+    for (const Assignment& a : SplitSet(r->set)) {
+      if (!own.empty() && Reads(r->where, own)) return std::nullopt;
+      out.set += (out.set.empty() ? "" : ", ") + a.column + " = " +
+                 (*r->where ? "IF(" + std::string(r->where) + ", " + a.expr + ", " + a.column + ")"
+                            : a.expr);
+      own.push_back(a.column);
+    }
+    out.where += (out.where.empty() ? "(" : " OR (") +
+                 (*r->where ? "(" + std::string(r->where) + ") AND (" + ChangesAny(r->set) + ")"
+                            : ChangesAny(r->set)) +
+                 ")";
+  }
+  if (out.where.empty()) out.where = "1 = 0";
+  return out;
+}
+
+// One rule alone, its SET as written: only the rows it changes.
 void RunCleanup(UdStep& s, const CleanupRule& r) {
-  // The rules compare text codes as numbers ("kualitas>2"). A blank code must read as 0 there,
-  // as in a query; a strict session would refuse the whole update for it.
-  std::string sql = "SET STATEMENT sql_mode = 'NO_ENGINE_SUBSTITUTION' FOR UPDATE " +
-                    s.Table(r.form) + " SET " + r.set;
-  if (*r.where) sql += std::string(" WHERE ") + r.where;
+  std::string sql = kLenientUpdate + s.Table(r.form) + " SET " + r.set + " WHERE ";
+  if (*r.where) sql += "(" + std::string(r.where) + ") AND ";
+  sql += "(" + ChangesAny(r.set) + ")";
   Exec(s, std::string("lbi_2018_") + r.form, sql);
+}
+
+// The rules in order, those of one form in one pass over its table (the forms do not read each
+// other). When the shared statement meets a column this template lacks, the form's rules run
+// one by one so that each missing column is passed over alone, as its rule's own "⚠️" line.
+void RunCleanups(UdStep& s, std::span<const CleanupRule> rules) {
+  std::vector<std::pair<std::string, std::vector<const CleanupRule*>>> forms;
+  for (const CleanupRule& r : rules) {
+    auto it = std::find_if(forms.begin(), forms.end(),
+                           [&](const auto& f) { return f.first == r.form; });
+    if (it == forms.end()) it = forms.insert(forms.end(), {r.form, {}});
+    it->second.push_back(&r);
+  }
+  for (const auto& [form, list] : forms) {
+    const auto merged = list.size() > 1 ? MergeCleanups(list) : std::nullopt;
+    if (merged) {
+      s.Check();
+      try {
+        s.conn.Exec(kLenientUpdate + s.Table(form) + " SET " + merged->set + " WHERE " +
+                    merged->where);
+        continue;
+      } catch (const std::exception& e) {
+        s.Check();
+        if (!IsMissingObject(e)) throw;
+      }
+    }
+    for (const CleanupRule* r : list) RunCleanup(s, *r);
+  }
 }
 
 // One table's adjustments and their entries, committed together. The rows are read under lock
@@ -191,7 +283,7 @@ void UpdateSaldoNominLbi201801_1(UdStep& s) {
 }
 
 void ApplyPenyesuaian(UdStep& s) {
-  for (const CleanupRule& r : kCleanups) RunCleanup(s, r);
+  RunCleanups(s, kCleanups);
   for (const AdjustedTable& a : kAdjusted) ApplyTable(s, a);
 }
 

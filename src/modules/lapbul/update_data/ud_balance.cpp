@@ -131,7 +131,8 @@ void UpdateSelisihSaldoTemp(UdStep& s) {
            "sandi_pos) o ON o.sandi_pos = c.sandi_pos AND o.total IS NOT NULL SET c.saldo_nomin "
            "= o.total WHERE c.sandi_kantor = '000'");
   for (const ReviewStatement& r : kReview) Exec(s, r.label, WithTable(r.sql, s.Table(r.suffix)));
-  Exec(s, "Form 06", "UPDATE " + s.Table("06") + " SET " + kNettoLoans);
+  Exec(s, "Form 06",
+       "UPDATE " + s.Table("06") + " SET " + kNettoLoans + " WHERE " + ChangesAny(kNettoLoans));
 }
 
 }  // namespace rovalt::lapbul::update_data

@@ -1,6 +1,7 @@
 #include "modules/lapbul/update_data/ud_context.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 
 #include "modules/lapbul/calc/frame.h"
@@ -48,6 +49,61 @@ void UdStep::Warn(std::string_view form, std::string_view cause) const {
   Log(line);
 }
 
+namespace {
+thread_local StatementTrace* g_trace = nullptr;
+}  // namespace
+
+std::unique_ptr<StatementTrace> StatementTrace::FromEnv(db::Conn& conn) {
+  const char* path = std::getenv("ROVALT_UD_TRACE");
+  if (!path || !*path) return nullptr;
+  std::FILE* f = std::fopen(path, "a");
+  if (!f) return nullptr;
+  std::unique_ptr<StatementTrace> t(new StatementTrace(conn, f));
+  conn.Exec("SET SESSION profiling_history_size = 100");
+  conn.Exec("SET SESSION profiling = 1");
+  g_trace = t.get();
+  return t;
+}
+
+StatementTrace* StatementTrace::Current() { return g_trace; }
+
+StatementTrace::StatementTrace(db::Conn& conn, std::FILE* file) : conn_(conn), file_(file) {}
+
+StatementTrace::~StatementTrace() {
+  if (g_trace == this) g_trace = nullptr;
+  try {
+    conn_.Exec("SET SESSION profiling = 0");
+  } catch (const std::exception&) {
+    // The connection goes back to its pool with the run; a broken one is not kept.
+  }
+  std::fclose(file_);
+}
+
+void StatementTrace::Flush(std::string_view step) {
+  db::ResultSet rs;
+  try {
+    rs = conn_.Query("SHOW PROFILES");
+  } catch (const std::exception&) {
+    return;  // a stopped run's connection; the trace is no reason to fail
+  }
+  long long lost = 0;
+  for (const db::Row& r : rs.rows) {
+    if (r.size() < 3 || !r[0]) continue;
+    const long long id = std::stoll(*r[0]);
+    if (id <= last_) continue;
+    if (last_ > 0 && id > last_ + 1) lost += id - last_ - 1;
+    last_ = id;
+    std::string sql = r[2].value_or("");
+    for (char& c : sql)
+      if (c == '\n' || c == '\t') c = ' ';
+    std::fprintf(file_, "%.*s\t%s\t%s\n", static_cast<int>(step.size()), step.data(),
+                 r[1].value_or("0").c_str(), sql.c_str());
+  }
+  if (lost > 0)
+    std::fprintf(file_, "%.*s\t0\t(lost) %lld\n", static_cast<int>(step.size()), step.data(), lost);
+  std::fflush(file_);
+}
+
 bool IsMissingObject(const std::exception& e) {
   const auto* d = dynamic_cast<const db::DbError*>(&e);
   return d && (d->code() == kErrNoSuchTable || d->code() == kErrBadField);
@@ -55,10 +111,13 @@ bool IsMissingObject(const std::exception& e) {
 
 bool Tolerate(UdStep& s, std::string_view form, const std::function<void()>& statement) {
   s.Check();
+  StatementTrace* trace = StatementTrace::Current();
   try {
     statement();
+    if (trace) trace->Flush(s.name);
     return true;
   } catch (const std::exception& e) {
+    if (trace) trace->Flush(s.name);
     s.Check();
     if (!IsMissingObject(e)) throw;
     s.Warn(form, e.what());
@@ -130,5 +189,54 @@ int64_t Cents(const std::optional<std::string>& text) {
 std::string Amount(int64_t cents) { return CentsText(cents, false); }
 std::string SignedAmount(int64_t cents) { return CentsText(cents, true); }
 db::Value CentsValue(int64_t cents) { return db::Value(Amount(cents)); }
+
+namespace {
+
+std::string Trim(std::string_view text) {
+  const size_t from = text.find_first_not_of(" \t\n");
+  if (from == std::string_view::npos) return "";
+  const size_t to = text.find_last_not_of(" \t\n");
+  return std::string(text.substr(from, to - from + 1));
+}
+
+}  // namespace
+
+std::vector<Assignment> SplitSet(std::string_view set) {
+  std::vector<Assignment> out;
+  int depth = 0;
+  bool quoted = false;
+  size_t from = 0;
+  const auto take = [&](size_t to) {
+    const std::string_view part = set.substr(from, to - from);
+    const size_t eq = part.find('=');
+    if (eq != std::string_view::npos)
+      out.push_back({Trim(part.substr(0, eq)), Trim(part.substr(eq + 1))});
+    from = to + 1;
+  };
+  for (size_t i = 0; i < set.size(); ++i) {
+    const char c = set[i];
+    if (quoted) {
+      quoted = c != '\'';
+    } else if (c == '\'') {
+      quoted = true;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      take(i);
+    }
+  }
+  take(set.size());
+  return out;
+}
+
+std::string ChangesAny(std::string_view set) {
+  std::string out;
+  for (const Assignment& a : SplitSet(set))
+    out += (out.empty() ? "" : " OR ") + std::string("NOT (CAST(") + a.column +
+           " AS BINARY) <=> CAST(" + a.expr + " AS BINARY))";
+  return out.empty() ? "1 = 0" : out;
+}
 
 }  // namespace rovalt::lapbul::update_data

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +79,30 @@ inline constexpr const char* kNettoLoans =
     "+COALESCE(biaya_trans_blm_diamor,0)-COALESCE(pend_bunga_ditguhkan,0)"
     "-COALESCE(cad_kerugian_restruk,0)";
 
+// With ROVALT_UD_TRACE naming a file, every statement of a run's connection is appended to it as
+// "<step>\t<seconds>\t<statement>", from the session's own profile. The server keeps only the
+// last 100 statements, so the profile is read after every statement Tolerate runs, every office
+// of a per-office step and every step; statements that fell out of it before are counted on a
+// line "(lost) <n>". Nothing is traced without the variable. One trace per thread at a time.
+class StatementTrace {
+ public:
+  // The trace of the run on `conn`, the current one of this thread until it is destroyed; null
+  // without the variable or when the file cannot be opened.
+  static std::unique_ptr<StatementTrace> FromEnv(db::Conn& conn);
+  static StatementTrace* Current();
+  ~StatementTrace();
+  StatementTrace(const StatementTrace&) = delete;
+  StatementTrace& operator=(const StatementTrace&) = delete;
+  // Writes the statements run since the last call under the step's name.
+  void Flush(std::string_view step);
+
+ private:
+  StatementTrace(db::Conn& conn, std::FILE* file);
+  db::Conn& conn_;
+  std::FILE* file_;
+  long long last_ = 0;
+};
+
 // A step's work: returns for success, throws rovalt::Error (or db::DbError) to end the run.
 using UdOperation = void (*)(UdStep&);
 
@@ -119,5 +145,21 @@ std::string Amount(int64_t cents);
 std::string SignedAmount(int64_t cents);
 // An amount in cents bound as its exact decimal text, for DECIMAL columns.
 db::Value CentsValue(int64_t cents);
+
+// One assignment of an UPDATE's SET list.
+struct Assignment {
+  std::string column;
+  std::string expr;
+};
+// The assignments of a SET list ("a = NULL, b = COALESCE(c, 0) - d"), split at the commas outside
+// parentheses and quotes, each at its first "="; blanks around both sides trimmed.
+std::vector<Assignment> SplitSet(std::string_view set);
+// A condition that holds for the rows the SET list would change: some column whose stored bytes
+// differ from its expression's ("<=>", so NULL counts as a value). Comparing bytes and not values
+// never takes a row for unchanged when the assignment would still rewrite it ('1.0' against 1
+// in a text column); at worst a row is rewritten with what it holds. Judged on the stored row,
+// which is enough even where one assignment reads another's column: the first assignment that
+// changes the row sees it as stored.
+std::string ChangesAny(std::string_view set);
 
 }  // namespace rovalt::lapbul::update_data

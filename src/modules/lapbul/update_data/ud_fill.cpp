@@ -1,9 +1,14 @@
 // Form 14_1's "Lainnya" rows, Form 01's saldo_nomin from the detail forms and Form 08, and the
 // group heads of Form 01.
 #include <algorithm>
+#include <exception>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "modules/lapbul/update_data/ud_steps.h"
+#include "modules/lapbul/worker_helper.h"
 
 namespace rovalt::lapbul::update_data {
 
@@ -64,24 +69,34 @@ constexpr AssetRule kAssets[] = {
 
 using PosAmounts = std::map<std::string, int64_t>;
 
-// One statement per office: saldo_nomin of the given positions through CASE sandi_pos; other
-// rows and missing rows are left alone.
-void WriteSaldoNomin(UdStep& s, const std::string& office, const PosAmounts& amounts) {
-  if (amounts.empty()) return;
-  std::string cases, marks;
+using OfficeAmounts = std::map<std::string, PosAmounts>;
+
+// saldo_nomin of the given positions of every office: the rows are found by office and
+// position in one read, then set by id (Form 01's ids identify its rows, as every correction
+// assumes) through UpdateByKey; rows already holding their amount are left alone, missing rows
+// are not created.
+void WriteSaldoNomin(UdStep& s, const OfficeAmounts& offices) {
+  std::string pairs;
   std::vector<db::Value> args;
-  for (const auto& [pos, cents] : amounts) {
-    cases += " WHEN ? THEN ?";
-    marks += std::string(marks.empty() ? "" : ",") + "?";
-    args.emplace_back(pos);
-    args.push_back(CentsValue(cents));
-  }
-  args.emplace_back(office);
-  for (const auto& [pos, _] : amounts) args.emplace_back(pos);
-  Exec(s, "lbi_2018_01",
-       "UPDATE " + s.Table("01") + " SET saldo_nomin = CASE sandi_pos" + cases +
-           " ELSE saldo_nomin END WHERE sandi_kantor = ? AND sandi_pos IN (" + marks + ")",
-       args);
+  for (const auto& [office, amounts] : offices)
+    for (const auto& [pos, cents] : amounts) {
+      pairs += pairs.empty() ? "SELECT ? AS k, ? AS p, ? AS v" : " UNION ALL SELECT ?, ?, ?";
+      args.insert(args.end(), {db::Value(office), db::Value(pos), db::Value(Amount(cents))});
+    }
+  if (pairs.empty()) return;
+  const std::string t = s.Table("01");
+  const auto rs = Query(s, "lbi_2018_01",
+                        "SELECT f.id, f.saldo_nomin, n.v FROM " + t + " f JOIN (" + pairs +
+                            ") n ON f.sandi_kantor = n.k AND f.sandi_pos = n.p",
+                        args);
+  if (!rs) return;
+  std::vector<KeyedValues> entries;
+  for (const db::Row& row : rs->rows)
+    if (row[0] && row[2] && row[1] != row[2])
+      entries.push_back({db::Value(*row[0]), {db::Value(*row[2])}});
+  if (entries.empty()) return;
+  Tolerate(s, "lbi_2018_01",
+           [&] { UpdateByKey(s.conn, t, "id", {"saldo_nomin"}, "", entries); });
 }
 
 }  // namespace
@@ -105,24 +120,58 @@ void EliminasiLainnya(UdStep& s) {
 }
 
 void BulkUpdateSaldoNominForm01All(UdStep& s) {
-  Exec(s, "lbi_2018_11", "UPDATE " + s.Table("11") + " SET jumlah = nominal - biaya_transaksi");
+  constexpr const char* kJumlah11 = "jumlah = nominal - biaya_transaksi";
+  Exec(s, "lbi_2018_11",
+       "UPDATE " + s.Table("11") + " SET " + kJumlah11 + " WHERE " + ChangesAny(kJumlah11));
   std::map<std::string, PosAmounts> offices;
   for (const std::string& k : s.kantor01) offices[k];
   offices["000"];
-  for (const RollUp& r : kRollUp) {
-    const std::string col = r.office_col;
-    auto rs = Query(s, std::string("lbi_2018_") + r.form,
-                    "SELECT " + col + " AS ktr, " + r.sum + " AS jml FROM " + s.Table(r.form) +
-                        " WHERE 1=1 AND " + col + " <> '' AND " + col + " <> '000' GROUP BY " + col);
-    if (!rs) continue;  // nothing recorded for this position, not even for "000"
-    int64_t total = 0;
-    for (const auto& row : rs->rows) {
+  // One grouped read per detail form for all of its positions. When the template lacks a
+  // column of one of them, the form's positions are read one by one, so that only that position
+  // is passed over (with its "⚠️" line) and the others are still written.
+  const auto take = [&](const std::vector<const RollUp*>& list, const db::ResultSet& rs) {
+    std::vector<int64_t> totals(list.size(), 0);
+    for (const auto& row : rs.rows) {
       if (!row[0] || row[0]->empty()) continue;
-      const int64_t c = Cents(row[1]);
-      offices[*row[0]][r.pos] = c;
-      total += c;
+      for (size_t i = 0; i < list.size(); ++i) {
+        const int64_t c = Cents(row[1 + i]);
+        offices[*row[0]][list[i]->pos] = c;
+        totals[i] += c;
+      }
     }
-    offices["000"][r.pos] = total;
+    for (size_t i = 0; i < list.size(); ++i) offices["000"][list[i]->pos] = totals[i];
+  };
+  const auto read = [&](const std::vector<const RollUp*>& list) {
+    const std::string col = list.front()->office_col;
+    std::string sums;
+    for (const RollUp* r : list) sums += std::string(", ") + r->sum;
+    return "SELECT " + col + " AS ktr" + sums + " FROM " + s.Table(list.front()->form) +
+           " WHERE 1=1 AND " + col + " <> '' AND " + col + " <> '000' GROUP BY " + col;
+  };
+  std::vector<std::vector<const RollUp*>> forms;
+  for (const RollUp& r : kRollUp) {
+    auto it = std::find_if(forms.begin(), forms.end(), [&](const auto& f) {
+      return std::string_view(f.front()->form) == r.form;
+    });
+    if (it == forms.end()) it = forms.insert(forms.end(), std::vector<const RollUp*>{});
+    it->push_back(&r);
+  }
+  for (const auto& list : forms) {
+    std::optional<db::ResultSet> rs;
+    s.Check();
+    try {
+      rs = s.conn.Query(read(list));
+    } catch (const std::exception& e) {
+      s.Check();
+      if (!IsMissingObject(e)) throw;
+    }
+    if (rs) {
+      take(list, *rs);
+      continue;
+    }
+    for (const RollUp* r : list)
+      // A position whose read fails gets nothing, not even for "000".
+      if (auto one = Query(s, std::string("lbi_2018_") + r->form, read({r}))) take({r}, *one);
   }
   for (const Capital& c : kCapital) {
     int64_t sum = 0;
@@ -134,7 +183,7 @@ void BulkUpdateSaldoNominForm01All(UdStep& s) {
     offices["000"][c.pos] = sum;
     if (auto it = offices.find("001"); it != offices.end()) it->second[c.pos] = sum;
   }
-  for (const auto& [k, amounts] : offices) WriteSaldoNomin(s, k, amounts);
+  WriteSaldoNomin(s, offices);
   RecomputeNetLoans(s);
 }
 
@@ -158,9 +207,9 @@ void UpdateAsetTetap(UdStep& s) {
     per_rule.push_back(std::move(by_office));
     totals.push_back(total);
   }
+  OfficeAmounts offices;
   for (const std::string& k : s.kantor01) {
-    s.Check();
-    PosAmounts amounts;
+    PosAmounts& amounts = offices[k];
     for (size_t i = 0; i < std::size(kAssets); ++i) {
       int64_t v = 0;
       if (k == "000") {
@@ -170,8 +219,8 @@ void UpdateAsetTetap(UdStep& s) {
       }
       amounts[kAssets[i].pos] = v;  // an office without Form 08 rows gets 0
     }
-    WriteSaldoNomin(s, k, amounts);
   }
+  WriteSaldoNomin(s, offices);
 }
 
 void RekapHeadGroup123(UdStep& s) {

@@ -1,4 +1,5 @@
 #include <exception>
+#include <memory>
 
 #include "modules/common/audit_service.h"
 #include "modules/lapbul/lapbul_rekap.h"
@@ -79,6 +80,7 @@ void RunKantorJob(UdStep& s, const std::string& table, UdOperation op) {
     s.Check();
     s.office = k;
     op(s);
+    if (StatementTrace* t = StatementTrace::Current()) t->Flush(s.name);
   }
   s.office = keep;
 }
@@ -89,6 +91,7 @@ void HitungUpdateDataTask(const Job& job, const UdOptions& options) {
   BoundConn conn = job.Acquire();
   LockWait lock_wait(*conn, options.lock_wait_seconds);
   const std::string stem = FormTableStem(job.target->reporting_name, job.prefix);
+  const std::unique_ptr<StatementTrace> trace = StatementTrace::FromEnv(*conn);
 
   ClearOwnCorrections(job);
 
@@ -107,6 +110,7 @@ void HitungUpdateDataTask(const Job& job, const UdOptions& options) {
     kantor01 = registered;
     kantor01.push_back("000");
   }
+  if (trace) trace->Flush(kPreamble);
 
   const std::vector<UdStepDef>& steps = Steps();
   const int total = static_cast<int>(steps.size());
@@ -131,6 +135,7 @@ void HitungUpdateDataTask(const Job& job, const UdOptions& options) {
                  "❌ Error [" + std::string(def.name) + "]: " + std::string(e.what()));
       throw;
     }
+    if (trace) trace->Flush(def.name);
     job.Report(job.code, "processing", pct, "✅ Done [" + std::string(def.name) + "] " + counter);
   }
   job.Report(job.code, "done", 100, "✅ Update Data Lapbul Selesai");

@@ -7,6 +7,7 @@
 
 #include "modules/lapbul/update_data/ud_reconcile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -74,7 +75,7 @@ constexpr Reconciliation kReconciliations[] = {
   {8,  R::kLargest,    S::kOffice,   "01", "2102020100", "12",   "nominal",                    "",           "",           "no_rekening",      "",                                        "form1200", kRek,                      "Perbaikan Deposito nominal (2102020100): selisih Form 01 vs Form 12"},
   {9,  R::kLargest,    S::kOffice,   "01", "2103010000", "13",   "nominal",                    "",           "",           "no_rekening",      "",                                        "form1300", kRek,                      "Perbaikan Simpanan dari Bank Lain nominal (2103010000): selisih Form 01 vs Form 13"},
   {10, R::kLargest,    S::kOffice,   "01", "2103020000", "13",   "biaya_transaksi",            "",           "",           "no_rekening",      "",                                        "form1300", kRek,                      "Perbaikan Simpanan dari Bank Lain biaya transaksi (2103020000): selisih Form 01 vs Form 13"},
-  {0,  R::kUpdate,     S::kBank,     "",   "",           "13",   "",                           "",           "",           "",                 "",                                        "",         "",                        "UPDATE {t} SET jumlah = nominal - biaya_transaksi"},
+  {0,  R::kUpdate,     S::kBank,     "",   "",           "13",   "",                           "",           "",           "",                 "",                                        "",         "",                        "UPDATE {t} SET jumlah = nominal - biaya_transaksi WHERE NOT (CAST(jumlah AS BINARY) <=> CAST(nominal - biaya_transaksi AS BINARY))"},
   {11, R::kLargest,    S::kBank,     "01", "2201010000", "00_7", "baki_debet",                 "",           "",           "nomor_cif",        "",                                        "form0007", "cif:%s",                  "Perbaikan Pinjaman yang Diterima baki debet (2201010000): selisih Form 01 vs Form 00_7"},
   {12, R::kSpread,     S::kBank,     "01", "2201020000", "00_7", "biaya_trans_belum_diamort",  "",           "",           "nomor_cif",        "",                                        "form0007", "cif:%s",                  "Perbaikan Pinjaman biaya transaksi belum diamortisasi (2201020000): selisih Form 01 vs Form 00_7"},
   {13, R::kLargest,    S::kBank,     "01", "2201030000", "00_7", "diskonto_belum_diamortisasi","",           "",           "nomor_cif",        "",                                        "form0007", "cif:%s",                  "Perbaikan Pinjaman diskonto belum diamortisasi (2201030000): selisih Form 01 vs Form 00_7"},
@@ -97,8 +98,9 @@ constexpr Reconciliation kReconciliations[] = {
   {28, R::kLargest,    S::kOffice,   "09", "1299010100", "05",   "pbyad",                      "",           "",           "sandi_bank",       "",                                        "form0500", "bank:%s, ktr:%s",         "Perbaikan PYAD Penempatan (1299010100): selisih Form 09 vs Form 05"},
   {29, R::kLargest,    S::kOffice,   "09", "1299010200", "06",   "pbyad",                      "",           "",           "no_rekening",      "",                                        "form0600", kRek,                      "Perbaikan PYAD Kredit (1299010200): selisih Form 09 vs Form 06"},
   {0,  R::kUpdate,     S::kBank,     "",   "",           "06",   "",                           "",           "",           "",                 "",                                        "",         "",                        "UPDATE {t} SET plafond_awal = baki_debet WHERE plafond_awal = 0"},
-  // The collateral totals: one grouped pass over Form 06_1, matched on the account alone.
-  {0,  R::kUpdate,     S::kBank,     "",   "",           "06",   "",                           "",           "",           "",                 "06_1",                                    "",         "",                        "UPDATE {t} f JOIN (SELECT no_rekening, SUM(COALESCE(nilai_yg_diperhtngkan_liq, 0)) AS liq, SUM(COALESCE(nilai_yg_dperhtngkan_non_liq, 0)) AS non_liq FROM {u} WHERE no_rekening IS NOT NULL GROUP BY no_rekening) a ON a.no_rekening = f.no_rekening SET f.nilai_agun_liquid = a.liq, f.nilai_agun_non_liquid = a.non_liq"},
+  // The collateral totals: one grouped pass over Form 06_1, matched on the account alone. The
+  // updates write only the rows whose stored bytes would change.
+  {0,  R::kUpdate,     S::kBank,     "",   "",           "06",   "",                           "",           "",           "",                 "06_1",                                    "",         "",                        "UPDATE {t} f JOIN (SELECT no_rekening, SUM(COALESCE(nilai_yg_diperhtngkan_liq, 0)) AS liq, SUM(COALESCE(nilai_yg_dperhtngkan_non_liq, 0)) AS non_liq FROM {u} WHERE no_rekening IS NOT NULL GROUP BY no_rekening) a ON a.no_rekening = f.no_rekening SET f.nilai_agun_liquid = a.liq, f.nilai_agun_non_liquid = a.non_liq WHERE NOT (CAST(f.nilai_agun_liquid AS BINARY) <=> CAST(a.liq AS BINARY)) OR NOT (CAST(f.nilai_agun_non_liquid AS BINARY) <=> CAST(a.non_liq AS BINARY))"},
 };
 // clang-format on
 
@@ -163,6 +165,17 @@ class Reconciler {
   explicit Reconciler(UdStep& s) : s_(s) {}
 
   void Run(const Reconciliation& r) {
+    RunOne(r);
+    // What the reconciliation may have written is read again by the next one that sums it.
+    Forget(r.detail, r.column);
+    if (r.rule == Rule::kUpdate || r.rule == Rule::kUpdateRead ||
+        (r.rule == Rule::kLargest && *r.extra))
+      Forget(r.detail, "");
+    if (r.rule == Rule::kPosition && *r.extra) Forget(r.extra, "jumlah");
+  }
+
+ private:
+  void RunOne(const Reconciliation& r) {
     switch (r.rule) {
       case Rule::kUpdate:
         Update(r);
@@ -202,7 +215,6 @@ class Reconciler {
     }
   }
 
- private:
   std::string T(std::string_view suffix) const { return s_.Table(suffix); }
   std::string Filter(const Reconciliation& r) const { return *r.filter ? r.filter : "1 = 1"; }
 
@@ -221,13 +233,9 @@ class Reconciler {
                                 "GROUP BY sandi_kantor",
                             {db::V(r.ref_pos)});
     if (!refs) return std::nullopt;
-    const auto details = Query(s_, FormLabel(r.detail),
-                               "SELECT sandi_kantor, SUM(" + std::string(r.column) + ") FROM " +
-                                   T(r.detail) + " WHERE " + Filter(r) + " GROUP BY sandi_kantor");
-    if (!details) return std::nullopt;
-    std::map<std::string, int64_t> detail;
-    for (const db::Row& row : details->rows)
-      if (row[0]) detail[*row[0]] = Cents(row[1]);
+    const std::optional<std::map<std::string, int64_t>> sums = DetailSums(r);
+    if (!sums) return std::nullopt;
+    const std::map<std::string, int64_t>& detail = *sums;
     std::vector<Gap> out;
     for (const db::Row& row : refs->rows) {
       if (!row[0]) continue;
@@ -236,6 +244,67 @@ class Reconciler {
       if (d != 0) out.push_back({*row[0], d});
     }
     return out;
+  }
+
+  // The per-office sums of a detail form, one grouped pass for every column that the office
+  // reconciliations sum over the same rows; kept until a reconciliation may have changed the
+  // column (the filters read no column a reconciliation writes). When the template lacks one of
+  // the columns, each is read alone, so that only its own reconciliation is passed over.
+  using OfficeSums = std::map<std::string, int64_t>;
+  std::optional<OfficeSums> DetailSums(const Reconciliation& r) {
+    const std::string key = std::string(r.detail) + "|" + Filter(r);
+    if (auto it = sums_.find(key); it != sums_.end())
+      if (auto c = it->second.find(r.column); c != it->second.end()) return c->second;
+    std::vector<std::string> columns;
+    for (const Reconciliation& o : kReconciliations)
+      if (o.scope == Scope::kOffice && o.rule != Rule::kHeadOffice && o.rule != Rule::kUpdate &&
+          o.rule != Rule::kUpdateRead && std::string(o.detail) == r.detail &&
+          Filter(o) == Filter(r) &&
+          std::find(columns.begin(), columns.end(), o.column) == columns.end())
+        columns.push_back(o.column);
+    const auto read = [&](const std::vector<std::string>& cols) {
+      std::string list;
+      for (const std::string& c : cols) list += ", SUM(" + c + ")";
+      return "SELECT sandi_kantor" + list + " FROM " + T(r.detail) + " WHERE " + Filter(r) +
+             " GROUP BY sandi_kantor";
+    };
+    const auto keep = [&](const std::vector<std::string>& cols, const db::ResultSet& rs) {
+      auto& by_column = sums_[key];
+      for (size_t i = 0; i < cols.size(); ++i) {
+        OfficeSums& out = by_column[cols[i]];
+        out.clear();
+        for (const db::Row& row : rs.rows)
+          if (row[0]) out[*row[0]] = Cents(row[1 + i]);
+      }
+    };
+    if (columns.size() > 1) {
+      s_.Check();
+      try {
+        keep(columns, s_.conn.Query(read(columns)));
+        return sums_[key][r.column];
+      } catch (const std::exception& e) {
+        s_.Check();
+        if (!IsMissingObject(e)) throw;
+      }
+    }
+    const auto one = Query(s_, FormLabel(r.detail), read({r.column}));
+    if (!one) return std::nullopt;
+    keep({r.column}, *one);
+    return sums_[key][r.column];
+  }
+
+  // Drops the kept sums of a form's column, or of all its columns for "".
+  void Forget(std::string_view detail, std::string_view column) {
+    for (auto it = sums_.begin(); it != sums_.end();) {
+      if (it->first.compare(0, it->first.find('|'), detail) != 0) {
+        ++it;
+      } else if (column.empty()) {
+        it = sums_.erase(it);
+      } else {
+        it->second.erase(std::string(column));
+        ++it;
+      }
+    }
   }
 
   std::vector<std::string> Kantor(const std::vector<Gap>& gaps) const {
@@ -258,12 +327,23 @@ class Reconciler {
     std::string where =
         Filter(r) + " AND id IS NOT NULL AND sandi_kantor IN (" + Placeholders(kantor.size()) + ")";
     if (!condition.empty()) where += " AND " + std::string(condition);
-    const auto rs =
-        Query(s_, FormLabel(r.detail),
-              "SELECT sandi_kantor, id, " + keys + col + " FROM (SELECT sandi_kantor, id, " + keys +
-                  col + ", ROW_NUMBER() OVER (PARTITION BY sandi_kantor ORDER BY " + col +
-                  " DESC, id) AS rn FROM " + T(r.detail) + " WHERE " + where + ") x WHERE rn = 1",
-              Args(kantor));
+    // Each office's largest value, then its oldest row holding it (all of an office NULL: its
+    // oldest row), then that row: grouped passes in place of sorting every row of the form.
+    const std::string from = " FROM " + T(r.detail) + " WHERE " + where;
+    const std::vector<db::Value> once = Args(kantor);
+    std::vector<db::Value> args;
+    for (int i = 0; i < 3; ++i) args.insert(args.end(), once.begin(), once.end());
+    // The chosen ids come first, so that their rows are then found by id, not by another pass.
+    const auto rs = Query(
+        s_, FormLabel(r.detail),
+        "SELECT STRAIGHT_JOIN t.* FROM (SELECT b.sandi_kantor AS k, MIN(b.id) AS id FROM (SELECT "
+        "sandi_kantor, id, " +
+            col + " AS v" + from + ") b JOIN (SELECT sandi_kantor AS k, MAX(" + col + ") AS m" +
+            from +
+            " GROUP BY sandi_kantor) x ON b.sandi_kantor = x.k AND (b.v = x.m OR (x.m IS NULL AND "
+            "b.v IS NULL)) GROUP BY b.sandi_kantor) w JOIN (SELECT sandi_kantor, id, " + keys +
+            col + from + ") t ON t.id = w.id AND t.sandi_kantor = w.k",
+        args);
     std::map<std::string, Target> out;
     if (!rs) return out;
     const size_t nkey = KeyCount(r);
@@ -543,6 +623,7 @@ class Reconciler {
 
   UdStep& s_;
   bool offices_read_ = false;
+  std::map<std::string, std::map<std::string, OfficeSums>> sums_;  // "detail|filter" → column
 };
 
 }  // namespace

@@ -9,8 +9,21 @@ namespace rovalt::lapbul::update_data {
 
 namespace {
 
-void ComplexRekap(UdStep& s) { Lbi201802ComplexRekap(s.conn, s.ctx(), s.stem, s.office); }
-void KonsolidasiLbi02(UdStep& s) { RekapKonsolidasiLbi02(s.conn, s.ctx(), s.stem, s.kantor01); }
+// The recaps write one small statement per figure; each office's figures commit together, so an
+// office costs one commit instead of one per statement, and a stop leaves every office either
+// recapped or as it was.
+void ComplexRekap(UdStep& s) {
+  InTransaction(s,
+                [&](AuditEntries&) { Lbi201802ComplexRekap(s.conn, s.ctx(), s.stem, s.office); });
+}
+void KonsolidasiLbi02(UdStep& s) {
+  // One office at a time gives what the whole list in one call gives: an office reads only the
+  // rows the offices before it left.
+  for (const std::string& k : s.kantor01) {
+    InTransaction(s, [&](AuditEntries&) { RekapKonsolidasiLbi02(s.conn, s.ctx(), s.stem, {k}); });
+    if (StatementTrace* t = StatementTrace::Current()) t->Flush(s.name);
+  }
+}
 
 // 000's saldo_nomin of `pos` from the Form 01 rows of every other office (neither "000" nor the
 // template rows, which would otherwise count the combined office into itself on every run).

@@ -660,14 +660,13 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
   static const char* const kContract[] = {"no_spk_terakhir", "no_spk_akhir", "spk_akhir", "no_akad_akhir",
                                           "slik_no_akad_akhir", "no_spk_addendum", "no_spk_adendum",
                                           "no_spk_baru"};
-  // A loan's first collateral record, as the core keeps it on the loan itself.
-  std::vector<std::string> first_collateral(b.loans.size());
+  // A loan's collateral records as the core keeps them on the loan itself: the first five, the
+  // bound ones first, then a foreclosed record.
+  std::vector<std::vector<std::string>> loan_collateral(b.loans.size());
   for (const Collateral& col : b.collateral)
-    for (int li : col.loans)
-      if (first_collateral[static_cast<size_t>(li)].empty()) first_collateral[static_cast<size_t>(li)] = col.id;
+    for (int li : col.loans) loan_collateral[static_cast<size_t>(li)].push_back(col.id);
   const std::vector<Takeover> takeovers = Takeovers(b);
-  for (const auto& [id, li] : ForeclosedRecords(b, takeovers))
-    if (first_collateral[li].empty()) first_collateral[li] = id;
+  for (const auto& [id, li] : ForeclosedRecords(b, takeovers)) loan_collateral[li].push_back(id);
   const int odd_sector = OutOfRangeSectorLoan(b);
   const std::vector<std::string> merge_codes = MergeCodes(b);
   Fill(c, conn, "kredit", [&](BulkInsert& ins) {
@@ -747,8 +746,11 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
       }
       // The monthly report's debtor group and relation to the bank, from a stream of their own.
       Rng rep = root.Fork("kredit-lapbul", i);
-      ins.Set("agunan_id1", first_collateral[i].empty() ? std::nullopt : std::optional<std::string>(first_collateral[i]))
-          .Set("bi_gol_debitur", rep.Chance(30) ? (rep.Chance(500) ? "871" : "") : "875")
+      for (size_t k = 0; k < 5; ++k)
+        ins.Set("agunan_id" + std::to_string(k + 1), k < loan_collateral[i].size()
+                                                         ? std::optional<std::string>(loan_collateral[i][k])
+                                                         : std::nullopt);
+      ins.Set("bi_gol_debitur", rep.Chance(30) ? (rep.Chance(500) ? "871" : "") : "875")
           .Set("kode_keterkaitan", rep.Chance(20) ? "1" : "2");
       LoanReportCodes(ins, root, i, l, cu.business, closed, static_cast<int>(i) == odd_sector);
       LoanSlikCodes(ins, root, i, l, cu.business, merge_codes[i],

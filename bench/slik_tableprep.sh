@@ -15,8 +15,10 @@
 # changed rows are printed beside the step's; a difference is a warning); the ratio,
 # "[> 2x jalan N]" on any above twice, and per run how many are. The first run shows the cost of
 # the writes on both sides; the second (next to nothing left to change) the step's own overhead
-# per statement. The runs are not undone (the step is meant to be idempotent):
-# once a bank has been through it, a later first run finds it normalised (ROVALT_BENCH_FRESH=1).
+# per statement. A bank made here keeps a copy of the five core tables the step writes as they
+# came from the generator (database <bank>_pristine); every later bench run puts them back before
+# the step's first run, so each run starts on a fresh bank without making it again (a bank made
+# before that copy existed runs as it is: its first run may find it normalised already).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -32,6 +34,14 @@ MYSQL=(mysql -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TES
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 
+# The core tables the default normalisation writes, copied whole from database $1 into $2.
+copy_written() {
+  for T in nasabah kredit kre_agunan kre_kode_jenis_agunan sid_ref_sektor_ekonomi; do
+    "${MYSQL[@]}" -e "DROP TABLE IF EXISTS \`$2\`.$T; CREATE TABLE \`$2\`.$T LIKE \`$1\`.$T;
+      INSERT INTO \`$2\`.$T SELECT * FROM \`$1\`.$T"
+  done
+}
+
 for G in 2 1; do
   DB="${ROVALT_BENCH_DB:-rovalt_bench_tableprep}_g$G"
   REP="\`${DB}_pelaporan\`"
@@ -40,6 +50,8 @@ for G in 2 1; do
   if [ "${ROVALT_BENCH_FRESH:-0}" = 1 ] || ! "${MYSQL[@]}" -e "USE \`$DB\`" 2>/dev/null; then
     (cd "$WORK" && "$GEN" --scale "${ROVALT_BENCH_SCALE:-large}" --generation "$G" --rebuild \
       "${SERVER[@]}" | tail -1)
+    "${MYSQL[@]}" -e "DROP DATABASE IF EXISTS \`${DB}_pristine\`; CREATE DATABASE \`${DB}_pristine\`"
+    copy_written "$DB" "${DB}_pristine"
   fi
   echo "== QXB Gen $G ($DB)"
   OUT="$("$BIN" run "$DB")"
@@ -87,6 +99,10 @@ print('server INSERT ... SELECT: %d baris dalam %.3f s = %d baris/s; salinan lan
          step / max(s, 1e-9), '' if sys.argv[4] == sys.argv[5] else '  [jumlah baris berbeda!]'))
 " "$START" "$END" "$STEP" "$ROWS" "$STEP_ROWS"
 
-  # Default normalisation, twice, each statement beside the scratch copy's UPDATE.
+  # Default normalisation, twice, each statement beside the scratch copy's UPDATE, on the core
+  # tables as the generator made them.
+  if "${MYSQL[@]}" -e "USE \`${DB}_pristine\`" 2>/dev/null; then
+    copy_written "${DB}_pristine" "$DB"
+  fi
   "$BIN" update-default "$DB"
 done

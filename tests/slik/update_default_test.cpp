@@ -207,6 +207,19 @@ TEST(SlikUpdateDefaultTable, StatementsGroupsAndAuditsAreWhole) {
             "AND (t.c IS NULL OR t.c = '')");
 }
 
+// The snapshot takes the rows whose audited field differs from the new value: that holds only
+// while each audited statement writes exactly that value into exactly that field.
+TEST(SlikUpdateDefaultTable, AuditedStatementsWriteTheirAuditsValue) {
+  for (const DefaultStatement& s : DefaultStatements()) {
+    if (s.audit == 0) continue;
+    const slik::pipeline::DefaultAudit* a = slik::pipeline::FindDefaultAudit(s.audit);
+    ASSERT_NE(a, nullptr) << s.number;
+    EXPECT_EQ(s.assignment, "t." + std::string(a->field) + " = '" + std::string(a->nilai_baru) + "'")
+        << s.number;
+    EXPECT_TRUE(s.join.empty()) << s.number;
+  }
+}
+
 // Acceptance: 800 customers lose their gender, a run gives all of them "L" and each one audit
 // entry (more than one LogBatch chunk), and the run after that changes nothing.
 TEST(SlikUpdateDefault, EveryChangedKeyIsAuditedAndARepeatChangesNothing) {
@@ -398,6 +411,64 @@ TEST(SlikUpdateDefault, StopCutsTheStatementInFlight) {
   EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM nasabah WHERE no_cif_slik IS NULL"), no_cif);
   std::lock_guard lk(pause.mu);
   EXPECT_EQ(pause.reached, std::vector<std::string>{"1"});
+}
+
+// The snapshot audits only the rows its default really changes: a row already holding the new
+// value has no entry, a NULL one has (the comparison is NULL-safe), an empty key none.
+TEST(SlikUpdateDefault, SnapshotAuditsOnlyRowsThatChange) {
+  UdBank bank;
+  const std::vector<std::string> n =
+      bank.Column("SELECT nasabah_id FROM nasabah ORDER BY nasabah_id LIMIT 3");
+  ASSERT_EQ(n.size(), 3u);
+  bank.Exec("UPDATE nasabah SET jenis_kelamin = 'L' WHERE nasabah_id = '" + n[0] + "'");
+  bank.Exec("UPDATE nasabah SET jenis_kelamin = NULL WHERE nasabah_id = '" + n[1] + "'");
+  bank.Exec("UPDATE nasabah SET jenis_kelamin = 'P' WHERE nasabah_id = '" + n[2] + "'");
+  bank.Exec("INSERT INTO nasabah (nasabah_id, nama_nasabah, jenis_kelamin) VALUES ('', 'Tanpa CIF', 'P')");
+  auto store = progress::NewStore();
+  UpdateDefaultWorker worker(bank.Args(*store, true));
+  const std::string before = bank.Scalar("SELECT COALESCE(MAX(id), 0) FROM " + bank.Audit());
+  const std::string all = "t.nasabah_id IN ('', '" + n[0] + "', '" + n[1] + "', '" + n[2] + "')";
+  EXPECT_EQ(worker.logDefaultBatchPerRecord(Context(), DefaultAudits()[0], "nasabah", all), 2u);
+  EXPECT_EQ(bank.Column("SELECT record_id FROM " + bank.Audit() + " WHERE id > " + before +
+                        " ORDER BY record_id"),
+            (std::vector<std::string>{n[1], n[2]}));
+}
+
+// An audited default whose snapshot finds nothing to change runs no UPDATE: with a row of its
+// table locked by another session, statement 8 ends at once with no change instead of waiting
+// for the lock (and failing on the server's lock time-out), and writes no entry of its own.
+TEST(SlikUpdateDefault, AuditedDefaultWithNothingToChangeRunsNoUpdate) {
+  UdBank bank;
+  bank.Exec("UPDATE nasabah SET jenis_kelamin = 'P' WHERE jenis_kelamin IS NULL OR jenis_kelamin = ''");
+  const std::string locked = bank.Scalar("SELECT nasabah_id FROM nasabah ORDER BY nasabah_id LIMIT 1");
+  const std::string gender = "SELECT COUNT(*) FROM " + bank.Audit() + " WHERE field_name = 'jenis_kelamin'";
+  const std::string entries = bank.Scalar(gender);
+  db::Conn holder = bank.pool()->Acquire();
+  bool held_at_9 = false;
+  auto store = progress::NewStore();
+  UpdateDefaultWorker worker(bank.Args(*store, true));
+  worker.SetStatementHook([&](std::string_view number, const Context&) {
+    if (number == "8") {
+      holder.Begin();
+      holder.Query("SELECT nasabah_id FROM nasabah WHERE nasabah_id = ? FOR UPDATE", {locked});
+    } else if (number == "9") {
+      held_at_9 = true;
+      holder.Rollback();
+    }
+  });
+  LogCapture log;
+  worker.Run(Context());
+  ASSERT_TRUE(held_at_9);
+  const auto lines = log.Lines();
+  bool done8 = false;
+  for (const std::string& line : lines) {
+    if (line.find("#8 nasabah") == std::string::npos) continue;
+    EXPECT_EQ(line.find("gagal"), std::string::npos) << line;
+    if (line.find("✅ [SLIK UpdateDefault] #8 nasabah: 0 baris") == 0) done8 = true;
+  }
+  EXPECT_TRUE(done8);
+  EXPECT_EQ(bank.Scalar(gender), entries);
+  EXPECT_EQ(store->Get("UpdateDefault").message, "✅ Selesai memproses Update Data Default.");
 }
 
 // Guards and bound inputs of single statements, each case one run of the whole step (no audit

@@ -99,6 +99,9 @@ constexpr std::array kStatements = std::to_array<DefaultStatement>({
     {"54", 70, "kre_agunan", "", "t.paripasu = 0", "t.paripasu IS NULL", G::kAlways, I::kNone, 0},
     {"55", 70, "kre_agunan", "", "t.slik_status_paripasu = 'T'", "{empty t.slik_status_paripasu}", G::kAlways, I::kNone, 0},
     {"56", 70, "kre_agunan", "", "t.nilai_agunan = 0", "t.nilai_agunan IS NULL", G::kAlways, I::kNone, 0},
+    // 57 runs before 60 and 61 fill the binding code it reads, and a code still empty does not
+    // qualify (nor, under a setting other than "YA", one 60 and 61 never fill): on a core where
+    // the codes are missing, the binding dates come on the step's next run.
     {"57", 70, "kre_agunan", kAgunanKredit, "t.slik_tgl_pengikatan = k.tgl_realisasi",
      "t.slik_tgl_pengikatan IS NULL AND t.slik_kode_jenis_pengikatan <> '06'", G::kAlways, I::kNone, 0},
     {"58", 70, "kre_agunan", "", "t.slik_tgl_penilian_ljk = t.tgl_penilaian", "t.slik_tgl_penilian_ljk IS NULL", G::kAlways, I::kNone, 0},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
 
 #include "modules/common/audit_service.h"
 #include "modules/common/sysparam_service.h"
@@ -168,8 +169,17 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
                                                                         : "kota_kab_usaha";
   const std::string condition = ExpandDefaultSql(s.condition, db_quoted_, kota);
   if (s.audit != 0)
-    if (const DefaultAudit* a = FindDefaultAudit(s.audit))
-      logDefaultBatchPerRecord(ctx, *a, s.table, condition);
+    if (const DefaultAudit* a = FindDefaultAudit(s.audit)) {
+      const AuditSnapshot snap = Snapshot(ctx, *a, s.table, condition);
+      // The snapshot read the rows the default changes: none there, none for the UPDATE either,
+      // so its second scan of the table is spared. A row emptied in between is left to the next
+      // run, where it is audited; filled here it would have changed without its entry.
+      if (snap.read && snap.rows == 0) {
+        ROVALT_LOG("✅ [SLIK UpdateDefault] #{} {}: 0 baris (0 ms), tidak ada yang berubah",
+                   s.number, s.table);
+        return;
+      }
+    }
   ctx.Check();
 
   std::string sql = "UPDATE " + db::QuoteIdent(db_utama_, s.table) + " AS t";
@@ -201,28 +211,54 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
 size_t UpdateDefaultWorker::logDefaultBatchPerRecord(const Context& ctx, const DefaultAudit& audit,
                                                      std::string_view table,
                                                      const std::string& condition) {
-  if (!args_.audit) return 0;
-  const std::string sql = "SELECT DISTINCT t." + db::QuoteIdent(audit.key_column) + " FROM " +
-                          db::QuoteIdent(db_utama_, table) + " AS t WHERE (" + condition + ")";
+  return Snapshot(ctx, audit, table, condition).written;
+}
+
+UpdateDefaultWorker::AuditSnapshot UpdateDefaultWorker::Snapshot(const Context& ctx,
+                                                                 const DefaultAudit& audit,
+                                                                 std::string_view table,
+                                                                 const std::string& condition) {
+  AuditSnapshot out;
+  if (!args_.audit) return out;
+  // Only the rows the default really changes: those the condition takes whose field does not
+  // already hold the new value (NULL-safe), one key each, grouped on the key itself so the read
+  // follows the key's index instead of collecting distinct values aside.
+  const std::string key = "t." + db::QuoteIdent(audit.key_column);
+  const std::string sql = "SELECT " + key + " FROM " + db::QuoteIdent(db_utama_, table) +
+                          " AS t WHERE (" + condition + ") AND NOT (t." +
+                          db::QuoteIdent(audit.field) + " <=> ?) GROUP BY " + key;
   std::vector<service::AuditAdjustmentEntry> batch;
   batch.reserve(kAuditChunk);
-  size_t written = 0;
+  // The chunks of one snapshot go out in one transaction on a second connection: one commit for
+  // all of them instead of one a chunk. A chunk that fails is taken back alone (LogBatch's
+  // savepoint) and the others still go; a stop rolls them all back, as its UPDATE never runs.
+  std::optional<db::CancellableConn> writer;
+  size_t pending = 0;
   auto flush = [&] {
     if (batch.empty()) return;
     ctx.Check();
     try {
-      args_.audit->LogBatch(ctx, batch);
-      written += batch.size();
-    } catch (const std::exception&) {
-      // LogBatch has logged the failure; the default still runs, as without an audit log.
+      if (!writer) {
+        writer.emplace(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+        (*writer)->Begin();
+      }
+      args_.audit->LogBatch(ctx, **writer, batch);
+      pending += batch.size();
+    } catch (const std::exception& e) {
+      // LogBatch has logged its own failure; the default still runs, as without an audit log.
       ctx.Check();
+      if (!writer)
+        ROVALT_LOG("⚠️ [SLIK UpdateDefault] Entri audit {} {} gagal: {}", table, audit.field,
+                   e.what());
     }
     batch.clear();
   };
   try {
     db::CancellableConn c(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
-    c->Stream(sql, {}, [](const std::vector<db::Column>&) {},
+    c->Stream(sql, {db::Value(std::string(audit.nilai_baru))},
+              [](const std::vector<db::Column>&) {},
               [&](const db::Row& row) {
+                ++out.rows;
                 if (row.empty() || !row[0] || row[0]->empty()) return true;
                 service::AuditAdjustmentEntry e;
                 e.modul = "SLIK";
@@ -241,6 +277,7 @@ size_t UpdateDefaultWorker::logDefaultBatchPerRecord(const Context& ctx, const D
                 if (batch.size() >= kAuditChunk) flush();
                 return true;
               });
+    out.read = true;
   } catch (const std::exception& e) {
     ctx.Check();
     ROVALT_LOG("⚠️ [SLIK UpdateDefault] Snapshot audit {} {} gagal: {}", table, audit.field,
@@ -248,7 +285,17 @@ size_t UpdateDefaultWorker::logDefaultBatchPerRecord(const Context& ctx, const D
   }
   // Keys read before a failing read are still about to change: they keep their entries.
   flush();
-  return written;
+  if (writer) {
+    try {
+      (*writer)->Commit();
+      out.written = pending;
+    } catch (const std::exception& e) {
+      ctx.Check();
+      ROVALT_LOG("⚠️ [SLIK UpdateDefault] Entri audit {} {} gagal: {}", table, audit.field,
+                 e.what());
+    }
+  }
+  return out;
 }
 
 }  // namespace rovalt::slik::pipeline

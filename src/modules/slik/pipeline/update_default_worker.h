@@ -7,7 +7,8 @@
 // live core tables): a statement that fails is logged and passed over; a stop ends the step at
 // once, cutting the statement in flight (KILL QUERY), and nothing is written after it, neither a
 // statement nor a progress message. Every key a fallback default is about to change gets its
-// audit entry, read as a stream and written in batches of at most 500.
+// audit entry, read as a stream and written in batches of at most 500 committed together; a
+// default whose snapshot finds nothing to change runs no UPDATE.
 
 #include <functional>
 #include <memory>
@@ -40,8 +41,9 @@ class UpdateDefaultWorker : public SlikStep {
   void Run(const Context& ctx) override;
 
   // Writes one audit entry for every non-empty distinct key of `table` rows meeting `condition`
-  // (alias t), the rows `audit`'s default is about to change. Failures are logged and passed
-  // over; a stop is thrown. Returns the number of entries written.
+  // (alias t) whose audited field does not already hold the new value: the rows `audit`'s
+  // default is about to change. Failures are logged and passed over; a stop is thrown. Returns
+  // the number of entries written.
   size_t logDefaultBatchPerRecord(const Context& ctx, const DefaultAudit& audit,
                                   std::string_view table, const std::string& condition);
 
@@ -52,6 +54,15 @@ class UpdateDefaultWorker : public SlikStep {
   struct RunInputs {
     std::optional<std::string> ktp, penjamin, kota, bank, kab, variant, init, independen;
   };
+
+  // What one audit snapshot found.
+  struct AuditSnapshot {
+    bool read = false;   // the key read ran to its end
+    size_t rows = 0;     // keys read, empty ones too (each a row about to change)
+    size_t written = 0;  // entries written
+  };
+  AuditSnapshot Snapshot(const Context& ctx, const DefaultAudit& audit, std::string_view table,
+                         const std::string& condition);
 
   void RunStatement(const Context& ctx, const DefaultStatement& s, RunInputs& in);
   void Progress(const Context& ctx, int percent, std::string_view message);

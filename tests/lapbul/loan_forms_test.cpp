@@ -1188,6 +1188,21 @@ TEST_F(DemoLoanFormsGen1, Form06EqualsTheSnapshotAndAMissingSnapshotFailsEveryPa
   EXPECT_EQ(Rows("SELECT sandi_kantor, CAST(kualitas AS UNSIGNED), COUNT(*), CAST(SUM(baki_debet) AS "
                  "DECIMAL(30,0)) FROM " + form_ + " GROUP BY 1, 2 ORDER BY 1, 2"),
             want);
+  // This variant keeps its accrued interest in the loan transactions: accruals (4xx) less their
+  // settlements (5xx) up to the month end, on the loans not yet non-performing.
+  const std::string accrued = Rows(
+      "SELECT d.sandi_cabang, COUNT(*), CAST(SUM(GREATEST(COALESCE(t.yad, 0), 0)) AS DECIMAL(30,0)) FROM " +
+      snap + " h JOIN " + m + "kredit b ON h.no_rekening = b.no_rekening JOIN " + m +
+      "app_kode_kantor d ON b.kode_kantor = d.kode_kantor LEFT JOIN (SELECT no_rekening, "
+      "ROUND(SUM(IF(my_kode_trans BETWEEN 400 AND 499, bunga, 0)) - SUM(IF(my_kode_trans BETWEEN 500 "
+      "AND 599, bunga, 0))) AS yad FROM " + m + "kretrans WHERE tgl_trans <= '2025-12-31' GROUP BY "
+      "no_rekening) t ON t.no_rekening = h.no_rekening WHERE (h.baki_debet > 0 OR b.status = 1) AND "
+      "BINARY TRIM(h.kolektibilitas) IN ('1', 'L', '2', 'DP', 'DPK') GROUP BY 1 ORDER BY 1");
+  EXPECT_FALSE(accrued.empty());
+  EXPECT_EQ(Rows("SELECT sandi_kantor, COUNT(*), CAST(SUM(pbyad) AS DECIMAL(30,0)) FROM " + form_ +
+                 " WHERE CAST(kualitas AS UNSIGNED) < 3 GROUP BY 1 ORDER BY 1"),
+            accrued);
+  EXPECT_GT(Count("SELECT COUNT(*) FROM " + form_ + " WHERE pbyad > 0"), 0);
   const std::string first = Checksum(form_);
   ASSERT_EQ(Run("06").value("status", ""), "done");
   EXPECT_EQ(Checksum(form_), first);

@@ -617,6 +617,43 @@ void TopUps(BulkInsert& ins, const Bank& b, int64_t& trans_id) {
   }
 }
 
+// Interest accruals the way one core variant books them in the loan transactions: code 400 at
+// each of the last two month ends (the same amount as the accrual table's), the earlier one
+// settled by a code 500 five days later, interest only. Written after every other transaction,
+// so the others keep their transaction numbers.
+void InterestAccruals(BulkInsert& ins, const Bank& b, int64_t& trans_id) {
+  if (b.month_ends.empty()) return;
+  const int last = b.month_ends.back();
+  const int before = b.month_ends.size() > 1 ? b.month_ends[b.month_ends.size() - 2] : -1;
+  for (const Loan& l : b.loans) {
+    LoanWalker w(l);
+    const std::string pyad = Money(l.plafond * l.rate_bp / 120000 / 100 * 100);
+    auto accrual = [&](int day, int code, const char* ket) {
+      ins.Row()
+          .Set("kretrans_id", ++trans_id)
+          .Set("no_rekening", l.no)
+          .Set("tgl_trans", FormatDate(day))
+          .Set("my_kode_trans", code)
+          .Set("kode_trans", std::to_string(code))
+          .Set("pokok", "0")
+          .Set("bunga", pyad)
+          .Set("denda", "0")
+          .Set("keterangan", ket);
+    };
+    if (before >= 0 && l.start <= before) {
+      const LoanDay& s = w.At(before);
+      if (s.exists && s.balance > 0) {
+        accrual(before, 400, "AKRUAL BUNGA");
+        accrual(before + 5, 500, "REALISASI AKRUAL BUNGA");
+      }
+    }
+    if (l.start <= last) {
+      const LoanDay& s = w.At(last);
+      if (s.exists && s.balance > 0) accrual(last, 400, "AKRUAL BUNGA");
+    }
+  }
+}
+
 // The merge code ("EC01") of the loans booked as one e-commerce facility: the first two loans
 // open at the month's end of a few debtors that have two (one debtor, so one purpose of use),
 // the first such debtor always. From a stream of its own. "" for the others.
@@ -828,6 +865,7 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
           .Set("no_spk_akhir", "SPK/" + l.no + "/ADD2");
     }
     TopUps(ins, b, trans_id);
+    InterestAccruals(ins, b, trans_id);
   });
   Fill(c, conn, "kretrans_restruk", [&](BulkInsert& ins) {
     for (const Loan& l : b.loans) {

@@ -1,6 +1,6 @@
 // One form of a report: its rows paged by the server (a savings form holds hundreds of
 // thousands), filtered there, edited one row at a time, updated in batches through the kit.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Database, FileSpreadsheet, FileUp, Pencil, Plus, ShieldCheck, Trash2, Download } from 'lucide-react';
 import { DataTable, type FilterParams, type Row } from '@/components/datatable';
 import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
@@ -35,9 +35,12 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
   const [filters, setFilters] = useState<FilterParams>({});
   const [rows, setRows] = useState<FormRow[]>([]);
   const [columns, setColumns] = useState<FormColumn[]>([]);
-  // The filter's count, read once per filter and change (null while it is being read; 0 when it
-  // took too long, and the pager then grows while full pages keep coming).
-  const [counted, setCounted] = useState<number | null>(null);
+  // The filter's count, read once per filter and change (0 when it took too long, and the pager
+  // then grows while full pages keep coming), with the reading it belongs to.
+  const [counted, setCounted] = useState<{ of: object; n: number } | null>(null);
+  // The reading whose rows are on screen: a count is shown only beside its own rows, so a fast
+  // count never stands over the rows of the filter before it.
+  const [rowsOf, setRowsOf] = useState<object | null>(null);
   const [loading, setLoading] = useState(true);
   const [version, setVersion] = useState(0);
   const [editing, setEditing] = useState<{ row: FormRow | null } | null>(null);
@@ -48,6 +51,8 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
   // The comparison waits for the first page, so the two months' reads never delay it.
   const [firstShown, setFirstShown] = useState(false);
   const request = useRef(0);
+  // One reading per filter, edit and reload; paging stays within it.
+  const reading = useMemo(() => ({ form: form.code, prefixTable, filters, version, reloadKey }), [form.code, prefixTable, filters, version, reloadKey]);
 
   // The page is asked for first and never waits for the count, which follows on its own request.
   useEffect(() => {
@@ -68,10 +73,11 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
       .finally(() => {
         if (mine !== request.current) return;
         setLoading(false);
+        setRowsOf(reading);
         setFirstShown(true);
       });
     return () => ctrl.abort();
-  }, [form.code, form.short, prefixTable, page, filters, version, reloadKey, showAlert]);
+  }, [form.code, form.short, prefixTable, page, filters, version, reloadKey, showAlert, reading]);
 
   // Paging keeps the count; a new filter, an edit or a reload counts again.
   useEffect(() => {
@@ -79,16 +85,17 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
     setCounted(null);
     loadFormCount(form.code, prefixTable, filters, ctrl.signal)
       .then((n) => {
-        if (!ctrl.signal.aborted) setCounted(n);
+        if (!ctrl.signal.aborted) setCounted({ of: reading, n });
       })
       .catch(() => {
         // The page's own request reports a failing form; without a count the pager grows.
-        if (!ctrl.signal.aborted) setCounted(0);
+        if (!ctrl.signal.aborted) setCounted({ of: reading, n: 0 });
       });
     return () => ctrl.abort();
-  }, [form.code, prefixTable, filters, version, reloadKey]);
+  }, [form.code, prefixTable, filters, version, reloadKey, reading]);
 
-  const total = counted !== null && counted > 0 ? counted : pagerTotal(0, page, FORM_PAGE_SIZE, rows.length);
+  const counting = counted === null || counted.of !== reading || rowsOf !== reading;
+  const total = !counting && counted.n > 0 ? counted.n : pagerTotal(0, page, FORM_PAGE_SIZE, rows.length);
 
   const reload = useCallback(() => setVersion((v) => v + 1), []);
   const onFilterChange = useCallback((p: FilterParams) => {
@@ -241,7 +248,7 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
           </div>
         )}
       />
-      <FormPager page={page} total={total} counting={counted === null} loading={loading} onPage={setPage} />
+      <FormPager page={page} total={total} counting={counting} loading={loading} onPage={setPage} />
       {editing && <FormEditDialog formShort={form.short} columns={columns} row={editing.row} busy={saving} onClose={() => setEditing(null)} onSave={(v) => void save(v)} />}
       <DynamicUpdateModal
         show={batch}

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { json, stubNetwork, type SeenRequest } from '../fetchStub';
 import { FormTab } from '@/features/lapbul/FormTab';
 import { findForm } from '@/features/lapbul/lapbulForms';
@@ -69,5 +69,40 @@ describe('form tab paging', () => {
     fireEvent.change(screen.getByLabelText('Filter NO REKENING', { exact: true }), { target: { value: 'R1' } });
     await waitFor(() => expect(counts(net.seen)).toHaveLength(2), { timeout: 3000 });
     expect(new URL(counts(net.seen)[1].url).searchParams.get('no_rekening')).toBe('R1');
+  });
+
+  it("shows a new filter's count only beside that filter's rows", async () => {
+    // The filtered page and its count are both held; the count is let go first.
+    let releasePage: (() => void) | undefined;
+    let releaseCount: (() => void) | undefined;
+    const net = stubNetwork([
+      [
+        '/lapbul/form1100?',
+        (req: SeenRequest) => {
+          const q = new URL(req.url).searchParams;
+          const filtered = q.get('no_rekening') === 'R1';
+          if (q.get('countOnly') === 'true') {
+            const reply = json({ success: true, total: filtered ? 7 : 250 });
+            return filtered ? new Promise<Response>((done) => (releaseCount = () => done(reply))) : reply;
+          }
+          const rows = Array.from({ length: filtered ? 7 : 100 }, (_, i) => ({ id: String(i + 1), no_rekening: filtered ? 'R1' : `R${i}` }));
+          const reply = json({ success: true, count: rows.length, page: 1, limit: 100, rows, data: rows, columns: COLUMNS });
+          return filtered ? new Promise<Response>((done) => (releasePage = () => done(reply))) : reply;
+        },
+      ],
+    ]);
+    render(<FormTab form={findForm('form1100')!} prefixTable="202512_0" periode="202512" />);
+    await waitFor(() => expect(screen.getByTestId('lapbul-form-total').textContent).toBe('Total 250 baris'));
+    fireEvent.change(screen.getByLabelText('Filter NO REKENING', { exact: true }), { target: { value: 'R1' } });
+    await waitFor(() => expect(releaseCount && releasePage).toBeDefined(), { timeout: 3000 });
+    // The count of 7 is in, the rows are not: no total stands over the old filter's rows.
+    await act(async () => {
+      releaseCount!();
+      for (let i = 0; i < 10; i++) await Promise.resolve();
+    });
+    expect(counts(net.seen)).toHaveLength(2);
+    expect(screen.getByTestId('lapbul-form-total').textContent).toBe('Menghitung total baris...');
+    releasePage!();
+    await waitFor(() => expect(screen.getByTestId('lapbul-form-total').textContent).toBe('Total 7 baris'));
   });
 });

@@ -19,8 +19,9 @@ using namespace std::chrono_literals;
 
 class DemoDetailForms : public LapbulDemoBank {
  protected:
+  virtual std::string BankArgs() const { return "--scale small --months 13 --generation 2"; }
   void SetUp() override {
-    OpenBank("--scale small --months 13 --generation 2");
+    OpenBank(BankArgs());
     if (HasFatalFailure()) return;
     router_ = std::make_unique<http::Router>();
     router_->Group("/api", [&](http::Router& api) { handler_->RegisterRoutes(api); });
@@ -170,6 +171,38 @@ TEST_F(DemoDetailForms, SavingsDepositsAndAssetsEqualTheCore) {
                  "BETWEEN 200 AND 299, t.kre_pokok, 0)) AS s FROM " + m + "abptrans t JOIN " + m +
                  "abp a ON a.no_rekening = t.no_rekening WHERE a.jenis IN ('50', '55', '59') AND "
                  "t.tgl_trans <= '2025-12-31' GROUP BY t.no_rekening) x"));
+}
+
+// The first generation keeps month-end balances in snapshot tables of its own database.
+class DemoDetailFormsGen1 : public DemoDetailForms {
+ protected:
+  std::string BankArgs() const override { return "--scale small --months 13 --generation 1"; }
+  // Per office of the core: the accounts of `master` with a positive balance in the month-end
+  // snapshot `snapshot`, and their whole-rupiah total.
+  std::vector<std::string> PerOfficeAtMonthEnd(const std::string& snapshot, const std::string& master) {
+    const std::string m = main_ + ".";
+    return Column("SELECT CONCAT_WS('|', d.sandi_cabang, COUNT(*), CAST(SUM(ROUND(h.saldo_akhir)) AS "
+                  "DECIMAL(30,0))) FROM " + main_ + "_re." + snapshot + " h JOIN " + m + master +
+                  " b ON b.no_rekening = h.no_rekening JOIN " + m + "app_kode_kantor d ON d.kode_kantor "
+                  "= b.kode_kantor WHERE h.saldo_akhir > 0 GROUP BY d.sandi_cabang ORDER BY d.sandi_cabang");
+  }
+};
+
+TEST_F(DemoDetailFormsGen1, SavingsAndDepositsEqualTheMonthEndSnapshots) {
+  const std::string m = main_ + ".";
+  ASSERT_EQ(Run("11").status, "done");
+  const std::vector<std::string> want11 = PerOfficeAtMonthEnd("tabung_251231", "tabung");
+  EXPECT_FALSE(want11.empty());
+  EXPECT_EQ(FormPerOffice("11"), want11);
+
+  ASSERT_EQ(Run("12").status, "done");
+  const std::vector<std::string> want12 = PerOfficeAtMonthEnd("deposito_251231", "deposito");
+  EXPECT_FALSE(want12.empty());
+  EXPECT_EQ(FormPerOffice("12"), want12);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("12") + " f JOIN " + m +
+                  "deposito b ON b.no_rekening = f.no_rekening WHERE b.status_aktif = 3 AND "
+                  "(f.alasan_diblokir <> '99' OR f.nominal_yg_diblokir <> f.nominal)"),
+            0);
 }
 
 TEST_F(DemoDetailForms, UpdateDataAfterTheLedgerFormsBalancesEveryOffice) {

@@ -587,6 +587,9 @@ void LoanReportCodes(BulkInsert& ins, const Rng& root, size_t i, const Loan& l, 
   }
 }
 
+// The inter-office savings account every bank keeps (product "AKP"), outside the customers' own.
+constexpr const char* kInterOfficeSavings = "AKP-000001";
+
 // A loan transaction of principal only (no interest or penalty).
 BulkInsert& KretransRow(BulkInsert& ins, int64_t id, const std::string& no, int day, int code,
                         const std::string& kode, int64_t pokok, const char* ket) {
@@ -1260,6 +1263,26 @@ void LoadSavings(Ctx& c, db::Conn& conn) {
           .Set("tgl_register", FormatDate(s.open_day))
           .Set("tgl_jt", std::nullopt);
     }
+    // An inter-office savings account ("AKP"): money passes through it within December and it
+    // closes the month empty, so no balance, history row or ledger figure carries it.
+    ins.Row()
+        .Set("no_rekening", kInterOfficeSavings)
+        .Set("nasabah_id", b.customers[0].id)
+        .Set("kode_kantor", b.offices[0])
+        .Set("kode_produk", "AKP")
+        .Set("tgl_buka", FormatDate(b.start_day))
+        .Set("saldo_akhir", "0.00")
+        .Set("suku_bunga", "0.00")
+        .Set("kode_keterkaitan", "2")
+        .Set("joint_account", "T")
+        .Set("join_account", "T")
+        .Set("saldo_blokir", "0.00")
+        .Set("nominal_blokir", "0.00")
+        .Set("status", "A")
+        .Set("kode_jenis", "10")
+        .Set("kode_bi_pemilik", "")
+        .Set("tgl_register", FormatDate(b.start_day))
+        .Set("tgl_jt", std::nullopt);
   });
   Fill(c, conn, "deposito", [&](BulkInsert& ins) {
     for (size_t i = 0; i < b.deposits.size(); ++i) {
@@ -1395,6 +1418,11 @@ void LoadDepositDetails(Ctx& c, db::Conn& conn) {
             .Set("kode_trans", code).Set("my_kode_trans", in ? 100 : 200).Set("pokok", Money(in ? amount : -amount));
       }
     }
+    // The inter-office account's pass-through in the last month: in by cash, out the next day.
+    const int in_day = b.month_ends.back() - 20, out_day = in_day + 1;
+    for (const auto& [day, code, my] : {std::tuple{in_day, "100", 100}, std::tuple{out_day, "200", 200}})
+      ins.Row().Set("tabtrans_id", ++id).Set("no_rekening", kInterOfficeSavings).Set("tgl_trans", FormatDate(day))
+          .Set("kode_trans", code).Set("my_kode_trans", my).Set("pokok", Money(25000000));
   });
   Fill(c, conn, "deptrans", [&](BulkInsert& ins) {
     int64_t id = 0;

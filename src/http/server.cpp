@@ -29,28 +29,22 @@
 
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::http {
 namespace {
 
+using utils::EqualFold;
+
 constexpr size_t kPayloadLimit = size_t{1} << 30;
 constexpr size_t kFileChunk = 64 * 1024;
 
-bool IEquals(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 // Fields the library adds to the request for its own handlers; the client did not send them.
 bool LibraryField(std::string_view name) {
-  return IEquals(name, "REMOTE_ADDR") || IEquals(name, "REMOTE_PORT") ||
-         IEquals(name, "LOCAL_ADDR") || IEquals(name, "LOCAL_PORT");
+  return EqualFold(name, "REMOTE_ADDR") || EqualFold(name, "REMOTE_PORT") ||
+         EqualFold(name, "LOCAL_ADDR") || EqualFold(name, "LOCAL_PORT");
 }
 
 Request Convert(const httplib::Request& raw) {
@@ -295,8 +289,8 @@ void WriteReply(httplib::Request& raw, Response& res, httplib::Response& hres,
   const bool provided = res.stream() || res.file();
   for (const auto& [name, value] : res.headers().All()) {
     // The library writes the framing fields itself, and for streams and files the content type.
-    if (IEquals(name, "Content-Length") || IEquals(name, "Transfer-Encoding") ||
-        (provided && IEquals(name, "Content-Type")))
+    if (EqualFold(name, "Content-Length") || EqualFold(name, "Transfer-Encoding") ||
+        (provided && EqualFold(name, "Content-Type")))
       continue;
     hres.set_header(name, value);
   }

@@ -19,10 +19,7 @@ namespace fs = std::filesystem;
 // not one of ours.
 constexpr size_t kValueLimit = size_t{10} << 20;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 // Spilled parts live in a folder only the server's user can enter, so the uploaded content is
 // never readable by others, even while a file is being created. Removed at scope end.

@@ -4,6 +4,7 @@
 
 #include "http/middleware/chain.h"
 #include "http/middleware/layer_util.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::http::middleware {
 namespace {
@@ -16,12 +17,7 @@ bool IsAllowedMethod(const std::string& upper_method) {
          kAllowedMethods.end();
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
+using utils::Upper;
 
 // Every header name the browser asks for (all are allowed), one ", "-joined list.
 std::string RequestedHeaders(const Request& req) {

@@ -14,12 +14,4 @@ const std::string& LoggedPath(const Request& req) {
   return req.raw_path.empty() ? req.path : req.raw_path;
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace rovalt::http::middleware

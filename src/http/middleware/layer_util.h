@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "http/http_types.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::http::middleware {
 
@@ -19,7 +20,6 @@ void Refuse(Response& res, int status, const std::string& message);
 // show, so a decoded line break in a path can never start a forged log line.
 const std::string& LoggedPath(const Request& req);
 
-// ASCII lower case.
-std::string Lower(std::string_view s);
+using utils::Lower;
 
 }  // namespace rovalt::http::middleware

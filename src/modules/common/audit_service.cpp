@@ -37,15 +37,9 @@ std::vector<db::Value> ValuesOf(const AuditAdjustmentEntry& e) {
           e.field_name, e.tipe_penyesuaian, e.nilai_awal,   e.nilai_baru, e.keterangan};
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Upper;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 std::string PadTwo(const std::string& s) {
   return s.size() < 2 ? std::string(2 - s.size(), '0') + s : s;

@@ -6,6 +6,7 @@
 
 #include "pkg/database/database.h"
 #include "pkg/utils/error.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::lapbul {
 namespace {
@@ -63,11 +64,7 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {"form1900", "lbi_2018_19",    "1900", N, N, Y, N},
 };
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+using utils::Lower;
 
 bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -7,14 +7,12 @@
 #include "modules/lapbul/lapbul_catalogue.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::lapbul {
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 double ToNumber(const std::optional<std::string>& v) {
   if (!v || v->empty()) return 0;

@@ -12,6 +12,8 @@
 namespace rovalt::lapbulsync {
 namespace {
 
+using utils::EqualFold;
+
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
 std::string Text(const std::optional<std::string>& v) { return v.value_or(""); }
 
@@ -38,14 +40,6 @@ std::string CurrentMonth() {
   return buf;
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 // The first row of a Form 00 table (`quoted` names it); a column the template lacks reads "".
 // The row is read whole and its columns found by name, so that no schema look-up precedes it:
@@ -56,7 +50,7 @@ std::optional<Service::Form00Row> FirstForm00(db::Pool& pool, const std::string&
     if (rs.rows.empty()) return std::nullopt;
     auto col = [&](std::string_view name) {
       for (size_t i = 0; i < rs.columns.size(); ++i)
-        if (SameLetters(rs.columns[i].name, name)) return Text(rs.rows[0][i]);
+        if (EqualFold(rs.columns[i].name, name)) return Text(rs.rows[0][i]);
       return std::string();
     };
     return Service::Form00Row{col("sandi_bpr"), col("nama_bpr"), col("alamat_bpr"), col("no_telepon")};

@@ -16,10 +16,7 @@ namespace {
 
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 bool ValidPrefix(std::string_view p) {
   if (p.empty() || p.size() > 64) return false;

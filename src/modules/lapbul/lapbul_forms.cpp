@@ -26,10 +26,7 @@ namespace {
 
 constexpr int64_t kMaxPage = 5000;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 int64_t QueryInt(const Request& q, const std::string& key) {
   const std::string s(utils::TrimSpace(q.Query(key)));

@@ -15,15 +15,9 @@
 namespace rovalt::lapbul {
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Upper;
 
 std::string KeepIdentChars(const std::string& s) {
   std::string out;

@@ -7,16 +7,14 @@
 #include "modules/lapbul/lapbul_handler.h"
 #include "modules/lapbul/lapbul_rows.h"
 #include "pkg/logger/logger.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::lapbul {
 namespace {
 
 constexpr size_t kBatchRows = 500;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 void Envelope(Response& r, const std::string& code, const std::string& message) {
   json::OrderedJson o;

@@ -14,10 +14,7 @@
 namespace rovalt::lapbul {
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 double ToNumber(const std::optional<std::string>& v) {
   if (!v || v->empty()) return 0;

@@ -23,10 +23,7 @@ bool AllDigits(std::string_view s) {
 
 bool IsKind(std::string_view k) { return k.size() == 1 && k[0] >= '0' && k[0] <= '3'; }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 // A member as text when it is one ("" otherwise); numbers in their JSON form.
 std::string TextMember(const json::Json& obj, const char* key, bool* is_text = nullptr) {

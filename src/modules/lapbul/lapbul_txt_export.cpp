@@ -34,12 +34,7 @@ namespace {
 
 constexpr size_t kWriterBytes = 262144;
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+using utils::Lower;
 
 // A file written through one 256 KiB buffer; `Truncate` takes it back to an earlier size.
 class BufferedFile {

@@ -10,22 +10,10 @@
 namespace rovalt::lapbul::txt {
 namespace {
 
+using utils::EqualFold;
+using utils::Lower;
+
 using utils::TrimSpace;
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool IEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
-std::string LowerCopy(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Lower(c);
-  return out;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -47,7 +35,7 @@ bool RowIs(const TxtRow& row, std::string_view column, std::initializer_list<std
 
 bool RowIsYes(const TxtRow& row, std::string_view column) {
   auto v = RowValue(row, column);
-  return v && (*v == "1" || IEquals(*v, "YA"));
+  return v && (*v == "1" || EqualFold(*v, "YA"));
 }
 
 // A whole text as a finite floating-point number, as a strict parser reads it: an optional sign,
@@ -198,18 +186,18 @@ enum class Rule { kNone, k00, k05, k06, k06_1, k11, k00_16 };
 
 // Asked once a cell: compared in place, no lower-cased copy.
 Rule RuleOf(std::string_view t) {
-  if (IEquals(t, "lbi_2018_00")) return Rule::k00;
-  if (IEquals(t, "lbi_2018_05")) return Rule::k05;
-  if (IEquals(t, "lbi_2018_06")) return Rule::k06;
-  if (IEquals(t, "lbi_2018_06_1")) return Rule::k06_1;
-  if (IEquals(t, "lbi_2018_11")) return Rule::k11;
-  if (IEquals(t, "lbi_2018_00_16")) return Rule::k00_16;
+  if (EqualFold(t, "lbi_2018_00")) return Rule::k00;
+  if (EqualFold(t, "lbi_2018_05")) return Rule::k05;
+  if (EqualFold(t, "lbi_2018_06")) return Rule::k06;
+  if (EqualFold(t, "lbi_2018_06_1")) return Rule::k06_1;
+  if (EqualFold(t, "lbi_2018_11")) return Rule::k11;
+  if (EqualFold(t, "lbi_2018_00_16")) return Rule::k00_16;
   return Rule::kNone;
 }
 
 std::string YesNo(std::string text) {
-  if (IEquals(text, "TIDAK")) return "2";
-  if (IEquals(text, "YA")) return "1";
+  if (EqualFold(text, "TIDAK")) return "2";
+  if (EqualFold(text, "YA")) return "1";
   return text;
 }
 
@@ -298,7 +286,7 @@ bool isZeroDecimal(std::string_view text) {
 }
 
 std::string_view inferType(std::string_view column) {
-  const std::string c = LowerCopy(column);
+  const std::string c = Lower(column);
   auto has = [&](std::string_view w) { return c.find(w) != std::string::npos; };
   const bool rate = has("rate") || has("persen");
   if (has("tgl") || has("date")) return "date";
@@ -315,11 +303,11 @@ std::string formatFallbackValue(std::string_view column, const Cell& value) {
 }
 
 std::string applyRuleLbi201800(std::string_view column, std::string text, const TxtRow& row) {
-  const std::string c = LowerCopy(column);
+  const std::string c = Lower(column);
   if (c == "e_banking") {
     auto v = RowValue(row, "e_banking");
-    if (v && IEquals(*v, "TIDAK")) return "2";
-    if (v && IEquals(*v, "YA")) return "1";
+    if (v && EqualFold(*v, "TIDAK")) return "2";
+    if (v && EqualFold(*v, "YA")) return "1";
     return text;
   }
   if (c == "pva_memiliki_izin" || c == "audit_kap" || c == "lakupandai") return YesNo(std::move(text));
@@ -333,7 +321,7 @@ std::string applyRuleLbi201800(std::string_view column, std::string text, const 
 }
 
 std::string applyRuleLbi201805(std::string_view column, std::string text, const TxtRow& row) {
-  const std::string c = LowerCopy(column);
+  const std::string c = Lower(column);
   if (c == "pend_bunga_dlm_penyelesaian") {
     if (RowIs(row, "kualitas", {"1"})) return "";
     return text.empty() ? "0" : text;
@@ -344,7 +332,7 @@ std::string applyRuleLbi201805(std::string_view column, std::string text, const 
 }
 
 std::string applyRuleLbi201806(std::string_view column, std::string text, const TxtRow& row) {
-  const std::string c = LowerCopy(column);
+  const std::string c = Lower(column);
   if (c == "sandi_bank") {
     auto g = RowValue(row, "gol_debitur");
     if (g && g->starts_with("8")) return "";
@@ -369,7 +357,7 @@ std::string applyRuleLbi201806(std::string_view column, std::string text, const 
 }
 
 std::string applyRuleLbi201806_1(std::string_view column, std::string text, const TxtRow& row) {
-  const std::string c = LowerCopy(column);
+  const std::string c = Lower(column);
   const bool liquid = RowIs(row, "jenis_agunan", {"101", "102", "103"});
   if (liquid && c == "nilai_yg_dperhtngkan_non_liq") return "";
   if (!liquid && c == "nilai_yg_diperhtngkan_liq") return "";
@@ -377,12 +365,12 @@ std::string applyRuleLbi201806_1(std::string_view column, std::string text, cons
 }
 
 std::string applyRuleLbi201811(std::string_view column, std::string text, const TxtRow& row) {
-  if (IEquals(column, "tgl_jatuh_tempo") && RowIs(row, "jenis", {"10"})) return "";
+  if (EqualFold(column, "tgl_jatuh_tempo") && RowIs(row, "jenis", {"10"})) return "";
   return text;
 }
 
 std::string applyRuleLbi201800_16(std::string_view column, std::string text) {
-  if (!IEquals(column, "alamat")) return text;
+  if (!EqualFold(column, "alamat")) return text;
   static constexpr std::string_view kAllowed = " .,/-:()&'";
   // Every byte of a multi-byte character becomes a space; the runs collapse to one anyway.
   for (char& ch : text) {
@@ -417,7 +405,7 @@ std::string formatColumnValue(std::string_view table, std::string_view column, c
 }
 
 RowSelection SelectRows(std::string_view table, int month) {
-  const std::string t = LowerCopy(table);
+  const std::string t = Lower(table);
   if (t == "lbi_2018_01" || t == "lbi_2018_01_1" || t == "lbi_2018_02" || t == "lbi_2018_09" ||
       t == "lbi_2018_14")
     return {true,

@@ -25,12 +25,7 @@ constexpr size_t kBatchRows = 500;
 constexpr size_t kBatchBytes = size_t{1} << 20;
 constexpr const char* kLapbulRows = "kode_laporan IN ('LAPBUL','LAPBULBPR')";
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+using utils::Lower;
 
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
 

@@ -72,10 +72,7 @@ constexpr Placeholder kPlaceholders[] = {
      "Memeriksa selisih kualitas aset...", "✅ Form 19 masih dalam tahap pengembangan"},
 };
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 std::string DropPrefix(std::string s, std::string_view p) {
   if (s.compare(0, p.size(), p) == 0) s.erase(0, p.size());

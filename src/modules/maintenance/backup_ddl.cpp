@@ -3,9 +3,12 @@
 #include <vector>
 
 #include "pkg/utils/error.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::service {
 namespace {
+
+using utils::EqualFold;
 
 enum class Tok { kWord, kQuotedIdent, kString, kPunct };
 
@@ -20,13 +23,6 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 bool WordChar(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '$' || c >= 0x80;
-}
-
-bool IEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
 }
 
 // Splits the statement into tokens the way the server reads it: comments are skipped, except
@@ -122,7 +118,7 @@ void CheckTableTokens(const std::vector<Token>& t, size_t from, const std::strin
       size_t j = i + 1;
       if (IsPunct(t, j, '=')) ++j;
       const std::string engine = j < t.size() && t[j].kind != Tok::kPunct ? t[j].text : "";
-      if (!IEquals(engine, "InnoDB") && !IEquals(engine, "Aria") && !IEquals(engine, "MyISAM")) {
+      if (!EqualFold(engine, "InnoDB") && !EqualFold(engine, "Aria") && !EqualFold(engine, "MyISAM")) {
         throw refuse("engine " + (engine.empty() ? std::string("?") : engine) +
                      " tidak diizinkan (hanya InnoDB, Aria, MyISAM)");
       }
@@ -198,7 +194,7 @@ CheckedDdl CheckDdl(std::string_view entry_name, std::string_view ddl) {
   }
   const Token& name = t[i];
   if (IsPunct(t, i + 1, '.')) throw refuse("nama objek tidak boleh memuat nama database");
-  if (!IEquals(name.kind == Tok::kWord ? std::string(ddl.substr(name.begin, name.end - name.begin))
+  if (!EqualFold(name.kind == Tok::kWord ? std::string(ddl.substr(name.begin, name.end - name.begin))
                                        : name.text,
                entry)) {
     throw refuse("membuat objek lain (" + std::string(ddl.substr(name.begin, name.end - name.begin)) + ")");

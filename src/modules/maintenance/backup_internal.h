@@ -7,17 +7,13 @@
 
 #include "modules/maintenance/backup_file_writer.h"
 #include "pkg/database/database.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::service::backup_detail {
 
 inline constexpr unsigned kErrNoSuchTable = 1146;  // ER_NO_SUCH_TABLE
 
-inline std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+using utils::Lower;
 
 inline int64_t NowMillis() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(

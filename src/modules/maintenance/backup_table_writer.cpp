@@ -12,12 +12,7 @@ namespace {
 
 constexpr unsigned kErrNoSuchTable = 1146;  // ER_NO_SUCH_TABLE
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+using utils::Lower;
 
 bool AllDigits(std::string_view s) {
   for (char c : s)

@@ -133,10 +133,7 @@ std::string ReplaceAll(std::string s, std::string_view from, const std::string& 
 
 bool Connected(const db::PoolPtr& pool) { return pool != nullptr; }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 // Runs one statement and says how it went, never throwing; `info` goes on a success.
 class Runner {

@@ -20,11 +20,7 @@ constexpr std::int64_t kMaxManifestBytes = 1 << 20;
 constexpr std::int64_t kMaxBinaryBytes = std::int64_t{1} << 30;
 constexpr const char* kVerifyFailed = "Verifikasi berkas pembaruan gagal";
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+using utils::Lower;
 
 bool StartsWithHttps(std::string_view url) { return Lower(url.substr(0, 8)) == "https://"; }
 

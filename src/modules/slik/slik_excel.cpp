@@ -9,6 +9,7 @@
 #include "pkg/utils/excel_builder.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/xlsx_reader.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::slik {
 
@@ -48,10 +49,7 @@ namespace {
 
 constexpr size_t kInsertBatch = 500;
 
-std::string LowerText(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 std::string TrimText(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t\r\n");
@@ -95,7 +93,7 @@ std::vector<ImportSheetResult> SlikService::ImportExcelFolder(const Context& ctx
       ctx.Check();
       ImportSheetResult res;
       res.sheet = reader->SheetNames()[s];
-      const std::string tmpl = LowerText(res.sheet);
+      const std::string tmpl = Lower(res.sheet);
       if (!prefix_ok) {
         res.skipped = "prefix laporan tidak valid";
         results.push_back(res);
@@ -114,7 +112,7 @@ std::vector<ImportSheetResult> SlikService::ImportExcelFolder(const Context& ctx
                                       {n.pelaporan, res.table})
                                .rows) {
         const std::string name = r[0].value_or("");
-        by_name[LowerText(name)] = {name, EmptyIsNull(LowerText(r[1].value_or("")))};
+        by_name[Lower(name)] = {name, EmptyIsNull(Lower(r[1].value_or("")))};
       }
       if (by_name.empty()) {
         res.skipped = "tabel " + res.table + " tidak ada";
@@ -169,7 +167,7 @@ std::vector<ImportSheetResult> SlikService::ImportExcelFolder(const Context& ctx
           if (header) {
             header = false;
             for (const std::string& raw : cells) {
-              const std::string h = LowerText(TrimText(raw));
+              const std::string h = Lower(TrimText(raw));
               auto it = by_name.find(h);
               if (it == by_name.end()) {
                 std::string underscored = h;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "modules/slik/slik_text_export.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::slik {
 namespace {
@@ -49,10 +50,7 @@ bool HasAlnum(std::string_view s) {
     return std::isalnum(static_cast<unsigned char>(ch)) != 0;
   });
 }
-std::string Upper(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return s;
-}
+using utils::Upper;
 
 const std::optional<std::string> kGoOn = std::nullopt;
 

@@ -29,10 +29,7 @@ using http::Request;
 using http::Response;
 
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 void Envelope(Response& res, int status, const std::string& code, const std::string& message) {
   json::OrderedJson j;

@@ -18,15 +18,13 @@
 namespace rovalt::slik {
 namespace {
 
+using utils::EqualFold;
+
 using http::Request;
 using http::Response;
 
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-bool IEquals(std::string_view a, std::string_view b) { return Lower(std::string(a)) == Lower(std::string(b)); }
+using utils::Lower;
 
 void Envelope(Response& res, int status, const std::string& code, const std::string& message) {
   json::OrderedJson j;
@@ -82,7 +80,7 @@ bool TableExists(db::Pool& pool, const std::string& schema, const std::string& t
 }
 
 bool AllOffices(const std::string& office) {
-  return office.empty() || IEquals(office, "all") || office == "000";
+  return office.empty() || EqualFold(office, "all") || office == "000";
 }
 
 // ── Raw tables ──
@@ -125,7 +123,7 @@ std::vector<std::string> TableColumns(db::Pool& pool, const std::string& rep, co
 // The table's spelling of a client column, or RawRefusal "nama kolom tidak valid".
 std::string ColumnOf(const std::vector<std::string>& cols, const std::string& name) {
   for (const auto& c : cols)
-    if (IEquals(c, name)) return c;
+    if (EqualFold(c, name)) return c;
   throw RawRefusal("nama kolom tidak valid");
 }
 
@@ -237,7 +235,7 @@ void SlikHandler::GetResumeCore(Request& req, Response& res) {
       src_table = "kredit_history";
     } else {
       src_table = "kredit_" + ymd.substr(2);
-      if (IEquals(Trim(sp.Get("LBI_METODE_PERHITUNGAN")), "RE Folder")) src_db = main + "_re";
+      if (EqualFold(Trim(sp.Get("LBI_METODE_PERHITUNGAN")), "RE Folder")) src_db = main + "_re";
     }
     const std::string src = db::QuoteIdent(src_db, src_table);
     const std::string kredit_t = db::QuoteIdent(main, "kredit");
@@ -538,11 +536,11 @@ void SlikHandler::RawUpdate(Request& req, Response& res) {
     std::optional<std::string> new_cif;
     if (data)
       for (const auto& [k, v] : data->items()) {
-        if (IEquals(k, "id")) continue;
+        if (EqualFold(k, "id")) continue;
         const std::string c = ColumnOf(cols, k);
         set += (set.empty() ? "" : ", ") + db::QuoteIdent(c) + " = ?";
         args.push_back(JsonToValue(v));
-        if (IEquals(c, "cif") && !v.is_null()) new_cif = v.is_string() ? v.get<std::string>() : v.dump();
+        if (EqualFold(c, "cif") && !v.is_null()) new_cif = v.is_string() ? v.get<std::string>() : v.dump();
       }
     if (set.empty()) return Envelope(res, 200, "99", "Tidak ada kolom yang diupdate");
     std::string where;

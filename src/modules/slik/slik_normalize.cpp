@@ -14,10 +14,7 @@ namespace rovalt::slik {
 namespace {
 
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 // The first `n` UTF-8 characters of `s`.
 std::string CutChars(const std::string& s, int n) {

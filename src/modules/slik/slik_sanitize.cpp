@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "pkg/utils/date_util.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::slik {
 namespace {
@@ -51,10 +52,7 @@ std::string UnifyQuotes(std::string_view s) {
   return out;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Upper;
 
 bool HoldsLetter(std::string_view s) {
   for (char c : s)

@@ -16,18 +16,10 @@
 namespace rovalt::slik {
 namespace {
 
+using utils::EqualFold;
+
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-bool IEquals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
+using utils::Lower;
 bool IsIdentChars(const std::string& s) {
   static const RE2 re("^[A-Za-z0-9_]+$");
   return RE2::FullMatch(s, re);
@@ -97,9 +89,9 @@ json::OrderedJson getSlikColumnMetadata(const std::string& table) {
   if (Lower(bare).rfind("slik_", 0) == 0) bare = bare.substr(5);
   const tablemap::TableDef* def = nullptr;
   for (const auto& [key, d] : tablemap::SlikTableRegistry())
-    if (IEquals(d.Table, table) || IEquals(key, bare)) def = &d;
+    if (EqualFold(d.Table, table) || EqualFold(key, bare)) def = &d;
   if (!def) return out;
-  const bool f01 = IEquals(table, "slik_f01");
+  const bool f01 = EqualFold(table, "slik_f01");
   for (const auto& c : def->Columns) {
     if (c.Name == "status_kirim") continue;
     std::string label = c.Name == "flag_detail" ? "DETAIL" : c.Name;
@@ -114,7 +106,7 @@ json::OrderedJson getSlikColumnMetadata(const std::string& table) {
 std::string resolveTable(const std::string& reporting, const std::string& selector,
                          const std::string& prefix, const std::string& table) {
   const std::string name = prefix.empty() ? table : prefix + "_" + table;
-  if (IEquals(selector, "pelaporan") || !prefix.empty()) return db::QuoteIdent(reporting, name);
+  if (EqualFold(selector, "pelaporan") || !prefix.empty()) return db::QuoteIdent(reporting, name);
   return db::QuoteIdent(name);
 }
 
@@ -185,7 +177,7 @@ DynamicGetPlan PlanDynamicGet(const SlikService& svc, const std::string& tmpl,
                               const std::vector<std::string>& pks, int64_t page, int64_t limit,
                               const std::map<std::string, std::string>& filters) {
   const std::string ref = ResolveTableRef(svc, periode, prefix, tmpl);
-  const bool f01 = IEquals(tmpl, "slik_f01");
+  const bool f01 = EqualFold(tmpl, "slik_f01");
   db::PoolPtr pool = svc.Pool();
   if (!pool) throw Error("koneksi database utama belum tersedia");
   db::Conn conn = pool->Acquire();
@@ -193,7 +185,7 @@ DynamicGetPlan PlanDynamicGet(const SlikService& svc, const std::string& tmpl,
   // The table's own spelling of a client column name, or nullopt.
   auto column_of = [&](const std::string& name) -> std::optional<std::string> {
     for (const auto& [c, t] : columns)
-      if (IEquals(c, name)) return c;
+      if (EqualFold(c, name)) return c;
     if (columns.empty() && IsIdentChars(name)) return name;  // the read itself reports the table
     return std::nullopt;
   };
@@ -204,7 +196,7 @@ DynamicGetPlan PlanDynamicGet(const SlikService& svc, const std::string& tmpl,
     if (k == "sortBy") sort_by = v;
     else if (k == "sortDir") sort_dir = v;
     else if (k == "onlySelisih") only_selisih = v;
-    else if (f01 && IEquals(k, "nama_nasabah")) {
+    else if (f01 && EqualFold(k, "nama_nasabah")) {
       has_name_filter = true;
       name_filter = v;
     } else {
@@ -215,11 +207,11 @@ DynamicGetPlan PlanDynamicGet(const SlikService& svc, const std::string& tmpl,
   }
   bool sort_name = false;
   if (!sort_by.empty()) {
-    if (f01 && IEquals(sort_by, "nama_nasabah")) sort_name = true;
+    if (f01 && EqualFold(sort_by, "nama_nasabah")) sort_name = true;
     else if (auto c = column_of(sort_by)) sort_by = *c;
     else throw SegmentBadRequest("kolom tidak dikenal: " + sort_by);
   }
-  const bool desc = IEquals(sort_dir, "desc");
+  const bool desc = EqualFold(sort_dir, "desc");
   const std::string limit_sql =
       limit >= 1 ? " LIMIT " + std::to_string(limit) + " OFFSET " + std::to_string(page * limit)
                  : "";
@@ -341,7 +333,7 @@ std::vector<json::OrderedJson> GetDistinctValues(const SlikService& svc, const s
     db::Conn conn = pool->Acquire();
     const auto cols = loadColumnTypes(conn, ref);
     bool known = cols.empty();
-    for (const auto& [c, t] : cols) known = known || IEquals(c, column);
+    for (const auto& [c, t] : cols) known = known || EqualFold(c, column);
     if (!known) throw SegmentBadRequest("kolom tidak dikenal: " + column);
   }
   std::vector<json::OrderedJson> out;
@@ -464,7 +456,7 @@ PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const js
   std::string prefix;
   json::Json row = json::Json::object();
   for (const auto& [k, v] : body.items()) {
-    if (IEquals(k, "prefixTable")) {
+    if (EqualFold(k, "prefixTable")) {
       if (v.is_string()) prefix = Trim(v.get<std::string>());
     } else {
       row[k] = v;
@@ -519,9 +511,9 @@ PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const js
     KeyCond kc = KeyCondition(keys, pks);
     const int64_t n = Count(conn, "SELECT COUNT(*) FROM " + ref + " WHERE " + kc.sql, kc.args);
     auto is_key = [&](const std::string& c) {
-      if (IEquals(c, "id")) return true;
+      if (EqualFold(c, "id")) return true;
       for (const auto& pk : pks)
-        if (IEquals(pk, c)) return true;
+        if (EqualFold(pk, c)) return true;
       return false;
     };
     if (n > 0) {
@@ -560,7 +552,7 @@ PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const js
     std::string cols, marks;
     std::vector<db::Value> args;
     for (const auto& [c, v] : kept) {
-      if (IEquals(c, "id")) {
+      if (EqualFold(c, "id")) {
         const json::Json& j = kept_json.contains(c) ? kept_json[c] : json::Json();
         if (j.is_null() || (j.is_number() && j.get<double>() == 0) ||
             (j.is_string() && (j.get<std::string>().empty() || j.get<std::string>() == "0")))

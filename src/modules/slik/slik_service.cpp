@@ -29,10 +29,7 @@ constexpr size_t kMaxPrefixBytes = 64 - std::char_traits<char>::length("_slik_f0
 
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });

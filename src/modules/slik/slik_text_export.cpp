@@ -21,6 +21,7 @@
 #include "pkg/logger/logger.h"
 #include "pkg/tablemap/table_map.h"
 #include "pkg/utils/file_util.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::slik {
 namespace {
@@ -30,10 +31,7 @@ namespace fs = std::filesystem;
 constexpr size_t kBufferBytes = 256 * 1024;
 constexpr unsigned kErrNoSuchTable = 1146;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 std::string RemoveNul(std::string s) {
   s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());

@@ -13,10 +13,7 @@ namespace {
 
 using lapbulsync::Service;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 std::string Fmt(const char* fmt, double a, double b) {
   char buf[160];

@@ -32,10 +32,7 @@ double Num(const std::optional<std::string>& v) {
   }
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 bool TableExists(db::Pool& pool, const std::string& schema, const std::string& table) {
   auto rs = pool.Query("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = ? AND table_name = ?",

@@ -66,10 +66,7 @@ std::string Text(const Json& obj, std::string_view name) {
   Wrong(name, "berupa teks");
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Upper;
 
 std::optional<ScoreMap> Scores(const Json& obj, std::string_view name) {
   const Json* v = Member(obj, name);

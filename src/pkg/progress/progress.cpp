@@ -17,11 +17,7 @@ std::string NormalizeKey(std::string_view key) {
   return out;
 }
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+using utils::Upper;
 
 bool ContainsErrorWord(std::string_view message) {
   std::string lower(message);

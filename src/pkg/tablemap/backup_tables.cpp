@@ -52,7 +52,7 @@ const std::map<std::string, TableList, std::less<>>& BackupLists() {
 
 const std::vector<std::string>& BackupTablesByType(std::string_view type) {
   const auto& lists = BackupLists();
-  const auto it = lists.find(detail::ToLower(type));
+  const auto it = lists.find(utils::Lower(type));
   if (it == lists.end()) throw Error("tipe backup tidak dikenal: " + std::string(type));
   return it->second;
 }

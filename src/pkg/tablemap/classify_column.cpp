@@ -86,7 +86,7 @@ bool isIntegerCount(std::string_view name) { return ContainsAny(name, kCountWord
 
 // The class a declared type gives, or empty when the type is none of the six.
 ColumnCategory ByDeclaredType(std::string_view type, std::string_view name) {
-  const std::string t = detail::ToLower(type);
+  const std::string t = utils::Lower(type);
   if (t == kTypeDate) return kCategoryDate;
   if (t == kTypeNumber) {
     if (isCurrencyKeyword(name)) return kCategoryCurrency;
@@ -113,7 +113,7 @@ ColumnCategory ByName(std::string_view name) {
 }  // namespace
 
 ColumnCategory ClassifyColumn(std::string_view table, std::string_view column) {
-  const std::string name = detail::ToLower(utils::TrimSpace(column));
+  const std::string name = utils::Lower(utils::TrimSpace(column));
   if (const TableDef* def = ResolveTableDef(table)) {
     for (const ColumnDef& col : def->Columns) {
       if (!detail::EqualFold(col.Name, column)) continue;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "pkg/tablemap/table_map.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::tablemap::detail {
 
@@ -32,20 +33,6 @@ RegistrySource ScvSource();
 RegistrySource OboxSource();
 RegistrySource LtbprSource();
 
-inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-inline std::string ToLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = LowerAscii(c);
-  return out;
-}
-
-inline bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
+using utils::EqualFold;
 
 }  // namespace rovalt::tablemap::detail

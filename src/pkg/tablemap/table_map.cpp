@@ -143,7 +143,7 @@ std::string NormalizeTableKey(std::string_view name) {
   s = begin == std::string_view::npos ? std::string_view() : s.substr(begin);
   s = s.substr(0, s.find_last_not_of(kQuotes) + 1);
 
-  std::string key = detail::ToLower(s);
+  std::string key = utils::Lower(s);
   // A template name such as obx_cr_006 looks like a period prefix and must stay whole.
   if (IsRegistryTableName(key)) return key;
   const size_t prefix = PrefixLength(key);

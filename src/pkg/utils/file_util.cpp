@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "pkg/utils/error.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::utils {
 namespace fs = std::filesystem;
@@ -16,10 +17,6 @@ namespace {
 
 constexpr uint32_t kRegularFileType = 0100000;  // S_IFREG, as unzip tools expect in the mode
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Archives inside the export (attachment bundles) are already compressed, and the regulator's
 // checker wants the "un-a" markers byte-for-byte with their own time and mode.

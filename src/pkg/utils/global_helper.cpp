@@ -157,12 +157,6 @@ std::pair<std::string, std::string> SplitSchemaTable(std::string_view schema,
   return {sch, tbl};
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 }  // namespace
 

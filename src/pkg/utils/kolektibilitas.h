@@ -3,7 +3,6 @@
 // or as its letter code; a reader that took the letters as numbers would count every "KL", "D" or
 // "M" loan as current.
 
-#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +14,7 @@ namespace rovalt::utils {
 // "1"–"5" or the letter codes "L", "DPK" (also "DP"), "KL", "D", "M" in any letter case, blanks
 // around ignored, as 1–5; nullopt for anything else.
 inline std::optional<int> KolektibilitasNumber(std::string_view code) {
-  const std::string_view t = TrimSpace(code);
-  std::string u;
-  for (char c : t) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string u = Upper(TrimSpace(code));
   if (u == "1" || u == "L") return 1;
   if (u == "2" || u == "DPK" || u == "DP") return 2;
   if (u == "3" || u == "KL") return 3;

@@ -2,6 +2,7 @@
 // Small text helpers shared by every layer (header-only, so pkg/config and the middleware can use
 // them without linking the helpers library).
 
+#include <string>
 #include <string_view>
 
 namespace rovalt::utils {
@@ -12,6 +13,31 @@ inline std::string_view TrimSpace(std::string_view s) {
   const size_t b = s.find_first_not_of(kSpace);
   if (b == std::string_view::npos) return {};
   return s.substr(b, s.find_last_not_of(kSpace) - b + 1);
+}
+
+// ASCII lower case: the names and codes compared this way (tables, columns, headers, settings)
+// are ASCII, and a UTF-8 byte passes through unchanged.
+inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
+inline std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// `a` and `b` equal when ASCII letter case is ignored.
+inline bool EqualFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
 }
 
 }  // namespace rovalt::utils

@@ -9,10 +9,7 @@
 namespace rovalt::service {
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 // The table's quoted `db`.`table` when the information schema lists exactly that name.
 std::string CheckedTable(db::Pool& pool, const std::string& schema, const std::string& table) {

@@ -1,4 +1,5 @@
 #include "modules/common/console/statement_scan.h"
+#include "pkg/utils/strings.h"
 
 #include <re2/re2.h>
 
@@ -13,11 +14,7 @@ bool WordChar(unsigned char c) {
   return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80;
 }
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+using utils::Upper;
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&

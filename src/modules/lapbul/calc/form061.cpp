@@ -20,10 +20,7 @@ using F = CollateralRow::Field;
 
 std::string G(const CollateralRow& c, F f) { return std::string(c.Get(f)); }
 std::string T(const CollateralRow& c, F f) { return std::string(utils::TrimSpace(c.Get(f))); }
-std::string Lower(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return s;
-}
+using utils::Lower;
 std::string F0(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.0f", v);

@@ -77,15 +77,6 @@ std::optional<std::string> AddOneYear(std::string_view ymd) {
   return std::string(buf);
 }
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 bool IsYa(std::string_view value, bool trim) {
   return EqualFold(trim ? utils::TrimSpace(value) : value, "YA");
 }

@@ -19,6 +19,7 @@
 #include "modules/lapbul/lapbul_target.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/context.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::lapbul {
 struct Job;
@@ -43,8 +44,7 @@ std::optional<std::string> AddOneYear(std::string_view ymd);
 // A flag is on when its value is "YA" in any letter case; `trim` first removes surrounding blanks
 // (only where a form trims its flag).
 bool IsYa(std::string_view value, bool trim = false);
-// Equality ignoring ASCII letter case.
-bool EqualFold(std::string_view a, std::string_view b);
+using utils::EqualFold;
 
 inline constexpr std::string_view kGen2 = "QXB Gen 2";
 // The variant text handed to a form's loaders: "QXB Gen 2" when IsQXBGen2 answers yes for the

@@ -17,6 +17,7 @@
 #include "modules/slik/pipeline/slik_periode.h"
 #include "modules/slik/pipeline/update_data_worker.h"
 #include "pkg/logger/logger.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::slik::pipeline {
 
@@ -29,11 +30,7 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
+using utils::Upper;
 
 bool IsTidak(const std::string& v) { return Upper(Trim(v)) == "TIDAK"; }
 

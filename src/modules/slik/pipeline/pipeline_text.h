@@ -14,11 +14,7 @@ namespace rovalt::slik::pipeline {
 // `s` without leading and trailing ASCII white space, as a string.
 inline std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
 
-inline std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+using utils::Upper;
 
 // `s` without its leading zeros ("" when it holds nothing else).
 inline std::string Unpadded(std::string_view s) {

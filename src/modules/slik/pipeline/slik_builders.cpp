@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "modules/slik/slik_sanitize.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::slik::pipeline {
 
@@ -16,10 +17,7 @@ using utils::DbValue;
 std::string S(const SlikRow& row, std::string_view key) { return utils::GetString(row, key); }
 double F(const SlikRow& row, std::string_view key) { return utils::GetFloat64(row, key); }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Upper;
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 

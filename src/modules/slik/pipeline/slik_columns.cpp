@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "modules/slik/slik_k01_map.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::slik::pipeline {
 namespace {
@@ -79,10 +80,7 @@ constexpr Line kLines[] = {
 };
 // clang-format on
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using utils::Lower;
 
 SegmentLayout Parse(const Line& line) {
   SegmentLayout layout;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "pkg/logger/logger.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::slik::pipeline {
 
@@ -45,11 +46,7 @@ std::set<std::string> ColumnsOf(const Context& ctx, const db::PoolPtr& pool,
   return out;
 }
 
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
+using utils::Upper;
 
 std::string Trim(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\r\n");

@@ -5,15 +5,12 @@
 #include <optional>
 
 #include "pkg/utils/error.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::slik::pipeline {
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
+using utils::Lower;
 
 std::string Trim(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\r\n");

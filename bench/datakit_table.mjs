@@ -141,16 +141,33 @@ async function main() {
 
     // A 500-row server page: a header sort's round trip to painted rows, beside the same GET.
     await open(`server?table=${DEC}&pageSize=500`, 'tbody tr[data-row-id]');
+    // Timed twice: by the page's clock from the click event to the frame after the new first row
+    // (the page's own round trip), and by the driver's clock around its click, which adds the
+    // driver's own checks before it clicks and its polling afterwards.
     const trips = [];
+    const driverTrips = [];
     let lastUrl = '';
     for (let i = 0; i < 5; i++) {
       const t0 = Date.now();
-      const before = await page.locator('tbody tr[data-row-id]').first().getAttribute('data-row-id');
+      await page.evaluate(() => {
+        window.__trip = new Promise((resolve) => {
+          const firstRow = () => document.querySelector('tbody tr[data-row-id]')?.getAttribute('data-row-id');
+          const before = firstRow();
+          window.addEventListener(
+            'click',
+            () => {
+              const c0 = performance.now();
+              const check = () => (firstRow() !== before ? requestAnimationFrame(() => resolve(performance.now() - c0)) : requestAnimationFrame(check));
+              check();
+            },
+            { capture: true, once: true },
+          );
+        });
+      });
       const [req] = await Promise.all([page.waitForRequest((r) => r.url().includes('sortBy=')), page.getByTitle('Klik untuk urutkan kolom nominal', { exact: true }).click()]);
       lastUrl = req.url();
-      await page.waitForFunction((b) => document.querySelector('tbody tr[data-row-id]')?.getAttribute('data-row-id') !== b, before);
-      await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
-      trips.push(Date.now() - t0);
+      trips.push(await page.evaluate(() => window.__trip));
+      driverTrips.push(Date.now() - t0);
     }
     const token = await page.evaluate(() => sessionStorage.getItem('kit-token'));
     const gets = [];
@@ -163,6 +180,7 @@ async function main() {
     const getMs = quantile(gets, 0.5);
     report('GET of a 500-row page from Node (median)', getMs, 'ms', '-');
     report('server page round trip to paint (median)', quantile(trips, 0.5), 'ms', `≤ ${(getMs + 100).toFixed(0)} ms (GET + 100)`);
+    report('the same, by the driver (its click included)', quantile(driverTrips, 0.5), 'ms', '-');
 
     // compareTables of the two months (a Web Worker above 5,000 rows a set).
     const t0 = Date.now();

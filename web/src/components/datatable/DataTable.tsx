@@ -1169,6 +1169,12 @@ interface RowLook {
   toggleRow: (id: string) => void;
 }
 
+// Every scroll step adds and drops rows at the ends and so moves the other rows in layout; without
+// containment the browser then lays out and repaints every cell on screen, frame after frame.
+// Contained cells are redone only when their own content changes. Size is not contained: the
+// columns still size by their content. (The actions cell stays open: its menus may overflow.)
+const CELL_CONTAIN = '[contain:content]';
+
 /** One row; rows already on screen skip their render while the table scrolls. */
 const TableRow = memo(function TableRow({
   index,
@@ -1207,7 +1213,7 @@ const TableRow = memo(function TableRow({
         look.onRowDoubleClick?.(row);
       }}
     >
-      <td className={`sticky left-0 z-10 border-b border-slate-100 px-1 dark:border-slate-800 ${bg}`} style={{ width: 36, minWidth: 36 }}>
+      <td className={`sticky left-0 z-10 border-b border-slate-100 px-1 dark:border-slate-800 ${CELL_CONTAIN} ${bg}`} style={{ width: 36, minWidth: 36 }}>
         <div className="flex items-center gap-0.5">
           <input type="checkbox" aria-label="Pilih baris" checked={isSel} onChange={() => look.toggleRow(id)} onClick={(e) => e.stopPropagation()} />
           <button
@@ -1229,7 +1235,7 @@ const TableRow = memo(function TableRow({
           <td
             key={c.key}
             data-anomaly={marked ? 'true' : undefined}
-            className={`border-b border-slate-100 px-1.5 ${DENSITY_PAD[look.density]} dark:border-slate-800 ${look.alignOf(c)} ${look.offsets[c.key] !== undefined ? bg : ''} ${marked ? '!bg-amber-100 ring-1 ring-inset ring-amber-400 dark:!bg-[#3b2c12]' : ''} ${isLongTextColumn(c.key) ? 'max-w-[280px]' : 'max-w-[320px]'}`}
+            className={`border-b border-slate-100 px-1.5 ${DENSITY_PAD[look.density]} ${CELL_CONTAIN} dark:border-slate-800 ${look.alignOf(c)} ${look.offsets[c.key] !== undefined ? bg : ''} ${marked ? '!bg-amber-100 ring-1 ring-inset ring-amber-400 dark:!bg-[#3b2c12]' : ''} ${isLongTextColumn(c.key) ? 'max-w-[280px]' : 'max-w-[320px]'}`}
             style={look.colStyle(c)}
           >
             {look.renderCell(c, row, marks)}
@@ -1258,15 +1264,27 @@ function VirtualRows({
   colSpan: number;
   drawRow: (index: number, key: Key, measure: (el: Element | null) => void) => ReactNode;
 }) {
+  // Rows not yet drawn are guessed at the height the first drawn row turned out to have: a guess
+  // off by a few pixels would make every row that scrolls in resize the list once more.
+  const typical = useRef<number | null>(null);
   const virtualizer = useVirtualizer({
     count,
     getScrollElement: () => scrollRef.current,
-    estimateSize: () => rowHeight,
+    estimateSize: () => typical.current ?? rowHeight,
     overscan: 6,
   });
   useEffect(() => {
+    typical.current = null;
     virtualizer.measure();
   }, [rowHeight, virtualizer]);
+  useLayoutEffect(() => {
+    if (typical.current !== null) return;
+    const first = scrollRef.current?.querySelector<HTMLElement>('tr[data-index]');
+    const h = first?.offsetHeight ?? 0;
+    if (h <= 0) return;
+    typical.current = h;
+    if (h !== rowHeight) virtualizer.measure();
+  });
   const items = virtualizer.getVirtualItems();
   const padTop = items.length > 0 ? items[0].start : 0;
   const padBottom = items.length > 0 ? virtualizer.getTotalSize() - items[items.length - 1].end : 0;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "chart.h"
+#include "core_tks.h"
 #include "lapbul_templates.h"
 #include "dates.h"
 #include "loader.h"
@@ -318,6 +319,36 @@ void CustomerReportColumns(BulkInsert& ins, const Rng& root, size_t i, bool busi
   ins.Set("no_id_pemegang_usaha", licensed ? "91200" + Pad(static_cast<int>(r.Range(10000000, 99999999)), 8) + "001" : "");
 }
 
+// The customer number a firm's owner rows carry. Most carry it as the customer table has it; of
+// the firms with a loan open at the bank's end, one in 8 carries it in another form (an extra
+// leading "0", or without its dash) that only the cleaning rules match, and another one in 8
+// has no owner rows at all, a firm by its name alone. Which firms, from a stream of its own; by
+// rank among those firms, so that even the smallest bank reports some of each.
+class OwnerIdForms {
+ public:
+  OwnerIdForms(const Rng& root, const Bank& b)
+      : offset_(root.Fork("pemilik-bentuk").Below(kEvery)), open_(b.customers.size(), false) {
+    for (const Loan& l : b.loans)
+      if (l.start <= b.end_day && (l.closed_day < 0 || l.closed_day > b.end_day))
+        open_[l.customer] = true;
+  }
+  // For business customer `i` of number `id`; nullopt: no owner rows.
+  std::optional<std::string> For(size_t i, const std::string& id) {
+    if (!open_[i]) return id;
+    const size_t slot = (ranked_++ + offset_) % kEvery;
+    if (slot == kNone) return std::nullopt;
+    if (slot != kOther) return id;
+    std::string other = id;
+    other.erase(std::remove(other.begin(), other.end(), '-'), other.end());
+    return other == id ? "0" + id : other;
+  }
+
+ private:
+  static constexpr size_t kEvery = 8, kOther = 0, kNone = 4;
+  size_t offset_, ranked_ = 0;
+  std::vector<bool> open_;  // by customer: holds a loan open at the end
+};
+
 void LoadCustomers(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
   const Rng root(b.seed);
@@ -384,14 +415,17 @@ void LoadCustomers(Ctx& c, db::Conn& conn) {
     }
   });
   Fill(c, conn, "slik_pemilik", [&](BulkInsert& ins) {
+    OwnerIdForms forms(root, b);
     for (size_t i = 0; i < b.customers.size(); ++i) {
       const Customer& cu = b.customers[i];
       if (!cu.business) continue;
+      const std::optional<std::string> owner_id = forms.For(i, cu.id);
+      if (!owner_id) continue;
       Rng r = root.Fork("pemilik", i);
       const int owners = static_cast<int>(r.Range(1, 3));
       for (int k = 0; k < owners; ++k) {
         ins.Row()
-            .Set("nasabah_id", cu.id)
+            .Set("nasabah_id", *owner_id)
             .Set("no_identitas_pemilik", Nik(r, cu.kota))
             .Set("jenis_identitas_pemilik", "1")
             .Set("nama_pemilik", PersonName(r))
@@ -797,6 +831,8 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
                     static_cast<int>(std::count_if(l.events.begin(), l.events.end(), [](const LoanEvent& e) {
                       return e.kind == EventKind::kRestructure;
                     })) + (RestructuredAgainDay(b, i) >= 0 ? 1 : 0));
+      TksLoanColumns(ins, b, i, s);
+      TksLoanClass(ins, s);
     }
   });
   int64_t trans_id = 0;
@@ -1340,6 +1376,7 @@ void LoadSavings(Ctx& c, db::Conn& conn) {
           .Set("npwp", i == 0 ? std::nullopt : std::optional<std::string>("01.234.567." + std::to_string(i) + "-901.000"))
           .Set("no_tlp", "0274-5" + Pad(i + 1, 5))
           .Set("alamat", std::string("JL. PANGERAN ANTASARI NO. ") + std::to_string(i + 3));
+      TksPlacementColumns(ins, AbaBalance(b, Rng(b.seed), i, b.end_day));
     }
   });
 }
@@ -1723,7 +1760,7 @@ void LoanDayRow(BulkInsert& ins, const Loan& l, const LoanDay& s, bool restructu
       .Set("saldo_debius", Money(s.saldo_debius))
       .Set("saldo_debius_bunga", "0")
       .Set("tgl_debius", s.writeoff_day >= 0 ? std::optional<std::string>(FormatDate(s.writeoff_day)) : std::nullopt)
-      .Set("nilai_ckpn", Money(s.kol >= 3 ? s.balance / 2 : s.balance / 100))
+      .Set("nilai_ckpn", Money(LoanAllowance(s)))
       .Set("saldo_pyad", Money(s.kol <= 2 ? bunga : 0));
 }
 
@@ -1772,7 +1809,9 @@ void LoadLoanSnapshots(Ctx& c, db::Conn& conn) {
         if (l.start > day) continue;
         LoanWalker w(l);
         const LoanDay& s = w.At(day);
-        if (s.exists) LoanDayRow(ins, l, s, HasEvent(l, EventKind::kRestructure), static_cast<int>(i) == long_loss_loan);
+        if (!s.exists) continue;
+        LoanDayRow(ins, l, s, HasEvent(l, EventKind::kRestructure), static_cast<int>(i) == long_loss_loan);
+        TksLoanColumns(ins, b, i, s);
       }
     });
   }

@@ -46,10 +46,13 @@ void RatingInputs(const std::function<void(const std::string&)>& exec, const std
        " + 1, '875', '880') WHERE IFNULL(gol_penjamin, '') = '' AND " + pick("tks-penjamin", "no_rekening", 10) +
        " < 2");
   // Cash-secured loans: some fully covered, some half; mortgaged ones count their mortgage value.
-  const std::string cash = "SELECT 1 FROM " + f061 + " c WHERE c.no_rekening = l.no_rekening AND c.jenis_agunan = '101'";
-  exec("UPDATE " + f06 + " l SET l.nilai_agun_liquid = CASE " + pick("tks-likuid", "l.no_rekening", 3) +
+  // The cash-secured accounts are listed once and joined: a correlated look-up per loan scans the
+  // whole collateral form for each loan, which a large bank does not finish.
+  exec("UPDATE " + f06 + " l JOIN (SELECT DISTINCT no_rekening FROM " + f061 +
+       " WHERE jenis_agunan = '101') c ON c.no_rekening = l.no_rekening SET l.nilai_agun_liquid = CASE " +
+       pick("tks-likuid", "l.no_rekening", 3) +
        " WHEN 0 THEN l.baki_debet WHEN 1 THEN ROUND(l.baki_debet / 2) ELSE 0 END WHERE IFNULL(l.nilai_agun_liquid, 0)"
-       " = 0 AND l.baki_debet > 0 AND EXISTS (" + cash + ")");
+       " = 0 AND l.baki_debet > 0");
   exec("UPDATE " + f06 + " l JOIN (SELECT no_rekening, SUM(IFNULL(nilai_yg_dperhtngkan_non_liq, 0)) v FROM " + f061 +
        " WHERE jenis_agunan IN ('201', '202') AND ikatan_agunan_detail IN ('c', 'd') GROUP BY no_rekening) m ON"
        " m.no_rekening = l.no_rekening SET l.nilai_agun_non_liquid = m.v WHERE IFNULL(l.nilai_agun_non_liquid, 0) = 0"

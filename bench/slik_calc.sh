@@ -3,7 +3,8 @@
 # banks (each made once into rovalt_bench_calc_<scale><generation> unless it exists;
 # ROVALT_BENCH_FRESH=1 to make them anew): generation 2 at --scale medium and large, generation 1
 # at large (ROVALT_BENCH_SCALES / ROVALT_BENCH_GENERATIONS to change). Per bank the working tables
-# are prepared and the codes normalised once, then the step runs with 4 and with 16 workers, each
+# are prepared and the codes normalised once (ROVALT_BENCH_PREPARED=1: kept when they exist), then
+# the step runs with 4 and with 16 workers, each
 # in a process of its own (phase by phase as its progress shows, rows per segment, the step's
 # counts, memory at its start and peak). Beside it, in the same run, the server alone writing ten
 # F01 columns from the same join (kredit, nasabah, the report's nominative) with one
@@ -37,7 +38,14 @@ bench_bank() {
       --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" --sys-db "${DB}_sys" | tail -1)
   fi
   echo "== $SCALE, generation $G ($DB)"
-  "$BIN" run "$DB" 4 prepare >/dev/null  # working tables and normalised codes; warms the caches
+  # Working tables and normalised codes (which also warms the caches); with
+  # ROVALT_BENCH_PREPARED=1 a bank whose report tables exist is only warmed by one run.
+  if [ "${ROVALT_BENCH_PREPARED:-0}" = 1 ] &&
+     "${MYSQL[@]}" -e "SELECT 1 FROM $REP.\`202512_0_slik_nomi\` LIMIT 1" >/dev/null 2>&1; then
+    "$BIN" run "$DB" 4 >/dev/null
+  else
+    "$BIN" run "$DB" 4 prepare >/dev/null
+  fi
   for W in 4 16; do
     OUT="$("$BIN" run "$DB" "$W")"
     echo "$OUT"

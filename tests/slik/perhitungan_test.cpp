@@ -237,6 +237,13 @@ class CalcRun {
   WorkerService worker_;
 };
 
+// Report 202512_0 made and its working tables prepared.
+void MakeAndPrepare(DemoBank& bank, CalcRun& run) {
+  auto r = Call(bank.handler(), &slik::SlikHandler::CreateLaporan, R"({"tahun":2025,"bulan":12})");
+  ASSERT_EQ(r.json["responseCode"], "00") << r.body;
+  ASSERT_EQ(run.Run("TablePrep", "202512", "202512_0").status, "done");
+}
+
 TEST(SlikPerhitunganDemoBank, SegmentsMatchTheSelectionRerunsAgreeAndAStopKeepsThePrevious) {
   DemoBank bank;
   CalcRun run(bank);
@@ -367,9 +374,7 @@ TEST(SlikPerhitunganDemoBank, SegmentsMatchTheSelectionRerunsAgreeAndAStopKeepsT
 TEST(SlikPerhitunganDemoBank, AFailedQueryKeepsThePreviousSkippedRowsAreCountedPaidOffWaits) {
   DemoBank bank;
   CalcRun run(bank);
-  auto r = Call(bank.handler(), &slik::SlikHandler::CreateLaporan, R"({"tahun":2025,"bulan":12})");
-  ASSERT_EQ(r.json["responseCode"], "00") << r.body;
-  ASSERT_EQ(run.Run("TablePrep", "202512", "202512_0").status, "done");
+  ASSERT_NO_FATAL_FAILURE(MakeAndPrepare(bank, run));
   auto st = run.Run("PerhitunganSlik", "202512", "202512_0");
   ASSERT_EQ(st.status, "done") << st.message;
   const auto previous = run.Rows("202512_0");
@@ -412,9 +417,9 @@ TEST(SlikPerhitunganDemoBank, AFailedQueryKeepsThePreviousSkippedRowsAreCountedP
             0);
 
   // A paid-off report commits its rows and ends with the data update step.
-  r = Call(bank.handler(), &slik::SlikHandler::CreateLaporan,
-           R"({"kode_laporan":"SLIK_LUNAS","tahun":2025,"bulan":11,)"
-           R"("tgl_lunas_mulai":"2025-11-01","tgl_lunas_selesai":"2025-11-30"})");
+  auto r = Call(bank.handler(), &slik::SlikHandler::CreateLaporan,
+                R"({"kode_laporan":"SLIK_LUNAS","tahun":2025,"bulan":11,)"
+                R"("tgl_lunas_mulai":"2025-11-01","tgl_lunas_selesai":"2025-11-30"})");
   ASSERT_EQ(r.json["responseCode"], "00") << r.body;
   const std::string lunas = "20251101_20251130_LUNAS";
   bank.Exec("INSERT INTO " + run.Q(lunas + "_slik_f01") + " (no_rekening) VALUES ('LAMA')");
@@ -646,6 +651,57 @@ TEST(SlikPerhitunganDemoBank, EachAccountGoesWhereItsBalanceKindAndFlagsSay) {
   EXPECT_NE(CalcRun::Line(st, "📊 MainQuery").find("Baki=0 skip=" + skipped + ","),
             std::string::npos)
       << CalcRun::Line(st, "📊 MainQuery") << " want " << skipped;
+}
+
+// A firm whose owner rows carry its number in another form gets its owners all the same; a firm
+// without owner rows is still a business by its name: its D02 row without M01 rows.
+TEST(SlikPerhitunganDemoBank, OwnersInAnotherFormAndFirmsWithoutOwners) {
+  DemoBank bank;
+  CalcRun run(bank);
+  ASSERT_NO_FATAL_FAILURE(MakeAndPrepare(bank, run));
+  const auto st = run.Run("PerhitunganSlik", "202512", "202512_0");
+  ASSERT_EQ(st.status, "done") << st.message;
+  auto clean = [](const std::string& col) {
+    return "REPLACE(REPLACE(REPLACE(REPLACE(TRIM(COALESCE(" + col +
+           ", '')), '.', ''), '-', ''), '/', ''), ' ', '')";
+  };
+  const std::string cif =
+      "COALESCE(NULLIF(" + clean("n.no_cif_slik") + ", ''), " + clean("n.nasabah_id") + ")";
+  const std::string same_debtor = "TRIM(LEADING '0' FROM " + clean("p.nasabah_id") +
+                                  ") = TRIM(LEADING '0' FROM " + clean("n.nasabah_id") + ")";
+  // The month's firms with a positive balance and a CIF of their own, with their owner rows as
+  // stored (`exact`) and as the cleaning rules match them (`any`).
+  const std::string firms =
+      "(SELECT n.nasabah_id, " + cif + " AS cif, (SELECT COUNT(*) FROM " + run.M("slik_pemilik") +
+      " p WHERE p.nasabah_id = n.nasabah_id) AS exact, (SELECT COUNT(*) FROM " +
+      run.M("slik_pemilik") + " p WHERE " + same_debtor + ") AS `any` FROM " + run.M("nasabah") +
+      " n WHERE n.slik_kode_badan_usaha <> '00' AND " + cif + " <> '0' AND n.nasabah_id IN "
+      "(SELECT k.nasabah_id FROM " + run.Q("202512_0_slik_nomi") + " t JOIN " + run.M("kredit") +
+      " k ON k.no_rekening = t.no_rekening WHERE t.baki_debet > 0)) f";
+  auto in_segment = [&](const char* seg) {
+    return "(SELECT COUNT(*) FROM " + run.Q(std::string("202512_0_slik_") + seg) +
+           " s WHERE s.cif = f.cif)";
+  };
+  struct Case {
+    const char* what;
+    std::string firms;  // condition on f
+    std::string d02, d01, m01;
+  } cases[] = {
+      {"owners under another form", "f.exact = 0 AND f.`any` > 0", "1", "0", "f.`any`"},
+      {"no owners", "f.`any` = 0", "1", "0", "0"},
+      {"owners under its own number", "f.exact > 0", "1", "0", "f.exact"},
+  };
+  for (const Case& c : cases) {
+    const std::string where = " FROM " + firms + " WHERE " + c.firms;
+    ASSERT_GT(bank.Count("SELECT COUNT(*)" + where), 0) << c.what;
+    EXPECT_EQ(bank.Count("SELECT COUNT(*)" + where + " AND NOT (" + in_segment("d02") + " = " +
+                         c.d02 + " AND " + in_segment("d01") + " = " + c.d01 + " AND " +
+                         in_segment("m01") + " = " + c.m01 + ")"),
+              0)
+        << c.what << ": "
+        << bank.Scalar("SELECT GROUP_CONCAT(CONCAT(f.nasabah_id, ' d02=', " + in_segment("d02") +
+                       ", ' m01=', " + in_segment("m01") + "))" + where);
+  }
 }
 
 TEST(SlikPerhitunganDemoBank, WriteOffPayOffDatesAndCoreIndexes) {

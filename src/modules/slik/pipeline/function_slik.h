@@ -92,6 +92,11 @@ class FunctionSlik {
   // connection, bound to `ctx`'s stop, and empties its table in its transaction. Throws
   // rovalt::Error "Gagal membuka penulis segmen SLIK <code>: …" (every writer then rolled back).
   void OpenWriters(const Context& ctx, const std::string& table_head);
+  // OpenWriters in two halves, so that the tables are emptied while a run loads its caches:
+  // StartWriters returns at once, AwaitWriters waits until every writer emptied its table and
+  // throws as OpenWriters does.
+  void StartWriters(const Context& ctx, const std::string& table_head);
+  void AwaitWriters();
   bool WritersOpen() const;
   // Hands the buffers over in D01, D02, F01, F06, P01, A01, M01, K01 order and waits for every
   // writer; empties `seenA01`. Throws rovalt::Error "kendala flush batch SLIK: <SEG>: <cause>; …"

@@ -119,12 +119,30 @@ void PerhitunganWorker::Run(const Context& ctx) {
   Progress(ctx, 5, "⏳ Memproses M01 & Pembersihan Data...");
   const std::string insert_m01 = Setting("SLIK_INSERT_M01");
 
-  // The tables are emptied inside the writers' transactions (a TRUNCATE would commit at once).
+  // The tables are emptied inside the writers' transactions (a TRUNCATE would commit at once),
+  // while the caches load; nothing is written before AwaitWriters.
   Progress(ctx, 10, "⏳ Membersihkan tabel-tabel target SLIK...");
-  fs_.OpenWriters(ctx, head);
+  fs_.StartWriters(ctx, head);
 
   Progress(ctx, 12, "⏳ Memverifikasi indeks database SLIK (Fase 3)...");
   EnsureSlikIndexes(ctx);
+
+  const bool lunas = IsLunasReport();
+  // Declared before the reads, so that it outlives them on every way out.
+  const SideArgs early = MakeSideArgs(head, end, insert_m01, "", "", nullptr);
+  CoreReads reads;
+  if (!lunas) {
+    if (Upper(Trim(args_.hitung_debius)) == "YA")
+      reads.debius = std::async(std::launch::async, [&] { return collectDebius(ctx, early); });
+    if (Upper(Trim(Setting("SYS_SETTING_PERHITUNGGAN_SLIK_DENGAN_HAPUS_TAGIH"))) == "YA")
+      reads.hapus_tagih =
+          std::async(std::launch::async, [&] { return collectHapusTagih(ctx, early); });
+    // The pay-off set: a scan of the transactions, on a connection of its own.
+    reads.pelunasan = std::async(std::launch::async, [&] {
+      return LoadPelunasanSet(ctx, args_.pool, db_utama_,
+                              db::QuoteIdent(args_.db_pelaporan, args_.prefix_table + "_slik_nomi"));
+    });
+  }
 
   Progress(ctx, 15, "⏳ Memuat cache fingerprint D01/D02 dari " + prev + "...");
   fs_.LoadPrevD01Cache(ctx, db::QuoteIdent(args_.db_pelaporan, prev + "_0_slik_d01"));
@@ -170,15 +188,15 @@ void PerhitunganWorker::Run(const Context& ctx) {
   ctx.Check();
 
   const auto [mulai, selesai] = ResolveLunasDates();
-  const bool lunas = IsLunasReport();
   const std::string f06_ke_f01 = Setting("SYS_SLIK_F06_INSERT_KE_F01");
   const std::string deed = DeedColumns(ctx, args_.pool, db_utama_);
 
   if (!lunas) {
-    RunMonthly(ctx, head, end, insert_m01, f06_ke_f01, deed);
+    RunMonthly(ctx, head, end, insert_m01, f06_ke_f01, deed, reads);
     return;
   }
 
+  fs_.AwaitWriters();
   Progress(ctx, 30, "⏳ Memproses Perhitungan Lunas (" + mulai + " sd " + selesai + ")...");
   processLunasSaja(ctx, MakeSideArgs(head, end, insert_m01, f06_ke_f01, deed, nullptr), mulai,
                    selesai);
@@ -224,7 +242,8 @@ SideArgs PerhitunganWorker::MakeSideArgs(const std::string& head, const utils::D
 
 void PerhitunganWorker::RunMonthly(const Context& ctx, const std::string& head,
                                    const utils::DateTime& end, const std::string& insert_m01,
-                                   const std::string& f06_ke_f01, const std::string& deed) {
+                                   const std::string& f06_ke_f01, const std::string& deed,
+                                   CoreReads& reads) {
   const db::PoolPtr& pool = args_.pool;
   char bulan[16];
   std::snprintf(bulan, sizeof bulan, "%04d%02d", end.year, end.month);
@@ -239,11 +258,6 @@ void PerhitunganWorker::RunMonthly(const Context& ctx, const std::string& head,
   }
 
   const std::string nomi = db::QuoteIdent(args_.db_pelaporan, args_.prefix_table + "_slik_nomi");
-  // The pay-off set is read while the exclusion set and the query's probes are (a scan of the
-  // transactions on a connection of its own); the stream waits for it below.
-  auto pelunasan_read = std::async(std::launch::async, [&] {
-    return LoadPelunasanSet(ctx, pool, db_utama_, nomi);
-  });
   const ExclusionSet exclusion =
       GetAllSlikLunasAccounts(ctx, pool, db_utama_, args_.db_pelaporan);
   const std::string sql =
@@ -251,20 +265,14 @@ void PerhitunganWorker::RunMonthly(const Context& ctx, const std::string& head,
                    ExtraInputColumns(ctx, pool, db_utama_, nomi));
 
   Progress(ctx, 22, "⏳ Pre-loading data pelunasan...");
-  const auto pelunasan = pelunasan_read.get();
+  const auto pelunasan = reads.pelunasan.get();
+  fs_.AwaitWriters();
 
-  // The write-offs and waivers are read from the core while the stream runs (their reads are
-  // slow scans of the history and the transactions; the stream waits mostly on its writes).
   SideArgs side = MakeSideArgs(head, end, insert_m01, f06_ke_f01, deed, &exclusion);
-  const bool debius = Upper(Trim(args_.hitung_debius)) == "YA";
-  const bool hapus_tagih =
-      Upper(Trim(Setting("SYS_SETTING_PERHITUNGGAN_SLIK_DENGAN_HAPUS_TAGIH"))) == "YA";
-  std::future<SideAccounts> debius_read, hapus_tagih_read;
-  if (debius)
-    debius_read = std::async(std::launch::async, [&] { return collectDebius(ctx, side); });
-  if (hapus_tagih)
-    hapus_tagih_read =
-        std::async(std::launch::async, [&] { return collectHapusTagih(ctx, side); });
+  // The month's paid-off comparison reads the core and the two nominative tables only: read
+  // while the stream runs, built after it.
+  auto bulanan_lunas_read =
+      std::async(std::launch::async, [&] { return readLaporanBulananLunasAhead(ctx, side); });
 
   Progress(ctx, 25, "🚀 Memulai streaming perhitungan SLIK...");
   StreamConfig cfg;
@@ -286,18 +294,21 @@ void PerhitunganWorker::RunMonthly(const Context& ctx, const std::string& head,
       ", Baki=0 skip=" + std::to_string(c.zero_skip) + ", Queued F01=" + std::to_string(c.f01) +
       " F06=" + std::to_string(c.f06));
 
-  if (debius) {
+  if (reads.debius.valid()) {
     Progress(ctx, 60, "⏳ Memproses DEBIUS...");
-    const SideAccounts accounts = debius_read.get();
+    SideAccounts accounts = reads.debius.get();
+    DropExcluded(accounts, exclusion);
     processDebius(ctx, side, &accounts);
   }
-  if (hapus_tagih) {
+  if (reads.hapus_tagih.valid()) {
     Progress(ctx, 65, "⏳ Memproses Hapus Tagih...");
-    const SideAccounts accounts = hapus_tagih_read.get();
+    SideAccounts accounts = reads.hapus_tagih.get();
+    DropExcluded(accounts, exclusion);
     processHapusTagih(ctx, side, &accounts);
   }
   Progress(ctx, 70, "⏳ Memproses Laporan Bulanan Lunas...");
-  processLaporanBulananLunas(ctx, side);
+  BulananLunasAhead bulanan_lunas = bulanan_lunas_read.get();
+  processLaporanBulananLunas(ctx, side, &bulanan_lunas);
 
   try {
     fs_.FlushAll(ctx, head);

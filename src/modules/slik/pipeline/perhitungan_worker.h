@@ -9,12 +9,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "modules/slik/pipeline/function_slik.h"
 #include "modules/slik/pipeline/side_common.h"
+#include "modules/slik/pipeline/side_debius.h"
 #include "modules/slik/pipeline/slik_step.h"
 #include "modules/slik/pipeline/slik_worker_pool.h"
 #include "pkg/utils/date_util.h"
@@ -70,9 +73,16 @@ class PerhitunganWorker : public SlikStep {
   // "SELECT <col> … FROM <register> WHERE <key_col> = ? LIMIT 1"; nullopt without a row.
   std::optional<db::Row> RegisterRow(const std::string& register_table, const std::string& cols,
                                      const std::string& key_col);
+  // The write-off and waiver accounts and the pay-off set of a monthly run, read from the core
+  // alone: started as soon as the core's indexes stand, so that the slow history read overlaps
+  // the cache loads and the stream; a phase the run leaves out has no read.
+  struct CoreReads {
+    std::future<SideAccounts> debius, hapus_tagih;
+    std::future<std::unordered_set<std::string>> pelunasan;
+  };
   void RunMonthly(const Context& ctx, const std::string& head, const utils::DateTime& end,
                   const std::string& insert_m01, const std::string& f06_ke_f01,
-                  const std::string& deed);
+                  const std::string& deed, CoreReads& reads);
   void LogStoredCounts(const std::string& head);
   // What the side phases read of this run.
   SideArgs MakeSideArgs(const std::string& head, const utils::DateTime& end,

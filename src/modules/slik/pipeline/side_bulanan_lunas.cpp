@@ -92,14 +92,15 @@ std::string PreviousNominative(const Context& ctx, const SideArgs& a, const std:
 
 }  // namespace
 
-void processLaporanBulananLunas(const Context& ctx, const SideArgs& a) {
+namespace {
+
+// Streams the comparison of `prev_nomi` (back-quoted) with this month's table to `fn`: each
+// account once, in query order, the excluded left out, marked paid off. Logs and throws what
+// the read throws.
+void StreamComparison(const Context& ctx, const SideArgs& a, const std::string& prev_nomi,
+                      const std::function<void(SlikRow&)>& fn) {
   const db::PoolPtr& pool = a.step.pool;
   const std::string& rep = a.step.db_pelaporan;
-  const std::string prev_nomi = PreviousNominative(ctx, a, GetPrevPeriode(a.step.periode));
-  if (prev_nomi.empty()) {
-    a.Log("✅ [SLIK Bulanan Lunas] Sukses memproses total 0 rekening lunas");
-    return;
-  }
   const std::string cur_nomi = a.Rep("slik_nomi");
 
   // Loans a paid-off range report has reported (its F01 table), of the first 20 such reports.
@@ -143,9 +144,7 @@ void processLaporanBulananLunas(const Context& ctx, const SideArgs& a) {
       "900 AND w.tgl_trans >= ? AND w.tgl_trans <= ?)" + range_out +
       " ORDER BY n.nasabah_id, k.no_rekening";
 
-  const bool f06_ya = SideIsYa(a.f06_ke_f01);
   std::unordered_set<std::string> seen;
-  try {
   StreamRows(ctx, pool, "Gagal memproses laporan bulanan lunas", sql, {first, end},
              [&](SlikRow& row) {
                const std::string rek = Trim(utils::GetString(row, "no_rekening"));
@@ -156,16 +155,66 @@ void processLaporanBulananLunas(const Context& ctx, const SideArgs& a) {
                seen.insert(rek);
                row["slik_kode_kondisi"] = utils::DbValue::Text("02");
                row["baki_debet"] = utils::DbValue::Int(0);
-               const std::string facility =
-                   !f06_ya && utils::GetString(row, "jenis_fasilitas") == "0600" ? "F06" : "F01";
-               BuildReportedRow(ctx, a, row, "Lunas", facility, facility, {false, true, false}, 0);
+               fn(row);
              });
-  } catch (const std::exception& e) {
-    ctx.Check();
-    a.Log("❌ [SLIK Bulanan Lunas] Query perbandingan nominatif error: " + std::string(e.what()));
-    throw;
+}
+
+void LogQueryError(const SideArgs& a, const std::exception& e) {
+  a.Log("❌ [SLIK Bulanan Lunas] Query perbandingan nominatif error: " + std::string(e.what()));
+}
+
+}  // namespace
+
+BulananLunasAhead readLaporanBulananLunasAhead(const Context& ctx, const SideArgs& a) {
+  BulananLunasAhead out;
+  const std::string name = GetPrevPeriode(a.step.periode) + "_0_slik_nomi";
+  if (!TableExists(ctx, a.step.pool, a.step.db_pelaporan, name)) return out;
+  out.taken = true;
+  try {
+    StreamComparison(ctx, a, db::QuoteIdent(a.step.db_pelaporan, name),
+                     [&](SlikRow& row) { out.rows.push_back(std::move(row)); });
+  } catch (...) {
+    out.rows.clear();
+    out.failure = std::current_exception();
   }
-  a.Log("✅ [SLIK Bulanan Lunas] Sukses memproses total " + std::to_string(seen.size()) +
+  return out;
+}
+
+void processLaporanBulananLunas(const Context& ctx, const SideArgs& a, BulananLunasAhead* ahead) {
+  const bool f06_ya = SideIsYa(a.f06_ke_f01);
+  std::size_t reported = 0;
+  auto report = [&](SlikRow& row) {
+    ++reported;
+    const std::string facility =
+        !f06_ya && utils::GetString(row, "jenis_fasilitas") == "0600" ? "F06" : "F01";
+    BuildReportedRow(ctx, a, row, "Lunas", facility, facility, {false, true, false}, 0);
+  };
+  if (ahead && ahead->taken) {
+    if (ahead->failure) {
+      ctx.Check();
+      try {
+        std::rethrow_exception(ahead->failure);
+      } catch (const std::exception& e) {
+        LogQueryError(a, e);
+        throw;
+      }
+    }
+    for (SlikRow& row : ahead->rows) report(row);
+  } else {
+    const std::string prev_nomi = PreviousNominative(ctx, a, GetPrevPeriode(a.step.periode));
+    if (prev_nomi.empty()) {
+      a.Log("✅ [SLIK Bulanan Lunas] Sukses memproses total 0 rekening lunas");
+      return;
+    }
+    try {
+      StreamComparison(ctx, a, prev_nomi, report);
+    } catch (const std::exception& e) {
+      ctx.Check();
+      LogQueryError(a, e);
+      throw;
+    }
+  }
+  a.Log("✅ [SLIK Bulanan Lunas] Sukses memproses total " + std::to_string(reported) +
         " rekening lunas");
 }
 

@@ -257,6 +257,13 @@ SideAccounts collectDebius(const Context& ctx, const SideArgs& a) {
   return SideAccounts{std::move(rows)};
 }
 
+void DropExcluded(SideAccounts& accounts, const ExclusionSet& exclusion) {
+  std::erase_if(accounts.rows, [&](const std::vector<db::Value>& r) {
+    const auto* rek = r.empty() ? nullptr : std::get_if<std::string>(&r[0]);
+    return rek && IsAccountExcluded(exclusion, *rek, "");
+  });
+}
+
 void processDebius(const Context& ctx, const SideArgs& a, const SideAccounts* collected) {
   RunPhase(ctx, a, collected, collectDebius,
            {"Gagal memproses DEBIUS", "slik_temp_debius",

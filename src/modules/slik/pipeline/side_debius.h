@@ -22,6 +22,10 @@ struct SideAccounts {
 SideAccounts collectDebius(const Context& ctx, const SideArgs& a);
 SideAccounts collectHapusTagih(const Context& ctx, const SideArgs& a);
 
+// `accounts` without those the exclusion set holds: the reads above keep them when they run
+// before the set is built (no exclusion in their arguments); the result is the same.
+void DropExcluded(SideAccounts& accounts, const ExclusionSet& exclusion);
+
 // `collected`: the phase's accounts read before (null: read here). Throws rovalt::Error
 // "Gagal memproses DEBIUS: …" when the collection or the reading fails.
 void processDebius(const Context& ctx, const SideArgs& a,

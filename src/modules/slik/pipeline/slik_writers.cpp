@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <thread>
 
 #include "modules/slik/pipeline/function_slik.h"
@@ -18,6 +19,9 @@ constexpr std::size_t kBatchRows = 500;
 // Batches a writer may have waiting before an appending builder waits for it: enough to keep
 // the connection busy, small enough to keep memory flat.
 constexpr std::size_t kQueuedBatches = 2;
+// The most rows one statement carries when queued batches are stored together: three batches,
+// a few MiB of text for the widest segment, well inside the server's packet limit.
+constexpr std::size_t kMergedRows = 3 * kBatchRows;
 
 std::string StripQuotes(std::string_view s) {
   while (!s.empty() && s.front() == '`') s.remove_prefix(1);
@@ -202,6 +206,15 @@ class SegmentWriter {
         if (queue_.empty()) break;
         item = std::move(queue_.front());
         queue_.pop_front();
+        // The batches queued behind it go with it, in their order, in one statement: the
+        // server's cost per statement is paid less often while the builders run ahead.
+        while (!item.fn && !queue_.empty() && !queue_.front().fn &&
+               item.batch.size() + queue_.front().batch.size() <= kMergedRows) {
+          std::vector<RowValues>& next = queue_.front().batch;
+          item.batch.insert(item.batch.end(), std::make_move_iterator(next.begin()),
+                            std::make_move_iterator(next.end()));
+          queue_.pop_front();
+        }
         busy_ = true;
         cv_.notify_all();
       }
@@ -342,6 +355,11 @@ FunctionSlik::FunctionSlik(db::PoolPtr pool, const std::string& db_utama,
 FunctionSlik::~FunctionSlik() { RollbackWriters(); }
 
 void FunctionSlik::OpenWriters(const Context& ctx, const std::string& table_head) {
+  StartWriters(ctx, table_head);
+  AwaitWriters();
+}
+
+void FunctionSlik::StartWriters(const Context& ctx, const std::string& table_head) {
   RollbackWriters();
   const db::PoolPtr pool = Pool();
   if (!pool) throw Error("Gagal membuka penulis segmen SLIK: database belum terhubung");
@@ -349,16 +367,26 @@ void FunctionSlik::OpenWriters(const Context& ctx, const std::string& table_head
   for (Segment s : kSegments)
     ws[IndexOf(s)] = std::make_unique<SegmentWriter>(
         *this, s, pool, resolveSLIKTable(table_head, LayoutOf(s).suffix), ctx);
+  std::lock_guard lk(writers_mu_);
+  writers_ = std::move(ws);
+}
+
+void FunctionSlik::AwaitWriters() {
   for (Segment s : kSegments) {
+    SegmentWriter* w;
+    {
+      std::lock_guard lk(writers_mu_);
+      w = writers_[IndexOf(s)].get();
+    }
+    if (!w) throw Error("Gagal membuka penulis segmen SLIK " + LayoutOf(s).code +
+                        ": penulis belum dibuka");
     try {
-      ws[IndexOf(s)]->WaitOpen();
+      w->WaitOpen();
     } catch (const std::exception& e) {
-      for (auto& w : ws) w->Close(false);
+      RollbackWriters();
       throw Wrap("Gagal membuka penulis segmen SLIK " + LayoutOf(s).code, e);
     }
   }
-  std::lock_guard lk(writers_mu_);
-  writers_ = std::move(ws);
 }
 
 bool FunctionSlik::WritersOpen() const {

@@ -64,8 +64,9 @@ long CountRows(db::Pool& pool, const std::string& table) {
   return r.rows.empty() ? 0 : std::stol(r.rows[0][0].value_or("0"));
 }
 
-// The collateral map's share of memory as the fill holds it: per row its texts and about 96
-// bytes of list and map overhead.
+// The memory a map of the 06_1 collateral lists would take (the allowance the target is
+// measured against): per row its texts and about 96 bytes of list and map overhead. The fill
+// itself keeps less, one key and a byte of rule bits per account.
 double MapMiB(db::Pool& pool, const std::string& table) {
   const db::ResultSet r = pool.Query(
       "SELECT IFNULL(SUM(LENGTH(TRIM(no_rekening)) + LENGTH(IFNULL(jenis_agunan, '')) + "
@@ -126,8 +127,9 @@ int Parts() {
   s.data.ReadPositions(ctx, ref.prefix, "01");
   std::printf("Form 01 %.3f s\n", Seconds(t0));
   t0 = Clock::now();
-  const auto coll = s.data.ReadCollateral061(ctx, ref.prefix);
-  std::printf("Form 06_1 (%zu rekening) %.3f s\n", coll ? coll->size() : 0, Seconds(t0));
+  long collaterals = 0;
+  s.data.StreamCollateral061(ctx, ref.prefix, [&](const auto&) { ++collaterals; });
+  std::printf("Form 06_1 (%ld agunan) %.3f s\n", collaterals, Seconds(t0));
   t0 = Clock::now();
   long n = 0;
   s.data.StreamLoans06(ctx, ref.prefix, [&](const auto&) { ++n; });

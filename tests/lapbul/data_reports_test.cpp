@@ -1,6 +1,11 @@
 // The data service's readers of one report for the soundness rating, on scratch databases: the
-// report that serves a period, and Forms 00, 01/02, 00_8, 00_2 and 00_3 as stored.
+// report that serves a period, Forms 00, 01/02, 00_8, 00_2 and 00_3 as stored, and the loan and
+// collateral forms 06 and 06_1 streamed.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "modules/lapbul/lapbul_data_service.h"
 #include "scratch_db.h"
@@ -175,6 +180,70 @@ TEST_F(LapbulDataReports, ProfileFormsByExactNames) {
   db_.Exec("CREATE TABLE " + Rep() + ".202512_lbi_2018_01 (sandi_pos VARCHAR(12), jumlah DECIMAL(20,2))");
   EXPECT_EQ(forms("20251231"), "lbi_2018_00|202512_lbi_2018_01");
   EXPECT_EQ(forms("2025"), "202512_1_lbi_2018_00|202512_1_lbi_2018_01");
+}
+
+// The loan and collateral forms, streamed: texts trimmed (bindings in lower case), amounts read
+// as strtod reads them whatever their spelling, a column the form lacks as 0 or "", rows
+// without an account skipped, and a missing form or a prefix that is no report's "absent".
+TEST_F(LapbulDataReports, LoanAndCollateralFormsStreamed) {
+  const std::string p = "202512_2";
+  const auto loans = [&](const std::string& prefix) {
+    std::vector<Service::LoanRow06> out;
+    const bool read = svc_->StreamLoans06(Context(), prefix, [&](const Service::LoanRow06& r) { out.push_back(r); });
+    return std::make_pair(read, out);
+  };
+  const auto collaterals = [&](const std::string& prefix) {
+    std::vector<std::string> out;
+    const bool read = svc_->StreamCollateral061(Context(), prefix, [&](const Service::Collateral061& c) {
+      out.push_back(c.no_rekening + "|" + c.jenis_agunan + "|" + c.ikatan);
+    });
+    return std::make_pair(read, out);
+  };
+  EXPECT_FALSE(loans(p).first);
+  EXPECT_FALSE(collaterals(p).first);
+  EXPECT_FALSE(loans("bad`name").first);
+
+  const std::string t = Rep() + ".`" + p;
+  // Amounts as text, so every spelling a template may hold reaches the reader; no collateral
+  // amounts, allowance or guarantor columns.
+  db_.Exec("CREATE TABLE " + t +
+           "_lbi_2018_06` (id INT AUTO_INCREMENT PRIMARY KEY, no_rekening VARCHAR(30), baki_debet VARCHAR(30), "
+           "kualitas VARCHAR(3), kategori_usaha VARCHAR(255), ppap_dibentuk DECIMAL(20,2))");
+  db_.Exec("INSERT INTO " + t +
+           "_lbi_2018_06` (no_rekening, baki_debet, kualitas, kategori_usaha, ppap_dibentuk) VALUES "
+           "(' K1 ', ' 1500.25 ', NULL, ' 2 ', 7.5), ('K2', '+7', '3', NULL, NULL), "
+           "('K3', '0x10', ' 5', '1', 0), ('K4', 'abc', '2', '', 1), (NULL, '1e3', '1', '3', 2)");
+  const auto [read, rows] = loans(p);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(rows.size(), 5u);
+  struct Want {
+    const char* no_rekening;
+    double baki_debet;
+    int kualitas;
+    const char* kategori_usaha;
+    double ppap_dibentuk;
+  } want[] = {{"K1", 1500.25, 1, "2", 7.5}, {"K2", 7, 3, "", 0}, {"K3", 16, 5, "1", 0}, {"K4", 0, 2, "", 1},
+              {"", 1000, 1, "3", 2}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].no_rekening, want[i].no_rekening) << i;
+    EXPECT_EQ(rows[i].baki_debet, want[i].baki_debet) << i;
+    EXPECT_EQ(rows[i].kualitas, want[i].kualitas) << i;
+    EXPECT_EQ(rows[i].kategori_usaha, want[i].kategori_usaha) << i;
+    EXPECT_EQ(rows[i].ppap_dibentuk, want[i].ppap_dibentuk) << i;
+    EXPECT_EQ(rows[i].gol_penjamin, "") << i;
+    EXPECT_EQ(rows[i].nilai_agun_liquid + rows[i].nilai_agun_non_liquid + rows[i].cad_kerugian_penurunan, 0) << i;
+  }
+
+  db_.Exec("CREATE TABLE " + t + "_lbi_2018_06_1` (id INT AUTO_INCREMENT PRIMARY KEY, no_rekening VARCHAR(30), "
+           "jenis_agunan VARCHAR(255), ikatan_agunan_detail VARCHAR(5))");
+  db_.Exec("INSERT INTO " + t + "_lbi_2018_06_1` (no_rekening, jenis_agunan, ikatan_agunan_detail) VALUES "
+           "(' K1 ', ' 201 ', ' C '), ('', '101', 'a'), (NULL, '101', 'a'), ('K1', '105', NULL), "
+           "('K2', NULL, 'H')");
+  EXPECT_EQ(collaterals(p), std::make_pair(true, std::vector<std::string>{"K1|201|c", "K1|105|", "K2||h"}));
+  // A collateral form without account numbers lists nothing, yet is there.
+  db_.Exec("CREATE TABLE " + Rep() + ".`202512_3_lbi_2018_06_1` (jenis_agunan VARCHAR(255))");
+  db_.Exec("INSERT INTO " + Rep() + ".`202512_3_lbi_2018_06_1` VALUES ('101')");
+  EXPECT_EQ(collaterals("202512_3"), std::make_pair(true, std::vector<std::string>{}));
 }
 
 TEST(LapbulDataReportsNoPool, ReadersRefuseWithoutAPool) {

@@ -1,8 +1,9 @@
 // The ratio work paper on the demo bank through the whole router, signed in: December 2025
 // registered and filled by the generator, the fill from LAPBUL recomputed here by SQL of the
 // test's own over Forms 01, 02, 06 and 06_1 and then pushed into Form 00_8 and `ratio_history`;
-// the fill from the core against the month end's ledger, savings and loans in both generations,
-// a later day's rows left out.
+// the fill from the core against the month end's ledger, savings, placements and loans (their
+// class, collateral and allowances) in both generations, a later day's rows left out.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -342,6 +343,57 @@ TEST_P(TksWorkpaperCoreDemo, TheCoreFillReadsTheMonthEnd) {
   ASSERT_GT(kol[1], 0);
   const char* kap_keys[] = {"", "lancar", "dpk", "kurangLancar", "diragukan", "macet"};
   for (int k = 1; k <= 5; ++k) EXPECT_NEAR(d["kap"][kap_keys[k]].get<double>(), kol[k], 0.005) << kap_keys[k];
+
+  // Each loan's ATMR row by its class, collateral kind and binding and its size, with the
+  // allowance required and the collateral counted. Generation 1's snapshot carries those
+  // columns; generation 2's history has none of them, which then read "" and 0.
+  const bool carried = GetParam() == 1;
+  const std::string loan_rows =
+      "SELECT LEAST(5, GREATEST(1, " + kolek + ")) k, IFNULL(" +
+      std::string(carried ? "TRIM(h.jenis_agunan)" : "''") + ", '') j, IFNULL(" +
+      (carried ? "LOWER(TRIM(h.ikatan_agunan))" : "''") + ", '') i, LOWER(h.no_rekening) n, h.baki_debet b, "
+      "IFNULL(h.nilai_ckpn, 0) c, " + (carried ? "IFNULL(h.nilai_ppapwd, 0)" : "0") + " w, " +
+      (carried ? "IFNULL(h.jaminan_diperhitungkan, 0)" : "0") + " g FROM " + kredit + " h.baki_debet > 0";
+  const std::string row_of =
+      "CASE WHEN k = 5 THEN '022' WHEN k >= 3 THEN '019' "
+      "WHEN j IN ('01', '1') OR i LIKE '%deposito%' OR i LIKE '%tunai%' THEN '005' "
+      "WHEN j = '02' OR i LIKE '%emas%' THEN '008' WHEN i LIKE '%kpr%' OR n LIKE '%kpr%' THEN '012' "
+      "WHEN b <= 500000000 THEN '015' ELSE '018' END";
+  std::map<std::string, std::pair<double, double>> atmr;  // row → nominal, allowance
+  for (const auto& row : bank_.Query("SELECT " + row_of + " r, SUM(b), SUM(c) FROM (" + loan_rows + ") x GROUP BY r").rows)
+    atmr[*row[0]] = {std::stod(*row[1]), std::stod(*row[2])};
+  std::map<std::string, const json::Json*> rows;
+  for (const json::Json& row : d["atmr"]["rows"]) rows[row["kode"].get<std::string>()] = &row;
+  for (const char* code : {"005", "008", "012", "015", "018", "019", "022"}) {
+    ASSERT_TRUE(rows.count(code)) << code;
+    EXPECT_NEAR((*rows[code])["nominal"].get<double>(), atmr[code].first, 0.005) << code;
+    EXPECT_NEAR((*rows[code])["ckpn"].get<double>(), atmr[code].second, 0.005) << code;
+  }
+  EXPECT_GT(atmr["015"].first, 0);
+  EXPECT_GT(atmr["019"].first + atmr["022"].first, 0);
+  const double counted = Num("SELECT SUM(g) FROM (" + loan_rows + ") x WHERE k >= 3");
+  const double required = Num("SELECT SUM(w) FROM (" + loan_rows + ") x");
+  const double formed = Num("SELECT SUM(c) FROM (" + loan_rows + ") x");
+  if (carried) {
+    // The demo's loans carry every kind of collateral the rules tell apart.
+    for (const char* code : {"005", "008", "012"}) EXPECT_GT(atmr[code].first, 0) << code;
+    EXPECT_GT(counted, 0);
+    EXPECT_GT(required, 0.005 * kol[1]);
+  }
+  EXPECT_NEAR(d["npl"]["agunanDiperhitungkan"].get<double>(), counted, 0.005);
+  EXPECT_NEAR(d["ppka"]["ppapKhususWajib"].get<double>(), std::max(0.0, required - 0.005 * kol[1]), 0.01);
+  EXPECT_NEAR(d["ppka"]["ppapTelahDibentuk"].get<double>(), formed, 0.005);
+
+  // Placements with other banks and their allowance, of the same date.
+  const std::string aba = GetParam() == 2 ? bank_.M("aba_history") + " WHERE tanggal = '2025-12-31'"
+                                          : "`" + bank_.main() + "_re`.`aba_251231`";
+  const double placed = Num("SELECT SUM(saldo_akhir) FROM " + aba);
+  const double placed_ckpn = Num("SELECT SUM(nilai_ckpn) FROM " + aba);
+  ASSERT_GT(placed, 0);
+  EXPECT_NEAR(d["cashRatio"]["giroBankLain"].get<double>(), placed, 0.005);
+  EXPECT_NEAR(d["ckpn"]["ckpnPenempatan"].get<double>(), placed_ckpn, 0.005);
+  EXPECT_NEAR((*rows["009"])["nominal"].get<double>(), placed, 0.005);
+  EXPECT_NEAR((*rows["009"])["ckpn"].get<double>(), placed_ckpn, 0.005);
 
   // A later day's rows: the same paper.
   if (GetParam() == 2) {

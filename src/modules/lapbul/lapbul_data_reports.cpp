@@ -1,6 +1,7 @@
 // The data service's readers of one report for the soundness rating (lapbul_data_service.h).
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <set>
@@ -17,12 +18,27 @@ using utils::EqualFold;
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
 std::string Text(const std::optional<std::string>& v) { return v.value_or(""); }
 
+// strtod's value of the trimmed text, 0 when it reads no number. The plain decimal a report
+// column holds is read in place by from_chars (the same correctly rounded value, without a copy
+// or the locale): the loan form is read this way per cell. Anything else goes to strtod.
 double Number(const std::optional<std::string>& v) {
   if (!v) return 0;
-  const std::string s = Trim(*v);
+  const std::string_view t = utils::TrimSpace(*v);
+  double d = 0;
+  const auto [end_of, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+  if (ec == std::errc() && end_of == t.data() + t.size()) return d;
+  const std::string s(t);
   char* end = nullptr;
-  const double d = std::strtod(s.c_str(), &end);
+  d = std::strtod(s.c_str(), &end);
   return end == s.c_str() ? 0 : d;
+}
+
+// The trimmed text into `out`, whose buffer is kept from row to row.
+void AssignTrimmed(std::string& out, const std::optional<std::string>& v) {
+  if (v)
+    out.assign(utils::TrimSpace(*v));
+  else
+    out.clear();
 }
 
 bool PlainPrefix(std::string_view p) {
@@ -281,8 +297,10 @@ bool Service::StreamLoans06(const Context&, const std::string& prefix,
   const Names n = Resolve();
   const std::string base = "lbi_2018_06";
   try {
-    if (!PlainPrefix(prefix) || !Exists(n, n.reporting, prefix + "_" + base)) return false;
+    if (!PlainPrefix(prefix)) return false;
+    // The column listing alone tells a missing table (no columns): one look-up, not two.
     const std::set<std::string> cols = ColumnsOf(n, n.reporting, prefix + "_" + base);
+    if (cols.empty()) return false;
     // A column the template lacks reads as a constant, so one statement serves every version.
     auto col = [&](const char* name, const char* absent) {
       return cols.count(name) ? db::QuoteIdent(name) : std::string(absent);
@@ -294,14 +312,16 @@ bool Service::StreamLoans06(const Context&, const std::string& prefix,
                             col("cad_kerugian_penurunan", "0") + " FROM " +
                             lapbul::ReportTable(n.reporting, prefix, base);
     auto conn = n.pool->Acquire();
+    // One row object for the whole pass: its texts keep their buffers, so a row costs no
+    // allocation here.
     LoanRow06 row;
     conn.Stream(sql, {}, [](const std::vector<db::Column>&) {},
                 [&](const db::Row& r) {
-                  row.no_rekening = Trim(Text(r[0]));
+                  AssignTrimmed(row.no_rekening, r[0]);
                   row.baki_debet = Number(r[1]);
                   row.kualitas = r[2] ? static_cast<int>(Number(r[2])) : 1;
-                  row.kategori_usaha = Trim(Text(r[3]));
-                  row.gol_penjamin = Trim(Text(r[4]));
+                  AssignTrimmed(row.kategori_usaha, r[3]);
+                  AssignTrimmed(row.gol_penjamin, r[4]);
                   row.nilai_agun_liquid = Number(r[5]);
                   row.nilai_agun_non_liquid = Number(r[6]);
                   row.ppap_dibentuk = Number(r[7]);
@@ -315,32 +335,34 @@ bool Service::StreamLoans06(const Context&, const std::string& prefix,
   }
 }
 
-std::optional<std::map<std::string, std::vector<Service::Collateral061>>> Service::ReadCollateral061(
-    const Context&, const std::string& prefix) {
+bool Service::StreamCollateral061(const Context&, const std::string& prefix,
+                                  const std::function<void(const Collateral061&)>& on_row) {
   const Names n = Resolve();
   const std::string base = "lbi_2018_06_1";
   try {
-    if (!PlainPrefix(prefix) || !Exists(n, n.reporting, prefix + "_" + base)) return std::nullopt;
+    if (!PlainPrefix(prefix)) return false;
     const std::set<std::string> cols = ColumnsOf(n, n.reporting, prefix + "_" + base);
-    if (!cols.count("no_rekening")) return std::map<std::string, std::vector<Collateral061>>{};
+    if (cols.empty()) return false;
+    if (!cols.count("no_rekening")) return true;
     const std::string sql =
         "SELECT `no_rekening`, " + std::string(cols.count("jenis_agunan") ? "`jenis_agunan`" : "''") + ", " +
         std::string(cols.count("ikatan_agunan_detail") ? "`ikatan_agunan_detail`" : "''") + " FROM " +
         lapbul::ReportTable(n.reporting, prefix, base);
-    std::map<std::string, std::vector<Collateral061>> out;
     auto conn = n.pool->Acquire();
+    Collateral061 row;
     conn.Stream(sql, {}, [](const std::vector<db::Column>&) {},
                 [&](const db::Row& r) {
-                  std::string acc = Trim(Text(r[0]));
-                  if (acc.empty()) return true;
-                  std::string ikatan = Trim(Text(r[2]));
-                  for (char& c : ikatan) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                  out[std::move(acc)].push_back({Trim(Text(r[1])), std::move(ikatan)});
+                  AssignTrimmed(row.no_rekening, r[0]);
+                  if (row.no_rekening.empty()) return true;
+                  AssignTrimmed(row.jenis_agunan, r[1]);
+                  AssignTrimmed(row.ikatan, r[2]);
+                  for (char& c : row.ikatan) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                  on_row(row);
                   return true;
                 });
-    return out;
+    return true;
   } catch (const std::exception&) {
-    return std::nullopt;
+    return false;
   }
 }
 

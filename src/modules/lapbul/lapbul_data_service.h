@@ -159,8 +159,9 @@ class Service {
   std::optional<std::map<std::string, double>> ReadRatios0008(const Context& ctx, const std::string& prefix);
 
   // Form 06, streamed in table order (one pass, nothing kept): texts trimmed, NULL amounts 0,
-  // NULL `kualitas` 1; a column the table lacks reads 0 or "". False when the table is absent or
-  // the read fails before the first row.
+  // NULL `kualitas` 1; a column the table lacks reads 0 or "". The row handed over is one object
+  // reused for the whole pass (copy what must outlive the call). False when the table is absent
+  // or the read fails.
   struct LoanRow06 {
     std::string no_rekening, kategori_usaha, gol_penjamin;
     double baki_debet = 0, nilai_agun_liquid = 0, nilai_agun_non_liquid = 0, ppap_dibentuk = 0,
@@ -169,13 +170,15 @@ class Service {
   };
   bool StreamLoans06(const Context& ctx, const std::string& prefix,
                      const std::function<void(const LoanRow06&)>& on_row);
-  // Form 06_1 grouped by trimmed account number (rows without one skipped): each collateral's
-  // type code (trimmed) and binding text (trimmed, lower case).
+  // Form 06_1, streamed in table order the same way, rows without an account number skipped:
+  // the account number and the collateral's type code trimmed, its binding text trimmed and in
+  // lower case. A table without `no_rekening` streams nothing (true). False when the table is
+  // absent or the read fails.
   struct Collateral061 {
-    std::string jenis_agunan, ikatan;
+    std::string no_rekening, jenis_agunan, ikatan;
   };
-  std::optional<std::map<std::string, std::vector<Collateral061>>> ReadCollateral061(
-      const Context& ctx, const std::string& prefix);
+  bool StreamCollateral061(const Context& ctx, const std::string& prefix,
+                           const std::function<void(const Collateral061&)>& on_row);
 
   // The bank profile tables of an assessment period, as the soundness rating's profile reads
   // them (period trimmed, every "-" removed): Form 00 is the first existing of `<p>_lbi_2018_00`,

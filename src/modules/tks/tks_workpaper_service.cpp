@@ -1,9 +1,11 @@
 #include "modules/tks/tks_workpaper_service.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <future>
+#include <unordered_map>
 #include <vector>
 
 #include "modules/lapbul/lapbul_service.h"
@@ -126,45 +128,66 @@ void ApplyForm01(const std::string& code, double v, LapbulTotals& t, WorkpaperTa
   }
 }
 
+// The ATMR rows a loan of Form 06 can fall in, in the order the fill sets them.
+constexpr const char* kLoanRows[] = {"005", "008", "011", "012", "015", "017", "018", "019", "021", "022"};
+constexpr size_t kLoanRowCount = std::size(kLoanRows);
+constexpr size_t kRow022 = kLoanRowCount - 1;
+
 struct LoanTotals {
   double loans = 0, kol[6] = {0, 0, 0, 0, 0, 0}, wajib = 0, dibentuk = 0, ckpn_total = 0, ckpn_npl = 0;
-  std::map<std::string, double> amount, allowance;
+  double amount[kLoanRowCount] = {}, allowance[kLoanRowCount] = {};
 };
 
-using Collaterals = std::map<std::string, std::vector<lapbulsync::Service::Collateral061>>;
+// What the ATMR rules ask of an account's collateral list (Form 06_1), one bit each: the fill
+// keeps these few bits per account instead of the list itself.
+enum CollateralBit : uint8_t {
+  kCashLike = 1,        // type 101–104
+  kGold = 2,            // type 105
+  kHomeBound = 4,       // type 201/202 bound by "c" or "d"
+  kHomeOrOther = 8,     // type 201/202 otherwise bound, or type 203
+  kVehicleOrLand = 16,  // type 212, or 211 bound by "h"
+};
+using Collaterals = std::unordered_map<std::string, uint8_t>;
 
-std::string AtmrCodeOfLoan(const lapbulsync::Service::LoanRow06& r, const Collaterals& coll) {
-  if (r.kualitas == 5) return "022";
-  static const std::vector<lapbulsync::Service::Collateral061> kNone;
-  const auto it = coll.find(r.no_rekening);
-  const auto& list = it == coll.end() ? kNone : it->second;
-  auto any = [&](auto pred) {
-    for (const auto& c : list)
-      if (pred(c)) return true;
-    return false;
-  };
-  auto type_in = [](const std::string& t, std::initializer_list<const char*> l) { return OneOf(t, l); };
-  auto bound = [](const std::string& ik) { return ik == "c" || ik == "d"; };
-  if (r.baki_debet <= r.nilai_agun_liquid ||
-      any([&](const auto& c) { return type_in(c.jenis_agunan, {"101", "102", "103", "104"}); }))
-    return "005";
-  if (any([&](const auto& c) { return c.jenis_agunan == "105"; })) return "008";
-  if (OneOf(r.gol_penjamin, {"875", "876"})) return "011";
-  if (any([&](const auto& c) { return type_in(c.jenis_agunan, {"201", "202"}) && bound(c.ikatan); }) ||
-      r.baki_debet <= r.nilai_agun_non_liquid)
-    return "012";
-  if (OneOf(r.gol_penjamin, {"880", "881", "882"})) return "015";
-  if (any([&](const auto& c) {
-        return (type_in(c.jenis_agunan, {"201", "202"}) && !bound(c.ikatan)) || c.jenis_agunan == "203";
-      }))
-    return "017";
-  if (any([&](const auto& c) { return c.jenis_agunan == "212" || (c.jenis_agunan == "211" && c.ikatan == "h"); }))
-    return "019";
-  if (OneOf(r.kategori_usaha, {"1", "2"})) return "018";
-  return "021";
+uint8_t CollateralBits(const lapbulsync::Service::Collateral061& c) {
+  const std::string& t = c.jenis_agunan;
+  const bool home = t == "201" || t == "202", bound = c.ikatan == "c" || c.ikatan == "d";
+  uint8_t bits = 0;
+  if (OneOf(t, {"101", "102", "103", "104"})) bits |= kCashLike;
+  if (t == "105") bits |= kGold;
+  if (home && bound) bits |= kHomeBound;
+  if ((home && !bound) || t == "203") bits |= kHomeOrOther;
+  if (t == "212" || (t == "211" && c.ikatan == "h")) bits |= kVehicleOrLand;
+  return bits;
 }
 
-void AddLoan(const lapbulsync::Service::LoanRow06& r, const Collaterals& coll, LoanTotals& t) {
+// A loan of Form 06 whose ATMR row waits for the collateral lists: what the rules read of it,
+// the amounts the row adds up, and its account for the look-up.
+struct PendingLoan {
+  std::string no_rekening;
+  double baki_debet = 0, ckpn = 0;
+  bool liquid_covered = false, non_liquid_covered = false, small_business = false;
+  uint8_t guarantor = 0;  // 1: "875"/"876", 2: "880"–"882"
+};
+
+// The row of a loan that is not of collectibility 5 (those are "022" without a look-up).
+size_t AtmrRowOfLoan(const PendingLoan& l, const Collaterals& coll) {
+  const auto it = coll.find(l.no_rekening);
+  const uint8_t bits = it == coll.end() ? 0 : it->second;
+  if (l.liquid_covered || (bits & kCashLike)) return 0;  // "005"
+  if (bits & kGold) return 1;                            // "008"
+  if (l.guarantor == 1) return 2;                        // "011"
+  if ((bits & kHomeBound) || l.non_liquid_covered) return 3;  // "012"
+  if (l.guarantor == 2) return 4;                        // "015"
+  if (bits & kHomeOrOther) return 5;                     // "017"
+  if (bits & kVehicleOrLand) return 7;                   // "019"
+  if (l.small_business) return 6;                        // "018"
+  return 8;                                              // "021"
+}
+
+// The totals of one loan, which need no collateral list; its ATMR row at once when it is of
+// collectibility 5, else later from `pending`.
+void AddLoan(const lapbulsync::Service::LoanRow06& r, LoanTotals& t, std::vector<PendingLoan>& pending) {
   t.loans += r.baki_debet;
   t.dibentuk += r.ppap_dibentuk;
   t.ckpn_total += r.cad_kerugian_penurunan;
@@ -176,9 +199,19 @@ void AddLoan(const lapbulsync::Service::LoanRow06& r, const Collaterals& coll, L
     t.wajib += r.kualitas == 1 ? kRate[1] * r.baki_debet : kRate[r.kualitas] * uncovered;
     if (r.kualitas >= 3) t.ckpn_npl += r.cad_kerugian_penurunan;
   }
-  const std::string code = AtmrCodeOfLoan(r, coll);
-  t.amount[code] += r.baki_debet;
-  t.allowance[code] += r.cad_kerugian_penurunan;
+  if (r.kualitas == 5) {
+    t.amount[kRow022] += r.baki_debet;
+    t.allowance[kRow022] += r.cad_kerugian_penurunan;
+    return;
+  }
+  PendingLoan& l = pending.emplace_back();
+  l.no_rekening = r.no_rekening;
+  l.baki_debet = r.baki_debet;
+  l.ckpn = r.cad_kerugian_penurunan;
+  l.liquid_covered = r.baki_debet <= r.nilai_agun_liquid;
+  l.non_liquid_covered = r.baki_debet <= r.nilai_agun_non_liquid;
+  l.small_business = OneOf(r.kategori_usaha, {"1", "2"});
+  l.guarantor = OneOf(r.gol_penjamin, {"875", "876"}) ? 1 : OneOf(r.gol_penjamin, {"880", "881", "882"}) ? 2 : 0;
 }
 
 AtmrRow* RowOf(TksRasioWorkpaper& w, std::string_view kode) {
@@ -320,8 +353,15 @@ TksRasioWorkpaper TksWorkpaperService::SyncRasioWorkpaperFromLapbul(const Contex
     }
     const std::string& prefix = ref.prefix;
     // The collateral lists load on a connection of their own while Forms 00, 01 and 06 are read
-    // here: the fill waits for the longer of the two passes, not for both.
-    auto collateral_read = std::async(std::launch::async, [&] { return data_->ReadCollateral061(ctx, prefix); });
+    // here: the fill waits for the longer of the two passes, not for both. Each account keeps
+    // only the bits its rules ask; a read that fails midway counts no collateral at all.
+    auto collateral_read = std::async(std::launch::async, [&] {
+      Collaterals coll;
+      const bool read = data_->StreamCollateral061(
+          ctx, prefix, [&](const lapbulsync::Service::Collateral061& c) { coll[c.no_rekening] |= CollateralBits(c); });
+      if (!read) coll.clear();
+      return coll;
+    });
 
     if (auto f00 = data_->ReadForm00(ctx, prefix))
       identify(std::string(utils::TrimSpace(f00->nama_bpr)), std::string(utils::TrimSpace(f00->sandi_bpr)));
@@ -334,17 +374,23 @@ TksRasioWorkpaper TksWorkpaperService::SyncRasioWorkpaperFromLapbul(const Contex
       for (const auto& row : *rows) ApplyForm01(row.sandi_pos, row.jumlah, t, k);
     if (t.authorised > 0) k.Set("modalDisetor", std::max(0.0, t.authorised - t.unpaid));
 
-    // Loans: one pass over Form 06, its rows held until the collateral lists are in, then each
-    // classified. A read that fails midway takes no loan at all, as if the form were missing.
+    // Loans: one pass over Form 06 that sums what needs no collateral list and keeps of the
+    // others only what their ATMR rules read, classified once the lists are in. A read that
+    // fails midway takes no loan at all, as if the form were missing.
     LoanTotals loans;
     bool form06_read = false;
     {
-      std::vector<lapbulsync::Service::LoanRow06> rows;
-      const bool read = data_->StreamLoans06(ctx, prefix, [&](const auto& r) { rows.push_back(r); });
-      Collaterals coll;
-      if (auto c = collateral_read.get()) coll = std::move(*c);
+      LoanTotals read_totals;
+      std::vector<PendingLoan> pending;
+      const bool read = data_->StreamLoans06(ctx, prefix, [&](const auto& r) { AddLoan(r, read_totals, pending); });
+      const Collaterals coll = collateral_read.get();
       if (read) {
-        for (const auto& r : rows) AddLoan(r, coll, loans);
+        for (const PendingLoan& l : pending) {
+          const size_t row = AtmrRowOfLoan(l, coll);
+          read_totals.amount[row] += l.baki_debet;
+          read_totals.allowance[row] += l.ckpn;
+        }
+        loans = read_totals;
         form06_read = true;
       }
     }
@@ -459,13 +505,8 @@ TksRasioWorkpaper TksWorkpaperService::SyncRasioWorkpaperFromLapbul(const Contex
     if (t.foreclosed > 0) SetRow(w, "024", t.foreclosed, 0);
     if (t.abandoned > 0) SetRow(w, "025", t.abandoned, 0);
     if (t.other_assets > 0) SetRow(w, "026", t.other_assets, 0);
-    static const char* kLoanRows[] = {"005", "008", "011", "012", "015", "017", "018", "019", "021", "022"};
     if (form06_read) {
-      for (const char* code : kLoanRows) {
-        const auto a = loans.amount.find(code);
-        const auto b = loans.allowance.find(code);
-        SetRow(w, code, a == loans.amount.end() ? 0 : a->second, b == loans.allowance.end() ? 0 : b->second);
-      }
+      for (size_t i = 0; i < kLoanRowCount; ++i) SetRow(w, kLoanRows[i], loans.amount[i], loans.allowance[i]);
     } else {
       const double base = std::max(0.0, loans.loans - kol[5]);
       const double abase = std::max(0.0, loans.ckpn_total - loans.ckpn_npl);

@@ -7,6 +7,8 @@
 //   reference    the grouped SELECT of the month's savings transactions: one warm-up, median
 //                of 3 (the INSERT ... SELECT reference and the report's setup are the loan
 //                forms benchmark's own modes)
+//   floor        one transaction that empties a table and writes one row: the least any
+//                form costs, whatever its rows (median of 5)
 //   form <code>  one form: time, rows, pairs, the server's Com_select/Com_insert/Com_update
 //                during the run, the most statements running at once, memory growth
 //   all          every form at once: wall time, each form's end, memory growth, most at once
@@ -83,6 +85,33 @@ int Reference() {
               "(%.3f/%.3f/%.3f)\n",
               month_rows.c_str(), groups, times[1], times[0], times[1], times[2]);
   std::printf("select_s=%.3f\n", times[1]);
+  return 0;
+}
+
+// The least a form that replaces its rows costs whatever its size: one transaction that empties
+// a table of its own and writes one row, on a connection of the pool; one warm-up, median of 5.
+// A form of n rows cannot go below this over n per row.
+int Floor() {
+  auto pool = db::Pool::Create(Account(kMain));
+  const std::string t = "`" + kRep + "`.`bench_detail_floor`";
+  pool->Exec("DROP TABLE IF EXISTS " + t);
+  pool->Exec("CREATE TABLE " + t + " (id INT AUTO_INCREMENT PRIMARY KEY, a VARCHAR(20), b "
+             "DECIMAL(20,2)) ENGINE=InnoDB");
+  std::vector<double> times;
+  for (int round = 0; round < 6; ++round) {
+    db::Conn c = pool->Acquire();
+    const auto start = Clock::now();
+    c.Exec("START TRANSACTION");
+    c.Exec("DELETE FROM " + t);
+    c.Exec("INSERT INTO " + t + " (a, b) VALUES (?, ?)", {std::string("D01"), int64_t{1}});
+    c.Exec("COMMIT");
+    if (round > 0) times.push_back(Seconds(start));
+  }
+  pool->Exec("DROP TABLE " + t);
+  std::sort(times.begin(), times.end());
+  std::printf("lantai satu transaksi (DELETE, INSERT 1 baris, COMMIT): median %.1f ms (%.1f–%.1f)\n",
+              times[2] * 1e3, times.front() * 1e3, times.back() * 1e3);
+  std::printf("floor_s=%.4f\n", times[2]);
   return 0;
 }
 
@@ -230,12 +259,13 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   try {
     if (mode == "reference") return Reference();
+    if (mode == "floor") return Floor();
     if (mode == "form" && argc > 2) return Form(argv[2]);
     if (mode == "all") return All();
   } catch (const std::exception& e) {
     std::cerr << "ERROR: " << e.what() << "\n";
     return 1;
   }
-  std::cerr << "mode: reference | form <kode> | all\n";
+  std::cerr << "mode: reference | floor | form <kode> | all\n";
   return 2;
 }

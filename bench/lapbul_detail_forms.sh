@@ -15,7 +15,9 @@
 # that grow with pairs, offices and template rows, not accounts (here: fewer statements than
 # max(rows, 200), which a query per account could not give); at most 8 pairs at once (at most 17
 # statements at once: a read and a write per pair and the coordinator); memory growth at most
-# 256 MiB with all at once. Com_* are global counters of the server: other sessions are counted
+# 256 MiB with all at once. Also measured: the floor, one transaction that empties a table and
+# writes one row; where its share per row alone is over the target (a form of a few rows), the
+# line says so. Com_* are global counters of the server: other sessions are counted
 # too. Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -34,6 +36,7 @@ ACCOUNTS=$("${MYSQL[@]}" -N -e "SELECT (SELECT COUNT(*) FROM \`$DB\`.kredit) + (
 
 "$LOANS_BIN" reference | tee "$WORK/ref.txt" | grep -Ev '^[a-z_]+='
 "$BIN" reference | tee "$WORK/sel.txt" | grep -Ev '^[a-z_]+='
+"$BIN" floor | tee "$WORK/floor.txt" | grep -Ev '^[a-z_]+='
 CODES="05 06 061 07 08 11 12 13 15 17 0007 0015 0016"
 status=0
 for code in $CODES; do
@@ -41,7 +44,7 @@ for code in $CODES; do
 done
 "$BIN" all | tee "$WORK/all.txt" | grep -Ev '^[a-z_]+=' || status=1
 awk -v ref="$(fig reference_s "$WORK/ref.txt")" -v refrows="$(fig reference_rows "$WORK/ref.txt")" \
-    -v sel="$(fig select_s "$WORK/sel.txt")" -v offices="$OFFICES" -v accounts="$ACCOUNTS" \
+    -v sel="$(fig select_s "$WORK/sel.txt")" -v floor="$(fig floor_s "$WORK/floor.txt")" -v offices="$OFFICES" -v accounts="$ACCOUNTS" \
     -v all_s="$(fig all_seconds "$WORK/all.txt")" -v all_kib="$(fig all_growth_kib "$WORK/all.txt")" \
     -v all_busiest="$(fig all_busiest "$WORK/all.txt")" \
     -v forms="$(for c in $CODES; do printf '%s:%s:%s:%s:%s:%s:%s ' "$c" \
@@ -62,6 +65,8 @@ awk -v ref="$(fig reference_s "$WORK/ref.txt")" -v refrows="$(fig reference_rows
       pf = rows > 0 ? s / rows : 0; x = pr > 0 ? pf / pr : 0
       printf "Form %-4s: %.2f us per baris = %.2fx acuan (target <= 2x: %s); ", code, pf * 1e6, x, \
              ((pr > 0 && rows > 0 && pf <= 2 * pr) ? ok : no)
+      # Under the floor share per row the target cannot be met by any form of this size.
+      if (rows > 0 && floor / rows > 2 * pr) printf "(lantai transaksi saja %.0f us per baris); ", floor / rows * 1e6
     }
     limit = rows > 200 ? rows : 200
     printf "%d pernyataan, %d kombinasi, %d baris (target < max(baris, 200): %s); ", st, pairs, rows, ((st < limit) ? ok : no)

@@ -731,6 +731,38 @@ TEST_F(LoanForms, Form07SharesEachTakeoverOverItsRecordsInOneTransaction) {
   EXPECT_EQ(pool_->Query("CHECKSUM TABLE " + f07).rows.at(0).at(1).value_or(""), before);
 }
 
+// A record belongs to the account of its relation, or to its own account field when it has no
+// related account: never to both, whatever the other field says.
+TEST_F(LoanForms, Form07KeysEachRecordByItsRelationElseItsOwnAccount) {
+  const std::string m = main_ + ".";
+  Exec("ALTER TABLE " + m + "nasabah ADD COLUMN alamat VARCHAR(200)");
+  Exec("CREATE TABLE " + m + "kretrans (no_rekening VARCHAR(25), tgl_trans DATE, my_kode_trans INT, "
+       "kode_trans VARCHAR(5), pokok DECIMAL(20,2))");
+  Exec("INSERT INTO " + m + "kretrans VALUES ('L1', '2025-03-01', 700, '700', 50000000), "
+       "('L2', '2025-04-01', 700, '700', 30000000), ('L3', '2025-04-01', 100, '100', 1000)");
+  Exec("CREATE TABLE " + m + "kre_agunan (agunan_id VARCHAR(60), no_rekening_agunan VARCHAR(25), "
+       "alamat_agunan VARCHAR(200))");
+  Exec("INSERT INTO " + m + "kre_agunan VALUES ('A1', 'L1', 'a1'), ('A2', 'L1', 'a2'), "
+       "('A3', 'L3', 'a3'), ('A4', 'L2', 'a4'), ('A5', '', 'a5')");
+  Exec("CREATE TABLE " + m + "kre_agunan_relasi (agunan_id VARCHAR(60), no_rekening VARCHAR(25))");
+  Exec("INSERT INTO " + m + "kre_agunan_relasi VALUES ('A2', 'L3'), ('A3', 'L2'), ('A4', ''), ('A5', 'L1')");
+  const std::string f07 = "`" + rep_ + "`.`202511_0_lbi_2018_07`";
+  std::string ddl = "CREATE TABLE " + f07 + " (id INT AUTO_INCREMENT PRIMARY KEY";
+  for (const std::string& c : calc::Form07ColumnNames())
+    ddl += ", " + c + (c == "tanggal_pengambilalihan" ? " DATE" : c.rfind("nilai_", 0) == 0 ||
+                       c == "akumulasi_kerugian" || c == "jumlah" ? " DECIMAL(20,2)" : " VARCHAR(255)");
+  Exec("DROP TABLE " + f07);
+  Exec(ddl + ")");
+  const json::Json p = Run("07");
+  ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+  std::string got;
+  for (const auto& r : pool_->Query("SELECT no_rekening_internal, agunan_id_internal, jumlah FROM " +
+                                    f07 + " ORDER BY 1, 2").rows)
+    got += r[0].value_or("") + ":" + r[1].value_or("") + "=" + r[2].value_or("") + ";";
+  // L1: its own A1 and, by relation, A5; A2 is L3's. L2: A3 by relation, A4 by its own field.
+  EXPECT_EQ(got, "L1:A1=25000000.00;L1:A5=25000000.00;L2:A3=15000000.00;L2:A4=15000000.00;");
+}
+
 TEST_F(LoanForms, Form15ListsWriteOffsWithTheirBalancesAndCollateral) {
   const std::string m = main_ + ".";
   Exec("CREATE TABLE " + m + "kretrans (no_rekening VARCHAR(25), tgl_trans DATE, my_kode_trans INT, "

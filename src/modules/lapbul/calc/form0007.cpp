@@ -81,8 +81,16 @@ void HitungForm0007Task(const Job& job) {
   job.Report("0007", "processing", 10, "Menyiapkan tabel Form 0007...");
   const bool plafond_bd = IsYa(Setting(job, "APP_FORM_7_NILAI_PLAFOND_SAMA_DENGAN_BAKI_DEBET"), true);
 
+  // One listing per table for all of its optional columns.
+  const ColumnSet abp = TableColumns(job.ctx, pool, m, "abp");
+  auto first = [](const ColumnSet& set, const std::string& qual, const std::vector<std::string>& cols,
+                  const std::string& fallback) {
+    for (const std::string& c : cols)
+      if (set.Has(c)) return qual + "." + db::QuoteIdent(c);
+    return fallback;
+  };
   auto pick = [&](const std::vector<std::string>& cols, const char* fallback) {
-    return "MAX(" + ColumnOrConst(job, m, "abp", "b", cols, fallback) + ")";
+    return "MAX(" + first(abp, "b", cols, fallback) + ")";
   };
   const std::string balance =
       "SUM(CASE WHEN FLOOR(a.my_kode_trans/100) = 1 THEN a.kre_pokok ELSE 0 END) - SUM(CASE WHEN "
@@ -127,8 +135,9 @@ void HitungForm0007Task(const Job& job) {
     });
     // The costs of every borrowing in one grouped read; a core without the table has none.
     if (!items.empty()) {
+      const ColumnSet amort = TableColumns(job.ctx, pool, m, "abp_amortisasi");
       auto part = [&](const char* col) {
-        const std::string c = ColumnOrConst(job, m, "abp_amortisasi", "x", {col}, "");
+        const std::string c = first(amort, "x", {col}, "");
         return c.empty() ? std::string("0") : "COALESCE(" + c + ", 0)";
       };
       const std::string sum = part("biaya_trans") + " + " + part("provisi") + " + " +
@@ -149,13 +158,12 @@ void HitungForm0007Task(const Job& job) {
       }
     }
   }
-  const bool with_office =
-      CheckColumnExists(job.ctx, pool, t.reporting_name, job.prefix + "_lbi_2018_00_7", "kode_kantor");
+  const ColumnSet form_cols = TableColumns(job.ctx, pool, t.reporting_name, job.prefix + "_lbi_2018_00_7");
+  const bool with_office = form_cols.Has("kode_kantor");
   std::vector<std::string> cols = Form0007ColumnNames();
   if (!with_office) cols.pop_back();
   // Numbered 1…n, so that a rerun over the same core leaves the very same table.
-  const bool with_id =
-      CheckColumnExists(job.ctx, pool, t.reporting_name, job.prefix + "_lbi_2018_00_7", "id");
+  const bool with_id = form_cols.Has("id");
   if (with_id) cols.push_back("id");
   InJobTransaction(job, [&](db::Conn& conn) {
     // DELETE, not TRUNCATE: the old rows come back on a rollback.

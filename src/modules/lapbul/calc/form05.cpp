@@ -107,6 +107,7 @@ void HitungForm05Task(const Job& job) {
   const bool has_register = has_aba && EnsureRegisterColumn(job);
 
   job.Report("05", "processing", 15, "Menyiapkan query data Form 05...");
+  const std::string accrual = gen2 && pbyad_34 ? ClassSum("bunga_trans", 3, 4) : ClassSum("bunga_pad", 1, 2);
   const std::string kantor = db::QuoteIdent(m, "app_kode_kantor");
   std::string sql;
   std::vector<db::Value> args;
@@ -117,7 +118,8 @@ void HitungForm05Task(const Job& job) {
           kantor + " d ON l.kode_kantor = d.kode_kantor WHERE l.aba_or_abp = 'ABA' AND "
           "l.saldo_satuan > 0 ORDER BY l.kode_perk, l.no_rekening";
   } else {
-    auto has = [&](const char* c) { return CheckColumnExists(job.ctx, pool, m, "aba", c); };
+    const ColumnSet aba = TableColumns(job.ctx, pool, m, "aba");
+    auto has = [&](const char* c) { return aba.Has(c); };
     std::string blokir = "0";
     if (has("saldo_blokir")) blokir = "COALESCE(a.saldo_blokir, 0)";
     else if (has("nominal_blokir")) blokir = "COALESCE(a.nominal_blokir, 0)";
@@ -125,9 +127,10 @@ void HitungForm05Task(const Job& job) {
     const std::string reg = has_register ? "a.tgl_register" : "a.tgl_mulai";
     sql = "SELECT x.no_rekening, a.kode_kantor, a.sandi_bank, a.lokasi_bank, a.jenis, a.keterkaitan, " +
           reg + ", a.tgl_mulai, a.tgl_jt, a.kualitas, a.suku_bunga, " + blokir + ", " + alasan +
-          ", a.sandi_bpr, d.sandi_cabang, 0, x.giro, x.tab, x.dep FROM (SELECT t.no_rekening, " +
+          ", a.sandi_bpr, d.sandi_cabang, 0, x.giro, x.tab, x.dep, x.pyad FROM (SELECT t.no_rekening, " +
           ClassSum("giro_pokok", 1, 2) + " AS giro, " + ClassSum("tab_pokok", 1, 2) + " AS tab, " +
-          ClassSum("dep_pokok", 1, 2) + " AS dep FROM " + db::QuoteIdent(m, "abatrans") +
+          ClassSum("dep_pokok", 1, 2) + " AS dep, " + accrual + " AS pyad FROM " +
+          db::QuoteIdent(m, "abatrans") +
           " t WHERE t.tgl_trans <= ? GROUP BY t.no_rekening) x LEFT JOIN " +
           db::QuoteIdent(m, "aba") + " a ON a.no_rekening = x.no_rekening LEFT JOIN " + kantor +
           " d ON a.kode_kantor = d.kode_kantor WHERE (x.giro > 0 OR x.tab > 0 OR x.dep > 0) AND "
@@ -141,6 +144,7 @@ void HitungForm05Task(const Job& job) {
   job.Report("05", "processing", 20, "Membaca data Form 05...");
   std::vector<Lbi05Data> recs;
   std::set<std::string> seen;
+  std::unordered_map<std::string, int64_t> pyad;
   ReadRows(job, sql, args, [&](const db::Row& r) {
     Lbi05Data d;
     std::string* f[] = {&d.no_rekening, &d.kode_kantor, &d.sandi_bank, &d.lokasi_bank, &d.jenis,
@@ -148,6 +152,9 @@ void HitungForm05Task(const Job& job) {
                         &d.suku_bunga, &d.nominal_blokir, &d.alasan_blokir, &d.sandi_bpr,
                         &d.sandi_cabang, &d.saldo_satuan, &d.saldo_giro, &d.saldo_tab, &d.saldo_dep};
     for (size_t i = 0; i < std::size(f); ++i) *f[i] = Cell(r, i);
+    // The module read brings each account's accrual along (one grouping of the transactions).
+    if (!non_module && !Cell(r, 19).empty() && ParseFloat(Cell(r, 19)) > 0)
+      pyad[Cell(r, 0)] = RupiahOf(Cell(r, 19));
     // An account is one placement, even when its master row is doubled.
     if (!non_module && !seen.insert(d.no_rekening).second) return;
     recs.push_back(std::move(d));
@@ -155,7 +162,7 @@ void HitungForm05Task(const Job& job) {
   const size_t n = recs.size();
 
   job.Report("05", "processing", 30, "Prefetch cadangan kerugian CKPN...");
-  std::unordered_map<std::string, int64_t> ckpn, pyad;
+  std::unordered_map<std::string, int64_t> ckpn;
   std::string ckpn_sql;
   std::vector<db::Value> ckpn_args;
   if (gen2) {
@@ -173,12 +180,12 @@ void HitungForm05Task(const Job& job) {
     }, true, "Gagal membaca CKPN Form 05: ");
 
   job.Report("05", "processing", 35, "Memproses baris data Form 05...");
-  const std::string accrual = gen2 && pbyad_34 ? ClassSum("bunga_trans", 3, 4) : ClassSum("bunga_pad", 1, 2);
-  ReadRows(job, "SELECT t.no_rekening, " + accrual + " FROM " + db::QuoteIdent(m, "abatrans") +
-                    " t WHERE t.tgl_trans <= ? GROUP BY t.no_rekening",
-           {eom.iso}, [&](const db::Row& r) {
-             if (!Cell(r, 0).empty() && ParseFloat(Cell(r, 1)) > 0) pyad[Cell(r, 0)] = RupiahOf(Cell(r, 1));
-           }, true, "Gagal membaca PYAD Form 05: ");
+  if (non_module)
+    ReadRows(job, "SELECT t.no_rekening, " + accrual + " FROM " + db::QuoteIdent(m, "abatrans") +
+                      " t WHERE t.tgl_trans <= ? GROUP BY t.no_rekening",
+             {eom.iso}, [&](const db::Row& r) {
+               if (!Cell(r, 0).empty() && ParseFloat(Cell(r, 1)) > 0) pyad[Cell(r, 0)] = RupiahOf(Cell(r, 1));
+             }, true, "Gagal membaca PYAD Form 05: ");
 
   const std::vector<std::string> cols = NumberedColumns(job, "05", Form05ColumnNames());
   const bool numbered = cols.size() > Form05ColumnNames().size();

@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "modules/lapbul/calc/deposit_forms.h"
 #include "modules/lapbul/calc/frame.h"
 #include "modules/lapbul/worker_helper.h"
 #include "modules/lapbul/worker_service.h"
@@ -92,67 +93,70 @@ void HitungForm07Task(const Job& job) {
          rows.push_back({no, Txt(r, 1), NormalizeDate(Txt(r, 2)).value_or(""), Txt(r, 3)});
        });
 
+  // Every later read is bound to the foreclosed accounts (few), so none scans a whole table.
+  std::vector<std::string> ids;
+  ids.reserve(rows.size());
+  for (const RowAyda& a : rows) ids.push_back(a.no_rekening);
+
   job.Report("07", "processing", 25, "Membaca relasi agunan AYDA...");
   std::unordered_map<std::string, std::vector<AgunanRel>> agunan;
-  if (CheckTableExists(job.ctx, pool, m, "kre_agunan")) {
+  if (!ids.empty() && CheckTableExists(job.ctx, pool, m, "kre_agunan")) {
     const bool has_rel = CheckTableExists(job.ctx, pool, m, "kre_agunan_relasi");
     const bool has_ikatan = CheckTableExists(job.ctx, pool, m, "kre_kode_ikatan_hukum_agunan");
+    const ColumnSet agunan_cols = TableColumns(job.ctx, pool, m, "kre_agunan");
     auto col = [&](const std::string& c) {
-      return CheckColumnExists(job.ctx, pool, m, "kre_agunan", c) ? "a." + db::QuoteIdent(c)
-                                                                  : std::string("NULL");
+      return agunan_cols.Has(c) ? "a." + db::QuoteIdent(c) : std::string("NULL");
     };
     const std::string own = col("no_rekening_agunan");
     const std::string rel = has_rel ? "r.no_rekening" : "NULL";
+    const std::string key = "COALESCE(NULLIF(" + rel + ", ''), " + own + ")";
     // One binding lookup per column, the detail first: a single join matching either column
     // gave a record whose two bindings are both known two rows, and its account one share more.
     std::string ayda, ikatan_joins;
     if (has_ikatan) {
       int k = 0;
       for (const char* c : {"ikatan_agunan_detail", "ikatan_agunan"}) {
-        if (col(c) == "NULL") continue;
+        if (!agunan_cols.Has(c)) continue;
         const std::string b = "b" + std::to_string(k++);
         ayda += (ayda.empty() ? "" : ", ") + b + ".sandi_ayda_ojk";
         ikatan_joins += " LEFT JOIN " + db::QuoteIdent(m, "kre_kode_ikatan_hukum_agunan") + " " + b +
                         " ON " + b + ".kode_ikatan_hukum = " + col(c);
       }
     }
-    std::string sql = "SELECT COALESCE(NULLIF(" + rel + ", ''), " + own + "), a.agunan_id, " +
-                      col("alamat_agunan") + ", " + col("slik_alamat_agunan") + ", " +
-                      col("deskripsi_ringkas") + ", " +
+    std::string sql = "SELECT " + key + ", a.agunan_id, " + col("alamat_agunan") + ", " +
+                      col("slik_alamat_agunan") + ", " + col("deskripsi_ringkas") + ", " +
                       (ayda.empty() ? "NULL" : "COALESCE(" + ayda + ")") + ", " +
                       col("nilai_ayda_detail") + " FROM " + db::QuoteIdent(m, "kre_agunan") + " a";
     if (has_rel)
       sql += " LEFT JOIN " + db::QuoteIdent(m, "kre_agunan_relasi") + " r ON r.agunan_id = a.agunan_id";
     sql += ikatan_joins;
-    sql += " WHERE COALESCE(" + rel + ", '') <> '' OR COALESCE(" + own + ", '') <> '' ORDER BY 1, 2";
-    Each(job, sql, {}, [&](const db::Row& r) {
-      const std::string no = Txt(r, 0);
-      if (no.empty()) return;
-      agunan[no].push_back({Txt(r, 1), Txt(r, 2), Txt(r, 3), Txt(r, 4), Txt(r, 5), Txt(r, 6)});
-    });
+    // A record is keyed by its account in exactly one piece of the list: no record twice.
+    ReadRowsIn(job, sql + " WHERE (COALESCE(" + rel + ", '') <> '' OR COALESCE(" + own +
+                          ", '') <> '') AND " + key + " IN ",
+               ids, " ORDER BY 1, 2", {}, [&](const db::Row& r) {
+                 const std::string no = Txt(r, 0);
+                 if (no.empty()) return;
+                 agunan[no].push_back({Txt(r, 1), Txt(r, 2), Txt(r, 3), Txt(r, 4), Txt(r, 5), Txt(r, 6)});
+               }, false, "Gagal membaca agunan Form 07: ");
   }
 
-  // The accounts' totals and borrowers' addresses, each in one grouped read.
-  const std::string accounts = "SELECT t.no_rekening FROM " + kretrans + " t WHERE " + takeover +
-                               " AND t.tgl_trans <= ?";
+  // The accounts' totals and borrowers' addresses, read by account through the index.
   std::unordered_map<std::string, std::string> nets;
-  Each(job,
-       "SELECT t.no_rekening, SUM(CASE WHEN " + takeover + " THEN t.pokok END) - SUM(CASE WHEN NOT (" +
-           takeover + ") AND (t.my_kode_trans BETWEEN 701 AND 799 OR (t.kode_trans REGEXP "
-           "'^[0-9]+$' AND CAST(t.kode_trans AS UNSIGNED) BETWEEN 701 AND 799)) THEN t.pokok ELSE 0 "
-           "END) FROM " + kretrans + " t WHERE t.tgl_trans <= ? AND t.no_rekening IN (" + accounts +
-           ") GROUP BY t.no_rekening",
-       {eom.iso, eom.iso}, [&](const db::Row& r) {
-         if (r.size() > 1 && r[0] && r[1]) nets.emplace(*r[0], *r[1]);
-       });
+  ReadRowsIn(job,
+             "SELECT t.no_rekening, SUM(CASE WHEN " + takeover + " THEN t.pokok END) - SUM(CASE WHEN NOT (" +
+                 takeover + ") AND (t.my_kode_trans BETWEEN 701 AND 799 OR (t.kode_trans REGEXP "
+                 "'^[0-9]+$' AND CAST(t.kode_trans AS UNSIGNED) BETWEEN 701 AND 799)) THEN t.pokok ELSE 0 "
+                 "END) FROM " + kretrans + " t WHERE t.no_rekening IN ",
+             ids, " AND t.tgl_trans <= ? GROUP BY t.no_rekening", {eom.iso}, [&](const db::Row& r) {
+               if (r.size() > 1 && r[0] && r[1]) nets.emplace(*r[0], *r[1]);
+             }, false, "Gagal membaca saldo AYDA Form 07: ");
   std::unordered_map<std::string, std::string> alamat;
-  Each(job,
-       "SELECT k.no_rekening, n.alamat FROM " + db::QuoteIdent(m, "kredit") + " k JOIN " +
-           db::QuoteIdent(m, "nasabah") + " n ON k.nasabah_id = n.nasabah_id WHERE k.no_rekening IN (" +
-           accounts + ")",
-       {eom.iso}, [&](const db::Row& r) {
-         if (r.size() > 1 && r[0]) alamat.emplace(*r[0], Txt(r, 1));
-       });
+  ReadRowsIn(job,
+             "SELECT k.no_rekening, n.alamat FROM " + db::QuoteIdent(m, "kredit") + " k JOIN " +
+                 db::QuoteIdent(m, "nasabah") + " n ON k.nasabah_id = n.nasabah_id WHERE k.no_rekening IN ",
+             ids, "", {}, [&](const db::Row& r) {
+               if (r.size() > 1 && r[0]) alamat.emplace(*r[0], Txt(r, 1));
+             }, false, "Gagal membaca alamat debitur Form 07: ");
 
   job.Report("07", "processing", 35, "Memproses dan menyimpan Form 07...");
   std::vector<std::pair<int, std::string>> progress;

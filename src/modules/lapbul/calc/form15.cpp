@@ -1,11 +1,16 @@
 #include "modules/lapbul/calc/form15.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <set>
+#include <string_view>
 
-#include "modules/lapbul/calc/form06_cache.h"
+#include "modules/lapbul/calc/asset_common.h"
+#include "modules/lapbul/calc/deposit_forms.h"
 #include "modules/lapbul/calc/frame.h"
 #include "modules/lapbul/worker_helper.h"
 #include "modules/lapbul/worker_service.h"
@@ -17,20 +22,35 @@ namespace {
 
 std::string Txt(const db::Row& r, size_t i) { return i < r.size() && r[i] ? *r[i] : std::string(); }
 
-void ReadOrMissing(const Job& job, const std::string& sql, const std::vector<db::Value>& args,
-                   const std::function<void(const db::Row&)>& f) {
-  try {
-    BoundConn c = job.Acquire();
-    c->Stream(sql, args, [](const std::vector<db::Column>&) {},
-              [&](const db::Row& r) {
-                f(r);
-                return true;
-              });
-  } catch (const std::exception& e) {
-    job.ctx.Check();
-    if (!IsMissingSource(e)) throw;
-  }
+// A key as the server's default comparison sees it: ASCII letters folded, trailing blanks dropped.
+std::string Folded(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
 }
+
+std::string PairKey(std::string_view office, std::string_view product) {
+  return Folded(office) + '\x1f' + Folded(product);
+}
+
+// One account's write-off transactions (800–899 written off, 900–999 collected) up to the month
+// end, in cents; the "800" ones alone give the write-off's date and amounts.
+struct WriteOff {
+  int64_t remaining = 0, pokok_tertagih = 0, bunga_tertagih = 0, arrears = 0, hb_pokok = 0,
+          hb_bunga = 0;
+  std::string hb_date;
+};
+// The loan of a written-off account, with its office's code.
+struct Loan {
+  std::string nasabah, gol, rel, office, product;
+};
+struct Agunan15 {
+  std::string jenis = "299";
+  std::string alamat = "-";
+  int64_t nilai = 0;
+};
 
 }  // namespace
 
@@ -43,133 +63,169 @@ const std::vector<std::string>& Form15ColumnNames() {
   return kCols;
 }
 
-std::shared_ptr<const Form15Cache::Maps> Form15Cache::Get(const Job& job, const std::string& iso) {
+std::shared_ptr<const Form15Cache::Rows> Form15Cache::Get(const Job& job, const std::string& office,
+                                                         const std::string& product) {
+  std::shared_ptr<const ByPair> all;
   {
     std::shared_lock lk(mu_);
-    if (maps_) return maps_;
+    all = by_pair_;
   }
-  std::unique_lock lk(mu_);
-  if (maps_) return maps_;
-  auto maps = std::make_shared<Maps>();
-  const Target& t = *job.target;
-  const std::string& m = t.main_name;
-  db::Pool& pool = *t.pool;
-  ReadOrMissing(job,
-                "SELECT t.no_rekening, MAX(t.tgl_trans), SUM(t.pokok), SUM(t.bunga) FROM " +
-                    db::QuoteIdent(m, "kretrans") +
-                    " t WHERE t.my_kode_trans = 800 AND t.tgl_trans <= ? GROUP BY t.no_rekening",
-                {iso}, [&](const db::Row& r) {
-                  if (Txt(r, 0).empty()) return;
-                  maps->hapus_buku[Txt(r, 0)] = {NormalizeDate(Txt(r, 1)).value_or(""),
-                                                 RupiahOf(Txt(r, 2)), RupiahOf(Txt(r, 3))};
-                });
-  const std::string cols =
-      "g.agunan_id, " +
-      ColumnOr(job.ctx, pool, m, "kre_kode_jenis_agunan", "j", "sandi_ojk", "NULL", "sandi_ojk") +
-      ", " + ColumnOr(job.ctx, pool, m, "kre_agunan", "g", "alamat_agunan", "NULL", "alamat_agunan") +
-      ", " + ColumnOr(job.ctx, pool, m, "kre_agunan", "g", "nilai_pasar_detail", "NULL", "nilai");
-  const std::string jenis = " LEFT JOIN " + db::QuoteIdent(m, "kre_kode_jenis_agunan") +
-                            " j ON g.jenis_agunan_detail = j.kode_jenis_agunan";
-  auto take = [](std::unordered_map<std::string, Agunan15>& into) {
-    return [&into](const db::Row& r) {
-      const std::string acc = Txt(r, 0);
-      if (acc.empty() || into.count(acc)) return;  // the first row of an account stands
-      Agunan15 a;
-      if (!Txt(r, 2).empty()) a.jenis = Txt(r, 2);
-      if (!Txt(r, 3).empty()) a.alamat = Txt(r, 3);
-      a.nilai = RupiahOf(Txt(r, 4));
-      into.emplace(acc, std::move(a));
-    };
-  };
-  ReadOrMissing(job,
-                "SELECT r.no_rekening, " + cols + " FROM " + db::QuoteIdent(m, "kre_agunan") +
-                    " g JOIN " + db::QuoteIdent(m, "kre_agunan_relasi") +
-                    " r ON r.agunan_id = g.agunan_id" + jenis + " ORDER BY r.no_rekening, g.agunan_id",
-                {}, take(maps->linked));
-  if (CheckColumnExists(job.ctx, pool, m, "kredit", "agunan_id1"))
-    ReadOrMissing(job,
-                  "SELECT k.no_rekening, " + cols + " FROM " + db::QuoteIdent(m, "kredit") +
-                      " k JOIN " + db::QuoteIdent(m, "kre_agunan") +
-                      " g ON g.agunan_id = k.agunan_id1" + jenis +
-                      " WHERE k.agunan_id1 IS NOT NULL AND k.agunan_id1 <> '' ORDER BY k.no_rekening",
-                  {}, take(maps->field));
-  maps_ = std::move(maps);
-  return maps_;
+  if (!all) {
+    std::unique_lock lk(mu_);
+    if (!by_pair_) by_pair_ = Load(job);
+    all = by_pair_;
+  }
+  const auto it = all->find(PairKey(office, product));
+  return it == all->end() ? nullptr : it->second;
 }
 
 void Form15Cache::Reset() {
   std::unique_lock lk(mu_);
-  maps_.reset();
+  by_pair_.reset();
+}
+
+std::shared_ptr<const Form15Cache::ByPair> Form15Cache::Load(const Job& job) {
+  const EndOfMonth eom = ParseEndOfMonth(job.periode);
+  const Target& t = *job.target;
+  const std::string& m = t.main_name;
+  db::Pool& pool = *t.pool;
+  const bool gen2 = utils::IsQXBGen2(t.pool, m, {Setting(job, "LBI_VARIAN_QXB"),
+                                                 Setting(job, "SYS_KODE_VARIAN_QXB")});
+  const bool linked = gen2 || EqualFold(Setting(job, "LBI_VERSI_AGUNAN"), "Dengan Transaksi");
+
+  // The write-off transactions as they stand, summed here in exact cents: grouped or sorted by
+  // account, the server walks the account index with a row lookup per transaction of the
+  // table instead of scanning it once.
+  std::map<std::string, WriteOff> by_acc;
+  ReadRows(job,
+           "SELECT t.no_rekening, t.my_kode_trans, t.pokok, t.bunga, t.tgl_trans FROM " +
+               db::QuoteIdent(m, "kretrans") +
+               " t WHERE t.tgl_trans <= ? AND t.my_kode_trans BETWEEN 800 AND 999",
+           {eom.iso}, [&](const db::Row& r) {
+             if (Txt(r, 0).empty() || !r[1]) return;
+             const long code = std::atol(r[1]->c_str());
+             const int64_t pokok = DecimalCents(Txt(r, 2)).value_or(0);
+             const int64_t bunga = DecimalCents(Txt(r, 3)).value_or(0);
+             WriteOff& w = by_acc[Txt(r, 0)];
+             if (code <= 899) w.remaining += pokok;
+             else {
+               w.remaining -= pokok;
+               w.pokok_tertagih += pokok;
+               w.bunga_tertagih += bunga;
+             }
+             if (code == 800) {
+               w.arrears += bunga;
+               w.hb_pokok += pokok;
+               w.hb_bunga += bunga;
+               if (r[4] && *r[4] > w.hb_date) w.hb_date = *r[4];
+             } else if (code == 900) {
+               w.arrears -= bunga;
+             }
+           }, false, "Gagal membaca hapus buku Form 15: ");
+  // Still owing principal, or interest with no principal left.
+  std::vector<std::string> ids;
+  for (auto it = by_acc.begin(); it != by_acc.end();) {
+    const WriteOff& w = it->second;
+    if (w.remaining > 0 || (w.remaining == 0 && w.arrears > 0)) {
+      ids.push_back(it->first);
+      ++it;
+    } else {
+      it = by_acc.erase(it);
+    }
+  }
+
+  const ColumnSet kredit = TableColumns(job.ctx, pool, m, "kredit");
+  auto pick = [&](const char* first, const char* second, const char* fallback) {
+    for (const char* c : {first, second})
+      if (kredit.Has(c)) return std::string("COALESCE(k.") + db::QuoteIdent(c) + ", '" + fallback + "')";
+    return "'" + std::string(fallback) + "'";
+  };
+  // An account's loan in every office row its office code has (the join the pairs are made of).
+  std::unordered_map<std::string, std::vector<Loan>> loans;
+  ReadRowsIn(job,
+             "SELECT k.no_rekening, k.nasabah_id, " + pick("bi_gol_debitur", "gol_debitur", "875") +
+                 ", " + pick("kode_keterkaitan", "keterkaitan", "20") + ", d.sandi_cabang, "
+                 "k.kode_produk FROM " + db::QuoteIdent(m, "kredit") + " k JOIN " +
+                 db::QuoteIdent(m, "app_kode_kantor") + " d ON k.kode_kantor = d.kode_kantor WHERE "
+                 "k.no_rekening IN ",
+             ids, "", {}, [&](const db::Row& r) {
+               if (r.size() < 6 || !r[0] || !r[4] || !r[5]) return;  // NULL matches no pair
+               loans[Folded(*r[0])].push_back({Txt(r, 1), Txt(r, 2), Txt(r, 3), *r[4], *r[5]});
+             }, false, "Gagal membaca data kredit Form 15: ");
+
+  // One kind of collateral per run: the lowest linked record, or the loan's own field.
+  const ColumnSet agunan = TableColumns(job.ctx, pool, m, "kre_agunan");
+  auto item = [&](const char* c) { return agunan.Has(c) ? "g." + db::QuoteIdent(c) : std::string("NULL"); };
+  const std::string cols =
+      "g.agunan_id, " +
+      ColumnOr(job.ctx, pool, m, "kre_kode_jenis_agunan", "j", "sandi_ojk", "NULL", "sandi_ojk") +
+      ", " + item("alamat_agunan") + ", " + item("nilai_pasar_detail");
+  const std::string jenis = " LEFT JOIN " + db::QuoteIdent(m, "kre_kode_jenis_agunan") +
+                            " j ON g.jenis_agunan_detail = j.kode_jenis_agunan";
+  std::unordered_map<std::string, Agunan15> collateral;
+  auto take = [&](const db::Row& r) {
+    const std::string acc = Txt(r, 0);
+    if (acc.empty() || collateral.count(acc)) return;  // the first row of an account stands
+    Agunan15 a;
+    if (!Txt(r, 2).empty()) a.jenis = Txt(r, 2);
+    if (!Txt(r, 3).empty()) a.alamat = Txt(r, 3);
+    a.nilai = RupiahOf(Txt(r, 4));
+    collateral.emplace(acc, std::move(a));
+  };
+  if (linked)
+    ReadRowsIn(job,
+               "SELECT r.no_rekening, " + cols + " FROM " + db::QuoteIdent(m, "kre_agunan") + " g JOIN " +
+                   db::QuoteIdent(m, "kre_agunan_relasi") + " r ON r.agunan_id = g.agunan_id" + jenis +
+                   " WHERE r.no_rekening IN ",
+               ids, " ORDER BY r.no_rekening, g.agunan_id", {}, take, true,
+               "Gagal membaca agunan Form 15: ");
+  else if (kredit.Has("agunan_id1"))
+    ReadRowsIn(job,
+               "SELECT k.no_rekening, " + cols + " FROM " + db::QuoteIdent(m, "kredit") + " k JOIN " +
+                   db::QuoteIdent(m, "kre_agunan") + " g ON g.agunan_id = k.agunan_id1" + jenis +
+                   " WHERE k.agunan_id1 IS NOT NULL AND k.agunan_id1 <> '' AND k.no_rekening IN ",
+               ids, " ORDER BY k.no_rekening", {}, take, true, "Gagal membaca agunan Form 15: ");
+
+  std::unordered_map<std::string, std::shared_ptr<Rows>> by_pair;
+  for (const auto& [acc, w] : by_acc) {
+    const auto it = loans.find(Folded(acc));
+    if (it == loans.end()) continue;
+    const int64_t sisa = std::max<int64_t>(0, RupiahOfCents(w.remaining));
+    const int64_t pokok_tertagih = RupiahOfCents(w.pokok_tertagih);
+    int64_t bunga_tertagih = RupiahOfCents(w.bunga_tertagih);
+    int64_t tgk = std::max<int64_t>(0, RupiahOfCents(w.arrears));
+    int64_t bunga_hb = RupiahOfCents(w.hb_bunga);
+    if (bunga_hb <= 0 && bunga_tertagih > 0) bunga_hb = bunga_tertagih = tgk = 0;
+    Agunan15 ag;
+    if (auto a = collateral.find(acc); a != collateral.end()) ag = a->second;
+    std::set<std::string> placed;  // one row per pair, however many office rows agree
+    for (const Loan& l : it->second) {
+      const std::string key = PairKey(l.office, l.product);
+      if (!placed.insert(key).second) continue;
+      const std::string hub = l.rel == "1" || l.rel == "12" ? "12" : l.rel == "3" ? "11" : "20";
+      auto& rows = by_pair[key];
+      if (!rows) rows = std::make_shared<Rows>();
+      rows->push_back({std::string("D01"), l.office, CleanTextNum(l.nasabah), CleanTextNum(acc),
+                       std::string("10"), l.gol.empty() ? std::string("875") : l.gol, hub,
+                       DateValue(NormalizeDate(w.hb_date).value_or("")), RupiahOfCents(w.hb_pokok),
+                       pokok_tertagih, sisa, bunga_hb, bunga_tertagih, int64_t{0}, tgk, ag.jenis,
+                       ag.alamat, ag.nilai});
+    }
+  }
+  auto out = std::make_shared<ByPair>();
+  for (auto& [key, rows] : by_pair) out->emplace(key, std::move(rows));
+  return out;
 }
 
 void HitungForm15PerKantorProduk(const Job& job, Form15Cache& cache, const std::string& office,
                                  const std::string& product) {
-  const EndOfMonth eom = ParseEndOfMonth(job.periode);
-  const Target& t = *job.target;
   CheckPrefix(job.prefix);
   if (job.write_table.empty()) throw Error("tabel kerja Form 15 belum disiapkan");
-  const std::string varian = Setting(job, "LBI_VARIAN_QXB");
-  const std::string versi = Setting(job, "LBI_VERSI_AGUNAN");
-  const bool gen2 = utils::IsQXBGen2(t.pool, t.main_name, {varian, Setting(job, "SYS_KODE_VARIAN_QXB")});
-  const bool linked = gen2 || EqualFold(versi, "Dengan Transaksi");
-  const auto maps = cache.Get(job, eom.iso);
-
-  const std::string& m = t.main_name;
-  db::Pool& pool = *t.pool;
-  auto pick = [&](const char* first, const char* second, const char* fallback) {
-    for (const char* c : {first, second})
-      if (CheckColumnExists(job.ctx, pool, m, "kredit", c))
-        return "MAX(COALESCE(k." + db::QuoteIdent(c) + ", '" + fallback + "'))";
-    return "'" + std::string(fallback) + "'";
-  };
-  auto sum = [](const char* col, const char* range) {
-    return std::string("SUM(CASE WHEN t.my_kode_trans ") + range + " THEN t." + col + " ELSE 0 END)";
-  };
-  const std::string remaining = sum("pokok", "BETWEEN 800 AND 899") + " - " + sum("pokok", "BETWEEN 900 AND 999");
-  const std::string arrears = sum("bunga", "= 800") + " - " + sum("bunga", "= 900");
-  const std::string sql =
-      "SELECT t.no_rekening, " + remaining + ", " + sum("pokok", "BETWEEN 900 AND 999") + ", " +
-      sum("bunga", "BETWEEN 900 AND 999") + ", " + arrears + ", MAX(k.nasabah_id), " +
-      pick("bi_gol_debitur", "gol_debitur", "875") + ", " +
-      pick("kode_keterkaitan", "keterkaitan", "20") + ", MAX(d.sandi_cabang) FROM " +
-      db::QuoteIdent(m, "kretrans") + " t JOIN " + db::QuoteIdent(m, "kredit") +
-      " k ON t.no_rekening = k.no_rekening LEFT JOIN " + db::QuoteIdent(m, "app_kode_kantor") +
-      " d ON k.kode_kantor = d.kode_kantor WHERE t.tgl_trans <= ? AND t.my_kode_trans BETWEEN 800 "
-      "AND 999 AND d.sandi_cabang = ? AND k.kode_produk = ? GROUP BY t.no_rekening HAVING (" +
-      remaining + ") > 0 OR ((" + remaining + ") = 0 AND (" + arrears + ") > 0) ORDER BY t.no_rekening";
-  std::vector<std::vector<db::Value>> rows;
-  {
-    BoundConn c = job.Acquire();
-    c->Stream(sql, {eom.iso, office, product}, [](const std::vector<db::Column>&) {},
-              [&](const db::Row& r) {
-                const std::string acc = Txt(r, 0);
-                if (acc.empty()) return true;
-                HapusBukuData hb;
-                if (auto it = maps->hapus_buku.find(acc); it != maps->hapus_buku.end()) hb = it->second;
-                const int64_t sisa = std::max<int64_t>(0, RupiahOf(Txt(r, 1)));
-                const int64_t pokok_tertagih = RupiahOf(Txt(r, 2));
-                int64_t bunga_tertagih = RupiahOf(Txt(r, 3));
-                int64_t tgk = std::max<int64_t>(0, RupiahOf(Txt(r, 4)));
-                int64_t bunga_hb = hb.bunga;
-                if (bunga_hb <= 0 && bunga_tertagih > 0) bunga_hb = bunga_tertagih = tgk = 0;
-                const std::string rel = Txt(r, 7);
-                const std::string hub = rel == "1" || rel == "12" ? "12" : rel == "3" ? "11" : "20";
-                std::string gol = Txt(r, 6);
-                if (gol.empty()) gol = "875";
-                Agunan15 ag;
-                const auto& src = linked ? maps->linked : maps->field;
-                if (auto it = src.find(acc); it != src.end()) ag = it->second;
-                rows.push_back({std::string("D01"), Txt(r, 8), CleanTextNum(Txt(r, 5)),
-                                CleanTextNum(acc), std::string("10"), gol, hub, DateValue(hb.tgl_trans),
-                                hb.pokok, pokok_tertagih, sisa, bunga_hb, bunga_tertagih, int64_t{0},
-                                tgk, ag.jenis, ag.alamat, ag.nilai});
-                return true;
-              });
-  }
-  if (rows.empty()) return;
+  const auto rows = cache.Get(job, office, product);
+  if (!rows || rows->empty()) return;
   InJobTransaction(job, [&](db::Conn& conn) {
     FormWriter w(conn, job.write_table, Form15ColumnNames(), 1000, "flushBatchForm15 error: ");
-    for (const auto& r : rows) w.Add(r);
+    for (const auto& r : *rows) w.Add(r);
     w.Flush();
   });
 }

@@ -2,12 +2,13 @@
 // Form 15, the written-off loans: per (office, product) pair, the loans with a write-off balance
 // or unpaid interest at the month end, with one piece of collateral each.
 
-#include <cstdint>
 #include <memory>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "pkg/database/database.h"
 
 namespace rovalt::lapbul {
 struct Job;
@@ -15,32 +16,26 @@ struct Job;
 
 namespace rovalt::lapbul::calc {
 
-struct HapusBukuData {
-  std::string tgl_trans;  // YYYYMMDD or ""
-  int64_t pokok = 0;      // whole rupiah
-  int64_t bunga = 0;
-};
-struct Agunan15 {
-  std::string jenis = "299";
-  std::string alamat = "-";
-  int64_t nilai = 0;
-};
-
-// The run-wide lookups of one Form 15 run, loaded by the first pair that asks. Thread-safe; a
-// missing table gives an empty map, any other failure is thrown and nothing is kept.
+// The rows of one Form 15 run, read for every pair at once by the first pair that asks: one
+// grouped read of the write-off transactions, the loans and one kind of collateral bound to the
+// accounts found, so that no pair scans the transactions again. Each pair then writes its own
+// rows. Thread-safe; a missing collateral table reads as none, any other failure is thrown and
+// nothing is kept.
 class Form15Cache {
  public:
-  struct Maps {
-    std::unordered_map<std::string, HapusBukuData> hapus_buku;
-    std::unordered_map<std::string, Agunan15> linked;  // lowest linked agunan_id per account
-    std::unordered_map<std::string, Agunan15> field;   // the loan's agunan_id1 record
-  };
-  std::shared_ptr<const Maps> Get(const Job& job, const std::string& iso);
+  using Rows = std::vector<std::vector<db::Value>>;
+  // The rows of the pair (office, product), in account order; none for a pair without any.
+  // Office and product compare as the server compares them: ignoring letter case and trailing
+  // blanks.
+  std::shared_ptr<const Rows> Get(const Job& job, const std::string& office, const std::string& product);
   void Reset();
 
  private:
+  using ByPair = std::unordered_map<std::string, std::shared_ptr<const Rows>>;
+  std::shared_ptr<const ByPair> Load(const Job& job);
+
   std::shared_mutex mu_;
-  std::shared_ptr<const Maps> maps_;
+  std::shared_ptr<const ByPair> by_pair_;
 };
 
 const std::vector<std::string>& Form15ColumnNames();

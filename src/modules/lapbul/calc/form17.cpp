@@ -56,8 +56,9 @@ void HitungForm17Task(const Job& job) {
   const std::string& m = t.main_name;
   job.Report("17", "processing", 10, "Menyiapkan Form 17...");
   const std::string invtrans = db::QuoteIdent(m, "invtrans");
+  const ColumnSet master = TableColumns(job.ctx, *t.pool, m, "inventaris");
   auto part = [&](const char* col) {
-    return "COALESCE(" + ColumnOrConst(job, m, "inventaris", "m", {col}, "''") + ", '')";
+    return "COALESCE(" + (master.Has(col) ? "m." + db::QuoteIdent(col) : std::string("''")) + ", '')";
   };
   std::unordered_map<std::string, int64_t> depreciation;  // whole rupiah
   std::vector<Acquisition> rows;

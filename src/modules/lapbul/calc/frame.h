@@ -9,10 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "modules/common/audit_service.h"
@@ -70,6 +73,24 @@ std::string SnapshotTable(const std::string& db, std::string_view base, std::str
 std::string ColumnOr(const Context& ctx, db::Pool& pool, const std::string& schema,
                      const std::string& table, std::string_view qual, const std::string& column,
                      std::string_view constant, const std::string& label);
+
+// The columns of one table, from one listing of information_schema: where a form probes several
+// columns of a table, one statement instead of one per column. Names compare ignoring ASCII
+// letter case, as the server's do. Cheap to copy.
+class ColumnSet {
+ public:
+  ColumnSet() = default;
+  explicit ColumnSet(std::shared_ptr<const std::set<std::string>> names) : names_(std::move(names)) {}
+  bool Has(std::string_view column) const;
+
+ private:
+  std::shared_ptr<const std::set<std::string>> names_;  // lower-cased
+};
+// The columns of `schema`.`table` (none for a missing table). Kept for the process under the
+// schema-probe generation, like the single-column probes; a listing that failed, or ran while
+// the job was being stopped, is answered (as none) but not kept.
+ColumnSet TableColumns(const Context& ctx, db::Pool& pool, const std::string& schema,
+                       const std::string& table);
 
 // A DECIMAL text as exact integer cents, the third and later decimals rounded half away from
 // zero ("12.345" → 1235, "-0.005" → -1). Blanks allowed around; NULL, empty or not a plain

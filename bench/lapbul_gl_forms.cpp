@@ -3,7 +3,7 @@
 // next to the bare grouped query of the ledger source they are built from. Each mode runs in a
 // process of its own so that its peak memory is its own:
 //   setup                      register + report 202512_0 of the bench bank (made anew)
-//   reference history|journal  per date (2025-12-31, 2024-12-31) the cache's grouped SELECT,
+//   reference history|journal  per date (2025-12-31, 2024-12-31) one plain grouped SELECT,
 //                              streamed, one warm-up then the median of 3; the journal lines
 //   inturn history|journal     01, 011, 02, 09, 10, 14, 0018 one after the other
 //   atonce history|journal     the same seven started together
@@ -25,7 +25,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_env.h"
@@ -43,7 +42,6 @@ namespace {
 
 using namespace rovalt;
 using namespace rovalt::bench;
-using namespace std::chrono_literals;
 
 const std::string kMain = Env("ROVALT_BENCH_DB", "rovalt_bench_lapbul_gl");
 const std::string kSys = kMain + "_sys";
@@ -81,7 +79,9 @@ struct Bench : BankConfig {
   }
 };
 
-// The grouped SELECT the balance cache runs for one date of the source.
+// The plain grouped SELECT of one date on the source. For the journal every line is joined with
+// its account before the sums; the balance cache sums the lines first and reads the accounts
+// once per sum, so its load may well beat this.
 std::string ReferenceSql(const std::string& source) {
   if (source == "history")
     return "SELECT k.sandi_cabang, h.kode_perk, SUM(h.saldo_akhir) FROM acc_history h JOIN "
@@ -154,15 +154,21 @@ int Measure(const std::string& source, bool at_once) {
   lapbul::WorkerService worker(target);
   worker.SetServices(&acc, &sysparam);
   {
-    // The settings the jobs read, and a few open connections, before the clock starts.
-    sysparam.GetVal(Context(), "LBI_VARIAN_QXB");
+    // The settings the jobs read, and a few open connections of the forms' pool and of the
+    // balance cache's, before the clock starts: a server that has run before holds them, and
+    // the reference's timed runs reuse their connection too.
+    for (const char* key : {"LBI_VARIAN_QXB", "LBI_METODE_PERHITUNGAN",
+                            "APP_SETTING_DAFTAR_ASET_LAINNYA_RINCI",
+                            "APP_SETTING_LIABILITAS_LAINNYA_RINCI"})
+      sysparam.GetVal(Context(), key);
     db::Conn c1 = pool->Acquire();
     db::Conn c2 = pool->Acquire();
+    db::Conn c3 = b.pools.GetMain()->Acquire();
   }
 
   auto wait = [&](const std::string& code) {
-    // A fine poll: its delay adds to every form of the run in turn.
-    while (worker.IsRunning(code)) std::this_thread::sleep_for(1ms);
+    // Woken by the job's end, so that no poll interval adds to every form of the run in turn.
+    worker.WaitIdle(code, Context());
     return worker.GetProgress(code);
   };
   int failed = 0;

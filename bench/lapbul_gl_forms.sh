@@ -4,8 +4,8 @@
 # large --months 13 by default, ROVALT_BENCH_SCALE and ROVALT_BENCH_MONTHS to change). Report
 # 202512_0 is created through the register; then, for the journal source and for the history
 # source (the bank's setting LBI_VARIAN_QXB, put back to the history at the end):
-# - the reference: per date (2025-12-31, 2024-12-31) the balance cache's grouped SELECT on the
-#   ledger source, streamed, the median of 3 after one warm-up, the two medians added;
+# - the reference: per date (2025-12-31, 2024-12-31) one plain grouped SELECT on the ledger
+#   source, streamed, the median of 3 after one warm-up, the two medians added;
 # - forms 01, 011, 02, 09, 10, 14 and 0018, each process from a cold balance cache, one after the
 #   other and then all seven at once: wall times, ledger loads (2 expected), peak memory growth.
 # Targets: journal source in turn at most 2x the reference, at once at most in turn, memory

@@ -652,7 +652,7 @@ TEST_P(LedgerForms, AStopCutsTheWaitForALockedLedgerAndKeepsTheForm) {
   auto waiting = [&] {
     return bank_.Count(
         "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE LIKE "
-        "'Waiting for table%' AND INFO = 'SELECT 1 FROM " + locked + " LIMIT 0'");
+        "'Waiting for table%' AND INFO LIKE '%SELECT 1 FROM " + locked + " LIMIT 0%'");
   };
   const auto until = std::chrono::steady_clock::now() + 60s;
   while (waiting() == 0 && std::chrono::steady_clock::now() < until)

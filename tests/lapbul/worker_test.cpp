@@ -11,6 +11,7 @@
 #include "log_capture.h"
 #include "lapbul_fixture.h"
 #include "modules/lapbul/lapbul_hitung_handler.h"
+#include "modules/lapbul/worker_helper.h"
 #include "modules/lapbul/worker_service.h"
 #include "pkg/utils/error.h"
 
@@ -322,5 +323,35 @@ TEST_F(LapbulWorker, AnExceptionEndsTheJobNotTheProcess) {
   EXPECT_TRUE(WaitFor([&] { return !worker_->IsRunning("02"); }));
 }
 
+// The forms read a template's core copy at once only when the server says the reporting copy
+// itself does not exist; any other failure sends them the long way, which asks first.
+class MissingTableError : public LapbulBank {};
+
+TEST_F(MissingTableError, OnlyTheServersNoSuchTableAboutThatVeryTable) {
+  struct Case {
+    std::string sql, schema, table;
+    bool missing;
+  };
+  const Case cases[] = {
+      {"SELECT 1 FROM " + rep_ + ".lbi_2018_01", rep_, "lbi_2018_01", true},
+      {"SELECT 1 FROM " + rep_ + ".lbi_2018_01", main_, "lbi_2018_01", false},  // other schema
+      {"SELECT 1 FROM " + rep_ + ".lbi_2018_01", rep_, "lbi_2018_0", false},    // a prefix of it
+      {"SELECT nope FROM " + main_ + ".lbi_2018_01", main_, "lbi_2018_01", false},  // a column
+  };
+  for (const Case& c : cases) {
+    bool failed = false;
+    try {
+      pool_->Query(c.sql);
+    } catch (const std::exception& e) {
+      failed = true;
+      EXPECT_EQ(lapbul::IsMissingTable(e, c.schema, c.table), c.missing)
+          << c.sql << " about " << c.schema << "." << c.table << ": " << e.what();
+    }
+    EXPECT_TRUE(failed) << c.sql;
+  }
+  EXPECT_FALSE(lapbul::IsMissingTable(Error("Table '" + rep_ + ".lbi_2018_01' doesn't exist"),
+                                      rep_, "lbi_2018_01"))
+      << "the same words from elsewhere than the server";
+}
 }  // namespace
 }  // namespace rovalt::testing

@@ -209,12 +209,17 @@ AccService::Loaded AccService::Load(const Context& ctx, const std::string& key,
   } else {
     out.source = SaldoSource::kJournal;
     db::Conn conn = main->Acquire(ctx.DeadlineWithin(kAcquireBound));
+    // The lines are summed per office and account first and the account's side applied to each
+    // sum: the account master is then read once per account, not once per journal line (on a
+    // year's journal that is most of the statement's work). Same result as a per-line sign:
+    // kredit − debet is −(debet − kredit), a line with a NULL amount is skipped either way, and
+    // a line whose account is not in perkiraan still counts for nothing.
     Fill(ctx, conn,
-         "SELECT IFNULL(m.kode_kantor, '000'), d.kode_perk, SUM(CASE WHEN p.d_or_k = 'D' THEN "
-         "d.debet - d.kredit ELSE d.kredit - d.debet END) FROM transaksi_detail d JOIN "
-         "transaksi_master m ON m.trans_id = d.master_id JOIN perkiraan p ON p.kode_perk = "
-         "d.kode_perk WHERE m.tgl_trans < DATE_ADD(?, INTERVAL 1 DAY) GROUP BY "
-         "IFNULL(m.kode_kantor, '000'), d.kode_perk",
+         "SELECT g.kode, g.kode_perk, CASE WHEN p.d_or_k = 'D' THEN g.s ELSE -g.s END FROM "
+         "(SELECT IFNULL(m.kode_kantor, '000') AS kode, d.kode_perk, SUM(d.debet - d.kredit) AS s "
+         "FROM transaksi_detail d JOIN transaksi_master m ON m.trans_id = d.master_id WHERE "
+         "m.tgl_trans < DATE_ADD(?, INTERVAL 1 DAY) GROUP BY kode, d.kode_perk) g JOIN "
+         "perkiraan p ON p.kode_perk = g.kode_perk",
          {key}, out.table);
   }
   return out;

@@ -23,6 +23,8 @@ namespace {
 
 constexpr size_t kChunkRows = 1000;
 constexpr int kOfficeTasks = 4;
+// Starting a task costs more than this many lookups in memory (a computed position is a few).
+constexpr size_t kLookupsPerTask = 20000;
 
 // A template position, read once per run and shared read-only by the office tasks.
 struct RowPos {
@@ -78,7 +80,8 @@ std::string TemplateGroups(const std::string& tpl, const std::string& also = "")
 // One row per position of the template's rows of office '', NULL or "000": smallest id,
 // greatest description; the report table's own non-empty account list wins over the template's.
 // Read in full before the table is rewritten: the report's own lists, the template choice and
-// the template in one statement; when that fails (the reporting copy missing), one by one.
+// the template in one statement. When that fails because the reporting copy does not exist, the
+// report's lists and the core's template in one statement; else, or when that fails, one by one.
 std::vector<RowPos> ReadPositions(const Job& job, const FormDef& f, const std::string& report) {
   const Target& t = *job.target;
   const std::string own_sql = "SELECT 0, id, TRIM(sandi_pos), NULL, kode_perk FROM " + report +
@@ -93,11 +96,23 @@ std::vector<RowPos> ReadPositions(const Job& job, const FormDef& f, const std::s
       rs = c->Query("(" + own_sql + ") UNION ALL (" + TemplateGroups(rep_tpl) + ") UNION ALL (" +
                     TemplateGroups(main_tpl, " AND NOT EXISTS (SELECT 1 FROM " + rep_tpl + ")") +
                     ") ORDER BY 1, 2");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       job.ctx.Check();
-      rs = c->Query(own_sql + " ORDER BY id");
-      db::ResultSet tpl = c->Query(TemplateGroups(TemplateTable(job, f)) + " ORDER BY MIN(id)");
-      for (db::Row& row : tpl.rows) rs.rows.push_back(std::move(row));
+      bool together = IsMissingTable(e, t.reporting_name, f.table);
+      if (together) {
+        try {
+          rs = c->Query("(" + own_sql + ") UNION ALL (" + TemplateGroups(main_tpl) +
+                        ") ORDER BY 1, 2");
+        } catch (const std::exception&) {
+          job.ctx.Check();
+          together = false;
+        }
+      }
+      if (!together) {
+        rs = c->Query(own_sql + " ORDER BY id");
+        db::ResultSet tpl = c->Query(TemplateGroups(TemplateTable(job, f)) + " ORDER BY MIN(id)");
+        for (db::Row& row : tpl.rows) rs.rows.push_back(std::move(row));
+      }
     }
   }
   std::unordered_map<std::string, std::string> own;  // the report's own lists by position
@@ -140,8 +155,9 @@ OutRow MakeRow(const std::string& kantor, const RowPos& p, int64_t v, const Sign
   return OutRow{kantor, p.sandi_pos, p.deskripsi, rule(p, v), v, p.kode_perk};
 }
 
-// Computes the rows of every branch, at most kOfficeTasks at once; `each` is told after each
-// computed position (with the office), `done` after each office. Results in branch order.
+// Computes the rows of every branch, at most kOfficeTasks at once (fewer for a small form);
+// `each` is told after each computed position (with the office), `done` after each office.
+// Results in branch order.
 std::vector<std::vector<OutRow>> ComputeBranches(
     const Job& job, const std::vector<std::string>& branches, const std::vector<RowPos>& positions,
     const LedgerDate& ledger, const SignRule& rule,
@@ -169,9 +185,14 @@ std::vector<std::vector<OutRow>> ComputeBranches(
       next = branches.size();
     }
   };
+  // The job's own thread is one of the tasks; a task more only for every kLookupsPerTask
+  // positions to compute.
+  const size_t lookups = branches.size() * positions.size();
+  const size_t n = std::min<size_t>(
+      {static_cast<size_t>(kOfficeTasks), branches.size(), lookups / kLookupsPerTask + 1});
   std::vector<std::thread> tasks;
-  const size_t n = std::min<size_t>(kOfficeTasks, branches.size());
-  for (size_t t = 0; t < n; ++t) tasks.emplace_back(work);
+  for (size_t t = 1; t < n; ++t) tasks.emplace_back(work);
+  work();
   for (std::thread& t : tasks) t.join();
   if (failure) std::rethrow_exception(failure);
   return out;
@@ -301,6 +322,35 @@ void WaitLedgerTables(const Job& job, const EndOfMonth& eom) {
       {t.main_name, "perkiraan"},
   };
   BoundConn c = job.Acquire();
+  // The tables that exist (their names alone open none of them, so this waits on no lock), then
+  // one statement over all of them; should that fail (a table dropped meanwhile), one by one.
+  try {
+    std::string where;
+    std::vector<db::Value> args;
+    for (const auto& [schema, table] : tables) {
+      where += where.empty() ? "(TABLE_SCHEMA = ? AND TABLE_NAME = ?)"
+                             : " OR (TABLE_SCHEMA = ? AND TABLE_NAME = ?)";
+      args.emplace_back(schema);
+      args.emplace_back(table);
+    }
+    std::set<std::pair<std::string, std::string>> present;
+    for (const auto& row :
+         c->Query("SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES WHERE " + where,
+                  args)
+             .rows)
+      if (row[0] && row[1]) present.emplace(utils::Lower(*row[0]), utils::Lower(*row[1]));
+    std::string all;
+    for (const auto& st : tables) {
+      // A server that keeps names in lower case answers them so.
+      if (!present.count({utils::Lower(st.first), utils::Lower(st.second)})) continue;
+      all += (all.empty() ? "(SELECT 1 FROM " : " UNION ALL (SELECT 1 FROM ") +
+             db::QuoteIdent(st.first, st.second) + " LIMIT 0)";
+    }
+    if (!all.empty()) c->Query(all);
+    return;
+  } catch (const std::exception&) {
+    job.ctx.Check();
+  }
   for (const auto& [schema, table] : tables) {
     try {
       c->Query("SELECT 1 FROM " + db::QuoteIdent(schema, table) + " LIMIT 0");

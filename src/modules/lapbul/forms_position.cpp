@@ -83,7 +83,8 @@ std::string TemplatePositions(const std::string& report, const std::string& tpl)
 
 // The positions of the run. Forms 09 and 14 take the template of the reporting database when it
 // holds a row, else the core's, and read it in the same statement as that choice; when that
-// statement fails (the reporting copy missing), the choice is made on its own first.
+// statement fails, the core's is read when the reporting copy does not exist, else the choice
+// is made on its own first.
 std::vector<Position> ReadPositions(const Job& job, const FormShape& s, const std::string& report) {
   const Target& t = *job.target;
   BoundConn c = job.Acquire();
@@ -96,10 +97,14 @@ std::vector<Position> ReadPositions(const Job& job, const FormShape& s, const st
       rs = c->Query("(" + TemplatePositions(report, rep_tpl) + ") UNION ALL (" +
                     TemplatePositions(report, main_tpl) + " AND NOT EXISTS (SELECT 1 FROM " +
                     rep_tpl + ")) ORDER BY 1");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       job.ctx.Check();
+      // A reporting copy that does not exist leaves the core's; else the choice is asked first.
       const std::string tpl =
-          CheckTableHasData(job.ctx, *t.pool, t.reporting_name, name) ? rep_tpl : main_tpl;
+          IsMissingTable(e, t.reporting_name, name) ||
+                  !CheckTableHasData(job.ctx, *t.pool, t.reporting_name, name)
+              ? main_tpl
+              : rep_tpl;
       rs = c->Query(TemplatePositions(report, tpl) + " ORDER BY t.id");
     }
   } else {

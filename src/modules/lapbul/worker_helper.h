@@ -8,6 +8,7 @@
 // the job was being stopped, is answered but not kept.
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,10 @@ bool CheckTableExists(const Context& ctx, db::Pool& pool, const std::string& sch
 // Whether the table holds a row; a missing table or any failure gives false. Never cached.
 bool CheckTableHasData(const Context& ctx, db::Pool& pool, const std::string& schema,
                        const std::string& table);
+
+// Whether `e` is the server's "table does not exist" (1146) about `schema`.`table` itself, as
+// its message names it; the same error about another table, or any other failure, is not.
+bool IsMissingTable(const std::exception& e, std::string_view schema, std::string_view table);
 
 // A number from text: blanks trimmed, empty or unreadable gives 0. With both "." and "," the
 // last of them is the decimal separator and the other marks thousands ("1.234,56" and

@@ -8,6 +8,11 @@
 //               sums, one warm-up then the median of 3 of the scans together
 //   disturb     1 % of the rows of Forms 06, 06_1, 11 and 12 changed, so that the plugs run
 //   run LABEL   the pipeline through the engine: wall time, time per step, peak memory growth
+//   snapshot    a copy of the report's tables and audit entries in the database <bank>_udsnap
+//   restore     the report's tables and audit entries put back from that copy
+//   checksum    CHECKSUM TABLE of every table of the report and a digest of its audit entries
+//               (in order, without id and time), so that two builds' runs from one snapshot
+//               can be compared
 // Lines "key=value" carry the figures for the script; the others are for the reader.
 // The bank comes from ROVALT_BENCH_DB (and its _sys, _pelaporan), the server account from
 // ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD.
@@ -15,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -33,6 +39,7 @@
 #include "modules/lapbul/worker_service.h"
 #include "pkg/database/database.h"
 #include "pkg/logger/logger.h"
+#include "pkg/utils/error.h"
 
 namespace {
 
@@ -187,6 +194,80 @@ int Disturb() {
   return 0;
 }
 
+const std::string kSnap = kMain + "_udsnap";
+
+// The report's tables, by name.
+std::vector<std::string> ReportTables(db::Pool& pool, const std::string& schema) {
+  std::vector<std::string> out;
+  for (const db::Row& r : pool.Query("SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
+                                     "TABLE_SCHEMA = ? AND TABLE_NAME LIKE '202512\\_0\\_%' "
+                                     "ORDER BY 1",
+                                     {schema})
+                              .rows)
+    out.push_back(r.at(0).value_or(""));
+  return out;
+}
+
+// Copies the report's tables of `from` into `to` (made anew) and its audit entries.
+void CopyReport(db::Pool& pool, const std::string& from, const std::string& to) {
+  for (const std::string& t : ReportTables(pool, from)) {
+    pool.Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(to, t));
+    pool.Exec("CREATE TABLE " + db::QuoteIdent(to, t) + " LIKE " + db::QuoteIdent(from, t));
+    pool.Exec("INSERT INTO " + db::QuoteIdent(to, t) + " SELECT * FROM " + db::QuoteIdent(from, t));
+  }
+  const std::string audit = "sys_audit_adjustment";
+  pool.Exec("CREATE TABLE IF NOT EXISTS " + db::QuoteIdent(to, audit) + " LIKE " +
+            db::QuoteIdent(from, audit));
+  pool.Exec("DELETE FROM " + db::QuoteIdent(to, audit) + " WHERE prefix_table = '202512_0'");
+  pool.Exec("INSERT INTO " + db::QuoteIdent(to, audit) + " SELECT * FROM " +
+            db::QuoteIdent(from, audit) + " WHERE prefix_table = '202512_0'");
+}
+
+int Snapshot(bool restore) {
+  auto pool = db::Pool::Create(Account(kMain));
+  pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(kSnap));
+  if (restore) {
+    const size_t n = ReportTables(*pool, kSnap).size();
+    if (n == 0) throw Error("belum ada salinan di " + kSnap);
+    CopyReport(*pool, kSnap, kRep);
+    std::printf("restore: %zu tabel dari %s\n", n, kSnap.c_str());
+  } else {
+    for (const std::string& t : ReportTables(*pool, kSnap))
+      pool->Exec("DROP TABLE " + db::QuoteIdent(kSnap, t));
+    CopyReport(*pool, kRep, kSnap);
+    std::printf("snapshot: %zu tabel ke %s\n", ReportTables(*pool, kSnap).size(), kSnap.c_str());
+  }
+  return 0;
+}
+
+int Checksums() {
+  auto pool = db::Pool::Create(Account(kMain));
+  for (const std::string& t : ReportTables(*pool, kRep))
+    std::printf("checksum_%s=%s\n", t.c_str(),
+                pool->Query("CHECKSUM TABLE " + db::QuoteIdent(kRep, t))
+                    .rows.at(0)
+                    .at(1)
+                    .value_or("")
+                    .c_str());
+  uint64_t digest = 1469598103934665603ull;  // FNV-1a over the entries' fields in order
+  size_t entries = 0;
+  for (const db::Row& r :
+       pool->Query("SELECT modul, periode, prefix_table, form_code, table_name, record_id, "
+                   "field_name, tipe_penyesuaian, nilai_awal, nilai_baru, keterangan FROM " +
+                   db::QuoteIdent(kRep, "sys_audit_adjustment") +
+                   " WHERE prefix_table = '202512_0' ORDER BY id")
+           .rows) {
+    ++entries;
+    for (const auto& v : r) {
+      for (unsigned char c : v.value_or("\x01NULL")) digest = (digest ^ c) * 1099511628211ull;
+      digest = (digest ^ 0x1f) * 1099511628211ull;
+    }
+  }
+  std::printf("audit_entries=%zu\naudit_digest=%016llx\n", entries,
+              static_cast<unsigned long long>(digest));
+  return 0;
+}
+
 // Stamps the pipeline's Start and Done lines as the progress store logs them.
 class StepClock : public spdlog::sinks::base_sink<std::mutex> {
  public:
@@ -281,10 +362,13 @@ int main(int argc, char** argv) {
     if (mode == "reference") return Reference();
     if (mode == "disturb") return Disturb();
     if (mode == "run" && argc > 2) return RunPipeline(argv[2]);
+    if (mode == "snapshot" || mode == "restore") return Snapshot(mode == "restore");
+    if (mode == "checksum") return Checksums();
   } catch (const std::exception& e) {
     std::cerr << "ERROR: " << e.what() << "\n";
     return 1;
   }
-  std::cerr << "mode: setup | ledger | reference | disturb | run LABEL\n";
+  std::cerr << "mode: setup | ledger | reference | disturb | run LABEL | snapshot | restore | "
+               "checksum\n";
   return 2;
 }

@@ -13,6 +13,9 @@
 # Targets: each run at most 10x the reference; per-row time of each step at the largest scale
 # at most 2x that at the smallest (nothing grows faster than the rows; steps under 0.05 s at the
 # largest scale are too short to judge); memory growth at most 64 MiB.
+# With ROVALT_BENCH_BASELINE naming the bench program of another build, each run is first made by
+# that build from a copy of the report (tables and audit entries), the copy put back, and the end
+# states compared: CHECKSUM TABLE of every table of the report and the audit entries.
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -35,6 +38,27 @@ WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 fig() { sed -n "s/^$1=//p" "$2"; }
 
+# The other build's run of LABEL from a copy of the report, which is then put back.
+baseline() {
+  [ -n "${ROVALT_BENCH_BASELINE:-}" ] || return 0
+  # Both runs start from the copy put back, so that new rows get the same ids.
+  "$BIN" snapshot
+  "$BIN" restore > /dev/null
+  "$ROVALT_BENCH_BASELINE" run "$1 (build acuan)" | grep -F "$1 (build acuan):" || true
+  "$BIN" checksum > "$WORK/base-$1.sum"
+  "$BIN" restore
+}
+# Whether this build's run of LABEL ended as the other build's.
+same() {
+  [ -n "${ROVALT_BENCH_BASELINE:-}" ] || return 0
+  "$BIN" checksum > "$WORK/this-$1.sum"
+  if diff "$WORK/base-$1.sum" "$WORK/this-$1.sum" > "$WORK/diff-$1.txt"; then
+    echo "$1: keadaan akhir sama dengan build acuan ($(grep -c '^checksum_' "$WORK/this-$1.sum") tabel, $(fig audit_entries "$WORK/this-$1.sum") entri audit)"
+  else
+    echo "$1: keadaan akhir BERBEDA dari build acuan:"; sed 's/^/  /' "$WORK/diff-$1.txt"; status=1
+  fi
+}
+
 status=0
 for scale in $SCALES; do
   DB="rovalt_bench_lapbul_ud_$scale"
@@ -49,9 +73,13 @@ for scale in $SCALES; do
     --sys-db "${DB}_sys" | tail -1)
   "$BIN" ledger
   "$BIN" reference | tee "$WORK/ref-$scale.txt" | grep -Ev '^[a-z_0-9]+='
+  baseline terisi
   "$BIN" run terisi | tee "$WORK/filled-$scale.txt" | grep -Ev '^[a-z_0-9]+=' || status=1
+  same terisi
   "$BIN" disturb | grep -Ev '^[a-z_0-9]+='
+  baseline diganggu
   "$BIN" run diganggu | tee "$WORK/disturbed-$scale.txt" | grep -Ev '^[a-z_0-9]+=' || status=1
+  same diganggu
   awk -v ref="$(fig reference_s "$WORK/ref-$scale.txt")" \
       -v f="$(fig total_s "$WORK/filled-$scale.txt")" -v d="$(fig total_s "$WORK/disturbed-$scale.txt")" \
       -v gf="$(fig growth_kib "$WORK/filled-$scale.txt")" -v gd="$(fig growth_kib "$WORK/disturbed-$scale.txt")" \

@@ -1,9 +1,15 @@
 // The update-data job on a filled demo month: every step's Start and Done line in order, the
 // audit clean-up that removes only the pipeline's own corrections, a missing column passed over
 // with "⚠️", a missing Form 14 ending the run at step 4, a lock wait ending it "error" and a stop
-// ending it "stopped".
+// ending it "stopped"; a lock conflict inside an office's Form 02 recap rolling that office back
+// and failing the step.
+#include <spdlog/sinks/base_sink.h>
+
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +17,7 @@
 #include "update_data_fixture.h"
 #include "modules/lapbul/update_data/update_data.h"
 #include "modules/lapbul/worker_service.h"
+#include "pkg/logger/logger.h"
 
 namespace rovalt::testing {
 
@@ -237,6 +244,86 @@ TEST_F(UpdateDataLedger, AnAdjustmentIsAppliedAndEveryOfficeBalances) {
                    "a.sandi_kantor <> '' AND a.jumlah <> l.jumlah + e.jumlah ORDER BY 1"),
             std::vector<std::string>{});
   EXPECT_GT(Count("SELECT COUNT(*) FROM " + F("01") + " WHERE sandi_pos = '1000000000' AND sandi_kantor = '000'"), 0);
+}
+
+// Runs `action` once, in the logging thread, when a process-log line containing `marker` is
+// written: the job's thread waits for it, so it happens exactly between two steps.
+class OnLogLine {
+ public:
+  OnLogLine(std::string marker, std::function<void()> action)
+      : sink_(std::make_shared<Sink>(std::move(marker), std::move(action))) {
+    logger::Get()->sinks().push_back(sink_);
+  }
+  ~OnLogLine() {
+    auto& sinks = logger::Get()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+  }
+  bool Fired() const { return sink_->fired; }
+
+ private:
+  struct Sink : spdlog::sinks::base_sink<std::mutex> {
+    Sink(std::string m, std::function<void()> a) : marker(std::move(m)), action(std::move(a)) {}
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+      if (fired || std::string_view(msg.payload.data(), msg.payload.size()).find(marker) ==
+                       std::string_view::npos)
+        return;
+      fired = true;
+      action();
+    }
+    void flush_() override {}
+    std::string marker;
+    std::function<void()> action;
+    bool fired = false;
+  };
+  std::shared_ptr<Sink> sink_;
+};
+
+// A lock-wait time-out in an office's recap must not be passed over: the office's Form 02 figures
+// written before it would roll back with it (or, after a deadlock, already have) while its later
+// statements committed on their own. The office rolls back whole and the step fails.
+TEST_F(UpdateDataLedger, ALockConflictInAnOfficesRecapRollsItBackAndFailsTheStep) {
+  for (const std::string step :
+       {"LBI_2018_02 Complex Rekap", "Rekap & Konsolidasi LBI_2018_02 (Integrasi ke LBI_2018_01)"}) {
+    SCOPED_TRACE(step);
+    db::Conn holder = pool_->Acquire();
+    std::string form01, form02;
+    const auto sum = [&](const std::string& form) {
+      return pool_->Query("CHECKSUM TABLE " + F(form)).rows.at(0).at(1).value_or("");
+    };
+    // As the step starts, every office's operating-income head gets an amount no recap leaves,
+    // so the first office's recap writes Form 02 before it waits for the Form 01 row another
+    // session holds.
+    OnLogLine hook("⏳ Start [" + step + "]", [&] {
+      holder.Exec("UPDATE " + F("02") + " SET jumlah = 123456.78 WHERE sandi_pos = '4100000000'");
+      holder.Begin();
+      holder.Query("SELECT id FROM " + F("01") + " ORDER BY id LIMIT 1 FOR UPDATE");
+      form01 = sum("01");
+      form02 = sum("02");
+    });
+    std::stop_source stop;
+    const lapbul::Job job = NewJob(stop);
+    worker_->store().Init("updatedata", "");
+    unsigned code = 0;
+    try {
+      lapbul::update_data::HitungUpdateDataTask(job, {.lock_wait_seconds = 1});
+    } catch (const db::DbError& e) {
+      code = e.code();
+    }
+    holder.Rollback();
+    ASSERT_TRUE(hook.Fired());
+    EXPECT_EQ(code, db::kErrLockWaitTimeout);
+    const progress::ProgressState p = worker_->GetProgress("updatedata");
+    EXPECT_EQ(p.status, "error");
+    EXPECT_EQ(p.message.rfind("❌ Error [" + step + "]: ", 0), 0u) << p.message;
+    EXPECT_FALSE(Has(p, "✅ Done [" + step + "]"));
+    EXPECT_EQ(sum("02"), form02);
+    EXPECT_EQ(sum("01"), form01);
+    EXPECT_EQ(Column("SELECT DISTINCT jumlah FROM " + F("02") +
+                     " WHERE sandi_pos = '4100000000' AND sandi_kantor <> ''"),
+              std::vector<std::string>{"123456.78"});
+  }
+  // Released, the month finishes.
+  EXPECT_EQ(Run().status, "done");
 }
 
 }  // namespace rovalt::testing

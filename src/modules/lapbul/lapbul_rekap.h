@@ -6,11 +6,14 @@
 // update-data pipeline runs both operations on the tables between its rebuilds of the combined
 // office.
 //
-// Every figure is its own UPDATE and every value used afterwards is read back with its own
-// query, so a missing row is simply not written and reads as 0. Amounts are exact (1/10,000
-// rupiah). A failed statement is passed over, except that a stopped job ends the recap with
-// the cancellation (rovalt::Error "proses dibatalkan"). The statements run on the caller's
-// connection, inside the caller's transaction when it has one.
+// An office's figures are worked out on its Form 02 rows read once and its changed rows written
+// back with one statement, then its profit goes into Form 01; each figure is what a statement per
+// figure would leave, so a missing row is simply not written and reads as 0. Amounts are exact
+// (1/10,000 rupiah). A failed statement is passed over with a "⚠️" line, except that a stopped
+// job ends the recap with the cancellation (rovalt::Error "proses dibatalkan") and a deadlock or
+// lock-wait time-out (db::DbError 1213, 1205) is thrown on: the caller's transaction is lost or
+// half done, and its remaining statements must not commit on their own. The statements run on
+// the caller's connection, inside the caller's transaction when it has one.
 
 #include <string>
 #include <string_view>
@@ -33,7 +36,7 @@ std::string FormTableStem(std::string_view reporting_db, std::string_view prefix
 // 5100000000, 5200000000 from the office's positions; profit lines 3104040100 to 3104040600,
 // unrounded; Form 01 3105020000 (for "000": the sum of the other offices' Form 01 rows); for
 // "000" also six positions as sums over the other offices. Throws rovalt::Error for a stem not
-// made by FormTableStem, and the cancellation.
+// made by FormTableStem, the cancellation and the lock failures.
 void Lbi201802ComplexRekap(db::Conn& conn, const Context& ctx, const std::string& stem,
                            const std::string& office);
 
@@ -59,8 +62,8 @@ void CarryProfitsIntoForm01(db::Conn& conn, const Context& ctx, const std::strin
 // The recap of a list of offices in the given order ("000" last): the heads as above; for an
 // office its profit lines from its heads, for "000" the sums of the other offices' lines; the
 // current-year profit rounded to whole rupiah (halves away from zero) and carried into Form 01.
-// Throws the cancellation when the job is stopped before an office; offices done keep their
-// values.
+// Throws the cancellation when the job is stopped before an office, and the lock failures;
+// offices done keep their values.
 void RekapKonsolidasiLbi02(db::Conn& conn, const Context& ctx, const std::string& stem,
                            const std::vector<std::string>& offices);
 

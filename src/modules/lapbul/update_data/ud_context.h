@@ -22,6 +22,7 @@
 #include "modules/common/audit_service.h"
 #include "modules/lapbul/worker_service.h"
 #include "pkg/database/database.h"
+#include "pkg/database/set_clause.h"
 #include "pkg/utils/context.h"
 
 namespace rovalt::lapbul::update_data {
@@ -146,20 +147,9 @@ std::string SignedAmount(int64_t cents);
 // An amount in cents bound as its exact decimal text, for DECIMAL columns.
 db::Value CentsValue(int64_t cents);
 
-// One assignment of an UPDATE's SET list.
-struct Assignment {
-  std::string column;
-  std::string expr;
-};
-// The assignments of a SET list ("a = NULL, b = COALESCE(c, 0) - d"), split at the commas outside
-// parentheses and quotes, each at its first "="; blanks around both sides trimmed.
-std::vector<Assignment> SplitSet(std::string_view set);
-// A condition that holds for the rows the SET list would change: some column whose stored bytes
-// differ from its expression's ("<=>", so NULL counts as a value). Comparing bytes and not values
-// never takes a row for unchanged when the assignment would still rewrite it ('1.0' against 1
-// in a text column); at worst a row is rewritten with what it holds. Judged on the stored row,
-// which is enough even where one assignment reads another's column: the first assignment that
-// changes the row sees it as stored.
-std::string ChangesAny(std::string_view set);
+// The SET list taken apart and its change condition (shared with other modules' updates).
+using db::Assignment;
+using db::ChangesAny;
+using db::SplitSet;
 
 }  // namespace rovalt::lapbul::update_data

@@ -9,9 +9,9 @@ namespace rovalt::lapbul::update_data {
 
 namespace {
 
-// The recaps write one small statement per figure; each office's figures commit together, so an
-// office costs one commit instead of one per statement, and a stop leaves every office either
-// recapped or as it was.
+// Each office's recap commits as a whole: a stop leaves every office either recapped or as it
+// was, and a deadlock or lock-wait time-out inside it rolls the office back and fails the step
+// (the recap throws those on instead of passing them over).
 void ComplexRekap(UdStep& s) {
   InTransaction(s,
                 [&](AuditEntries&) { Lbi201802ComplexRekap(s.conn, s.ctx(), s.stem, s.office); });

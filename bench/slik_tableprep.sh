@@ -2,11 +2,12 @@
 # SLIK table preparation and default normalisation benchmark on generated demo banks of both
 # generations (each made once into rovalt_bench_tableprep_g2 / _g1 unless it exists; --scale
 # large by default, i.e. 40,000 loans with 12 months of daily history; ROVALT_BENCH_SCALE to
-# change, ROVALT_BENCH_FRESH=1 to make them anew): the "TablePrep" step of report 202512_0 phase
-# by phase (the nominative copy, the write-off table and the rest apart; rows a second, peak
-# memory), then the server copying the same 17 values under the same rules with one INSERT INTO
-# <scratch> SELECT ... Targets: the report month's nominative copy at most twice the server's
-# copy; memory flat (growth independent of the bank's size).
+# change, ROVALT_BENCH_FRESH=1 to make them anew, ROVALT_BENCH_GENERATIONS="2" or "1" for one of
+# them): the "TablePrep" step of report 202512_0 phase by phase (the nominative copy, the
+# write-off table and the rest apart; rows a second, peak memory), then the server copying the
+# same 17 values under the same rules with one INSERT INTO <scratch> SELECT ... Targets: the
+# report month's nominative copy at most twice the server's copy; memory flat (growth
+# independent of the bank's size).
 # Then the "UpdateDefault" step run twice on the same bank, each statement's time (its audit
 # snapshot and entries included; the UPDATE alone and the changed rows as the step logs them)
 # beside, in the same run, right before it, a scratch copy of its table (CREATE TABLE ... LIKE,
@@ -42,7 +43,7 @@ copy_written() {
   done
 }
 
-for G in 2 1; do
+for G in ${ROVALT_BENCH_GENERATIONS:-2 1}; do
   DB="${ROVALT_BENCH_DB:-rovalt_bench_tableprep}_g$G"
   REP="\`${DB}_pelaporan\`"
   SERVER=(--host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" --user "$ROVALT_TEST_DB_USER"

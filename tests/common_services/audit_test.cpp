@@ -164,6 +164,46 @@ TEST_F(AuditLog, OnTheCallersTransactionTheEntriesGoWithItsCommit) {
   EXPECT_EQ(bank_.Count("SELECT COUNT(*) FROM " + bank_.M("koreksi")), 3);
 }
 
+// Entries the server makes from a SELECT go with the caller's transaction as a batch does, one a
+// row, texts as selected; a missing table is created (on another connection) and the statement
+// run once more.
+TEST_F(AuditLog, EntriesSelectedOnTheServerGoWithTheCallersCommit) {
+  bank_.Exec("CREATE TABLE " + bank_.M("sumber") + " (id VARCHAR(20) PRIMARY KEY, v INT)");
+  bank_.Exec("INSERT INTO " + bank_.M("sumber") + " VALUES ('A1', 1), ('B''2', 1), ('C3', 2)");
+  bank_.Exec("DROP TABLE " + bank_.R("sys_audit_adjustment"));
+  const std::string select =
+      "SELECT ?, ?, ?, ?, ?, s.id, ?, ?, ?, ?, CONCAT(?, s.id, ?) FROM " + bank_.M("sumber") +
+      " AS s WHERE s.v = ? ORDER BY s.id";
+  const std::vector<db::Value> args = {
+      std::string("SLIK"), std::string("202512"), std::string("202512_0"), std::string("D01"),
+      std::string("nasabah"), std::string("jenis_kelamin"), std::string("KODE_DEFAULT"),
+      std::string(""), std::string("L"), std::string("nasabah CIF "), std::string(" diisi"),
+      int64_t{1}};
+  {
+    db::Conn conn = bank_.pools().GetMain()->Acquire();
+    db::Tx tx(conn);
+    EXPECT_EQ(audit_.LogSelected(ctx_, conn, select, args, "SLIK", "D01"), 2u);
+    // rolled back at scope end
+  }
+  EXPECT_EQ(Rows(), 0);
+  LogCapture log;
+  {
+    db::Conn conn = bank_.pools().GetMain()->Acquire();
+    db::Tx tx(conn);
+    EXPECT_EQ(audit_.LogSelected(ctx_, conn, select, args, "SLIK", "D01"), 2u);
+    EXPECT_EQ(Rows(), 0) << "not committed by the service";
+    tx.Commit();
+  }
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"📝 [AUDIT] Berhasil mencatat 2 penyesuaian data (SLIK D01)"});
+  EXPECT_EQ(Rows("modul = 'SLIK' AND periode = '202512' AND prefix_table = '202512_0' AND "
+                 "form_code = 'D01' AND table_name = 'nasabah' AND field_name = 'jenis_kelamin' AND "
+                 "tipe_penyesuaian = 'KODE_DEFAULT' AND nilai_awal = '' AND nilai_baru = 'L' AND "
+                 "keterangan = CONCAT('nasabah CIF ', record_id, ' diisi') AND record_id IN "
+                 "('A1', 'B''2')"),
+            2);
+  EXPECT_EQ(Rows(), 2);
+}
+
 TEST_F(AuditLog, ClearingSparesOtherTypesFormsPrefixesAndPeriods) {
   audit_.LogBatch(
       ctx_, {

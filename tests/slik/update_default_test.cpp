@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
@@ -218,6 +219,33 @@ TEST(SlikUpdateDefaultTable, AuditedStatementsWriteTheirAuditsValue) {
         << s.number;
     EXPECT_TRUE(s.join.empty()) << s.number;
   }
+}
+
+// A statement without a join leaves out the rows already holding what it writes, compared byte
+// for byte and NULL-safe, its bound value taken once more; one with a join is left as it is.
+TEST(SlikUpdateDefaultTable, ChangeClauseLeavesOutRowsHoldingTheNewValue) {
+  const auto statements = DefaultStatements();
+  auto of = [&](std::string_view number) {
+    const auto it = std::find_if(statements.begin(), statements.end(),
+                                 [&](const DefaultStatement& s) { return s.number == number; });
+    EXPECT_NE(it, statements.end()) << number;
+    return slik::pipeline::DefaultChangeClause(*it, "`core`", "kota_kab");
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"8", "(NOT (CAST(t.jenis_kelamin AS BINARY) <=> CAST('L' AS BINARY)))"},
+      {"6", "(NOT (CAST(t.slik_jenis_id AS BINARY) <=> CAST(IF(t.jenis_id = ?, '1', '2') AS BINARY)))"},
+      {"28", "(NOT (CAST(t.slik_kode_kota_kab AS BINARY) <=> CAST(t.kota_kab AS BINARY)))"},
+      {"75", "(NOT (CAST(t.slik_nama_penilai_independen AS BINARY) <=> CAST('' AS BINARY)) OR "
+             "NOT (CAST(t.slik_tgl_penilaian_independen AS BINARY) <=> CAST(NULL AS BINARY)))"},
+      {"1", "(NOT (CAST(t.no_cif_slik AS BINARY) <=> CAST(REPLACE(REPLACE(REPLACE(REPLACE("
+            "t.nasabah_id, '.', ''), '-', ''), '/', ''), ' ', '') AS BINARY)))"},
+      {"5", ""},
+      {"88", ""},
+  };
+  for (const auto& [number, want] : cases) EXPECT_EQ(of(number), want) << number;
+  // Every assignment of a statement without a join is taken apart (none runs without it).
+  for (const DefaultStatement& s : statements)
+    if (s.join.empty()) EXPECT_FALSE(slik::pipeline::DefaultChangeClause(s, "`core`").empty()) << s.number;
 }
 
 // Acceptance: 800 customers lose their gender, a run gives all of them "L" and each one audit
@@ -469,6 +497,48 @@ TEST(SlikUpdateDefault, AuditedDefaultWithNothingToChangeRunsNoUpdate) {
   EXPECT_TRUE(done8);
   EXPECT_EQ(bank.Scalar(gender), entries);
   EXPECT_EQ(store->Get("UpdateDefault").message, "✅ Selesai memproses Update Data Default.");
+}
+
+// A statement whose condition still takes rows that already hold its value (12 takes every
+// filled spouse number) changes none of them and runs no UPDATE: with a loan locked by another
+// session it ends at once instead of waiting for the lock (an UPDATE that changes nothing still
+// locks every row it scans). A row that does change is still written.
+TEST(SlikUpdateDefault, StatementWithNothingToChangeRunsNoUpdate) {
+  UdBank bank;
+  const std::vector<std::string> k =
+      bank.Column("SELECT no_rekening FROM kredit ORDER BY no_rekening LIMIT 2");
+  ASSERT_EQ(k.size(), 2u);
+  bank.Exec("UPDATE kredit SET no_id_pasangan = '3201.0102-03' WHERE no_rekening = '" + k[1] + "'");
+  auto run = [&](bool lock) {
+    db::Conn holder = bank.pool()->Acquire();
+    bool held = false;
+    auto store = progress::NewStore();
+    UpdateDefaultWorker worker(bank.Args(*store, false));
+    worker.SetStatementHook([&](std::string_view number, const Context&) {
+      if (lock && number == "12") {
+        holder.Begin();
+        holder.Query("SELECT no_rekening FROM kredit WHERE no_rekening = ? FOR UPDATE", {k[0]});
+        held = true;
+      } else if (held && number == "13") {
+        holder.Rollback();
+        held = false;
+      }
+    });
+    LogCapture log;
+    worker.Run(Context());
+    std::string line12;
+    for (const std::string& line : log.Lines())
+      if (line.find("#12 kredit") != std::string::npos) line12 += line;
+    return line12;
+  };
+  const std::string first = run(false);
+  EXPECT_EQ(first.find("tidak ada yang berubah"), std::string::npos) << first;
+  EXPECT_EQ(bank.Scalar("SELECT no_id_pasangan FROM kredit WHERE no_rekening = '" + k[1] + "'"),
+            "3201010203");
+  const std::string again = run(true);
+  EXPECT_EQ(again.find("✅ [SLIK UpdateDefault] #12 kredit: 0 baris ("), 0u) << again;
+  EXPECT_NE(again.find("tidak ada yang berubah"), std::string::npos) << again;
+  EXPECT_EQ(again.find("gagal"), std::string::npos) << again;
 }
 
 // Guards and bound inputs of single statements, each case one run of the whole step (no audit

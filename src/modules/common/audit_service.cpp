@@ -316,6 +316,34 @@ void AuditService::LogBatch(const Context& ctx, db::Conn& conn,
              entries[0].modul, entries[0].form_code);
 }
 
+uint64_t AuditService::LogSelected(const Context& ctx, db::Conn& conn, const std::string& select,
+                                   const std::vector<db::Value>& args, std::string_view modul,
+                                   std::string_view form_code) {
+  uint64_t written = 0;
+  try {
+    const Target t = Current();
+    const std::string sql = "INSERT INTO " + t.table + " " + kColumns + " " + select;
+    // One statement is whole by itself: no savepoint is needed to keep the caller's work apart.
+    auto insert = [&] {
+      ctx.Check();
+      written = conn.Exec(sql, args).affected_rows;
+    };
+    if (t.pool) {
+      WithTable(*t.pool, t, insert);
+    } else {
+      insert();
+    }
+  } catch (const std::exception& err) {
+    ROVALT_LOG("❌ [AUDIT] Gagal menyimpan log adjustment ({} {}): {}", modul, form_code,
+               err.what());
+    throw;
+  }
+  if (written > 0)
+    ROVALT_LOG("📝 [AUDIT] Berhasil mencatat {} penyesuaian data ({} {})", written, modul,
+               form_code);
+  return written;
+}
+
 namespace {
 
 // DELETE … WHERE of ClearByPeriode.

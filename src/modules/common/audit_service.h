@@ -77,6 +77,15 @@ class AuditService {
   // even when the service has no pool (then without that recovery).
   void LogBatch(const Context& ctx, db::Conn& conn,
                 const std::vector<AuditAdjustmentEntry>& entries);
+  // Entries the server makes itself, one a row of `select` (bound with `args`), whose columns are
+  // the eleven texts of an entry in the order of AuditAdjustmentEntry (modul first): one
+  // INSERT … SELECT on the caller's connection, inside its open transaction as above, so no row
+  // travels to this process and back. `modul` and `form_code` name the entries in the log line
+  // (logged as LogBatch does, when any was written). Returns the number of entries written;
+  // throws the database's error after logging it.
+  uint64_t LogSelected(const Context& ctx, db::Conn& conn, const std::string& select,
+                       const std::vector<db::Value>& args, std::string_view modul,
+                       std::string_view form_code);
 
   // Deletes the entries of `modul` and `periode`, and of each further argument that is not
   // empty: `prefix_table` equal, `tipe` equal to tipe_penyesuaian, `form_prefix` the beginning

@@ -1,6 +1,10 @@
 #include "modules/slik/pipeline/update_default_statements.h"
 
 #include <array>
+#include <cctype>
+#include <vector>
+
+#include "pkg/database/set_clause.h"
 
 namespace rovalt::slik::pipeline {
 namespace {
@@ -248,6 +252,28 @@ std::string ExpandDefaultSql(std::string_view fragment, const std::string& db_qu
     i = close + 1;
   }
   return out;
+}
+
+namespace {
+
+bool IsColumnOfT(std::string_view s) {
+  if (s.size() < 3 || s.substr(0, 2) != "t.") return false;
+  for (const char c : s.substr(2))
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string DefaultChangeClause(const DefaultStatement& s, const std::string& db_quoted,
+                                std::string_view kota) {
+  if (!s.join.empty()) return "";
+  const std::string assignment = ExpandDefaultSql(s.assignment, db_quoted, kota);
+  const std::vector<db::Assignment> parts = db::SplitSet(assignment);
+  if (parts.empty()) return "";
+  for (const db::Assignment& a : parts)
+    if (!IsColumnOfT(a.column) || a.expr.empty()) return "";
+  return "(" + db::ChangesAny(assignment) + ")";
 }
 
 }  // namespace rovalt::slik::pipeline

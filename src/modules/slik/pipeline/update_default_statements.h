@@ -4,8 +4,8 @@
 //
 // An entry reads as
 //   UPDATE <core>.<table> AS t <join> SET <assignment> WHERE <condition>
-// and, for an audited default, its snapshot as
-//   SELECT DISTINCT t.<key> FROM <core>.<table> AS t WHERE <condition>
+// and, for an audited default, its entries as
+//   SELECT … t.<key> … FROM <core>.<table> AS t WHERE <condition> GROUP BY t.<key>
 // The SQL fragments are fixed texts with these tokens, expanded by ExpandDefaultSql:
 //   {db}        the back-quoted core-banking database name
 //   {clean X}   X without ".", "-", "/" and " " (X holds no braces)
@@ -74,6 +74,15 @@ std::span<const DefaultGroup> DefaultGroups();
 std::span<const DefaultAudit> DefaultAudits();
 // The audit of `number`, or nullptr.
 const DefaultAudit* FindDefaultAudit(int number);
+
+// For an entry without a join, the condition that a row would really change (db::ChangesAny of
+// its assignment, in parentheses): some column the assignment sets does not already hold its new
+// value byte for byte (NULL-safe). "" for an entry
+// with a join (a row may meet several joined rows, and which of them gives the value stays the
+// server's first) and for an assignment this code cannot take apart. Expanded as
+// ExpandDefaultSql does; a "?" in it takes the entry's bound value once more.
+std::string DefaultChangeClause(const DefaultStatement& s, const std::string& db_quoted,
+                                std::string_view kota = "kota_kab_usaha");
 
 // The fragment with its tokens expanded. `db_quoted` is the back-quoted core name; `kota` the
 // column for {kota} (a fixed name of this code, never input).

@@ -34,6 +34,14 @@ std::string Describe(std::string_view format, const std::string& key) {
   return out;
 }
 
+// FROM and WHERE of the rows an audited default really changes: those the condition takes whose
+// field does not already hold the new value (NULL-safe; binds the new value).
+std::string ChangedRows(const std::string& db, const DefaultAudit& audit, std::string_view table,
+                        const std::string& condition) {
+  return " FROM " + db::QuoteIdent(db, table) + " AS t WHERE (" + condition + ") AND NOT (t." +
+         db::QuoteIdent(audit.field) + " <=> ?)";
+}
+
 }  // namespace
 
 UpdateDefaultWorker::UpdateDefaultWorker(const StepArgs& args)
@@ -168,34 +176,56 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
   const std::string_view kota = s.input == DefaultInput::kKotaKabColumn ? std::string_view(input)
                                                                         : "kota_kab_usaha";
   const std::string condition = ExpandDefaultSql(s.condition, db_quoted_, kota);
-  if (s.audit != 0)
-    if (const DefaultAudit* a = FindDefaultAudit(s.audit)) {
-      const AuditSnapshot snap = Snapshot(ctx, *a, s.table, condition);
-      // The snapshot read the rows the default changes: none there, none for the UPDATE either,
-      // so its second scan of the table is spared. A row emptied in between is left to the next
-      // run, where it is audited; filled here it would have changed without its entry.
-      if (snap.read && snap.rows == 0) {
-        ROVALT_LOG("✅ [SLIK UpdateDefault] #{} {}: 0 baris (0 ms), tidak ada yang berubah",
-                   s.number, s.table);
-        return;
-      }
-    }
-  ctx.Check();
-
-  std::string sql = "UPDATE " + db::QuoteIdent(db_utama_, s.table) + " AS t";
-  if (!s.join.empty()) sql += " " + ExpandDefaultSql(s.join, db_quoted_, kota);
-  sql += " SET " + ExpandDefaultSql(s.assignment, db_quoted_, kota) + " WHERE (" + condition + ")";
-  std::vector<db::Value> args;
-  if (s.input == DefaultInput::kKtpCode || s.input == DefaultInput::kPenjaminDefault ||
-      s.input == DefaultInput::kBankCode || s.input == DefaultInput::kKabDefault)
-    args.emplace_back(input);
+  const bool binds = s.input == DefaultInput::kKtpCode || s.input == DefaultInput::kPenjaminDefault ||
+                     s.input == DefaultInput::kBankCode || s.input == DefaultInput::kKabDefault;
+  // Rows already holding what the statement writes are left out: they would be read, locked and
+  // written back unchanged on every run.
+  const std::string change = DefaultChangeClause(s, db_quoted_, kota);
+  std::string where = "(" + condition + ")";
+  std::vector<db::Value> where_args;
+  if (!change.empty()) {
+    where += " AND " + change;
+    if (binds && change.find('?') != std::string::npos) where_args.emplace_back(input);
+  }
+  std::string from = db::QuoteIdent(db_utama_, s.table) + " AS t";
+  if (!s.join.empty()) from += " " + ExpandDefaultSql(s.join, db_quoted_, kota);
 
   const auto t0 = std::chrono::steady_clock::now();
+  auto since = [&t0] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 t0).count();
+  };
+  const DefaultAudit* audit = s.audit != 0 && args_.audit ? FindDefaultAudit(s.audit) : nullptr;
+  // The snapshot read the rows the default changes, the plain read of the others looked for
+  // one: none there, none for the UPDATE either, so its scan of the table (which locks every row
+  // it passes) is spared. A row emptied in between is left to the next run, where it is audited;
+  // filled here it would have changed without its entry.
+  bool nothing = false;
+  if (audit) {
+    const AuditSnapshot snap = Snapshot(ctx, *audit, s.table, condition);
+    nothing = snap.read && snap.rows == 0;
+  } else {
+    nothing = !AnyRow(ctx, "FROM " + from + " WHERE " + where, where_args);
+  }
+  if (nothing) {
+    ROVALT_LOG("✅ [SLIK UpdateDefault] #{} {}: 0 baris ({} ms), tidak ada yang berubah",
+               s.number, s.table, since());
+    return;
+  }
+  ctx.Check();
+
+  const std::string sql = "UPDATE " + from + " SET " +
+                          ExpandDefaultSql(s.assignment, db_quoted_, kota) + " WHERE " + where;
+  std::vector<db::Value> args;
+  if (binds) args.emplace_back(input);
+  args.insert(args.end(), where_args.begin(), where_args.end());
+
+  const auto t1 = std::chrono::steady_clock::now();
   try {
     db::CancellableConn c(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
     const db::ExecResult r = c->Exec(sql, args);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - t0).count();
+                        std::chrono::steady_clock::now() - t1).count();
     ROVALT_LOG("✅ [SLIK UpdateDefault] #{} {}: {} baris ({} ms)", s.number, s.table,
                r.affected_rows, ms);
   } catch (const std::exception& e) {
@@ -205,6 +235,19 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
       ctx.Check();
     }
     ROVALT_LOG("⚠️ [SLIK UpdateDefault] #{} {} gagal: {}", s.number, s.table, e.what());
+  }
+}
+
+bool UpdateDefaultWorker::AnyRow(const Context& ctx, const std::string& from_where,
+                                 const std::vector<db::Value>& args) {
+  try {
+    db::CancellableConn c(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+    // A plain read: it waits for no lock and takes none, and stops at the first row found.
+    return !c->Query("SELECT 1 " + from_where + " LIMIT 1", args).rows.empty();
+  } catch (const std::exception&) {
+    ctx.Check();
+    // The UPDATE runs and reports the cause itself (it reads the same tables and columns).
+    return true;
   }
 }
 
@@ -218,15 +261,77 @@ UpdateDefaultWorker::AuditSnapshot UpdateDefaultWorker::Snapshot(const Context& 
                                                                  const DefaultAudit& audit,
                                                                  std::string_view table,
                                                                  const std::string& condition) {
-  AuditSnapshot out;
-  if (!args_.audit) return out;
-  // Only the rows the default really changes: those the condition takes whose field does not
-  // already hold the new value (NULL-safe), one key each, grouped on the key itself so the read
+  if (!args_.audit) return {};
+  if (!stream_audit_)
+    if (std::optional<AuditSnapshot> done = ServerSnapshot(ctx, audit, table, condition))
+      return *done;
+  return StreamSnapshot(ctx, audit, table, condition);
+}
+
+std::optional<UpdateDefaultWorker::AuditSnapshot> UpdateDefaultWorker::ServerSnapshot(
+    const Context& ctx, const DefaultAudit& audit, std::string_view table,
+    const std::string& condition) {
+  // One entry a non-empty key of the rows that change, grouped on the key itself so the read
   // follows the key's index instead of collecting distinct values aside.
   const std::string key = "t." + db::QuoteIdent(audit.key_column);
-  const std::string sql = "SELECT " + key + " FROM " + db::QuoteIdent(db_utama_, table) +
-                          " AS t WHERE (" + condition + ") AND NOT (t." +
-                          db::QuoteIdent(audit.field) + " <=> ?) GROUP BY " + key;
+  const std::string from_where = ChangedRows(db_utama_, audit, table, condition);
+  const std::string_view text = audit.keterangan;
+  const size_t at = text.find("%s");
+  std::vector<db::Value> args = {std::string("SLIK"), args_.periode, args_.prefix_table,
+                                 std::string(audit.form_code), std::string(table)};
+  std::string select = "SELECT ?, ?, ?, ?, ?, " + key + ", ?, ?, ?, ?, ";
+  for (const std::string_view v : {audit.field, std::string_view("KODE_DEFAULT"), audit.nilai_awal,
+                                   audit.nilai_baru})
+    args.emplace_back(std::string(v));
+  if (at == std::string_view::npos) {
+    select += "?";
+    args.emplace_back(std::string(text));
+  } else {
+    select += "CONCAT(?, " + key + ", ?)";
+    args.emplace_back(std::string(text.substr(0, at)));
+    args.emplace_back(std::string(text.substr(at + 2)));
+  }
+  select += from_where + " AND " + key + " <> '' GROUP BY " + key;
+  args.emplace_back(std::string(audit.nilai_baru));
+  try {
+    AuditSnapshot out;
+    db::CancellableConn c(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+    // Read committed: the server reads the live table as a plain consistent read, waiting for no
+    // lock and taking none (under repeatable read an INSERT … SELECT locks every row it reads).
+    c->Exec("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    c->Begin();
+    const uint64_t written = args_.audit->LogSelected(ctx, *c, select, args, "SLIK", audit.form_code);
+    out.rows = written;
+    if (out.rows == 0) {
+      // A row without a key changes too, with no entry: only then is it looked for (by the key).
+      out.rows = c->Query("SELECT 1" + from_where + " AND (" + key + " IS NULL OR " + key +
+                              " = '') LIMIT 1",
+                          {std::string(audit.nilai_baru)})
+                     .rows.size();
+    }
+    c->Commit();
+    out.written = written;
+    out.read = true;
+    return out;
+  } catch (const std::exception& e) {
+    // Nothing of it was kept (the transaction is rolled back with its connection). A server that
+    // refuses the statement (a statement-based binary log refuses it under read committed) still
+    // gets every entry, through this process, for the rest of the run.
+    ctx.Check();
+    ROVALT_LOG("⚠️ [SLIK UpdateDefault] Entri audit {} {} lewat server gagal, dibaca per baris: {}",
+               table, audit.field, e.what());
+    stream_audit_ = true;
+    return std::nullopt;
+  }
+}
+
+UpdateDefaultWorker::AuditSnapshot UpdateDefaultWorker::StreamSnapshot(
+    const Context& ctx, const DefaultAudit& audit, std::string_view table,
+    const std::string& condition) {
+  AuditSnapshot out;
+  const std::string key = "t." + db::QuoteIdent(audit.key_column);
+  const std::string sql =
+      "SELECT " + key + ChangedRows(db_utama_, audit, table, condition) + " GROUP BY " + key;
   std::vector<service::AuditAdjustmentEntry> batch;
   batch.reserve(kAuditChunk);
   // The chunks of one snapshot go out in one transaction on a second connection: one commit for

@@ -7,8 +7,11 @@
 // live core tables): a statement that fails is logged and passed over; a stop ends the step at
 // once, cutting the statement in flight (KILL QUERY), and nothing is written after it, neither a
 // statement nor a progress message. Every key a fallback default is about to change gets its
-// audit entry, read as a stream and written in batches of at most 500 committed together; a
-// default whose snapshot finds nothing to change runs no UPDATE.
+// audit entry, made by the server itself from the table (one INSERT … SELECT committed before
+// the UPDATE; where the server refuses that, the keys are read as a stream and written in
+// batches of at most 500 committed together). A statement that would change no row runs no
+// UPDATE: an audited one when its snapshot found nothing, the others when a plain read finds no
+// row it would change (an UPDATE that changes nothing still locks every row it scans).
 
 #include <functional>
 #include <memory>
@@ -19,6 +22,7 @@
 
 #include "modules/slik/pipeline/slik_step.h"
 #include "modules/slik/pipeline/update_default_statements.h"
+#include "pkg/database/database.h"
 
 namespace rovalt::slik::pipeline {
 
@@ -63,6 +67,15 @@ class UpdateDefaultWorker : public SlikStep {
   };
   AuditSnapshot Snapshot(const Context& ctx, const DefaultAudit& audit, std::string_view table,
                          const std::string& condition);
+  // The entries made on the server; nothing when the server refused (then the stream is used).
+  std::optional<AuditSnapshot> ServerSnapshot(const Context& ctx, const DefaultAudit& audit,
+                                              std::string_view table, const std::string& condition);
+  AuditSnapshot StreamSnapshot(const Context& ctx, const DefaultAudit& audit,
+                               std::string_view table, const std::string& condition);
+  // Whether a row meets `where` (the statement's FROM, join and WHERE, bound with `args`); a
+  // failed read counts as yes (the UPDATE then runs and reports its own failure).
+  bool AnyRow(const Context& ctx, const std::string& from_where,
+              const std::vector<db::Value>& args);
 
   void RunStatement(const Context& ctx, const DefaultStatement& s, RunInputs& in);
   void Progress(const Context& ctx, int percent, std::string_view message);
@@ -77,6 +90,7 @@ class UpdateDefaultWorker : public SlikStep {
   std::string db_utama_;
   std::string db_quoted_;
   StatementHook hook_;
+  bool stream_audit_ = false;  // the server refused an INSERT … SELECT of entries this run
 };
 
 // The factory under which the runner knows the step.

@@ -162,7 +162,10 @@ async function main() {
     const record = (res) => {
       if (!isPage(res.url()) && !isCount(res.url())) return;
       const file = fileOf(res.url());
-      saving.push(res.body().then((b) => fs.writeFileSync(file, b)));
+      const auth = res.request().headers().authorization;
+      // A page left before its last names came was aborted by the tab: its reply is read again.
+      const body = res.body().catch(() => fetch(res.url(), { headers: auth ? { Authorization: auth } : {} }).then(async (r) => Buffer.from(await r.arrayBuffer())));
+      saving.push(body.then((b) => fs.writeFileSync(file, b)));
     };
     page.on('response', record);
     const server = await walk(page, cdp, base);

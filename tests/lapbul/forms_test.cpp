@@ -88,22 +88,53 @@ TEST_F(LapbulForms, PagedNamesAgreeWithTheWholeListingAndTheCountComesApart) {
     ASSERT_TRUE(expected.count(std::to_string(c.id))) << c.id;
     EXPECT_EQ(expected.at(std::to_string(c.id)), c.name) << c.id;
   }
-  for (const int limit : {7, 100}) {
-    size_t seen = 0;
-    for (int page = 1; seen < expected.size(); ++page) {
-      auto r = Call("GET", "/api/lapbul/form0600?prefixTable=202512_0&noCount=true&limit=" +
-                               std::to_string(limit) + "&page=" + std::to_string(page));
-      ASSERT_TRUE(r.body.value("success", false)) << r.raw;
-      EXPECT_FALSE(r.body.contains("total")) << "a page asked without its count was counted";
-      ASSERT_FALSE(r.body["rows"].empty()) << page;
-      for (const auto& row : r.body["rows"]) {
-        ASSERT_TRUE(expected.count(row["id"].get<std::string>())) << row["id"];
-        EXPECT_EQ(row["nama_nasabah"], expected.at(row["id"].get<std::string>())) << "id " << row["id"];
-        ++seen;
+  // With namesLater the names a bureau-number read decides come on a second line; merged, the
+  // page is the same.
+  size_t waited = 0;
+  for (const bool later : {false, true}) {
+    for (const int limit : {7, 100}) {
+      size_t seen = 0;
+      for (int page = 1; seen < expected.size(); ++page) {
+        auto r = Call("GET", "/api/lapbul/form0600?prefixTable=202512_0&noCount=true&limit=" +
+                                 std::to_string(limit) + "&page=" + std::to_string(page) +
+                                 (later ? "&namesLater=true" : ""));
+        const size_t eol = r.raw.find('\n');
+        ASSERT_NE(eol, std::string::npos) << r.raw;
+        json::Json body = json::Json::parse(r.raw.substr(0, eol), nullptr, false);
+        ASSERT_TRUE(body.value("success", false)) << r.raw;
+        EXPECT_FALSE(body.contains("total")) << "a page asked without its count was counted";
+        json::Json& rows = body["rows"];
+        ASSERT_FALSE(rows.empty()) << page;
+        const std::string rest = r.raw.substr(eol + 1);
+        if (!later || !body.contains("namesPending")) {
+          EXPECT_EQ(rest, "") << "a second line without waiting names";
+        } else {
+          ASSERT_TRUE(body["namesPending"].is_array() && !body["namesPending"].empty()) << r.raw;
+          json::Json second = json::Json::parse(rest, nullptr, false);
+          ASSERT_TRUE(second.contains("names")) << rest;
+          EXPECT_EQ(rest.back(), '\n');
+          EXPECT_EQ(second["names"].size(), body["namesPending"].size()) << rest;
+          for (const auto& at : body["namesPending"]) {
+            const size_t i = at.get<size_t>();
+            ASSERT_LT(i, rows.size());
+            EXPECT_TRUE(rows[i]["nama_nasabah"].is_null()) << "a waiting row came with a name";
+            rows[i]["nama_nasabah"] = second["names"][std::to_string(i)];
+            ++waited;
+          }
+        }
+        for (const auto& row : rows) {
+          ASSERT_TRUE(expected.count(row["id"].get<std::string>())) << row["id"];
+          EXPECT_EQ(row["nama_nasabah"], expected.at(row["id"].get<std::string>()))
+              << "id " << row["id"] << (later ? " (names later)" : "");
+          ++seen;
+        }
       }
+      EXPECT_EQ(seen, expected.size());
     }
-    EXPECT_EQ(seen, expected.size());
   }
+  // Unknown numbers ("X…"), bureau numbers ("S1", "S8") and a customer without a name ("C6")
+  // make rows wait.
+  EXPECT_GT(waited, 0u);
 
   struct CountCase {
     std::string filter;

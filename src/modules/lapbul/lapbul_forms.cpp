@@ -103,7 +103,7 @@ std::string ColumnOf(const ColumnTypes& types, const std::string& name) {
 
 const std::set<std::string> kControl = {"page",        "limit", "prefixTable", "periode",
                                         "withTotal",   "db",    "onlySelisih", "noJoin",
-                                        "noCount",     "countOnly"};
+                                        "noCount",     "countOnly", "namesLater"};
 
 struct Conds {
   std::string where;  // " WHERE …" or ""
@@ -224,73 +224,120 @@ void LookUpNames(db::Pool& pool, const std::vector<std::string>& keys, const std
     it = Folded(it->second).empty() ? found.erase(it) : std::next(it);
 }
 
-// The customer name of each row of one page, as NameExpr gives it: the core customer by number,
+// The customer names of one page's rows, as NameExpr gives them: the core customer by number,
 // else by bureau number (never for "" or "0"), else the account's customer, else "-". Three
-// keyed reads of the page's own keys; the bureau number has no index in the core, so it costs
-// one scan for the page rather than one per row whose number is not a customer number.
-std::vector<std::string> PageNames(db::Pool& pool, const std::string& main_db,
-                                   const std::string& table, const std::vector<db::Column>& cols,
-                                   const std::vector<db::Row>& rows) {
-  int cif_at = -1, acc_at = -1;
-  for (size_t i = 0; i < cols.size(); ++i) {
-    if (cols[i].name == "nomor_cif") cif_at = static_cast<int>(i);
-    if (cols[i].name == "no_rekening") acc_at = static_cast<int>(i);
+// keyed reads of the page's own keys. The bureau number has no index in the core: its read costs
+// one scan of the customer table for the page, and only for numbers the first read left
+// unknown; `Settle` runs it. A page may go out before it with the rows it cannot change
+// (`accounts_first` then reads the accounts of the waiting rows too, so that `Settle` is one
+// statement).
+class PageNames {
+ public:
+  PageNames(db::Pool& pool, const std::string& main_db, const std::string& table,
+            const std::vector<db::Column>& cols, const std::vector<db::Row>& rows, bool accounts_first)
+      : pool_(pool),
+        nas_(db::QuoteIdent(main_db, "nasabah")),
+        accounts_(db::QuoteIdent(main_db, AccountTable(table)) + " a JOIN " + nas_ +
+                  " n ON n.nasabah_id = a.nasabah_id") {
+    int cif_at = -1, acc_at = -1;
+    for (size_t i = 0; i < cols.size(); ++i) {
+      if (cols[i].name == "nomor_cif") cif_at = static_cast<int>(i);
+      if (cols[i].name == "no_rekening") acc_at = static_cast<int>(i);
+    }
+    // As the joined statement would fail on a form without them.
+    if (cif_at < 0 || acc_at < 0) throw Error("kolom nomor_cif atau no_rekening tidak ada");
+    auto cell = [](const db::Row& r, int at) {
+      return static_cast<size_t>(at) < r.size() ? r[at] : std::optional<std::string>();
+    };
+    for (const auto& r : rows) {
+      cif_.push_back(cell(r, cif_at));
+      acc_.push_back(cell(r, acc_at));
+    }
+    names_.assign(rows.size(), "");
+    decided_.assign(rows.size(), false);
+    std::vector<std::string> cifs;
+    for (const auto& c : cif_)
+      if (c) cifs.push_back(*c);
+    std::map<std::string, std::string> by_id;
+    LookUpNames(pool_, Distinct(cifs), "n.nasabah_id", nas_ + " n", "", by_id);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!cif_[i]) continue;
+      const std::string f = Folded(*cif_[i]);
+      if (auto it = by_id.find(f); it != by_id.end()) Decide(i, it->second);
+      else if (f != "" && f != "0") waiting_.push_back(i);
+    }
+    if (accounts_first || waiting_.empty()) ReadAccounts();
   }
-  // As the joined statement would fail on a form without them.
-  if (cif_at < 0 || acc_at < 0) throw Error("kolom nomor_cif atau no_rekening tidak ada");
-  auto cell = [](const db::Row& r, int at) -> const std::optional<std::string>& {
-    static const std::optional<std::string> none;
-    return at >= 0 && static_cast<size_t>(at) < r.size() ? r[at] : none;
-  };
-  const std::string nas = db::QuoteIdent(main_db, "nasabah");
-  auto distinct = [](std::vector<std::string> v) {
+
+  // Rows (positions in the page) whose name waits for the bureau read.
+  const std::vector<size_t>& Waiting() const { return waiting_; }
+  // The name of row `i`; "" while it waits.
+  const std::string& Name(size_t i) const { return names_[i]; }
+
+  void Settle() {
+    if (waiting_.empty()) return;
+    std::vector<std::string> bureau;
+    for (size_t i : waiting_) bureau.push_back(*cif_[i]);
+    std::map<std::string, std::string> by_bureau;
+    // No order asked: the first match is the one a row-by-row lookup would meet first.
+    LookUpNames(pool_, Distinct(bureau), "n.no_cif_slik", nas_ + " n",
+                " AND n.no_cif_slik NOT IN ('', '0')", by_bureau);
+    for (size_t i : waiting_)
+      if (auto it = by_bureau.find(Folded(*cif_[i])); it != by_bureau.end()) Decide(i, it->second);
+    waiting_.clear();
+    if (!accounts_read_) ReadAccounts();
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (!decided_[i]) Decide(i, ByAccount(i));
+  }
+
+ private:
+  static std::vector<std::string> Distinct(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
     return v;
-  };
-  std::vector<std::string> cifs;
-  for (const auto& r : rows)
-    if (const auto& c = cell(r, cif_at)) cifs.push_back(*c);
-  std::map<std::string, std::string> by_id, by_bureau, by_account;
-  LookUpNames(pool, distinct(cifs), "n.nasabah_id", nas + " n", "", by_id);
-  std::vector<std::string> bureau;
-  for (const auto& c : cifs) {
-    const std::string f = Folded(c);
-    if (f != "" && f != "0" && !by_id.count(f)) bureau.push_back(c);
   }
-  // No order asked: the first match is the one a row-by-row lookup would meet first.
-  LookUpNames(pool, distinct(bureau), "n.no_cif_slik", nas + " n", " AND n.no_cif_slik NOT IN ('', '0')",
-              by_bureau);
-  std::vector<std::string> accounts;
-  for (const auto& r : rows) {
-    const auto& c = cell(r, cif_at);
-    const std::string f = c ? Folded(*c) : "";
-    if (c && (by_id.count(f) || by_bureau.count(f))) continue;
-    if (const auto& a = cell(r, acc_at); a && !Folded(*a).empty()) accounts.push_back(*a);
+
+  void Decide(size_t i, const std::string& name) {
+    names_[i] = name;
+    decided_[i] = true;
   }
-  LookUpNames(pool, distinct(accounts), "a.no_rekening",
-              db::QuoteIdent(main_db, AccountTable(table)) + " a JOIN " + nas +
-                  " n ON n.nasabah_id = a.nasabah_id",
-              "", by_account);
-  std::vector<std::string> out;
-  out.reserve(rows.size());
-  for (const auto& r : rows) {
-    const auto& c = cell(r, cif_at);
-    const auto& a = cell(r, acc_at);
-    const std::string f = c ? Folded(*c) : "";
-    std::map<std::string, std::string>::const_iterator it;
-    if (c && (it = by_id.find(f)) != by_id.end()) out.push_back(it->second);
-    else if (c && (it = by_bureau.find(f)) != by_bureau.end()) out.push_back(it->second);
-    else if (a && (it = by_account.find(Folded(*a))) != by_account.end()) out.push_back(it->second);
-    else out.push_back("-");
+
+  std::string ByAccount(size_t i) const {
+    if (!acc_[i]) return "-";
+    auto it = by_account_.find(Folded(*acc_[i]));
+    return it == by_account_.end() ? "-" : it->second;
   }
-  return out;
-}
+
+  // The accounts of the rows still without a name; those not waiting for the bureau read are
+  // decided by them.
+  void ReadAccounts() {
+    accounts_read_ = true;
+    std::vector<std::string> accounts;
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (!decided_[i] && acc_[i] && !Folded(*acc_[i]).empty()) accounts.push_back(*acc_[i]);
+    LookUpNames(pool_, Distinct(accounts), "a.no_rekening", accounts_, "", by_account_);
+    std::vector<bool> waits(names_.size(), false);
+    for (size_t i : waiting_) waits[i] = true;
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (!decided_[i] && !waits[i]) Decide(i, ByAccount(i));
+  }
+
+  db::Pool& pool_;
+  const std::string nas_, accounts_;
+  std::vector<std::optional<std::string>> cif_, acc_;
+  std::vector<std::string> names_;
+  std::vector<bool> decided_;
+  std::vector<size_t> waiting_;
+  std::map<std::string, std::string> by_account_;
+  bool accounts_read_ = false;
+};
 
 struct Listing {
   std::vector<db::Column> columns;
   std::string rows_json;  // "[…]"
   int64_t count = 0;
+  // With names to follow: the page's names, waiting for PageNames::Settle.
+  std::shared_ptr<PageNames> names_later;
 };
 
 Listing StreamRows(db::Pool& pool, const std::string& sql, const std::vector<db::Value>& args) {
@@ -309,17 +356,23 @@ Listing StreamRows(db::Pool& pool, const std::string& sql, const std::vector<db:
 }
 
 // One page with its customer names (see PageNames); without them when a lookup fails, as the
-// joined listing falls back.
+// joined listing falls back. `later`: the names the bureau read decides are left null and follow
+// the page (Listing::names_later) when some row waits for them.
 Listing PageWithNames(db::Pool& pool, const std::string& sql, const std::vector<db::Value>& args,
                       const std::string& main_db, const std::string& table,
-                      const std::string& qualified) {
+                      const std::string& qualified, bool later) {
   auto rs = pool.Query(sql, args);
   Listing l;
   l.columns = std::move(rs.columns);
   try {
-    std::vector<std::string> names = PageNames(pool, main_db, table, l.columns, rs.rows);
+    auto names = std::make_shared<PageNames>(pool, main_db, table, l.columns, rs.rows, later);
+    if (!later) names->Settle();
+    std::vector<bool> waits(rs.rows.size(), false);
+    for (size_t i : names->Waiting()) waits[i] = true;
     l.columns.push_back(db::Column{"nama_nasabah", db::ColumnKind::kText});
-    for (size_t i = 0; i < rs.rows.size(); ++i) rs.rows[i].push_back(std::move(names[i]));
+    for (size_t i = 0; i < rs.rows.size(); ++i)
+      rs.rows[i].push_back(waits[i] ? std::nullopt : std::optional<std::string>(names->Name(i)));
+    if (!names->Waiting().empty()) l.names_later = std::move(names);
   } catch (const std::exception& e) {
     ROVALT_LOG("⚠️ [LAPBUL] Nama nasabah {} tidak dapat digabung, data tanpa nama: {}", qualified,
                e.what());
@@ -331,6 +384,29 @@ Listing PageWithNames(db::Pool& pool, const std::string& sql, const std::vector<
   }
   l.rows_json += ']';
   return l;
+}
+
+// The second line of a reply whose names follow its page: {"names":{"<row>":"<name>",…}} for the
+// rows `namesPending` named. A failed read leaves them without a name, as a failed lookup leaves
+// a listing.
+std::string LaterNamesLine(PageNames& names, const std::string& qualified) {
+  const std::vector<size_t> rows = names.Waiting();
+  std::string out = "{\"names\":{";
+  try {
+    names.Settle();
+    for (size_t k = 0; k < rows.size(); ++k) {
+      if (k) out += ',';
+      json::AppendQuoted(out, std::to_string(rows[k]));
+      out += ':';
+      json::AppendQuoted(out, names.Name(rows[k]));
+    }
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ [LAPBUL] Nama nasabah {} tidak dapat digabung, data tanpa nama: {}", qualified,
+               e.what());
+    out.resize(std::string("{\"names\":{").size());
+  }
+  out += "}}\n";
+  return out;
 }
 
 std::vector<std::string> Names(const std::vector<db::Column>& cols) {
@@ -430,6 +506,9 @@ void LapbulHandler::DynamicGet(Request& q, Response& r) {
     // the count on its own (countOnly) so that a first page never waits for it.
     const bool count_only = q.Query("countOnly") == "true";
     const bool counted = object_reply && q.Query("noCount") != "true";
+    // A screen that shows a page before all its names: the rows whose name waits for the bureau
+    // number's scan go out with a null name and their names follow on a second line.
+    const bool names_later = object_reply && q.Query("namesLater") == "true";
     std::optional<std::string> name_value;
     if (joined) {
       for (const auto& [key, raw] : q.query_params)
@@ -469,7 +548,7 @@ void LapbulHandler::DynamicGet(Request& q, Response& r) {
           // Names are looked up for the page only, not for the whole table.
           l = PageWithNames(pool,
                             "SELECT t.* FROM " + s->qualified + " t" + c.where + " ORDER BY t.id" + paging,
-                            c.args, main_db, T, s->qualified);
+                            c.args, main_db, T, s->qualified, names_later);
         }
         if (counting.valid()) total = counting.get();
         done = true;
@@ -496,6 +575,11 @@ void LapbulHandler::DynamicGet(Request& q, Response& r) {
     AppendMember(head, "count", std::to_string(l.count));
     AppendMember(head, "page", std::to_string(page_in));
     AppendMember(head, "limit", std::to_string(limit_in));
+    if (l.names_later) {
+      std::string pending;
+      for (size_t i : l.names_later->Waiting()) pending += (pending.empty() ? "" : ",") + std::to_string(i);
+      AppendMember(head, "namesPending", "[" + pending + "]");
+    }
     head += ",\"rows\":";
     std::string tail = ",\"table\":" + Quoted(s->qualified) + ",\"columns\":" +
                        json::Encode(FormColumnMetadata(T, &types, Names(l.columns))) +
@@ -503,9 +587,11 @@ void LapbulHandler::DynamicGet(Request& q, Response& r) {
     // `rows` and `data` carry the same list: it is held once and written twice.
     auto rows = std::make_shared<std::string>(std::move(l.rows_json));
     r.Stream(200, "application/json",
-             [head = std::move(head), tail = std::move(tail), rows](http::StreamSink& sink) {
-               sink.Write(head) && sink.Write(*rows) && sink.Write(",\"data\":") &&
-                   sink.Write(*rows) && sink.Write(tail);
+             [head = std::move(head), tail = std::move(tail), rows, names = l.names_later,
+              target = s->target, qualified = s->qualified](http::StreamSink& sink) {
+               if (sink.Write(head) && sink.Write(*rows) && sink.Write(",\"data\":") &&
+                   sink.Write(*rows) && sink.Write(tail) && names)
+                 sink.Write(LaterNamesLine(*names, qualified));
              });
   } catch (const std::exception& e) {
     Failure(r, e.what());

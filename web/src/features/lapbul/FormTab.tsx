@@ -64,6 +64,15 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
         if (mine !== request.current) return;
         setRows(p.rows);
         if (p.columns.length > 0) setColumns(p.columns);
+        // The last names of the page, when the server had some still to look up.
+        p.later?.then(
+          (named) => {
+            if (mine === request.current) setRows(named);
+          },
+          () => {
+            // An aborted or broken second line leaves those rows without a name.
+          },
+        );
       })
       .catch((err) => {
         if (mine !== request.current || ctrl.signal.aborted) return;

@@ -271,9 +271,9 @@ export function pagerTotal(serverTotal: number, page: number, limit: number, cou
   return count === limit ? seen + 1 : seen;
 }
 
-export async function loadFormPage(code: string, prefixTable: string, page: number, limit: number, filters: Record<string, string>, signal?: AbortSignal): Promise<FormPage> {
-  const res = await fetch(`${lapbulUrl(encodeURIComponent(code))}?${formPageQuery(prefixTable, page, limit, filters)}`, { headers: headers(), signal });
-  const body = (await res.json()) as { success?: boolean; rows?: FormRow[]; data?: FormRow[]; total?: number; columns?: FormColumn[]; responseMessage?: string; error?: string } | FormRow[];
+type PageReply = { success?: boolean; rows?: FormRow[]; data?: FormRow[]; total?: number; columns?: FormColumn[]; namesPending?: unknown; responseMessage?: string; error?: string } | FormRow[];
+
+function pageOf(body: PageReply, page: number, limit: number): FormPage {
   if (Array.isArray(body)) return { rows: body, total: body.length, serverTotal: body.length, columns: [] };
   if (body.success === false) throw new Error(body.responseMessage || body.error || FAILED_REPLY);
   const rows = body.rows ?? body.data ?? [];
@@ -281,9 +281,76 @@ export async function loadFormPage(code: string, prefixTable: string, page: numb
   return { rows, total: pagerTotal(serverTotal, page, limit, rows.length), serverTotal, columns: body.columns ?? [] };
 }
 
-/** A page's rows alone, for a pager that has the filter's count already (or is fetching it). */
-export const loadFormRows = (code: string, prefixTable: string, page: number, limit: number, filters: Record<string, string>, signal?: AbortSignal) =>
-  loadFormPage(code, prefixTable, page, limit, { ...filters, noCount: 'true' }, signal);
+const pageUrl = (code: string, prefixTable: string, page: number, limit: number, filters: Record<string, string>) =>
+  `${lapbulUrl(encodeURIComponent(code))}?${formPageQuery(prefixTable, page, limit, filters)}`;
+
+export async function loadFormPage(code: string, prefixTable: string, page: number, limit: number, filters: Record<string, string>, signal?: AbortSignal): Promise<FormPage> {
+  const res = await fetch(pageUrl(code, prefixTable, page, limit, filters), { headers: headers(), signal });
+  return pageOf((await res.json()) as PageReply, page, limit);
+}
+
+/** A reply's lines as they arrive (the last one may lack its line break); null past the end. */
+export function replyLines(res: Response): () => Promise<string | null> {
+  const reader = res.body?.getReader();
+  const decoder = new TextDecoder();
+  let text: Promise<string> | null = reader ? null : res.text();
+  let buffered = '';
+  let searched = 0;
+  let ended = !reader;
+  return async () => {
+    if (text) {
+      buffered += await text;
+      text = null;
+    }
+    for (;;) {
+      const at = buffered.indexOf('\n', searched);
+      if (at >= 0) {
+        const line = buffered.slice(0, at);
+        buffered = buffered.slice(at + 1);
+        searched = 0;
+        return line;
+      }
+      if (ended) {
+        const rest = buffered;
+        buffered = '';
+        return rest.trim() === '' ? null : rest;
+      }
+      searched = buffered.length;
+      const chunk = await reader!.read();
+      if (chunk.done) {
+        ended = true;
+        buffered += decoder.decode();
+      } else buffered += decoder.decode(chunk.value, { stream: true });
+    }
+  };
+}
+
+export interface FormRowsPage extends FormPage {
+  /**
+   * When some names wait for the server's slower lookup: the page's rows again, with every
+   * name, once they came (those rows meanwhile have no name).
+   */
+  later?: Promise<FormRow[]>;
+}
+
+/**
+ * A page's rows alone, for a pager that has the filter's count already (or is fetching it). The
+ * page is there as soon as the server has it; names that need the customer table's bureau
+ * number follow on the reply's second line.
+ */
+export async function loadFormRows(code: string, prefixTable: string, page: number, limit: number, filters: Record<string, string>, signal?: AbortSignal): Promise<FormRowsPage> {
+  const res = await fetch(pageUrl(code, prefixTable, page, limit, { ...filters, noCount: 'true', namesLater: 'true' }), { headers: headers(), signal });
+  const next = replyLines(res);
+  const body = JSON.parse((await next()) ?? 'null') as PageReply;
+  const first = pageOf(body, page, limit);
+  if (Array.isArray(body) || !Array.isArray(body.namesPending) || body.namesPending.length === 0) return first;
+  const later = (async () => {
+    const line = await next();
+    const names = ((line ? (JSON.parse(line) as { names?: Record<string, unknown> }) : null)?.names ?? {}) as Record<string, unknown>;
+    return first.rows.map((row, i) => (typeof names[String(i)] === 'string' ? { ...row, nama_nasabah: names[String(i)] } : row));
+  })();
+  return { ...first, later };
+}
 
 /** The server's count of the form's rows under the filters (0: the count took too long). */
 export async function loadFormCount(code: string, prefixTable: string, filters: Record<string, string>, signal?: AbortSignal): Promise<number> {

@@ -105,4 +105,56 @@ describe('form tab paging', () => {
     releasePage!();
     await waitFor(() => expect(screen.getByTestId('lapbul-form-total').textContent).toBe('Total 7 baris'));
   });
+
+  it('shows a page before its last names and fills them in from the reply\'s second line', async () => {
+    // jsdom lays nothing out: the rows get the sizes a browser gives them, so the table draws them.
+    const sizes = { clientHeight: 340, clientWidth: 1200, offsetHeight: 34, offsetWidth: 1200 };
+    for (const [k, v] of Object.entries(sizes)) {
+      const own = Object.getOwnPropertyDescriptor(HTMLElement.prototype, k);
+      Object.defineProperty(HTMLElement.prototype, k, { configurable: true, get: () => v });
+      onTestFinished(() => {
+        if (own) Object.defineProperty(HTMLElement.prototype, k, own);
+        else delete (HTMLElement.prototype as unknown as Record<string, unknown>)[k];
+      });
+    }
+    const columns = [...COLUMNS, { key: 'nama_nasabah', label: 'NAMA NASABAH' }];
+    const rows = [
+      { id: '1', no_rekening: 'R0', nama_nasabah: 'ANI' },
+      { id: '2', no_rekening: 'R1', nama_nasabah: null },
+      { id: '3', no_rekening: 'R2', nama_nasabah: null },
+    ];
+    let sendNames: (() => void) | undefined;
+    const net = stubNetwork([
+      [
+        '/lapbul/form1100?',
+        (req: SeenRequest) => {
+          if (new URL(req.url).searchParams.get('countOnly') === 'true') return json({ success: true, total: 3 });
+          const text = new TextEncoder();
+          const body = new ReadableStream<Uint8Array>({
+            start(out) {
+              // The page and its line break in two pieces, so that a line is read across chunks.
+              const first = JSON.stringify({ success: true, count: 3, namesPending: [1, 2], rows, data: rows, columns }) + '\n';
+              out.enqueue(text.encode(first.slice(0, 40)));
+              out.enqueue(text.encode(first.slice(40)));
+              sendNames = () => {
+                out.enqueue(text.encode('{"names":{"1":"BUDI","2":"-"}}\n'));
+                out.close();
+              };
+            },
+          });
+          return new Response(body, { status: 200, headers: { 'Content-Type': 'application/json' } });
+        },
+      ],
+    ]);
+    render(<FormTab form={findForm('form1100')!} prefixTable="202512_0" periode="202512" />);
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Ubah baris 3' })).toBeInTheDocument());
+    expect(new URL(pages(net.seen)[0].url).searchParams.get('namesLater')).toBe('true');
+    expect(screen.getByText('ANI')).toBeInTheDocument();
+    expect(screen.queryByText('BUDI')).toBeNull();
+    expect(pager().getByRole('button', { name: 'Sebelumnya' })).toBeDisabled();
+    act(() => sendNames!());
+    await waitFor(() => expect(screen.getByText('BUDI')).toBeInTheDocument());
+    expect(screen.getByText('ANI')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Ubah baris 3' }).closest('tr')!.textContent).toContain('-');
+  });
 });

@@ -1,6 +1,7 @@
 // The figures of bench/slik_forms.sh (which sets the environment, the demo bank and the kit's test
 // page up): FormF01 of a filled SLIK report in the real page beside the data kit's client-mode
-// table fed the same rows. Every figure is printed beside its target; nothing fails on a figure.
+// table fed the same rows, and what holds each page's heap. Every figure is printed beside its
+// target; nothing fails on a figure.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -9,6 +10,7 @@ import { captchaRecorder, demoPasswords, mariadb } from '../web/tests/browser/co
 import { FixtureServer, freePort } from '../web/tests/browser/datakit.mjs';
 import { api, fillSlik } from '../web/tests/browser/slik_screens.mjs';
 import { chromium, env, heapMb, markScroller, painted, printTable, quantile, scrollFrames, sleep } from './browser_bench.mjs';
+import { heapBreakdown, printBreakdown } from './heap_breakdown.mjs';
 
 const SCROLL_FRAMES = 600;
 const PREFIX = '202512_0';
@@ -154,6 +156,9 @@ async function main() {
     const f01Heap = await heapMb(cdp);
     if (!(await markScroller(page, '[data-testid="slik-segment-F01"] table'))) throw new Error('FormF01 has no scroll area');
     const f01Scroll = await scrollFrames(page, '[data-bench-scroll]', SCROLL_FRAMES);
+    // What holds the heap (after the scroll, so that the snapshot's pause is not in its frames).
+    const parts = (c) => heapBreakdown(c).catch((e) => ({ totalMb: NaN, shown: [], failed: String(e) }));
+    const f01Parts = await parts(cdp);
 
     // The data kit's table fed the same rows: its test page over the same table. A first load of
     // one row signs in and loads the table's code; the measured load then follows a hash change
@@ -183,6 +188,7 @@ async function main() {
     const kitToken = await page.evaluate(() => sessionStorage.getItem('kit-token'));
     if (!(await markScroller(page, '[data-testid="data-table"] table'))) throw new Error('the kit table has no scroll area');
     const kitScroll = await scrollFrames(page, '[data-bench-scroll]', SCROLL_FRAMES);
+    const kitParts = await parts(cdp);
 
     // The same reads from Node: how much of each first-rows time is the server's.
     const getMs = async (url, bearer) => {
@@ -217,6 +223,8 @@ async function main() {
     report('JS heap of FormF01 (over the report list)', f01Heap - shellHeap, 'MB', `≤ ${(1.5 * kitOwn).toFixed(1)} MB (1.5× kit)`);
     console.log(`(FormF01 holds its ${n(cur)} rows and the comparison's ${n(prev)} + ${n(cur)}; the kit table its ${n(cur)} rows.)`);
     printTable(rows);
+    printBreakdown('signed-in page with FormF01', f01Parts);
+    printBreakdown('kit page with its table', kitParts);
   } finally {
     await browser?.close().catch(() => {});
     await kit.stop();

@@ -2,7 +2,7 @@
 // (previous month's prefix, silent), the editor's save and delete bodies as the client shapes
 // them, and a refused save leaving only its text on the screen.
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { SlikSegmentForm } from '@/features/slik/segments/SlikSegmentForm';
+import { SlikSegmentForm, shareTexts } from '@/features/slik/segments/SlikSegmentForm';
 import { SEGMENT_TABS } from '@/features/slik/segments/slikSegments';
 import { GlobalAlertListener } from '@/features/shell/GlobalAlertListener';
 import { useAlertStore } from '@/stores/alertStore';
@@ -69,6 +69,72 @@ describe('SlikSegmentForm', () => {
     // null goes out as "" (the client's shaping)
     expect(Object.values(saved).some((v) => v === null)).toBe(false);
     expect(screen.queryByText('Edit Data Debitur Perorangan')).toBeNull();
+  });
+
+  it("compares with the table's own read of the month, and reads the month apart while a filter narrows the table", async () => {
+    const long = 'JL. KENANGA NO. 7 RT 01';
+    const month = (prefix: string | null) =>
+      prefix === '202412_0'
+        ? [
+            { id: 1, cif: 'C1', nama_lengkap: 'Ani', alamat: long },
+            { id: 2, cif: 'C3', nama_lengkap: 'Citra', alamat: long },
+          ]
+        : [
+            { id: 1, cif: 'C1', nama_lengkap: 'Ani', alamat: `${long} B` },
+            { id: 3, cif: 'C2', nama_lengkap: 'Budi', alamat: long },
+          ];
+    const net = stubNetwork([
+      [
+        '/slik/d01',
+        (req) => {
+          const q = new URL(req.url, 'http://x').searchParams;
+          const rows = month(q.get('prefixTable')).filter((r) => !q.get('cif') || r.cif === q.get('cif'));
+          return json({ success: true, rows, total: rows.length });
+        },
+      ],
+    ]);
+    draw();
+    const chip = (name: RegExp) => screen.findByRole('button', { name });
+    await waitFor(async () => expect((await chip(/Berubah$/)).textContent).toBe('1Berubah'));
+    expect((await chip(/Baru$/)).textContent).toBe('+1Baru');
+    expect((await chip(/Dihapus$/)).textContent).toBe('-1Dihapus');
+    const reads = () => net.calls('/slik/d01').map((r) => ({ q: new URL(r.url, 'http://x').searchParams, silent: r.headers.get('X-Silent') }));
+    // Opened: the table's read and last month's, nothing else.
+    expect(reads().map((r) => r.q.get('prefixTable'))).toEqual(['202501_0', '202412_0']);
+
+    fireEvent.change(screen.getByLabelText('Filter cif', { exact: true }), { target: { value: 'C2' } });
+    await screen.findByText('Total 1 data debitur perorangan terdaftar');
+    const before = reads().length;
+    fireEvent.click(screen.getByRole('button', { name: 'Bandingkan ulang data periode bulan lalu' }));
+    await waitFor(() => expect(reads().length).toBe(before + 2));
+    const again = reads().slice(before);
+    expect(again.every((r) => r.silent === 'true' && !r.q.get('cif'))).toBe(true);
+    expect(again.map((r) => r.q.get('prefixTable')).sort()).toEqual(['202412_0', '202501_0']);
+    // The whole month is compared, not the filtered table.
+    await waitFor(async () => expect((await chip(/Baru$/)).textContent).toBe('+1Baru'));
+    expect((await chip(/Berubah$/)).textContent).toBe('1Berubah');
+    expect(screen.getByTestId('slik-segment-total').textContent).toContain('Total 1 ');
+  });
+
+  it('holds the two months\' equal texts once without changing a value', () => {
+    // Long and short texts, a column of 300 different texts (past the per-column pool), a
+    // two-column key, rows of last month without a match and a changed value.
+    const month = (n: number, shift: number) =>
+      Array.from({ length: n }, (_, i) => ({
+        no_rekening: `00112345678${String(i).padStart(4, '0')}`,
+        cif: String(i % 3),
+        tanggal_kondisi: '2025-12-31',
+        keterangan: `KETERANGAN PANJANG ${i % 5}`,
+        baki_debet: `${1000000 + i * shift}.00`,
+        kode: '01',
+        kosong: null as string | null,
+      }));
+    const cur = month(300, 1);
+    const prev = month(320, 2);
+    const before = JSON.stringify([prev, cur]);
+    expect(shareTexts(prev, cur, ['no_rekening', 'cif'])).toBe(prev);
+    expect(JSON.stringify([prev, cur])).toBe(before);
+    expect(shareTexts([], cur, ['no_rekening'])).toEqual([]);
   });
 
   it('M01 deletes by both key columns; a refused save leaves only its text', async () => {

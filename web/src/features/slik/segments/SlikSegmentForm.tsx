@@ -59,6 +59,9 @@ export function segmentQuery(prefixTable: string, filters: FilterParams): string
   return q.toString();
 }
 
+/** No filter narrows the read: it is the whole segment. */
+const unfiltered = (prefixTable: string, filters: FilterParams) => segmentQuery(prefixTable, filters) === segmentQuery(prefixTable, {});
+
 type SegmentReplyBody = { success?: boolean; error?: string; message?: string };
 
 // Bodies shaped as the page's client shapes them (keys lower-cased, null as ""); replies judged
@@ -77,6 +80,51 @@ const rowsOf = (body: unknown): Row[] => {
   const b = body as SegmentReply | null;
   return b?.rows ?? b?.data ?? [];
 };
+
+// Texts from nine characters up are held once per value by the parser only up to a length; a
+// longer one is held once per cell. Two months of a segment repeat most of them: dates and long
+// codes down a column, account numbers, names and amounts of an unchanged account across the
+// months.
+const SHORT_TEXT = 9;
+const POOLED_VALUES = 256;
+
+/**
+ * Makes the two months' equal long texts one text each, without changing a value: per column,
+ * the repeated texts of both months (a column with more than POOLED_VALUES different texts is
+ * left to the next step), then each text of last month's row that equals this month's same-key
+ * row's. Returns `prev`.
+ */
+export function shareTexts(prev: Row[], cur: readonly Row[], keys: readonly string[]): Row[] {
+  const pools = new Map<string, Map<string, string> | null>();
+  for (const rows of [cur, prev]) {
+    const cols = rows.length > 0 ? Object.keys(rows[0]) : [];
+    for (const r of rows)
+      for (const c of cols) {
+        const v = r[c];
+        if (typeof v !== 'string' || v.length <= SHORT_TEXT) continue;
+        let pool = pools.get(c);
+        if (pool === null) continue;
+        if (pool === undefined) pools.set(c, (pool = new Map()));
+        const held = pool.get(v);
+        if (held !== undefined) r[c] = held;
+        else if (pool.size < POOLED_VALUES) pool.set(v, v);
+        else pools.set(c, null);
+      }
+  }
+  const keyOf = (r: Row) => (keys.length === 1 ? String(r[keys[0]] ?? '') : keys.map((k) => String(r[k] ?? '')).join('\u0001'));
+  const byKey = new Map<string, Row>();
+  for (const r of cur) byKey.set(keyOf(r), r);
+  const cols = prev.length > 0 ? Object.keys(prev[0]).filter((c) => pools.get(c) === null) : [];
+  for (const p of prev) {
+    const c = byKey.get(keyOf(p));
+    if (!c) continue;
+    for (const k of cols) {
+      const v = p[k];
+      if (typeof v === 'string' && v.length > SHORT_TEXT && c[k] === v) p[k] = c[k];
+    }
+  }
+  return prev;
+}
 
 const btn =
   'inline-flex items-center gap-1.5 rounded-lg border border-slate-200 bg-white px-3 py-1.5 text-xs font-semibold text-slate-700 shadow-sm hover:bg-slate-50 disabled:opacity-50 dark:border-slate-700 dark:bg-slate-800 dark:text-slate-200';
@@ -97,13 +145,20 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
   const filters = useRef<FilterParams>({});
   const setDataRef = useRef(setData);
   setDataRef.current = setData;
+  // The table's latest read while no filter is active: this month's whole segment, which is
+  // also the comparison's current month, so it is read and held once (null: the table shows a
+  // filtered read, or the read failed).
+  const wholeRead = useRef<Promise<Row[] | null> | null>(null);
 
   const load = useCallback(async () => {
     setLoading(true);
-    try {
-      const reply = await getJson<SegmentReply | Row[]>(`${path}?${segmentQuery(prefixTable, filters.current)}`);
+    const reading = getJson<SegmentReply | Row[]>(`${path}?${segmentQuery(prefixTable, filters.current)}`).then((reply) => {
       if (!reply.ok || reply.body === null) throw new Error('Gagal mengambil data');
-      const body = reply.body;
+      return reply.body;
+    });
+    wholeRead.current = unfiltered(prefixTable, filters.current) ? reading.then(rowsOf, () => null) : null;
+    try {
+      const body = await reading;
       const list = rowsOf(body);
       if (!Array.isArray(body) && Array.isArray(body.columns) && body.columns.length > 0) setColumns(body.columns);
       setRows(list);
@@ -117,7 +172,8 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
   }, [path, prefixTable]);
 
   const loadCompare = useCallback(async () => {
-    if (!def.compareKeys) return;
+    const keys = def.compareKeys;
+    if (!keys) return;
     const read = async (p: string, per: string) => {
       try {
         const r = await getJson<SegmentReply | Row[]>(`${path}?${new URLSearchParams({ periode: per, prefixTable: p })}`, { 'X-Silent': 'true' });
@@ -126,14 +182,25 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
         return [];
       }
     };
-    const [prev, cur] = await Promise.all([read(comparisonPrefix(periode, prefixTable), previousPeriode(periode)), read(prefixTable, periode)]);
-    setCompare({ prev, cur });
+    const whole = wholeRead.current;
+    const [prev, cur] = await Promise.all([
+      read(comparisonPrefix(periode, prefixTable), previousPeriode(periode)),
+      whole ? whole.then((rows) => rows ?? read(prefixTable, periode)) : read(prefixTable, periode),
+    ]);
+    setCompare({ prev: shareTexts(prev, cur, keys), cur });
   }, [def.compareKeys, path, prefixTable, periode]);
 
   const reloadAll = useCallback(() => {
     void load();
     void loadCompare();
   }, [load, loadCompare]);
+
+  // The bar's re-compare reads both months again; this month's read is the table's own when the
+  // table shows the whole segment.
+  const refreshCompare = useCallback(async () => {
+    if (unfiltered(prefixTable, filters.current)) await Promise.all([load(), loadCompare()]);
+    else await loadCompare();
+  }, [load, loadCompare, prefixTable]);
 
   // Screens that reload on a change follow the prefix and the period; the others load once.
   const loadKey = def.reloadOnChange ? `${prefixTable}|${periode}` : 'once';
@@ -270,7 +337,7 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
         </div>
         <div className="flex flex-wrap items-center gap-2">
           {def.compareKeys && compare && (
-            <CompareSummarySection dataA={compare.prev} dataB={compare.cur} keyColumn={def.compareKeys} excludeColumns={['kode_kantor_temp', 'flag', 'status_cabang']} onRefresh={loadCompare} />
+            <CompareSummarySection dataA={compare.prev} dataB={compare.cur} keyColumn={def.compareKeys} excludeColumns={['kode_kantor_temp', 'flag', 'status_cabang']} onRefresh={refreshCompare} />
           )}
           <button type="button" className={btn} onClick={() => void exportExcel()}>
             <Download size={13} /> Export Excel

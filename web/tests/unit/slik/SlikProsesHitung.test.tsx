@@ -87,6 +87,13 @@ describe('SLIK calculation dialog', () => {
   });
 
   test('a run through the real requests: hitungDebius=YA, X-Silent, the dates on every start; the outcome closes with onNext; Salin Log', async () => {
+    // The log is merged by its time texts: the dialog's own lines carry the clock's, which must
+    // come after the server's 10:00 lines whatever the hour the suite runs at.
+    vi.useFakeTimers({ toFake: ['Date'], shouldAdvanceTime: true });
+    vi.setSystemTime(new Date(2025, 10, 30, 12, 0, 0));
+    onTestFinished(() => {
+      vi.useRealTimers();
+    });
     const net = stubNetwork([
       ['/hitung?', json({ success: true, message: 'Worker SLIK dimulai (UpdateData).' })],
       ['/progress', json({ status: 'done', progress: 100, message: '✅ Selesai. Proses UpdateData selesai diproses.', logs: ['[10:00:00] 🚀 Memulai proses UpdateData...', '[10:00:01] ✅ Selesai. Proses UpdateData selesai diproses.'] })],

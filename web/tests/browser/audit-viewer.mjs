@@ -10,7 +10,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { adminPassword } from './common.mjs';
+import { signIn } from './common.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -125,25 +125,6 @@ export function registerAuditViewerTests(test, ctx) {
       if (token) await fetch(`${base}/api/auth/logout`, { method: 'POST', headers: { Authorization: `Bearer ${token}` } }).catch(() => {});
     }
   });
-}
-
-// The real sign-in screen; the session token is the one its sign-in request got back.
-async function signIn(page, base) {
-  await page.goto(`${base}/`);
-  await page.evaluate(() => sessionStorage.clear());
-  await page.reload();
-  await page.getByText('Masuk ke Dashboard').waitFor();
-  await page.locator('#login-username').fill('admin');
-  await page.locator('#login-password').fill(adminPassword());
-  await page.locator('#login-captcha').fill(await page.evaluate(() => window.__drawnCaptcha));
-  const login = page.waitForResponse((r) => r.url().endsWith('/api/auth/login') && r.request().method() === 'POST');
-  await page.getByText('Masuk ke Dashboard').click();
-  const reply = await (await login).json();
-  const token = reply?.responseData?.[0]?.token;
-  if (!token) throw new Error(`signing in as ADMIN failed: ${JSON.stringify(reply)}`);
-  // The sign-in screen goes to /app once the references and settings are loaded.
-  await page.waitForFunction(() => location.hash === '#/app', null, { timeout: 30_000 });
-  return token;
 }
 
 async function checkViewer(page, base, token, { assert, harness, out }) {

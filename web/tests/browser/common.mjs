@@ -1,5 +1,6 @@
 // What the browser checks share: the demo bank's sign-in passwords, the captcha as the page draws
-// it, and the mariadb client on the test account.
+// it, the demo ADMIN's sign-in and sign-out, the API on a session, and the mariadb client on the
+// test account.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 
@@ -49,4 +50,51 @@ export function mariadb(statement, database) {
   });
   if (r.status !== 0) throw new Error(`mariadb failed: ${r.stderr || r.error}`);
   return r.stdout;
+}
+
+/**
+ * Signs the demo ADMIN in through the sign-in screen on a fresh session storage; the session's
+ * token. `settle`: also waits for the network to go quiet, as the sign-in goes on loading the
+ * reference lists and then sends the page home once more (a screen opened before that would be
+ * left behind).
+ */
+export async function signIn(page, base, { settle = false } = {}) {
+  await page.goto(`${base}/`);
+  await page.evaluate(() => sessionStorage.clear());
+  await page.reload();
+  await page.getByText('Masuk ke Dashboard').waitFor();
+  await page.locator('#login-username').fill('admin');
+  await page.locator('#login-password').fill(adminPassword());
+  await page.locator('#login-captcha').fill(await page.evaluate(() => window.__drawnCaptcha));
+  const login = page.waitForResponse((r) => r.url().endsWith('/api/auth/login') && r.request().method() === 'POST');
+  await page.getByText('Masuk ke Dashboard').click();
+  const reply = await (await login).json();
+  const token = reply?.responseData?.[0]?.token;
+  if (!token) throw new Error(`signing in as ADMIN failed: ${JSON.stringify(reply)}`);
+  await page.waitForFunction(() => location.hash === '#/app', null, { timeout: 30_000 });
+  if (settle) await page.waitForLoadState('networkidle');
+  return token;
+}
+
+/** Ends the session (when there is one) and leaves the page on a fresh sign-in screen. */
+export async function signOut(page, base, token) {
+  if (token) await fetch(`${base}/api/auth/logout`, { method: 'POST', headers: { Authorization: `Bearer ${token}` } }).catch(() => {});
+  await page.goto(`${base}/`).catch(() => {});
+  await page.evaluate(() => sessionStorage.clear()).catch(() => {});
+  await page.reload().catch(() => {});
+}
+
+/** A request on the session: its status and its body, parsed when it is JSON. */
+export async function apiCall(base, token, method, route, body) {
+  const res = await fetch(`${base}/api${route}`, {
+    method,
+    headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+    body: body ? JSON.stringify(body) : undefined,
+  });
+  const text = await res.text();
+  try {
+    return { status: res.status, body: JSON.parse(text) };
+  } catch {
+    return { status: res.status, body: text };
+  }
 }

@@ -14,7 +14,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { adminPassword, mariadb } from './common.mjs';
+import { apiCall as api, mariadb, signIn, signOut } from './common.mjs';
 
 const PERIODE = '202512';
 const PREFIX = '202512_0';
@@ -34,43 +34,8 @@ const BADGE = { done: ' Done', error: ' Gagal', stopped: 'Stop' };
 const FINAL = ['done', 'error', 'stopped'];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function signIn(page, base) {
-  await page.goto(`${base}/`);
-  await page.evaluate(() => sessionStorage.clear());
-  await page.reload();
-  await page.getByText('Masuk ke Dashboard').waitFor();
-  await page.locator('#login-username').fill('admin');
-  await page.locator('#login-password').fill(adminPassword());
-  await page.locator('#login-captcha').fill(await page.evaluate(() => window.__drawnCaptcha));
-  const login = page.waitForResponse((r) => r.url().endsWith('/api/auth/login') && r.request().method() === 'POST');
-  await page.getByText('Masuk ke Dashboard').click();
-  const reply = await (await login).json();
-  const token = reply?.responseData?.[0]?.token;
-  if (!token) throw new Error(`signing in as ADMIN failed: ${JSON.stringify(reply)}`);
-  await page.waitForFunction(() => location.hash === '#/app', null, { timeout: 30_000 });
-  return token;
-}
 
-export async function signOut(page, base, token) {
-  if (token) await fetch(`${base}/api/auth/logout`, { method: 'POST', headers: { Authorization: `Bearer ${token}` } }).catch(() => {});
-  await page.goto(`${base}/`).catch(() => {});
-  await page.evaluate(() => sessionStorage.clear()).catch(() => {});
-  await page.reload().catch(() => {});
-}
 
-async function api(base, token, method, route, body) {
-  const res = await fetch(`${base}/api${route}`, {
-    method,
-    headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-    body: body ? JSON.stringify(body) : undefined,
-  });
-  const text = await res.text();
-  try {
-    return { status: res.status, body: JSON.parse(text) };
-  } catch {
-    return { status: res.status, body: text };
-  }
-}
 
 const progressOf = async (base, token, key) => (await api(base, token, 'GET', `/lapbul/hitung/${key}/progress`)).body;
 const reportTable = (form) => `\`${process.env.ROVALT_BROWSER_MAIN_DB}_pelaporan\`.\`${PREFIX}_lbi_2018_${form}\``;

@@ -5,7 +5,8 @@
 // were computed). Registered after the calculation window's own checks, whose filled report it
 // reuses.
 import path from 'node:path';
-import { confirmStart, ensureFilledReport, openDialog, signIn, signOut } from './lapbul_hitung.mjs';
+import { signIn, signOut } from './common.mjs';
+import { confirmStart, ensureFilledReport, openDialog } from './lapbul_hitung.mjs';
 
 const BADGE = { done: ' Done', error: ' Gagal', stopped: 'Stop' };
 

@@ -1,9 +1,8 @@
 // The LAPBUL ledger mapping, report and settings screens against the real server and the demo
 // bank, signed in as ADMIN: a chart account picked in tab "01" joins the position's codes after
 // ";", the save reaches the core's master table (SQL), and a nonsense search finds nothing.
-import { signIn, signOut } from './lapbul_hitung.mjs';
 import { alertSays } from './lapbul_screens.mjs';
-import { mariadb } from './common.mjs';
+import { mariadb, signIn, signOut } from './common.mjs';
 
 const MAIN = () => `\`${process.env.ROVALT_BROWSER_MAIN_DB}\``;
 const SYS = () => `\`${process.env.ROVALT_BROWSER_SYS_DB}\``;

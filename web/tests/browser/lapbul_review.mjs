@@ -8,8 +8,8 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { mariadb } from './common.mjs';
-import { ensureFilledReport, signIn } from './lapbul_hitung.mjs';
+import { mariadb, signIn } from './common.mjs';
+import { ensureFilledReport } from './lapbul_hitung.mjs';
 import { alertSays, fillLapbul } from './lapbul_screens.mjs';
 
 const ExcelJS = createRequire(import.meta.url)('exceljs');

@@ -8,22 +8,10 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { adminPassword, mariadb } from './common.mjs';
+import { mariadb, signIn } from './common.mjs';
 
 const PREFIX = '202512_0';
 const NAME = 'Pelaporan Rutin Desember 2025';
-
-export async function signIn(page, base) {
-  await page.goto(`${base}/`);
-  await page.evaluate(() => sessionStorage.clear());
-  await page.reload();
-  await page.getByText('Masuk ke Dashboard').waitFor();
-  await page.locator('#login-username').fill('admin');
-  await page.locator('#login-password').fill(adminPassword());
-  await page.locator('#login-captcha').fill(await page.evaluate(() => window.__drawnCaptcha));
-  await page.getByText('Masuk ke Dashboard').click();
-  await page.waitForFunction(() => location.hash === '#/app', null, { timeout: 30_000 });
-}
 
 function demoBankBin() {
   if (process.env.ROVALT_DEMO_BANK_BIN) return process.env.ROVALT_DEMO_BANK_BIN;

@@ -7,7 +7,7 @@
 // Needs ROVALT_BROWSER_HARNESS_DIR (the built test page), ROVALT_BROWSER_PASSWORD_FILE and the
 // demo bank the suite runs on.
 import path from 'node:path';
-import { adminPassword } from './common.mjs';
+import { apiCall as api, signIn, signOut } from './common.mjs';
 
 const STEPS = [
   ['TablePrep', 'Persiapan Data Kredit', 'Persiapan Tabel & Rekening Kredit Pelaporan'],
@@ -16,37 +16,6 @@ const STEPS = [
   ['UpdateData', 'Update Data', 'Update Data Internal, Relasi & Sinkronisasi'],
 ];
 const BADGE = { done: 'Selesai', error: 'Kendala', stopped: 'Stop' };
-
-async function signIn(page, base) {
-  await page.goto(`${base}/`);
-  await page.evaluate(() => sessionStorage.clear());
-  await page.reload();
-  await page.getByText('Masuk ke Dashboard').waitFor();
-  await page.locator('#login-username').fill('admin');
-  await page.locator('#login-password').fill(adminPassword());
-  await page.locator('#login-captcha').fill(await page.evaluate(() => window.__drawnCaptcha));
-  const login = page.waitForResponse((r) => r.url().endsWith('/api/auth/login') && r.request().method() === 'POST');
-  await page.getByText('Masuk ke Dashboard').click();
-  const reply = await (await login).json();
-  const token = reply?.responseData?.[0]?.token;
-  if (!token) throw new Error(`signing in as ADMIN failed: ${JSON.stringify(reply)}`);
-  await page.waitForFunction(() => location.hash === '#/app', null, { timeout: 30_000 });
-  return token;
-}
-
-async function api(base, token, method, route, body) {
-  const res = await fetch(`${base}/api${route}`, {
-    method,
-    headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-    body: body ? JSON.stringify(body) : undefined,
-  });
-  const text = await res.text();
-  try {
-    return { status: res.status, body: JSON.parse(text) };
-  } catch {
-    return { status: res.status, body: text };
-  }
-}
 
 async function createReport(base, token, body, assert) {
   const r = await api(base, token, 'POST', '/slik/create-laporan', body);
@@ -164,10 +133,7 @@ export function registerSlikHitungTests(test, ctx) {
       await page.getByTestId('slik-host-closed').getByText('next').waitFor();
       assert((await page.getByRole('dialog').count()) === 0, 'the dialog stayed open after "Tutup & Refresh"');
     } finally {
-      if (token) await fetch(`${base}/api/auth/logout`, { method: 'POST', headers: { Authorization: `Bearer ${token}` } }).catch(() => {});
-      await page.goto(`${base}/`).catch(() => {});
-      await page.evaluate(() => sessionStorage.clear()).catch(() => {});
-      await page.reload().catch(() => {});
+      await signOut(page, base, token);
     }
   });
 
@@ -197,10 +163,7 @@ export function registerSlikHitungTests(test, ctx) {
       await page.getByRole('alertdialog').getByRole('button', { name: 'Tutup & Refresh' }).click();
       await page.getByTestId('slik-host-closed').getByText('next').waitFor();
     } finally {
-      if (token) await fetch(`${base}/api/auth/logout`, { method: 'POST', headers: { Authorization: `Bearer ${token}` } }).catch(() => {});
-      await page.goto(`${base}/`).catch(() => {});
-      await page.evaluate(() => sessionStorage.clear()).catch(() => {});
-      await page.reload().catch(() => {});
+      await signOut(page, base, token);
     }
   });
 }

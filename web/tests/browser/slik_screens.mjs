@@ -7,40 +7,14 @@
 // ROVALT_TEST_DB_* and ROVALT_DEMO_BANK_BIN (the demo bank generator, for --fill-slik).
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { adminPassword, mariadb } from './common.mjs';
+import { apiCall, mariadb, signIn as signInAdmin, signOut } from './common.mjs';
 
-export async function signIn(page, base) {
-  await page.goto(`${base}/`);
-  await page.evaluate(() => sessionStorage.clear());
-  await page.reload();
-  await page.getByText('Masuk ke Dashboard').waitFor();
-  await page.locator('#login-username').fill('admin');
-  await page.locator('#login-password').fill(adminPassword());
-  await page.locator('#login-captcha').fill(await page.evaluate(() => window.__drawnCaptcha));
-  const login = page.waitForResponse((r) => r.url().endsWith('/api/auth/login') && r.request().method() === 'POST');
-  await page.getByText('Masuk ke Dashboard').click();
-  const reply = await (await login).json();
-  const token = reply?.responseData?.[0]?.token;
-  if (!token) throw new Error(`signing in as ADMIN failed: ${JSON.stringify(reply)}`);
-  await page.waitForFunction(() => location.hash === '#/app', null, { timeout: 30_000 });
-  // The sign-in goes on loading the reference lists and then sends the page home once more:
-  // a screen opened before that would be left behind.
-  await page.waitForLoadState('networkidle');
-  return token;
-}
+// The SLIK screens open right after signing in: the page must have settled first.
+export const signIn = (page, base) => signInAdmin(page, base, { settle: true });
 
+/** A request on the session; its body, parsed when it is JSON. */
 export async function api(base, token, method, route, body) {
-  const res = await fetch(`${base}/api${route}`, {
-    method,
-    headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-    body: body ? JSON.stringify(body) : undefined,
-  });
-  const text = await res.text();
-  try {
-    return JSON.parse(text);
-  } catch {
-    return text;
-  }
+  return (await apiCall(base, token, method, route, body)).body;
 }
 
 export function fillSlik(prefix) {
@@ -116,10 +90,7 @@ export function registerSlikScreensTests(test, ctx) {
       assert((await cards.first().textContent()).includes('2025-11-30 ~ 2025-12-15'), `the card is ${await cards.first().textContent()}`);
       await page.screenshot({ path: path.join(out, 'slik-lunas-list.png') });
     } finally {
-      if (token) await fetch(`${base}/api/auth/logout`, { method: 'POST', headers: { Authorization: `Bearer ${token}` } }).catch(() => {});
-      await page.goto(`${base}/`).catch(() => {});
-      await page.evaluate(() => sessionStorage.clear()).catch(() => {});
-      await page.reload().catch(() => {});
+      await signOut(page, base, token);
     }
   });
 
@@ -302,10 +273,7 @@ export function registerSlikScreensTests(test, ctx) {
       await hitung.getByRole('button', { name: 'Tutup (Esc)' }).click();
       await hitung.waitFor({ state: 'detached' });
     } finally {
-      if (token) await fetch(`${base}/api/auth/logout`, { method: 'POST', headers: { Authorization: `Bearer ${token}` } }).catch(() => {});
-      await page.goto(`${base}/`).catch(() => {});
-      await page.evaluate(() => sessionStorage.clear()).catch(() => {});
-      await page.reload().catch(() => {});
+      await signOut(page, base, token);
     }
   });
 }

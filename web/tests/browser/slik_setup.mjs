@@ -9,7 +9,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { mariadb } from './common.mjs';
+import { mariadb, signOut } from './common.mjs';
 import { api, fillSlik, signIn } from './slik_screens.mjs';
 
 const PERIODE = '202510';
@@ -58,13 +58,6 @@ async function closeAlert(page, text) {
   await alert.getByText(text, { exact: true }).waitFor({ timeout: 30_000 });
   await alert.getByRole('button', { name: 'Mengerti' }).click();
   await alert.waitFor({ state: 'detached' });
-}
-
-async function signOut(page, base, token) {
-  if (token) await fetch(`${base}/api/auth/logout`, { method: 'POST', headers: { Authorization: `Bearer ${token}` } }).catch(() => {});
-  await page.goto(`${base}/`).catch(() => {});
-  await page.evaluate(() => sessionStorage.clear()).catch(() => {});
-  await page.reload().catch(() => {});
 }
 
 export function registerSlikSetupTests(test, ctx) {

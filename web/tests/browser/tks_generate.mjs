@@ -4,7 +4,7 @@
 // copy button confirms, and the saved archive equals the server's byte for byte.
 import fs from 'node:fs';
 import path from 'node:path';
-import { signIn, signOut } from './lapbul_hitung.mjs';
+import { signIn, signOut } from './common.mjs';
 
 const PERIODE = '20251231';
 const ZIP = 'TKSBPRKS_600123_20251231.zip';

@@ -3,8 +3,7 @@
 // the pillar's chip and kept by the save, the automatic scoring's outcome, the formula search,
 // and a correction started from the list carrying its kind and letter into the new report.
 import path from 'node:path';
-import { mariadb } from './common.mjs';
-import { signIn, signOut } from './lapbul_hitung.mjs';
+import { mariadb, signIn, signOut } from './common.mjs';
 
 const PERIODE = '20251231';
 const scalar = (sql) => mariadb(sql).trim();

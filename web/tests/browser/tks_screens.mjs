@@ -2,8 +2,7 @@
 // semester of 2025 is started from the empty list, pulled from LAPBUL, scored, saved, read back
 // by SQL and after a reload, and deleted from its card.
 import path from 'node:path';
-import { mariadb } from './common.mjs';
-import { signIn, signOut } from './lapbul_hitung.mjs';
+import { mariadb, signIn, signOut } from './common.mjs';
 
 const PERIODE = '20251231';
 const scalar = (sql) => mariadb(sql).trim();

@@ -3,8 +3,7 @@
 // the 31 positions, saves a cash prefix and fills from the core; December 2025 loads 202512; a
 // component amount previews its ATMR and "Simpan" stores the paper.
 import path from 'node:path';
-import { mariadb } from './common.mjs';
-import { signIn, signOut } from './lapbul_hitung.mjs';
+import { mariadb, signIn, signOut } from './common.mjs';
 
 const scalar = (sql) => mariadb(sql).trim();
 const mainTable = (t) => `\`${process.env.ROVALT_BROWSER_MAIN_DB}\`.\`${t}\``;

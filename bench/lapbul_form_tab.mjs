@@ -4,10 +4,9 @@ import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { captchaRecorder, mariadb } from '../web/tests/browser/common.mjs';
+import { captchaRecorder, mariadb, signIn } from '../web/tests/browser/common.mjs';
 import { chromium, env, heapMb, quantile, sleep } from './browser_bench.mjs';
 import { freePort } from '../web/tests/browser/datakit.mjs';
-import { signIn } from '../web/tests/browser/lapbul_screens.mjs';
 
 const PREFIX = '202512_0';
 const PAGES_WANTED = 50;

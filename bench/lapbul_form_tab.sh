@@ -22,14 +22,8 @@ export ROVALT_DEMO_BANK_BIN="$GEN"
 # run of the figures without generating the bank again (its 202512_0 is made and filled once).
 # shellcheck source=bench/demo_bank_env.sh
 source "$ROOT/bench/demo_bank_env.sh"
-if [ -n "${ROVALT_BENCH_BANK_WORK:-}" ]; then
-  : "${ROVALT_BENCH_MAIN_DB:?}" "${ROVALT_BENCH_SYS_DB:?}" "${ROVALT_TEST_DB_HOST:?}"
-  WORK="$ROVALT_BENCH_BANK_WORK"
-  export ROVALT_BENCH_MAIN_DB ROVALT_BENCH_SYS_DB ROVALT_BENCH_PASSWORD_FILE="$WORK/.data/demo-bank-passwords.txt"
-  echo "on the bank of $WORK ($ROVALT_BENCH_MAIN_DB)"
-else
-  echo "generating the ${ROVALT_BENCH_SCALE:-large} demo bank..."
-  demo_bank_env bf "${ROVALT_BENCH_SCALE:-large}"
-fi
+# shellcheck source=bench/demo_bank_pick.sh
+source "$ROOT/bench/demo_bank_pick.sh"
+demo_bank_pick bf "${ROVALT_BENCH_SCALE:-large}"
 export ROVALT_BENCH_WORK="$WORK" ROVALT_BROWSER_PASSWORD_FILE="$ROVALT_BENCH_PASSWORD_FILE"
 cd "$ROOT/web" && node "$ROOT/bench/lapbul_form_tab.mjs"

@@ -18,8 +18,14 @@ export ROVALT_KIT_FIXTURE_BIN="${ROVALT_KIT_FIXTURE_BIN:-$BUILD/tests/datakit_fi
 [ -x "$ROVALT_BIN" ] && [ -x "$ROVALT_KIT_FIXTURE_BIN" ] && [ -x "$ROVALT_DEMO_BANK_BIN" ] ||
   { echo "build first: $ROVALT_BIN, $ROVALT_KIT_FIXTURE_BIN or $ROVALT_DEMO_BANK_BIN missing" >&2; exit 1; }
 GEN="$ROVALT_DEMO_BANK_BIN"
+# ROVALT_BENCH_BANK_WORK (with ROVALT_BENCH_MAIN_DB and ROVALT_BENCH_SYS_DB) runs on a bank an
+# earlier `demo-bank --scale` made from that folder instead, and leaves it in place (its SLIK
+# reports 202511_0 and 202512_0 are made and filled again each run).
+# shellcheck source=bench/demo_bank_env.sh
 source "$ROOT/bench/demo_bank_env.sh"
-demo_bank_env bs "${ROVALT_BENCH_SCALE:-large}"
+# shellcheck source=bench/demo_bank_pick.sh
+source "$ROOT/bench/demo_bank_pick.sh"
+demo_bank_pick bs "${ROVALT_BENCH_SCALE:-large}"
 # The browser checks' helpers (sign-in, --fill-slik) read these names.
 export ROVALT_BROWSER_PASSWORD_FILE="$ROVALT_BENCH_PASSWORD_FILE"
 export ROVALT_BROWSER_MAIN_DB="$ROVALT_BENCH_MAIN_DB" ROVALT_BROWSER_SYS_DB="$ROVALT_BENCH_SYS_DB"

@@ -80,8 +80,9 @@ struct Bench : BankConfig {
 };
 
 // The plain grouped SELECT of one date on the source. For the journal every line is joined with
-// its account before the sums; the balance cache sums the lines first and reads the accounts
-// once per sum, so its load may well beat this.
+// its account before the sums; the balance cache streams the lines bare and sums them itself
+// (the server's grouping costs more per line than sending it), reading the accounts' sides once,
+// so its load may well beat this.
 std::string ReferenceSql(const std::string& source) {
   if (source == "history")
     return "SELECT k.sandi_cabang, h.kode_perk, SUM(h.saldo_akhir) FROM acc_history h JOIN "

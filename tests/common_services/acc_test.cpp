@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 
 #include "bank_fixture.h"
 #include "log_capture.h"
@@ -225,6 +227,104 @@ TEST_F(AccLedger, TheJournalSumsEveryLineUpToTheDay) {
   EXPECT_EQ(got, expected) << "99999 is not in perkiraan; the line with NULL amounts sums to NULL";
   EXPECT_EQ(acc_.GetSaldo(ctx_, "10101", "2025-11-30", "000"), 107.05);
   EXPECT_EQ(acc_.GetSaldo(ctx_, "10101", "2025-12-01", "02"), 50);
+}
+
+// The cache sums the journal's lines itself; on journals whose codes the server compares other
+// than by their spelling (case, trailing blanks, accents), with amounts finer than its units or
+// lines beyond its range, its table must still be the server's grouped sums, keyed as loads key.
+TEST_F(AccLedger, TheJournalsTableIsTheServersGroupedSums) {
+  Settings("QXB 07", "");
+  bank_.Exec("INSERT INTO " + bank_.M("perkiraan") +
+             " VALUES ('AB1', 'NERACA', 'D'), ('771 ', 'NERACA', 'K'), ('e1', 'NERACA', 'K'), "
+             "('880', 'NERACA', NULL)");
+  struct Case {
+    const char* what;
+    std::function<void()> journal;
+    bool fails = false;  // a sum beyond the range
+  };
+  auto plain = [&] {
+    Journal(1, "01", "UMM", "2025-11-03", {{"10101", "10.00", "0"}, {"20201", "0", "10.00"}});
+    Journal(2, "02", "UMM", "2025-11-04", {{"505", "2.25", "0"}, {"880", "0", "2.25"}});
+  };
+  const Case cases[] = {
+      {"spelled as perkiraan spells it", plain},
+      {"an account in other case and one with perkiraan's trailing blank",
+       [&] {
+         plain();
+         Journal(3, "01", "UMM", "2025-11-05", {{"ab1", "5.00", "0"}, {"771", "0", "5.00"}});
+       }},
+      {"one account with and without a trailing blank",
+       [&] {
+         plain();
+         Journal(3, "01", "UMM", "2025-11-05", {{"10101 ", "5.00", "0"}, {"20201", "0", "5.00"}});
+       }},
+      {"one account in two cases",
+       [&] {
+         plain();
+         Journal(3, "02", "UMM", "2025-11-05", {{"Ab1", "1.00", "0"}, {"aB1", "0", "3.00"}});
+       }},
+      {"one office in two cases",
+       [&] {
+         Journal(1, "k1", "UMM", "2025-11-03", {{"10101", "10.00", "0"}});
+         Journal(2, "K1", "UMM", "2025-11-04", {{"10101", "4.00", "0"}});
+       }},
+      {"an accented account the server takes for perkiraan's",
+       [&] {
+         plain();
+         Journal(3, "01", "UMM", "2025-11-05", {{"\xc3\xa9" "1", "0", "7.00"}});
+       }},
+      {"amounts finer than the cache's units",
+       [&] {
+         bank_.Exec("ALTER TABLE " + bank_.M("transaksi_detail") +
+                    " MODIFY debet DECIMAL(24,6), MODIFY kredit DECIMAL(24,6)");
+         Journal(1, "01", "UMM", "2025-11-03",
+                 {{"10101", "0.000050", "0"}, {"10101", "0.000050", "0"}, {"10101", "0.000050", "0"}});
+       }},
+      {"lines beyond the range whose sum is within it",
+       [&] {
+         Journal(1, "01", "UMM", "2025-11-03",
+                 {{"10101", "950000000000000.00", "0"}, {"10101", "0", "900000000000000.00"}});
+       }},
+      {"a sum beyond the range",
+       [&] {
+         Journal(1, "01", "UMM", "2025-11-03",
+                 {{"10101", "600000000000000.00", "0"}, {"10101", "600000000000000.00", "0"}});
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bank_.Exec("DELETE FROM " + bank_.M("transaksi_detail"));
+    bank_.Exec("DELETE FROM " + bank_.M("transaksi_master"));
+    bank_.Exec("ALTER TABLE " + bank_.M("transaksi_detail") +
+               " MODIFY debet DECIMAL(20,2), MODIFY kredit DECIMAL(20,2)");
+    c.journal();
+    AccService acc(bank_.cfg(), bank_.pools(), sysparam_);
+    if (c.fails) {
+      EXPECT_THROW(acc.GetSaldoMap(ctx_, "2025-11-30"), Error);
+      continue;
+    }
+    std::map<std::string, Amount> expected;
+    for (const db::Row& r :
+         bank_
+             .Query("SELECT IFNULL(m.kode_kantor, '000'), d.kode_perk, SUM(CASE WHEN p.d_or_k = "
+                    "'D' THEN d.debet - d.kredit ELSE d.kredit - d.debet END) FROM " +
+                        bank_.M("transaksi_detail") + " d JOIN " + bank_.M("transaksi_master") +
+                        " m ON m.trans_id = d.master_id JOIN " + bank_.M("perkiraan") +
+                        " p ON p.kode_perk = d.kode_perk WHERE m.tgl_trans < '2025-12-01' GROUP "
+                        "BY IFNULL(m.kode_kantor, '000'), d.kode_perk")
+             .rows) {
+      if (!r[2]) continue;
+      Amount v = 0;
+      ASSERT_EQ(service::ParseAmount(*r[2], v), service::AmountParse::kOk) << *r[2];
+      if (*r[0] != "000") expected[*r[0] + "_" + *r[1]] += v;
+      expected["000_" + *r[1]] += v;
+      expected["_" + *r[1]] += v;
+    }
+    const service::SaldoMap m = acc.GetSaldoMap(ctx_, "2025-11-30");
+    const std::map<std::string, Amount> got(m.saldo.begin(), m.saldo.end());
+    EXPECT_EQ(got, expected);
+  }
 }
 
 TEST_F(AccLedger, LookupRules) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
@@ -85,6 +86,65 @@ double ToDouble(__int128 sum) {
   return static_cast<double>(sum) / kAmountPerRupiah;
 }
 
+// Whether decimal text holds no digit past the cache's fourth decimal (other than zeros) and no
+// exponent: then parsing it rounds nothing and line sums equal the server's sum.
+bool WithinUnits(std::string_view text) {
+  if (text.find_first_of("eE") != std::string_view::npos) return false;
+  const size_t dot = text.find('.');
+  if (dot == std::string_view::npos) return true;
+  const std::string_view beyond = text.substr(std::min(text.size(), dot + 5));
+  return beyond.find_first_not_of('0') == std::string_view::npos;
+}
+
+// Trailing blanks off and ASCII letters in lower case, as a case-insensitive collation with
+// padding compares; false for a character outside printable ASCII.
+bool FoldAscii(std::string_view s, std::string& out) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  out.clear();
+  for (char c : s) {
+    if (c < 0x20 || c > 0x7e) return false;
+    out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return true;
+}
+
+// Adds an office's balance of an account under its keys: "O_A", "000_A" (once for "000") and
+// "_A"; an empty office is "000".
+class KeyAdder {
+ public:
+  explicit KeyAdder(SaldoTable& into) : into_(into) {}
+
+  // False, with `failure` set, when a key's sum leaves the range.
+  bool operator()(std::string_view office, std::string_view account, Amount s,
+                  std::string& failure) {
+    if (office.empty()) office = "000";
+    key_.assign(office).append("_").append(account);
+    if (!One(s, failure)) return false;
+    if (office != "000") {
+      key_.assign("000_").append(account);
+      if (!One(s, failure)) return false;
+    }
+    key_.assign("_").append(account);
+    return One(s, failure);
+  }
+
+ private:
+  bool One(Amount s, std::string& failure) {
+    auto it = into_.find(key_);
+    if (it == into_.end()) it = into_.emplace(key_, 0).first;
+    auto sum = AddAmount(it->second, s);
+    if (!sum) {
+      failure = "saldo " + key_ + " di luar jangkauan";
+      return false;
+    }
+    it->second = *sum;
+    return true;
+  }
+
+  SaldoTable& into_;
+  std::string key_;
+};
+
 }  // namespace
 
 std::string_view SaldoSourceName(SaldoSource s) {
@@ -113,18 +173,7 @@ void AccService::Fill(const Context& ctx, db::Conn& conn, const std::string& sql
                       const std::vector<db::Value>& args, SaldoTable& into) {
   std::string failure;
   size_t rows = 0;
-  std::string key;
-  auto add = [&](std::string_view k, Amount s) {
-    auto it = into.find(k);
-    if (it == into.end()) it = into.emplace(std::string(k), 0).first;
-    auto sum = AddAmount(it->second, s);
-    if (!sum) {
-      failure = "saldo " + std::string(k) + " di luar jangkauan";
-      return false;
-    }
-    it->second = *sum;
-    return true;
-  };
+  KeyAdder add(into);
   conn.Stream(
       sql, args, [](const std::vector<db::Column>&) {},
       [&](const db::Row& row) {
@@ -140,18 +189,113 @@ void AccService::Fill(const Context& ctx, db::Conn& conn, const std::string& sql
           failure = "saldo di luar jangkauan: " + *row[2];
           return false;
         }
-        const std::string_view office = row[0]->empty() ? std::string_view("000") : *row[0];
-        const std::string_view account = *row[1];
-        key.assign(office).append("_").append(account);
-        if (!add(key, s)) return false;
-        if (office != "000") {
-          key.assign("000_").append(account);
-          if (!add(key, s)) return false;
-        }
-        key.assign("_").append(account);
-        return add(key, s);
+        return add(*row[0], *row[1], s, failure);
       });
   if (!failure.empty()) throw Error(failure);
+}
+
+bool AccService::SumJournal(const Context& ctx, db::Conn& conn, const std::string& key,
+                            SaldoTable& into) {
+  // Per office, per account as the journal spells them: the exact sum of debet − kredit.
+  using Sums = std::unordered_map<std::string, __int128, SaldoTableHash, std::equal_to<>>;
+  std::unordered_map<std::string, Sums, SaldoTableHash, std::equal_to<>> offices;
+  std::string failure;
+  bool exact = true;
+  size_t rows = 0;
+  std::string_view last_office;
+  Sums* last = nullptr;
+  conn.Stream(
+      "SELECT m.kode_kantor, d.kode_perk, d.debet - d.kredit FROM transaksi_detail d "
+      "STRAIGHT_JOIN transaksi_master m ON m.trans_id = d.master_id WHERE m.tgl_trans < "
+      "DATE_ADD(?, INTERVAL 1 DAY) AND d.master_id <= (SELECT MAX(trans_id) FROM "
+      "transaksi_master WHERE tgl_trans < DATE_ADD(?, INTERVAL 1 DAY))",
+      {key, key}, [](const std::vector<db::Column>&) {},
+      [&](const db::Row& row) {
+        if (++rows % 4096 == 0 && ctx.Done()) {
+          failure = ctx.Stopped() ? "proses dibatalkan" : "batas waktu proses habis";
+          return false;
+        }
+        // A NULL amount adds nothing, as in SUM; a NULL account joins no account.
+        if (row.size() < 3 || !row[1] || !row[2]) return true;
+        Amount v = 0;
+        if (!WithinUnits(*row[2]) || ParseAmount(*row[2], v) != AmountParse::kOk) {
+          exact = false;
+          return false;
+        }
+        const std::string_view office = row[0] ? std::string_view(*row[0]) : "000";
+        if (!last || office != last_office) {
+          auto it = offices.find(office);
+          if (it == offices.end()) it = offices.emplace(std::string(office), Sums()).first;
+          last = &it->second;
+          last_office = it->first;
+        }
+        auto it = last->find(*row[1]);
+        if (it == last->end()) it = last->emplace(*row[1], 0).first;
+        it->second += v;
+        return true;
+      });
+  if (!failure.empty()) throw Error(failure);
+  if (!exact) return false;
+
+  // The server compares offices and accounts by its collation, this by their spelling: the same
+  // as long as no two of them differ only in case or trailing blanks and none holds a character
+  // outside printable ASCII.
+  std::unordered_map<std::string, std::string> account_of;  // folded → as the journal spells it
+  {
+    std::unordered_set<std::string> folded_offices;
+    std::string f;
+    for (const auto& [office, sums] : offices) {
+      if (!FoldAscii(office, f) || !folded_offices.insert(f).second) return false;
+      for (const auto& [code, sum] : sums) {
+        if (!FoldAscii(code, f)) return false;
+        auto [it, fresh] = account_of.emplace(f, code);
+        if (!fresh && it->second != code) return false;
+      }
+    }
+  }
+
+  // The side of each account the journal moves, matched by the server; an account it does not
+  // find counts for nothing.
+  std::unordered_map<std::string, bool> debit;  // as the journal spells it → d_or_k = 'D'
+  {
+    std::vector<const std::string*> accounts;
+    for (const auto& [f, code] : account_of) accounts.push_back(&code);
+    constexpr size_t kPerStatement = 1000;
+    std::string f;
+    for (size_t from = 0; from < accounts.size(); from += kPerStatement) {
+      const size_t to = std::min(accounts.size(), from + kPerStatement);
+      std::string sql = "SELECT kode_perk, d_or_k = 'D' FROM perkiraan WHERE kode_perk IN (";
+      std::vector<db::Value> args;
+      for (size_t i = from; i < to; ++i) {
+        sql += i > from ? ", ?" : "?";
+        args.emplace_back(*accounts[i]);
+      }
+      bool matched = true;
+      for (const db::Row& row : conn.Query(sql + ")", args).rows) {
+        if (!row[0]) continue;
+        auto it = FoldAscii(*row[0], f) ? account_of.find(f) : account_of.end();
+        if (it == account_of.end()) {
+          matched = false;  // found through a character this does not fold
+          break;
+        }
+        debit[it->second] = row[1] && *row[1] == "1";
+      }
+      if (!matched) return false;
+    }
+  }
+
+  KeyAdder add(into);
+  for (const auto& [office, sums] : offices)
+    for (const auto& [code, sum] : sums) {
+      auto side = debit.find(code);
+      if (side == debit.end()) continue;
+      const __int128 s = side->second ? sum : -sum;
+      // Beyond the range the grouped statement fails the load with the sum's own text.
+      if (s < std::numeric_limits<Amount>::min() || s > std::numeric_limits<Amount>::max())
+        return false;
+      if (!add(office, code, static_cast<Amount>(s), failure)) throw Error(failure);
+    }
+  return true;
 }
 
 AccService::Loaded AccService::Load(const Context& ctx, const std::string& key,
@@ -209,18 +353,21 @@ AccService::Loaded AccService::Load(const Context& ctx, const std::string& key,
   } else {
     out.source = SaldoSource::kJournal;
     db::Conn conn = main->Acquire(ctx.DeadlineWithin(kAcquireBound));
-    // The lines are summed per office and account first and the account's side applied to each
-    // sum: the account master is then read once per account, not once per journal line (on a
-    // year's journal that is most of the statement's work). Same result as a per-line sign:
-    // kredit − debet is −(debet − kredit), a line with a NULL amount is skipped either way, and
-    // a line whose account is not in perkiraan still counts for nothing.
-    Fill(ctx, conn,
-         "SELECT g.kode, g.kode_perk, CASE WHEN p.d_or_k = 'D' THEN g.s ELSE -g.s END FROM "
-         "(SELECT IFNULL(m.kode_kantor, '000') AS kode, d.kode_perk, SUM(d.debet - d.kredit) AS s "
-         "FROM transaksi_detail d JOIN transaksi_master m ON m.trans_id = d.master_id WHERE "
-         "m.tgl_trans < DATE_ADD(?, INTERVAL 1 DAY) GROUP BY kode, d.kode_perk) g JOIN "
-         "perkiraan p ON p.kode_perk = g.kode_perk",
-         {key}, out.table);
+    // The server's grouping writes a temporary table once per journal line, which costs more
+    // than sending the line: the lines are summed here. Should a line or a sum not fit the
+    // cache's units, or a code not compare here as the server compares it, the grouped
+    // statement decides. Same result either way: a line with a NULL amount adds nothing, an
+    // account not in perkiraan counts for nothing, and kredit − debet is −(debet − kredit).
+    if (!SumJournal(ctx, conn, key, out.table)) {
+      out.table.clear();
+      Fill(ctx, conn,
+           "SELECT g.kode, g.kode_perk, CASE WHEN p.d_or_k = 'D' THEN g.s ELSE -g.s END FROM "
+           "(SELECT IFNULL(m.kode_kantor, '000') AS kode, d.kode_perk, SUM(d.debet - d.kredit) "
+           "AS s FROM transaksi_detail d JOIN transaksi_master m ON m.trans_id = d.master_id "
+           "WHERE m.tgl_trans < DATE_ADD(?, INTERVAL 1 DAY) GROUP BY kode, d.kode_perk) g JOIN "
+           "perkiraan p ON p.kode_perk = g.kode_perk",
+           {key}, out.table);
+    }
   }
   return out;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The general-ledger balance cache: every account balance of a reporting date, per office and
-// consolidated, loaded from the core-banking database with one grouped query and answered from
-// memory. The source follows the settings LBI_VARIAN_QXB and LBI_METODE_PERHITUNGAN: the daily
-// history `acc_history` ("QXB Gen 2"), the dated snapshot `acc_<YYMMDD>` ("RE Folder" in
-// `<main>_re`, "RE Gabung" in the core database) or the journal summed up to the date.
+// consolidated, loaded from the core-banking database with one grouped query (the journal's lines
+// are summed here instead, their accounts' sides read once) and answered from memory. The source
+// follows the settings LBI_VARIAN_QXB and LBI_METODE_PERHITUNGAN: the daily history
+// `acc_history` ("QXB Gen 2"), the dated snapshot `acc_<YYMMDD>` ("RE Folder" in `<main>_re`,
+// "RE Gabung" in the core database) or the journal summed up to the date.
 //
 // Keys of a date's table, for office O and account A: "O_A"; "000_A" and "_A" both the
 // consolidated balance. The history and the snapshot key offices by their reporting code
@@ -151,6 +152,9 @@ class AccService {
   // Runs the date-free or dated grouped query and adds its rows into `into`.
   void Fill(const Context& ctx, db::Conn& conn, const std::string& sql,
             const std::vector<db::Value>& args, SaldoTable& into);
+  // The journal's balances up to the date summed from its lines into `into`; false (with
+  // `into` partly filled) when the grouped statement has to decide instead.
+  bool SumJournal(const Context& ctx, db::Conn& conn, const std::string& key, SaldoTable& into);
   // Drops dates over the bounds, least recently used first, never `keep`; their tables go to
   // `garbage` so that they are freed outside the lock. REQUIRES: mu_ held exclusively.
   void Evict(const std::string& keep, std::vector<std::shared_ptr<const SaldoTable>>& garbage);

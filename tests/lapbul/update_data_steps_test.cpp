@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "update_data_fixture.h"
@@ -368,6 +369,62 @@ TEST_F(UpdateDataSteps, Form01TakesTheDetailFormsPerOfficeAndTheirTotalAtTheComb
   // Form 11's jumlah is nominal less its transaction costs; no row is created.
   EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("11") + " WHERE NOT (jumlah <=> nominal - biaya_transaksi)"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM " + t), static_cast<int64_t>(offices.size() * 7));
+}
+
+// Form 11's jumlah and its roll-up, from one read when every jumlah is already in step: the sums
+// are those of the offices alone whether the update runs, is not needed or cannot run.
+TEST_F(UpdateDataSteps, SavingsRollUpWhetherTheirJumlahIsBehindInStepOrMissing) {
+  const std::string t = F("01");
+  const std::string t11 = F("11");
+  const struct {
+    const char* name;
+    const char* before;  // run on Form 11 before the step
+    bool warned;         // the template lacks jumlah: the update is passed over with its line
+  } cases[] = {
+      {"behind", "UPDATE {t} SET jumlah = 0 WHERE MOD(id, 3) = 0 OR sandi_kantor IN ('', '000')", false},
+      {"in step", "UPDATE {t} SET jumlah = nominal - biaya_transaksi", false},
+      {"all behind", "UPDATE {t} SET jumlah = NULL", false},
+      {"no jumlah", "ALTER TABLE {t} DROP COLUMN jumlah", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_ = progress::NewStore();
+    job_.store = store_.get();
+    Exec("DELETE FROM " + t);
+    // Rows of the template and of the combined office count for neither an office nor "000".
+    Exec("DELETE FROM " + t11 + " WHERE sandi_kantor IN ('', '000')");
+    Exec("INSERT INTO " + t11 + " (flag_detail, sandi_kantor, nominal, biaya_transaksi, jumlah) VALUES "
+         "('D01', '', 7000, 70, 1), ('D01', '000', 9000, 90, 1)");
+    const std::vector<std::string> offices =
+        Column("SELECT DISTINCT sandi_kantor FROM " + t11 + " WHERE sandi_kantor NOT IN ('', '000') ORDER BY 1");
+    ASSERT_GE(offices.size(), 2u);
+    for (const std::string& k : offices)
+      for (const char* p : {"2102010100", "2102010200"})
+        Exec("INSERT INTO " + t + " (flag_detail, sandi_kantor, sandi_pos, jumlah, saldo_nomin) VALUES ('D01', '" +
+             k + "', '" + p + "', 0, 5)");
+    for (const char* p : {"2102010100", "2102010200"})
+      Exec("INSERT INTO " + t + " (flag_detail, sandi_kantor, sandi_pos, jumlah, saldo_nomin) VALUES ('D01', '000', '" +
+           std::string(p) + "', 0, 5)");
+    std::string before = c.before;
+    before.replace(before.find("{t}"), 3, t11);
+    Exec(before);
+
+    RunStep(lapbul::update_data::BulkUpdateSaldoNominForm01All);
+
+    for (const auto& [pos, sum] : {std::pair{"2102010100", "SUM(nominal)"}, std::pair{"2102010200", "SUM(biaya_transaksi)"}}) {
+      for (const std::string& k : offices)
+        EXPECT_EQ(Scalar("SELECT saldo_nomin FROM " + t + " WHERE sandi_kantor = '" + k + "' AND sandi_pos = '" + pos + "'"),
+                  Scalar("SELECT IFNULL(" + std::string(sum) + ", 0) + 0.00 FROM " + t11 + " WHERE sandi_kantor = '" + k + "'"))
+            << pos << " " << k;
+      EXPECT_EQ(Scalar("SELECT saldo_nomin FROM " + t + " WHERE sandi_kantor = '000' AND sandi_pos = '" + pos + "'"),
+                Scalar("SELECT IFNULL(" + std::string(sum) + ", 0) + 0.00 FROM " + t11 +
+                       " WHERE sandi_kantor NOT IN ('', '000')"))
+          << pos;
+    }
+    EXPECT_EQ(Logged("⚠️ [uji] lbi_2018_11"), c.warned) << ::testing::PrintToString(Logs());
+    if (!c.warned)  // every row, the template's and the combined office's included
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM " + t11 + " WHERE NOT (jumlah <=> nominal - biaya_transaksi)"), 0);
+  }
 }
 
 TEST_F(UpdateDataSteps, FixedAssetsAndGroupHeads) {

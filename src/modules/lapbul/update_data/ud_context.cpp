@@ -190,4 +190,10 @@ std::string Amount(int64_t cents) { return CentsText(cents, false); }
 std::string SignedAmount(int64_t cents) { return CentsText(cents, true); }
 db::Value CentsValue(int64_t cents) { return db::Value(Amount(cents)); }
 
+std::string Placeholders(size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";
+  return out;
+}
+
 }  // namespace rovalt::lapbul::update_data

@@ -2,6 +2,7 @@
 // group heads of Form 01.
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -99,6 +100,67 @@ void WriteSaldoNomin(UdStep& s, const OfficeAmounts& offices) {
            [&] { UpdateByKey(s.conn, t, "id", {"saldo_nomin"}, "", entries); });
 }
 
+constexpr const char* kJumlah11 = "jumlah = nominal - biaya_transaksi";
+
+// Past this many rows behind, Form 11 is updated by a pass over the form rather than by id.
+constexpr int64_t kMaxIdsBehind = 5000;
+
+// Form 11's roll-up sums per office, as the other forms' grouped reads give them (neither the
+// template rows nor "000"), from one pass over every row that also finds the rows whose jumlah
+// is behind, by id; a group's office either is one or is not, so the test per group is the test
+// per row. nullopt when the read fails for a missing table or column: the caller then updates and
+// reads as it would without it, with the same "⚠️" lines in the same order.
+struct SavingsRead {
+  db::ResultSet sums;
+  int64_t behind = 0;
+  // The ids of the rows behind, all of them, unless `by_id` is false (one without an id, or too
+  // many to name).
+  std::vector<db::Value> ids;
+  bool by_id = true;
+};
+std::optional<SavingsRead> ReadSavingsAhead(UdStep& s, const std::vector<const RollUp*>& list) {
+  std::string sums;
+  for (const RollUp* r : list) sums += std::string(", ") + r->sum;
+  const std::string behind = "(" + ChangesAny(kJumlah11) + ")";
+  db::ResultSet rs;
+  s.Check();
+  try {
+    rs = s.conn.Query("SELECT sandi_kantor, MAX(sandi_kantor <> '' AND sandi_kantor <> '000'), "
+                      "SUM(" + behind + "), GROUP_CONCAT(IF(" + behind + ", id, NULL))" + sums +
+                      " FROM " + s.Table("11") + " GROUP BY sandi_kantor");
+  } catch (const std::exception& e) {
+    s.Check();
+    if (!IsMissingObject(e)) throw;
+    return std::nullopt;
+  }
+  SavingsRead out;
+  for (db::Row& row : rs.rows) {
+    const int64_t n = row[2] ? std::stoll(*row[2]) : 0;
+    out.behind += n;
+    if (out.behind > kMaxIdsBehind) out.by_id = false;
+    if (n > 0 && out.by_id) {
+      // An id missing from the list (NULL, or cut off at the server's length limit) leaves it
+      // short of the count.
+      int64_t named = 0;
+      const std::string& text = row[3].value_or("");
+      for (size_t from = 0; from < text.size();) {
+        const size_t comma = std::min(text.find(',', from), text.size());
+        out.ids.emplace_back(text.substr(from, comma - from));
+        ++named;
+        from = comma + 1;
+      }
+      if (named != n) out.by_id = false;
+    }
+    if (!row[1] || *row[1] != "1") continue;
+    db::Row kept{std::move(row[0])};
+    kept.insert(kept.end(), std::make_move_iterator(row.begin() + 4),
+                std::make_move_iterator(row.end()));
+    out.sums.rows.push_back(std::move(kept));
+  }
+  if (!out.by_id) out.ids.clear();
+  return out;
+}
+
 }  // namespace
 
 void EliminasiLainnya(UdStep& s) {
@@ -120,9 +182,32 @@ void EliminasiLainnya(UdStep& s) {
 }
 
 void BulkUpdateSaldoNominForm01All(UdStep& s) {
-  constexpr const char* kJumlah11 = "jumlah = nominal - biaya_transaksi";
-  Exec(s, "lbi_2018_11",
-       "UPDATE " + s.Table("11") + " SET " + kJumlah11 + " WHERE " + ChangesAny(kJumlah11));
+  std::vector<std::vector<const RollUp*>> forms;
+  for (const RollUp& r : kRollUp) {
+    auto it = std::find_if(forms.begin(), forms.end(), [&](const auto& f) {
+      return std::string_view(f.front()->form) == r.form;
+    });
+    if (it == forms.end()) it = forms.insert(forms.end(), std::vector<const RollUp*>{});
+    it->push_back(&r);
+  }
+  // Form 11's jumlah follows nominal less its transaction costs. The update touches neither, so
+  // Form 11's sums are read before it, in the pass that also finds the rows behind: a few are
+  // then updated by id and a form already in step is not updated at all, instead of another pass
+  // over the form either way.
+  const auto savings = std::find_if(forms.begin(), forms.end(), [](const auto& f) {
+    return std::string_view(f.front()->form) == "11";
+  });
+  const std::optional<SavingsRead> savings_read =
+      savings == forms.end() ? std::nullopt : ReadSavingsAhead(s, *savings);
+  if (!savings_read || !savings_read->by_id)
+    Exec(s, "lbi_2018_11",
+         "UPDATE " + s.Table("11") + " SET " + kJumlah11 + " WHERE " + ChangesAny(kJumlah11));
+  else if (savings_read->behind > 0)
+    // Still only the rows that change: an id that repeats names its other rows too.
+    Exec(s, "lbi_2018_11",
+         "UPDATE " + s.Table("11") + " SET " + kJumlah11 + " WHERE id IN (" +
+             Placeholders(savings_read->ids.size()) + ") AND (" + ChangesAny(kJumlah11) + ")",
+         savings_read->ids);
   std::map<std::string, PosAmounts> offices;
   for (const std::string& k : s.kantor01) offices[k];
   offices["000"];
@@ -148,15 +233,11 @@ void BulkUpdateSaldoNominForm01All(UdStep& s) {
     return "SELECT " + col + " AS ktr" + sums + " FROM " + s.Table(list.front()->form) +
            " WHERE 1=1 AND " + col + " <> '' AND " + col + " <> '000' GROUP BY " + col;
   };
-  std::vector<std::vector<const RollUp*>> forms;
-  for (const RollUp& r : kRollUp) {
-    auto it = std::find_if(forms.begin(), forms.end(), [&](const auto& f) {
-      return std::string_view(f.front()->form) == r.form;
-    });
-    if (it == forms.end()) it = forms.insert(forms.end(), std::vector<const RollUp*>{});
-    it->push_back(&r);
-  }
   for (const auto& list : forms) {
+    if (savings_read && &list == &*savings) {
+      take(list, savings_read->sums);
+      continue;
+    }
     std::optional<db::ResultSet> rs;
     s.Check();
     try {

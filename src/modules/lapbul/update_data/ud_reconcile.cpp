@@ -111,12 +111,6 @@ struct TakeBack {
 
 std::string FormLabel(std::string_view suffix) { return "Form " + std::string(suffix); }
 
-std::string Placeholders(size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";
-  return out;
-}
-
 std::string Replace(std::string text, std::string_view from, const std::string& to) {
   for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
     text.replace(p, from.size(), to);

@@ -444,10 +444,13 @@ std::string PairQuery(const Job& job) {
     return "SELECT DISTINCT d.sandi_cabang, b.kode_produk FROM " + kredit + " b JOIN " + kantor +
            " d ON b.kode_kantor = d.kode_kantor WHERE " + active + " ORDER BY 1, 2";
   }
+  // The transactions first, in one scan: the code has no index, and left to itself the server
+  // walks every loan and looks up each of its transactions' rows to test the code, many times
+  // slower than the scan; only the few write-offs found then look up their loan.
   if (job.code == "15")
     return "SELECT DISTINCT d.sandi_cabang, b.kode_produk FROM " +
-           db::QuoteIdent(t.main_name, "kretrans") + " a JOIN " + kredit +
-           " b ON a.no_rekening = b.no_rekening JOIN " + kantor +
+           db::QuoteIdent(t.main_name, "kretrans") + " a STRAIGHT_JOIN " + kredit +
+           " b ON a.no_rekening = b.no_rekening STRAIGHT_JOIN " + kantor +
            " d ON b.kode_kantor = d.kode_kantor WHERE a.my_kode_trans BETWEEN 800 AND 999 "
            "ORDER BY 1, 2";
   if (job.code == "11")

@@ -362,6 +362,20 @@ TksRasioWorkpaper TksWorkpaperService::SyncRasioWorkpaperFromLapbul(const Contex
       if (!read) coll.clear();
       return coll;
     });
+    // Loans: one pass over Form 06, on a third connection, that sums what needs no collateral
+    // list and keeps of the others only what their ATMR rules read, classified once the lists
+    // are in. It is the longest read of the fill, so it starts before Forms 00, 01 and 02 are
+    // read here. A read that fails midway takes no loan at all, as if the form were missing.
+    struct LoansRead {
+      bool read = false;
+      LoanTotals totals;
+      std::vector<PendingLoan> pending;
+    };
+    auto loans_read = std::async(std::launch::async, [&] {
+      LoansRead out;
+      out.read = data_->StreamLoans06(ctx, prefix, [&](const auto& r) { AddLoan(r, out.totals, out.pending); });
+      return out;
+    });
 
     if (auto f00 = data_->ReadForm00(ctx, prefix))
       identify(std::string(utils::TrimSpace(f00->nama_bpr)), std::string(utils::TrimSpace(f00->sandi_bpr)));
@@ -374,18 +388,16 @@ TksRasioWorkpaper TksWorkpaperService::SyncRasioWorkpaperFromLapbul(const Contex
       for (const auto& row : *rows) ApplyForm01(row.sandi_pos, row.jumlah, t, k);
     if (t.authorised > 0) k.Set("modalDisetor", std::max(0.0, t.authorised - t.unpaid));
 
-    // Loans: one pass over Form 06 that sums what needs no collateral list and keeps of the
-    // others only what their ATMR rules read, classified once the lists are in. A read that
-    // fails midway takes no loan at all, as if the form were missing.
+    const auto rows02 = data_->ReadPositions(ctx, prefix, "02");
+
     LoanTotals loans;
     bool form06_read = false;
     {
-      LoanTotals read_totals;
-      std::vector<PendingLoan> pending;
-      const bool read = data_->StreamLoans06(ctx, prefix, [&](const auto& r) { AddLoan(r, read_totals, pending); });
+      LoansRead got = loans_read.get();
+      LoanTotals& read_totals = got.totals;
       const Collaterals coll = collateral_read.get();
-      if (read) {
-        for (const PendingLoan& l : pending) {
+      if (got.read) {
+        for (const PendingLoan& l : got.pending) {
           const size_t row = AtmrRowOfLoan(l, coll);
           read_totals.amount[row] += l.baki_debet;
           read_totals.allowance[row] += l.ckpn;
@@ -451,8 +463,8 @@ TksRasioWorkpaper TksWorkpaperService::SyncRasioWorkpaperFromLapbul(const Contex
 
     // Profit and loss.
     double op_in = 0, op_ex = 0, profit = 0, int_in = 0, int_ex = 0;
-    if (auto rows = data_->ReadPositions(ctx, prefix, "02")) {
-      for (const auto& row : *rows) {
+    if (rows02) {
+      for (const auto& row : *rows02) {
         const std::string& code = row.sandi_pos;
         if (OneOf(code, {"4100000000", "4000000000"}))
           op_in = row.jumlah;

@@ -2,7 +2,8 @@
 // the "TablePrep" step of report 202512_0 phase by phase (previous month, report month,
 // restructuring), with rows a second and the process's memory before and after; and the
 // "UpdateDefault" step run twice, each statement beside the same UPDATE run bare on a scratch
-// copy of its table.
+// copy of its table made right before it, and on a running copy of its table that went through
+// every earlier statement with the step (see UpdateDefaultBench).
 //   run <main-db>              one whole TablePrep step, phases timed apart; one line per phase
 //   update-default <main-db>   two UpdateDefault runs; one line per statement and a summary
 #include <cctype>
@@ -75,6 +76,8 @@ struct StatementFigures {
   std::string state = "-"; // "ok", "dilewati", "gagal"
   double scratch_ms = -1;  // the statement's own UPDATE run bare on a scratch copy
   long scratch_rows = -1;  // the rows that UPDATE changed (the same as the step's)
+  double shadow_ms = -1;   // the same UPDATE on the running copy of its table
+  long shadow_rows = -1;
 };
 
 // The first column the assignment sets ("t.col = ...").
@@ -145,17 +148,14 @@ int UpdateDefaultBench(const std::string& main_db) {
     return "";
   };
 
-  // The server's own cost of what the statement writes: a scratch copy of the table as it is
-  // right before the statement, and the statement's own assignment (its SET expression, join
-  // and condition, the same bound value) run on the copy, so it changes the rows it changes.
-  auto scratch_update = [&](const DefaultStatement& s) {
+  // The statement's own assignment (its SET expression, join and condition, the same bound
+  // value) run bare on `target`, a copy of its table holding the rows the table holds right
+  // before the statement, so it changes the rows the statement changes.
+  auto bare_update = [&](const DefaultStatement& s, const std::string& target) {
     using slik::pipeline::DefaultInput;
-    pool->Exec("DROP TABLE IF EXISTS " + scratch);
-    pool->Exec("CREATE TABLE " + scratch + " LIKE " + db::QuoteIdent(main_db, s.table));
-    pool->Exec("INSERT INTO " + scratch + " SELECT * FROM " + db::QuoteIdent(main_db, s.table));
     const std::string input = input_of(s);
     const std::string kota = s.input == DefaultInput::kKotaKabColumn ? input : "kota_kab_usaha";
-    std::string sql = "UPDATE " + scratch + " AS t";
+    std::string sql = "UPDATE " + target + " AS t";
     if (!s.join.empty()) sql += " " + slik::pipeline::ExpandDefaultSql(s.join, core_quoted, kota);
     sql += " SET " + slik::pipeline::ExpandDefaultSql(s.assignment, core_quoted, kota) + " WHERE (" +
            slik::pipeline::ExpandDefaultSql(s.condition, core_quoted, kota) + ")";
@@ -164,10 +164,34 @@ int UpdateDefaultBench(const std::string& main_db) {
       args.emplace_back(input);
     const auto t0 = Clock::now();
     const db::ExecResult r = pool->Exec(sql, args);
-    const double ms = Ms(t0);
-    pool->Exec("DROP TABLE " + scratch);
-    return std::make_pair(ms, static_cast<long>(r.affected_rows));
+    return std::make_pair(Ms(t0), static_cast<long>(r.affected_rows));
   };
+  auto copy_table = [&](const std::string& target, std::string_view table) {
+    pool->Exec("DROP TABLE IF EXISTS " + target);
+    pool->Exec("CREATE TABLE " + target + " LIKE " + db::QuoteIdent(main_db, table));
+    pool->Exec("INSERT INTO " + target + " SELECT * FROM " + db::QuoteIdent(main_db, table));
+  };
+  // The server's own cost of what the statement writes on a table fresh from a copy: one made
+  // right before the statement, so its pages are packed as a bulk insert packs them.
+  auto scratch_update = [&](const DefaultStatement& s) {
+    copy_table(scratch, s.table);
+    const auto figures = bare_update(s, scratch);
+    pool->Exec("DROP TABLE " + scratch);
+    return figures;
+  };
+  // The same cost on a table whose pages went through what the step's table went through: a
+  // copy of each table made before the first run, which then takes every statement the step ran
+  // (none it passed over), in the same order over both runs. Rows that earlier defaults grew
+  // have split and scattered the step's pages; a table packed afresh before each statement
+  // never pays for that, the step always does. A statement is timed there once the step is past
+  // it (the copy is then as the step's table was before it; it changes its own table only).
+  std::map<std::string, std::string> shadows;
+  for (const DefaultStatement& s : statements) {
+    std::string& name = shadows[std::string(s.table)];
+    if (!name.empty()) continue;
+    name = db::QuoteIdent(rep, "bench_update_default_shadow_" + std::string(s.table));
+    copy_table(name, s.table);
+  }
 
   const std::regex done_re(R"(#(\S+) \S+: (\d+) baris \((\d+) ms\))");
   const std::regex skip_re(R"(#(\S+) \S+ dilewati)");
@@ -194,6 +218,22 @@ int UpdateDefaultBench(const std::string& main_db) {
     long current = -1;
     Clock::time_point started;
     double scratch_total = 0;
+    // The statement the step finished last, timed on its table's running copy unless the step
+    // passed over it or it failed there.
+    auto shadow_last = [&] {
+      if (current < 0) return;
+      StatementFigures& f = figs[current];
+      if (f.state != "ok") return;
+      const DefaultStatement& s = statements[current];
+      const auto t0 = Clock::now();
+      try {
+        std::tie(f.shadow_ms, f.shadow_rows) = bare_update(s, shadows.at(std::string(s.table)));
+      } catch (const std::exception& e) {
+        failures.push_back("jalan " + std::to_string(run + 1) + " bayangan #" +
+                           std::string(s.number) + ": " + e.what());
+      }
+      scratch_total += Seconds(t0);
+    };
     // Lines logged since the last hook belong to the statement that ran in between.
     auto settle = [&] {
       for (const std::string& line : sink->Take()) {
@@ -219,6 +259,7 @@ int UpdateDefaultBench(const std::string& main_db) {
     };
     worker.SetStatementHook([&](std::string_view number, const Context&) {
       settle();
+      shadow_last();
       current = static_cast<long>(index.at(std::string(number)));
       const auto t0 = Clock::now();
       try {
@@ -234,17 +275,22 @@ int UpdateDefaultBench(const std::string& main_db) {
     const auto all = Clock::now();
     worker.Run(Context());
     settle();
-    run_seconds[run] = Seconds(all) - scratch_total;
+    const double step_seconds = Seconds(all) - scratch_total;
+    shadow_last();
+    run_seconds[run] = step_seconds;
   }
   pool->Exec("DROP TABLE IF EXISTS " + scratch);
+  for (const auto& [table, name] : shadows) pool->Exec("DROP TABLE IF EXISTS " + name);
 
-  auto ratio = [](const StatementFigures& f) {
-    return f.step_ms / (f.scratch_ms > 0.05 ? f.scratch_ms : 0.05);
+  auto ratio_to = [](const StatementFigures& f, double base) {
+    return f.step_ms / (base > 0.05 ? base : 0.05);
   };
-  // Per run: statements above 2x, and how many of them are under 10 ms on both sides (noise).
-  int above[2] = {0, 0}, small[2] = {0, 0};
+  // Per run and yardstick (the fresh copy, the running copy): statements above 2x, and how many
+  // of them are under 10 ms on both sides (noise).
+  int above[2][2] = {{0, 0}, {0, 0}}, small[2][2] = {{0, 0}, {0, 0}};
   long rows[2] = {0, 0}, audits[2] = {0, 0};
-  std::string flagged[2];
+  std::string flagged[2][2];
+  const char* yardstick[2] = {"salinan", "bayangan"};
   for (size_t i = 0; i < statements.size(); ++i) {
     const DefaultStatement& s = statements[i];
     char line[512];
@@ -253,7 +299,7 @@ int UpdateDefaultBench(const std::string& main_db) {
                   AssignedColumn(s.assignment).c_str(),
                   s.join.empty() ? "WHERE" : "JOIN+WHERE");
     std::cout << line;
-    std::string marks;
+    std::string marks[2];
     for (int run = 0; run < 2; ++run) {
       const StatementFigures& f = runs[run][i];
       rows[run] += f.rows > 0 ? f.rows : 0;
@@ -262,37 +308,46 @@ int UpdateDefaultBench(const std::string& main_db) {
         std::snprintf(line, sizeof line, " | jalan %d: %-8s salinan %8.1f ms", run + 1,
                       f.state.c_str(), f.scratch_ms);
       } else {
-        const double r = ratio(f);
-        if (r > 2) {
-          ++above[run];
-          if (f.step_ms < 10 && f.scratch_ms < 10) ++small[run];
-          flagged[run] += (flagged[run].empty() ? "#" : " #") + std::string(s.number);
-          marks += marks.empty() ? "  [> 2x jalan " + std::to_string(run + 1)
-                                 : "+" + std::to_string(run + 1);
+        const double base[2] = {f.scratch_ms, f.shadow_ms};
+        const long base_rows[2] = {f.scratch_rows, f.shadow_rows};
+        double r[2] = {0, 0};
+        for (int y = 0; y < 2; ++y) {
+          if (base[y] < 0) continue;
+          r[y] = ratio_to(f, base[y]);
+          if (r[y] > 2) {
+            ++above[y][run];
+            if (f.step_ms < 10 && base[y] < 10) ++small[y][run];
+            flagged[y][run] += (flagged[y][run].empty() ? "#" : " #") + std::string(s.number);
+            marks[y] += marks[y].empty() ? std::string("  [> 2x ") + yardstick[y] + " jalan " +
+                                               std::to_string(run + 1)
+                                         : "+" + std::to_string(run + 1);
+          }
+          if (base_rows[y] != f.rows)
+            failures.push_back("jalan " + std::to_string(run + 1) + " #" + std::string(s.number) +
+                               ": " + yardstick[y] + " mengubah " + std::to_string(base_rows[y]) +
+                               " baris, langkah " + std::to_string(f.rows));
         }
         std::snprintf(line, sizeof line,
                       " | jalan %d: %8.1f ms (UPDATE %6.0f ms) %6ld baris audit %5ld, "
-                      "salinan %8.1f ms %6ld baris = %5.2fx",
+                      "salinan %8.1f ms %6ld baris = %5.2fx, bayangan %8.1f ms = %5.2fx",
                       run + 1, f.step_ms, f.update_ms, f.rows, f.audit, f.scratch_ms,
-                      f.scratch_rows, r);
-        if (f.scratch_rows != f.rows)
-          failures.push_back("jalan " + std::to_string(run + 1) + " #" + std::string(s.number) +
-                             ": salinan mengubah " + std::to_string(f.scratch_rows) +
-                             " baris, langkah " + std::to_string(f.rows));
+                      f.scratch_rows, r[0], f.shadow_ms, r[1]);
       }
       std::cout << line;
     }
-    std::cout << (marks.empty() ? "" : marks + "]") << "\n";
+    for (const std::string& m : marks) std::cout << (m.empty() ? "" : m + "]");
+    std::cout << "\n";
   }
   for (const std::string& f : failures) std::cout << "UpdateDefault peringatan " << f << "\n";
   std::printf("UpdateDefault jalan 1: %.2f s, %ld baris diubah, %ld entri audit; jalan 2: %.2f s, "
               "%ld baris, %ld entri audit (tanpa waktu salinan)\n",
               run_seconds[0], rows[0], audits[0], run_seconds[1], rows[1], audits[1]);
-  for (int run = 0; run < 2; ++run)
-    std::printf("UpdateDefault ringkasan jalan %d: %d dari %zu pernyataan di atas 2x "
-                "(target 0)%s%s; %d di antaranya di bawah 10 ms di kedua sisi\n",
-                run + 1, above[run], statements.size(), flagged[run].empty() ? "" : ": ",
-                flagged[run].c_str(), small[run]);
+  for (int y = 0; y < 2; ++y)
+    for (int run = 0; run < 2; ++run)
+      std::printf("UpdateDefault ringkasan jalan %d terhadap %s: %d dari %zu pernyataan di atas "
+                  "2x (target 0)%s%s; %d di antaranya di bawah 10 ms di kedua sisi\n",
+                  run + 1, yardstick[y], above[y][run], statements.size(),
+                  flagged[y][run].empty() ? "" : ": ", flagged[y][run].c_str(), small[y][run]);
   if (rows[0] == 0)
     std::cout << "UpdateDefault catatan: jalan 1 tidak mengubah baris: bank ini sudah "
                  "dinormalisasi oleh jalan sebelumnya (ROVALT_BENCH_FRESH=1 membuat bank baru)\n";

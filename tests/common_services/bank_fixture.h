@@ -55,7 +55,7 @@ class Bank {
     module_.reset();
     pools_.Close();
     admin_.reset();
-    for (const auto& d : {main_, sys_, main_ + "_pelaporan", main_ + "_re"}) {
+    for (const auto& d : {main_, sys_, main_ + "_pelaporan", main_ + "_re", main_ + "_tks"}) {
       AdminExec("DROP DATABASE IF EXISTS " + d);
     }
   }
@@ -64,7 +64,7 @@ class Bank {
 
   // Replaces both databases with a small generated demo bank.
   void LoadDemo(int generation, const std::vector<std::string>& variants = {}) {
-    for (const auto& d : {main_, sys_, main_ + "_re"}) AdminExec("DROP DATABASE IF EXISTS " + d);
+    for (const auto& d : {main_, sys_, main_ + "_re", main_ + "_tks"}) AdminExec("DROP DATABASE IF EXISTS " + d);
     const DatabaseConfig c = TestDatabase();
     std::string tokens;
     for (const auto& v : variants) tokens += (tokens.empty() ? "" : ",") + v;

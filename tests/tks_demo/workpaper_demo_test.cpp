@@ -43,8 +43,8 @@ int AtMost(double v, std::initializer_list<double> bounds) {
 class TksWorkpaperDemo : public ::testing::Test {
  protected:
   // The demo bank of `generation` with its December 2025 report registered and filled.
-  void Open(int generation) {
-    bank_.LoadDemo(generation);
+  void Open(int generation, const std::vector<std::string>& variants = {}) {
+    bank_.LoadDemo(generation, variants);
     if (HasFatalFailure()) return;
     bank_.Exec("CREATE DATABASE IF NOT EXISTS " + bank_.main() + "_pelaporan");
     bank_.Exec("CREATE TABLE IF NOT EXISTS " + bank_.M("status_pelaporan") + " " + kRegister);
@@ -411,6 +411,29 @@ TEST_P(TksWorkpaperCoreDemo, TheCoreFillReadsTheMonthEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, TksWorkpaperCoreDemo, ::testing::Values(1, 2));
+
+// A bank that keeps its own ratio reference tables beside the core seeds the mapping from them
+// (a code without accounts keeps the default), and the core fill's cash follows the mapping.
+TEST_F(TksWorkpaperDemo, TheBanksOwnReferenceTablesSeedTheMapping) {
+  Open(2, {"tks_ref"});
+  if (HasFatalFailure()) return;
+  Reply m = bank_.Call("GET", "/api/tks/rasio-workpaper/mapping", "", token_);
+  ASSERT_EQ(m.status, 200) << m.raw;
+  std::map<std::string, std::string> prefix;
+  for (const auto& row : m.body["data"]) prefix[row.value("posKey", "")] = row.value("prefixKodePerk", "");
+  EXPECT_EQ(prefix["KAS"], "101;11910");
+  EXPECT_EQ(prefix["MODAL_DISETOR"], "301;-30103;-30105");
+  EXPECT_EQ(prefix["CADANGAN_UMUM"], "30301");
+  EXPECT_EQ(prefix["CADANGAN_TUJUAN"], "30302") << "an empty account list replaced the default";
+  EXPECT_EQ(prefix["AGIO"], "30103;302") << "a code the bank's table lacks replaced the default";
+
+  Reply r = Post("/api/tks/rasio-workpaper/sync-core", R"({"periode":"20251231"})");
+  ASSERT_EQ(r.status, 200) << r.raw;
+  const std::string day = "SELECT SUM(saldo_akhir) FROM " + bank_.M("acc_history") + " WHERE tanggal = '2025-12-31' AND ";
+  const double kas = Num(day + "(kode_perk LIKE '101%' OR kode_perk LIKE '11910%')");
+  ASSERT_GT(kas, Num(day + "kode_perk LIKE '101%'")) << "the wider list shows no difference on this bank";
+  EXPECT_NEAR(r.body["data"]["cashRatio"]["kas"].get<double>(), kas, 0.005);
+}
 
 }  // namespace
 }  // namespace rovalt::testing

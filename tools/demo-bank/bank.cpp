@@ -2085,6 +2085,25 @@ bool BankExists(db::Pool& pool, const std::string& main_db) {
   return !rs.rows.empty() && rs.rows[0][0] && *rs.rows[0][0] != "0";
 }
 
+// The bank's own ratio reference tables: the capital accounts by their ratio codes (paid-up
+// capital 104, general reserve 109; the share premium 106 and the special reserve 110 left to
+// the defaults) and the cash accounts (100): the vaults and the other-asset account 11910 the
+// bank counts as cash, so that a reader that takes them shows in the cash figure.
+void LoadRatioReferences(db::Conn& conn, const std::string& ref_db) {
+  conn.Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(ref_db) +
+            " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
+  for (const char* table : {"tks_modal_ref", "tks_alat_likuid_ref"}) {
+    conn.Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(ref_db, table));
+    conn.Exec("CREATE TABLE " + db::QuoteIdent(ref_db, table) +
+              " (`kode` INT PRIMARY KEY, `uraian` VARCHAR(100), `kode_perk` VARCHAR(255))");
+  }
+  conn.Exec("INSERT INTO " + db::QuoteIdent(ref_db, "tks_modal_ref") +
+            " VALUES (104, 'Modal disetor', '301;-30103;-30105'), (109, 'Cadangan umum', '30301'), "
+            "(110, 'Cadangan tujuan', '')");
+  conn.Exec("INSERT INTO " + db::QuoteIdent(ref_db, "tks_alat_likuid_ref") +
+            " VALUES (100, 'Kas', '101;11910')");
+}
+
 }  // namespace
 
 BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostream& out) {
@@ -2109,8 +2128,9 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
     const Layout layout(target, shape, bank);
     auto users = Passwords(out);
 
+    const std::string ref_db = target.main_db + "_tks";
     if (opts.rebuild) {
-      for (const auto* name : {&target.main_db, &target.sys_db, &target.snapshot_db}) {
+      for (const auto* name : {&target.main_db, &target.sys_db, &target.snapshot_db, &ref_db}) {
         pool->Exec("DROP DATABASE IF EXISTS " + db::QuoteDatabase(*name));
       }
     }
@@ -2182,6 +2202,10 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
       // Reads what two of the loaders above wrote.
       db::Conn conn = pool->Acquire();
       LoadSpouses(ctx, conn);
+    }
+    if (shape.tokens.count("tks_ref")) {
+      db::Conn conn = pool->Acquire();
+      LoadRatioReferences(conn, ref_db);
     }
 
     result.counts = counts.Sorted();

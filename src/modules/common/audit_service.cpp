@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kTable = "sys_audit_adjustment";
 constexpr size_t kChunkEntries = 500;
 constexpr size_t kChunkBytes = size_t{4} << 20;
-constexpr unsigned kErrNoSuchTable = 1146;  // ER_NO_SUCH_TABLE
+using db::kErrNoSuchTable;
 
 constexpr const char* kColumns =
     "(modul, periode, prefix_table, form_code, table_name, record_id, field_name, "

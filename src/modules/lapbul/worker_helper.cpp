@@ -119,9 +119,8 @@ bool CheckTableHasData(const Context& ctx, db::Pool& pool, const std::string& sc
 }
 
 bool IsMissingTable(const std::exception& e, std::string_view schema, std::string_view table) {
-  constexpr unsigned kErrNoSuchTable = 1146;
   const auto* d = dynamic_cast<const db::DbError*>(&e);
-  if (!d || d->code() != kErrNoSuchTable) return false;
+  if (!d || d->code() != db::kErrNoSuchTable) return false;
   const std::string named = "'" + std::string(schema) + "." + std::string(table) + "'";
   return std::string_view(d->what()).find(named) != std::string_view::npos;
 }

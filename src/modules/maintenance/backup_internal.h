@@ -11,7 +11,7 @@
 
 namespace rovalt::service::backup_detail {
 
-inline constexpr unsigned kErrNoSuchTable = 1146;  // ER_NO_SUCH_TABLE
+using db::kErrNoSuchTable;
 
 using utils::Lower;
 

@@ -10,7 +10,7 @@
 namespace rovalt::service {
 namespace {
 
-constexpr unsigned kErrNoSuchTable = 1146;  // ER_NO_SUCH_TABLE
+using db::kErrNoSuchTable;
 
 using utils::Lower;
 

@@ -16,7 +16,7 @@ namespace {
 
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
 
-constexpr unsigned kErrNoSuchTable = 1146;
+using db::kErrNoSuchTable;
 constexpr unsigned kErrBadField = 1054;
 constexpr size_t kChunk = 500;
 

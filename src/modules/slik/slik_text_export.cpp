@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kBufferBytes = 256 * 1024;
-constexpr unsigned kErrNoSuchTable = 1146;
+using db::kErrNoSuchTable;
 
 using utils::Lower;
 

@@ -51,6 +51,8 @@ class DbError : public Error {
 // time-out only the statement (innodb_rollback_on_timeout is off by default).
 inline constexpr unsigned kErrLockDeadlock = 1213;     // ER_LOCK_DEADLOCK
 inline constexpr unsigned kErrLockWaitTimeout = 1205;  // ER_LOCK_WAIT_TIMEOUT
+// A statement naming a table the server does not have.
+inline constexpr unsigned kErrNoSuchTable = 1146;  // ER_NO_SUCH_TABLE
 
 // Checks an identifier against ^[A-Za-z0-9_$]{1,64}$ and returns it back-quoted ("`name`").
 // Throws rovalt::Error "nama objek database tidak valid: <name>" otherwise.

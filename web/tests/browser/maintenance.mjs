@@ -8,7 +8,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { adminPassword, mariadb } from './common.mjs';
+import { mariadb, signIn as signInAdmin } from './common.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -41,16 +41,7 @@ function checksums(db) {
 }
 
 async function signIn(page, base) {
-  await page.goto(`${base}/`);
-  await page.evaluate(() => sessionStorage.clear());
-  await page.reload();
-  await page.getByText('Masuk ke Dashboard').waitFor();
-  await page.locator('#login-username').fill('admin');
-  await page.locator('#login-password').fill(adminPassword());
-  await page.locator('#login-captcha').fill(await page.evaluate(() => window.__drawnCaptcha));
-  await page.getByText('Masuk ke Dashboard').click();
-  // The sign-in screen goes to /app once the references and settings are loaded.
-  await page.waitForFunction(() => location.hash === '#/app', null, { timeout: 30_000 });
+  await signInAdmin(page, base);
   await page.getByTestId('title-bar').waitFor();
 }
 

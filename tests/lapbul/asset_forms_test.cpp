@@ -181,6 +181,20 @@ class AssetForms : public CalcFormsBank {
     Exec("INSERT INTO " + M("app_kode_kantor") + " VALUES ('01', '001'), ('02', '002')");
     Exec("INSERT INTO `" + rep_ + "`.`202511_0_lbi_2018_00_4` (sandi_kantor) VALUES ('001'), ('002')");
   }
+  // The core's Form 00_15 template of `rows` and an empty report table of its columns (returned).
+  std::string Template0015(const std::string& rows) {
+    Exec("DROP TABLE IF EXISTS " + M("lbi_2018_00_15"));
+    const std::string cols = "flag_detail VARCHAR(3), sandi VARCHAR(255), nominal DECIMAL(20,2), "
+                             "jml_transaksi INT, jenis_transaksi VARCHAR(255), kode_trans_tab "
+                             "VARCHAR(255), kode_trans_dep VARCHAR(255)";
+    Table(M("lbi_2018_00_15"), cols);
+    Exec("INSERT INTO " + M("lbi_2018_00_15") + " (sandi, jenis_transaksi, kode_trans_tab, "
+         "kode_trans_dep) VALUES " + rows);
+    const std::string f = Form("00_15");
+    Exec("DROP TABLE IF EXISTS " + f);
+    Table(f, cols);
+    return f;
+  }
   // Runs `code` twice (the rerun changes nothing), then once more with `breakage` applied: the
   // run ends "error" and the form keeps its rows.
   void RerunAndBreak(const std::string& code, const std::string& form,
@@ -383,15 +397,7 @@ const char* kTemplate0015 =
     "('5212', 'Deposito', '', ''), ('5220', 'Antarbank', '', '')";
 
 TEST_F(AssetForms, Form0015MatchesCodesExactlyAndRollsUp) {
-  Exec("DROP TABLE " + M("lbi_2018_00_15"));
-  const std::string cols = "flag_detail VARCHAR(3), sandi VARCHAR(255), nominal DECIMAL(20,2), "
-                           "jml_transaksi INT, jenis_transaksi VARCHAR(255), kode_trans_tab VARCHAR(255), "
-                           "kode_trans_dep VARCHAR(255)";
-  Table(M("lbi_2018_00_15"), cols);
-  Exec("INSERT INTO " + M("lbi_2018_00_15") + " (sandi, jenis_transaksi, kode_trans_tab, kode_trans_dep) "
-       "VALUES " + std::string(kTemplate0015));
-  const std::string f = Form("00_15");
-  Table(f, cols);
+  const std::string f = Template0015(kTemplate0015);
   Exec("CREATE TABLE " + M("tabung") + "_p (no_rekening VARCHAR(20), kode_produk VARCHAR(5))");
   Exec("DROP TABLE " + M("tabung"));
   Exec("RENAME TABLE " + M("tabung") + "_p TO " + M("tabung"));
@@ -444,6 +450,45 @@ TEST_F(AssetForms, Form0015MatchesCodesExactlyAndRollsUp) {
                 "pokok");
   Exec("DROP TABLE " + f);
   EXPECT_EQ(Run("0015").value("status", ""), "error");
+}
+
+// The savings of the AKP and KPE products stay out however many accounts they have (a few are
+// bound as a list, many probed per transaction), matched as the server compares account numbers;
+// a transaction without an account stays in the amount (not the count), and a core without the
+// savings accounts counts no savings.
+TEST_F(AssetForms, Form0015LeavesOutTheExcludedProductsHoweverManyAccounts) {
+  struct Case {
+    int left_out;  // excluded accounts beside T1; -1: no savings account table at all
+    const char* want;  // 5111's count and amount
+  };
+  for (const Case& c : {Case{2, "2|1011.50|;"}, Case{1500, "1|12.50|;"}, Case{0, "4|3009.50|;"},
+                        Case{-1, "0|0.00|;"}}) {
+    SCOPED_TRACE(c.left_out);
+    const std::string f = Template0015(kTemplate0015);
+    Exec("DROP TABLE IF EXISTS " + M("tabung"));
+    Exec("DROP TABLE IF EXISTS " + M("tabtrans"));
+    Exec("CREATE TABLE " + M("tabtrans") + " (no_rekening VARCHAR(20), tgl_trans DATE, kode_trans "
+         "VARCHAR(5), pokok DECIMAL(20,2))");
+    Exec("INSERT INTO " + M("tabtrans") + " VALUES ('T1', '2025-11-02', '100', 10), "
+         "(NULL, '2025-11-03', '101', 2.50), ('K1', '2025-11-04', '100', 999), "
+         "('k2 ', '2025-11-05', '101', 999), ('K1500', '2025-11-06', '100', 999)");
+    if (c.left_out >= 0) {
+      Exec("CREATE TABLE " + M("tabung") + " (no_rekening VARCHAR(20), kode_produk VARCHAR(5))");
+      std::string values = "('T1', 'T01'), (NULL, 'KPE')";
+      for (int i = 1; i <= c.left_out; ++i)
+        values += ", ('K" + std::to_string(i) + "', '" + (i % 2 ? "AKP" : "KPE") + "')";
+      Exec("INSERT INTO " + M("tabung") + " VALUES " + values);
+      // Independent: the month's codes outside the excluded products' accounts.
+      const std::string want = Rows(
+          "SELECT COUNT(t.no_rekening), SUM(t.pokok) FROM " + M("tabtrans") + " t WHERE t.kode_trans IN ('100', "
+          "'101') AND NOT EXISTS (SELECT 1 FROM " + M("tabung") + " b WHERE b.no_rekening = "
+          "t.no_rekening AND b.kode_produk IN ('AKP', 'KPE'))");
+      EXPECT_EQ(want, c.want);
+    }
+    const json::Json p = Run("0015");
+    ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+    EXPECT_EQ(Rows("SELECT jml_transaksi, nominal FROM " + f + " WHERE sandi = '5111'"), c.want);
+  }
 }
 
 TEST_F(AssetForms, Form0016OneRowPerCounterpartyCleanedAfterTheLastOffice) {

@@ -1,5 +1,6 @@
 #include "modules/lapbul/calc/form0015.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -103,15 +104,40 @@ void HitungForm0015Task(const Job& job) {
     // One grouped read per table for the month; the rows take their codes' totals in memory.
     std::map<std::string, Totals> tab, dep;
     if (!tab_codes.empty()) {
+      // The accounts left out are read first: bound as a list, they spare the month's every
+      // transaction a probe of the savings accounts. Only a long list keeps the probe.
+      constexpr size_t kMostLeftOut = 1000;
+      std::vector<std::string> left_out;
+      bool has_accounts = true;
+      try {
+        EachRow(conn,
+                "SELECT b.no_rekening FROM " + db::QuoteIdent(m, "tabung") +
+                    " b WHERE b.kode_produk IN ('AKP', 'KPE') AND b.no_rekening IS NOT NULL LIMIT " +
+                    std::to_string(kMostLeftOut + 1),
+                {}, [&](const db::Row& r) { left_out.push_back(Cell(r, 0)); });
+      } catch (const std::exception& e) {
+        job.ctx.Check();
+        if (!IsMissingSource(e)) throw;
+        // Without the savings accounts the month reads as no transactions, as with the probe.
+        has_accounts = false;
+      }
       std::vector<db::Value> args = month;
       args.insert(args.end(), tab_codes.begin(), tab_codes.end());
-      ReadOptional(job, conn,
+      std::string exclude;
+      if (left_out.size() > kMostLeftOut) {
+        exclude = " AND NOT EXISTS (SELECT 1 FROM " + db::QuoteIdent(m, "tabung") +
+                  " b WHERE b.no_rekening = t.no_rekening AND b.kode_produk IN ('AKP', 'KPE'))";
+      } else if (!left_out.empty()) {
+        exclude = " AND (t.no_rekening IS NULL OR t.no_rekening NOT IN (" +
+                  Placeholders(left_out.size()) + "))";
+        args.insert(args.end(), left_out.begin(), left_out.end());
+      }
+      if (has_accounts)
+        ReadOptional(job, conn,
                    "SELECT t.kode_trans, COUNT(t.no_rekening), COALESCE(SUM(t.pokok), 0) FROM " +
                        db::QuoteIdent(m, "tabtrans") +
                        " t WHERE t.tgl_trans >= ? AND t.tgl_trans <= ? AND t.kode_trans IN (" +
-                       Placeholders(tab_codes.size()) + ") AND NOT EXISTS (SELECT 1 FROM " +
-                       db::QuoteIdent(m, "tabung") + " b WHERE b.no_rekening = t.no_rekening AND "
-                       "b.kode_produk IN ('AKP', 'KPE')) GROUP BY t.kode_trans",
+                       Placeholders(tab_codes.size()) + ")" + exclude + " GROUP BY t.kode_trans",
                    args, [&](const db::Row& r) {
                      Totals& x = tab[Cell(r, 0)];
                      x.count += std::stoll(Cell(r, 1).empty() ? "0" : Cell(r, 1));
@@ -133,9 +159,11 @@ void HitungForm0015Task(const Job& job) {
                      x.bunga += DecimalCents(Cell(r, 3)).value_or(0);
                    });
     }
-    const std::string add = "UPDATE " + table +
-                            " SET nominal = nominal + ?, jml_transaksi = jml_transaksi + ? WHERE "
-                            "sandi = ?";
+    struct Add {
+      std::string sandi, cents;
+      int64_t count;
+    };
+    std::vector<Add> adds;
     const std::string set = "UPDATE " + table + " SET nominal = ?, jml_transaksi = ? WHERE sandi = ?";
     for (const Row0015& row : rows) {
       Totals s, d;
@@ -152,7 +180,27 @@ void HitungForm0015Task(const Job& job) {
       int64_t count = 0, cents = 0;
       if (s.count > 0 && s.cents > 0) count += s.count, cents += s.cents;
       if (d.count > 0 && d.cents > 0) count += d.count, cents += d.cents;
-      if (count > 0) conn.Exec(add, {CentsText(cents), count, row.sandi});
+      if (count > 0) adds.push_back({row.sandi, CentsText(cents), count});
+    }
+    // One statement for every row's totals: a row takes the sum of the totals whose code
+    // matches it, as one UPDATE per row applied one after another gave.
+    constexpr size_t kRowsPerStatement = 200;
+    for (size_t at = 0; at < adds.size(); at += kRowsPerStatement) {
+      const size_t end = std::min(adds.size(), at + kRowsPerStatement);
+      std::string nominal = "nominal = nominal", jml = "jml_transaksi = jml_transaksi", where;
+      std::vector<db::Value> args, count_args, where_args;
+      for (size_t i = at; i < end; ++i) {
+        nominal += " + CASE WHEN sandi = ? THEN ? ELSE 0 END";
+        args.insert(args.end(), {adds[i].sandi, adds[i].cents});
+        jml += " + CASE WHEN sandi = ? THEN ? ELSE 0 END";
+        count_args.insert(count_args.end(), {adds[i].sandi, adds[i].count});
+        where += i == at ? "?" : ", ?";
+        where_args.emplace_back(adds[i].sandi);
+      }
+      args.insert(args.end(), count_args.begin(), count_args.end());
+      args.insert(args.end(), where_args.begin(), where_args.end());
+      conn.Exec("UPDATE " + table + " SET " + nominal + ", " + jml + " WHERE sandi IN (" + where + ")",
+                args);
     }
 
     job.Report("0015", "processing", 75, "Menghitung sandi khusus (5120 & 5220)...");

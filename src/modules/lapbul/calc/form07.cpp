@@ -1,6 +1,8 @@
 #include "modules/lapbul/calc/form07.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -93,7 +95,7 @@ void HitungForm07Task(const Job& job) {
          rows.push_back({no, Txt(r, 1), NormalizeDate(Txt(r, 2)).value_or(""), Txt(r, 3)});
        });
 
-  // Every later read is bound to the foreclosed accounts (few), so none scans a whole table.
+  // Every later read is bound to the foreclosed accounts (few).
   std::vector<std::string> ids;
   ids.reserve(rows.size());
   for (const RowAyda& a : rows) ids.push_back(a.no_rekening);
@@ -130,14 +132,51 @@ void HitungForm07Task(const Job& job) {
     if (has_rel)
       sql += " LEFT JOIN " + db::QuoteIdent(m, "kre_agunan_relasi") + " r ON r.agunan_id = a.agunan_id";
     sql += ikatan_joins;
+    sql += " WHERE (COALESCE(" + rel + ", '') <> '' OR COALESCE(" + own + ", '') <> '') AND " + key + " IN ";
+    // The key is no column, so matching it would read every record with its joins. The records
+    // it can match are found first through the two account columns alone (the binding table's
+    // narrow key, the record table without joins) and the read is then bound to those records.
+    const std::string rel_ids = has_rel ? "SELECT r.agunan_id FROM " +
+                                              db::QuoteIdent(m, "kre_agunan_relasi") +
+                                              " r WHERE r.no_rekening IN "
+                                        : std::string();
+    const std::string own_ids =
+        agunan_cols.Has("no_rekening_agunan")
+            ? "SELECT a.agunan_id FROM " + db::QuoteIdent(m, "kre_agunan") + " a WHERE a." +
+                  db::QuoteIdent("no_rekening_agunan") + " IN "
+            : std::string();
+    constexpr size_t kChunk = 1000, kMostRecords = 30000;
     // A record is keyed by its account in exactly one piece of the list: no record twice.
-    ReadRowsIn(job, sql + " WHERE (COALESCE(" + rel + ", '') <> '' OR COALESCE(" + own +
-                          ", '') <> '') AND " + key + " IN ",
-               ids, " ORDER BY 1, 2", {}, [&](const db::Row& r) {
-                 const std::string no = Txt(r, 0);
-                 if (no.empty()) return;
-                 agunan[no].push_back({Txt(r, 1), Txt(r, 2), Txt(r, 3), Txt(r, 4), Txt(r, 5), Txt(r, 6)});
-               }, false, "Gagal membaca agunan Form 07: ");
+    for (size_t at = 0; at < ids.size(); at += kChunk) {
+      const std::vector<std::string> piece(ids.begin() + static_cast<std::ptrdiff_t>(at),
+                                           ids.begin() + static_cast<std::ptrdiff_t>(
+                                                             std::min(ids.size(), at + kChunk)));
+      std::set<std::string> records;
+      const auto collect = [&](const db::Row& r) {
+        if (!r.empty() && r[0]) records.insert(*r[0]);
+      };
+      if (!rel_ids.empty())
+        ReadRowsIn(job, rel_ids, piece, "", {}, collect, false, "Gagal membaca agunan Form 07: ");
+      if (!own_ids.empty())
+        ReadRowsIn(job, own_ids, piece, "", {}, collect, false, "Gagal membaca agunan Form 07: ");
+      if (records.empty()) continue;
+      std::string tail;
+      std::vector<db::Value> tail_args;
+      // So many records would overrun the statement's placeholders: read them as before.
+      if (records.size() <= kMostRecords) {
+        tail = " AND a.agunan_id IN (";
+        for (const std::string& id : records) {
+          tail += tail_args.empty() ? "?" : ",?";
+          tail_args.emplace_back(id);
+        }
+        tail += ")";
+      }
+      ReadRowsIn(job, sql, piece, tail + " ORDER BY 1, 2", tail_args, [&](const db::Row& r) {
+                   const std::string no = Txt(r, 0);
+                   if (no.empty()) return;
+                   agunan[no].push_back({Txt(r, 1), Txt(r, 2), Txt(r, 3), Txt(r, 4), Txt(r, 5), Txt(r, 6)});
+                 }, false, "Gagal membaca agunan Form 07: ", kChunk);
+    }
   }
 
   // The accounts' totals and borrowers' addresses, read by account through the index.

@@ -67,58 +67,87 @@ void HitungForm08Task(const Job& job) {
         "c.sandi_ojk <> '') x GROUP BY " + groups);
 
     job.Report("08", "processing", 25, "Memeriksa status inventaris terhapus...");
+    // The removed items, the master and the transactions' sums in one statement: each part
+    // fills columns of its own (no part's types mixed with another's), tagged by its first.
     std::set<std::string> removed;
-    EachRow(conn,
-            "SELECT DISTINCT inventaris_id FROM " + invtrans +
-                " WHERE my_kode_trans BETWEEN 300 AND 399 AND tgl_trans <= ?",
-            {eom.iso}, [&](const db::Row& r) {
-              if (r[0]) removed.insert(*r[0]);
-            });
-
-    job.Report("08", "processing", 35, "Memuat data master inventaris...");
     std::unordered_map<std::string, InvMasterInfo> master;
+    struct Sums {
+      std::string id, saldo, penyusutan;
+    };
+    std::vector<Sums> sums;
     EachRow(conn,
-            "SELECT b.inventaris_id, c.sandi_ojk, " + status_sql + ", b.nilai_perolehan, "
-            "d.sandi_cabang FROM " + inventaris + " b LEFT JOIN " + jenis +
+            "SELECT 'R', r.inventaris_id, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM (SELECT "
+            "DISTINCT inventaris_id FROM " + invtrans +
+                " WHERE my_kode_trans BETWEEN 300 AND 399 AND tgl_trans <= ?) r UNION ALL SELECT 'M', "
+                "NULL, b.inventaris_id, c.sandi_ojk, " + status_sql + ", b.nilai_perolehan, "
+                "d.sandi_cabang, NULL, NULL, NULL FROM " + inventaris + " b LEFT JOIN " + jenis +
                 " c ON b.kode_jenis = c.kode_jenis LEFT JOIN " + kantor +
-                " d ON b.kode_kantor = d.kode_kantor WHERE b.status <> 3 AND c.sandi_ojk <> ''",
-            {}, [&](const db::Row& r) {
-              if (!r[0] || !r[2]) return;
-              master[*r[0]] = {Cell(r, 1), *r[2], Cell(r, 4), RupiahOf(Cell(r, 3))};
+                " d ON b.kode_kantor = d.kode_kantor WHERE b.status <> 3 AND c.sandi_ojk <> '' UNION "
+                "ALL SELECT 'A', NULL, NULL, NULL, NULL, NULL, NULL, inventaris_id, "
+                "COALESCE(SUM(CASE WHEN my_kode_trans BETWEEN 100 AND 199 THEN pokok ELSE 0 END), 0) - "
+                "COALESCE(SUM(CASE WHEN my_kode_trans BETWEEN 200 AND 299 THEN pokok ELSE 0 END), 0), "
+                "COALESCE(SUM(CASE WHEN my_kode_trans BETWEEN 200 AND 299 THEN pokok ELSE 0 END), 0) "
+                "FROM " + invtrans + " WHERE tgl_trans <= ? GROUP BY inventaris_id",
+            {eom.iso, eom.iso}, [&](const db::Row& r) {
+              const std::string part = Cell(r, 0);
+              if (part == "R") {
+                if (r[1]) removed.insert(*r[1]);
+              } else if (part == "M") {
+                if (!r[2] || !r[4]) return;
+                master[*r[2]] = {Cell(r, 3), *r[4], Cell(r, 6), RupiahOf(Cell(r, 5))};
+              } else if (r[7]) {
+                sums.push_back({*r[7], Cell(r, 8), Cell(r, 9)});
+              }
             });
 
     job.Report("08", "processing", 50, "Menghitung akumulasi saldo transaksi inventaris...");
     std::map<AggKey, AggVal> agg;
-    EachRow(conn,
-            "SELECT inventaris_id, COALESCE(SUM(CASE WHEN my_kode_trans BETWEEN 100 AND 199 THEN "
-            "pokok ELSE 0 END), 0) - COALESCE(SUM(CASE WHEN my_kode_trans BETWEEN 200 AND 299 THEN "
-            "pokok ELSE 0 END), 0), COALESCE(SUM(CASE WHEN my_kode_trans BETWEEN 200 AND 299 THEN "
-            "pokok ELSE 0 END), 0) FROM " + invtrans +
-                " WHERE tgl_trans <= ? GROUP BY inventaris_id",
-            {eom.iso}, [&](const db::Row& r) {
-              if (!r[0] || removed.count(*r[0])) return;
-              const int64_t saldo = DecimalCents(Cell(r, 1)).value_or(0);
-              if (saldo_nol ? saldo < 0 : saldo <= 0) return;
-              const auto it = master.find(*r[0]);
-              if (it == master.end() || it->second.sandi_ojk.empty() || it->second.status == "3")
-                return;
-              const InvMasterInfo& info = it->second;
-              AggVal& v = agg[{info.sandi_ojk, "99", status_master ? info.status : "2",
-                               info.sandi_cabang}];
-              v.biaya += info.nilai_perolehan;
-              v.penyusutan += RupiahOf(Cell(r, 2));
-              v.tercatat += RupiahOfCents(saldo);
-            });
+    for (const Sums& x : sums) {
+      if (removed.count(x.id)) continue;
+      const int64_t saldo = DecimalCents(x.saldo).value_or(0);
+      if (saldo_nol ? saldo < 0 : saldo <= 0) continue;
+      const auto it = master.find(x.id);
+      if (it == master.end() || it->second.sandi_ojk.empty() || it->second.status == "3") continue;
+      const InvMasterInfo& info = it->second;
+      AggVal& v = agg[{info.sandi_ojk, "99", status_master ? info.status : "2", info.sandi_cabang}];
+      v.biaya += info.nilai_perolehan;
+      v.penyusutan += RupiahOf(x.penyusutan);
+      v.tercatat += RupiahOfCents(saldo);
+    }
 
     job.Report("08", "processing", 85, "Menyimpan agregasi aset ke database...");
-    const std::string update =
-        "UPDATE " + table +
-        " SET biaya_perolehan = biaya_perolehan + ?, akum_penyusutan = akum_penyusutan + ?, "
-        "nilai_tercatat = nilai_tercatat + ?, akum_kerugian_penurunan_nilai = 0 WHERE jenis_aset = "
-        "? AND sumber_perolehan = ? AND status_aset = ? AND sandi_kantor = ?";
-    for (const auto& [k, v] : agg)
-      conn.Exec(update, {v.biaya, v.penyusutan, v.tercatat, std::get<0>(k), std::get<1>(k),
-                         std::get<2>(k), std::get<3>(k)});
+    // A few statements for all the groups: each column takes the sum of every group's amount
+    // whose key the row matches, as the one UPDATE per group applied one after another gave.
+    constexpr size_t kGroupsPerStatement = 100;
+    const std::string match = "(jenis_aset = ? AND sumber_perolehan = ? AND status_aset = ? AND sandi_kantor = ?)";
+    const auto bind_key = [](std::vector<db::Value>& args, const AggKey& k) {
+      args.emplace_back(std::get<0>(k));
+      args.emplace_back(std::get<1>(k));
+      args.emplace_back(std::get<2>(k));
+      args.emplace_back(std::get<3>(k));
+    };
+    for (auto from = agg.begin(); from != agg.end();) {
+      auto to = from;
+      for (size_t n = 0; to != agg.end() && n < kGroupsPerStatement; ++to, ++n) {}
+      std::string sql = "UPDATE " + table + " SET ";
+      std::vector<db::Value> args;
+      const char* const columns[] = {"biaya_perolehan", "akum_penyusutan", "nilai_tercatat"};
+      for (size_t c = 0; c < 3; ++c) {
+        sql += std::string(c ? ", " : "") + columns[c] + " = " + columns[c];
+        for (auto it = from; it != to; ++it) {
+          sql += " + CASE WHEN " + match + " THEN ? ELSE 0 END";
+          bind_key(args, it->first);
+          args.emplace_back(c == 0 ? it->second.biaya : c == 1 ? it->second.penyusutan : it->second.tercatat);
+        }
+      }
+      sql += ", akum_kerugian_penurunan_nilai = 0 WHERE ";
+      for (auto it = from; it != to; ++it) {
+        sql += std::string(it == from ? "" : " OR ") + match;
+        bind_key(args, it->first);
+      }
+      conn.Exec(sql, args);
+      from = to;
+    }
   });
   job.Report("08", "done", 100, "✅ Form 08 selesai dihitung dan disimpan.");
 }

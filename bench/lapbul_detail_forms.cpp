@@ -178,36 +178,54 @@ int Form(const std::string& code) {
   const char* const kCounters[] = {"Com_select", "Com_insert", "Com_update"};
   long before[3], rate0[3];
   for (int i = 0; i < 3; ++i) rate0[i] = Status(watch, kCounters[i]);
+  const long quiet_samples = sampler.samples.load();
   const auto quiet = Clock::now();
   std::this_thread::sleep_for(3s);
   const double quiet_s = Seconds(quiet);
   double rate[3];
   for (int i = 0; i < 3; ++i) {
     before[i] = Status(watch, kCounters[i]);
-    rate[i] = (before[i] - rate0[i]) / quiet_s;
+    // The sampler's own SELECTs are not the other sessions'.
+    const long own = i == 0 ? sampler.samples.load() - quiet_samples : 0;
+    rate[i] = std::max(0L, before[i] - rate0[i] - own) / quiet_s;
+  }
+  // What the run's first connection to the bank costs to open (the job's pool is as cold as the
+  // program): beside the figure, not taken off it.
+  double connect_s = 0;
+  {
+    db::PoolPtr fresh = db::Pool::Create(Account(kMain));
+    const auto opened = Clock::now();
+    db::Conn c = fresh->Acquire();
+    connect_s = Seconds(opened);
   }
   const long base = RssKiB();
+  const long samples_before = sampler.samples.load();
   const auto start = Clock::now();
   bool ok = e.worker.Start(code, "202512", "202512_0");
-  while (ok && e.worker.IsRunning(code)) std::this_thread::sleep_for(5ms);
+  // Woken by the job's own end (its lock let go, after its closing progress), not by polling:
+  // a poll's period would be most of a small form's time.
+  if (ok) e.worker.WaitIdle(code, Context());
   const double secs = Seconds(start);
   const long peak = PeakRssKiB();
   sampler.Stop();
   long raw[3], net[3];
   for (int i = 0; i < 3; ++i) {
-    raw[i] = Status(watch, kCounters[i]) - before[i] - (i == 0 ? sampler.samples.load() : 0);
+    raw[i] = Status(watch, kCounters[i]) - before[i] -
+             (i == 0 ? sampler.samples.load() - samples_before : 0);
     net[i] = std::max(0L, raw[i] - std::lround(rate[i] * secs));
   }
   const progress::ProgressState p = e.worker.GetProgress(code);
   ok = ok && p.status == "done";
   const long rows = Rows(watch, code);
-  std::printf("Form %-4s %8.3f s, %7ld baris, %3ld kombinasi, SELECT %6ld, INSERT %5ld, UPDATE %5ld "
+  std::printf("Form %-4s %8.4f s, %7ld baris, %3ld kombinasi, SELECT %6ld, INSERT %5ld, UPDATE %5ld "
               "(mentah %ld/%ld/%ld), paling banyak %ld bersamaan, puncak RSS %ld MiB (+%.1f MiB)%s\n",
               code.c_str(), secs, rows, e.sink->pairs, net[0], net[1], net[2], raw[0], raw[1], raw[2],
               sampler.busiest.load(), peak / 1024, (peak - base) / 1024.0,
               ok ? "" : (" ⚠️ " + p.status + " " + p.message).c_str());
-  std::printf("seconds=%.3f\nrows=%ld\npairs=%ld\nstatements=%ld\nbusiest=%ld\ngrowth_kib=%ld\nok=%d\n",
-              secs, rows, e.sink->pairs, net[0] + net[1] + net[2], sampler.busiest.load(), peak - base,
+  std::printf("  (satu koneksi baru ke bank dibuka dalam %.2f ms: job di atas juga membuka koneksinya)\n",
+              connect_s * 1e3);
+  std::printf("connect_s=%.5f\nseconds=%.5f\nrows=%ld\npairs=%ld\nstatements=%ld\nbusiest=%ld\ngrowth_kib=%ld\nok=%d\n",
+              connect_s, secs, rows, e.sink->pairs, net[0] + net[1] + net[2], sampler.busiest.load(), peak - base,
               ok ? 1 : 0);
   return ok ? 0 : 1;
 }
@@ -232,7 +250,8 @@ int All() {
       ok = e.worker.Start("061", "202512", "202512_0") && ok;
       started061 = true;
     }
-    std::this_thread::sleep_for(5ms);
+    // Fine enough that a small form's end is not rounded up to the poll.
+    std::this_thread::sleep_for(200us);
   }
   const double secs = Seconds(start);
   const long peak = PeakRssKiB();

@@ -139,6 +139,50 @@ TEST_F(SysParamCache, SchemaFollowsTheConfiguredNamesAndTheSysSuffix) {
   EXPECT_EQ(svc_.GetVal(ctx_, "LBI_SANDI_BANK"), "INTI");
 }
 
+TEST_F(SysParamCache, ManyKeysAtOnceAnswerAsOneByOne) {
+  Index("2");
+  Set("APP_NAMA_LEMBAGA", "PT BPR UJI", "PT BPR DUA");
+  const std::vector<std::string_view> keys = {" LBI_SANDI_BANK ", "APP_NAMA_LEMBAGA", "LBI_KOSONG",
+                                              "LBI_TIDAK_ADA", "", "lbi_sandi_bank",
+                                              "APP_NAMA_LEMBAGA"};
+  const std::vector<std::string> expected = {"600123", "PT BPR DUA", "", "", "", "600123",
+                                             "PT BPR DUA"};
+  EXPECT_EQ(svc_.GetVals(ctx_, keys), expected);
+  // What was read is cached as GetVal caches it: present rows, empty values included; an absent
+  // key is read again.
+  Set("LBI_SANDI_BANK", "600777", std::nullopt);
+  Set("LBI_KOSONG", "ISI", std::nullopt);
+  Set("LBI_TIDAK_ADA", "BARU", std::nullopt);
+  EXPECT_EQ(svc_.GetVals(ctx_, {"LBI_SANDI_BANK", "LBI_KOSONG", "LBI_TIDAK_ADA"}),
+            (std::vector<std::string>{"600123", "", "BARU"}));
+  svc_.ClearCache();
+  EXPECT_EQ(svc_.GetVals(ctx_, {"LBI_SANDI_BANK", "LBI_KOSONG"}),
+            (std::vector<std::string>{"600777", "ISI"}));
+
+  // A missing bank column: every answer empty, warned once, nothing kept.
+  LogCapture log;
+  Index("3");
+  svc_.ClearCache();
+  EXPECT_EQ(svc_.GetVals(ctx_, {"LBI_SANDI_BANK", "APP_NAMA_LEMBAGA"}),
+            (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(log.Starting("⚠️ [SYSPARAM] Kolom keyvalue3 (SYS_INDEX_MY_ID)").size(), 1u);
+  Index("2");
+  svc_.ClearCache();
+  EXPECT_EQ(svc_.GetVals(ctx_, {"APP_NAMA_LEMBAGA"}), (std::vector<std::string>{"PT BPR DUA"}));
+}
+
+TEST_F(SysParamCache, ABanksIndexChangedInTheTableIsSeenAtTheNextMiss) {
+  EXPECT_EQ(svc_.GetVal(ctx_, "LBI_SANDI_BANK"), "600123");
+  Index("2");
+  Set("APP_NAMA_LEMBAGA", "PT BPR UJI", "PT BPR DUA");
+  EXPECT_EQ(svc_.GetVal(ctx_, "APP_NAMA_LEMBAGA"), "PT BPR DUA");
+  Index(std::nullopt);
+  Set("LBI_BARU", "SATU", "DUA");
+  EXPECT_EQ(svc_.GetVals(ctx_, {"LBI_BARU", "LBI_KOSONG"}), (std::vector<std::string>{"SATU", ""}));
+  // What was cached stays until it is cleared.
+  EXPECT_EQ(svc_.GetVal(ctx_, "APP_NAMA_LEMBAGA"), "PT BPR DUA");
+}
+
 TEST_F(SysParamCache, WithoutASystemPoolNothingIsReadOrCached) {
   bank_.pools().SetPools(bank_.pools().GetMain(), nullptr, nullptr);
   EXPECT_EQ(svc_.GetVal(ctx_, "LBI_SANDI_BANK"), "");

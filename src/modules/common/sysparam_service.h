@@ -7,15 +7,18 @@
 // Thread-safe. A hit takes the read lock; a store, Refresh and ClearCache the write lock; no
 // query ever runs under the lock. A miss costs three or four queries on the system pool (asked
 // for anew on every miss, so a reconnected pool is used at once): one or two schema counts, the
-// bank index and the value. A key without a row is not cached: it queries on every lookup.
+// bank index and the value; GetVals pays the first ones once for all its misses. A key without a
+// row is not cached: it queries on every lookup.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "config/config.h"
 #include "pkg/database/database.h"
@@ -47,6 +50,10 @@ class SysParamService final : public SysParamGetter {
   // GetVal with the background context.
   std::string Get(const std::string& key) override;
   std::string GetWithContext(const Context& ctx, std::string_view key) { return GetVal(ctx, key); }
+  // GetVal of each key, in order, the misses read together in one statement: what a
+  // calculation reading several settings at its start asks for. Same answers, caching and
+  // warnings as GetVal key by key (a failed joint read falls back to that). Never throws.
+  std::vector<std::string> GetVals(const Context& ctx, const std::vector<std::string_view>& keys);
 
   // Drops the entry of the trimmed key, so its next lookup reads the table again.
   void Refresh(std::string_view key);
@@ -64,8 +71,17 @@ class SysParamService final : public SysParamGetter {
   };
   using Cache = std::unordered_map<std::string, std::string, Hash, std::equal_to<>>;
 
+  // Where a miss reads its value: the settings schema and this bank's value column, worked out
+  // anew for every miss (a bank's index changed in the table is seen at the next one).
+  struct Location {
+    std::string schema, column;
+  };
+  // nullopt when the context is done or the schema name is not valid.
+  std::optional<Location> Locate(const Context& ctx, const db::PoolPtr& sys);
   // The value from the database, or nullopt (nothing to cache).
   std::optional<std::string> Read(const Context& ctx, const std::string& key, uint64_t generation);
+  // Stores a value read under `generation` unless a ClearCache came since.
+  void Store(const std::string& key, const std::string& value, uint64_t generation);
   // Logs once per cache generation that this bank's column is missing from the table.
   void WarnMissingColumn(const std::string& schema, const std::string& column, uint64_t generation);
 

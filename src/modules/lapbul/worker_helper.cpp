@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <shared_mutex>
 
 #include "pkg/utils/error.h"
@@ -24,51 +25,106 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
-struct ProbeCache {
-  std::shared_mutex mu;
-  uint64_t generation = 0;
-  std::map<std::string, bool> answers;
+// Answers about the schema kept for the process: all of them go when the schema-probe
+// generation moves. An answer asked under an older generation, by a stopped job, or from a read
+// that failed is not kept: it may describe a schema that has changed since, or nothing at all.
+template <typename V>
+class SchemaCache {
+ public:
+  std::optional<V> Find(const std::string& key, uint64_t gen) {
+    std::shared_lock lk(mu_);
+    if (generation_ != gen) return std::nullopt;
+    auto it = answers_.find(key);
+    if (it == answers_.end()) return std::nullopt;
+    return it->second;
+  }
+  void Keep(const Context& ctx, const std::string& key, const V& answer, uint64_t gen) {
+    if (ctx.Done() || utils::SchemaProbeGeneration() != gen) return;
+    std::unique_lock lk(mu_);
+    if (generation_ != gen) {
+      answers_.clear();
+      generation_ = gen;
+    }
+    answers_[key] = answer;
+  }
+
+ private:
+  std::shared_mutex mu_;
+  uint64_t generation_ = 0;
+  std::map<std::string, V> answers_;
 };
 
-ProbeCache& Probes() {
-  static ProbeCache c;
+using Listing = std::shared_ptr<const std::set<std::string>>;
+
+SchemaCache<bool>& Probes() {
+  static SchemaCache<bool> c;
+  return c;
+}
+
+SchemaCache<Listing>& Listings() {
+  static SchemaCache<Listing> c;
   return c;
 }
 
 bool Probe(const Context& ctx, db::Pool& pool, const std::string& key, const std::string& sql,
            const std::vector<db::Value>& args) {
-  ProbeCache& c = Probes();
   const uint64_t gen = utils::SchemaProbeGeneration();
-  {
-    std::shared_lock lk(c.mu);
-    if (c.generation == gen) {
-      auto it = c.answers.find(key);
-      if (it != c.answers.end()) return it->second;
-    }
-  }
-  bool answer = false;
-  bool keep = true;
+  if (std::optional<bool> known = Probes().Find(key, gen)) return *known;
   try {
     ctx.Check();
     auto rs = pool.Query(sql, args);
-    answer = !rs.rows.empty() && rs.rows[0][0] && std::atoll(rs.rows[0][0]->c_str()) > 0;
+    const bool answer = !rs.rows.empty() && rs.rows[0][0] && std::atoll(rs.rows[0][0]->c_str()) > 0;
+    Probes().Keep(ctx, key, answer, gen);
+    return answer;
   } catch (const std::exception&) {
-    keep = false;
+    return false;
   }
-  if (ctx.Done()) keep = false;
-  // Asked under an older generation: the answer may describe a schema that has changed since.
-  if (keep && utils::SchemaProbeGeneration() == gen) {
-    std::unique_lock lk(c.mu);
-    if (c.generation != gen) {
-      c.answers.clear();
-      c.generation = gen;
-    }
-    c.answers[key] = answer;
-  }
-  return answer;
 }
 
 }  // namespace
+
+std::shared_ptr<const std::set<std::string>> ListColumns(const Context& ctx, db::Pool& pool,
+                                                         const std::string& schema,
+                                                         const std::string& table) {
+  const uint64_t gen = utils::SchemaProbeGeneration();
+  const std::string key = schema + "." + table;
+  if (std::optional<Listing> known = Listings().Find(key, gen)) return *known;
+  auto names = std::make_shared<std::set<std::string>>();
+  bool listed = false;
+  try {
+    ctx.Check();
+    // The columns of an empty result describe the table: the server opens it as any read does,
+    // a fraction of what a listing of information_schema costs. Whatever cannot be read so (no
+    // such table, a name this layer refuses, a column withheld from this account) is listed the
+    // long way, which answers as it always has.
+    for (const db::Column& col :
+         pool.Query("SELECT * FROM " + db::QuoteIdent(schema, table) + " LIMIT 0").columns)
+      names->insert(utils::Lower(col.name));
+    listed = true;
+  } catch (const std::exception& e) {
+    names->clear();
+    listed = IsMissingTable(e, schema, table);  // none, as the listing would say
+  }
+  if (!listed) {
+    try {
+      ctx.Check();
+      for (const auto& r : pool.Query("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                      "TABLE_SCHEMA = ? AND TABLE_NAME = ?",
+                                      {schema, table})
+                               .rows)
+        if (!r.empty() && r[0]) names->insert(utils::Lower(*r[0]));
+      listed = true;
+    } catch (const std::exception&) {
+      names->clear();
+    }
+  }
+  if (listed) Listings().Keep(ctx, key, names, gen);
+  return names;
+}
+
+bool IsListed(const std::set<std::string>& listing, std::string_view column) {
+  return listing.count(utils::Lower(column)) > 0;
+}
 
 EndOfMonth ParseEndOfMonth(std::string_view periode) {
   const std::string_view p = utils::TrimSpace(periode);
@@ -94,14 +150,15 @@ EndOfMonth ParseEndOfMonth(std::string_view periode) {
 
 bool CheckColumnExists(const Context& ctx, db::Pool& pool, const std::string& schema,
                        const std::string& table, const std::string& column) {
-  return Probe(ctx, pool, schema + "." + table + "." + column,
-               "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=? AND "
-               "TABLE_NAME=? AND COLUMN_NAME=?",
-               {schema, table, column});
+  return IsListed(*ListColumns(ctx, pool, schema, table), column);
 }
 
 bool CheckTableExists(const Context& ctx, db::Pool& pool, const std::string& schema,
                       const std::string& table) {
+  // A table already listed with its columns exists: no statement.
+  if (std::optional<Listing> known =
+          Listings().Find(schema + "." + table, utils::SchemaProbeGeneration()))
+    if (!(*known)->empty()) return true;
   return Probe(ctx, pool, "tbl:" + schema + "." + table,
                "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA=? AND "
                "TABLE_NAME=?",

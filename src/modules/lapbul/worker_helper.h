@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +32,20 @@ struct EndOfMonth {
 // "format periode tidak valid: <as sent>" when a part is not a number or the month is not 01–12.
 EndOfMonth ParseEndOfMonth(std::string_view periode);
 
-// Whether the column / table exists (information_schema, values bound).
+// The column names of `schema`.`table`, lower-cased (ASCII): the columns an empty read of the
+// table describes, or information_schema's listing where the table cannot be read so; none for
+// a missing table. Kept per table like the probes, so the probes of several columns of one
+// table cost one statement.
+std::shared_ptr<const std::set<std::string>> ListColumns(const Context& ctx, db::Pool& pool,
+                                                         const std::string& schema,
+                                                         const std::string& table);
+
+// Whether `column` is in a listing of ListColumns.
+bool IsListed(const std::set<std::string>& listing, std::string_view column);
+
+// Whether the column / table exists (values bound). A column is looked up in its table's
+// listing (ASCII letter case ignored, as the server compares names); a table already listed with
+// columns exists without a statement, any other is asked of information_schema.
 bool CheckColumnExists(const Context& ctx, db::Pool& pool, const std::string& schema,
                        const std::string& table, const std::string& column);
 bool CheckTableExists(const Context& ctx, db::Pool& pool, const std::string& schema,

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include "modules/lapbul/calc/deposit_forms.h"
@@ -58,6 +59,30 @@ bool EnsureRegisterColumn(const Job& job) {
   }
 }
 
+// The rate table as the CREATE TABLE below makes it, as RateTableLayout describes it.
+constexpr std::string_view kRateTableLayout =
+    "MyISAM|no_rekening char(25) NO PRI latin1_swedish_ci,sandi_bank char(4) YES  "
+    "latin1_swedish_ci,sandi_bpr char(9) YES  latin1_swedish_ci,bunga_lps double(5,2) YES  ";
+
+// The engine, then each column's name, type, nullability, key and collation in table order, of
+// `schema`.`table`; "" when there is no such table or it cannot be read. Defaults are left out:
+// every write names all four columns but bunga_lps, and an UPDATE sets that one.
+std::string RateTableLayout(db::Conn& c, const std::string& schema, const std::string& table) {
+  try {
+    // Each part filtered by constants: joined, the server would list every table it holds.
+    const db::ResultSet rs = c.Query(
+        "SELECT (SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
+        "TABLE_NAME = ?), GROUP_CONCAT(CONCAT_WS(' ', COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, "
+        "COLUMN_KEY, COALESCE(COLLATION_NAME, '')) ORDER BY ORDINAL_POSITION SEPARATOR ',') FROM "
+        "information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?",
+        {schema, table, schema, table});
+    if (rs.rows.empty() || !rs.rows[0][0] || !rs.rows[0][1]) return "";
+    return *rs.rows[0][0] + "|" + *rs.rows[0][1];
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
 }  // namespace
 
 const std::vector<std::string>& Form05ColumnNames() {
@@ -81,26 +106,37 @@ void HitungForm05Task(const Job& job) {
   job.Report("05", "processing", 5, "Menyiapkan tabel Form 05...");
   try {
     BoundConn c = job.Acquire();
-    c->Exec("DROP TABLE IF EXISTS " + rates);
-    c->Exec("CREATE TABLE " + rates + " (no_rekening CHAR(25) NOT NULL PRIMARY KEY, sandi_bank "
-            "CHAR(4), sandi_bpr CHAR(9), bunga_lps DOUBLE(5,2) DEFAULT 0) ENGINE=MyISAM DEFAULT "
-            "CHARSET=latin1");
+    // A rate table left by an earlier run in this very layout is emptied (MyISAM: the rows go
+    // at once, as with a new table) instead of being made anew, a DDL round of many times the
+    // cost; any other layout, or none, is made as it always was.
+    if (RateTableLayout(*c, t.reporting_name, job.prefix + "_aba_lps") == kRateTableLayout) {
+      c->Exec("DELETE FROM " + rates);
+    } else {
+      c->Exec("DROP TABLE IF EXISTS " + rates);
+      c->Exec("CREATE TABLE " + rates + " (no_rekening CHAR(25) NOT NULL PRIMARY KEY, sandi_bank "
+              "CHAR(4), sandi_bpr CHAR(9), bunga_lps DOUBLE(5,2) DEFAULT 0) ENGINE=MyISAM DEFAULT "
+              "CHARSET=latin1");
+    }
   } catch (const std::exception& e) {
     job.ctx.Check();
     throw Error(std::string("Gagal menyiapkan tabel bunga LPS Form 05: ") + e.what());
   }
 
   job.Report("05", "processing", 10, "Membaca sysparam Form 05...");
-  const std::string varian = Setting(job, "LBI_VARIAN_QXB");
-  const std::string metode = Setting(job, "LBI_METODE_PERHITUNGAN");
-  const std::string own = Setting(job, "LBI_SANDI_BANK");
-  const bool non_module = IsYa(Setting(job, "LBI_SETTING_HITUNG_APP_ABA_NON_MODUL"), true);
-  const bool lps = IsYa(Setting(job, "APP_SETTING_PPAP_ABA_MENGACU_LPS"), true);
-  const bool pbyad_34 = IsYa(Setting(job, "APP_SETTING_PBYAD_GEN2_KE_300_400"), true);
-  const double lps_umum = ParseFloat(Setting(job, "ABA_SETTING_SUKU_BUNGA_LPS_UMUM"));
-  const double lps_bpr = ParseFloat(Setting(job, "ABA_SETTING_SUKU_BUNGA_LPS_BPR"));
-  const bool gen2 = utils::IsQXBGen2(t.pool, m, {varian, Setting(job, "SYS_KODE_VARIAN_QXB")}) ||
-                    EqualFold(varian, kGen2);
+  const std::vector<std::string> s = Settings(
+      job, {"LBI_VARIAN_QXB", "LBI_METODE_PERHITUNGAN", "LBI_SANDI_BANK",
+            "LBI_SETTING_HITUNG_APP_ABA_NON_MODUL", "APP_SETTING_PPAP_ABA_MENGACU_LPS",
+            "APP_SETTING_PBYAD_GEN2_KE_300_400", "ABA_SETTING_SUKU_BUNGA_LPS_UMUM",
+            "ABA_SETTING_SUKU_BUNGA_LPS_BPR", "SYS_KODE_VARIAN_QXB"});
+  const std::string& varian = s[0];
+  const std::string& metode = s[1];
+  const std::string& own = s[2];
+  const bool non_module = IsYa(s[3], true);
+  const bool lps = IsYa(s[4], true);
+  const bool pbyad_34 = IsYa(s[5], true);
+  const double lps_umum = ParseFloat(s[6]);
+  const double lps_bpr = ParseFloat(s[7]);
+  const bool gen2 = utils::IsQXBGen2(t.pool, m, {varian, s[8]}) || EqualFold(varian, kGen2);
 
   // DDL commits whatever is open, so it runs before the form's transaction.
   const bool has_aba = CheckTableExists(job.ctx, pool, m, "aba");

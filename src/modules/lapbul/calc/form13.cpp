@@ -70,11 +70,15 @@ void HitungForm13Task(const Job& job) {
   const std::string& m = t.main_name;
   db::Pool& pool = *t.pool;
   job.Report("13", "processing", 5, "Inisialisasi tabel Form 13...");
-  const bool non_module = IsYa(Setting(job, "LBI_SETTING_HITUNG_APP_ABA_NON_MODUL"), true);
-  const bool browse = IsYa(Setting(job, "ABP_SETTING_BROWSE_NASABAH_ID"), true);
-  const bool cif_bpr = IsYa(Setting(job, "APP_SETTING_CIF_ABP_DARI_SANDI_BPR"), true);
-  const bool either = IsYa(Setting(job, "APP_SETTING_ABP_SANDI_BANK_OR_SANDI_BPR"), true);
-  const std::string own = Setting(job, "LBI_SANDI_BANK");
+  const std::vector<std::string> s =
+      Settings(job, {"LBI_SETTING_HITUNG_APP_ABA_NON_MODUL", "ABP_SETTING_BROWSE_NASABAH_ID",
+                     "APP_SETTING_CIF_ABP_DARI_SANDI_BPR",
+                     "APP_SETTING_ABP_SANDI_BANK_OR_SANDI_BPR", "LBI_SANDI_BANK"});
+  const bool non_module = IsYa(s[0], true);
+  const bool browse = IsYa(s[1], true);
+  const bool cif_bpr = IsYa(s[2], true);
+  const bool either = IsYa(s[3], true);
+  const std::string& own = s[4];
   job.Report("13", "processing", 15, "Menyiapkan query Form 13...");
 
   const std::string kantor = db::QuoteIdent(m, "app_kode_kantor");

@@ -122,66 +122,13 @@ std::string ColumnOr(const Context& ctx, db::Pool& pool, const std::string& sche
   return std::string(constant) + " AS " + db::QuoteIdent(label);
 }
 
-namespace {
-
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-struct ListingCache {
-  std::mutex mu;
-  uint64_t generation = 0;
-  std::map<std::string, std::shared_ptr<const std::set<std::string>>> tables;
-};
-
-ListingCache& Listings() {
-  static ListingCache c;
-  return c;
-}
-
-}  // namespace
-
 bool ColumnSet::Has(std::string_view column) const {
-  return names_ && names_->count(LowerAscii(column)) > 0;
+  return names_ && IsListed(*names_, column);
 }
 
 ColumnSet TableColumns(const Context& ctx, db::Pool& pool, const std::string& schema,
                        const std::string& table) {
-  ListingCache& c = Listings();
-  const uint64_t gen = utils::SchemaProbeGeneration();
-  const std::string key = schema + "." + table;
-  {
-    std::lock_guard lk(c.mu);
-    if (c.generation == gen)
-      if (auto it = c.tables.find(key); it != c.tables.end()) return ColumnSet(it->second);
-  }
-  auto names = std::make_shared<std::set<std::string>>();
-  bool keep = true;
-  try {
-    ctx.Check();
-    for (const auto& r : pool.Query("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
-                                    "TABLE_SCHEMA = ? AND TABLE_NAME = ?",
-                                    {schema, table})
-                             .rows)
-      if (!r.empty() && r[0]) names->insert(LowerAscii(*r[0]));
-  } catch (const std::exception&) {
-    names->clear();
-    keep = false;
-  }
-  if (ctx.Done()) keep = false;
-  // Listed under an older generation: it may describe a schema that has changed since.
-  if (keep && utils::SchemaProbeGeneration() == gen) {
-    std::lock_guard lk(c.mu);
-    if (c.generation != gen) {
-      c.tables.clear();
-      c.generation = gen;
-    }
-    c.tables[key] = names;
-  }
-  return ColumnSet(std::move(names));
+  return ColumnSet(ListColumns(ctx, pool, schema, table));
 }
 
 std::optional<int64_t> DecimalCents(std::string_view text) {
@@ -240,6 +187,11 @@ db::Value DateValue(std::string_view ymd) {
 std::string Setting(const Job& job, std::string_view key) {
   if (!job.sysparam) return "";
   return job.sysparam->GetVal(Context::Background(), key);
+}
+
+std::vector<std::string> Settings(const Job& job, const std::vector<std::string_view>& keys) {
+  if (!job.sysparam) return std::vector<std::string>(keys.size());
+  return job.sysparam->GetVals(Context::Background(), keys);
 }
 
 FormWriter::FormWriter(db::Conn& conn, std::string table, std::vector<std::string> columns,

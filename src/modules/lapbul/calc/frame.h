@@ -86,9 +86,9 @@ class ColumnSet {
  private:
   std::shared_ptr<const std::set<std::string>> names_;  // lower-cased
 };
-// The columns of `schema`.`table` (none for a missing table). Kept for the process under the
-// schema-probe generation, like the single-column probes; a listing that failed, or ran while
-// the job was being stopped, is answered (as none) but not kept.
+// The columns of `schema`.`table` (none for a missing table): the listing ListColumns keeps,
+// which the single-column probes of the table share; a listing that failed, or ran while the
+// job was being stopped, is answered (as none) but not kept.
 ColumnSet TableColumns(const Context& ctx, db::Pool& pool, const std::string& schema,
                        const std::string& table);
 
@@ -110,6 +110,9 @@ db::Value DateValue(std::string_view ymd);
 
 // A setting read through the job's settings service with a background context; "" without one.
 std::string Setting(const Job& job, std::string_view key);
+// Setting of each key, in order, those not cached yet read in one statement; all "" without a
+// settings service.
+std::vector<std::string> Settings(const Job& job, const std::vector<std::string_view>& keys);
 
 // Writes a form's rows with one multi-row INSERT per `chunk` rows on the caller's connection,
 // inside whatever transaction the caller holds (a pair's own, or a single form's). A failed

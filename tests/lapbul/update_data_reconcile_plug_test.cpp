@@ -1,17 +1,29 @@
 // The reconciliations of Forms 01 and 09 with the detail forms, each on a small report that
 // holds only its own figures, checked against independent SQL and the audit table.
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <stop_token>
 #include <string>
 #include <vector>
 
+#include "modules/lapbul/update_data/ud_steps.h"
 #include "update_data_reconcile_fixture.h"
 
 namespace rovalt::testing {
 namespace {
 
 namespace ud = lapbul::update_data;
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
+    text.replace(p, from.size(), to);
+  return text;
+}
 
 class UdPlug : public UdReport {
  protected:
@@ -351,6 +363,70 @@ TEST_F(UdPlug, ACorrectionThatWouldChangeMoreThanItsRowIsTakenBackWhole) {
   EXPECT_TRUE(Entries().empty());
   ASSERT_EQ(Warnings().size(), 1u);
   EXPECT_NE(Warnings()[0].find("Form 09: id 7 tidak unik"), std::string::npos) << Warnings()[0];
+}
+
+// The row a largest-row plug takes is the oldest holding its office's largest value, the value
+// that the sums' pass also finds, or the next one when only rows without an id hold it.
+TEST_F(UdPlug, TheLargestRowIsTheOldestAtItsOfficesLargestValue) {
+  const struct {
+    const char* name;
+    const char* rows;       // Form 11 rows of office 002: (id, no_rekening, nominal)
+    const char* reference;  // Form 01's 2102010100 of office 002
+    const char* after;      // Form 11's nominal by id afterwards
+    const char* record;     // the entry's record
+  } cases[] = {
+      {"tie", "(1, 'T1', 500), (2, 'T2', 700), (3, 'T3', 700)", "2100.00",
+       "500.00,900.00,700.00", "rek:T2, ktr:002"},
+      {"cents below zero", "(1, 'T1', -0.50), (2, 'T2', -0.25)", "0.25", "-0.50,0.75",
+       "rek:T2, ktr:002"},
+      {"all NULL", "(1, 'T1', NULL), (2, 'T2', NULL)", "5.00", "5.00,NULL", "rek:T1, ktr:002"},
+      {"largest without id", "(NULL, 'T0', 900), (1, 'T1', 300), (2, 'T2', 500)", "1900.00",
+       "900.00,300.00,700.00", "rek:T2, ktr:002"},
+  };
+  Exec("ALTER TABLE " + T("11") + " MODIFY id INT NULL, DROP PRIMARY KEY");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("DELETE FROM " + T("01"));
+    Exec("DELETE FROM " + T("11"));
+    Exec("DELETE FROM `" + db_->name() + "`.sys_audit_adjustment");
+    Position("01", "002", "2102010100", c.reference);
+    Exec("INSERT INTO " + T("11") + " (sandi_kantor, id, no_rekening, nominal) VALUES " +
+         Replace(c.rows, "(", "('002', "));
+    Step();
+    EXPECT_EQ(Values("11", "nominal"), c.after);
+    const std::vector<std::string> e = Entries();
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].substr(0, e[0].find("|nominal|")), std::string("form1100|lbi_2018_11|") + c.record);
+  }
+  Exec("DELETE FROM " + T("11") + " WHERE id IS NULL");
+  Exec("ALTER TABLE " + T("11") + " ADD PRIMARY KEY (id), MODIFY id INT NOT NULL AUTO_INCREMENT");
+}
+
+// Form 11's rows behind are updated by id even when their ids overrun the list length a server
+// allows by default (1024 bytes, here some 300 ids of one office), not by a pass over the form.
+TEST_F(UdPlug, SavingsBehindPastTheDefaultListLengthAreUpdatedById) {
+  std::string rows;
+  for (int i = 0; i < 300; ++i) rows += std::string(i ? ", " : "") + "('002', 10, 1, 0)";
+  Exec("INSERT INTO " + T("11") + " (sandi_kantor, nominal, biaya_transaksi, jumlah) VALUES " + rows);
+  Exec("INSERT INTO " + T("11") + " (sandi_kantor, nominal, biaya_transaksi, jumlah) VALUES ('001', 5, 1, 4)");
+  conn_->Exec("SET SESSION group_concat_max_len = 1024");
+  const std::string path = ::testing::TempDir() + "ud_trace_" + std::to_string(::getpid()) + ".txt";
+  std::remove(path.c_str());
+  ::setenv("ROVALT_UD_TRACE", path.c_str(), 1);
+  {
+    const auto trace = ud::StatementTrace::FromEnv(*conn_);
+    ::unsetenv("ROVALT_UD_TRACE");
+    ASSERT_NE(trace, nullptr);
+    Run(ud::BulkUpdateSaldoNominForm01All, "Bulk");
+  }
+  EXPECT_EQ(One("SELECT COUNT(*) FROM " + T("11") + " WHERE NOT (jumlah <=> nominal - biaya_transaksi)"), "0");
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::remove(path.c_str());
+  const std::string update = "UPDATE " + T("11") + " SET jumlah = nominal - biaya_transaksi WHERE ";
+  EXPECT_NE(text.str().find(update + "id IN ("), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find(update + "NOT"), std::string::npos) << text.str();
 }
 
 TEST_F(UdPlug, ALockWaitEndsTheStepInsteadOfBeingPassedOver) {

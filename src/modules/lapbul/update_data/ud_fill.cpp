@@ -118,6 +118,9 @@ struct SavingsRead {
   std::vector<db::Value> ids;
   bool by_id = true;
 };
+// The read's own limit on an office's id list, well past kMaxIdsBehind ids of any width; a list
+// that reaches it may have been cut.
+constexpr int64_t kIdListBytes = int64_t{1} << 22;
 std::optional<SavingsRead> ReadSavingsAhead(UdStep& s, const std::vector<const RollUp*>& list) {
   std::string sums;
   for (const RollUp* r : list) sums += std::string(", ") + r->sum;
@@ -125,8 +128,11 @@ std::optional<SavingsRead> ReadSavingsAhead(UdStep& s, const std::vector<const R
   db::ResultSet rs;
   s.Check();
   try {
-    rs = s.conn.Query("SELECT sandi_kantor, MAX(sandi_kantor <> '' AND sandi_kantor <> '000'), "
-                      "SUM(" + behind + "), GROUP_CONCAT(IF(" + behind + ", id, NULL))" + sums +
+    // The rows behind are counted from their list, so that the comparison runs once a row; a row
+    // without an id is an empty item.
+    rs = s.conn.Query("SET STATEMENT group_concat_max_len = " + std::to_string(kIdListBytes) +
+                      " FOR SELECT sandi_kantor, MAX(sandi_kantor <> '' AND sandi_kantor <> "
+                      "'000'), GROUP_CONCAT(IF(" + behind + ", IFNULL(id, ''), NULL))" + sums +
                       " FROM " + s.Table("11") + " GROUP BY sandi_kantor");
   } catch (const std::exception& e) {
     s.Check();
@@ -135,25 +141,21 @@ std::optional<SavingsRead> ReadSavingsAhead(UdStep& s, const std::vector<const R
   }
   SavingsRead out;
   for (db::Row& row : rs.rows) {
-    const int64_t n = row[2] ? std::stoll(*row[2]) : 0;
-    out.behind += n;
-    if (out.behind > kMaxIdsBehind) out.by_id = false;
-    if (n > 0 && out.by_id) {
-      // An id missing from the list (NULL, or cut off at the server's length limit) leaves it
-      // short of the count.
-      int64_t named = 0;
-      const std::string& text = row[3].value_or("");
-      for (size_t from = 0; from < text.size();) {
+    if (row[2]) {
+      const std::string& text = *row[2];
+      if (static_cast<int64_t>(text.size()) >= kIdListBytes) out.by_id = false;
+      for (size_t from = 0; from <= text.size();) {
         const size_t comma = std::min(text.find(',', from), text.size());
-        out.ids.emplace_back(text.substr(from, comma - from));
-        ++named;
+        ++out.behind;
+        if (comma == from) out.by_id = false;
+        if (out.behind > kMaxIdsBehind) out.by_id = false;
+        if (out.by_id) out.ids.emplace_back(text.substr(from, comma - from));
         from = comma + 1;
       }
-      if (named != n) out.by_id = false;
     }
     if (!row[1] || *row[1] != "1") continue;
     db::Row kept{std::move(row[0])};
-    kept.insert(kept.end(), std::make_move_iterator(row.begin() + 4),
+    kept.insert(kept.end(), std::make_move_iterator(row.begin() + 3),
                 std::make_move_iterator(row.end()));
     out.sums.rows.push_back(std::move(kept));
   }

@@ -242,9 +242,18 @@ class Reconciler {
 
   // The per-office sums of a detail form, one grouped pass for every column that the office
   // reconciliations sum over the same rows; kept until a reconciliation may have changed the
-  // column (the filters read no column a reconciliation writes). When the template lacks one of
-  // the columns, each is read alone, so that only its own reconciliation is passed over.
+  // column (the filters read no column a reconciliation writes). When the reconciliation that
+  // reads them plugs the largest row of every office alike, the same pass keeps each office's
+  // largest value of its column, so that finding the row then takes one pass, not two (only its
+  // own column: a MAX costs the pass about as much as a SUM, wasted where no office differs).
+  // When the template lacks one of the columns, each is read alone, so that only its own
+  // reconciliation is passed over.
   using OfficeSums = std::map<std::string, int64_t>;
+  using OfficeMax = std::map<std::string, std::optional<std::string>>;
+  static bool PlugsLargestAlike(const Reconciliation& o) {
+    return o.rule == Rule::kLargest || o.rule == Rule::kGuarded ||
+           (o.rule == Rule::kLoan && !*o.extra);
+  }
   std::optional<OfficeSums> DetailSums(const Reconciliation& r) {
     const std::string key = std::string(r.detail) + "|" + Filter(r);
     if (auto it = sums_.find(key); it != sums_.end())
@@ -256,19 +265,34 @@ class Reconciler {
           Filter(o) == Filter(r) &&
           std::find(columns.begin(), columns.end(), o.column) == columns.end())
         columns.push_back(o.column);
+    // The column whose largest value a read of `cols` also keeps: this reconciliation's, or none.
+    const auto maxed = [&](const std::vector<std::string>& cols) {
+      return PlugsLargestAlike(r) && std::find(cols.begin(), cols.end(), r.column) != cols.end()
+                 ? std::vector<std::string>{r.column}
+                 : std::vector<std::string>{};
+    };
     const auto read = [&](const std::vector<std::string>& cols) {
       std::string list;
       for (const std::string& c : cols) list += ", SUM(" + c + ")";
+      for (const std::string& c : maxed(cols)) list += ", MAX(" + c + ")";
       return "SELECT sandi_kantor" + list + " FROM " + T(r.detail) + " WHERE " + Filter(r) +
              " GROUP BY sandi_kantor";
     };
     const auto keep = [&](const std::vector<std::string>& cols, const db::ResultSet& rs) {
       auto& by_column = sums_[key];
+      auto& max_by_column = maxima_[key];
+      const std::vector<std::string> with_max = maxed(cols);
       for (size_t i = 0; i < cols.size(); ++i) {
         OfficeSums& out = by_column[cols[i]];
         out.clear();
         for (const db::Row& row : rs.rows)
           if (row[0]) out[*row[0]] = Cents(row[1 + i]);
+      }
+      for (size_t i = 0; i < with_max.size(); ++i) {
+        OfficeMax& out = max_by_column[with_max[i]];
+        out.clear();
+        for (const db::Row& row : rs.rows)
+          if (row[0]) out[*row[0]] = row[1 + cols.size() + i];
       }
     };
     if (columns.size() > 1) {
@@ -287,18 +311,22 @@ class Reconciler {
     return sums_[key][r.column];
   }
 
-  // Drops the kept sums of a form's column, or of all its columns for "".
+  // Drops the kept sums and maxima of a form's column, or of all its columns for "".
   void Forget(std::string_view detail, std::string_view column) {
-    for (auto it = sums_.begin(); it != sums_.end();) {
-      if (it->first.compare(0, it->first.find('|'), detail) != 0) {
-        ++it;
-      } else if (column.empty()) {
-        it = sums_.erase(it);
-      } else {
-        it->second.erase(std::string(column));
-        ++it;
+    const auto drop = [&](auto& kept) {
+      for (auto it = kept.begin(); it != kept.end();) {
+        if (it->first.compare(0, it->first.find('|'), detail) != 0) {
+          ++it;
+        } else if (column.empty()) {
+          it = kept.erase(it);
+        } else {
+          it->second.erase(std::string(column));
+          ++it;
+        }
       }
-    }
+    };
+    drop(sums_);
+    drop(maxima_);
   }
 
   std::vector<std::string> Kantor(const std::vector<Gap>& gaps) const {
@@ -316,6 +344,95 @@ class Reconciler {
   std::map<std::string, Target> LargestPerOffice(const Reconciliation& r,
                                                  const std::vector<std::string>& kantor,
                                                  std::string_view condition) {
+    std::map<std::string, Target> out;
+    std::vector<std::string> rest = kantor;
+    if (condition.empty() && !AtKnownMax(r, rest, out)) return out;
+    if (!rest.empty()) LargestByScan(r, rest, condition, out);
+    return out;
+  }
+
+  // The values a row query gives: the office, the id, the key columns, the column.
+  void TakeTargets(const Reconciliation& r, const db::ResultSet& rs,
+                   std::map<std::string, Target>& out) const {
+    const size_t nkey = KeyCount(r);
+    for (const db::Row& row : rs.rows) {
+      if (!row[0] || !row[1]) continue;
+      Target t{*row[1], {}, row[2 + nkey]};
+      for (size_t i = 0; i < nkey; ++i) t.key.push_back(row[2 + i].value_or(""));
+      out.emplace(*row[0], std::move(t));
+    }
+  }
+
+  // The offices' oldest rows at the largest value the sums' pass kept, in one pass. `kantor`
+  // keeps the offices this cannot settle: no kept value, one that is no plain decimal, or one
+  // held only by rows without an id. An office the pass saw no row of has none. False when the
+  // read was passed over.
+  bool AtKnownMax(const Reconciliation& r, std::vector<std::string>& kantor,
+                  std::map<std::string, Target>& out) {
+    const auto kept = maxima_.find(std::string(r.detail) + "|" + Filter(r));
+    if (kept == maxima_.end()) return true;
+    const auto by_office = kept->second.find(r.column);
+    if (by_office == kept->second.end()) return true;
+    const std::string col = r.column;
+    std::vector<std::string> asked, rest;
+    std::string pairs;
+    std::vector<db::Value> pair_args;
+    for (const std::string& k : kantor) {
+      const auto m = by_office->second.find(k);
+      if (m == by_office->second.end()) continue;  // no row of the office
+      if (!m->second) {
+        pairs += std::string(pairs.empty() ? "" : " OR ") + "(sandi_kantor = ? AND " + col +
+                 " IS NULL)";
+        pair_args.emplace_back(k);
+      } else if (const std::optional<int> scale = DecimalScale(*m->second)) {
+        pairs += std::string(pairs.empty() ? "" : " OR ") + "(sandi_kantor = ? AND " + col +
+                 " = CAST(? AS DECIMAL(65," + std::to_string(*scale) + ")))";
+        pair_args.insert(pair_args.end(), {db::Value(k), db::Value(*m->second)});
+      } else {
+        rest.push_back(k);
+        continue;
+      }
+      asked.push_back(k);
+    }
+    kantor = std::move(rest);
+    if (asked.empty()) return true;
+    const std::string keys = *r.key ? std::string(r.key) + ", " : "";
+    const std::string where = " FROM " + T(r.detail) + " WHERE " + Filter(r) +
+                              " AND id IS NOT NULL AND sandi_kantor IN (" +
+                              Placeholders(asked.size()) + ")";
+    std::vector<db::Value> args = Args(asked);
+    args.insert(args.end(), pair_args.begin(), pair_args.end());
+    args.insert(args.end(), asked.begin(), asked.end());
+    const auto rs = Query(s_, FormLabel(r.detail),
+                          "SELECT STRAIGHT_JOIN t.* FROM (SELECT sandi_kantor AS k, MIN(id) AS id" +
+                              where + " AND (" + pairs +
+                              ") GROUP BY sandi_kantor) w JOIN (SELECT sandi_kantor, id, " + keys +
+                              col + where + ") t ON t.id = w.id AND t.sandi_kantor = w.k",
+                          args);
+    if (!rs) return false;
+    TakeTargets(r, *rs, out);
+    for (const std::string& k : asked)
+      if (!out.count(k) && by_office->second.at(k)) kantor.push_back(k);
+    return true;
+  }
+
+  // The digits after the point of a plain decimal text ("-12.50" → 2), nullopt for any other.
+  static std::optional<int> DecimalScale(std::string_view text) {
+    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t digits_from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digits_from) return std::nullopt;
+    if (i == text.size()) return 0;
+    if (text[i] != '.') return std::nullopt;
+    const size_t point = i++;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    const size_t scale = i - point - 1;
+    if (i != text.size() || scale == 0 || scale > 30) return std::nullopt;
+    return static_cast<int>(scale);
+  }
+
+  void LargestByScan(const Reconciliation& r, const std::vector<std::string>& kantor,
+                     std::string_view condition, std::map<std::string, Target>& out) {
     const std::string col = r.column;
     const std::string keys = *r.key ? std::string(r.key) + ", " : "";
     std::string where =
@@ -338,16 +455,7 @@ class Reconciler {
             "b.v IS NULL)) GROUP BY b.sandi_kantor) w JOIN (SELECT sandi_kantor, id, " + keys +
             col + from + ") t ON t.id = w.id AND t.sandi_kantor = w.k",
         args);
-    std::map<std::string, Target> out;
-    if (!rs) return out;
-    const size_t nkey = KeyCount(r);
-    for (const db::Row& row : rs->rows) {
-      if (!row[0] || !row[1]) continue;
-      Target t{*row[1], {}, row[2 + nkey]};
-      for (size_t i = 0; i < nkey; ++i) t.key.push_back(row[2 + i].value_or(""));
-      out.emplace(*row[0], std::move(t));
-    }
-    return out;
+    if (rs) TakeTargets(r, *rs, out);
   }
 
   // Adds d to the target and writes its entry, with the rule's follow-up on the office's rows.
@@ -618,6 +726,7 @@ class Reconciler {
   UdStep& s_;
   bool offices_read_ = false;
   std::map<std::string, std::map<std::string, OfficeSums>> sums_;  // "detail|filter" → column
+  std::map<std::string, std::map<std::string, OfficeMax>> maxima_;  // the same, largest values
 };
 
 }  // namespace

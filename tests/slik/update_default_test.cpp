@@ -499,6 +499,23 @@ TEST(SlikUpdateDefault, AuditedDefaultWithNothingToChangeRunsNoUpdate) {
   EXPECT_EQ(store->Get("UpdateDefault").message, "✅ Selesai memproses Update Data Default.");
 }
 
+// A hook locking one row (FOR UPDATE on `holder`, another session) before statement `from` and
+// letting it go before `until`; `held` says whether it is still held.
+UpdateDefaultWorker::StatementHook HoldRow(db::Conn& holder, bool& held, std::string from,
+                                           std::string until, std::string table,
+                                           std::string key, std::string value) {
+  return [&holder, &held, from, until, table, key, value](std::string_view number, const Context&) {
+    if (number == from) {
+      holder.Begin();
+      holder.Query("SELECT " + key + " FROM " + table + " WHERE " + key + " = ? FOR UPDATE", {value});
+      held = true;
+    } else if (held && number == until) {
+      holder.Rollback();
+      held = false;
+    }
+  };
+}
+
 // A statement whose condition still takes rows that already hold its value (12 takes every
 // filled spouse number) changes none of them and runs no UPDATE: with a loan locked by another
 // session it ends at once instead of waiting for the lock (an UPDATE that changes nothing still
@@ -514,16 +531,7 @@ TEST(SlikUpdateDefault, StatementWithNothingToChangeRunsNoUpdate) {
     bool held = false;
     auto store = progress::NewStore();
     UpdateDefaultWorker worker(bank.Args(*store, false));
-    worker.SetStatementHook([&](std::string_view number, const Context&) {
-      if (lock && number == "12") {
-        holder.Begin();
-        holder.Query("SELECT no_rekening FROM kredit WHERE no_rekening = ? FOR UPDATE", {k[0]});
-        held = true;
-      } else if (held && number == "13") {
-        holder.Rollback();
-        held = false;
-      }
-    });
+    if (lock) worker.SetStatementHook(HoldRow(holder, held, "12", "13", "kredit", "no_rekening", k[0]));
     LogCapture log;
     worker.Run(Context());
     std::string line12;
@@ -539,6 +547,80 @@ TEST(SlikUpdateDefault, StatementWithNothingToChangeRunsNoUpdate) {
   EXPECT_EQ(again.find("✅ [SLIK UpdateDefault] #12 kredit: 0 baris ("), 0u) << again;
   EXPECT_NE(again.find("tidak ada yang berubah"), std::string::npos) << again;
   EXPECT_EQ(again.find("gagal"), std::string::npos) << again;
+}
+
+// An audited default that changes few rows reads their keys once and writes through them: the
+// same rows and entries as when its table is scanned for both (keys past the limit, or none
+// read that way at all), a row with an empty key changed but not audited; and a locked row that
+// does not change is neither read nor waited for.
+TEST(SlikUpdateDefault, KeyedDefaultsWriteWhatTheScansWrite) {
+  UdBank bank;
+  AddCustomers(bank, 300);
+  bank.Exec("UPDATE nasabah SET jenis_kelamin = NULL, tempat_bekerja = '' WHERE nasabah_id LIKE "
+            "'UD%' AND MOD(CAST(SUBSTRING(nasabah_id, 3) AS UNSIGNED), 3) = 0");
+  bank.Exec("INSERT INTO nasabah (nasabah_id, nama_nasabah) VALUES ('', 'Tanpa CIF')");
+  bank.Exec("UPDATE kredit SET slik_kode_kondisi = NULL ORDER BY no_rekening LIMIT 7");
+  const std::string unchanged = "UD00001";  // jenis_kelamin 'P': #8 leaves it
+  const std::vector<std::string> tables = {"nasabah", "kredit", "kre_agunan",
+                                           "kre_kode_jenis_agunan", "sid_ref_sektor_ekonomi"};
+  for (const std::string& t : tables) {
+    bank.Exec("CREATE TABLE awal_" + t + " LIKE " + t);
+    bank.Exec("INSERT INTO awal_" + t + " SELECT * FROM " + t);
+  }
+  struct Case {
+    const char* name;
+    size_t keyed_rows;
+    bool lock_unchanged;  // a row #8 does not change is locked while #8 runs
+  };
+  const std::vector<Case> cases = {{"keyed", UpdateDefaultWorker::kKeyedRows, true},
+                                   {"keys past the limit", 1, false},
+                                   {"scans", 0, false}};
+  std::string first_sum, first_entries;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& t : tables) {
+      bank.Exec("DELETE FROM " + t);
+      bank.Exec("INSERT INTO " + t + " SELECT * FROM awal_" + t);
+    }
+    const std::string before = bank.Scalar("SELECT COALESCE(MAX(id), 0) FROM " + bank.Audit());
+    db::Conn holder = bank.pool()->Acquire();
+    bool held = false;
+    auto store = progress::NewStore();
+    UpdateDefaultWorker worker(bank.Args(*store, true));
+    worker.SetKeyedRows(c.keyed_rows);
+    if (c.lock_unchanged)
+      worker.SetStatementHook(HoldRow(holder, held, "8", "9", "nasabah", "nasabah_id", unchanged));
+    LogCapture log;
+    worker.Run(Context());
+    if (held) holder.Rollback();
+    for (const std::string& line : log.Lines())
+      if (line.find("[SLIK UpdateDefault]") != std::string::npos) {
+        EXPECT_EQ(line.find("gagal"), std::string::npos) << line;
+        EXPECT_EQ(line.find("⚠️"), std::string::npos) << line;
+      }
+    EXPECT_EQ(bank.Scalar("SELECT jenis_kelamin FROM nasabah WHERE nasabah_id = ''"), "L");
+    EXPECT_EQ(bank.Scalar("SELECT jenis_kelamin FROM nasabah WHERE nasabah_id = '" + unchanged + "'"),
+              "P");
+    const std::string fresh = " FROM " + bank.Audit() + " WHERE id > " + before;
+    EXPECT_EQ(bank.Count("SELECT COUNT(*)" + fresh + " AND record_id = ''"), 0);
+    // The demo bank brings rows of its own without these codes.
+    EXPECT_GE(bank.Count("SELECT COUNT(*)" + fresh + " AND field_name = 'jenis_kelamin'"), 100);
+    EXPECT_GE(bank.Count("SELECT COUNT(*)" + fresh + " AND field_name = 'slik_kode_kondisi'"), 7);
+    std::string entries;
+    for (const std::string& e :
+         bank.Column("SELECT CONCAT_WS('|', modul, periode, prefix_table, form_code, table_name, "
+                     "record_id, field_name, tipe_penyesuaian, nilai_awal, nilai_baru, keterangan)" +
+                     fresh + " ORDER BY id"))
+      entries += e + "\n";
+    const std::string sum = bank.CoreChecksum();
+    if (first_sum.empty()) {
+      first_sum = sum;
+      first_entries = entries;
+    } else {
+      EXPECT_EQ(sum, first_sum);
+      EXPECT_EQ(entries, first_entries);
+    }
+  }
 }
 
 // Guards and bound inputs of single statements, each case one run of the whole step (no audit

@@ -42,6 +42,40 @@ std::string ChangedRows(const std::string& db, const DefaultAudit& audit, std::s
          db::QuoteIdent(audit.field) + " <=> ?)";
 }
 
+// The temporary table of KeyedSnapshot, on its own connection.
+constexpr const char* kKeysTable = "rovalt_ud_keys";
+
+// SELECT list of one entry a key, `key` the key's expression; its bound values go to `args`.
+std::string EntrySelect(const DefaultAudit& audit, std::string_view table, const std::string& key,
+                        const std::string& periode, const std::string& prefix_table,
+                        std::vector<db::Value>& args) {
+  args = {std::string("SLIK"), periode, prefix_table, std::string(audit.form_code),
+          std::string(table)};
+  std::string select = "SELECT ?, ?, ?, ?, ?, " + key + ", ?, ?, ?, ?, ";
+  for (const std::string_view v : {audit.field, std::string_view("KODE_DEFAULT"), audit.nilai_awal,
+                                   audit.nilai_baru})
+    args.emplace_back(std::string(v));
+  const std::string_view text = audit.keterangan;
+  const size_t at = text.find("%s");
+  if (at == std::string_view::npos) {
+    select += "?";
+    args.emplace_back(std::string(text));
+  } else {
+    select += "CONCAT(?, " + key + ", ?)";
+    args.emplace_back(std::string(text.substr(0, at)));
+    args.emplace_back(std::string(text.substr(at + 2)));
+  }
+  return select;
+}
+
+// Best effort: a table left behind is dropped by the next KeyedSnapshot on that connection.
+void DropKeys(db::Conn& c) {
+  try {
+    c.Exec(std::string("DROP TEMPORARY TABLE IF EXISTS ") + kKeysTable);
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 UpdateDefaultWorker::UpdateDefaultWorker(const StepArgs& args)
@@ -201,9 +235,14 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
   // it passes) is spared. A row emptied in between is left to the next run, where it is audited;
   // filled here it would have changed without its entry.
   bool nothing = false;
+  // Holds the keys of the rows to change when the snapshot read them into a temporary table.
+  std::optional<db::CancellableConn> keyed;
   if (audit) {
-    const AuditSnapshot snap = Snapshot(ctx, *audit, s.table, condition);
-    nothing = snap.read && snap.rows == 0;
+    std::optional<AuditSnapshot> snap;
+    if (s.join.empty() && !change.empty())
+      snap = KeyedSnapshot(ctx, *audit, s.table, condition, keyed);
+    if (!snap) snap = Snapshot(ctx, *audit, s.table, condition);
+    nothing = snap->read && snap->rows == 0;
   } else {
     nothing = !AnyRow(ctx, "FROM " + from + " WHERE " + where, where_args);
   }
@@ -214,6 +253,12 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
   }
   ctx.Check();
 
+  // Keyed: the keys first, so the table is reached through its key index, row by row, and only
+  // the rows the snapshot audited are read, locked and written (a row emptied since is left to
+  // the next run, where it is audited). The condition still holds each row as the scan would.
+  if (keyed)
+    from = std::string(kKeysTable) + " AS k STRAIGHT_JOIN " + from + " ON t." +
+           db::QuoteIdent(audit->key_column) + " = k.k";
   const std::string sql = "UPDATE " + from + " SET " +
                           ExpandDefaultSql(s.assignment, db_quoted_, kota) + " WHERE " + where;
   std::vector<db::Value> args;
@@ -222,8 +267,11 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
 
   const auto t1 = std::chrono::steady_clock::now();
   try {
-    db::CancellableConn c(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+    std::optional<db::CancellableConn> own;
+    if (!keyed) own.emplace(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+    db::CancellableConn& c = keyed ? *keyed : *own;
     const db::ExecResult r = c->Exec(sql, args);
+    if (keyed) DropKeys(**keyed);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - t1).count();
     ROVALT_LOG("✅ [SLIK UpdateDefault] #{} {}: {} baris ({} ms)", s.number, s.table,
@@ -275,22 +323,8 @@ std::optional<UpdateDefaultWorker::AuditSnapshot> UpdateDefaultWorker::ServerSna
   // follows the key's index instead of collecting distinct values aside.
   const std::string key = "t." + db::QuoteIdent(audit.key_column);
   const std::string from_where = ChangedRows(db_utama_, audit, table, condition);
-  const std::string_view text = audit.keterangan;
-  const size_t at = text.find("%s");
-  std::vector<db::Value> args = {std::string("SLIK"), args_.periode, args_.prefix_table,
-                                 std::string(audit.form_code), std::string(table)};
-  std::string select = "SELECT ?, ?, ?, ?, ?, " + key + ", ?, ?, ?, ?, ";
-  for (const std::string_view v : {audit.field, std::string_view("KODE_DEFAULT"), audit.nilai_awal,
-                                   audit.nilai_baru})
-    args.emplace_back(std::string(v));
-  if (at == std::string_view::npos) {
-    select += "?";
-    args.emplace_back(std::string(text));
-  } else {
-    select += "CONCAT(?, " + key + ", ?)";
-    args.emplace_back(std::string(text.substr(0, at)));
-    args.emplace_back(std::string(text.substr(at + 2)));
-  }
+  std::vector<db::Value> args;
+  std::string select = EntrySelect(audit, table, key, args_.periode, args_.prefix_table, args);
   select += from_where + " AND " + key + " <> '' GROUP BY " + key;
   args.emplace_back(std::string(audit.nilai_baru));
   try {
@@ -321,6 +355,91 @@ std::optional<UpdateDefaultWorker::AuditSnapshot> UpdateDefaultWorker::ServerSna
     ROVALT_LOG("⚠️ [SLIK UpdateDefault] Entri audit {} {} lewat server gagal, dibaca per baris: {}",
                table, audit.field, e.what());
     stream_audit_ = true;
+    return std::nullopt;
+  }
+}
+
+bool UpdateDefaultWorker::KeyIndexed(const Context& ctx, std::string_view table,
+                                     std::string_view column) {
+  const std::string name = std::string(table) + "." + std::string(column);
+  const auto known = key_indexed_.find(name);
+  if (known != key_indexed_.end()) return known->second;
+  bool indexed = false;
+  try {
+    db::CancellableConn c(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+    indexed = !c->Query("SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = ? AND "
+                        "TABLE_NAME = ? AND COLUMN_NAME = ? AND SEQ_IN_INDEX = 1 LIMIT 1",
+                        {db_utama_, std::string(table), std::string(column)})
+                   .rows.empty();
+  } catch (const std::exception&) {
+    ctx.Check();
+  }
+  key_indexed_[name] = indexed;
+  return indexed;
+}
+
+std::optional<UpdateDefaultWorker::AuditSnapshot> UpdateDefaultWorker::KeyedSnapshot(
+    const Context& ctx, const DefaultAudit& audit, std::string_view table,
+    const std::string& condition, std::optional<db::CancellableConn>& conn) {
+  // Past a few thousand rows, one key lookup a row costs as much as the scan it spares; a key
+  // without an index would cost a scan a row.
+  if (!args_.audit || stream_audit_ || keyed_rows_ == 0 ||
+      !KeyIndexed(ctx, table, audit.key_column))
+    return std::nullopt;
+  const std::string keys = kKeysTable;
+  try {
+    conn.emplace(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+    db::Conn& c = **conn;
+    DropKeys(c);
+    // Read committed, as the scan's snapshot: a plain consistent read, no lock taken or waited
+    // for. One row past the limit is enough to know the limit is passed.
+    c.Exec("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    c.Begin();
+    c.Exec("CREATE TEMPORARY TABLE " + keys + " ENGINE=MEMORY SELECT t." +
+               db::QuoteIdent(audit.key_column) + " AS k" +
+               ChangedRows(db_utama_, audit, table, condition) + " LIMIT " +
+               std::to_string(keyed_rows_ + 1),
+           {std::string(audit.nilai_baru)});
+    const db::ResultSet n = c.Query("SELECT COUNT(*), COUNT(k) FROM " + keys);
+    const size_t rows = std::stoull(n.rows.at(0).at(0).value_or("0"));
+    const size_t with_key = std::stoull(n.rows.at(0).at(1).value_or("0"));
+    // A NULL key joins nothing: such a row is left to the scans, as are too many rows.
+    if (rows > keyed_rows_ || with_key != rows) {
+      DropKeys(c);
+      c.Commit();
+      conn.reset();
+      return std::nullopt;
+    }
+    AuditSnapshot out;
+    out.rows = rows;
+    if (rows > 0) {
+      std::vector<db::Value> args;
+      const std::string select =
+          EntrySelect(audit, table, "k.k", args_.periode, args_.prefix_table, args) + " FROM " +
+          keys + " AS k WHERE k.k <> '' GROUP BY k.k";
+      out.written = args_.audit->LogSelected(ctx, c, select, args, "SLIK", audit.form_code);
+    }
+    c.Commit();
+    out.read = true;
+    if (rows == 0) {
+      DropKeys(c);
+      conn.reset();
+    }
+    return out;
+  } catch (const std::exception& e) {
+    // Nothing of it was kept (the entries roll back with the transaction); the scans take over,
+    // and tell whether the server refuses the entries altogether.
+    ctx.Check();
+    ROVALT_LOG("⚠️ [SLIK UpdateDefault] Kunci {} {} tidak terbaca, dipindai: {}", table,
+               audit.field, e.what());
+    if (conn) {
+      try {
+        (*conn)->Rollback();
+      } catch (const std::exception&) {
+      }
+      DropKeys(**conn);
+    }
+    conn.reset();
     return std::nullopt;
   }
 }

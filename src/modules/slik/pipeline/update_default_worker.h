@@ -9,11 +9,15 @@
 // statement nor a progress message. Every key a fallback default is about to change gets its
 // audit entry, made by the server itself from the table (one INSERT … SELECT committed before
 // the UPDATE; where the server refuses that, the keys are read as a stream and written in
-// batches of at most 500 committed together). A statement that would change no row runs no
-// UPDATE: an audited one when its snapshot found nothing, the others when a plain read finds no
-// row it would change (an UPDATE that changes nothing still locks every row it scans).
+// batches of at most 500 committed together). One that changes at most kKeyedRows rows reads
+// their keys once, into a temporary table the entries are made from and the UPDATE joins: its
+// table is scanned once instead of twice, and no row it leaves is locked. A statement that would
+// change no row runs no UPDATE: an audited one when its snapshot found nothing, the others when
+// a plain read finds no row it would change (an UPDATE that changes nothing still locks every
+// row it scans).
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +26,7 @@
 
 #include "modules/slik/pipeline/slik_step.h"
 #include "modules/slik/pipeline/update_default_statements.h"
+#include "pkg/database/cancellable_conn.h"
 #include "pkg/database/database.h"
 
 namespace rovalt::slik::pipeline {
@@ -34,11 +39,16 @@ class UpdateDefaultWorker : public SlikStep {
 
   // Audit entries carry at most this many keys per LogBatch call.
   static constexpr size_t kAuditChunk = 500;
+  // An audited default changing at most this many rows is written through its keys (see
+  // KeyedSnapshot); one changing more scans its table for the entries and again for the UPDATE.
+  static constexpr size_t kKeyedRows = 5000;
 
   // REQUIRES: args.sys_param and args.store set; args.audit may be null (no audit entries).
   explicit UpdateDefaultWorker(const StepArgs& args);
 
   void SetStatementHook(StatementHook hook) { hook_ = std::move(hook); }
+  // Lowers (or raises) kKeyedRows for this worker; 0 writes every audited default by its scans.
+  void SetKeyedRows(size_t rows) { keyed_rows_ = rows; }
 
   // Throws rovalt::Error "proses dibatalkan" once stopped (also when the stop cut a statement);
   // otherwise returns normally, whatever single statements failed.
@@ -72,6 +82,16 @@ class UpdateDefaultWorker : public SlikStep {
                                               std::string_view table, const std::string& condition);
   AuditSnapshot StreamSnapshot(const Context& ctx, const DefaultAudit& audit,
                                std::string_view table, const std::string& condition);
+  // One scan for an audited default that changes few rows: the keys of the rows it changes are
+  // read into a temporary table of `conn` (kept open for the UPDATE, which then joins them
+  // instead of scanning and locking the whole table), their entries made from that table.
+  // Nothing when the rows are too many, a key is NULL, the key has no index or the server
+  // refused: then `conn` is empty and the scans are used.
+  std::optional<AuditSnapshot> KeyedSnapshot(const Context& ctx, const DefaultAudit& audit,
+                                             std::string_view table, const std::string& condition,
+                                             std::optional<db::CancellableConn>& conn);
+  // Whether `column` leads an index of the core table `table` (asked once a run and table).
+  bool KeyIndexed(const Context& ctx, std::string_view table, std::string_view column);
   // Whether a row meets `where` (the statement's FROM, join and WHERE, bound with `args`); a
   // failed read counts as yes (the UPDATE then runs and reports its own failure).
   bool AnyRow(const Context& ctx, const std::string& from_where,
@@ -91,6 +111,8 @@ class UpdateDefaultWorker : public SlikStep {
   std::string db_quoted_;
   StatementHook hook_;
   bool stream_audit_ = false;  // the server refused an INSERT … SELECT of entries this run
+  size_t keyed_rows_ = kKeyedRows;
+  std::map<std::string, bool> key_indexed_;  // "table.column" -> KeyIndexed
 };
 
 // The factory under which the runner knows the step.

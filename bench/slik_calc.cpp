@@ -3,7 +3,8 @@
 // "PerhitunganSlik" step run with the given worker count. Prints the step's phases as the
 // progress store shows them (the first moment each message appears), the rows of every segment,
 // the stream's counters, the process's memory before and at its peak, and the whole time per
-// segment row and per 1,000 accounts, with the step's own count lines.
+// segment row and per 1,000 accounts, with the step's own count lines (ROVALT_BENCH_CONTENTS=1:
+// also the rows without their ids).
 //   run <main-db> <workers> [prepare]   "prepare": TablePrep and UpdateDefault first
 //   run <main-db> <workers> stop        the stop check instead: the reader held after 2,000 rows
 //                                       until batches are written, the step stopped through
@@ -291,6 +292,10 @@ int Run(const std::string& main_db, int workers, bool prepare, bool stop_check) 
   // The step's own counts (the stream's reads, exclusions, rows stored per segment).
   for (const std::string& line : st.logs)
     if (line.find("📊") != std::string::npos) std::printf("  %s\n", line.c_str());
+  // ROVALT_BENCH_CONTENTS=1: the stored rows without their ids (the ids follow the order the
+  // workers happened to append in), to compare worker counts and builds.
+  if (!Env("ROVALT_BENCH_CONTENTS").empty())
+    std::printf("CONTENTS %s\n", Contents(pool, rep).c_str());
   std::printf("RSS before %.1f MiB, peak %.1f MiB (the process's peak; with \"prepare\" its steps too)\n",
               rss_before / 1024.0, peak / 1024.0);
   std::printf("RESULT workers=%d seconds=%.3f rows=%lld accounts=%lld us_per_row=%.1f "

@@ -114,11 +114,11 @@ std::string FunctionSlik::Setting(const std::string& key) const {
   // Read once per run: the settings service keeps no answer for an absent key, so a builder
   // asking per row would send a query per row.
   {
-    std::lock_guard lk(settings_mu_);
+    std::shared_lock lk(settings_mu_);
     if (auto it = settings_.find(key); it != settings_.end()) return it->second;
   }
   std::string value = sys_param_->Get(key);
-  std::lock_guard lk(settings_mu_);
+  std::unique_lock lk(settings_mu_);
   return settings_.try_emplace(key, std::move(value)).first->second;
 }
 
@@ -244,33 +244,49 @@ std::string FunctionSlik::BuiltFingerprint(Segment s, const RowValues& values) c
 }
 
 void FunctionSlik::ClearCaches() {
+  // The run's caches hold millions of small nodes: taken out here and freed on a thread of
+  // their own, so that the end of a run does not wait for their frees.
+  auto dropped = std::make_unique<Dropped>();
   {
     std::unique_lock lk(cache_mu_);
-    agunan_cache_.clear();
-    agunan_trans_cache_.clear();
-    k01_cache_.clear();
-    m01_cache_.clear();
-    pemilik_keys_.clear();
-    realisasi_cache_.clear();
+    dropped->agunan.swap(agunan_cache_);
+    dropped->agunan_trans.swap(agunan_trans_cache_);
+    dropped->k01.swap(k01_cache_);
+    dropped->m01.swap(m01_cache_);
+    dropped->pemilik_keys.swap(pemilik_keys_);
+    dropped->realisasi.swap(realisasi_cache_);
     kantor_cache_.clear();
     agunan_loaded_ = k01_loaded_ = m01_loaded_ = pemilik_keys_loaded_ = realisasi_loaded_ =
         kantor_loaded_ = false;
-    std::lock_guard bl(buf_mu_);
-    seen_a01_.clear();
+    {
+      std::lock_guard bl(BufMu(Segment::kA01));
+      seen_a01_.clear();
+    }
+    std::lock_guard bl(BufMu(Segment::kM01));
     seen_m01_.clear();
   }
   {
-    std::lock_guard bl(buf_mu_);
+    std::lock_guard bl(BufMu(Segment::kF01));
     seen_f01_.clear();
-    for (auto& b : bufs_) std::vector<RowValues>().swap(b);
+  }
+  for (Segment s : kSegments) {
+    std::lock_guard bl(BufMu(s));
+    std::vector<RowValues>().swap(bufs_[IndexOf(s)]);
   }
   {
-    std::lock_guard sl(settings_mu_);
+    std::unique_lock sl(settings_mu_);
     settings_.clear();
   }
-  std::unique_lock lk(mu_);
-  prev_d01_ = FingerprintSet{};
-  prev_d02_ = FingerprintSet{};
+  {
+    std::unique_lock lk(mu_);
+    dropped->prev_d01.swap(prev_d01_.by_cif);
+    dropped->prev_d02.swap(prev_d02_.by_cif);
+    prev_d01_ = FingerprintSet{};
+    prev_d02_ = FingerprintSet{};
+  }
+  std::lock_guard lk(release_mu_);
+  if (release_.joinable()) release_.join();
+  release_ = std::thread([d = std::move(dropped)]() mutable { d.reset(); });
 }
 
 std::span<const std::string_view> D01FingerprintColumns() { return kD01Fingerprint; }

@@ -6,17 +6,19 @@
 //
 // Writer model. A run opens the writers (OpenWriters): one task and one connection per segment,
 // each in one READ COMMITTED transaction for the whole run that starts with DELETE FROM its
-// table. A builder holds `bufMu_` only to append and test its seen set; a buffer that reaches 500
-// rows is handed, in fill order, to its segment's writer, which stores it with one multi-row
-// statement (values bound, names back-quoted). A batch the server refuses is stored row by row;
-// the rows it still refuses are skipped, logged and counted. FlushAll hands over the rest and
-// waits for every writer. CommitWriters commits all eight; a stop, an error or RollbackWriters
-// rolls all eight back, so the tables keep the last complete calculation. A stop cuts the
-// statement in flight (CancellableConn).
+// table. A builder holds its segment's `bufMu_` only to append and test its seen set; a buffer
+// that reaches 500 rows is handed, in fill order, to its segment's writer, which stores it with
+// one multi-row statement (values bound, names back-quoted). A batch the server refuses is
+// stored row by row; the rows it still refuses are skipped, logged and counted. FlushAll hands
+// over the rest and waits for every writer. CommitWriters commits all eight; a stop, an error or
+// RollbackWriters rolls all eight back, so the tables keep the last complete calculation. A stop
+// cuts the statement in flight (CancellableConn).
 //
-// Locks, taken in this order where several are held: cacheMu_, bufMu_, mu_ (a writer reports
-// through emitLog with no lock held). Every public method is thread-safe.
+// Locks, taken in this order where several are held: cacheMu_, one segment's bufMu_ (never two
+// at once), mu_ (a writer reports through emitLog with no lock held). Every public method is
+// thread-safe.
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -52,6 +54,26 @@ std::string A01SelectList();
 
 class SegmentWriter;
 
+// A mutex for the builders' appends, held for a push_back: it tries a while before it sleeps,
+// so that a waiter does not pay a sleep and a wake-up for a few hundred nanoseconds' wait.
+class BufferLock {
+ public:
+  void lock() {
+    for (int i = 0; i < 200; ++i) {
+      if (mu_.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    mu_.lock();
+  }
+  bool try_lock() { return mu_.try_lock(); }
+  void unlock() { mu_.unlock(); }
+
+ private:
+  std::mutex mu_;
+};
+
 class FunctionSlik {
  public:
   using LogFn = std::function<void(const std::string&)>;
@@ -84,7 +106,7 @@ class FunctionSlik {
   std::string BuiltFingerprint(Segment s, const RowValues& values) const;
 
   // Empties the caches, seen sets, buffers, fingerprints and the settings read (not the schema
-  // probe, the log hook, `prefBuf` or the writers).
+  // probe, the log hook or the writers).
   void ClearCaches();
 
   // ---- writers (slik_writers.cpp)
@@ -169,9 +191,9 @@ class FunctionSlik {
   };
 
   void LoadPrev(const Context& ctx, const std::string& table, Segment s, FingerprintSet& out);
-  // REQUIRES: bufMu_ held. Appends and, at 500 rows, hands the batch to the writer.
+  // REQUIRES: BufMu(s) held. Appends and, at 500 rows, hands the batch to the writer.
   void AppendLocked(Segment s, const std::string& prefix, RowValues values);
-  // REQUIRES: bufMu_ held. Hands the whole buffer to the writer (nothing when empty).
+  // REQUIRES: BufMu(s) held. Hands the whole buffer to the writer (nothing when empty).
   void HandOverLocked(Segment s);
   // With no lock held: waits while `s`'s writer has more batches waiting than it may.
   void WaitWriter(Segment s);
@@ -186,7 +208,7 @@ class FunctionSlik {
 
   service::SysParamGetter* sys_param_;
   // The settings the builders read, as they stood at their first read since ClearCaches.
-  mutable std::mutex settings_mu_;
+  mutable std::shared_mutex settings_mu_;  // read by every builder for every row
   mutable std::unordered_map<std::string, std::string> settings_;
 
   mutable std::shared_mutex mu_;  // state lock
@@ -212,13 +234,35 @@ class FunctionSlik {
   bool agunan_loaded_ = false, k01_loaded_ = false, m01_loaded_ = false,
        pemilik_keys_loaded_ = false, realisasi_loaded_ = false, kantor_loaded_ = false;
 
-  mutable std::mutex buf_mu_;
+  // One lock per segment: its buffer and its seen set (A01, M01, F01); sixteen workers
+  // appending under one lock queued on it.
+  BufferLock& BufMu(Segment s) const { return buf_mu_[IndexOf(s)]; }
+  mutable std::array<BufferLock, kSegmentCount> buf_mu_;
   std::unordered_set<std::string> seen_a01_, seen_m01_, seen_f01_;
   std::array<std::vector<RowValues>, kSegmentCount> bufs_;
-  std::string pref_buf_;
+
+  // What ClearCaches took out, being freed on release_ (joined by the next ClearCaches and by
+  // the destructor).
+  struct Dropped {
+    std::unordered_map<std::string, std::vector<CollateralItem>> agunan;
+    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>>
+        agunan_trans;
+    std::unordered_map<std::string, FinancialItem> k01;
+    std::unordered_map<std::string, std::vector<OwnerItem>> m01;
+    std::unordered_set<std::string> pemilik_keys;
+    std::unordered_map<std::string, double> realisasi;
+    std::unordered_map<std::string, std::string> prev_d01, prev_d02;
+  };
+  std::mutex release_mu_;
+  std::thread release_;
 
   mutable std::mutex writers_mu_;  // guards the writer slots (not their work)
   std::array<std::unique_ptr<SegmentWriter>, kSegmentCount> writers_;
+  // The slots as the builders read them on every append, without writers_mu_; set with
+  // writers_ (a builder runs only while its run's writers are open).
+  std::array<std::atomic<SegmentWriter*>, kSegmentCount> live_{};
+  // REQUIRES: writers_mu_ held.
+  void PublishWritersLocked();
   std::map<std::string, int> last_skips_;  // of the run whose writers were closed last
 };
 

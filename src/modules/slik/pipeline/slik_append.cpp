@@ -39,7 +39,7 @@ void FunctionSlik::InsertDataD01(const Context& ctx, const SlikRow& row, const s
                    BuiltFingerprint(Segment::kD01, built->values) == prev ? "T" : "U"));
   }
   {
-    std::lock_guard lk(buf_mu_);
+    std::lock_guard lk(BufMu(Segment::kD01));
     AppendLocked(Segment::kD01, prefix, std::move(built->values));
   }
   WaitWriter(Segment::kD01);
@@ -66,7 +66,7 @@ void FunctionSlik::InsertDataD02(const Context& ctx, const SlikRow& row, const s
                    BuiltFingerprint(Segment::kD02, built->values) == prev ? "T" : "U"));
   }
   {
-    std::lock_guard lk(buf_mu_);
+    std::lock_guard lk(BufMu(Segment::kD02));
     AppendLocked(Segment::kD02, prefix, std::move(built->values));
   }
   WaitWriter(Segment::kD02);
@@ -130,7 +130,7 @@ int FunctionSlik::InsertDataM01(const Context& ctx, const SlikRow& row, const st
   if (owners.empty()) return 0;
   int n = 0;
   {
-    std::lock_guard lk(buf_mu_);
+    std::lock_guard lk(BufMu(Segment::kM01));
     for (const OwnerItem& o : owners) {
       if (!seen_m01_.insert(prefix + "|" + cif + "|" + cleanCode(o.no_id)).second) continue;
       AppendLocked(Segment::kM01, prefix, BuildM01(cif, o, operasi));
@@ -199,7 +199,7 @@ int FunctionSlik::InsertDataK01(const Context& ctx, const SlikRow& row, const st
   }
   if (items.empty()) return 0;
   {
-    std::lock_guard lk(buf_mu_);
+    std::lock_guard lk(BufMu(Segment::kK01));
     for (const FinancialItem& it : items) AppendLocked(Segment::kK01, prefix, BuildK01(cif, it));
   }
   WaitWriter(Segment::kK01);
@@ -212,7 +212,7 @@ void FunctionSlik::InsertDataP01(const Context& ctx, const SlikRow& row, const s
   auto values = BuildP01(row, report_date, balance);
   if (!values) return;
   {
-    std::lock_guard lk(buf_mu_);
+    std::lock_guard lk(BufMu(Segment::kP01));
     AppendLocked(Segment::kP01, prefix, std::move(*values));
   }
   WaitWriter(Segment::kP01);
@@ -268,7 +268,7 @@ void FunctionSlik::InsertDataF01(const Context& ctx, const SlikRow& row, const s
   RowValues values = BuildF01(row, in, period);
   const std::string key = Upper(TrimUnicode(AccountOf(row)));
   {
-    std::lock_guard lk(buf_mu_);
+    std::lock_guard lk(BufMu(Segment::kF01));
     if (!key.empty() && !seen_f01_.insert(key).second) return;
     AppendLocked(Segment::kF01, prefix, std::move(values));
   }
@@ -283,7 +283,7 @@ void FunctionSlik::InsertDataF06(const Context& ctx, const SlikRow& row, const s
   (void)f06_ke_f01;
   RowValues values = BuildF06(row, status, lunas, period);
   {
-    std::lock_guard lk(buf_mu_);
+    std::lock_guard lk(BufMu(Segment::kF06));
     AppendLocked(Segment::kF06, prefix, std::move(values));
   }
   WaitWriter(Segment::kF06);
@@ -314,7 +314,7 @@ bool FunctionSlik::AppendA01(const Context& ctx, const SlikRow& row, const Colla
   }
   (void)ctx;
   {
-    std::lock_guard lk(buf_mu_);
+    std::lock_guard lk(BufMu(Segment::kA01));
     if (check_dup && !seen_a01_.insert(key).second) return false;
     AppendLocked(Segment::kA01, prefix, std::move(built->values));
   }

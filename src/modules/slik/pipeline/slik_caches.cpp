@@ -182,7 +182,7 @@ void FunctionSlik::LoadAgunanCache(const Context& ctx) {
   agunan_trans_cache_ = std::move(trans);
   agunan_loaded_ = true;
   {
-    std::lock_guard bl(buf_mu_);
+    std::lock_guard bl(BufMu(Segment::kA01));
     seen_a01_.clear();
   }
   ROVALT_LOG("📦 [SLIK] LoadAgunanCache selesai: {} agunan dimuat, {} unik rekening terpetakan",
@@ -299,7 +299,7 @@ void FunctionSlik::LoadPemilikCache(const Context& ctx) {
   m01_cache_ = std::move(cache);
   m01_loaded_ = true;
   {
-    std::lock_guard bl(buf_mu_);
+    std::lock_guard bl(BufMu(Segment::kM01));
     seen_m01_.clear();
   }
   ROVALT_LOG("📦 [SLIK] LoadPemilikCache selesai: {} nasabah memiliki data pengurus/pemilik M01",

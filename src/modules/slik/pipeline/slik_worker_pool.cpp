@@ -1,6 +1,7 @@
 #include "modules/slik/pipeline/slik_worker_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,8 @@ namespace rovalt::slik::pipeline {
 namespace {
 
 constexpr std::size_t kQueuedInAll = 1000;
+// Rows a worker gives back to the reader at a time (see Returns).
+constexpr std::size_t kReturnChunk = 32;
 // How often a thread waiting on a queue looks at the stop (a stop notifies nobody).
 constexpr auto kStopPoll = std::chrono::milliseconds(50);
 
@@ -76,6 +79,33 @@ class RowQueue {
   std::deque<SlikRow> q_;
   std::size_t capacity_;
   bool closed_ = false;
+};
+
+// The rows the workers are done with, freed by the reader. Their memory comes from the reader's
+// malloc arena; freed by the workers, every free took that arena's lock, which the reader needs
+// for each row it makes, so more workers made the reader slower. Given back in chunks, one lock
+// per chunk, and freed where they were made.
+class Returns {
+ public:
+  void Give(std::vector<SlikRow>& rows) {
+    std::lock_guard lk(mu_);
+    chunks_.push_back(std::move(rows));
+    waiting_.store(true, std::memory_order_release);
+    rows = {};
+  }
+  // On the reader's thread.
+  void Reclaim() {
+    if (!waiting_.load(std::memory_order_acquire)) return;
+    std::vector<std::vector<SlikRow>> chunks;
+    std::lock_guard lk(mu_);
+    chunks.swap(chunks_);
+    waiting_.store(false, std::memory_order_relaxed);
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::vector<SlikRow>> chunks_;
+  std::atomic<bool> waiting_{false};
 };
 
 class Phase {
@@ -147,18 +177,24 @@ class Phase {
   std::atomic<int64_t> processed{0}, excluded{0}, zero_skip{0}, f01{0}, f06{0};
 
  private:
-  // Test and mark in one step: true for the first claim of the debtor in its kind's set.
+  // Test and mark in one step: true for the first claim of the debtor in its kind's set. The
+  // sets are split by the debtor's hash, one lock each, so the workers seldom meet on one.
   bool Claim(bool business, const std::string& nasabah) {
-    std::lock_guard lk(claim_mu_);
-    return (business ? business_ : individual_).insert(nasabah).second;
+    Claims& part = claims_[std::hash<std::string>{}(nasabah) % kClaimParts];
+    std::lock_guard lk(part.mu);
+    return (business ? part.business : part.individual).insert(nasabah).second;
   }
 
   const Context& ctx_;
   FunctionSlik& fs_;
   const StreamConfig& cfg_;
   const bool f06_ya_, m01_off_;
-  std::mutex claim_mu_;
-  std::unordered_set<std::string> business_, individual_;
+  static constexpr std::size_t kClaimParts = 32;
+  struct Claims {
+    std::mutex mu;
+    std::unordered_set<std::string> business, individual;
+  };
+  std::array<Claims, kClaimParts> claims_;
 };
 
 }  // namespace
@@ -184,6 +220,7 @@ StreamCounters StreamAccounts(const Context& ctx, const db::PoolPtr& pool, const
   std::vector<std::unique_ptr<RowQueue>> queues;
   for (int i = 0; i < n; ++i) queues.push_back(std::make_unique<RowQueue>(per_worker));
   Phase phase(ctx, fs, cfg);
+  Returns returns;
   std::vector<std::thread> workers;
   auto stop_workers = [&] {
     for (auto& q : queues) q->Close();
@@ -193,6 +230,8 @@ StreamCounters StreamAccounts(const Context& ctx, const db::PoolPtr& pool, const
   for (int i = 0; i < n; ++i)
     workers.emplace_back([&, i] {
       SlikRow row;
+      std::vector<SlikRow> done;
+      done.reserve(kReturnChunk);
       while (queues[i]->Pop(ctx, row)) {
         try {
           phase.Account(row);
@@ -200,6 +239,12 @@ StreamCounters StreamAccounts(const Context& ctx, const db::PoolPtr& pool, const
           if (ctx.Stopped()) return;
           ROVALT_LOG("⚠️ [SLIK] Rekening {} gagal diproses: {}",
                      utils::GetString(row, "no_rekening"), e.what());
+        }
+        done.push_back(std::move(row));
+        row = SlikRow();
+        if (done.size() >= kReturnChunk) {
+          returns.Give(done);
+          done.reserve(kReturnChunk);
         }
       }
     });
@@ -216,6 +261,7 @@ StreamCounters StreamAccounts(const Context& ctx, const db::PoolPtr& pool, const
           const std::size_t w =
               std::hash<std::string>{}(CifOf(row)) % static_cast<std::size_t>(n);
           if (!queues[w]->Push(ctx, std::move(row))) return;
+          returns.Reclaim();
           ++c.read;
           if (cfg.after_row) cfg.after_row(c.read);
         },

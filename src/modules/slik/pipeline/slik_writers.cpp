@@ -114,9 +114,12 @@ class SegmentWriter {
   void Submit(std::vector<RowValues> batch) {
     std::lock_guard lk(mu_);
     queue_.push_back(Item{std::move(batch), nullptr});
+    queued_.store(queue_.size(), std::memory_order_relaxed);
     cv_.notify_all();
   }
+  // Called after every append: with room it takes no lock (the builders would queue on mu_).
   void WaitRoom() {
+    if (queued_.load(std::memory_order_relaxed) <= kQueuedBatches) return;
     std::unique_lock lk(mu_);
     cv_.wait(lk, [&] { return queue_.size() <= kQueuedBatches || done_; });
   }
@@ -136,6 +139,7 @@ class SegmentWriter {
                               }
                               finished = true;
                             }});
+      queued_.store(queue_.size(), std::memory_order_relaxed);
       cv_.notify_all();
     }
     std::unique_lock lk(mu_);
@@ -215,6 +219,7 @@ class SegmentWriter {
                             std::make_move_iterator(next.end()));
           queue_.pop_front();
         }
+        queued_.store(queue_.size(), std::memory_order_relaxed);
         busy_ = true;
         cv_.notify_all();
       }
@@ -339,6 +344,7 @@ class SegmentWriter {
   mutable std::mutex mu_;
   std::condition_variable cv_;
   std::deque<Item> queue_;
+  std::atomic<std::size_t> queued_{0};  // queue_.size(), for WaitRoom's test without mu_
   bool opened_ = false, busy_ = false, closing_ = false, committed_ = false, done_ = false;
   bool discard_ = false;  // closed without commit: what is still queued is dropped
   std::string failure_;
@@ -352,7 +358,11 @@ FunctionSlik::FunctionSlik(db::PoolPtr pool, const std::string& db_utama,
     : sys_param_(sys_param), db_(std::move(pool)), db_utama_(db_utama),
       db_pelaporan_(db_utama + "_pelaporan") {}
 
-FunctionSlik::~FunctionSlik() { RollbackWriters(); }
+FunctionSlik::~FunctionSlik() {
+  RollbackWriters();
+  std::lock_guard lk(release_mu_);
+  if (release_.joinable()) release_.join();
+}
 
 void FunctionSlik::OpenWriters(const Context& ctx, const std::string& table_head) {
   StartWriters(ctx, table_head);
@@ -369,6 +379,12 @@ void FunctionSlik::StartWriters(const Context& ctx, const std::string& table_hea
         *this, s, pool, resolveSLIKTable(table_head, LayoutOf(s).suffix), ctx);
   std::lock_guard lk(writers_mu_);
   writers_ = std::move(ws);
+  PublishWritersLocked();
+}
+
+void FunctionSlik::PublishWritersLocked() {
+  for (std::size_t i = 0; i < kSegmentCount; ++i)
+    live_[i].store(writers_[i].get(), std::memory_order_release);
 }
 
 void FunctionSlik::AwaitWriters() {
@@ -397,11 +413,7 @@ bool FunctionSlik::WritersOpen() const {
 void FunctionSlik::HandOverLocked(Segment s) {
   auto& buf = bufs_[IndexOf(s)];
   if (buf.empty()) return;
-  SegmentWriter* w;
-  {
-    std::lock_guard lk(writers_mu_);
-    w = writers_[IndexOf(s)].get();
-  }
+  SegmentWriter* w = live_[IndexOf(s)].load(std::memory_order_acquire);
   // Without an open run the rows wait in the buffer (FlushAll reports it).
   if (!w) return;
   std::vector<RowValues> batch;
@@ -410,16 +422,11 @@ void FunctionSlik::HandOverLocked(Segment s) {
 }
 
 void FunctionSlik::WaitWriter(Segment s) {
-  SegmentWriter* w;
-  {
-    std::lock_guard lk(writers_mu_);
-    w = writers_[IndexOf(s)].get();
-  }
-  if (w) w->WaitRoom();
+  if (SegmentWriter* w = live_[IndexOf(s)].load(std::memory_order_acquire)) w->WaitRoom();
 }
 
 void FunctionSlik::AppendLocked(Segment s, const std::string& prefix, RowValues values) {
-  pref_buf_ = prefix;
+  (void)prefix;  // the writers were opened for the run's tables
   auto& buf = bufs_[IndexOf(s)];
   if (buf.capacity() < kBatchRows) buf.reserve(kBatchRows);
   buf.push_back(std::move(values));
@@ -438,19 +445,16 @@ void FunctionSlik::FlushAll(const Context& ctx, const std::string& table_head) {
     if (!notes.empty()) notes += "; ";
     notes += code + ": " + cause;
   };
-  // The writers were opened for the run's tables, so `table_head` (or `prefBuf`) names no
-  // other table.
+  // The writers were opened for the run's tables, so `table_head` names no other table.
   (void)table_head;
-  {
-    std::lock_guard lk(buf_mu_);
-    for (Segment s : kSegments) {
-      if (!ws[IndexOf(s)]) {
-        if (!bufs_[IndexOf(s)].empty()) note(LayoutOf(s).code, "penulis segmen belum dibuka");
-        continue;
-      }
-      HandOverLocked(s);
+  for (Segment s : kSegments) {
+    std::lock_guard lk(BufMu(s));
+    if (s == Segment::kA01) seen_a01_.clear();
+    if (!ws[IndexOf(s)]) {
+      if (!bufs_[IndexOf(s)].empty()) note(LayoutOf(s).code, "penulis segmen belum dibuka");
+      continue;
     }
-    seen_a01_.clear();
+    HandOverLocked(s);
   }
   for (Segment s : kSegments) {
     SegmentWriter* w = ws[IndexOf(s)];
@@ -480,6 +484,7 @@ void FunctionSlik::CommitWriters() {
   {
     std::lock_guard lk(writers_mu_);
     ws = std::move(writers_);
+    PublishWritersLocked();
   }
   if (!ws[0]) throw Error("Gagal menyimpan segmen SLIK: penulis segmen belum dibuka");
   // Every writer must be sound before the first commits: all eight or none.
@@ -512,6 +517,7 @@ void FunctionSlik::RollbackWriters() noexcept {
   {
     std::lock_guard lk(writers_mu_);
     ws = std::move(writers_);
+    PublishWritersLocked();
     last_skips_.clear();
     for (Segment s : kSegments)
       if (ws[IndexOf(s)])
@@ -546,7 +552,7 @@ std::string FunctionSlik::SkipMessage() const {
 }
 
 std::size_t FunctionSlik::Buffered(Segment s) const {
-  std::lock_guard lk(buf_mu_);
+  std::lock_guard lk(BufMu(s));
   return bufs_[IndexOf(s)].size();
 }
 

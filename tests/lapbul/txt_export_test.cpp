@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "lapbul_fixture.h"
 #include "modules/lapbul/lapbul_exchange_handler.h"
@@ -27,6 +29,9 @@ class LapbulTxtExportTest : public LapbulBank {
     work_root_ = fs::temp_directory_path() / ("h_" + main_);
     fs::create_directories(work_root_ / "tmp");
     fs::create_directories(work_root_ / "pdf" / "sub");
+    // Put back in TearDown: the folder goes with the case, and later cases of the process
+    // would make their temp files in a folder that no longer exists.
+    if (const char* old = std::getenv("TMPDIR")) old_tmpdir_ = old;
     setenv("TMPDIR", (work_root_ / "tmp").c_str(), 1);
     std::ofstream(work_root_ / "pdf" / "a.PDF") << "%PDF-a";
     std::ofstream(work_root_ / "pdf" / "sub" / "b.pdf") << "%PDF-b";
@@ -48,6 +53,10 @@ class LapbulTxtExportTest : public LapbulBank {
     export_.reset();
     std::error_code ec;
     fs::remove_all(work_root_, ec);
+    if (old_tmpdir_)
+      setenv("TMPDIR", old_tmpdir_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
     LapbulBank::TearDown();
   }
 
@@ -61,6 +70,7 @@ class LapbulTxtExportTest : public LapbulBank {
   std::string Rep(const std::string& t) { return rep_ + ".`" + t + "`"; }
 
   fs::path work_root_;
+  std::optional<std::string> old_tmpdir_;  // TMPDIR before SetUp
   std::unique_ptr<lapbul::LapbulTxtExport> export_;
   std::unique_ptr<lapbul::LapbulExchangeHandler> exchange_;
 };

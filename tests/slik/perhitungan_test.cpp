@@ -165,6 +165,7 @@ class CalcRun {
     return BankStepArgs(bank_, pool_, periode, prefix, "YA", &worker_.store());
   }
   slik::pipeline::FunctionSlik& fs() { return worker_.function_slik(); }
+  const db::PoolPtr& pool() const { return pool_; }
   std::string Q(const std::string& t) const {
     return "`" + bank_.main() + "_pelaporan`.`" + t + "`";
   }
@@ -755,6 +756,43 @@ TEST(SlikPerhitunganDemoBank, WriteOffPayOffDatesAndCoreIndexes) {
   EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = '" +
                        bank.main() + "' AND index_name = 'idx_kuvo_uji_c'"),
             2);  // its two columns
+}
+
+TEST(SlikPerhitunganDemoBank, PaidOffAccountsAreTheSameWithAndWithoutTheStepsIndex) {
+  DemoBank bank;
+  CalcRun run(bank);
+  const std::string kretrans = run.M("kretrans");
+  int id = 910000;
+  for (const auto& [rek, code, note] : std::vector<std::tuple<std::string, int, std::string>>{
+           {"PL1", 25, ""},                 // a pay-off code
+           {"PL2", 10, "pelunasan akhir"},  // a pay-off word, any case
+           {"PL3", 10, "angsuran"},         // neither
+           {"PL4", 950, ""},                // a pay-off code, but not in the nominative
+       })
+    bank.Exec("INSERT INTO " + kretrans +
+              " (kretrans_id, no_rekening, tgl_trans, my_kode_trans, kode_trans, pokok, bunga, "
+              "denda, keterangan) VALUES (" +
+              std::to_string(++id) + ", '" + rek + "', '2025-12-10', " + std::to_string(code) +
+              ", '" + std::to_string(code) + "', 10, 0, 0, '" + note + "')");
+  const std::string nominative = run.Q("pl_nomi");
+  bank.Exec("CREATE TABLE " + nominative +
+            " (no_rekening CHAR(50) NOT NULL PRIMARY KEY) DEFAULT CHARSET=utf8mb4");
+  bank.Exec("INSERT INTO " + nominative + " VALUES ('PL1'), ('PL2'), ('PL3')");
+  const Context ctx;
+  PerhitunganWorker w(run.Args("202512", "202512_0"), run.fs());
+  auto paid_off = [&] {
+    const auto got = slik::pipeline::LoadPelunasanSet(ctx, run.pool(), bank.main(), nominative);
+    std::set<std::string> ours;
+    for (const char* rek : {"PL1", "PL2", "PL3", "PL4"})
+      if (got.count(rek)) ours.insert(rek);
+    return ours;
+  };
+  const std::set<std::string> want{"PL1", "PL2"};
+  w.EnsureSlikIndexes(ctx);  // the forced plan
+  EXPECT_EQ(paid_off(), want);
+  bank.Exec("ALTER TABLE " + kretrans + " DROP INDEX `" +
+            std::string(slik::pipeline::kKretransAccountIndex) + "`");
+  EXPECT_EQ(paid_off(), want);  // the optimizer's own plan
 }
 
 }  // namespace

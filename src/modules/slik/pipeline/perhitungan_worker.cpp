@@ -376,7 +376,7 @@ void PerhitunganWorker::EnsureSlikIndexes(const Context& ctx) {
       {"slik_keuangan", "idx_kuvo_keu_nasabah", "nasabah_id"},
       {"slik_pemilik", "idx_kuvo_pemilik_nasabah", "nasabah_id"},
       {"kredit", "idx_kuvo_kre_nasabah", "nasabah_id"},
-      {"kretrans", "idx_kuvo_trans_rek_kode", "no_rekening, my_kode_trans"},
+      {"kretrans", kKretransAccountIndex, "no_rekening, my_kode_trans"},
   };
   for (const auto& ix : kIndexes) ensureIndex(ctx, db_utama_, ix[0], ix[1], ix[2]);
 }

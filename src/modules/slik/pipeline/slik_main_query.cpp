@@ -201,9 +201,18 @@ std::unordered_set<std::string> LoadPelunasanSet(const Context& ctx, const db::P
   std::unordered_set<std::string> out;
   if (!pool) return out;
   const std::string kretrans = db::QuoteIdent(core_db, "kretrans");
+  // Only the nominative side can drive this join (its accounts are converted, so no index of
+  // its own serves the other direction), and the optimizer has been seen to take the
+  // transactions as "one row" right after a server start while their statistics were being
+  // loaded: it then compared every nominative account with every transaction for hours. The
+  // order and the step's own account index are therefore fixed; without that index the
+  // optimizer chooses, and without the join one scan of the transactions answers.
+  const std::string join_on =
+      " k ON k.no_rekening = CONVERT(lbi.no_rekening USING latin1) WHERE " + PelunasanWhere("k");
   const std::string sqls[] = {
-      "SELECT DISTINCT lbi.no_rekening FROM " + nominative + " lbi JOIN " + kretrans +
-          " k ON k.no_rekening = CONVERT(lbi.no_rekening USING latin1) WHERE " + PelunasanWhere("k"),
+      "SELECT DISTINCT lbi.no_rekening FROM " + nominative + " lbi STRAIGHT_JOIN " + kretrans +
+          " k FORCE INDEX (" + db::QuoteIdent(kKretransAccountIndex) + ")" + join_on,
+      "SELECT DISTINCT lbi.no_rekening FROM " + nominative + " lbi JOIN " + kretrans + join_on,
       "SELECT DISTINCT k.no_rekening FROM " + kretrans + " k WHERE " + PelunasanWhere("k"),
   };
   for (const std::string& sql : sqls) {

@@ -51,6 +51,9 @@ std::string buildMainSQL(const std::string& core_db, const std::string& nominati
                          const std::string& deed_columns, const std::string& spk_akhir_expr,
                          const std::string& extra_columns = "");
 
+// The index on `kretrans` (no_rekening, my_kode_trans) the calculation adds when it is missing.
+inline constexpr const char* kKretransAccountIndex = "idx_kuvo_trans_rek_kode";
+
 // Accounts of the nominative table with a pay-off transaction (codes 20–39, 90–99, 200–399,
 // 900–999 or a pay-off word); on a failed read the same over every transaction; empty when that
 // fails too. Throws only ctx's error once stopped.

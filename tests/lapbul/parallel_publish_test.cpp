@@ -177,7 +177,10 @@ TEST_F(LapbulPublish, AStopKeepsTheOldRowsAndLeavesNoWorkTable) {
                                       const std::string&) {
     calc::InJobTransaction(job, [&](db::Conn& c) {
       calc::InsertRows(c, job.write_table, {"sandi_kantor", "no_rekening_cbs"}, {{k, k + "X"}});
-      c.Query("SELECT SLEEP(60)");
+      // One office's long statement is what the stop cuts. Were every office to sleep, one
+      // still between its insert and its sleep when the stop came would miss the KILL and
+      // sleep the whole minute.
+      if (k == "001") c.Query("SELECT SLEEP(60)");
     });
   });
   ASSERT_TRUE(Start("06").body.value("success", false));

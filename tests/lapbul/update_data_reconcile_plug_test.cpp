@@ -473,5 +473,74 @@ TEST_F(UdPlug, ARunWithoutDifferencesChangesNothing) {
   EXPECT_TRUE(Warnings().empty());
 }
 
+// The run's notes carry Form 11's sums and rows behind and Form 06's changed loans from the
+// reconciliations to the roll-up: a savings plug, a loan drain and a row already behind must end
+// exactly as when every step reads for itself; the loans' update of an empty ceiling is left out
+// only when the pass saw none.
+TEST_F(UdPlug, RunNotesEndAsTheStepsOwnReads) {
+  for (const std::string ceiling : {"100", "0"}) {
+    SCOPED_TRACE("plafond_awal K3 " + ceiling);
+    const std::vector<std::pair<ud::UdOperation, const char*>> steps = {
+        {ud::ApplyPenyesuaian, "Apply Penyesuaian"},
+        {ud::PerbaikanDataSelisih, "Perbaikan Data Selisih"},
+        {ud::EliminasiLainnya, "Eliminasi Lainnya"},
+        {ud::BulkUpdateSaldoNominForm01All, "Bulk Update saldo_nomin ke Form 01"},
+    };
+    const auto run = [&](ud::RunNotes* notes) {
+      for (const char* form : {"01", "06", "11"}) Exec("TRUNCATE TABLE " + T(form));
+      Exec("DELETE FROM `" + db_->name() + "`.sys_audit_adjustment");
+      for (const char* p : {"2102010100", "2102010200", "1104010100", "1104010200"}) {
+        Position("01", "001", p, "0");
+        Position("01", "000", p, "0");
+      }
+      Position("01", "002", "2102010100", "1200.00");  // Form 11: 1000, +200 to T2
+      Position("01", "002", "2102010200", "30.00");    // as in Form 11
+      Position("01", "002", "1104010100", "60.00");    // Form 06: 210, -150 over K1 and K2
+      Position("01", "002", "1104010200", "0");
+      Exec("INSERT INTO " + T("11") +
+           " (sandi_kantor, no_rekening, nominal, biaya_transaksi, jumlah) VALUES "
+           "('002', 'T1', 300, 10, 290), ('002', 'T2', 500, 20, 480), ('002', 'T3', 200, 0, 7), "
+           "('001', 'T9', 0, 0, 0), ('', 'T0', 5, 0, 5)");
+      Exec("INSERT INTO " + T("06") +
+           " (sandi_kantor, no_rekening, baki_debet, plafond_awal, provisi_belum_diamor, "
+           "baki_debet_netto) VALUES ('002', 'K1', 100, 100, 0, 1), ('002', 'K2', 80, 100, 0, 2), "
+           "('002', 'K3', 30, " +
+           ceiling + ", 0, 3), ('001', 'K4', 0, 100, 0, 4)");
+      const size_t warned = Warnings().size();
+      for (const auto& [op, name] : steps) {
+        name_ = name;
+        ud::UdStep s{job_, *conn_, stem_, kantor01_, registered_, name_, "", notes};
+        op(s);
+      }
+      std::vector<std::string> out = Entries();
+      for (const char* form : {"01", "06", "11"})
+        for (const db::Row& r :
+             db_->pool()->Query("SELECT * FROM " + T(form) + " ORDER BY id").rows) {
+          std::string line = form;
+          for (const auto& v : r) line += "|" + v.value_or("NULL");
+          out.push_back(line);
+        }
+      const std::vector<std::string> w = Warnings();
+      out.insert(out.end(), w.begin() + static_cast<std::ptrdiff_t>(warned), w.end());
+      return out;
+    };
+    ud::RunNotes notes;
+    const std::vector<std::string> noted = run(&notes);
+    EXPECT_EQ(noted, run(nullptr));
+    // What the notes must have carried: the plugged and the behind rows caught up, the drained
+    // loans' net amounts, the offices' sums in Form 01.
+    EXPECT_EQ(Values("11", "jumlah"), "290.00,680.00,200.00,0.00,5.00");
+    EXPECT_EQ(Values("06", "baki_debet_netto"), "0.00,30.00,30.00,0.00");
+    EXPECT_EQ(One("SELECT saldo_nomin FROM " + T("01") +
+                  " WHERE sandi_kantor = '002' AND sandi_pos = '2102010100'"),
+              "1200.00");
+    EXPECT_EQ(One("SELECT saldo_nomin FROM " + T("01") +
+                  " WHERE sandi_kantor = '000' AND sandi_pos = '1104010100'"),
+              "60.00");
+    EXPECT_EQ(Values("06", "plafond_awal"),
+              "100.00,100.00," + std::string(ceiling == "0" ? "30.00" : "100.00") + ",100.00");
+  }
+}
+
 }  // namespace
 }  // namespace rovalt::testing

@@ -148,12 +148,19 @@ std::optional<CleanupStatement> MergeCleanups(const std::vector<const CleanupRul
   return out;
 }
 
-// One rule alone, its SET as written: only the rows it changes.
-void RunCleanup(UdStep& s, const CleanupRule& r) {
+// One rule alone, its SET as written: only the rows it changes. False when passed over.
+bool RunCleanup(UdStep& s, const CleanupRule& r) {
   std::string sql = kLenientUpdate + s.Table(r.form) + " SET " + r.set + " WHERE ";
   if (*r.where) sql += "(" + std::string(r.where) + ") AND ";
   sql += "(" + ChangesAny(r.set) + ")";
-  Exec(s, std::string("lbi_2018_") + r.form, sql);
+  return Exec(s, std::string("lbi_2018_") + r.form, sql).has_value();
+}
+
+// Past this many changed rows, Form 06's net amounts are recomputed by a pass over the form.
+constexpr size_t kMaxLoansById = 5000;
+
+bool IsNetLoans(const CleanupRule& r) {
+  return std::string_view(r.form) == "06" && std::string_view(r.set) == kNettoLoans;
 }
 
 // The rules in order, those of one form in one pass over its table (the forms do not read each
@@ -167,6 +174,12 @@ void RunCleanups(UdStep& s, std::span<const CleanupRule> rules) {
     if (it == forms.end()) it = forms.insert(forms.end(), {r.form, {}});
     it->second.push_back(&r);
   }
+  // Once every Form 06 row has its net amount, the run notes which rows change after it.
+  const auto netted = [&](const std::vector<const CleanupRule*>& list) {
+    if (s.notes &&
+        std::any_of(list.begin(), list.end(), [](const CleanupRule* r) { return IsNetLoans(*r); }))
+      s.notes->loans_changed.emplace();
+  };
   for (const auto& [form, list] : forms) {
     const auto merged = list.size() > 1 ? MergeCleanups(list) : std::nullopt;
     if (merged) {
@@ -174,13 +187,15 @@ void RunCleanups(UdStep& s, std::span<const CleanupRule> rules) {
       try {
         s.conn.Exec(kLenientUpdate + s.Table(form) + " SET " + merged->set + " WHERE " +
                     merged->where);
+        netted(list);
         continue;
       } catch (const std::exception& e) {
         s.Check();
         if (!IsMissingObject(e)) throw;
       }
     }
-    for (const CleanupRule* r : list) RunCleanup(s, *r);
+    for (const CleanupRule* r : list)
+      if (RunCleanup(s, *r) && IsNetLoans(*r)) netted({r});
   }
 }
 
@@ -289,7 +304,19 @@ void ApplyPenyesuaian(UdStep& s) {
 
 // Used again by the Form 01 roll-up, with the same formulas as the clean-ups.
 void RecomputeNetLoans(UdStep& s) {
-  RunCleanup(s, {"06", kNettoLoans, ""});
+  const CleanupRule loans{"06", kNettoLoans, ""};
+  if (s.notes && s.notes->loans_changed && s.notes->loans_changed->size() <= kMaxLoansById) {
+    // The other rows still hold what the formula gives them: only the changed ones can differ.
+    std::vector<std::string>& changed = *s.notes->loans_changed;
+    if (!changed.empty())
+      Exec(s, "lbi_2018_06",
+           kLenientUpdate + s.Table("06") + " SET " + kNettoLoans + " WHERE id IN (" +
+               Placeholders(changed.size()) + ") AND (" + ChangesAny(kNettoLoans) + ")",
+           std::vector<db::Value>(changed.begin(), changed.end()));
+    changed.clear();
+  } else if (RunCleanup(s, loans) && s.notes) {
+    s.notes->loans_changed.emplace();
+  }
   RunCleanup(s, {"00_7", kNettoBorrowings, ""});
 }
 

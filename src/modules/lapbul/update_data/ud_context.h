@@ -13,6 +13,7 @@
 #include <exception>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,26 @@
 
 namespace rovalt::lapbul::update_data {
 
+// What an earlier step of a run learnt of a detail form that a later step would otherwise pass
+// over the form again for, kept up to date with the corrections in between. Only a pipeline run
+// keeps them (UdStep::notes); a step handed none reads for itself. A step that writes one of
+// these forms other than through the corrections that keep them must drop what it writes.
+struct RunNotes {
+  // A detail form as one pass of the reconciliations read it, over all its rows, in the shape of
+  // the roll-up's reads: per group of sandi_kantor the office, MAX(office is neither '' nor
+  // '000'), for Form 11 the ids of the rows whose jumlah is behind (NULL for the other forms),
+  // then SUM(<columns[i]>) for each of `columns` (RollUpGroupItems). The form's corrections add
+  // their amounts to their office's sums, and in Form 11 their row to its list.
+  struct Pass {
+    std::vector<std::string> columns;
+    db::ResultSet groups;
+  };
+  std::map<std::string, Pass> passes;  // by the form's suffix ("06", "11")
+  // Form 06's rows (by id) whose amounts a correction changed since every row last got its net
+  // amount (kNettoLoans, lenient as the clean-ups run it); nullopt when that is not known.
+  std::optional<std::vector<std::string>> loans_changed;
+};
+
 // One run of a step. `office` is the office of a per-office step's current call, empty for a
 // step that runs once.
 struct UdStep {
@@ -40,6 +61,7 @@ struct UdStep {
   const std::vector<std::string>& registered;
   std::string_view name;  // the step's name as the progress messages show it
   std::string office;
+  RunNotes* notes = nullptr;  // the run's, null for a step run alone
 
   const std::string& periode() const { return job.periode; }
   const std::string& prefix() const { return job.prefix; }

@@ -121,23 +121,49 @@ struct SavingsRead {
 // The read's own limit on an office's id list, well past kMaxIdsBehind ids of any width; a list
 // that reaches it may have been cut.
 constexpr int64_t kIdListBytes = int64_t{1} << 22;
+
+// A form's grouped read as the run's notes keep it from the reconciliations' pass, which is then
+// spent (the roll-up is its last reader): the office, the office test, Form 11's rows behind,
+// then the sums of `list`. nullopt without notes, for a form not read by sandi_kantor, or when
+// the pass lacks one of the sums.
+std::optional<db::ResultSet> NotedPass(UdStep& s, const std::vector<const RollUp*>& list) {
+  if (!s.notes || std::string_view(list.front()->office_col) != "sandi_kantor") return std::nullopt;
+  const auto it = s.notes->passes.find(list.front()->form);
+  if (it == s.notes->passes.end()) return std::nullopt;
+  RunNotes::Pass kept = std::move(it->second);
+  s.notes->passes.erase(it);
+  std::vector<size_t> at;
+  for (const RollUp* r : list) {
+    const auto c = std::find_if(kept.columns.begin(), kept.columns.end(),
+                                [&](const auto& col) { return "SUM(" + col + ")" == r->sum; });
+    if (c == kept.columns.end()) return std::nullopt;
+    at.push_back(3 + static_cast<size_t>(c - kept.columns.begin()));
+  }
+  db::ResultSet rs;
+  for (db::Row& g : kept.groups.rows) {
+    db::Row row{std::move(g[0]), std::move(g[1]), std::move(g[2])};
+    for (size_t i : at) row.push_back(g[i]);
+    rs.rows.push_back(std::move(row));
+  }
+  return rs;
+}
+
 std::optional<SavingsRead> ReadSavingsAhead(UdStep& s, const std::vector<const RollUp*>& list) {
   std::string sums;
   for (const RollUp* r : list) sums += std::string(", ") + r->sum;
-  const std::string behind = "(" + ChangesAny(kJumlah11) + ")";
   db::ResultSet rs;
-  s.Check();
-  try {
-    // The rows behind are counted from their list, so that the comparison runs once a row; a row
-    // without an id is an empty item.
-    rs = s.conn.Query("SET STATEMENT group_concat_max_len = " + std::to_string(kIdListBytes) +
-                      " FOR SELECT sandi_kantor, MAX(sandi_kantor <> '' AND sandi_kantor <> "
-                      "'000'), GROUP_CONCAT(IF(" + behind + ", IFNULL(id, ''), NULL))" + sums +
-                      " FROM " + s.Table("11") + " GROUP BY sandi_kantor");
-  } catch (const std::exception& e) {
+  if (std::optional<db::ResultSet> noted = NotedPass(s, list)) {
+    rs = std::move(*noted);
+  } else {
     s.Check();
-    if (!IsMissingObject(e)) throw;
-    return std::nullopt;
+    try {
+      rs = s.conn.Query(RollUpReadPrefix() + "SELECT sandi_kantor, " + RollUpGroupItems("11") +
+                        sums + " FROM " + s.Table("11") + " GROUP BY sandi_kantor");
+    } catch (const std::exception& e) {
+      s.Check();
+      if (!IsMissingObject(e)) throw;
+      return std::nullopt;
+    }
   }
   SavingsRead out;
   for (db::Row& row : rs.rows) {
@@ -164,6 +190,18 @@ std::optional<SavingsRead> ReadSavingsAhead(UdStep& s, const std::vector<const R
 }
 
 }  // namespace
+
+std::string RollUpReadPrefix() {
+  return "SET STATEMENT group_concat_max_len = " + std::to_string(kIdListBytes) + " FOR ";
+}
+
+std::string RollUpGroupItems(std::string_view form) {
+  // The rows behind are counted from their list, so that the comparison runs once a row; a row
+  // without an id is an empty item.
+  return "MAX(sandi_kantor <> '' AND sandi_kantor <> '000'), " +
+         (form == "11" ? "GROUP_CONCAT(IF((" + ChangesAny(kJumlah11) + "), IFNULL(id, ''), NULL))"
+                       : std::string("NULL"));
+}
 
 void EliminasiLainnya(UdStep& s) {
   s.Check();
@@ -238,6 +276,19 @@ void BulkUpdateSaldoNominForm01All(UdStep& s) {
   for (const auto& list : forms) {
     if (savings_read && &list == &*savings) {
       take(list, savings_read->sums);
+      continue;
+    }
+    if (std::optional<db::ResultSet> noted = NotedPass(s, list)) {
+      // The groups the read's WHERE keeps: a group's office either is one or is not.
+      db::ResultSet offices;
+      for (db::Row& g : noted->rows) {
+        if (!g[1] || *g[1] != "1") continue;
+        db::Row row{std::move(g[0])};
+        row.insert(row.end(), std::make_move_iterator(g.begin() + 3),
+                   std::make_move_iterator(g.end()));
+        offices.rows.push_back(std::move(row));
+      }
+      take(list, offices);
       continue;
     }
     std::optional<db::ResultSet> rs;

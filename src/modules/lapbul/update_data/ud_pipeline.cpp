@@ -112,6 +112,7 @@ void HitungUpdateDataTask(const Job& job, const UdOptions& options) {
   }
   if (trace) trace->Flush(kPreamble);
 
+  RunNotes notes;
   const std::vector<UdStepDef>& steps = Steps();
   const int total = static_cast<int>(steps.size());
   for (int i = 1; i <= total; ++i) {
@@ -124,7 +125,7 @@ void HitungUpdateDataTask(const Job& job, const UdOptions& options) {
     const std::string counter =
         std::to_string(pct) + "% (" + std::to_string(i) + "/" + std::to_string(total) + ")";
     job.Report(job.code, "processing", pct, "⏳ Start [" + std::string(def.name) + "] " + counter);
-    UdStep s{job, *conn, stem, kantor01, registered, def.name, def.office};
+    UdStep s{job, *conn, stem, kantor01, registered, def.name, def.office, &notes};
     try {
       if (def.per_office)
         RunKantorJob(s, s.Table("02"), def.op);

@@ -8,6 +8,7 @@
 #include "modules/lapbul/update_data/ud_reconcile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -15,6 +16,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "modules/lapbul/update_data/ud_steps.h"
 
 namespace rovalt::lapbul::update_data {
 namespace {
@@ -35,8 +38,11 @@ enum class Scope { kOffice, kBank, kTogether };
 
 // One reconciliation. `extra` depends on the rule: the "Lainnya" form of a position plug, the
 // condition on the rows a loan increase may go to, the SET applied to the office's rows after a
-// largest-row plug, the second table of an update. `key`: the columns of the target shown in the
-// record id (the first must not be empty); the record's %s take them, then the office.
+// largest-row plug, the second table of an update. `column` of an update: the columns it writes
+// ("" for all of them); `filter` of an update: its WHERE, when a pass over the form's rows can
+// count the rows it meets (none met: the update is left out). `key`: the columns of the target
+// shown in the record id (the first must not be empty); the record's %s take them, then the
+// office.
 struct Reconciliation {
   int no;
   Rule rule;
@@ -75,7 +81,7 @@ constexpr Reconciliation kReconciliations[] = {
   {8,  R::kLargest,    S::kOffice,   "01", "2102020100", "12",   "nominal",                    "",           "",           "no_rekening",      "",                                        "form1200", kRek,                      "Perbaikan Deposito nominal (2102020100): selisih Form 01 vs Form 12"},
   {9,  R::kLargest,    S::kOffice,   "01", "2103010000", "13",   "nominal",                    "",           "",           "no_rekening",      "",                                        "form1300", kRek,                      "Perbaikan Simpanan dari Bank Lain nominal (2103010000): selisih Form 01 vs Form 13"},
   {10, R::kLargest,    S::kOffice,   "01", "2103020000", "13",   "biaya_transaksi",            "",           "",           "no_rekening",      "",                                        "form1300", kRek,                      "Perbaikan Simpanan dari Bank Lain biaya transaksi (2103020000): selisih Form 01 vs Form 13"},
-  {0,  R::kUpdate,     S::kBank,     "",   "",           "13",   "",                           "",           "",           "",                 "",                                        "",         "",                        "UPDATE {t} SET jumlah = nominal - biaya_transaksi WHERE NOT (CAST(jumlah AS BINARY) <=> CAST(nominal - biaya_transaksi AS BINARY))"},
+  {0,  R::kUpdate,     S::kBank,     "",   "",           "13",   "jumlah",                     "",           "",           "",                 "",                                        "",         "",                        "UPDATE {t} SET jumlah = nominal - biaya_transaksi WHERE NOT (CAST(jumlah AS BINARY) <=> CAST(nominal - biaya_transaksi AS BINARY))"},
   {11, R::kLargest,    S::kBank,     "01", "2201010000", "00_7", "baki_debet",                 "",           "",           "nomor_cif",        "",                                        "form0007", "cif:%s",                  "Perbaikan Pinjaman yang Diterima baki debet (2201010000): selisih Form 01 vs Form 00_7"},
   {12, R::kSpread,     S::kBank,     "01", "2201020000", "00_7", "biaya_trans_belum_diamort",  "",           "",           "nomor_cif",        "",                                        "form0007", "cif:%s",                  "Perbaikan Pinjaman biaya transaksi belum diamortisasi (2201020000): selisih Form 01 vs Form 00_7"},
   {13, R::kLargest,    S::kBank,     "01", "2201030000", "00_7", "diskonto_belum_diamortisasi","",           "",           "nomor_cif",        "",                                        "form0007", "cif:%s",                  "Perbaikan Pinjaman diskonto belum diamortisasi (2201030000): selisih Form 01 vs Form 00_7"},
@@ -94,13 +100,14 @@ constexpr Reconciliation kReconciliations[] = {
   {25, R::kLargest,    S::kOffice,   "01", "1202020000", "08",   "akum_penyusutan",            kFixed,       "",           "jenis_aset",       "",                                        "form0800", kAset,                     "Perbaikan Aset Tetap akumulasi penyusutan (1202020000): selisih Form 01 vs Form 08"},
   {26, R::kLargest,    S::kOffice,   "01", "1203010000", "08",   "biaya_perolehan",            kInventory,   "",           "jenis_aset",       "",                                        "form0800", kAset,                     "Perbaikan Aset Inventaris biaya perolehan (1203010000): selisih Form 01 vs Form 08"},
   {27, R::kLargest,    S::kOffice,   "01", "1203020000", "08",   "akum_penyusutan",            kInventory,   "",           "jenis_aset",       "",                                        "form0800", kAset,                     "Perbaikan Aset Inventaris akumulasi penyusutan (1203020000): selisih Form 01 vs Form 08"},
-  {0,  R::kUpdate,     S::kBank,     "",   "",           "08",   "",                           "",           "",           "",                 "",                                        "",         "",                        "UPDATE {t} SET nilai_tercatat = biaya_perolehan - akum_penyusutan"},
+  {0,  R::kUpdate,     S::kBank,     "",   "",           "08",   "nilai_tercatat",             "",           "",           "",                 "",                                        "",         "",                        "UPDATE {t} SET nilai_tercatat = biaya_perolehan - akum_penyusutan"},
   {28, R::kLargest,    S::kOffice,   "09", "1299010100", "05",   "pbyad",                      "",           "",           "sandi_bank",       "",                                        "form0500", "bank:%s, ktr:%s",         "Perbaikan PYAD Penempatan (1299010100): selisih Form 09 vs Form 05"},
   {29, R::kLargest,    S::kOffice,   "09", "1299010200", "06",   "pbyad",                      "",           "",           "no_rekening",      "",                                        "form0600", kRek,                      "Perbaikan PYAD Kredit (1299010200): selisih Form 09 vs Form 06"},
-  {0,  R::kUpdate,     S::kBank,     "",   "",           "06",   "",                           "",           "",           "",                 "",                                        "",         "",                        "UPDATE {t} SET plafond_awal = baki_debet WHERE plafond_awal = 0"},
-  // The collateral totals: one grouped pass over Form 06_1, matched on the account alone. The
-  // updates write only the rows whose stored bytes would change.
-  {0,  R::kUpdate,     S::kBank,     "",   "",           "06",   "",                           "",           "",           "",                 "06_1",                                    "",         "",                        "UPDATE {t} f JOIN (SELECT no_rekening, SUM(COALESCE(nilai_yg_diperhtngkan_liq, 0)) AS liq, SUM(COALESCE(nilai_yg_dperhtngkan_non_liq, 0)) AS non_liq FROM {u} WHERE no_rekening IS NOT NULL GROUP BY no_rekening) a ON a.no_rekening = f.no_rekening SET f.nilai_agun_liquid = a.liq, f.nilai_agun_non_liquid = a.non_liq WHERE NOT (CAST(f.nilai_agun_liquid AS BINARY) <=> CAST(a.liq AS BINARY)) OR NOT (CAST(f.nilai_agun_non_liquid AS BINARY) <=> CAST(a.non_liq AS BINARY))"},
+  {0,  R::kUpdate,     S::kBank,     "",   "",           "06",   "plafond_awal",               "plafond_awal = 0", "",           "",                 "",                                        "",         "",                        "UPDATE {t} SET plafond_awal = baki_debet WHERE plafond_awal = 0"},
+  // The collateral totals: one grouped pass over Form 06_1 (unsorted, as the join needs no
+  // order), matched on the account alone. The updates write only the rows whose stored bytes
+  // would change.
+  {0,  R::kUpdate,     S::kBank,     "",   "",           "06",   "nilai_agun_liquid, nilai_agun_non_liquid", "", "",     "",                 "06_1",                                    "",         "",                        "UPDATE {t} f JOIN (SELECT no_rekening, SUM(COALESCE(nilai_yg_diperhtngkan_liq, 0)) AS liq, SUM(COALESCE(nilai_yg_dperhtngkan_non_liq, 0)) AS non_liq FROM {u} WHERE no_rekening IS NOT NULL GROUP BY no_rekening ORDER BY NULL) a ON a.no_rekening = f.no_rekening SET f.nilai_agun_liquid = a.liq, f.nilai_agun_non_liquid = a.non_liq WHERE NOT (CAST(f.nilai_agun_liquid AS BINARY) <=> CAST(a.liq AS BINARY)) OR NOT (CAST(f.nilai_agun_non_liquid AS BINARY) <=> CAST(a.non_liq AS BINARY))"},
 };
 // clang-format on
 
@@ -160,6 +167,7 @@ class Reconciler {
 
   void Run(const Reconciliation& r) {
     RunOne(r);
+    if (r.rule == Rule::kUpdate || r.rule == Rule::kUpdateRead) Written(T(r.detail), r.column);
     // What the reconciliation may have written is read again by the next one that sums it.
     Forget(r.detail, r.column);
     if (r.rule == Rule::kUpdate || r.rule == Rule::kUpdateRead ||
@@ -210,9 +218,101 @@ class Reconciler {
   }
 
   std::string T(std::string_view suffix) const { return s_.Table(suffix); }
+
+  // The run's notes (RunNotes) follow what the corrections change: each amount a correction adds
+  // is kept until the correction has committed, a correction taken back changed nothing.
+  struct Change {
+    std::string table, column, id, kantor;
+    int64_t d = 0;
+  };
+  bool Add(std::string_view form, const std::string& table, std::string_view column,
+           const std::string& id, int64_t d, const std::string& kantor) {
+    if (!AddToRow(s_, form, table, column, id, d)) return false;
+    pending_.push_back({table, std::string(column), id, kantor, d});
+    return true;
+  }
+  bool Commit(std::string_view form, const std::function<void(AuditEntries&)>& work) {
+    pending_.clear();
+    const bool done = Correction(s_, form, work);
+    if (done)
+      for (const Change& c : pending_) Noted(c);
+    pending_.clear();
+    return done;
+  }
+  void Noted(const Change& c) {
+    RunNotes* notes = s_.notes;
+    if (!notes) return;
+    if (c.table == T("06") && notes->loans_changed) notes->loans_changed->push_back(c.id);
+    const auto pass = std::find_if(notes->passes.begin(), notes->passes.end(),
+                                   [&](const auto& p) { return T(p.first) == c.table; });
+    if (pass == notes->passes.end()) return;
+    // The office's group takes the amount into its sum of the column, and in Form 11 the row
+    // into its list of rows behind (a row whose amounts changed may be behind; the update
+    // checks each row).
+    RunNotes::Pass& kept = pass->second;
+    db::Row* group = nullptr;
+    for (db::Row& g : kept.groups.rows)
+      if (!c.kantor.empty() && g[0] && *g[0] == c.kantor) group = &g;
+    if (!group) {
+      notes->passes.erase(pass);
+      return;
+    }
+    if (pass->first == "11") {
+      std::optional<std::string>& list = (*group)[2];
+      list = list ? *list + "," + c.id : c.id;
+    }
+    const auto col = std::find(kept.columns.begin(), kept.columns.end(), c.column);
+    if (col == kept.columns.end()) return;
+    std::optional<std::string>& sum = (*group)[3 + static_cast<size_t>(col - kept.columns.begin())];
+    sum = Amount(Cents(sum) + c.d);
+  }
+  // A statement's columns of a table written other than by a correction ("" for all of them):
+  // the notes that follow them are dropped. Form 11's rows behind follow every column.
+  void Written(const std::string& table, std::string_view columns) {
+    RunNotes* notes = s_.notes;
+    if (!notes) return;
+    std::vector<std::string_view> written;
+    for (size_t from = 0; from < columns.size();) {
+      const size_t to = std::min(columns.find(',', from), columns.size());
+      std::string_view col = columns.substr(from, to - from);
+      while (!col.empty() && col.front() == ' ') col.remove_prefix(1);
+      written.push_back(col);
+      from = to + 1;
+    }
+    const auto any = [&](const auto& reads) {
+      return written.empty() || std::any_of(written.begin(), written.end(), reads);
+    };
+    for (auto it = notes->passes.begin(); it != notes->passes.end();) {
+      const std::vector<std::string>& cols = it->second.columns;
+      if (T(it->first) == table && (it->first == "11" || any([&](std::string_view w) {
+                                      return std::find(cols.begin(), cols.end(), w) != cols.end();
+                                    })))
+        it = notes->passes.erase(it);
+      else
+        ++it;
+    }
+    // The net amount's own column and every column its formula reads.
+    if (table == T("06") && notes->loans_changed &&
+        any([](std::string_view w) { return Mentions(kNettoLoans, w); }))
+      notes->loans_changed.reset();
+  }
+  // Whether `text` names the column `col` (not as part of a longer name).
+  static bool Mentions(std::string_view text, std::string_view col) {
+    const auto name = [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+    };
+    for (size_t at = text.find(col); !col.empty() && at != std::string_view::npos;
+         at = text.find(col, at + 1))
+      if ((at == 0 || !name(text[at - 1])) &&
+          (at + col.size() == text.size() || !name(text[at + col.size()])))
+        return true;
+    return false;
+  }
   std::string Filter(const Reconciliation& r) const { return *r.filter ? r.filter : "1 = 1"; }
 
   void Update(const Reconciliation& r) {
+    if (const auto kept = probes_.find(r.detail); *r.filter && kept != probes_.end())
+      if (const auto p = kept->second.find(r.filter); p != kept->second.end() && !p->second) return;
     std::string sql = Replace(r.text, "{t}", T(r.detail));
     if (*r.extra) sql = Replace(sql, "{u}", T(r.extra));
     Exec(s_, FormLabel(r.detail), sql);
@@ -271,11 +371,11 @@ class Reconciler {
                  ? std::vector<std::string>{r.column}
                  : std::vector<std::string>{};
     };
-    const auto read = [&](const std::vector<std::string>& cols) {
+    const auto read = [&](const std::vector<std::string>& cols, const std::string& more) {
       std::string list;
       for (const std::string& c : cols) list += ", SUM(" + c + ")";
       for (const std::string& c : maxed(cols)) list += ", MAX(" + c + ")";
-      return "SELECT sandi_kantor" + list + " FROM " + T(r.detail) + " WHERE " + Filter(r) +
+      return "SELECT sandi_kantor" + list + more + " FROM " + T(r.detail) + " WHERE " + Filter(r) +
              " GROUP BY sandi_kantor";
     };
     const auto keep = [&](const std::vector<std::string>& cols, const db::ResultSet& rs) {
@@ -295,17 +395,53 @@ class Reconciler {
           if (row[0]) out[*row[0]] = row[1 + cols.size() + i];
       }
     };
-    if (columns.size() > 1) {
+    if (columns.size() > 1 && s_.notes && Filter(r) == "1 = 1") {
+      // The same pass over all the rows takes what the roll-up reads of the form (RunNotes), and
+      // whether any row meets the WHERE of the form's updates that give one.
+      std::vector<std::string> probes;
+      std::string more;
+      for (const Reconciliation& o : kReconciliations)
+        if (o.rule == Rule::kUpdate && std::string(o.detail) == r.detail && *o.filter &&
+            std::find(probes.begin(), probes.end(), o.filter) == probes.end()) {
+          probes.push_back(o.filter);
+          more += ", MAX(" + std::string(o.filter) + ")";
+        }
       s_.Check();
       try {
-        keep(columns, s_.conn.Query(read(columns)));
+        db::ResultSet rs = s_.conn.Query(RollUpReadPrefix() +
+                                         read(columns, more + ", " + RollUpGroupItems(r.detail)));
+        keep(columns, rs);
+        size_t items = 1 + columns.size() + maxed(columns).size();
+        for (const std::string& p : probes) {
+          bool met = false;
+          for (const db::Row& row : rs.rows) met = met || (row[items] && *row[items] == "1");
+          probes_[r.detail][p] = met;
+          ++items;
+        }
+        RunNotes::Pass kept{columns, {}};
+        for (db::Row& row : rs.rows) {
+          db::Row group{std::move(row[0]), std::move(row[items]), std::move(row[items + 1])};
+          for (size_t i = 0; i < columns.size(); ++i) group.push_back(std::move(row[1 + i]));
+          kept.groups.rows.push_back(std::move(group));
+        }
+        s_.notes->passes[r.detail] = std::move(kept);
         return sums_[key][r.column];
       } catch (const std::exception& e) {
         s_.Check();
         if (!IsMissingObject(e)) throw;
       }
     }
-    const auto one = Query(s_, FormLabel(r.detail), read({r.column}));
+    if (columns.size() > 1) {
+      s_.Check();
+      try {
+        keep(columns, s_.conn.Query(read(columns, "")));
+        return sums_[key][r.column];
+      } catch (const std::exception& e) {
+        s_.Check();
+        if (!IsMissingObject(e)) throw;
+      }
+    }
+    const auto one = Query(s_, FormLabel(r.detail), read({r.column}, ""));
     if (!one) return std::nullopt;
     keep({r.column}, *one);
     return sums_[key][r.column];
@@ -327,6 +463,9 @@ class Reconciler {
     };
     drop(sums_);
     drop(maxima_);
+    if (const auto kept = probes_.find(std::string(detail)); kept != probes_.end())
+      for (auto it = kept->second.begin(); it != kept->second.end();)
+        it = column.empty() || Mentions(it->first, column) ? kept->second.erase(it) : std::next(it);
   }
 
   std::vector<std::string> Kantor(const std::vector<Gap>& gaps) const {
@@ -462,11 +601,13 @@ class Reconciler {
   void Plug(const Reconciliation& r, const Target& t, const std::string& kantor, int64_t d) {
     const std::string form = FormLabel(r.detail);
     const int64_t old = Cents(t.value);
-    Correction(s_, form, [&](AuditEntries& entries) {
-      if (!AddToRow(s_, form, T(r.detail), r.column, t.id, d)) return;
-      if (r.rule == Rule::kLargest && *r.extra && !kantor.empty())
+    Commit(form, [&](AuditEntries& entries) {
+      if (!Add(form, T(r.detail), r.column, t.id, d, kantor)) return;
+      if (r.rule == Rule::kLargest && *r.extra && !kantor.empty()) {
         Exec(s_, form, "UPDATE " + T(r.detail) + " SET " + r.extra + " WHERE sandi_kantor = ?",
              {kantor});
+        Written(T(r.detail), "");
+      }
       std::vector<std::string> values = t.key;
       if (!kantor.empty()) values.push_back(kantor);
       LogAuditSelisih(s_, entries, r.form_code, old, old + d, d,
@@ -562,10 +703,10 @@ class Reconciler {
         continue;
       }
       const int64_t old = Cents(plug->second.value);
-      Correction(s_, form, [&](AuditEntries& entries) {
-        if (!AddToRow(s_, form, T(r.detail), "jumlah", plug->second.id, g.d)) return;
+      Commit(form, [&](AuditEntries& entries) {
+        if (!Add(form, T(r.detail), "jumlah", plug->second.id, g.d, g.kantor)) return;
         if (const auto l = lainnya.find(g.kantor); l != lainnya.end())
-          AddToRow(s_, FormLabel(r.extra), T(r.extra), "jumlah", l->second.id, g.d);
+          Add(FormLabel(r.extra), T(r.extra), "jumlah", l->second.id, g.d, g.kantor);
         LogAuditSelisih(s_, entries, r.form_code, old, old + g.d, g.d,
                         "lbi_2018_" + std::string(r.detail), Record(r.record, {g.kantor}), "jumlah",
                         r.text);
@@ -593,10 +734,10 @@ class Reconciler {
       return;
     }
     const int64_t old = Cents(head->second.value);
-    Correction(s_, form, [&](AuditEntries& entries) {
-      if (!AddToRow(s_, form, t, "jumlah", head->second.id, d)) return;
+    Commit(form, [&](AuditEntries& entries) {
+      if (!Add(form, t, "jumlah", head->second.id, d, "001")) return;
       if (const auto combined = rows.find("000"); combined != rows.end())
-        AddToRow(s_, form, t, "jumlah", combined->second.id, d);
+        Add(form, t, "jumlah", combined->second.id, d, "000");
       LogAuditSelisih(s_, entries, r.form_code, old, old + d, d,
                       "lbi_2018_" + std::string(r.detail), r.record, "jumlah", r.text);
     });
@@ -624,13 +765,13 @@ class Reconciler {
       if (row[0] && row[1]) rows[*row[0]].push_back(&row);
     for (const Gap& g : down) {
       int64_t rest = -g.d;
-      const bool committed = Correction(s_, form, [&](AuditEntries& entries) {
+      const bool committed = Commit(form, [&](AuditEntries& entries) {
         rest = -g.d;
         for (const db::Row* row : rows[g.kantor]) {
           if (rest <= 0) break;
           const int64_t v = Cents((*row)[3]);
           const int64_t take = v < rest ? v : rest;
-          if (take <= 0 || !AddToRow(s_, form, T(r.detail), col, *(*row)[1], -take)) continue;
+          if (take <= 0 || !Add(form, T(r.detail), col, *(*row)[1], -take, g.kantor)) continue;
           rest -= take;
           LogAuditSelisih(s_, entries, r.form_code, v, v - take, -take,
                           "lbi_2018_" + std::string(r.detail),
@@ -657,10 +798,11 @@ class Reconciler {
     if (!total) return;
     if (*f == 0) {
       if (*total == 0) return;
-      Correction(s_, form, [&](AuditEntries& entries) {
+      Commit(form, [&](AuditEntries& entries) {
         const auto done = Exec(
             s_, form,
             "UPDATE " + t + " SET " + col + " = 0 WHERE " + col + " IS NULL OR " + col + " <> 0");
+        Written(t, col);
         if (!done || done->affected_rows == 0) return;
         LogAuditSelisih(s_, entries, r.form_code, *total, 0, -*total,
                         "lbi_2018_" + std::string(r.detail), "all", col,
@@ -683,11 +825,11 @@ class Reconciler {
     if (d % unit != 0 && d < 0) --q;
     q *= 100;
     const int64_t first = d - (n - 1) * q;
-    Correction(s_, form, [&](AuditEntries& entries) {
+    Commit(form, [&](AuditEntries& entries) {
       for (size_t i = 0; i < rs->rows.size(); ++i) {
         const db::Row& row = rs->rows[i];
         const int64_t amount = i == 0 ? first : q;
-        if (amount == 0 || !AddToRow(s_, form, t, col, *row[0], amount)) continue;
+        if (amount == 0 || !Add(form, t, col, *row[0], amount, "")) continue;
         const int64_t old = Cents(row[2]);
         LogAuditSelisih(s_, entries, r.form_code, old, old + amount, amount,
                         "lbi_2018_" + std::string(r.detail),
@@ -716,17 +858,19 @@ class Reconciler {
     if (!rs || rs->rows.empty()) return;
     const int64_t largest = Cents(rs->rows[0][1]);
     if (largest <= -(d < 0 ? -d : d)) return;
-    Correction(s_, form, [&](AuditEntries& entries) {
-      if (!AddToRow(s_, form, T(r.detail), "jumlah", *rs->rows[0][0], d)) return;
+    Commit(form, [&](AuditEntries& entries) {
+      if (!Add(form, T(r.detail), "jumlah", *rs->rows[0][0], d, "")) return;
       LogAuditSelisih(s_, entries, r.form_code, *total, *total + d, d,
                       "lbi_2018_" + std::string(r.detail), r.record, "jumlah", r.text);
     });
   }
 
   UdStep& s_;
+  std::vector<Change> pending_;  // the amounts of the correction under way
   bool offices_read_ = false;
   std::map<std::string, std::map<std::string, OfficeSums>> sums_;  // "detail|filter" → column
   std::map<std::string, std::map<std::string, OfficeMax>> maxima_;  // the same, largest values
+  std::map<std::string, std::map<std::string, bool>> probes_;  // detail → update's WHERE → met
 };
 
 }  // namespace

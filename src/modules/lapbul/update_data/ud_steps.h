@@ -29,8 +29,13 @@ void UpdateAsetTetap(UdStep& s);
 // flag_detail 'D01'. All offices' heads are written in one transaction.
 void RekapHeadGroup123(UdStep& s);
 
-// Forms 06 and 00_7 baki_debet_netto, by the same formulas as the clean-up rules.
+// Forms 06 and 00_7 baki_debet_netto, by the same formulas as the clean-up rules. With the run's
+// notes of the Form 06 rows changed since the clean-ups, only those rows are recomputed.
 void RecomputeNetLoans(UdStep& s);
+// A detail form's grouped read as the roll-up takes it (RunNotes::Pass): the statement's prefix
+// giving Form 11's id lists their room, and the two select items that follow sandi_kantor.
+std::string RollUpReadPrefix();
+std::string RollUpGroupItems(std::string_view form);
 // The number of field clean-up rules (a transcription check).
 size_t CleanupRuleCount();
 

@@ -260,13 +260,16 @@ void CleanupUnregisteredKantor(const Job& job, const std::vector<std::string>& k
     allowed.push_back(std::string(utils::TrimSpace(k)));
     marks += ",?";
   }
+  const std::string where = " WHERE sandi_kantor IS NOT NULL AND sandi_kantor NOT IN (" + marks + ")";
   for (const char* form : kTables) {
     try {
       BoundConn c = job.Acquire();
-      c->Exec("DELETE FROM " +
-                  db::QuoteIdent(job.target->reporting_name, job.prefix + "_lbi_2018_" + form) +
-                  " WHERE sandi_kantor IS NOT NULL AND sandi_kantor NOT IN (" + marks + ")",
-              allowed);
+      const std::string table =
+          db::QuoteIdent(job.target->reporting_name, job.prefix + "_lbi_2018_" + form);
+      // Usually there is nothing to remove: a plain read finds that without the lock a DELETE's
+      // scan takes on every row of the form.
+      if (c->Query("SELECT 1 FROM " + table + where + " LIMIT 1", allowed).rows.empty()) continue;
+      c->Exec("DELETE FROM " + table + where, allowed);
     } catch (const std::exception& e) {
       job.ctx.Check();
       ROVALT_LOG("⚠️ [LAPBUL] Pembersihan kantor tabel {} gagal: {}", form, e.what());

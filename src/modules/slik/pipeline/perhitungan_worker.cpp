@@ -128,19 +128,26 @@ void PerhitunganWorker::Run(const Context& ctx) {
   EnsureSlikIndexes(ctx);
 
   const bool lunas = IsLunasReport();
+  const std::string deed = DeedColumns(ctx, args_.pool, db_utama_);
   // Declared before the reads, so that it outlives them on every way out.
   const SideArgs early = MakeSideArgs(head, end, insert_m01, "", "", nullptr);
   CoreReads reads;
   if (!lunas) {
+    const std::string nomi =
+        db::QuoteIdent(args_.db_pelaporan, args_.prefix_table + "_slik_nomi");
+    // The account query goes out now: the server joins and sorts it while the caches load.
+    reads.accounts.emplace(
+        ctx, args_.pool,
+        buildMainSQL(db_utama_, nomi, deed, spkAkhirSelectExpr(ctx, args_.pool, db_utama_, "k"),
+                     ExtraInputColumns(ctx, args_.pool, db_utama_, nomi)));
     if (Upper(Trim(args_.hitung_debius)) == "YA")
       reads.debius = std::async(std::launch::async, [&] { return collectDebius(ctx, early); });
     if (Upper(Trim(Setting("SYS_SETTING_PERHITUNGGAN_SLIK_DENGAN_HAPUS_TAGIH"))) == "YA")
       reads.hapus_tagih =
           std::async(std::launch::async, [&] { return collectHapusTagih(ctx, early); });
     // The pay-off set: a scan of the transactions, on a connection of its own.
-    reads.pelunasan = std::async(std::launch::async, [&] {
-      return LoadPelunasanSet(ctx, args_.pool, db_utama_,
-                              db::QuoteIdent(args_.db_pelaporan, args_.prefix_table + "_slik_nomi"));
+    reads.pelunasan = std::async(std::launch::async, [&, nomi] {
+      return LoadPelunasanSet(ctx, args_.pool, db_utama_, nomi);
     });
   }
 
@@ -189,7 +196,6 @@ void PerhitunganWorker::Run(const Context& ctx) {
 
   const auto [mulai, selesai] = ResolveLunasDates();
   const std::string f06_ke_f01 = Setting("SYS_SLIK_F06_INSERT_KE_F01");
-  const std::string deed = DeedColumns(ctx, args_.pool, db_utama_);
 
   if (!lunas) {
     RunMonthly(ctx, head, end, insert_m01, f06_ke_f01, deed, reads);
@@ -257,22 +263,32 @@ void PerhitunganWorker::RunMonthly(const Context& ctx, const std::string& head,
     ROVALT_LOG("ℹ️ [SLIK] Hapus slik_history_debitur {} dilewati: {}", bulan, e.what());
   }
 
-  const std::string nomi = db::QuoteIdent(args_.db_pelaporan, args_.prefix_table + "_slik_nomi");
   const ExclusionSet exclusion =
       GetAllSlikLunasAccounts(ctx, pool, db_utama_, args_.db_pelaporan);
-  const std::string sql =
-      buildMainSQL(db_utama_, nomi, deed, spkAkhirSelectExpr(ctx, pool, db_utama_, "k"),
-                   ExtraInputColumns(ctx, pool, db_utama_, nomi));
 
+  // The pay-off set is read on: only an account without a balance asks for it.
   Progress(ctx, 22, "⏳ Pre-loading data pelunasan...");
-  const auto pelunasan = reads.pelunasan.get();
+  const std::shared_future<std::unordered_set<std::string>> pelunasan = reads.pelunasan.share();
   fs_.AwaitWriters();
 
   SideArgs side = MakeSideArgs(head, end, insert_m01, f06_ke_f01, deed, &exclusion);
-  // The month's paid-off comparison reads the core and the two nominative tables only: read
-  // while the stream runs, built after it.
+  // The side phases' reads of the core and reporting tables (none of the segment tables): read
+  // while the stream runs, built after it in the same order as before.
   auto bulanan_lunas_read =
       std::async(std::launch::async, [&] { return readLaporanBulananLunasAhead(ctx, side); });
+  auto ahead = [&](std::future<SideAccounts>& collected,
+                   SideReport (*read)(const Context&, const SideArgs&, const SideAccounts*)) {
+    return std::async(std::launch::async, [&, read] {
+      SideAccounts accounts = collected.get();
+      DropExcluded(accounts, exclusion);
+      return read(ctx, side, &accounts);
+    });
+  };
+  std::future<SideReport> debius, hapus_tagih;
+  if (reads.debius.valid()) debius = ahead(reads.debius, readDebius);
+  if (reads.hapus_tagih.valid()) hapus_tagih = ahead(reads.hapus_tagih, readHapusTagih);
+  auto perpanjangan_read =
+      std::async(std::launch::async, [&] { return readPerpanjanganF01(ctx, side); });
 
   Progress(ctx, 25, "🚀 Memulai streaming perhitungan SLIK...");
   StreamConfig cfg;
@@ -281,12 +297,12 @@ void PerhitunganWorker::RunMonthly(const Context& ctx, const std::string& head,
   cfg.f06_ke_f01 = f06_ke_f01;
   cfg.insert_m01 = insert_m01;
   cfg.exclusion = &exclusion;
-  cfg.pelunasan = &pelunasan;
+  cfg.pelunasan = pelunasan;
   cfg.store = args_.store;
   cfg.progress_key = kPerhitunganCode;
   cfg.workers = workers_;
   cfg.after_row = after_row_;
-  counters_ = StreamAccounts(ctx, pool, sql, fs_, cfg);
+  counters_ = reads.accounts->Run(fs_, cfg);
   const StreamCounters& c = counters_;
   Log("📊 MainQuery dibaca=" + std::to_string(c.read) + " (scanErr=" + std::to_string(c.scan_err) +
       "), Diproses=" + std::to_string(c.processed) +
@@ -294,17 +310,15 @@ void PerhitunganWorker::RunMonthly(const Context& ctx, const std::string& head,
       ", Baki=0 skip=" + std::to_string(c.zero_skip) + ", Queued F01=" + std::to_string(c.f01) +
       " F06=" + std::to_string(c.f06));
 
-  if (reads.debius.valid()) {
+  if (debius.valid()) {
     Progress(ctx, 60, "⏳ Memproses DEBIUS...");
-    SideAccounts accounts = reads.debius.get();
-    DropExcluded(accounts, exclusion);
-    processDebius(ctx, side, &accounts);
+    SideReport report = debius.get();
+    buildSideReport(ctx, side, report);
   }
-  if (reads.hapus_tagih.valid()) {
+  if (hapus_tagih.valid()) {
     Progress(ctx, 65, "⏳ Memproses Hapus Tagih...");
-    SideAccounts accounts = reads.hapus_tagih.get();
-    DropExcluded(accounts, exclusion);
-    processHapusTagih(ctx, side, &accounts);
+    SideReport report = hapus_tagih.get();
+    buildSideReport(ctx, side, report);
   }
   Progress(ctx, 70, "⏳ Memproses Laporan Bulanan Lunas...");
   BulananLunasAhead bulanan_lunas = bulanan_lunas_read.get();
@@ -324,7 +338,7 @@ void PerhitunganWorker::RunMonthly(const Context& ctx, const std::string& head,
   prosesPenggabunganEcommerce(ctx, side, "AKTIF");
   prosesPenggabunganEcommerce(ctx, side, "DEBIUS");
   Progress(ctx, 85, "⏳ Memproses Perpanjangan F01...");
-  prosesPerpanjanganF01(ctx, side);
+  prosesPerpanjanganF01(ctx, side, perpanjangan_read.get());
 
   ctx.Check();
   fs_.CommitWriters();
@@ -347,18 +361,26 @@ void PerhitunganWorker::LogStoredCounts(const std::string& head) {
     return out;
   };
   auto table = [&](Segment s) { return resolveSLIKTable(head, LayoutOf(s).suffix); };
-  auto f01 = count(Segment::kF01,
-                   "SELECT COUNT(*), COALESCE(SUM(kode_kondisi = '00'), 0), "
-                   "COALESCE(SUM(kode_kondisi = '02'), 0), COALESCE(SUM(kode_kondisi = '03'), 0), "
-                   "COALESCE(SUM(kode_kondisi IS NULL OR kode_kondisi NOT IN ('00', '02', "
-                   "'03')), 0) FROM " + table(Segment::kF01));
-  f01.resize(5, 0);
+  // Each on its own writer's connection, side by side.
+  auto f01_count = std::async(std::launch::async, [&] {
+    return count(Segment::kF01,
+                 "SELECT COUNT(*), COALESCE(SUM(kode_kondisi = '00'), 0), "
+                 "COALESCE(SUM(kode_kondisi = '02'), 0), COALESCE(SUM(kode_kondisi = '03'), 0), "
+                 "COALESCE(SUM(kode_kondisi IS NULL OR kode_kondisi NOT IN ('00', '02', "
+                 "'03')), 0) FROM " + table(Segment::kF01));
+  });
   auto rows = [&](Segment s) {
-    auto v = count(s, "SELECT COUNT(*) FROM " + table(s));
-    return v.empty() ? int64_t{0} : v[0];
+    return std::async(std::launch::async, [&, s] {
+      auto v = count(s, "SELECT COUNT(*) FROM " + table(s));
+      return v.empty() ? int64_t{0} : v[0];
+    });
   };
-  const int64_t f06 = rows(Segment::kF06), d01 = rows(Segment::kD01), d02 = rows(Segment::kD02),
-                a01 = rows(Segment::kA01);
+  auto f06_count = rows(Segment::kF06), d01_count = rows(Segment::kD01),
+       d02_count = rows(Segment::kD02), a01_count = rows(Segment::kA01);
+  auto f01 = f01_count.get();
+  f01.resize(5, 0);
+  const int64_t f06 = f06_count.get(), d01 = d01_count.get(), d02 = d02_count.get(),
+                a01 = a01_count.get();
   Log("📥 Tersimpan setelah FlushAll: F01=" + std::to_string(f01[0]) +
       " (k00=" + std::to_string(f01[1]) + ", k02=" + std::to_string(f01[2]) +
       ", k03=" + std::to_string(f01[3]) + ", lain=" + std::to_string(f01[4]) +

@@ -73,12 +73,14 @@ class PerhitunganWorker : public SlikStep {
   // "SELECT <col> … FROM <register> WHERE <key_col> = ? LIMIT 1"; nullopt without a row.
   std::optional<db::Row> RegisterRow(const std::string& register_table, const std::string& cols,
                                      const std::string& key_col);
-  // The write-off and waiver accounts and the pay-off set of a monthly run, read from the core
-  // alone: started as soon as the core's indexes stand, so that the slow history read overlaps
-  // the cache loads and the stream; a phase the run leaves out has no read.
+  // The write-off and waiver accounts, the pay-off set and the account query of a monthly run,
+  // read from the core alone: started as soon as the core's indexes stand, so that the slow
+  // history read and the account query's sort overlap the cache loads (the query's rows wait
+  // for the stream); a phase the run leaves out has no read.
   struct CoreReads {
     std::future<SideAccounts> debius, hapus_tagih;
     std::future<std::unordered_set<std::string>> pelunasan;
+    std::optional<AccountStream> accounts;
   };
   void RunMonthly(const Context& ctx, const std::string& head, const utils::DateTime& end,
                   const std::string& insert_m01, const std::string& f06_ke_f01,

@@ -58,36 +58,45 @@ std::string SideHeadColumns(const Context& ctx, const SideArgs& a, const std::st
                      "k.slik_kode_kondisi, ", kondisi + " AS slik_kode_kondisi, ");
 }
 
-void StreamRows(const Context& ctx, const db::PoolPtr& pool, const std::string& what,
-                const std::string& sql, const std::vector<db::Value>& params,
-                const std::function<void(SlikRow&)>& fn,
-                const std::function<void()>& unreadable) {
+void StreamRawRows(const Context& ctx, const db::PoolPtr& pool, const std::string& what,
+                   const std::string& sql, const std::vector<db::Value>& params,
+                   const std::function<void(const std::vector<db::Column>&)>& on_columns,
+                   const std::function<void(const db::Row&)>& on_row) {
   ctx.Check();
   if (!pool) throw Error(what + ": database belum terhubung");
   std::string failure;
   try {
     // Bound to the stop, so a stop also cuts a statement still waiting on the server.
     db::CancellableConn conn(pool, ctx.stop_token(), ctx.DeadlineWithin(std::chrono::minutes(1)));
-    std::vector<db::Column> cols;
-    conn->Stream(
-        sql, params, [&](const std::vector<db::Column>& got) { cols = got; },
-        [&](const db::Row& r) {
-          if (ctx.Stopped()) return false;
-          SlikRow row;
-          try {
-            row = utils::MakeRowMap(cols, r);
-          } catch (const std::exception&) {
-            if (unreadable) unreadable();
-            return true;  // an unreadable row is passed over
-          }
-          fn(row);
-          return !ctx.Stopped();
-        });
+    conn->Stream(sql, params, on_columns, [&](const db::Row& r) {
+      if (ctx.Stopped()) return false;
+      on_row(r);
+      return !ctx.Stopped();
+    });
   } catch (const std::exception& e) {
     failure = e.what();
   }
   ctx.Check();
   if (!failure.empty()) throw Error(what + ": " + failure);
+}
+
+void StreamRows(const Context& ctx, const db::PoolPtr& pool, const std::string& what,
+                const std::string& sql, const std::vector<db::Value>& params,
+                const std::function<void(SlikRow&)>& fn,
+                const std::function<void()>& unreadable) {
+  std::vector<db::Column> cols;
+  StreamRawRows(
+      ctx, pool, what, sql, params, [&](const std::vector<db::Column>& got) { cols = got; },
+      [&](const db::Row& r) {
+        SlikRow row;
+        try {
+          row = utils::MakeRowMap(cols, r);
+        } catch (const std::exception&) {
+          if (unreadable) unreadable();
+          return;  // an unreadable row is passed over
+        }
+        fn(row);
+      });
 }
 
 void InsertIgnoreBatches(const Context& ctx, const db::PoolPtr& pool, const std::string& what,

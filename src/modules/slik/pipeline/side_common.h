@@ -60,8 +60,15 @@ inline constexpr const char* kSideClosingDebtor =
     "n.go_public, n.rating_debitur, n.slik_kode_lembaga_pemeringkat, n.tanggal_pemeringkat, "
     "n.nama_group_debitur, ";
 
-// Streams `sql` on a connection of its own, bound to the stop, and hands every row, as a row
-// map, to `fn` (a row that cannot be read goes to `unreadable` instead, when given). Throws the
+// Streams `sql` on a connection of its own, bound to the stop: `on_columns` once, then every row
+// as the driver hands it (reused for the next row) to `on_row`. Throws the run's stop error once
+// stopped and rovalt::Error "<what>: <cause>" when the query fails.
+void StreamRawRows(const Context& ctx, const db::PoolPtr& pool, const std::string& what,
+                   const std::string& sql, const std::vector<db::Value>& params,
+                   const std::function<void(const std::vector<db::Column>&)>& on_columns,
+                   const std::function<void(const db::Row&)>& on_row);
+
+// The same with every row, as a row map, handed to `fn` (a row that cannot be read goes to `unreadable` instead, when given). Throws the
 // run's stop error once stopped and rovalt::Error "<what>: <cause>" when the query fails.
 void StreamRows(const Context& ctx, const db::PoolPtr& pool, const std::string& what,
                 const std::string& sql, const std::vector<db::Value>& params,

@@ -93,7 +93,7 @@ struct ReportShape {
   bool clamp_negative;
 };
 
-void ReportAccounts(const Context& ctx, const SideArgs& a, const ReportShape& s) {
+SideReport ReportAccounts(const Context& ctx, const SideArgs& a, const ReportShape& s) {
   const db::PoolPtr& pool = a.step.pool;
   const std::string cols = SideHeadColumns(ctx, a, s.kondisi);
   const std::string closing =
@@ -109,25 +109,15 @@ void ReportAccounts(const Context& ctx, const SideArgs& a, const ReportShape& s)
       " r ON r.no_rekening = k.no_rekening WHERE (k.kode_chanelling IS NULL OR "
       "TRIM(k.kode_chanelling) IN ('', '000')) AND COALESCE(r.is_registered, 1) = 1 "
       "ORDER BY n.nasabah_id, k.no_rekening";
-  const bool f06_ya = SideIsYa(a.f06_ke_f01);
-  StreamRows(ctx, pool, s.what, sql, {}, [&](SlikRow& row) {
-    if (a.exclusion && IsAccountExcluded(*a.exclusion, utils::GetString(row, "no_rekening"),
-                                         utils::GetString(row, "no_rekening_slik")))
-      return;
-    double balance = Num(row, "baki_debet");
-    if (s.clamp_negative && balance < 0) balance = 0;
-    const bool lunas =
-        static_cast<int64_t>(std::trunc(Num(row, "is_lunas"))) == 1 || balance <= 0;
-    std::string status = s.status;
-    if (lunas) {
-      status = "Lunas";
-      row["slik_kode_kondisi"] = utils::DbValue::Text(s.lunas_kondisi);
-    }
-    const std::string collateral =
-        !f06_ya && utils::GetString(row, "slik_kode_jenis_kredit") == "P01" ? "F06" : "F01";
-    // The facility is always an F01 row here; only its collateral follows the loan kind.
-    BuildReportedRow(ctx, a, row, status, "F01", collateral, {lunas, lunas, lunas}, balance);
-  });
+  SideReport out;
+  out.status = s.status;
+  out.lunas_kondisi = s.lunas_kondisi;
+  out.clamp_negative = s.clamp_negative;
+  StreamRawRows(
+      ctx, pool, s.what, sql, {},
+      [&](const std::vector<db::Column>& got) { out.columns = got; },
+      [&](const db::Row& r) { out.rows.push_back(r); });
+  return out;
 }
 
 // A phase's working table and register.
@@ -139,10 +129,10 @@ struct PhaseTable {
 };
 
 // Both phases: the working table filled with the phase's accounts (read here unless given),
-// then reported as `shape` says (its what, table and register filled here).
+// then read into `out` as `shape` says (its what, table and register filled here).
 void RunPhase(const Context& ctx, const SideArgs& a, const SideAccounts* collected,
               SideAccounts (*collect)(const Context&, const SideArgs&), const PhaseTable& t,
-              ReportShape shape) {
+              ReportShape shape, SideReport& out) {
   const WorkingTable work(ctx, a, t.what, t.suffix, t.columns_ddl);
   const std::string reg = EnsureRegister(ctx, a, t.reg);
   const SideAccounts read = collected ? SideAccounts{} : collect(ctx, a);
@@ -151,7 +141,7 @@ void RunPhase(const Context& ctx, const SideArgs& a, const SideAccounts* collect
   shape.what = t.what;
   shape.table = work.name();
   shape.reg = reg;
-  ReportAccounts(ctx, a, shape);
+  out = ReportAccounts(ctx, a, shape);
 }
 
 }  // namespace
@@ -264,7 +254,8 @@ void DropExcluded(SideAccounts& accounts, const ExclusionSet& exclusion) {
   });
 }
 
-void processDebius(const Context& ctx, const SideArgs& a, const SideAccounts* collected) {
+SideReport readDebius(const Context& ctx, const SideArgs& a, const SideAccounts* collected) {
+  SideReport out;
   RunPhase(ctx, a, collected, collectDebius,
            {"Gagal memproses DEBIUS", "slik_temp_debius",
             "no_rekening VARCHAR(30) PRIMARY KEY, tgl_debius DATE DEFAULT NULL, saldo_debius "
@@ -276,7 +267,13 @@ void processDebius(const Context& ctx, const SideArgs& a, const SideAccounts* co
             {"no_rekening", "tgl_debius", "saldo_debius", "saldo_bunga_debius", "jml_debius",
              "angs_debius", "denda", "tanggal_macet", "is_lunas"}},
            {"", "", "", "CASE WHEN t.is_lunas = 1 THEN '02' ELSE '03' END", "t.saldo_debius",
-            "t.tgl_debius", "t.tanggal_macet", "DEBIUS", "02", true});
+            "t.tgl_debius", "t.tanggal_macet", "DEBIUS", "02", true}, out);
+  return out;
+}
+
+void processDebius(const Context& ctx, const SideArgs& a, const SideAccounts* collected) {
+  SideReport report = readDebius(ctx, a, collected);
+  buildSideReport(ctx, a, report);
 }
 
 SideAccounts collectHapusTagih(const Context& ctx, const SideArgs& a) {
@@ -314,7 +311,8 @@ SideAccounts collectHapusTagih(const Context& ctx, const SideArgs& a) {
   return SideAccounts{std::move(rows)};
 }
 
-void processHapusTagih(const Context& ctx, const SideArgs& a, const SideAccounts* collected) {
+SideReport readHapusTagih(const Context& ctx, const SideArgs& a, const SideAccounts* collected) {
+  SideReport out;
   RunPhase(ctx, a, collected, collectHapusTagih,
            {"Gagal memproses Hapus Tagih", "slik_temp_hapus_tagih",
             "no_rekening VARCHAR(30) PRIMARY KEY, tgl_hapus_tagih DATE, saldo_hapus_tagih "
@@ -325,7 +323,42 @@ void processHapusTagih(const Context& ctx, const SideArgs& a, const SideAccounts
             {"no_rekening", "tgl_hapus_tagih", "saldo_hapus_tagih", "jml_hapus_tagih",
              "angs_hapus_tagih", "is_lunas"}},
            {"", "", "", "'04'", "t.saldo_hapus_tagih", "t.tgl_hapus_tagih", "t.tgl_hapus_tagih",
-            "HAPUSTAGIH", "04", false});
+            "HAPUSTAGIH", "04", false}, out);
+  return out;
+}
+
+void processHapusTagih(const Context& ctx, const SideArgs& a, const SideAccounts* collected) {
+  SideReport report = readHapusTagih(ctx, a, collected);
+  buildSideReport(ctx, a, report);
+}
+
+void buildSideReport(const Context& ctx, const SideArgs& a, SideReport& report) {
+  const bool f06_ya = SideIsYa(a.f06_ke_f01);
+  for (db::Row& raw : report.rows) {
+    SlikRow row;
+    try {
+      row = utils::MakeRowMap(report.columns, raw);
+    } catch (const std::exception&) {
+      continue;  // an unreadable row is passed over
+    }
+    raw = db::Row();
+    if (a.exclusion && IsAccountExcluded(*a.exclusion, utils::GetString(row, "no_rekening"),
+                                         utils::GetString(row, "no_rekening_slik")))
+      continue;
+    double balance = Num(row, "baki_debet");
+    if (report.clamp_negative && balance < 0) balance = 0;
+    const bool lunas =
+        static_cast<int64_t>(std::trunc(Num(row, "is_lunas"))) == 1 || balance <= 0;
+    std::string status = report.status;
+    if (lunas) {
+      status = "Lunas";
+      row["slik_kode_kondisi"] = utils::DbValue::Text(report.lunas_kondisi);
+    }
+    const std::string collateral =
+        !f06_ya && utils::GetString(row, "slik_kode_jenis_kredit") == "P01" ? "F06" : "F01";
+    // The facility is always an F01 row here; only its collateral follows the loan kind.
+    BuildReportedRow(ctx, a, row, status, "F01", collateral, {lunas, lunas, lunas}, balance);
+  }
 }
 
 }  // namespace rovalt::slik::pipeline

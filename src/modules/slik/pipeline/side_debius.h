@@ -26,6 +26,16 @@ SideAccounts collectHapusTagih(const Context& ctx, const SideArgs& a);
 // before the set is built (no exclusion in their arguments); the result is the same.
 void DropExcluded(SideAccounts& accounts, const ExclusionSet& exclusion);
 
+// A phase's reported rows as the server sent them, in their order (row maps only when they are
+// built: a few times smaller while they wait), with what the building takes besides.
+struct SideReport {
+  std::vector<db::Column> columns;
+  std::vector<db::Row> rows;
+  std::string status;         // "DEBIUS" / "HAPUSTAGIH"
+  std::string lunas_kondisi;  // slik_kode_kondisi of a paid-off row
+  bool clamp_negative = false;
+};
+
 // `collected`: the phase's accounts read before (null: read here). Throws rovalt::Error
 // "Gagal memproses DEBIUS: …" when the collection or the reading fails.
 void processDebius(const Context& ctx, const SideArgs& a,
@@ -33,5 +43,13 @@ void processDebius(const Context& ctx, const SideArgs& a,
 // Throws rovalt::Error "Gagal memproses Hapus Tagih: …".
 void processHapusTagih(const Context& ctx, const SideArgs& a,
                        const SideAccounts* collected = nullptr);
+
+// The two halves of each: the reading (working table, register, the accounts with their loan
+// and debtor rows; core and reporting tables only, none of the segment tables, so it may run
+// while the main stream does) and the building, in the rows' order. The process functions are
+// the two in turn.
+SideReport readDebius(const Context& ctx, const SideArgs& a, const SideAccounts* collected);
+SideReport readHapusTagih(const Context& ctx, const SideArgs& a, const SideAccounts* collected);
+void buildSideReport(const Context& ctx, const SideArgs& a, SideReport& report);
 
 }  // namespace rovalt::slik::pipeline

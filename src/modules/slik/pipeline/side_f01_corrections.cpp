@@ -40,7 +40,7 @@ std::string NoAkadAkhirRestruk(const std::string& no_spk_akhir, const std::strin
   return CutBytes(no_spk, kContractBytes > tail.size() ? kContractBytes - tail.size() : 0) + tail;
 }
 
-void prosesPerpanjanganF01(const Context& ctx, const SideArgs& a) {
+PerpanjanganGroups readPerpanjanganF01(const Context& ctx, const SideArgs& a) {
   const std::string what = "Gagal memproses perpanjangan F01";
   const db::PoolPtr& pool = a.step.pool;
   const std::string col = detectSpkAkhirColName(ctx, pool, a.db_utama);
@@ -54,7 +54,8 @@ void prosesPerpanjanganF01(const Context& ctx, const SideArgs& a) {
       " WHERE kode_trans = '096' AND tgl_trans <= ? GROUP BY no_rekening) k96 ON k96.no_rekening "
       "= r.no_rekening GROUP BY r.no_rekening HAVING MAX(r.tgl_trans) > COALESCE(MAX(k96.tgl), "
       "'1900-01-01') ORDER BY r.no_rekening";
-  std::vector<std::vector<db::Value>> groups;
+  PerpanjanganGroups out;
+  std::vector<std::vector<db::Value>>& groups = out.groups;
   auto date = [](const SlikRow& r, const char* k) -> db::Value {
     const auto d = SideDate(utils::GetString(r, k));
     return d ? db::Value(utils::YYYYMMDDStrip(*d)) : db::Value(db::Null{});
@@ -65,6 +66,16 @@ void prosesPerpanjanganF01(const Context& ctx, const SideArgs& a) {
                       NoAkadAkhirRestruk(utils::GetString(r, "no_spk_akhir"),
                                          utils::GetString(r, "no_spk"), n)});
   });
+  return out;
+}
+
+void prosesPerpanjanganF01(const Context& ctx, const SideArgs& a) {
+  prosesPerpanjanganF01(ctx, a, readPerpanjanganF01(ctx, a));
+}
+
+void prosesPerpanjanganF01(const Context& ctx, const SideArgs& a, const PerpanjanganGroups& read) {
+  const std::string what = "Gagal memproses perpanjangan F01";
+  const std::vector<std::vector<db::Value>>& groups = read.groups;
   const std::string f01 = resolveSLIKTable(a.head, "slik_f01");
   // The groups go into a keyed temporary table on F01's writer connection (it does not end the
   // writer's transaction) and F01 is joined on it by equality, once on each account column: a

@@ -6,6 +6,7 @@
 // marked restructured with their count, dates and latest contract number).
 
 #include <string>
+#include <vector>
 
 #include "modules/slik/pipeline/side_common.h"
 
@@ -17,6 +18,14 @@ void prosesPenggabunganEcommerce(const Context& ctx, const SideArgs& a, const st
 
 // Throws rovalt::Error "Gagal memproses perpanjangan F01: …".
 void prosesPerpanjanganF01(const Context& ctx, const SideArgs& a);
+
+// Its two halves: the restructured facilities' groups, read from the core and the report's
+// restructuring table alone (so while the main stream runs), and their marking of F01.
+struct PerpanjanganGroups {
+  std::vector<std::vector<db::Value>> groups;  // account, count, first, last, contract
+};
+PerpanjanganGroups readPerpanjanganF01(const Context& ctx, const SideArgs& a);
+void prosesPerpanjanganF01(const Context& ctx, const SideArgs& a, const PerpanjanganGroups& read);
 
 // The latest contract number of a restructured facility, at most 50 bytes: the latest-contract
 // value when there is one, else "<no_spk> Rest <n>" with as much of `no_spk` as fits.

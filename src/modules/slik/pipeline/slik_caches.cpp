@@ -3,6 +3,7 @@
 // numbers are not written alike across core tables) and every lookup tries several forms.
 
 #include <algorithm>
+#include <future>
 
 #include "modules/slik/pipeline/function_slik.h"
 #include "modules/slik/pipeline/pipeline_text.h"
@@ -110,6 +111,43 @@ void FunctionSlik::LoadAgunanCache(const Context& ctx) {
     sql = "SELECT COALESCE(" + col + ", '') AS rek1, '' AS rek2, " + A01SelectList() + " FROM " +
           ka + " ka WHERE" + filter + " ORDER BY " + col + ", ka.agunan_id";
 
+  // The collateral transactions, read side by side with the collateral on a connection of
+  // their own.
+  auto trans_read = std::async(std::launch::async, [&] {
+    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> trans;
+    if (utils::CheckTableExists(pool, core, "kre_data_agunan_trans")) {
+      const std::string base =
+          "SELECT COALESCE(no_rekening, ''), COALESCE(agunan_id, ''), COALESCE(kode_trans, ''), "
+          "COALESCE(tgl_trans, '') FROM " + db::QuoteIdent(core, "kre_data_agunan_trans");
+      db::ResultSet rs;
+      bool ok = false;
+      for (const char* order : {" ORDER BY tgl_trans, id_trans", " ORDER BY tgl_trans"}) {
+        try {
+          rs = pool->Query(base + order);
+          ok = true;
+          break;
+        } catch (const std::exception& e) {
+          if (std::string_view(order).find("id_trans") == std::string_view::npos)
+            ROVALT_LOG("⚠️ [SLIK] Gagal memuat kre_data_agunan_trans: {}", e.what());
+        }
+      }
+      if (ok)
+        for (const db::Row& r : rs.rows) {
+          const std::string acc = r[0].value_or(""), id = r[1].value_or("");
+          const std::string cid = cleanCode(id);
+          if (cid.empty()) continue;
+          std::string date = r[3].value_or("");
+          if (date.size() > 10) date.resize(10);
+          const std::pair<std::string, std::string> t{TrimUnicode(r[2].value_or("")), date};
+          const std::string k1 = cleanCode(acc) + ":" + cid;
+          const std::string k2 = TrimUnicode(acc) + ":" + TrimUnicode(id);
+          trans[k1].push_back(t);
+          if (k2 != k1) trans[k2].push_back(t);
+        }
+    }
+    return trans;
+  });
+
   std::unordered_map<std::string, std::vector<CollateralItem>> cache;
   std::unordered_set<std::string> taken;
   std::size_t counted = 0;
@@ -137,7 +175,9 @@ void FunctionSlik::LoadAgunanCache(const Context& ctx) {
           if (account != clean) keys.push_back(account);
           // The form the direct query matches too, so a loaded cache never needs it.
           if (const std::string u = Unpadded(clean); !u.empty() && u != clean) keys.push_back(u);
-          for (const std::string& k : keys) cache[k].push_back(item);
+          // Copied under every key but the last, which takes it.
+          for (std::size_t i = 0; i + 1 < keys.size(); ++i) cache[keys[i]].push_back(item);
+          cache[keys.back()].push_back(std::move(item));
           return !ctx.Stopped();
         });
   } catch (const std::exception& e) {
@@ -145,37 +185,7 @@ void FunctionSlik::LoadAgunanCache(const Context& ctx) {
   }
   ctx.Check();
 
-  std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> trans;
-  if (utils::CheckTableExists(pool, core, "kre_data_agunan_trans")) {
-    const std::string base =
-        "SELECT COALESCE(no_rekening, ''), COALESCE(agunan_id, ''), COALESCE(kode_trans, ''), "
-        "COALESCE(tgl_trans, '') FROM " + db::QuoteIdent(core, "kre_data_agunan_trans");
-    db::ResultSet rs;
-    bool ok = false;
-    for (const char* order : {" ORDER BY tgl_trans, id_trans", " ORDER BY tgl_trans"}) {
-      try {
-        rs = pool->Query(base + order);
-        ok = true;
-        break;
-      } catch (const std::exception& e) {
-        if (std::string_view(order).find("id_trans") == std::string_view::npos)
-          ROVALT_LOG("⚠️ [SLIK] Gagal memuat kre_data_agunan_trans: {}", e.what());
-      }
-    }
-    if (ok)
-      for (const db::Row& r : rs.rows) {
-        const std::string acc = r[0].value_or(""), id = r[1].value_or("");
-        const std::string cid = cleanCode(id);
-        if (cid.empty()) continue;
-        std::string date = r[3].value_or("");
-        if (date.size() > 10) date.resize(10);
-        const std::pair<std::string, std::string> t{TrimUnicode(r[2].value_or("")), date};
-        const std::string k1 = cleanCode(acc) + ":" + cid;
-        const std::string k2 = TrimUnicode(acc) + ":" + TrimUnicode(id);
-        trans[k1].push_back(t);
-        if (k2 != k1) trans[k2].push_back(t);
-      }
-  }
+  auto trans = trans_read.get();
 
   std::unique_lock lk(cache_mu_);
   agunan_cache_ = std::move(cache);
@@ -288,8 +298,10 @@ void FunctionSlik::LoadPemilikCache(const Context& ctx) {
     for (const db::Row& r : rs.rows) {
       const std::string id = r[0].value_or("");
       if (id.empty()) continue;
-      const OwnerItem o = OwnerFrom(r, 1);
-      for (const std::string& k : OwnerKeys(id)) cache[k].push_back(o);
+      OwnerItem o = OwnerFrom(r, 1);
+      const std::vector<std::string> keys = OwnerKeys(id);
+      for (std::size_t i = 0; i + 1 < keys.size(); ++i) cache[keys[i]].push_back(o);
+      cache[keys.back()].push_back(std::move(o));
     }
   } catch (const std::exception& e) {
     ROVALT_LOG("⚠️ [SLIK] LoadPemilikCache gagal query slik_pemilik: {}", e.what());

@@ -13,6 +13,7 @@
 
 #include "modules/slik/pipeline/slik_main_query.h"
 #include "modules/slik/pipeline/side_common.h"
+#include "pkg/database/cancellable_conn.h"
 #include "pkg/logger/logger.h"
 
 namespace rovalt::slik::pipeline {
@@ -40,12 +41,12 @@ bool IsTidak(const std::string& v) {
   return t == "TIDAK";
 }
 
-// One worker's bounded FIFO.
+// One worker's bounded FIFO of the rows as read.
 class RowQueue {
  public:
   explicit RowQueue(std::size_t capacity) : capacity_(capacity) {}
   // False when stopped before there was room.
-  bool Push(const Context& ctx, SlikRow row) {
+  bool Push(const Context& ctx, db::Row row) {
     std::unique_lock lk(mu_);
     while (q_.size() >= capacity_) {
       if (ctx.Stopped()) return false;
@@ -56,7 +57,7 @@ class RowQueue {
     return true;
   }
   // False once closed and empty, or stopped.
-  bool Pop(const Context& ctx, SlikRow& out) {
+  bool Pop(const Context& ctx, db::Row& out) {
     std::unique_lock lk(mu_);
     while (q_.empty()) {
       if (closed_ || ctx.Stopped()) return false;
@@ -76,35 +77,39 @@ class RowQueue {
  private:
   std::mutex mu_;
   std::condition_variable ready_, room_;
-  std::deque<SlikRow> q_;
+  std::deque<db::Row> q_;
   std::size_t capacity_;
   bool closed_ = false;
 };
 
-// The rows the workers are done with, freed by the reader. Their memory comes from the reader's
-// malloc arena; freed by the workers, every free took that arena's lock, which the reader needs
-// for each row it makes, so more workers made the reader slower. Given back in chunks, one lock
-// per chunk, and freed where they were made.
+// The row copies the workers are done with, back to the reader to be filled again. Made and
+// freed by the reader alone: freed by the workers, every free took the reader's malloc arena
+// lock, which the reader needs for each row it makes, so more workers made the reader slower.
+// Given back in chunks, one lock per chunk; reused, they mostly need no allocation at all.
 class Returns {
  public:
-  void Give(std::vector<SlikRow>& rows) {
+  void Give(std::vector<db::Row>& rows) {
     std::lock_guard lk(mu_);
     chunks_.push_back(std::move(rows));
     waiting_.store(true, std::memory_order_release);
     rows = {};
   }
-  // On the reader's thread.
-  void Reclaim() {
+  // On the reader's thread: the rows given back join `spare`.
+  void Reclaim(std::vector<db::Row>& spare) {
     if (!waiting_.load(std::memory_order_acquire)) return;
-    std::vector<std::vector<SlikRow>> chunks;
-    std::lock_guard lk(mu_);
-    chunks.swap(chunks_);
-    waiting_.store(false, std::memory_order_relaxed);
+    std::vector<std::vector<db::Row>> chunks;
+    {
+      std::lock_guard lk(mu_);
+      chunks.swap(chunks_);
+      waiting_.store(false, std::memory_order_relaxed);
+    }
+    for (auto& chunk : chunks)
+      for (auto& row : chunk) spare.push_back(std::move(row));
   }
 
  private:
   std::mutex mu_;
-  std::vector<std::vector<SlikRow>> chunks_;
+  std::vector<std::vector<db::Row>> chunks_;
   std::atomic<bool> waiting_{false};
 };
 
@@ -153,7 +158,7 @@ class Phase {
         f06.fetch_add(1);
       }
     } else if ((type == "500" || type == "510" || type == "520") &&
-               !(cfg_.pelunasan && cfg_.pelunasan->count(rek))) {
+               !(Pelunasan() && Pelunasan()->count(rek))) {
       if (Claim(business, nasabah)) {
         if (business) fs_.InsertDataD02(ctx_, row, head, end, balance, false);
         else fs_.InsertDataD01(ctx_, row, head, false, balance, end);
@@ -185,9 +190,18 @@ class Phase {
     return (business ? part.business : part.individual).insert(nasabah).second;
   }
 
+  const std::unordered_set<std::string>* Pelunasan() {
+    std::call_once(pelunasan_once_, [&] {
+      if (cfg_.pelunasan.valid()) pelunasan_ = &cfg_.pelunasan.get();
+    });
+    return pelunasan_;
+  }
+
   const Context& ctx_;
   FunctionSlik& fs_;
   const StreamConfig& cfg_;
+  std::once_flag pelunasan_once_;
+  const std::unordered_set<std::string>* pelunasan_ = nullptr;
   const bool f06_ya_, m01_off_;
   static constexpr std::size_t kClaimParts = 32;
   struct Claims {
@@ -210,10 +224,87 @@ bool IsBadanUsaha(const Context& ctx, FunctionSlik& fs, const SlikRow& row) {
   return isDebiturBadanUsaha(row);
 }
 
-StreamCounters StreamAccounts(const Context& ctx, const db::PoolPtr& pool, const std::string& sql,
-                              FunctionSlik& fs, const StreamConfig& cfg) {
+struct AccountStream::State {
+  enum class Gate { kClosed, kOpen, kGivenUp };
+  State(const Context& c, db::PoolPtr p, std::string q)
+      : ctx(c), pool(std::move(p)), sql(std::move(q)) {}
+
+  // On the reader: the rows handed over since Run opened the gate; false when given up.
+  bool WaitGate() {
+    if (going) return true;
+    std::unique_lock lk(mu);
+    while (gate == Gate::kClosed) {
+      if (ctx.Stopped()) return false;
+      cv.wait_for(lk, kStopPoll);
+    }
+    going = gate == Gate::kOpen;
+    return going;
+  }
+  void SetGate(Gate to) {
+    std::lock_guard lk(mu);
+    if (gate == Gate::kClosed) gate = to;
+    cv.notify_all();
+  }
+
+  void Read() {
+    try {
+      ctx.Check();
+      db::CancellableConn conn(pool, ctx.stop_token(),
+                               ctx.DeadlineWithin(std::chrono::minutes(1)));
+      // The first rows may wait for the caches longer than the server waits for a client
+      // that reads nothing.
+      conn->Exec("SET SESSION net_write_timeout = 3600");
+      conn->Stream(
+          sql, {}, [&](const std::vector<db::Column>& got) { cols = got; },
+          [&](const db::Row& r) {
+            if (ctx.Stopped()) return false;
+            if (!WaitGate()) {
+              // Given up: cut the rest rather than read it away.
+              db::KillQuery(*pool, conn.id());
+              return false;
+            }
+            return on_row(r) && !ctx.Stopped();
+          });
+      try {
+        conn->Exec("SET SESSION net_write_timeout = DEFAULT");
+      } catch (const std::exception&) {
+        // a connection that cannot take it is not given back to the pool
+      }
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  }
+
+  const Context& ctx;
+  db::PoolPtr pool;
+  std::string sql;
+  std::vector<db::Column> cols;  // the reader's, before its first row
+  std::function<bool(const db::Row&)> on_row;  // set by Run before the gate opens
+  std::string failure;  // the reader's, read after it ended
+  std::mutex mu;
+  std::condition_variable cv;
+  Gate gate = Gate::kClosed;
+  bool going = false;  // the reader's
+  std::thread reader;
+};
+
+AccountStream::AccountStream(const Context& ctx, db::PoolPtr pool, std::string sql) {
   ctx.Check();
   if (!pool) throw Error("Gagal mengeksekusi query SLIK: database belum terhubung");
+  st_ = std::make_unique<State>(ctx, std::move(pool), std::move(sql));
+  st_->reader = std::thread([s = st_.get()] { s->Read(); });
+}
+
+AccountStream::~AccountStream() {
+  if (!st_ || !st_->reader.joinable()) return;
+  st_->SetGate(State::Gate::kGivenUp);
+  st_->reader.join();
+}
+
+StreamCounters AccountStream::Run(FunctionSlik& fs, const StreamConfig& cfg) {
+  State& st = *st_;
+  const Context& ctx = st.ctx;
+  if (!st.reader.joinable()) throw Error("Gagal mengeksekusi query SLIK: sudah dijalankan");
   const int n = WorkerCount(cfg.workers);
   const std::size_t per_worker = std::max<std::size_t>(1, kQueuedInAll / n);
 
@@ -221,27 +312,40 @@ StreamCounters StreamAccounts(const Context& ctx, const db::PoolPtr& pool, const
   for (int i = 0; i < n; ++i) queues.push_back(std::make_unique<RowQueue>(per_worker));
   Phase phase(ctx, fs, cfg);
   Returns returns;
+  std::atomic<int64_t> unreadable{0};
   std::vector<std::thread> workers;
   auto stop_workers = [&] {
     for (auto& q : queues) q->Close();
     for (auto& t : workers)
       if (t.joinable()) t.join();
   };
+  // The reader has stored the columns before it queues a row, and a worker reads them only
+  // after taking one from its queue.
   for (int i = 0; i < n; ++i)
     workers.emplace_back([&, i] {
-      SlikRow row;
-      std::vector<SlikRow> done;
+      db::Row raw;
+      std::vector<db::Row> done;
       done.reserve(kReturnChunk);
-      while (queues[i]->Pop(ctx, row)) {
+      while (queues[i]->Pop(ctx, raw)) {
+        SlikRow row;
+        bool readable = true;
         try {
-          phase.Account(row);
-        } catch (const std::exception& e) {
-          if (ctx.Stopped()) return;
-          ROVALT_LOG("⚠️ [SLIK] Rekening {} gagal diproses: {}",
-                     utils::GetString(row, "no_rekening"), e.what());
+          row = utils::MakeRowMap(st.cols, raw);
+        } catch (const std::exception&) {
+          unreadable.fetch_add(1);
+          readable = false;
         }
-        done.push_back(std::move(row));
-        row = SlikRow();
+        if (readable) {
+          try {
+            phase.Account(row);
+          } catch (const std::exception& e) {
+            if (ctx.Stopped()) return;
+            ROVALT_LOG("⚠️ [SLIK] Rekening {} gagal diproses: {}",
+                       utils::GetString(row, "no_rekening"), e.what());
+          }
+        }
+        done.push_back(std::move(raw));
+        raw = db::Row();
         if (done.size() >= kReturnChunk) {
           returns.Give(done);
           done.reserve(kReturnChunk);
@@ -249,35 +353,62 @@ StreamCounters StreamAccounts(const Context& ctx, const db::PoolPtr& pool, const
       }
     });
 
-  StreamCounters c;
-  std::string failure;
-  try {
-    StreamRows(
-        ctx, pool, "Gagal mengeksekusi query SLIK", sql, {},
-        [&](SlikRow& row) {
-          // By the debtor's row key (its cleaned SLIK customer number, else its cleaned id),
-          // which one id always maps to: the debtors sharing a key meet in one worker, in query
-          // order, so which of them writes the shared row never depends on timing.
-          const std::size_t w =
-              std::hash<std::string>{}(CifOf(row)) % static_cast<std::size_t>(n);
-          if (!queues[w]->Push(ctx, std::move(row))) return;
-          returns.Reclaim();
-          ++c.read;
-          if (cfg.after_row) cfg.after_row(c.read);
-        },
-        [&] { ++c.scan_err; });
-  } catch (const std::exception& e) {
-    failure = e.what();
-  }
+  // The debtor's row key (its cleaned SLIK customer number, else its cleaned id), which one id
+  // always maps to: the debtors sharing a key meet in one worker, in query order, so which of
+  // them writes the shared row never depends on timing. Read from the two cells alone, as the
+  // row map would hold them (the last column of a name).
+  int key_cols[2] = {-1, -1};
+  bool keyed = false;
+  auto worker_of = [&](const db::Row& r) {
+    if (!keyed) {
+      for (std::size_t k = 0; k < st.cols.size(); ++k) {
+        if (st.cols[k].name == "no_cif_slik") key_cols[0] = static_cast<int>(k);
+        if (st.cols[k].name == "nasabah_id") key_cols[1] = static_cast<int>(k);
+      }
+      keyed = true;
+    }
+    SlikRow key;
+    for (int k : key_cols)
+      if (k >= 0 && static_cast<std::size_t>(k) < r.size())
+        key.insert_or_assign(st.cols[k].name, utils::DbValue::FromCell(st.cols[k], r[k]));
+    return std::hash<std::string>{}(CifOf(key)) % static_cast<std::size_t>(n);
+  };
+  int64_t queued = 0;
+  std::vector<db::Row> spare;
+  st.on_row = [&](const db::Row& r) {
+    const std::size_t w = worker_of(r);
+    db::Row copy;
+    if (!spare.empty()) {
+      copy = std::move(spare.back());
+      spare.pop_back();
+    }
+    copy = r;
+    if (!queues[w]->Push(ctx, std::move(copy))) return false;
+    returns.Reclaim(spare);
+    ++queued;
+    if (cfg.after_row) cfg.after_row(queued);
+    return true;
+  };
+  st.SetGate(State::Gate::kOpen);
+  st.reader.join();
   stop_workers();
   ctx.Check();
-  if (!failure.empty()) throw Error(failure);
+  if (!st.failure.empty()) throw Error("Gagal mengeksekusi query SLIK: " + st.failure);
+  StreamCounters c;
+  c.scan_err = unreadable.load();
+  c.read = queued - c.scan_err;
   c.processed = phase.processed.load();
   c.excluded = phase.excluded.load();
   c.zero_skip = phase.zero_skip.load();
   c.f01 = phase.f01.load();
   c.f06 = phase.f06.load();
   return c;
+}
+
+StreamCounters StreamAccounts(const Context& ctx, const db::PoolPtr& pool, const std::string& sql,
+                              FunctionSlik& fs, const StreamConfig& cfg) {
+  AccountStream stream(ctx, pool, sql);
+  return stream.Run(fs, cfg);
 }
 
 }  // namespace rovalt::slik::pipeline

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -30,7 +32,9 @@ struct StreamConfig {
   std::string f06_ke_f01;  // SYS_SLIK_F06_INSERT_KE_F01
   std::string insert_m01;  // SLIK_INSERT_M01
   const ExclusionSet* exclusion = nullptr;
-  const std::unordered_set<std::string>* pelunasan = nullptr;  // accounts with a pay-off
+  // The accounts with a pay-off, possibly still being read: the first account that needs them
+  // waits for them (none: no account has one).
+  std::shared_future<std::unordered_set<std::string>> pelunasan;
   progress::Store* store = nullptr;
   std::string progress_key = "PerhitunganSlik";
   int workers = 0;  // 0: the machine's processors, held to 4…16
@@ -51,9 +55,32 @@ int WorkerCount(int requested);
 // test of slik_main_query.h.
 bool IsBadanUsaha(const Context& ctx, FunctionSlik& fs, const SlikRow& row);
 
-// Streams `sql` through the workers. Throws rovalt::Error "Gagal mengeksekusi query SLIK: …" when
-// the query fails, and ctx's error once stopped (queued accounts are dropped, every worker has
-// stopped before it returns).
+// The account query sent ahead of its stream: on a connection of its own, bound to the stop,
+// the server joins and sorts while the run loads its caches and sets; the first rows wait in the
+// socket until Run. The reader (its own thread) builds no row map: it copies each row as the
+// driver hands it, picks the worker by the debtor's row key and queues it; the workers make the
+// row maps (and free them where they were made), giving the copies back to be reused.
+class AccountStream {
+ public:
+  // Throws rovalt::Error "Gagal mengeksekusi query SLIK: database belum terhubung" without a
+  // pool, ctx's error once stopped. `ctx` outlives the object.
+  AccountStream(const Context& ctx, db::PoolPtr pool, std::string sql);
+  // Not run: the query is cut and given up; waits for the reader.
+  ~AccountStream();
+  AccountStream(const AccountStream&) = delete;
+  AccountStream& operator=(const AccountStream&) = delete;
+
+  // Streams the rows through the workers, at most once. Throws rovalt::Error "Gagal
+  // mengeksekusi query SLIK: …" when the query fails, and ctx's error once stopped (queued
+  // accounts are dropped, every worker has stopped before it returns).
+  StreamCounters Run(FunctionSlik& fs, const StreamConfig& cfg);
+
+ private:
+  struct State;
+  std::unique_ptr<State> st_;
+};
+
+// AccountStream made and run at once.
 StreamCounters StreamAccounts(const Context& ctx, const db::PoolPtr& pool, const std::string& sql,
                               FunctionSlik& fs, const StreamConfig& cfg);
 

@@ -1,10 +1,13 @@
 // The segment writers: one task and one connection per segment for a whole run, each inside one
 // transaction, fed with 500-row batches in fill order.
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <iterator>
+#include <span>
 #include <thread>
 
 #include "modules/slik/pipeline/function_slik.h"
@@ -248,50 +251,72 @@ class SegmentWriter {
     cv_.notify_all();
   }
 
-  std::string Statement(std::size_t rows) const {
-    std::string cols, group, update;
+  // The statement for `rows` with its values in `args`. A column that stores an empty text as
+  // NULL says so in the statement only where the value needs it: a text holding a letter or a
+  // digit never equals '' and an empty one is NULL, so both are bound as they are (the server
+  // evaluated NULLIF for every cell, a quarter of the insert's time); texts of spaces alone
+  // (equal to '' under the connection's PAD SPACE collation) and non-texts keep NULLIF.
+  std::string Statement(std::span<const RowValues> rows, std::vector<db::Value>& args) const {
+    std::string cols, update;
+    std::size_t group = 0;
     for (const SegmentColumn& c : spec_.columns) {
       if (!c.written) continue;
-      if (!cols.empty()) {
-        cols += ", ";
-        group += ", ";
-      }
+      if (!cols.empty()) cols += ", ";
       cols += db::QuoteIdent(c.name);
-      if (!c.value) group += c.constant;
-      else group += c.null_if_empty ? "NULLIF(?, '')" : "?";
+      group += (c.value ? (c.null_if_empty ? 14 : 1) : c.constant.size()) + 2;
       if (!c.kept) {
         if (!update.empty()) update += ", ";
         update += db::QuoteIdent(c.name) + " = VALUES(" + db::QuoteIdent(c.name) + ")";
       }
     }
     std::string sql = "INSERT INTO " + table_ + " (" + cols + ") VALUES ";
-    sql.reserve(sql.size() + rows * (group.size() + 3) + update.size() + 32);
-    for (std::size_t i = 0; i < rows; ++i) {
-      if (i) sql += ',';
-      sql += '(';
-      sql += group;
+    sql.reserve(sql.size() + rows.size() * (group + 3) + update.size() + 32);
+    args.reserve(args.size() + rows.size() * spec_.values);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const RowValues& row = rows[r];
+      sql += r ? ",(" : "(";
+      std::size_t i = 0;  // the builder's value index
+      bool first = true;
+      for (const SegmentColumn& c : spec_.columns) {
+        const db::Value* v = nullptr;
+        if (c.value) {
+          static const db::Value kNull{db::Null{}};
+          v = i < row.size() ? &row[i] : &kNull;
+          ++i;
+        }
+        if (!c.written) continue;
+        if (!first) sql += ", ";
+        first = false;
+        if (!v) {
+          sql += c.constant;
+          continue;
+        }
+        args.push_back(*v);
+        if (!c.null_if_empty) {
+          sql += '?';
+        } else if (const auto* text = std::get_if<std::string>(v); text && text->empty()) {
+          args.back() = db::Value(db::Null{});
+          sql += '?';
+        } else if (text && std::any_of(text->begin(), text->end(), [](char ch) {
+                     return std::isalnum(static_cast<unsigned char>(ch));
+                   })) {
+          sql += '?';
+        } else {
+          sql += "NULLIF(?, '')";
+        }
+      }
       sql += ')';
     }
     return sql + " ON DUPLICATE KEY UPDATE " + update;
   }
 
-  void Args(const RowValues& row, std::vector<db::Value>& out) const {
-    std::size_t i = 0;
-    for (const SegmentColumn& c : spec_.columns) {
-      if (!c.value) continue;
-      if (c.written) out.push_back(i < row.size() ? row[i] : db::Value(db::Null{}));
-      ++i;
-    }
-  }
-
   void Store(db::Conn& conn, const std::vector<RowValues>& batch) {
     if (batch.empty()) return;
     std::vector<db::Value> args;
-    args.reserve(batch.size() * spec_.values);
-    for (const RowValues& r : batch) Args(r, args);
+    const std::string sql = Statement(batch, args);
     try {
       ctx_.Check();
-      conn.Exec(Statement(batch.size()), args);
+      conn.Exec(sql, args);
       ROVALT_LOG("📥 [SLIK] Flushed {} baris {} ke {}", batch.size(), spec_.code, table_);
       return;
     } catch (const std::exception& e) {
@@ -305,11 +330,10 @@ class SegmentWriter {
       owner_.emitLog("❌ Batch " + spec_.code + " gagal (" + std::to_string(batch.size()) +
                      " baris): " + e.what() + " — mencoba insert per baris...");
     }
-    const std::string one = Statement(1);
     std::size_t stored = 0;
     for (const RowValues& r : batch) {
       args.clear();
-      Args(r, args);
+      const std::string one = Statement(std::span<const RowValues>(&r, 1), args);
       try {
         ctx_.Check();
         conn.Exec(one, args);

@@ -521,7 +521,9 @@ TEST_F(UdPlug, RunNotesEndAsTheStepsOwnReads) {
           out.push_back(line);
         }
       const std::vector<std::string> w = Warnings();
-      out.insert(out.end(), w.begin() + static_cast<std::ptrdiff_t>(warned), w.end());
+      // Without the time each line is stamped with: the two runs may fall in different seconds.
+      for (auto it = w.begin() + static_cast<std::ptrdiff_t>(warned); it != w.end(); ++it)
+        out.push_back(it->size() > 11 && (*it)[0] == '[' && (*it)[9] == ']' ? it->substr(11) : *it);
       return out;
     };
     ud::RunNotes notes;

@@ -573,7 +573,7 @@ TEST(SlikUpdateDefault, KeyedDefaultsWriteWhatTheScansWrite) {
     bool lock_unchanged;  // a row #8 does not change is locked while #8 runs
   };
   const std::vector<Case> cases = {{"keyed", UpdateDefaultWorker::kKeyedRows, true},
-                                   {"keys past the limit", 1, false},
+                                   {"keys past the limit", 1, true},
                                    {"scans", 0, false}};
   std::string first_sum, first_entries;
   for (const Case& c : cases) {
@@ -621,6 +621,60 @@ TEST(SlikUpdateDefault, KeyedDefaultsWriteWhatTheScansWrite) {
       EXPECT_EQ(entries, first_entries);
     }
   }
+}
+
+// An audited default past the keyed limit makes its entries while its UPDATE runs beside them:
+// a stop while that UPDATE waits for a row another session holds cuts it, and neither the
+// entries nor any change of that default is kept (nor anything after it).
+TEST(SlikUpdateDefault, StopDuringEntriesBesideTheUpdateKeepsNeither) {
+  UdBank bank;
+  AddCustomers(bank, 40);
+  bank.Exec("UPDATE nasabah SET jenis_kelamin = NULL WHERE nasabah_id LIKE 'UD%'");
+  const std::string locked = "UD00007";
+  const int64_t empty = bank.Count("SELECT COUNT(*) FROM nasabah WHERE jenis_kelamin IS NULL");
+  ASSERT_GE(empty, 40);
+  const std::string before = bank.Scalar("SELECT COALESCE(MAX(id), 0) FROM " + bank.Audit());
+  db::Conn holder = bank.pool()->Acquire();
+  bool held = false;
+  auto store = progress::NewStore();
+  UpdateDefaultWorker worker(bank.Args(*store, true));
+  worker.SetKeyedRows(1);
+  std::vector<std::string> reached;
+  const auto hold = HoldRow(holder, held, "8", "9", "nasabah", "nasabah_id", locked);
+  worker.SetStatementHook([&](std::string_view number, const Context& ctx) {
+    reached.emplace_back(number);
+    hold(number, ctx);
+  });
+  std::stop_source stop;
+  LogCapture log;
+  std::string thrown;
+  std::thread run([&] {
+    try {
+      worker.Run(Context(stop.get_token()));
+    } catch (const std::exception& e) {
+      thrown = e.what();
+    }
+  });
+  const std::string waiting = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                              "'UPDATE %`" + bank.main() + "`.`nasabah` AS t %SET t.jenis_kelamin%'";
+  const bool seen = WaitFor([&] { return bank.Scalar(waiting) == "1"; });
+  stop.request_stop();
+  run.join();
+  if (held) holder.Rollback();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(thrown, "proses dibatalkan");
+  EXPECT_EQ(reached.back(), "8");
+  const auto lines = log.Lines();
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& l) {
+                           return l.find("🛑 [SLIK UpdateDefault] #8 nasabah dihentikan") !=
+                                  std::string::npos;
+                         }),
+            lines.end());
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM nasabah WHERE jenis_kelamin IS NULL"), empty);
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + bank.Audit() + " WHERE id > " + before +
+                       " AND field_name = 'jenis_kelamin'"),
+            0);
 }
 
 // Guards and bound inputs of single statements, each case one run of the whole step (no audit

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "modules/common/audit_service.h"
 #include "modules/common/sysparam_service.h"
@@ -44,6 +45,10 @@ std::string ChangedRows(const std::string& db, const DefaultAudit& audit, std::s
 
 // The temporary table of KeyedSnapshot, on its own connection.
 constexpr const char* kKeysTable = "rovalt_ud_keys";
+// The server memory its keys may take (a row of the MEMORY table is as long as the key column
+// can be): room for kHeldKeys keys of up to some 60 characters; a longer key column fills it
+// sooner, and then the scans write the default.
+constexpr size_t kHeldKeysBytes = size_t{128} << 20;
 
 // SELECT list of one entry a key, `key` the key's expression; its bound values go to `args`.
 std::string EntrySelect(const DefaultAudit& audit, std::string_view table, const std::string& key,
@@ -66,6 +71,13 @@ std::string EntrySelect(const DefaultAudit& audit, std::string_view table, const
     args.emplace_back(std::string(text.substr(at + 2)));
   }
   return select;
+}
+
+// The UPDATE's tables reached through the keys KeyedSnapshot read: the key's index finds each
+// row, and only those rows are read, locked and written.
+std::string KeyedFrom(const std::string& from, const DefaultAudit& audit) {
+  return std::string(kKeysTable) + " AS k STRAIGHT_JOIN " + from + " ON t." +
+         db::QuoteIdent(audit.key_column) + " = k.k";
 }
 
 // Best effort: a table left behind is dropped by the next KeyedSnapshot on that connection.
@@ -230,6 +242,10 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
                                                                  t0).count();
   };
   const DefaultAudit* audit = s.audit != 0 && args_.audit ? FindDefaultAudit(s.audit) : nullptr;
+  const std::string assignment = ExpandDefaultSql(s.assignment, db_quoted_, kota);
+  std::vector<db::Value> args;
+  if (binds) args.emplace_back(input);
+  args.insert(args.end(), where_args.begin(), where_args.end());
   // The snapshot read the rows the default changes, the plain read of the others looked for
   // one: none there, none for the UPDATE either, so its scan of the table (which locks every row
   // it passes) is spared. A row emptied in between is left to the next run, where it is audited;
@@ -241,6 +257,15 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
     std::optional<AuditSnapshot> snap;
     if (s.join.empty() && !change.empty())
       snap = KeyedSnapshot(ctx, *audit, s.table, condition, keyed);
+    if (snap && snap->deferred) {
+      if (UpdateWithEntries(ctx, s, *audit, condition,
+                            "UPDATE " + KeyedFrom(from, *audit) + " SET " + assignment +
+                                " WHERE " + where,
+                            args, *keyed))
+        return;
+      keyed.reset();
+      snap.reset();
+    }
     if (!snap) snap = Snapshot(ctx, *audit, s.table, condition);
     nothing = snap->read && snap->rows == 0;
   } else {
@@ -256,14 +281,8 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
   // Keyed: the keys first, so the table is reached through its key index, row by row, and only
   // the rows the snapshot audited are read, locked and written (a row emptied since is left to
   // the next run, where it is audited). The condition still holds each row as the scan would.
-  if (keyed)
-    from = std::string(kKeysTable) + " AS k STRAIGHT_JOIN " + from + " ON t." +
-           db::QuoteIdent(audit->key_column) + " = k.k";
-  const std::string sql = "UPDATE " + from + " SET " +
-                          ExpandDefaultSql(s.assignment, db_quoted_, kota) + " WHERE " + where;
-  std::vector<db::Value> args;
-  if (binds) args.emplace_back(input);
-  args.insert(args.end(), where_args.begin(), where_args.end());
+  if (keyed) from = KeyedFrom(from, *audit);
+  const std::string sql = "UPDATE " + from + " SET " + assignment + " WHERE " + where;
 
   const auto t1 = std::chrono::steady_clock::now();
   try {
@@ -272,18 +291,110 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
     db::CancellableConn& c = keyed ? *keyed : *own;
     const db::ExecResult r = c->Exec(sql, args);
     if (keyed) DropKeys(**keyed);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - t1).count();
-    ROVALT_LOG("✅ [SLIK UpdateDefault] #{} {}: {} baris ({} ms)", s.number, s.table,
-               r.affected_rows, ms);
+    LogUpdate(ctx, s, r.affected_rows, t1);
   } catch (const std::exception& e) {
-    // A statement cut by the stop did not fail: the step ends there.
-    if (ctx.Done()) {
-      ROVALT_LOG("🛑 [SLIK UpdateDefault] #{} {} dihentikan: {}", s.number, s.table, e.what());
-      ctx.Check();
-    }
-    ROVALT_LOG("⚠️ [SLIK UpdateDefault] #{} {} gagal: {}", s.number, s.table, e.what());
+    LogUpdateFailure(ctx, s, e);
   }
+}
+
+void UpdateDefaultWorker::LogUpdate(const Context&, const DefaultStatement& s, uint64_t rows,
+                                    std::chrono::steady_clock::time_point started) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - started).count();
+  ROVALT_LOG("✅ [SLIK UpdateDefault] #{} {}: {} baris ({} ms)", s.number, s.table, rows, ms);
+}
+
+void UpdateDefaultWorker::LogUpdateFailure(const Context& ctx, const DefaultStatement& s,
+                                           const std::exception& e) {
+  // A statement cut by the stop did not fail: the step ends there.
+  if (ctx.Done()) {
+    ROVALT_LOG("🛑 [SLIK UpdateDefault] #{} {} dihentikan: {}", s.number, s.table, e.what());
+    ctx.Check();
+  }
+  ROVALT_LOG("⚠️ [SLIK UpdateDefault] #{} {} gagal: {}", s.number, s.table, e.what());
+}
+
+bool UpdateDefaultWorker::UpdateWithEntries(const Context& ctx, const DefaultStatement& s,
+                                            const DefaultAudit& audit,
+                                            const std::string& condition, const std::string& sql,
+                                            const std::vector<db::Value>& args,
+                                            db::CancellableConn& keys) {
+  std::vector<db::Value> entry_args;
+  const std::string select = TableEntries(audit, s.table, condition, entry_args);
+  // The entries and the UPDATE write different tables and wait for each other nowhere: side by
+  // side the statement takes the longer of the two instead of their sum. The entries read the
+  // table as last committed, under read committed like the snapshot's own read: the UPDATE is
+  // committed only after them, so what they read is the table before it, whenever each row is
+  // reached. Each stays open until both are done, so a stop or a refused entry keeps neither.
+  std::optional<db::CancellableConn> own;
+  std::optional<db::Tx> entries_tx;
+  std::exception_ptr entries_failed;
+  const auto t1 = std::chrono::steady_clock::now();
+  std::optional<db::Tx> update_tx;
+  std::optional<db::ExecResult> updated;
+  std::exception_ptr update_failed;
+  {
+    update_tx.emplace(*keys);
+    std::jthread entries([&] {
+      try {
+        own.emplace(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+        (*own)->Exec("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+        entries_tx.emplace(**own);
+        args_.audit->LogSelected(ctx, **own, select, entry_args, "SLIK", audit.form_code);
+      } catch (...) {
+        entries_failed = std::current_exception();
+      }
+    });
+    try {
+      updated = keys->Exec(sql, args);
+    } catch (...) {
+      update_failed = std::current_exception();
+    }
+  }
+  // Refused entries keep neither: the caller writes them another way, then updates.
+  auto refused = [&](const char* why) {
+    update_tx.reset();
+    entries_tx.reset();
+    DropKeys(*keys);
+    ctx.Check();
+    ROVALT_LOG("⚠️ [SLIK UpdateDefault] Entri audit {} {} di samping UPDATE gagal, ditulis ulang: {}", s.table,
+               audit.field, why);
+    return false;
+  };
+  if (ctx.Done()) {
+    // A stop keeps neither (the transactions roll back as they go); an UPDATE it cut says so.
+    update_tx.reset();
+    if (update_failed) {
+      try {
+        std::rethrow_exception(update_failed);
+      } catch (const std::exception& e) {
+        LogUpdateFailure(ctx, s, e);
+      }
+    }
+    ctx.Check();
+  }
+  if (entries_failed) {
+    try {
+      std::rethrow_exception(entries_failed);
+    } catch (const std::exception& e) {
+      return refused(e.what());
+    }
+  }
+  try {
+    entries_tx->Commit();
+  } catch (const std::exception& e) {
+    return refused(e.what());
+  }
+  DropKeys(*keys);
+  try {
+    if (update_failed) std::rethrow_exception(update_failed);
+    update_tx->Commit();
+    LogUpdate(ctx, s, updated->affected_rows, t1);
+  } catch (const std::exception& e) {
+    update_tx.reset();
+    LogUpdateFailure(ctx, s, e);
+  }
+  return true;
 }
 
 bool UpdateDefaultWorker::AnyRow(const Context& ctx, const std::string& from_where,
@@ -316,17 +427,25 @@ UpdateDefaultWorker::AuditSnapshot UpdateDefaultWorker::Snapshot(const Context& 
   return StreamSnapshot(ctx, audit, table, condition);
 }
 
-std::optional<UpdateDefaultWorker::AuditSnapshot> UpdateDefaultWorker::ServerSnapshot(
-    const Context& ctx, const DefaultAudit& audit, std::string_view table,
-    const std::string& condition) {
+std::string UpdateDefaultWorker::TableEntries(const DefaultAudit& audit, std::string_view table,
+                                              const std::string& condition,
+                                              std::vector<db::Value>& args) const {
   // One entry a non-empty key of the rows that change, grouped on the key itself so the read
   // follows the key's index instead of collecting distinct values aside.
   const std::string key = "t." + db::QuoteIdent(audit.key_column);
+  std::string select = EntrySelect(audit, table, key, args_.periode, args_.prefix_table, args);
+  select += ChangedRows(db_utama_, audit, table, condition) + " AND " + key + " <> '' GROUP BY " + key;
+  args.emplace_back(std::string(audit.nilai_baru));
+  return select;
+}
+
+std::optional<UpdateDefaultWorker::AuditSnapshot> UpdateDefaultWorker::ServerSnapshot(
+    const Context& ctx, const DefaultAudit& audit, std::string_view table,
+    const std::string& condition) {
+  const std::string key = "t." + db::QuoteIdent(audit.key_column);
   const std::string from_where = ChangedRows(db_utama_, audit, table, condition);
   std::vector<db::Value> args;
-  std::string select = EntrySelect(audit, table, key, args_.periode, args_.prefix_table, args);
-  select += from_where + " AND " + key + " <> '' GROUP BY " + key;
-  args.emplace_back(std::string(audit.nilai_baru));
+  const std::string select = TableEntries(audit, table, condition, args);
   try {
     AuditSnapshot out;
     db::CancellableConn c(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
@@ -381,8 +500,8 @@ bool UpdateDefaultWorker::KeyIndexed(const Context& ctx, std::string_view table,
 std::optional<UpdateDefaultWorker::AuditSnapshot> UpdateDefaultWorker::KeyedSnapshot(
     const Context& ctx, const DefaultAudit& audit, std::string_view table,
     const std::string& condition, std::optional<db::CancellableConn>& conn) {
-  // Past a few thousand rows, one key lookup a row costs as much as the scan it spares; a key
-  // without an index would cost a scan a row.
+  // Past a few thousand rows, one key lookup a row costs as much as the scan it spares (those
+  // keys only make the entries); a key without an index would cost a scan a row.
   if (!args_.audit || stream_audit_ || keyed_rows_ == 0 ||
       !KeyIndexed(ctx, table, audit.key_column))
     return std::nullopt;
@@ -395,16 +514,18 @@ std::optional<UpdateDefaultWorker::AuditSnapshot> UpdateDefaultWorker::KeyedSnap
     // for. One row past the limit is enough to know the limit is passed.
     c.Exec("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
     c.Begin();
-    c.Exec("CREATE TEMPORARY TABLE " + keys + " ENGINE=MEMORY SELECT t." +
+    const size_t held = std::max(keyed_rows_, kHeldKeys);
+    c.Exec("SET STATEMENT max_heap_table_size = " + std::to_string(kHeldKeysBytes) +
+               " FOR CREATE TEMPORARY TABLE " + keys + " ENGINE=MEMORY SELECT t." +
                db::QuoteIdent(audit.key_column) + " AS k" +
                ChangedRows(db_utama_, audit, table, condition) + " LIMIT " +
-               std::to_string(keyed_rows_ + 1),
+               std::to_string(held + 1),
            {std::string(audit.nilai_baru)});
     const db::ResultSet n = c.Query("SELECT COUNT(*), COUNT(k) FROM " + keys);
     const size_t rows = std::stoull(n.rows.at(0).at(0).value_or("0"));
     const size_t with_key = std::stoull(n.rows.at(0).at(1).value_or("0"));
     // A NULL key joins nothing: such a row is left to the scans, as are too many rows.
-    if (rows > keyed_rows_ || with_key != rows) {
+    if (rows > held || with_key != rows) {
       DropKeys(c);
       c.Commit();
       conn.reset();
@@ -412,7 +533,8 @@ std::optional<UpdateDefaultWorker::AuditSnapshot> UpdateDefaultWorker::KeyedSnap
     }
     AuditSnapshot out;
     out.rows = rows;
-    if (rows > 0) {
+    out.deferred = rows > keyed_rows_;
+    if (rows > 0 && !out.deferred) {
       std::vector<db::Value> args;
       const std::string select =
           EntrySelect(audit, table, "k.k", args_.periode, args_.prefix_table, args) + " FROM " +

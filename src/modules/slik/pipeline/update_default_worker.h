@@ -11,11 +11,16 @@
 // the UPDATE; where the server refuses that, the keys are read as a stream and written in
 // batches of at most 500 committed together). One that changes at most kKeyedRows rows reads
 // their keys once, into a temporary table the entries are made from and the UPDATE joins: its
-// table is scanned once instead of twice, and no row it leaves is locked. A statement that would
+// table is scanned once instead of twice, and no row it leaves is locked. One that changes more
+// (up to kHeldKeys) reads its keys the same way and updates through them while its entries are
+// made from the table on a second connection (reading it as last committed, before the UPDATE);
+// the entries are committed first, the UPDATE right after them, neither when the other failed
+// to be made or was cut by a stop. A statement that would
 // change no row runs no UPDATE: an audited one when its snapshot found nothing, the others when
 // a plain read finds no row it would change (an UPDATE that changes nothing still locks every
 // row it scans).
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,6 +47,9 @@ class UpdateDefaultWorker : public SlikStep {
   // An audited default changing at most this many rows is written through its keys (see
   // KeyedSnapshot); one changing more scans its table for the entries and again for the UPDATE.
   static constexpr size_t kKeyedRows = 5000;
+  // An audited default changing more rows than kKeyedRows, up to this many, has its keys read
+  // first and its entries made beside its UPDATE; one changing more is written by its scans.
+  static constexpr size_t kHeldKeys = 500000;
 
   // REQUIRES: args.sys_param and args.store set; args.audit may be null (no audit entries).
   explicit UpdateDefaultWorker(const StepArgs& args);
@@ -74,6 +82,8 @@ class UpdateDefaultWorker : public SlikStep {
     bool read = false;   // the key read ran to its end
     size_t rows = 0;     // keys read, empty ones too (each a row about to change)
     size_t written = 0;  // entries written
+    // The keys are held, their entries not yet made: UpdateWithEntries makes them.
+    bool deferred = false;
   };
   AuditSnapshot Snapshot(const Context& ctx, const DefaultAudit& audit, std::string_view table,
                          const std::string& condition);
@@ -84,12 +94,31 @@ class UpdateDefaultWorker : public SlikStep {
                                std::string_view table, const std::string& condition);
   // One scan for an audited default that changes few rows: the keys of the rows it changes are
   // read into a temporary table of `conn` (kept open for the UPDATE, which then joins them
-  // instead of scanning and locking the whole table), their entries made from that table.
-  // Nothing when the rows are too many, a key is NULL, the key has no index or the server
-  // refused: then `conn` is empty and the scans are used.
+  // instead of scanning and locking the whole table), their entries made from that table. Past
+  // kKeyedRows rows the keys are only held for the UPDATE (deferred: its entries are made beside
+  // it, from the table).
+  // Nothing when the rows are more than kHeldKeys, a key is NULL, the key has no index or the
+  // server refused: then `conn` is empty and the scans are used.
   std::optional<AuditSnapshot> KeyedSnapshot(const Context& ctx, const DefaultAudit& audit,
                                              std::string_view table, const std::string& condition,
                                              std::optional<db::CancellableConn>& conn);
+  // Runs `sql` (the UPDATE through the keys `keys` holds) on `keys` while the entries of the
+  // rows meeting `condition` are made from the table on a connection of their own; commits the
+  // entries, then the UPDATE. Returns false, with nothing of either kept, when the server
+  // refused the entries (the caller then writes them another way before the UPDATE); a failed
+  // UPDATE is logged, its entries kept.
+  bool UpdateWithEntries(const Context& ctx, const DefaultStatement& s, const DefaultAudit& audit,
+                         const std::string& condition, const std::string& sql,
+                         const std::vector<db::Value>& args, db::CancellableConn& keys);
+  // INSERT … SELECT list and source of the entries of the rows `audit`'s default changes, read
+  // from `table` itself; its bound values go to `args`.
+  std::string TableEntries(const DefaultAudit& audit, std::string_view table,
+                           const std::string& condition, std::vector<db::Value>& args) const;
+  // Logs a finished UPDATE (its rows and time) or, once its failure is known, that failure; a
+  // failure while stopped throws the stop.
+  void LogUpdate(const Context& ctx, const DefaultStatement& s, uint64_t rows,
+                 std::chrono::steady_clock::time_point started);
+  void LogUpdateFailure(const Context& ctx, const DefaultStatement& s, const std::exception& e);
   // Whether `column` leads an index of the core table `table` (asked once a run and table).
   bool KeyIndexed(const Context& ctx, std::string_view table, std::string_view column);
   // Whether a row meets `where` (the statement's FROM, join and WHERE, bound with `args`); a

@@ -98,7 +98,8 @@ constexpr const char* kLenientUpdate =
 bool NameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9'); }
 
-// Whether `expr` names one of `columns` outside quotes.
+}  // namespace
+
 bool Reads(std::string_view expr, const std::vector<std::string>& columns) {
   for (size_t i = 0; i < expr.size();) {
     if (expr[i] == '\'') {
@@ -117,6 +118,8 @@ bool Reads(std::string_view expr, const std::vector<std::string>& columns) {
   }
   return false;
 }
+
+namespace {
 
 // The clean-ups of one form as one statement: each assignment guarded by its rule's condition,
 // in rule order, so that each rule reads what the ones before it left; and a WHERE admitting

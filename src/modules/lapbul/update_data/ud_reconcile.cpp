@@ -8,7 +8,6 @@
 #include "modules/lapbul/update_data/ud_reconcile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -293,20 +292,8 @@ class Reconciler {
     }
     // The net amount's own column and every column its formula reads.
     if (table == T("06") && notes->loans_changed &&
-        any([](std::string_view w) { return Mentions(kNettoLoans, w); }))
+        any([](std::string_view w) { return Reads(kNettoLoans, {std::string(w)}); }))
       notes->loans_changed.reset();
-  }
-  // Whether `text` names the column `col` (not as part of a longer name).
-  static bool Mentions(std::string_view text, std::string_view col) {
-    const auto name = [](char c) {
-      return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-    };
-    for (size_t at = text.find(col); !col.empty() && at != std::string_view::npos;
-         at = text.find(col, at + 1))
-      if ((at == 0 || !name(text[at - 1])) &&
-          (at + col.size() == text.size() || !name(text[at + col.size()])))
-        return true;
-    return false;
   }
   std::string Filter(const Reconciliation& r) const { return *r.filter ? r.filter : "1 = 1"; }
 
@@ -465,7 +452,7 @@ class Reconciler {
     drop(maxima_);
     if (const auto kept = probes_.find(std::string(detail)); kept != probes_.end())
       for (auto it = kept->second.begin(); it != kept->second.end();)
-        it = column.empty() || Mentions(it->first, column) ? kept->second.erase(it) : std::next(it);
+        it = column.empty() || Reads(it->first, {std::string(column)}) ? kept->second.erase(it) : std::next(it);
   }
 
   std::vector<std::string> Kantor(const std::vector<Gap>& gaps) const {

@@ -35,6 +35,8 @@ void RecomputeNetLoans(UdStep& s);
 // A detail form's grouped read as the roll-up takes it (RunNotes::Pass): the statement's prefix
 // giving Form 11's id lists their room, and the two select items that follow sandi_kantor.
 std::string RollUpReadPrefix();
+// Whether the SQL expression `expr` names one of `columns` (as a whole name, outside quotes).
+bool Reads(std::string_view expr, const std::vector<std::string>& columns);
 std::string RollUpGroupItems(std::string_view form);
 // The number of field clean-up rules (a transcription check).
 size_t CleanupRuleCount();

@@ -239,8 +239,10 @@ DbValue NormalizeRawBytes(const DbValue& v) {
 std::string GetString(const RowMap& row, std::string_view key) {
   const auto it = row.find(key);
   if (it == row.end()) return {};
-  return std::string(TrimSpace(PrintValue(it->second)));
+  return GetString(it->second);
 }
+
+std::string GetString(const DbValue& v) { return std::string(TrimSpace(PrintValue(v))); }
 
 double GetFloat64(const RowMap& row, std::string_view key) {
   const auto it = row.find(key);

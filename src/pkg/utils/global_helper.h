@@ -74,6 +74,8 @@ DbValue NormalizeRawBytes(const DbValue& v);
 
 // The column's value as trimmed text ("" when the key is absent or NULL).
 std::string GetString(const RowMap& row, std::string_view key);
+// What GetString gives for a row holding `v`.
+std::string GetString(const DbValue& v);
 // The column's value through ToFloat64 (0 when the key is absent or NULL).
 double GetFloat64(const RowMap& row, std::string_view key);
 

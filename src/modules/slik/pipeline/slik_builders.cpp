@@ -70,8 +70,17 @@ std::string CutBytes(std::string_view s, std::size_t n) {
   return std::string(s.substr(0, end));
 }
 
+std::string CifOf(const utils::DbValue* no_cif_slik, const utils::DbValue* nasabah_id) {
+  const auto text = [](const utils::DbValue* v) { return v ? utils::GetString(*v) : std::string(); };
+  return Or(cleanCode(text(no_cif_slik)), cleanCode(text(nasabah_id)));
+}
+
 std::string CifOf(const SlikRow& row) {
-  return Or(cleanCode(S(row, "no_cif_slik")), cleanCode(S(row, "nasabah_id")));
+  const auto cell = [&](std::string_view key) -> const utils::DbValue* {
+    const auto it = row.find(key);
+    return it == row.end() ? nullptr : &it->second;
+  };
+  return CifOf(cell("no_cif_slik"), cell("nasabah_id"));
 }
 
 std::string AccountOf(const SlikRow& row) {

@@ -26,6 +26,8 @@ using RowValues = std::vector<db::Value>;
 std::string CutBytes(std::string_view s, std::size_t n);
 // `no_cif_slik` cleaned, else `nasabah_id` cleaned ("" when both clean to empty).
 std::string CifOf(const SlikRow& row);
+// The same from the two cells alone (nullptr: the row has no such column).
+std::string CifOf(const utils::DbValue* no_cif_slik, const utils::DbValue* nasabah_id);
 // `no_rekening_slik` cleaned, else `no_rekening` cleaned.
 std::string AccountOf(const SlikRow& row);
 // "C" when `tgl_realisasi` does not read as a date or falls in the period's month, else "U".

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -367,11 +368,12 @@ StreamCounters AccountStream::Run(FunctionSlik& fs, const StreamConfig& cfg) {
       }
       keyed = true;
     }
-    SlikRow key;
-    for (int k : key_cols)
-      if (k >= 0 && static_cast<std::size_t>(k) < r.size())
-        key.insert_or_assign(st.cols[k].name, utils::DbValue::FromCell(st.cols[k], r[k]));
-    return std::hash<std::string>{}(CifOf(key)) % static_cast<std::size_t>(n);
+    std::optional<utils::DbValue> cells[2];
+    for (int i = 0; i < 2; ++i)
+      if (const int k = key_cols[i]; k >= 0 && static_cast<std::size_t>(k) < r.size())
+        cells[i] = utils::DbValue::FromCell(st.cols[k], r[k]);
+    const auto at = [&](int i) { return cells[i] ? &*cells[i] : nullptr; };
+    return std::hash<std::string>{}(CifOf(at(0), at(1))) % static_cast<std::size_t>(n);
   };
   int64_t queued = 0;
   std::vector<db::Row> spare;

@@ -247,12 +247,8 @@ void UpdateByKey(db::Conn& conn, const std::string& table, std::string_view key,
       }
       sql += " END";
     }
-    sql += " WHERE " + k + " IN (";
-    for (size_t i = from; i < to; ++i) {
-      sql += i > from ? ", ?" : "?";
-      args.push_back(entries[i].key);
-    }
-    sql += ")";
+    sql += " WHERE " + k + " IN (" + db::Placeholders(to - from) + ")";
+    for (size_t i = from; i < to; ++i) args.push_back(entries[i].key);
     if (!where.empty()) sql += " AND (" + std::string(where) + ")";
     conn.Exec(sql, args);
   }

@@ -255,12 +255,9 @@ void CleanupUnregisteredKantor(const Job& job, const std::vector<std::string>& k
   static constexpr const char* kTables[] = {"01", "01_1", "02", "09", "09_1", "10", "14",
                                             "14_1", "06", "06_1", "11", "15", "00_16"};
   std::vector<db::Value> allowed = {std::string(), std::string("000")};
-  std::string marks = "?,?";
-  for (const std::string& k : kantor) {
-    allowed.push_back(std::string(utils::TrimSpace(k)));
-    marks += ",?";
-  }
-  const std::string where = " WHERE sandi_kantor IS NOT NULL AND sandi_kantor NOT IN (" + marks + ")";
+  for (const std::string& k : kantor) allowed.push_back(std::string(utils::TrimSpace(k)));
+  const std::string where = " WHERE sandi_kantor IS NOT NULL AND sandi_kantor NOT IN (" +
+                            db::Placeholders(allowed.size()) + ")";
   for (const char* form : kTables) {
     try {
       BoundConn c = job.Acquire();

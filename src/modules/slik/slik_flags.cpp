@@ -20,12 +20,6 @@ using db::kErrNoSuchTable;
 constexpr unsigned kErrBadField = 1054;
 constexpr size_t kChunk = 500;
 
-std::string Marks(size_t n) {
-  std::string s;
-  for (size_t i = 0; i < n; ++i) s += i ? ",?" : "?";
-  return s;
-}
-
 // A missing table or flag column is passed over; every other failure ends the transaction.
 bool Skippable(const db::DbError& e) {
   return e.code() == kErrNoSuchTable || e.code() == kErrBadField;
@@ -192,10 +186,11 @@ CascadeStatusKirimResult UpdateStatusKirimCascade(const SlikService& svc, std::s
           std::string cl = cleanCode(v);
           args.emplace_back(cl.empty() ? v : cl);
         }
-        std::string where = "TRIM(no_rekening) IN (" + Marks(chunk.size()) + ") OR " + kClean +
-                            " IN (" + Marks(chunk.size()) + ")";
+        const std::string marks = db::Placeholders(chunk.size());
+        std::string where =
+            "TRIM(no_rekening) IN (" + marks + ") OR " + kClean + " IN (" + marks + ")";
         if (with_cbs) {
-          where += " OR TRIM(COALESCE(no_rekening_cbs,'')) IN (" + Marks(chunk.size()) + ")";
+          where += " OR TRIM(COALESCE(no_rekening_cbs,'')) IN (" + marks + ")";
           args.insert(args.end(), chunk.begin(), chunk.end());
         }
         current = name(seg);
@@ -203,7 +198,7 @@ CascadeStatusKirimResult UpdateStatusKirimCascade(const SlikService& svc, std::s
       });
       ForChunks(cifs, [&](const std::vector<std::string>& chunk) {
         current = name(seg);
-        read(head + " WHERE TRIM(cif) IN (" + Marks(chunk.size()) + ")",
+        read(head + " WHERE TRIM(cif) IN (" + db::Placeholders(chunk.size()) + ")",
              std::vector<db::Value>(chunk.begin(), chunk.end()));
       });
     }
@@ -223,9 +218,10 @@ CascadeStatusKirimResult UpdateStatusKirimCascade(const SlikService& svc, std::s
         ForChunks(acc_set, [&](const std::vector<std::string>& chunk) {
           std::vector<db::Value> args{value};
           args.insert(args.end(), chunk.begin(), chunk.end());
-          std::string where = "TRIM(no_rekening) IN (" + Marks(chunk.size()) + ")";
+          const std::string marks = db::Placeholders(chunk.size());
+          std::string where = "TRIM(no_rekening) IN (" + marks + ")";
           if (with_cbs) {
-            where += " OR TRIM(COALESCE(no_rekening_cbs,'')) IN (" + Marks(chunk.size()) + ")";
+            where += " OR TRIM(COALESCE(no_rekening_cbs,'')) IN (" + marks + ")";
             args.insert(args.end(), chunk.begin(), chunk.end());
           }
           exec(seg, "UPDATE " + db::QuoteIdent(rep, name(seg)) + " SET status_kirim = ? WHERE " +
@@ -248,7 +244,7 @@ CascadeStatusKirimResult UpdateStatusKirimCascade(const SlikService& svc, std::s
             std::vector<db::Value> args(chunk.begin(), chunk.end());
             c.Exec("INSERT IGNORE INTO slik_cascade_keep (cif) SELECT DISTINCT TRIM(cif) FROM " +
                        db::QuoteIdent(rep, name(seg)) + " WHERE TRIM(cif) IN (" +
-                       Marks(chunk.size()) + ") AND COALESCE(status_kirim, 1) = 1",
+                       db::Placeholders(chunk.size()) + ") AND COALESCE(status_kirim, 1) = 1",
                    args);
           });
         }
@@ -262,12 +258,12 @@ CascadeStatusKirimResult UpdateStatusKirimCascade(const SlikService& svc, std::s
           if (guard)
             exec(seg,
                  "UPDATE " + t + " d LEFT JOIN slik_cascade_keep k ON k.cif = TRIM(d.cif)"
-                 " SET d.status_kirim = ? WHERE TRIM(d.cif) IN (" + Marks(chunk.size()) +
+                 " SET d.status_kirim = ? WHERE TRIM(d.cif) IN (" + db::Placeholders(chunk.size()) +
                      ") AND k.cif IS NULL",
                  args);
           else
             exec(seg, "UPDATE " + t + " d SET d.status_kirim = ? WHERE TRIM(d.cif) IN (" +
-                          Marks(chunk.size()) + ")", args);
+                          db::Placeholders(chunk.size()) + ")", args);
         });
       }
       if (guard) {

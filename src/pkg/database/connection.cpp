@@ -105,6 +105,13 @@ std::string QuoteIdent(std::string_view db, std::string_view table) {
   return QuoteDatabase(db) + "." + QuoteIdent(table);
 }
 
+std::string Placeholders(size_t n) {
+  std::string out;
+  out.reserve(n * 3);
+  for (size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";
+  return out;
+}
+
 int ResultSet::ColumnIndex(std::string_view name) const {
   for (size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].name == name) return static_cast<int>(i);

@@ -62,6 +62,8 @@ std::string QuoteIdent(std::string_view name);
 std::string QuoteDatabase(std::string_view name);
 // `db`.`table`: db checked as by QuoteDatabase, table as by QuoteIdent.
 std::string QuoteIdent(std::string_view db, std::string_view table);
+// "?, ?, ?": the markers of an IN list of `n` bound values ("" for none).
+std::string Placeholders(size_t n);
 
 // Kind of a result column, enough for JSON output (numbers stay numbers).
 enum class ColumnKind { kText, kInteger, kDecimal, kFloat, kDate, kDateTime, kTime, kBinary, kNull };

@@ -36,12 +36,6 @@ void ReadOptional(const Job& job, db::Conn& conn, const std::string& sql,
   }
 }
 
-std::string Placeholders(size_t n) {
-  std::string s;
-  for (size_t i = 0; i < n; ++i) s += i ? ", ?" : "?";
-  return s;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitTransCodes(const std::string& list) {
@@ -129,7 +123,7 @@ void HitungForm0015Task(const Job& job) {
                   " b WHERE b.no_rekening = t.no_rekening AND b.kode_produk IN ('AKP', 'KPE'))";
       } else if (!left_out.empty()) {
         exclude = " AND (t.no_rekening IS NULL OR t.no_rekening NOT IN (" +
-                  Placeholders(left_out.size()) + "))";
+                  db::Placeholders(left_out.size()) + "))";
         args.insert(args.end(), left_out.begin(), left_out.end());
       }
       if (has_accounts)
@@ -137,7 +131,7 @@ void HitungForm0015Task(const Job& job) {
                    "SELECT t.kode_trans, COUNT(t.no_rekening), COALESCE(SUM(t.pokok), 0) FROM " +
                        db::QuoteIdent(m, "tabtrans") +
                        " t WHERE t.tgl_trans >= ? AND t.tgl_trans <= ? AND t.kode_trans IN (" +
-                       Placeholders(tab_codes.size()) + ")" + exclude + " GROUP BY t.kode_trans",
+                       db::Placeholders(tab_codes.size()) + ")" + exclude + " GROUP BY t.kode_trans",
                    args, [&](const db::Row& r) {
                      Totals& x = tab[Cell(r, 0)];
                      x.count += std::stoll(Cell(r, 1).empty() ? "0" : Cell(r, 1));
@@ -151,7 +145,7 @@ void HitungForm0015Task(const Job& job) {
                    "SELECT kode_trans, COUNT(no_rekening), COALESCE(SUM(pokok_trans), 0), "
                    "COALESCE(SUM(bunga_trans), 0) FROM " + db::QuoteIdent(m, "deptrans") +
                        " WHERE tgl_trans >= ? AND tgl_trans <= ? AND kode_trans IN (" +
-                       Placeholders(dep_codes.size()) + ") GROUP BY kode_trans",
+                       db::Placeholders(dep_codes.size()) + ") GROUP BY kode_trans",
                    args, [&](const db::Row& r) {
                      Totals& x = dep[Cell(r, 0)];
                      x.count += std::stoll(Cell(r, 1).empty() ? "0" : Cell(r, 1));

@@ -164,12 +164,8 @@ void HitungForm07Task(const Job& job) {
       std::vector<db::Value> tail_args;
       // So many records would overrun the statement's placeholders: read them as before.
       if (records.size() <= kMostRecords) {
-        tail = " AND a.agunan_id IN (";
-        for (const std::string& id : records) {
-          tail += tail_args.empty() ? "?" : ",?";
-          tail_args.emplace_back(id);
-        }
-        tail += ")";
+        tail = " AND a.agunan_id IN (" + db::Placeholders(records.size()) + ")";
+        tail_args.assign(records.begin(), records.end());
       }
       ReadRowsIn(job, sql, piece, tail + " ORDER BY 1, 2", tail_args, [&](const db::Row& r) {
                    const std::string no = Txt(r, 0);

@@ -195,6 +195,24 @@ class AssetForms : public CalcFormsBank {
     Table(f, cols);
     return f;
   }
+  // Form 08's core: `assets` (id, type, office, status, cost), `kinds` (type, code) and `moves`
+  // (asset, code, amount, date) rows, and an empty form table (returned).
+  std::string Form08Bank(const std::string& assets, const std::string& kinds, const std::string& moves) {
+    Exec("CREATE TABLE " + M("inventaris") + " (inventaris_id INT, kode_jenis VARCHAR(5), kode_kantor "
+         "VARCHAR(5), status INT, nilai_perolehan DECIMAL(20,2))");
+    Exec("INSERT INTO " + M("inventaris") + " VALUES " + assets);
+    Exec("CREATE TABLE " + M("inv_kode_jenis") + " (kode_jenis VARCHAR(5), sandi_ojk VARCHAR(5))");
+    Exec("INSERT INTO " + M("inv_kode_jenis") + " VALUES " + kinds);
+    Exec("CREATE TABLE " + M("invtrans") + " (inventaris_id INT, my_kode_trans INT, pokok DECIMAL(20,2), "
+         "tgl_trans DATE)");
+    Exec("INSERT INTO " + M("invtrans") + " VALUES " + moves);
+    const std::string f = Form("08");
+    Table(f, "flag_detail VARCHAR(3), sandi_kantor VARCHAR(3), jenis_aset VARCHAR(255), sumber_perolehan "
+          "VARCHAR(255), status_aset VARCHAR(255), biaya_perolehan DECIMAL(20,2), akum_penyusutan "
+          "DECIMAL(20,2), akum_kerugian_penurunan_nilai DECIMAL(20,2), nilai_tercatat DECIMAL(20,2), "
+          "inventaris_id_internal VARCHAR(30), metode_pengukuran VARCHAR(255)");
+    return f;
+  }
   // Runs `code` twice (the rerun changes nothing), then once more with `breakage` applied: the
   // run ends "error" and the form keeps its rows.
   void RerunAndBreak(const std::string& code, const std::string& form,
@@ -274,27 +292,17 @@ TEST_F(AssetForms, Form0007NetsEachBorrowingOfItsCosts) {
 }
 
 TEST_F(AssetForms, Form08SumsCarryingAmountsPerOfficeAndType) {
-  Exec("CREATE TABLE " + M("inventaris") + " (inventaris_id INT, kode_jenis VARCHAR(5), kode_kantor "
-       "VARCHAR(5), status INT, nilai_perolehan DECIMAL(20,2))");
-  Exec("INSERT INTO " + M("inventaris") + " VALUES (1, 'K', '01', 1, 12000000), (2, 'K', '01', 2, 6000000), "
-       "(3, 'G', '02', 1, 50000000), (4, 'K', '01', 3, 1000000), (5, 'X', '01', 1, 700000), "
-       "(6, 'K', '02', 1, 900000.50), (7, 'K', '01', 1, 300000)");
-  Exec("CREATE TABLE " + M("inv_kode_jenis") + " (kode_jenis VARCHAR(5), sandi_ojk VARCHAR(5))");
-  Exec("INSERT INTO " + M("inv_kode_jenis") + " VALUES ('K', '02'), ('G', '01'), ('X', '')");
-  Exec("CREATE TABLE " + M("invtrans") + " (inventaris_id INT, my_kode_trans INT, pokok DECIMAL(20,2), "
-       "tgl_trans DATE)");
-  Exec("INSERT INTO " + M("invtrans") + " VALUES "
-       "(1, 100, 12000000, '2024-01-05'), (1, 200, 4000000, '2025-06-30'), (1, 200, 500000, '2025-12-31'), "
-       "(2, 100, 6000000, '2024-01-05'), (2, 200, 6000000, '2025-06-30'), "
-       "(3, 100, 50000000, '2023-01-01'), (3, 200, 10000000.50, '2025-01-01'), "
-       "(4, 100, 1000000, '2023-01-01'), (5, 100, 700000, '2023-01-01'), "
-       "(6, 100, 900000.50, '2023-01-01'), (6, 300, 900000.50, '2025-11-30'), "
-       "(7, 100, 300000, '2023-01-01'), (7, 300, 300000, '2025-12-01')");
-  const std::string f = Form("08");
-  Table(f, "flag_detail VARCHAR(3), sandi_kantor VARCHAR(3), jenis_aset VARCHAR(255), sumber_perolehan "
-        "VARCHAR(255), status_aset VARCHAR(255), biaya_perolehan DECIMAL(20,2), akum_penyusutan "
-        "DECIMAL(20,2), akum_kerugian_penurunan_nilai DECIMAL(20,2), nilai_tercatat DECIMAL(20,2), "
-        "inventaris_id_internal VARCHAR(30), metode_pengukuran VARCHAR(255)");
+  const std::string f = Form08Bank(
+      "(1, 'K', '01', 1, 12000000), (2, 'K', '01', 2, 6000000), (3, 'G', '02', 1, 50000000), "
+      "(4, 'K', '01', 3, 1000000), (5, 'X', '01', 1, 700000), (6, 'K', '02', 1, 900000.50), "
+      "(7, 'K', '01', 1, 300000)",
+      "('K', '02'), ('G', '01'), ('X', '')",
+      "(1, 100, 12000000, '2024-01-05'), (1, 200, 4000000, '2025-06-30'), (1, 200, 500000, '2025-12-31'), "
+      "(2, 100, 6000000, '2024-01-05'), (2, 200, 6000000, '2025-06-30'), "
+      "(3, 100, 50000000, '2023-01-01'), (3, 200, 10000000.50, '2025-01-01'), "
+      "(4, 100, 1000000, '2023-01-01'), (5, 100, 700000, '2023-01-01'), "
+      "(6, 100, 900000.50, '2023-01-01'), (6, 300, 900000.50, '2025-11-30'), "
+      "(7, 100, 300000, '2023-01-01'), (7, 300, 300000, '2025-12-01')");
   Exec("INSERT INTO " + f + " (flag_detail, sandi_kantor) VALUES ('D01', 'OLD')");
   json::Json p = Run("08");
   ASSERT_EQ(p.value("status", ""), "done") << p.dump();
@@ -332,6 +340,42 @@ TEST_F(AssetForms, Form08SumsCarryingAmountsPerOfficeAndType) {
                 {"ALTER TABLE " + M("inv_kode_jenis") + " MODIFY sandi_ojk VARCHAR(400)",
                  "UPDATE " + M("inv_kode_jenis") + " SET sandi_ojk = REPEAT('9', 300) WHERE kode_jenis = 'G'"},
                 "jenis_aset");
+}
+
+// The amounts' edges, with and without zero balances: cents rounded per asset before they are
+// summed, a removal after the month end does not count, transactions after it neither, a
+// negative balance never shows, an asset of an unregistered office keeps only its zero row, a
+// type without transactions its own, an office without assets has none.
+TEST_F(AssetForms, Form08AmountsEdgesWithAndWithoutZeroBalances) {
+  const std::string f = Form08Bank(
+      "(1, 'K', '01', 1, 1000000.50), (2, 'K', '01', 1, 500000), (3, 'K', '01', 1, 400000), "
+      "(4, 'K', '01', 1, 700000), (5, 'K', '01', 1, 900000), (6, 'K', '09', 1, 250000), "
+      "(7, 'G', '01', 1, 50)",
+      "('K', '02'), ('G', '01')",
+      "(1, 100, 1000000.50, '2023-01-01'), (1, 200, 200000.25, '2024-01-01'), "
+      "(2, 100, 500000, '2023-01-01'), (2, 200, 500000, '2024-01-01'), "
+      "(3, 100, 100000, '2023-01-01'), (3, 200, 300000, '2024-01-01'), "
+      "(4, 100, 700000, '2025-12-05'), "
+      "(5, 100, 900000, '2023-01-01'), (5, 300, 900000, '2025-12-01'), "
+      "(6, 100, 250000, '2023-01-01')");
+  struct Case {
+    const char* saldo_nol;
+    const char* want;
+  };
+  for (const Case& c :
+       {Case{"", "1|<null>|02|0.00|0.00|0.00|6|;2|001|01|0.00|0.00|0.00|7|;"
+                 "3|001|02|1900001.00|200000.00|1700000.00|1|;"},
+        // Asset 2's zero balance counts: its cost and depreciation are added.
+        Case{" Ya ", "1|<null>|02|0.00|0.00|0.00|6|;2|001|01|0.00|0.00|0.00|7|;"
+                     "3|001|02|2400001.00|700000.00|1700000.00|1|;"}}) {
+    Set("APP_SETTING_INV_SALDO_NOL_MUNCUL", c.saldo_nol);
+    const json::Json p = Run("08");
+    ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+    EXPECT_EQ(Rows("SELECT id, sandi_kantor, jenis_aset, biaya_perolehan, akum_penyusutan, nilai_tercatat, "
+                   "inventaris_id_internal FROM " + f + " ORDER BY id"),
+              c.want)
+        << "'" << c.saldo_nol << "'";
+  }
 }
 
 TEST_F(AssetForms, Form17SharesDepreciationOverAcquisitions) {

@@ -819,6 +819,15 @@ TEST_F(LoanForms, Form15ListsWriteOffsWithTheirBalancesAndCollateral) {
             "L2|<null>|0.00|500000.00|0.00|0.00|0.00|299|-|0.00|875|20|;"
             "L4|2025-01-01|0.00|0.00|90000.00|0.00|90000.00|299|-|0.00|875|20|;");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM " + f15 + " WHERE tgk_bunga < 0"), 0);
+
+  // Over an integer primary key the transactions are read in ranges of it at once: L1's fall
+  // in the first and the last of four, L3's in two; the rows are the very same.
+  const std::string whole = rows("SELECT * FROM " + f15 + " ORDER BY id");
+  Exec("ALTER TABLE " + m + "kretrans ADD COLUMN kretrans_id BIGINT AUTO_INCREMENT PRIMARY KEY FIRST");
+  ASSERT_EQ(Count("SELECT MAX(kretrans_id) FROM " + m + "kretrans WHERE no_rekening = 'L1'"), 7);
+  p = Run("15");
+  ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+  EXPECT_EQ(rows("SELECT * FROM " + f15 + " ORDER BY id"), whole);
 }
 
 TEST_F(LoanForms, AStopWhileALoaderWaitsKeepsTheOldRows) {

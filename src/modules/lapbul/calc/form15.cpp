@@ -1,13 +1,16 @@
 #include "modules/lapbul/calc/form15.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
 
 #include "modules/lapbul/calc/asset_common.h"
 #include "modules/lapbul/calc/deposit_forms.h"
@@ -46,11 +49,126 @@ struct WriteOff {
 struct Loan {
   std::string nasabah, gol, rel, office, product;
 };
+// Accounts bound per read: below the server's 1,000 at which an IN list becomes a subquery
+// joined after the other tables, every row of them read before the list is tested.
+constexpr size_t kInChunk = 999;
+
 struct Agunan15 {
   std::string jenis = "299";
   std::string alamat = "-";
   int64_t nilai = 0;
 };
+
+// Adds one part of an account's write-off transactions onto another.
+void Merge(WriteOff& into, const WriteOff& part) {
+  into.remaining += part.remaining;
+  into.pokok_tertagih += part.pokok_tertagih;
+  into.bunga_tertagih += part.bunga_tertagih;
+  into.arrears += part.arrears;
+  into.hb_pokok += part.hb_pokok;
+  into.hb_bunga += part.hb_bunga;
+  if (part.hb_date > into.hb_date) into.hb_date = part.hb_date;
+}
+
+void Accumulate(std::map<std::string, WriteOff>& by_acc, const db::Row& r) {
+  if (Txt(r, 0).empty() || !r[1]) return;
+  const long code = std::atol(r[1]->c_str());
+  const int64_t pokok = DecimalCents(Txt(r, 2)).value_or(0);
+  const int64_t bunga = DecimalCents(Txt(r, 3)).value_or(0);
+  WriteOff& w = by_acc[Txt(r, 0)];
+  if (code <= 899) w.remaining += pokok;
+  else {
+    w.remaining -= pokok;
+    w.pokok_tertagih += pokok;
+    w.bunga_tertagih += bunga;
+  }
+  if (code == 800) {
+    w.arrears += bunga;
+    w.hb_pokok += pokok;
+    w.hb_bunga += bunga;
+    if (r[4] && *r[4] > w.hb_date) w.hb_date = *r[4];
+  } else if (code == 900) {
+    w.arrears -= bunga;
+  }
+}
+
+// The transactions' primary key and the span of its values, when the key is one integer
+// column; nullopt otherwise (or for an empty table). The column listing of the one table: a
+// join of information_schema's tables would open every table of the server.
+struct KeySpan {
+  std::string column;
+  int64_t lo = 0, hi = 0;
+};
+std::optional<KeySpan> IntegerKeySpan(const Job& job, const std::string& schema, const std::string& table) {
+  BoundConn c = job.Acquire();
+  const db::ResultSet key = c->Query(
+      "SELECT COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+      "TABLE_NAME = ? AND COLUMN_KEY = 'PRI'",
+      {schema, table});
+  static const std::set<std::string> kIntegers = {"tinyint", "smallint", "mediumint", "int", "bigint"};
+  if (key.rows.size() != 1 || !key.rows[0][0] || !key.rows[0][1] || !kIntegers.count(*key.rows[0][1]))
+    return std::nullopt;
+  KeySpan span;
+  span.column = *key.rows[0][0];
+  const db::ResultSet ends = c->Query("SELECT MIN(" + db::QuoteIdent(span.column) + "), MAX(" +
+                                      db::QuoteIdent(span.column) + ") FROM " + db::QuoteIdent(schema, table));
+  if (ends.rows.empty() || !ends.rows[0][0] || !ends.rows[0][1]) return std::nullopt;
+  const auto whole = [](const std::string& s, int64_t& out) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+  };
+  if (!whole(*ends.rows[0][0], span.lo) || !whole(*ends.rows[0][1], span.hi)) return std::nullopt;
+  return span;
+}
+
+// The write-off transactions of `sql` summed per account. The scan is most of a run's reading:
+// over an integer primary key it is split into ranges of the key read at once on connections of
+// their own, their sums added up afterwards (the order of the rows changes nothing).
+std::map<std::string, WriteOff> ReadWriteOffs(const Job& job, const std::string& schema,
+                                              const std::string& table, const std::string& sql,
+                                              const db::Value& month_end) {
+  constexpr int kRanges = 4;
+  const std::string context = "Gagal membaca hapus buku Form 15: ";
+  std::optional<KeySpan> span;
+  try {
+    span = IntegerKeySpan(job, schema, table);
+  } catch (const std::exception&) {
+    job.ctx.Check();  // read whole, as the scan below reports its own failure
+  }
+  std::map<std::string, WriteOff> by_acc;
+  // Offsets from the lowest key in unsigned arithmetic: the span of any two keys fits.
+  const uint64_t width = span ? static_cast<uint64_t>(span->hi) - static_cast<uint64_t>(span->lo) : 0;
+  if (!span || width < kRanges) {
+    ReadRows(job, sql, {month_end}, [&](const db::Row& r) { Accumulate(by_acc, r); }, false, context);
+    return by_acc;
+  }
+  const uint64_t step = width / kRanges + 1;
+  const std::string ranged = sql + " AND t." + db::QuoteIdent(span->column) + " BETWEEN ? AND ?";
+  std::vector<std::map<std::string, WriteOff>> parts(kRanges);
+  std::vector<std::exception_ptr> errors(kRanges);
+  // Joined on the way out, also when starting the next one fails.
+  std::vector<std::jthread> readers;
+  for (int i = 0; i < kRanges && step * i <= width; ++i) {
+    const uint64_t first = step * i, last = std::min(width, first + step - 1);
+    const int64_t from = static_cast<int64_t>(static_cast<uint64_t>(span->lo) + first);
+    const int64_t to = static_cast<int64_t>(static_cast<uint64_t>(span->lo) + last);
+    readers.emplace_back([&, i, from, to] {
+      try {
+        ReadRows(job, ranged, {month_end, from, to},
+                 [&](const db::Row& r) { Accumulate(parts[i], r); }, false, context);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    });
+  }
+  for (std::jthread& r : readers) r.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+  by_acc = std::move(parts[0]);
+  for (int i = 1; i < kRanges; ++i)
+    for (const auto& [acc, w] : parts[i]) Merge(by_acc[acc], w);
+  return by_acc;
+}
 
 }  // namespace
 
@@ -96,32 +214,11 @@ std::shared_ptr<const Form15Cache::ByPair> Form15Cache::Load(const Job& job) {
   // The write-off transactions as they stand, summed here in exact cents: grouped or sorted by
   // account, the server walks the account index with a row lookup per transaction of the
   // table instead of scanning it once.
-  std::map<std::string, WriteOff> by_acc;
-  ReadRows(job,
-           "SELECT t.no_rekening, t.my_kode_trans, t.pokok, t.bunga, t.tgl_trans FROM " +
-               db::QuoteIdent(m, "kretrans") +
-               " t WHERE t.tgl_trans <= ? AND t.my_kode_trans BETWEEN 800 AND 999",
-           {eom.iso}, [&](const db::Row& r) {
-             if (Txt(r, 0).empty() || !r[1]) return;
-             const long code = std::atol(r[1]->c_str());
-             const int64_t pokok = DecimalCents(Txt(r, 2)).value_or(0);
-             const int64_t bunga = DecimalCents(Txt(r, 3)).value_or(0);
-             WriteOff& w = by_acc[Txt(r, 0)];
-             if (code <= 899) w.remaining += pokok;
-             else {
-               w.remaining -= pokok;
-               w.pokok_tertagih += pokok;
-               w.bunga_tertagih += bunga;
-             }
-             if (code == 800) {
-               w.arrears += bunga;
-               w.hb_pokok += pokok;
-               w.hb_bunga += bunga;
-               if (r[4] && *r[4] > w.hb_date) w.hb_date = *r[4];
-             } else if (code == 900) {
-               w.arrears -= bunga;
-             }
-           }, false, "Gagal membaca hapus buku Form 15: ");
+  std::map<std::string, WriteOff> by_acc = ReadWriteOffs(
+      job, m, "kretrans",
+      "SELECT t.no_rekening, t.my_kode_trans, t.pokok, t.bunga, t.tgl_trans FROM " +
+          db::QuoteIdent(m, "kretrans") + " t WHERE t.tgl_trans <= ? AND t.my_kode_trans BETWEEN 800 AND 999",
+      eom.iso);
   // Still owing principal, or interest with no principal left.
   std::vector<std::string> ids;
   for (auto it = by_acc.begin(); it != by_acc.end();) {
@@ -140,51 +237,74 @@ std::shared_ptr<const Form15Cache::ByPair> Form15Cache::Load(const Job& job) {
       if (kredit.Has(c)) return std::string("COALESCE(k.") + db::QuoteIdent(c) + ", '" + fallback + "')";
     return "'" + std::string(fallback) + "'";
   };
-  // An account's loan in every office row its office code has (the join the pairs are made of).
+  // An account's loan in every office row its office code has (the join the pairs are made of),
+  // read beside the collateral below: neither waits for the other.
   std::unordered_map<std::string, std::vector<Loan>> loans;
-  ReadRowsIn(job,
-             "SELECT k.no_rekening, k.nasabah_id, " + pick("bi_gol_debitur", "gol_debitur", "875") +
-                 ", " + pick("kode_keterkaitan", "keterkaitan", "20") + ", d.sandi_cabang, "
-                 "k.kode_produk FROM " + db::QuoteIdent(m, "kredit") + " k JOIN " +
-                 db::QuoteIdent(m, "app_kode_kantor") + " d ON k.kode_kantor = d.kode_kantor WHERE "
-                 "k.no_rekening IN ",
-             ids, "", {}, [&](const db::Row& r) {
-               if (r.size() < 6 || !r[0] || !r[4] || !r[5]) return;  // NULL matches no pair
-               loans[Folded(*r[0])].push_back({Txt(r, 1), Txt(r, 2), Txt(r, 3), *r[4], *r[5]});
-             }, false, "Gagal membaca data kredit Form 15: ");
-
-  // One kind of collateral per run: the lowest linked record, or the loan's own field.
-  const ColumnSet agunan = TableColumns(job.ctx, pool, m, "kre_agunan");
-  auto item = [&](const char* c) { return agunan.Has(c) ? "g." + db::QuoteIdent(c) : std::string("NULL"); };
-  const std::string cols =
-      "g.agunan_id, " +
-      ColumnOr(job.ctx, pool, m, "kre_kode_jenis_agunan", "j", "sandi_ojk", "NULL", "sandi_ojk") +
-      ", " + item("alamat_agunan") + ", " + item("nilai_pasar_detail");
-  const std::string jenis = " LEFT JOIN " + db::QuoteIdent(m, "kre_kode_jenis_agunan") +
-                            " j ON g.jenis_agunan_detail = j.kode_jenis_agunan";
-  std::unordered_map<std::string, Agunan15> collateral;
-  auto take = [&](const db::Row& r) {
-    const std::string acc = Txt(r, 0);
-    if (acc.empty() || collateral.count(acc)) return;  // the first row of an account stands
-    Agunan15 a;
-    if (!Txt(r, 2).empty()) a.jenis = Txt(r, 2);
-    if (!Txt(r, 3).empty()) a.alamat = Txt(r, 3);
-    a.nilai = RupiahOf(Txt(r, 4));
-    collateral.emplace(acc, std::move(a));
+  std::exception_ptr loans_failed;
+  std::jthread loans_reader([&] {
+    try {
+      ReadRowsIn(job,
+                 "SELECT k.no_rekening, k.nasabah_id, " + pick("bi_gol_debitur", "gol_debitur", "875") +
+                     ", " + pick("kode_keterkaitan", "keterkaitan", "20") + ", d.sandi_cabang, "
+                     "k.kode_produk FROM " + db::QuoteIdent(m, "kredit") + " k JOIN " +
+                     db::QuoteIdent(m, "app_kode_kantor") + " d ON k.kode_kantor = d.kode_kantor WHERE "
+                     "k.no_rekening IN ",
+                 ids, "", {}, [&](const db::Row& r) {
+                   if (r.size() < 6 || !r[0] || !r[4] || !r[5]) return;  // NULL matches no pair
+                   loans[Folded(*r[0])].push_back({Txt(r, 1), Txt(r, 2), Txt(r, 3), *r[4], *r[5]});
+                 }, false, "Gagal membaca data kredit Form 15: ", kInChunk);
+    } catch (...) {
+      loans_failed = std::current_exception();
+    }
+  });
+  // The loans' failure is the one told, as when they were read first.
+  const auto loans_read = [&] {
+    loans_reader.join();
+    if (loans_failed) std::rethrow_exception(loans_failed);
   };
-  if (linked)
-    ReadRowsIn(job,
-               "SELECT r.no_rekening, " + cols + " FROM " + db::QuoteIdent(m, "kre_agunan") + " g JOIN " +
-                   db::QuoteIdent(m, "kre_agunan_relasi") + " r ON r.agunan_id = g.agunan_id" + jenis +
-                   " WHERE r.no_rekening IN ",
-               ids, " ORDER BY r.no_rekening, g.agunan_id", {}, take, true,
-               "Gagal membaca agunan Form 15: ");
-  else if (kredit.Has("agunan_id1"))
-    ReadRowsIn(job,
-               "SELECT k.no_rekening, " + cols + " FROM " + db::QuoteIdent(m, "kredit") + " k JOIN " +
-                   db::QuoteIdent(m, "kre_agunan") + " g ON g.agunan_id = k.agunan_id1" + jenis +
-                   " WHERE k.agunan_id1 IS NOT NULL AND k.agunan_id1 <> '' AND k.no_rekening IN ",
-               ids, " ORDER BY k.no_rekening", {}, take, true, "Gagal membaca agunan Form 15: ");
+
+  // One kind of collateral per run: the lowest linked record, or the loan's own field. The links
+  // are read first: the relation has no index on the account, and its narrow key scanned once
+  // per piece of accounts costs less than the collateral table scanned with a link probe per
+  // record.
+  std::unordered_map<std::string, Agunan15> collateral;
+  try {
+    const ColumnSet agunan = TableColumns(job.ctx, pool, m, "kre_agunan");
+    auto item = [&](const char* c) { return agunan.Has(c) ? "g." + db::QuoteIdent(c) : std::string("NULL"); };
+    const std::string cols =
+        "g.agunan_id, " +
+        ColumnOr(job.ctx, pool, m, "kre_kode_jenis_agunan", "j", "sandi_ojk", "NULL", "sandi_ojk") +
+        ", " + item("alamat_agunan") + ", " + item("nilai_pasar_detail");
+    const std::string jenis = " LEFT JOIN " + db::QuoteIdent(m, "kre_kode_jenis_agunan") +
+                              " j ON g.jenis_agunan_detail = j.kode_jenis_agunan";
+    auto take = [&](const db::Row& r) {
+      const std::string acc = Txt(r, 0);
+      if (acc.empty() || collateral.count(acc)) return;  // the first row of an account stands
+      Agunan15 a;
+      if (!Txt(r, 2).empty()) a.jenis = Txt(r, 2);
+      if (!Txt(r, 3).empty()) a.alamat = Txt(r, 3);
+      a.nilai = RupiahOf(Txt(r, 4));
+      collateral.emplace(acc, std::move(a));
+    };
+    if (linked)
+      ReadRowsIn(job,
+                 "SELECT r.no_rekening, " + cols + " FROM " + db::QuoteIdent(m, "kre_agunan_relasi") +
+                     " r STRAIGHT_JOIN " + db::QuoteIdent(m, "kre_agunan") + " g ON g.agunan_id = r.agunan_id" +
+                     jenis + " WHERE r.no_rekening IN ",
+                 ids, " ORDER BY r.no_rekening, g.agunan_id", {}, take, true,
+                 "Gagal membaca agunan Form 15: ", kInChunk);
+    else if (kredit.Has("agunan_id1"))
+      ReadRowsIn(job,
+                 "SELECT k.no_rekening, " + cols + " FROM " + db::QuoteIdent(m, "kredit") + " k JOIN " +
+                     db::QuoteIdent(m, "kre_agunan") + " g ON g.agunan_id = k.agunan_id1" + jenis +
+                     " WHERE k.agunan_id1 IS NOT NULL AND k.agunan_id1 <> '' AND k.no_rekening IN ",
+                 ids, " ORDER BY k.no_rekening", {}, take, true, "Gagal membaca agunan Form 15: ",
+                 kInChunk);
+  } catch (...) {
+    loans_read();
+    throw;
+  }
+  loans_read();
 
   std::unordered_map<std::string, std::shared_ptr<Rows>> by_pair;
   for (const auto& [acc, w] : by_acc) {

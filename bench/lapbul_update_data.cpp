@@ -9,6 +9,7 @@
 //   disturb     1 % of the rows of Forms 06, 06_1, 11 and 12 changed, so that the plugs run
 //   run LABEL   the pipeline through the engine: wall time, time per step, peak memory growth
 //   snapshot    a copy of the report's tables and audit entries in the database <bank>_udsnap
+//               (ROVALT_BENCH_SNAPSHOT names another, so that several states can be kept)
 //   restore     the report's tables and audit entries put back from that copy
 //   checksum    CHECKSUM TABLE of every table of the report and a digest of its audit entries
 //               (in order, without id and time), so that two builds' runs from one snapshot
@@ -194,7 +195,7 @@ int Disturb() {
   return 0;
 }
 
-const std::string kSnap = kMain + "_udsnap";
+const std::string kSnap = Env("ROVALT_BENCH_SNAPSHOT", (kMain + "_udsnap").c_str());
 
 // The report's tables, by name.
 std::vector<std::string> ReportTables(db::Pool& pool, const std::string& schema) {

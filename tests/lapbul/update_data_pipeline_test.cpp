@@ -2,12 +2,14 @@
 // audit clean-up that removes only the pipeline's own corrections, a missing column passed over
 // with "⚠️", a missing Form 14 ending the run at step 4, a lock wait ending it "error" and a stop
 // ending it "stopped"; a lock conflict inside an office's Form 02 recap rolling that office back
-// and failing the step.
+// and failing the step; Form 11's clean-up beside step 2, cut by a stop, failing the step, or
+// passing over a column it lacks.
 #include <spdlog/sinks/base_sink.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -324,6 +326,128 @@ TEST_F(UpdateDataLedger, ALockConflictInAnOfficesRecapRollsItBackAndFailsTheStep
   }
   // Released, the month finishes.
   EXPECT_EQ(Run().status, "done");
+}
+
+
+// Form 11's clean-up runs on a second connection of the job beside the rest of step 2. The row
+// it waits for is taken as the step starts, after the preamble has been over the form.
+class UpdateDataSide : public UpdateDataPipeline {
+ protected:
+  void SetUp() override {
+    UpdateDataPipeline::SetUp();
+    if (HasFatalFailure()) return;
+    // A Form 11 row the clean-up changes: its reason goes, as nothing is blocked.
+    row_ = Scalar("SELECT MIN(id) FROM " + F("11"));
+    Exec("UPDATE " + F("11") + " SET nominal_yg_diblokir = 0, alasan_diblokir = 'uji' WHERE id = " + row_);
+  }
+  // Holds the row in `holder`'s transaction from the Start line of step 2 on.
+  std::unique_ptr<OnLogLine> HoldAtStep2(db::Conn& holder) {
+    return std::make_unique<OnLogLine>("⏳ Start [" + std::string(kStep2), [&] {
+      holder.Begin();
+      holder.Query("SELECT id FROM " + F("11") + " WHERE id = " + row_ + " FOR UPDATE");
+    });
+  }
+  // The server's id of the connection whose statement on Form 11 runs, 0 while none does. With
+  // the row held, the clean-up's cannot end: it waits for the lock. (INNODB_TRX would say so, but
+  // leaves transactions out when the server's other sessions hold many locks.)
+  int64_t Waiter() {
+    return Count("SELECT IFNULL(MAX(ID), 0) FROM information_schema.PROCESSLIST WHERE COMMAND = 'Query' "
+                 "AND INFO LIKE '" + Ours("11`") + "'");
+  }
+  // A LIKE pattern of the statements on this bank's report tables whose name goes on with
+  // `rest`; the probe's own text does not match it.
+  std::string Ours(const std::string& rest) {
+    return "%" + rep_ + "`.`202512\\_0\\_lbi\\_2018\\_" + rest + "%";
+  }
+
+  static constexpr const char* kStep2 = "Apply Penyesuaian (jumlah += penyesuaian)";
+  std::string row_;
+};
+
+TEST_F(UpdateDataSide, AStopCutsTheCleanupBesideWhileTheStepGoesOnAndEndsStopped) {
+  // The job's lock waits would outlast the test: only the stop can end this one.
+  worker_->SetCalculator("updatedata", [](const lapbul::Job& job) {
+    lapbul::update_data::HitungUpdateDataTask(job, {.lock_wait_seconds = 3600});
+  });
+  const std::string adjusted =
+      Scalar("SELECT MIN(id) FROM " + F("01") + " WHERE sandi_kantor <> '' AND jumlah IS NOT NULL");
+  const double before = Num("SELECT jumlah FROM " + F("01") + " WHERE id = " + adjusted);
+  Exec("UPDATE " + F("01") + " SET penyesuaian = -250 WHERE id = " + adjusted);
+  db::Conn holder = pool_->Acquire();
+  const auto hook = HoldAtStep2(holder);
+  ASSERT_TRUE(worker_->Start("updateData", "202512", "202512_0"));
+  int64_t waiter = 0;
+  ASSERT_TRUE(WaitFor([&] { return (waiter = Waiter()) != 0; }));
+  // The step's own connection applies the adjustments while the clean-up waits beside it.
+  ASSERT_TRUE(WaitFor([&] { return Num("SELECT jumlah FROM " + F("01") + " WHERE id = " + adjusted) == before - 250; }));
+  EXPECT_EQ(Waiter(), waiter);
+  const progress::ProgressState running = worker_->GetProgress("updateData");
+  EXPECT_FALSE(Has(running, "✅ Done [" + std::string(kStep2) + "]"));
+
+  worker_->Stop("updateData");
+  const progress::ProgressState p = WaitFinal();
+  // Still held: nothing of the job waits for it, nothing of it runs.
+  EXPECT_EQ(Waiter(), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND "
+                  "INFO LIKE '" + Ours("") + "'"),
+            0);
+  holder.Rollback();
+  EXPECT_EQ(p.status, "stopped");
+  EXPECT_EQ(p.progress, 100);
+  EXPECT_EQ(p.message.rfind("🛑 Proses dihentikan", 0), 0u) << p.message;
+  EXPECT_FALSE(Has(p, "✅ Done [" + std::string(kStep2) + "]"));
+  EXPECT_FALSE(Has(p, "Start [Perbaikan Data Selisih]"));
+  EXPECT_EQ(Scalar("SELECT IFNULL(alasan_diblokir, 'null') FROM " + F("11") + " WHERE id = " + row_), "uji");
+}
+
+TEST_F(UpdateDataSide, ALockWaitOfTheCleanupBesideIsTheStepsErrorWithTheSessionsLimit) {
+  db::Conn holder = pool_->Acquire();
+  const auto hook = HoldAtStep2(holder);
+  std::stop_source stop;
+  const lapbul::Job job = NewJob(stop);
+  worker_->store().Init("updatedata", "");
+  auto run = std::async(std::launch::async, [&] {
+    unsigned code = 0;
+    try {
+      lapbul::update_data::HitungUpdateDataTask(job, {.lock_wait_seconds = 1});
+    } catch (const db::DbError& e) {
+      code = e.code();
+    }
+    return code;
+  });
+  // The connection beside has the step connection's one-second limit: the run ends while the
+  // row is still held, long before the server's default limit would end the wait.
+  const bool ended = WaitFor([&] { return run.wait_for(0s) == std::future_status::ready; }, 30s);
+  holder.Rollback();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(run.get(), db::kErrLockWaitTimeout);
+  const progress::ProgressState p = worker_->GetProgress("updatedata");
+  EXPECT_EQ(p.status, "error");
+  EXPECT_EQ(p.message.rfind("❌ Error [" + std::string(kStep2) + "]: ", 0), 0u) << p.message;
+  EXPECT_FALSE(Has(p, "✅ Done [" + std::string(kStep2) + "]"));
+  EXPECT_FALSE(Has(p, "Start [Perbaikan Data Selisih]"));
+}
+
+TEST_F(UpdateDataSide, AColumnTheFormLacksPassesOverOnlyItsRuleWithItsLine) {
+  Exec("ALTER TABLE " + F("11") + " DROP COLUMN alasan_diblokir");
+  const std::string over = Scalar("SELECT MAX(id) FROM " + F("11"));
+  Exec("UPDATE " + F("11") + " SET nominal = 100, nominal_yg_diblokir = 150 WHERE id = " + over);
+  const progress::ProgressState p = Run();
+  EXPECT_EQ(p.status, "done") << p.message;
+  const std::vector<std::string> texts = Texts(p);
+  std::vector<size_t> lines;
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (texts[i].find("lbi_2018_11: ") != std::string::npos) lines.push_back(i);
+  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(p.logs);
+  const std::string& line = texts[lines[0]];
+  EXPECT_EQ(line.rfind("⚠️ [" + std::string(kStep2) + "] lbi_2018_11: ", 0), 0u) << line;
+  EXPECT_NE(line.find("alasan_diblokir"), std::string::npos) << line;
+  // Written within the step, before its Done line.
+  const auto done = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+    return t.rfind("✅ Done [" + std::string(kStep2) + "]", 0) == 0;
+  });
+  EXPECT_LT(lines[0], static_cast<size_t>(done - texts.begin()));
+  EXPECT_EQ(Scalar("SELECT nominal_yg_diblokir FROM " + F("11") + " WHERE id = " + over), "100.00");
 }
 
 }  // namespace rovalt::testing

@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -71,6 +73,9 @@ constexpr CleanupRule kCleanups[] = {
     {"11",   "nominal_yg_diblokir=nominal",                                          "nominal_yg_diblokir>nominal"},
     {"12",   "nominal_yg_diblokir=nominal",                                          "nominal_yg_diblokir>nominal"},
 };
+
+// The form whose clean-up runs on a connection of its own (ApplyPenyesuaian).
+constexpr std::string_view kBesideForm = "11";
 
 // The position forms whose manual adjustments are applied: suffix, the entries' form code and
 // table name, and whether saldo_real follows jumlah.
@@ -169,7 +174,9 @@ bool IsNetLoans(const CleanupRule& r) {
 // The rules in order, those of one form in one pass over its table (the forms do not read each
 // other). When the shared statement meets a column this template lacks, the form's rules run
 // one by one so that each missing column is passed over alone, as its rule's own "⚠️" line.
-void RunCleanups(UdStep& s, std::span<const CleanupRule> rules) {
+// `given_up`, when it holds between two forms, ends the work there.
+void RunCleanups(UdStep& s, std::span<const CleanupRule> rules,
+                 const std::function<bool()>& given_up = {}) {
   std::vector<std::pair<std::string, std::vector<const CleanupRule*>>> forms;
   for (const CleanupRule& r : rules) {
     auto it = std::find_if(forms.begin(), forms.end(),
@@ -184,6 +191,7 @@ void RunCleanups(UdStep& s, std::span<const CleanupRule> rules) {
       s.notes->loans_changed.emplace();
   };
   for (const auto& [form, list] : forms) {
+    if (given_up && given_up()) return;
     const auto merged = list.size() > 1 ? MergeCleanups(list) : std::nullopt;
     if (merged) {
       s.Check();
@@ -301,8 +309,22 @@ void UpdateSaldoNominLbi201801_1(UdStep& s) {
 }
 
 void ApplyPenyesuaian(UdStep& s) {
-  RunCleanups(s, kCleanups);
-  for (const AdjustedTable& a : kAdjusted) ApplyTable(s, a);
+  // Form 11, one row per savings account, is by far the largest form the clean-ups change, and
+  // its clean-up alone took most of the step: it runs beside the other forms' clean-ups and the
+  // adjustments of the position forms, none of which reads or writes it. A failure on one side
+  // ends the other at its next form or table.
+  std::vector<CleanupRule> own, beside;
+  for (const CleanupRule& r : kCleanups)
+    (std::string_view(r.form) == kBesideForm ? beside : own).push_back(r);
+  SideWork side(s, [&](UdStep& b) { RunCleanups(b, beside); });
+  side.Beside([&] {
+    const auto given_up = [&] { return side.Failed(); };
+    RunCleanups(s, own, given_up);
+    for (const AdjustedTable& a : kAdjusted) {
+      if (given_up()) return;
+      ApplyTable(s, a);
+    }
+  });
 }
 
 // Used again by the Form 01 roll-up, with the same formulas as the clean-ups.

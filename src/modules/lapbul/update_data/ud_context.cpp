@@ -1,8 +1,11 @@
 #include "modules/lapbul/update_data/ud_context.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <thread>
+#include <utility>
 
 #include "modules/lapbul/calc/frame.h"
 #include "modules/lapbul/worker_helper.h"
@@ -39,14 +42,166 @@ bool UdStep::HasColumn(std::string_view suffix, const std::string& column) const
 }
 
 void UdStep::Log(std::string_view text) const {
+  if (held) {
+    held->push_back({false, std::string(text)});
+    return;
+  }
   if (job.store) job.store->AppendLog(job.code, text);
 }
 
 void UdStep::Warn(std::string_view form, std::string_view cause) const {
   const std::string line =
       "⚠️ [" + std::string(name) + "] " + std::string(form) + ": " + std::string(cause);
+  if (held) {
+    held->push_back({true, line});
+    return;
+  }
   ROVALT_LOG("{}", line);
   Log(line);
+}
+
+namespace {
+
+// The session settings a step's statements may rely on beyond what every connection of the pool
+// is opened with; numeric ones are bound as numbers, as SET takes no text for them.
+struct SessionSetting {
+  const char* name;
+  bool numeric;
+};
+constexpr SessionSetting kSessionSettings[] = {
+    {"time_zone", false},
+    {"sql_mode", false},
+    {"innodb_lock_wait_timeout", true},
+    {"lock_wait_timeout", true},
+    {"character_set_client", false},
+    {"character_set_connection", false},
+    {"character_set_results", false},
+    {"collation_connection", false},
+};
+
+db::Row ReadSession(db::Conn& c) {
+  std::string sql = "SELECT ";
+  for (const SessionSetting& v : kSessionSettings)
+    sql += std::string(sql.size() > 7 ? ", " : "") + "@@SESSION." + v.name;
+  db::ResultSet rs = c.Query(sql);
+  if (rs.rows.size() != 1 || rs.rows[0].size() != std::size(kSessionSettings))
+    throw Error("pengaturan sesi database tidak terbaca");
+  return rs.rows[0];
+}
+
+// Gives the session of `c`, which holds `have`, the values of `want`; false when nothing differed.
+bool WriteSession(db::Conn& c, const db::Row& want, const db::Row& have) {
+  std::string sql;
+  std::vector<db::Value> args;
+  for (size_t i = 0; i < std::size(kSessionSettings); ++i) {
+    if (want[i] == have[i]) continue;
+    sql += (sql.empty() ? "SET SESSION " : ", ") + std::string(kSessionSettings[i].name) + " = ?";
+    if (!want[i])
+      args.emplace_back(db::Null{});
+    else if (kSessionSettings[i].numeric)
+      args.emplace_back(int64_t{std::stoll(*want[i])});
+    else
+      args.emplace_back(*want[i]);
+  }
+  if (sql.empty()) return false;
+  c.Exec(sql, args);
+  return true;
+}
+
+}  // namespace
+
+struct SideWork::State {
+  const UdStep* owner = nullptr;
+  std::thread thread;
+  std::vector<UdStep::HeldLine> held;
+  std::exception_ptr error;
+  std::atomic<bool> failed{false};
+  // Which side failed first: 0 neither yet, 1 the step's own work, 2 the work beside.
+  std::atomic<int> first{0};
+  std::function<void(UdStep&)> in_turn;  // the work, when it runs on the step's connection
+};
+
+SideWork::SideWork(UdStep& s, std::function<void(UdStep&)> work) : st_(std::make_shared<State>()) {
+  st_->owner = &s;
+  if (!s.job.target || !s.job.target->pool || !s.job.conns) {
+    // A step handed a connection of a job without a pool has no second one to take: the work
+    // runs after the step's own, on its connection.
+    st_->in_turn = std::move(work);
+    return;
+  }
+  db::Row want = ReadSession(s.conn);
+  BoundConn conn = s.job.Acquire();
+  st_->thread = std::thread([st = st_, conn = std::move(conn), want = std::move(want),
+                             work = std::move(work), stem = s.stem, office = s.office]() mutable {
+    const UdStep& s = *st->owner;
+    UdStep side{s.job, *conn, stem, s.kantor01, s.registered, s.name, office};
+    side.held = &st->held;
+    db::Row own;
+    bool changed = false;
+    try {
+      own = ReadSession(*conn);
+      changed = WriteSession(*conn, want, own);
+      work(side);
+    } catch (...) {
+      st->error = std::current_exception();
+      // A stop may cut a statement that is none of the work's (the settings): still the stop.
+      try {
+        s.Check();
+      } catch (...) {
+        st->error = std::current_exception();
+      }
+      int none = 0;
+      st->first.compare_exchange_strong(none, 2);
+      st->failed = true;
+    }
+    if (!changed) return;
+    try {
+      WriteSession(*conn, own, want);
+    } catch (const std::exception&) {
+      // A connection that cannot take this statement is not kept by its pool either.
+    }
+  });
+}
+
+SideWork::~SideWork() {
+  if (st_->thread.joinable()) st_->thread.join();
+}
+
+bool SideWork::Failed() const { return st_->failed; }
+
+void SideWork::Beside(const std::function<void()>& own) {
+  std::exception_ptr own_error;
+  try {
+    own();
+  } catch (...) {
+    own_error = std::current_exception();
+    int none = 0;
+    st_->first.compare_exchange_strong(none, 1);
+  }
+  if (st_->thread.joinable()) st_->thread.join();
+  const UdStep& s = *st_->owner;
+  if (st_->in_turn && !own_error) {
+    UdStep side = s;
+    side.notes = nullptr;
+    side.held = &st_->held;
+    try {
+      st_->in_turn(side);
+    } catch (...) {
+      st_->error = std::current_exception();
+      st_->first = 2;
+    }
+  }
+  for (UdStep::HeldLine& l : st_->held) {
+    if (s.held) {
+      s.held->push_back(std::move(l));
+      continue;
+    }
+    if (l.warn) ROVALT_LOG("{}", l.text);
+    s.Log(l.text);
+  }
+  st_->held.clear();
+  if (st_->error && (st_->first == 2 || !own_error)) std::rethrow_exception(st_->error);
+  if (own_error) std::rethrow_exception(own_error);
 }
 
 namespace {
@@ -190,10 +345,6 @@ std::string Amount(int64_t cents) { return CentsText(cents, false); }
 std::string SignedAmount(int64_t cents) { return CentsText(cents, true); }
 db::Value CentsValue(int64_t cents) { return db::Value(Amount(cents)); }
 
-std::string Placeholders(size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";
-  return out;
-}
+std::string Placeholders(size_t n) { return db::Placeholders(n); }
 
 }  // namespace rovalt::lapbul::update_data

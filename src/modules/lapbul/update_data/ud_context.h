@@ -7,7 +7,8 @@
 // The operations are declared in ud_steps.h and ud_reconcile.h and listed in the step table
 // (ud_steps.cpp). This header only grows: nothing in it is renamed or removed.
 //
-// Every operation runs in the job's single task on the job's one connection. Not thread-safe.
+// Every operation runs in the job's single task on the job's one connection, but for the work a
+// step hands to a SideWork on a second one. Not thread-safe otherwise.
 
 #include <cstdint>
 #include <exception>
@@ -62,6 +63,13 @@ struct UdStep {
   std::string_view name;  // the step's name as the progress messages show it
   std::string office;
   RunNotes* notes = nullptr;  // the run's, null for a step run alone
+  // Where Log and Warn put their lines instead of the logs: a SideWork's, which writes them when
+  // it is joined. Null: straight to the logs.
+  struct HeldLine {
+    bool warn;  // also in the process log
+    std::string text;
+  };
+  std::vector<HeldLine>* held = nullptr;
 
   const std::string& periode() const { return job.periode; }
   const std::string& prefix() const { return job.prefix; }
@@ -124,6 +132,35 @@ class StatementTrace {
   db::Conn& conn_;
   std::FILE* file_;
   long long last_ = 0;
+};
+
+// Work of a step on a second connection of the job, beside what the step does on its own, for
+// statements that share no table with it. The connection comes from Job::Acquire, so a stop
+// cuts its statement as it cuts the step's, and has the step connection's session settings
+// (time zone, character set, sql_mode, lock-wait limits) while the work runs; they are put back
+// before it returns to the pool. Its Log and Warn lines are held and written when it is joined,
+// so the log reads the same however the two sides interleave. It gets no run notes: those stay
+// with the step's connection. Statements beside are not traced (StatementTrace is per thread).
+class SideWork {
+ public:
+  // Starts `work` at once on a thread of its own with a step like `s` on the new connection.
+  // Throws as Job::Acquire does, and when the step connection's settings cannot be read, before
+  // anything runs.
+  SideWork(UdStep& s, std::function<void(UdStep&)> work);
+  // Joins the work when Beside did not (a failure then goes unreported: Beside is the way).
+  ~SideWork();
+  SideWork(const SideWork&) = delete;
+  SideWork& operator=(const SideWork&) = delete;
+
+  // Whether the work beside has failed; the step's own work may give up on seeing it.
+  bool Failed() const;
+  // Runs `own` on the calling thread, then waits for the work beside and writes its held lines.
+  // The first failure of the two, in time, is thrown on; the other is dropped. Call once.
+  void Beside(const std::function<void()>& own);
+
+ private:
+  struct State;
+  std::shared_ptr<State> st_;
 };
 
 // A step's work: returns for success, throws rovalt::Error (or db::DbError) to end the run.

@@ -12,7 +12,9 @@
 #include <exception>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -123,6 +125,24 @@ std::string Replace(std::string text, std::string_view from, const std::string& 
   return text;
 }
 
+// An update's statement on the step's connection, or on the one beside it.
+void RunUpdate(UdStep& s, const Reconciliation& r) {
+  std::string sql = Replace(r.text, "{t}", s.Table(r.detail));
+  if (*r.extra) sql = Replace(sql, "{u}", s.Table(r.extra));
+  Exec(s, FormLabel(r.detail), sql);
+}
+
+// Whether a reconciliation reads or writes one of the tables of the update `u`.
+bool Touches(const Reconciliation& r, const Reconciliation& u) {
+  std::vector<std::string_view> tables = {r.ref_form, r.detail};
+  // Only these rules name a second table in `extra`; the others a condition or a SET.
+  if (r.rule == Rule::kPosition || r.rule == Rule::kUpdate || r.rule == Rule::kUpdateRead)
+    tables.push_back(r.extra);
+  return std::any_of(tables.begin(), tables.end(), [&](std::string_view t) {
+    return !t.empty() && (t == u.detail || t == u.extra);
+  });
+}
+
 // The record format's %s filled with `values` in order.
 std::string Record(std::string_view format, const std::vector<std::string>& values) {
   std::string out;
@@ -166,6 +186,10 @@ class Reconciler {
 
   void Run(const Reconciliation& r) {
     RunOne(r);
+    Ran(r);
+  }
+  // What follows a reconciliation that ran, on this connection or beside it.
+  void Ran(const Reconciliation& r) {
     if (r.rule == Rule::kUpdate || r.rule == Rule::kUpdateRead) Written(T(r.detail), r.column);
     // What the reconciliation may have written is read again by the next one that sums it.
     Forget(r.detail, r.column);
@@ -300,9 +324,7 @@ class Reconciler {
   void Update(const Reconciliation& r) {
     if (const auto kept = probes_.find(r.detail); *r.filter && kept != probes_.end())
       if (const auto p = kept->second.find(r.filter); p != kept->second.end() && !p->second) return;
-    std::string sql = Replace(r.text, "{t}", T(r.detail));
-    if (*r.extra) sql = Replace(sql, "{u}", T(r.extra));
-    Exec(s_, FormLabel(r.detail), sql);
+    RunUpdate(s_, r);
   }
 
   // The offices of the reference form (neither "000" nor the template rows) whose reference
@@ -902,8 +924,26 @@ std::vector<int> ReconciliationOrder() {
 }
 
 void PerbaikanDataSelisih(UdStep& s) {
+  // The collateral totals, the last update and at the largest bank about half the step, read
+  // Form 06_1 and write only Form 06's collateral columns, which no reconciliation reads: they
+  // run beside the reconciliations before the first one that reads or writes either form (the
+  // others take no table of theirs), on a connection of their own. What they change is followed
+  // in the run's notes where they stand in the table.
+  const std::span<const Reconciliation> all(kReconciliations);
+  const Reconciliation& collateral = all.back();
+  // An update that always runs: none of the notes' probes can leave it out.
+  static_assert(std::size(kReconciliations) > 1 &&
+                kReconciliations[std::size(kReconciliations) - 1].rule == Rule::kUpdate &&
+                !*kReconciliations[std::size(kReconciliations) - 1].filter);
+  size_t until = 0;
+  while (until + 1 < all.size() && !Touches(all[until], collateral)) ++until;
   Reconciler reconciler(s);
-  for (const Reconciliation& r : kReconciliations) reconciler.Run(r);
+  SideWork side(s, [&](UdStep& b) { RunUpdate(b, collateral); });
+  side.Beside([&] {
+    for (size_t i = 0; i < until && !side.Failed(); ++i) reconciler.Run(all[i]);
+  });
+  for (size_t i = until; i + 1 < all.size(); ++i) reconciler.Run(all[i]);
+  reconciler.Ran(collateral);
 }
 
 }  // namespace rovalt::lapbul::update_data

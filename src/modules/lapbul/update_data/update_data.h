@@ -3,7 +3,8 @@
 // were calculated, in thirty fixed steps (the table in ud_steps.cpp), each reported in the job's
 // progress entry with its Start and Done lines.
 //
-// Runs in the job's own task on one connection of the job, bound to its stop. There is no
+// Runs in the job's own task on one connection of the job, bound to its stop; steps 2 and 3 run
+// part of their work beside it on a second one, bound alike (SideWork). There is no
 // transaction across steps: a failed or stopped run keeps the work of its finished steps, and a
 // new run starts again from the preamble.
 

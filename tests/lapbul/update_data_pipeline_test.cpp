@@ -347,7 +347,7 @@ class UpdateDataSide : public UpdateDataPipeline {
       holder.Query("SELECT id FROM " + F("11") + " WHERE id = " + row_ + " FOR UPDATE");
     });
   }
-  // The server's id of the connection whose statement on Form 11 runs, 0 while none does. With
+  // The server's id of a connection whose statement on Form 11 runs, 0 while none does. With
   // the row held, the clean-up's cannot end: it waits for the lock. (INNODB_TRX would say so, but
   // leaves transactions out when the server's other sessions hold many locks.)
   int64_t Waiter() {
@@ -376,11 +376,11 @@ TEST_F(UpdateDataSide, AStopCutsTheCleanupBesideWhileTheStepGoesOnAndEndsStopped
   db::Conn holder = pool_->Acquire();
   const auto hook = HoldAtStep2(holder);
   ASSERT_TRUE(worker_->Start("updateData", "202512", "202512_0"));
-  int64_t waiter = 0;
-  ASSERT_TRUE(WaitFor([&] { return (waiter = Waiter()) != 0; }));
-  // The step's own connection applies the adjustments while the clean-up waits beside it.
+  ASSERT_TRUE(WaitFor([&] { return Waiter() != 0; }));
+  // The step's own connection applies the adjustments while the clean-up waits beside it (the
+  // part of it over the held row's ids, when it runs in ranges of them).
   ASSERT_TRUE(WaitFor([&] { return Num("SELECT jumlah FROM " + F("01") + " WHERE id = " + adjusted) == before - 250; }));
-  EXPECT_EQ(Waiter(), waiter);
+  EXPECT_NE(Waiter(), 0);
   const progress::ProgressState running = worker_->GetProgress("updateData");
   EXPECT_FALSE(Has(running, "✅ Done [" + std::string(kStep2) + "]"));
 
@@ -430,8 +430,10 @@ TEST_F(UpdateDataSide, ALockWaitOfTheCleanupBesideIsTheStepsErrorWithTheSessions
 
 TEST_F(UpdateDataSide, AColumnTheFormLacksPassesOverOnlyItsRuleWithItsLine) {
   Exec("ALTER TABLE " + F("11") + " DROP COLUMN alasan_diblokir");
-  const std::string over = Scalar("SELECT MAX(id) FROM " + F("11"));
-  Exec("UPDATE " + F("11") + " SET nominal = 100, nominal_yg_diblokir = 150 WHERE id = " + over);
+  // Ids far apart, as would split a whole form's clean-up into ranges of them.
+  const std::string last = Scalar("SELECT MAX(id) FROM " + F("11"));
+  const std::string over = std::to_string(std::stoll(last) + 100000);
+  Exec("UPDATE " + F("11") + " SET id = " + over + ", nominal = 100, nominal_yg_diblokir = 150 WHERE id = " + last);
   const progress::ProgressState p = Run();
   EXPECT_EQ(p.status, "done") << p.message;
   const std::vector<std::string> texts = Texts(p);
@@ -448,6 +450,25 @@ TEST_F(UpdateDataSide, AColumnTheFormLacksPassesOverOnlyItsRuleWithItsLine) {
   });
   EXPECT_LT(lines[0], static_cast<size_t>(done - texts.begin()));
   EXPECT_EQ(Scalar("SELECT nominal_yg_diblokir FROM " + F("11") + " WHERE id = " + over), "100.00");
+}
+
+TEST_F(UpdateDataSide, TheCleanupBesideInIdRangesChangesWhatItChangesWhole) {
+  // The lowest id (row_) and, far above the others, the highest: one at each end of the ranges.
+  const std::string last = Scalar("SELECT MAX(id) FROM " + F("11"));
+  const std::string far = std::to_string(std::stoll(last) + 100000);
+  Exec("UPDATE " + F("11") + " SET id = " + far +
+       ", nominal = 100, nominal_yg_diblokir = 150, alasan_diblokir = 'jauh' WHERE id = " + last);
+  const progress::ProgressState p = Run();
+  ASSERT_EQ(p.status, "done") << p.message;
+  EXPECT_EQ(Scalar("SELECT IFNULL(alasan_diblokir, 'null') FROM " + F("11") + " WHERE id = " + row_), "null");
+  EXPECT_EQ(Scalar("SELECT nominal_yg_diblokir FROM " + F("11") + " WHERE id = " + far), "100.00");
+  EXPECT_EQ(Scalar("SELECT alasan_diblokir FROM " + F("11") + " WHERE id = " + far), "jauh");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("11") +
+                  " WHERE (nominal_yg_diblokir = 0 AND alasan_diblokir IS NOT NULL) OR nominal_yg_diblokir > nominal"),
+            0);
+  EXPECT_FALSE(std::any_of(p.logs.begin(), p.logs.end(), [](const std::string& l) {
+    return l.find("lbi_2018_11: ") != std::string::npos;
+  })) << ::testing::PrintToString(p.logs);
 }
 
 }  // namespace rovalt::testing

@@ -1,9 +1,11 @@
 // Form 01_1's administrative totals, the field clean-ups and the manual adjustments.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,8 +76,16 @@ constexpr CleanupRule kCleanups[] = {
     {"12",   "nominal_yg_diblokir=nominal",                                          "nominal_yg_diblokir>nominal"},
 };
 
-// The form whose clean-up runs on a connection of its own (ApplyPenyesuaian).
+// The form whose clean-up runs on connections of its own (ApplyPenyesuaian), in this many key
+// ranges at once: its rows change size, so the server rewrites and compacts its pages over and
+// over, and it does that for several ranges of pages at a time.
 constexpr std::string_view kBesideForm = "11";
+constexpr int kBesideRanges = 2;
+
+// Ids from `lo` to `hi`, both included.
+struct KeyRange {
+  int64_t lo, hi;
+};
 
 // The position forms whose manual adjustments are applied: suffix, the entries' form code and
 // table name, and whether saldo_real follows jumlah.
@@ -174,9 +184,10 @@ bool IsNetLoans(const CleanupRule& r) {
 // The rules in order, those of one form in one pass over its table (the forms do not read each
 // other). When the shared statement meets a column this template lacks, the form's rules run
 // one by one so that each missing column is passed over alone, as its rule's own "⚠️" line.
-// `given_up`, when it holds between two forms, ends the work there.
+// `given_up`, when it holds between two forms, ends the work there. With `range` the rules are of
+// one form whose shared statement is known to run (SplitCleanup): only the rows of those ids.
 void RunCleanups(UdStep& s, std::span<const CleanupRule> rules,
-                 const std::function<bool()>& given_up = {}) {
+                 const std::function<bool()>& given_up = {}, const KeyRange* range = nullptr) {
   std::vector<std::pair<std::string, std::vector<const CleanupRule*>>> forms;
   for (const CleanupRule& r : rules) {
     auto it = std::find_if(forms.begin(), forms.end(),
@@ -196,15 +207,22 @@ void RunCleanups(UdStep& s, std::span<const CleanupRule> rules,
     if (merged) {
       s.Check();
       try {
-        s.conn.Exec(kLenientUpdate + s.Table(form) + " SET " + merged->set + " WHERE " +
-                    merged->where);
+        if (range)
+          s.conn.Exec(kLenientUpdate + s.Table(form) + " SET " + merged->set + " WHERE (" +
+                          merged->where + ") AND id BETWEEN ? AND ?",
+                      {range->lo, range->hi});
+        else
+          s.conn.Exec(kLenientUpdate + s.Table(form) + " SET " + merged->set + " WHERE " +
+                      merged->where);
         netted(list);
         continue;
       } catch (const std::exception& e) {
         s.Check();
-        if (!IsMissingObject(e)) throw;
+        // A part of the form cannot pass a column over for the whole of it.
+        if (range || !IsMissingObject(e)) throw;
       }
     }
+    if (range) throw Error("pembersihan Form " + form + " per rentang id tidak dapat digabung");
     for (const CleanupRule* r : list)
       if (RunCleanup(s, *r) && IsNetLoans(*r)) netted({r});
   }
@@ -308,6 +326,48 @@ void UpdateSaldoNominLbi201801_1(UdStep& s) {
   }
 }
 
+// The id ranges the clean-up of `rules`, all of `form`, runs in; none when it runs whole: the
+// form has no whole-number `id`, too few rows, rules that cannot share one statement, or a
+// shared statement naming a column the template lacks (the rules then run one by one, each
+// missing column passed over alone, as RunCleanups does).
+std::vector<KeyRange> SplitCleanup(UdStep& s, std::string_view form,
+                                   std::span<const CleanupRule> rules) {
+  std::vector<const CleanupRule*> list;
+  for (const CleanupRule& r : rules) list.push_back(&r);
+  const auto merged = list.size() > 1 ? MergeCleanups(list) : std::nullopt;
+  if (!merged || !s.HasColumn(form, "id")) return {};
+  const std::string t = s.Table(form);
+  int64_t lo = 0, hi = 0;
+  try {
+    // Resolves every name of the statement without running it.
+    s.conn.Query("EXPLAIN UPDATE " + t + " SET " + merged->set + " WHERE " + merged->where);
+    const db::ResultSet ends = s.conn.Query("SELECT MIN(id), MAX(id) FROM " + t);
+    const auto whole = [](const std::optional<std::string>& cell, int64_t& out) {
+      if (!cell) return false;
+      const auto [end, ec] = std::from_chars(cell->data(), cell->data() + cell->size(), out);
+      return ec == std::errc() && end == cell->data() + cell->size();
+    };
+    if (ends.rows.size() != 1 || ends.rows[0].size() != 2 || !whole(ends.rows[0][0], lo) ||
+        !whole(ends.rows[0][1], hi))
+      return {};
+  } catch (const std::exception& e) {
+    s.Check();
+    if (!IsMissingObject(e)) throw;
+    return {};
+  }
+  if (hi - lo < 1000) return {};
+  std::vector<KeyRange> out;
+  const int64_t step = (hi - lo) / kBesideRanges + 1;
+  for (int64_t from = lo; from <= hi; from += step) out.push_back({from, std::min(hi, from + step - 1)});
+  return out;
+}
+
+// Runs `own` on the step's connection while every work of `sides` runs beside it.
+void AllBeside(std::span<const std::unique_ptr<SideWork>> sides, const std::function<void()>& own) {
+  if (sides.empty()) return own();
+  sides.front()->Beside([&] { AllBeside(sides.subspan(1), own); });
+}
+
 void ApplyPenyesuaian(UdStep& s) {
   // Form 11, one row per savings account, is by far the largest form the clean-ups change, and
   // its clean-up alone took most of the step: it runs beside the other forms' clean-ups and the
@@ -316,9 +376,17 @@ void ApplyPenyesuaian(UdStep& s) {
   std::vector<CleanupRule> own, beside;
   for (const CleanupRule& r : kCleanups)
     (std::string_view(r.form) == kBesideForm ? beside : own).push_back(r);
-  SideWork side(s, [&](UdStep& b) { RunCleanups(b, beside); });
-  side.Beside([&] {
-    const auto given_up = [&] { return side.Failed(); };
+  const std::vector<KeyRange> ranges = SplitCleanup(s, kBesideForm, beside);
+  std::vector<std::unique_ptr<SideWork>> sides;
+  if (ranges.empty())
+    sides.push_back(std::make_unique<SideWork>(s, [&](UdStep& b) { RunCleanups(b, beside); }));
+  for (const KeyRange& r : ranges)
+    sides.push_back(std::make_unique<SideWork>(
+        s, [&beside, r](UdStep& b) { RunCleanups(b, beside, {}, &r); }));
+  AllBeside(sides, [&] {
+    const auto given_up = [&] {
+      return std::any_of(sides.begin(), sides.end(), [](const auto& w) { return w->Failed(); });
+    };
     RunCleanups(s, own, given_up);
     for (const AdjustedTable& a : kAdjusted) {
       if (given_up()) return;

@@ -13,8 +13,8 @@ namespace rovalt::lapbul::update_data {
 void UpdateSaldoNominLbi201801_1(UdStep& s);
 // The field clean-up rules in order, then the manual adjustments of Forms 01, 01_1, 02, 09, 10
 // and 14: each table's adjustments and their "APPLY_PENYESUAIAN" entries in one transaction.
-// Form 11's clean-up runs beside all that on a second connection (SideWork); its "⚠️" lines
-// follow the step's own.
+// Form 11's clean-up runs beside all that on connections of its own (SideWork), in ranges of its
+// ids when its rules share one statement; its "⚠️" lines follow the step's own.
 void ApplyPenyesuaian(UdStep& s);
 
 // Form 14_1's "Lainnya" rows from Form 14's 2299990000; "000" gets the other offices' total,

@@ -6,6 +6,9 @@
 // every earlier statement with the step (see UpdateDefaultBench).
 //   run <main-db>              one whole TablePrep step, phases timed apart; one line per phase
 //   update-default <main-db>   two UpdateDefault runs; one line per statement and a summary
+//   update-default-until <main-db> <number>
+//                              one UpdateDefault run up to right before statement <number>: the
+//                              tables as that statement finds them, to look at from outside
 #include <cctype>
 #include <cstdio>
 #include <functional>
@@ -13,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <stop_token>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -92,15 +96,40 @@ std::string AssignedColumn(std::string_view assignment) {
 
 double Ms(Clock::time_point start) { return Seconds(start) * 1000.0; }
 
+// The bank, its settings and audit log as the UpdateDefault step of report 202512_0 takes them.
+struct UpdateDefaultBank {
+  explicit UpdateDefaultBank(const std::string& main_db)
+      : pool(db::Pool::Create(Account(main_db))), rep(main_db + "_pelaporan"), audit(pool, rep) {
+    ReadSettings(*pool, main_db, settings);
+    pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(rep));
+    audit.EnsureTable(Context());
+  }
+  // The step's arguments, its progress kept in `store`.
+  slik::pipeline::StepArgs Args(progress::Store& store) {
+    slik::pipeline::StepArgs args;
+    args.pool = pool;
+    args.db_pelaporan = rep;
+    args.periode = "202512";
+    args.prefix_table = "202512_0";
+    args.hitung_debius = "YA";
+    args.sys_param = &settings;
+    args.audit = &audit;
+    args.store = &store;
+    return args;
+  }
+
+  std::shared_ptr<db::Pool> pool;
+  const std::string rep;
+  BankSettings settings;
+  service::AuditService audit;
+};
+
 int UpdateDefaultBench(const std::string& main_db) {
   using slik::pipeline::DefaultStatement;
-  auto pool = db::Pool::Create(Account(main_db));
-  BankSettings settings;
-  ReadSettings(*pool, main_db, settings);
-  const std::string rep = main_db + "_pelaporan";
-  pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(rep));
-  service::AuditService audit(pool, rep);
-  audit.EnsureTable(Context());
+  UpdateDefaultBank bank(main_db);
+  auto& pool = bank.pool;
+  auto& settings = bank.settings;
+  const std::string& rep = bank.rep;
   const std::string core_quoted = db::QuoteDatabase(main_db);
   const std::string scratch = db::QuoteIdent(rep, "bench_update_default_scratch");
 
@@ -181,10 +210,15 @@ int UpdateDefaultBench(const std::string& main_db) {
   };
   // The same cost on a table whose pages went through what the step's table went through: a
   // copy of each table made before the first run, which then takes every statement the step ran
-  // (none it passed over), in the same order over both runs. Rows that earlier defaults grew
-  // have split and scattered the step's pages; a table packed afresh before each statement
-  // never pays for that, the step always does. A statement is timed there once the step is past
-  // it (the copy is then as the step's table was before it; it changes its own table only).
+  // (none it passed over), in the same order over both runs. A row grown in place is written
+  // anew at the free end of its page, and a page without room there is compacted first: on a
+  // copy packed afresh each page keeps a sixteenth free in one piece, on pages that earlier
+  // defaults filled nearly every grown row compacts its page (measured on kredit, #17: pages
+  // 96.6% full took 1.9 s and some 250 MB of redo, the packed copy 1.0 s and 85 MB, pages split
+  // to half full 0.5 s; the undo still to be purged made no difference). A table packed afresh
+  // before each statement never pays for that, the step always does. A statement is timed there
+  // once the step is past it (the copy is then as the step's table was before it; it changes its
+  // own table only).
   std::map<std::string, std::string> shadows;
   for (const DefaultStatement& s : statements) {
     std::string& name = shadows[std::string(s.table)];
@@ -204,16 +238,7 @@ int UpdateDefaultBench(const std::string& main_db) {
   std::vector<std::string> failures;
   for (int run = 0; run < 2; ++run) {
     auto store = progress::NewStore();
-    slik::pipeline::StepArgs args;
-    args.pool = pool;
-    args.db_pelaporan = rep;
-    args.periode = "202512";
-    args.prefix_table = "202512_0";
-    args.hitung_debius = "YA";
-    args.sys_param = &settings;
-    args.audit = &audit;
-    args.store = store.get();
-    slik::pipeline::UpdateDefaultWorker worker(args);
+    slik::pipeline::UpdateDefaultWorker worker(bank.Args(*store));
     auto& figs = runs[run];
     long current = -1;
     Clock::time_point started;
@@ -354,12 +379,40 @@ int UpdateDefaultBench(const std::string& main_db) {
   return 0;
 }
 
+// Runs the step on the bank as it stands up to right before statement `number` and stops
+// there, the earlier statements written as the step writes them: what a single statement costs
+// on the table they left can then be looked at from outside.
+int UpdateDefaultUntil(const std::string& main_db, const std::string& number) {
+  UpdateDefaultBank bank(main_db);
+  auto store = progress::NewStore();
+  slik::pipeline::UpdateDefaultWorker worker(bank.Args(*store));
+  std::stop_source stop;
+  bool reached = false;
+  worker.SetStatementHook([&](std::string_view n, const Context&) {
+    if (n != number) return;
+    reached = true;
+    stop.request_stop();
+  });
+  const auto t0 = Clock::now();
+  try {
+    worker.Run(Context(stop.get_token()));
+  } catch (const std::exception&) {
+    if (!reached) throw;
+  }
+  std::cout << "UpdateDefault sampai #" << number << (reached ? "" : " (tidak ada)") << ": "
+            << Seconds(t0) << " s\n";
+  return reached ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "update-default") return UpdateDefaultBench(argv[2]);
+  if (argc >= 4 && std::string(argv[1]) == "update-default-until")
+    return UpdateDefaultUntil(argv[2], argv[3]);
   if (argc < 3 || std::string(argv[1]) != "run") {
-    std::cerr << "pemakaian: bench_slik_tableprep run|update-default <main-db>\n";
+    std::cerr << "pemakaian: bench_slik_tableprep run|update-default <main-db> | "
+                 "update-default-until <main-db> <nomor>\n";
     return 2;
   }
   const std::string main_db = argv[2];

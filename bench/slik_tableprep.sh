@@ -16,11 +16,14 @@
 # changed rows are printed beside the step's; a difference is a warning); the ratio,
 # "[> 2x salinan jalan N]" on any above twice, and per run how many are. A copy packed afresh
 # before each statement never pays for what the earlier defaults did to the step's pages (grown
-# rows split them; the next UPDATE of those rows costs about twice what it costs on a packed
+# rows fill them; the next UPDATE of those rows costs about twice what it costs on a packed
 # copy), so each statement is also timed on a running copy of its table ("bayangan", made before
 # the first run, taking every statement the step ran, in order, over both runs), its ratio and
-# count beside the first. The first run shows the cost of the writes on both sides; the second
-# (next to nothing left to change) the step's own overhead per statement. A bank made here keeps a copy of the five core tables the step writes as they
+# count beside the first: a row grown in place needs room in one piece at its page's free end,
+# and on pages the earlier defaults filled nearly every grown row makes the server compact its
+# page first (several times the redo of the packed copy's UPDATE). The first run shows the cost
+# of the writes on both sides; the second (next to nothing left to change) the step's own
+# overhead per statement. A bank made here keeps a copy of the five core tables the step writes as they
 # came from the generator (database <bank>_pristine); every later bench run puts them back before
 # the step's first run, so each run starts on a fresh bank without making it again (a bank made
 # before that copy existed runs as it is: its first run may find it normalised already).

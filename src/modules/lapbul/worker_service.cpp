@@ -561,6 +561,10 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     // A bad period or prefix fails every pair alike: it ends the run before anything is read.
     ParseEndOfMonth(job.periode);
     calc::CheckPrefix(job.prefix);
+    if (hooks.start) {
+      hooked = true;
+      hooks.start(job);
+    }
 
     const std::vector<std::string> offices = GetKantorList(job);
     const std::set<std::string> office_set(offices.begin(), offices.end());

@@ -154,6 +154,9 @@ class WorkerService {
   // `finish` runs once every pair has succeeded, before the rows are published, on the work
   // table (Job::write_table); a throwing `finish` ends the run "error" with the form untouched.
   struct RunHooks {
+    // Before the pairs are looked for, with the job's period and prefix already checked; `after`
+    // then runs however the run ends.
+    std::function<void(const Job&)> start;
     std::function<void(const Job&)> before;
     std::function<void(const Job&)> after;
     std::function<void(const Job&)> finish;

@@ -190,6 +190,10 @@ std::shared_ptr<const Form15Cache::Rows> Form15Cache::Get(const Job& job, const 
   }
   if (!all) {
     std::unique_lock lk(mu_);
+    if (!by_pair_ && pending_.valid()) {
+      // Taken once: on failure the future is spent, and the next pair reads the rows itself.
+      by_pair_ = pending_.get();
+    }
     if (!by_pair_) by_pair_ = Load(job);
     all = by_pair_;
   }
@@ -197,8 +201,18 @@ std::shared_ptr<const Form15Cache::Rows> Form15Cache::Get(const Job& job, const 
   return it == all->end() ? nullptr : it->second;
 }
 
+void Form15Cache::Prefetch(const Job& job) {
+  std::unique_lock lk(mu_);
+  if (pending_.valid()) pending_.wait();
+  by_pair_.reset();
+  pending_ = std::async(std::launch::async, [this, &job] { return Load(job); });
+}
+
 void Form15Cache::Reset() {
   std::unique_lock lk(mu_);
+  // The job the read runs for must outlive it.
+  if (pending_.valid()) pending_.wait();
+  pending_ = {};
   by_pair_.reset();
 }
 

@@ -2,6 +2,7 @@
 // Form 15, the written-off loans: per (office, product) pair, the loans with a write-off balance
 // or unpaid interest at the month end, with one piece of collateral each.
 
+#include <future>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -28,6 +29,10 @@ class Form15Cache {
   // Office and product compare as the server compares them: ignoring letter case and trailing
   // blanks.
   std::shared_ptr<const Rows> Get(const Job& job, const std::string& office, const std::string& product);
+  // Starts reading the rows on a thread of its own, while the run looks for its pairs; the first
+  // Get takes them. A failed read fails that Get, and the next one reads again itself.
+  void Prefetch(const Job& job);
+  // Forgets the rows, once a read started by Prefetch has ended.
   void Reset();
 
  private:
@@ -36,6 +41,7 @@ class Form15Cache {
 
   std::shared_mutex mu_;
   std::shared_ptr<const ByPair> by_pair_;
+  std::future<std::shared_ptr<const ByPair>> pending_;  // under mu_
 };
 
 const std::vector<std::string>& Form15ColumnNames();

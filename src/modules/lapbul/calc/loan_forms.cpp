@@ -44,7 +44,8 @@ void InstallLoanForms(WorkerService& w) {
     HitungForm15PerKantorProduk(job, *cache15, office, product);
   });
   WorkerService::RunHooks hooks15;
-  hooks15.before = [cache15](const Job&) { cache15->Reset(); };
+  // The rows come from core tables alone: they are read while the run looks for its pairs.
+  hooks15.start = [cache15](const Job& job) { cache15->Prefetch(job); };
   hooks15.after = [cache15](const Job&) { cache15->Reset(); };
   w.SetRunHooks("15", hooks15);
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <thread>
 
 #include "modules/common/audit_service.h"
@@ -405,6 +406,25 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
   return true;
 }
 
+// Started together, up to eight pairs of one office waited on one office's reads while the
+// next office's had not begun.
+std::vector<std::pair<std::string, std::string>> InterleaveOffices(
+    std::vector<std::pair<std::string, std::string>> pairs) {
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> by_office;
+  for (auto& p : pairs) {
+    auto& list = by_office[p.first];
+    if (list.empty()) order.push_back(p.first);
+    list.push_back(std::move(p));
+  }
+  std::vector<std::pair<std::string, std::string>> out;
+  out.reserve(pairs.size());
+  for (size_t round = 0; out.size() < pairs.size(); ++round)
+    for (const std::string& o : order)
+      if (auto& list = by_office[o]; round < list.size()) out.push_back(std::move(list[round]));
+  return out;
+}
+
 namespace {
 
 // What a parallel code reads and empties: its product master, its form table, and the query
@@ -601,6 +621,7 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
       for (const std::string& o : offices.empty() ? std::vector<std::string>{"001"} : offices)
         for (const std::string& p : products) pairs.emplace_back(o, p);
     }
+    pairs = InterleaveOffices(std::move(pairs));
     const int64_t n = static_cast<int64_t>(pairs.size());
     ROVALT_LOG("🚀 [LAPBUL Form {}] Memulai kalkulasi paralel ({} kombinasi aktif)...", job.code, n);
     store_->Update(job.code, "processing", 5, "🔄 Menjalankan " + std::to_string(n) + " kombinasi...");

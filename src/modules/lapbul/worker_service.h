@@ -20,6 +20,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "modules/lapbul/lapbul_target.h"
@@ -49,6 +50,13 @@ std::string LockKey(const std::string& canonical);
 
 // The codes that run as office-by-product parallel runs.
 bool IsParallelCode(const std::string& canonical);
+
+// The order a parallel run starts its (office, product) pairs in: each office's first pair in
+// the offices' order of first appearance, then each one's second, and so on; each office keeps
+// its own order. The pairs of one office share its lookups, so pairs started together should
+// be of different offices.
+std::vector<std::pair<std::string, std::string>> InterleaveOffices(
+    std::vector<std::pair<std::string, std::string>> pairs);
 
 // The connections of one job, so that a stop can cut their running statements.
 class JobConns {

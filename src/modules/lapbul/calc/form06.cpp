@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <future>
 
 #include "modules/lapbul/calc/frame.h"
 #include "modules/lapbul/worker_helper.h"
@@ -81,7 +82,7 @@ const std::vector<std::string>& Form06ColumnNames() {
   return kCols;
 }
 
-std::vector<LoanRow> GetKreditRows06(const Job& job, const std::string& variant,
+std::vector<LoanRow> GetKreditRows06(const Job& job, Form06Cache& cache, const std::string& variant,
                                      const std::string& snapshot_db,
                                      const std::string& snapshot_table,
                                      const std::string& flag_lunas, const std::string& office,
@@ -99,9 +100,14 @@ std::vector<LoanRow> GetKreditRows06(const Job& job, const std::string& variant,
   auto a_has = [&](const std::string& col) { return has(a_db, a_table, col); };
   const std::vector<Source> by_name = {{"b", m, "kredit"}, {"c", m, "nasabah"},
                                        {"e", m, "sid_ref_sektor_ekonomi"}};
-  std::vector<std::string> items;
+  // The pair's own columns (loan master, customer, sector, type) and the month end's snapshot
+  // columns, read apart (see below).
+  std::vector<std::string> items, a_items;
   auto item = [&](const std::string& expr, const std::string& label) {
     items.push_back(expr + " AS " + db::QuoteIdent(label));
+  };
+  auto a_item = [&](const std::string& expr, const std::string& label) {
+    a_items.push_back(expr + " AS " + db::QuoteIdent(label));
   };
   // A column of one named table, NULL when that table lacks it: the query never depends on an
   // optional column of the core.
@@ -120,7 +126,7 @@ std::vector<LoanRow> GetKreditRows06(const Job& job, const std::string& variant,
   };
   of("c", "nasabah", "no_cif_slik", "no_cif_slik");
   item("b.nasabah_id", "nasabah_id");
-  item("a.no_rekening", "no_rekening");
+  a_item("a.no_rekening", "no_rekening");
   for (const char* c : {"jml_pinjaman", "type_kredit", "tgl_realisasi", "suku_bunga_per_tahun", "eir",
                         "bi_gol_penjamin", "persen_penjamin", "bi_gol_debitur", "sandi_bank_debitur",
                         "slik_kode_sektor_ekonomi", "kode_slik", "gol_kredit", "kode_jenis_usaha",
@@ -140,21 +146,21 @@ std::vector<LoanRow> GetKreditRows06(const Job& job, const std::string& variant,
   item("c.jenis_debitur", "jenis_debitur_raw");
   of("c", "nasabah", "slik_kode_bidang_usaha", "slik_kode_bidang_usaha");
   item("c.gol_debitur", "gol_debitur_nasabah");
-  item("a.kolektibilitas", "kolek");
+  a_item("a.kolektibilitas", "kolek");
   const bool a_baki = a_has("baki_debet"), a_bank = a_has("saldo_bank");
-  item(a_bank && !a_baki ? "a.saldo_bank" : "a.baki_debet", "baki_debet");
-  item(a_bank ? "a.saldo_bank" : "0", "saldo_bank");
-  if (a_has("reschedulling") && gen2) item("COALESCE(a.reschedulling, 0)", "reschedulling");
+  a_item(a_bank && !a_baki ? "a.saldo_bank" : "a.baki_debet", "baki_debet");
+  a_item(a_bank ? "a.saldo_bank" : "0", "saldo_bank");
+  if (a_has("reschedulling") && gen2) a_item("COALESCE(a.reschedulling, 0)", "reschedulling");
   else if (has(m, "kredit", "reschedulling")) item("COALESCE(b.reschedulling, 0)", "reschedulling");
   else item("0", "reschedulling");
   auto a_or = [&](const std::vector<std::string>& cols, const char* constant,
                   const std::string& label) {
     for (const std::string& c : cols)
       if (a_has(c)) {
-        item("a." + db::QuoteIdent(c), label);
+        a_item("a." + db::QuoteIdent(c), label);
         return;
       }
-    item(constant, label);
+    a_item(constant, label);
   };
   if (gen2) {
     a_or({"hari_menunggak_pokok"}, "0", "hari_pokok");
@@ -175,39 +181,71 @@ std::vector<LoanRow> GetKreditRows06(const Job& job, const std::string& variant,
   if (gen2) active += active.empty() ? "" : ")";
   else active = active.empty() ? "b.status = 1" : active + " OR b.status = 1)";
 
-  std::string sql = "SELECT ";
-  for (size_t i = 0; i < items.size(); ++i) sql += (i ? ", " : "") + items[i];
-  sql += " FROM " + db::QuoteIdent(a_db, a_table) + " a JOIN " + db::QuoteIdent(m, "kredit") +
-         " b ON a.no_rekening = b.no_rekening JOIN " + db::QuoteIdent(m, "nasabah") +
+  // The month end's snapshot rows of every loan, read once for the whole run in the snapshot's
+  // account order, keyed by the loan they join. Joined in each pair's query instead, every loan
+  // of a pair sat on a page of its own among those of the other pairs: the run read each page of
+  // the month end from storage alone, where this read takes them in order, as one pass does.
+  const auto snapshot = cache.Snapshot([&] {
+    SnapshotRows out;
+    std::string sql = "SELECT b.no_rekening";
+    for (const std::string& i : a_items) sql += ", " + i;
+    sql += " FROM " + db::QuoteIdent(a_db, a_table) + " a STRAIGHT_JOIN " + db::QuoteIdent(m, "kredit") +
+           " b ON a.no_rekening = b.no_rekening WHERE 1 = 1";
+    std::vector<db::Value> args;
+    if (gen2) {
+      sql += " AND a.tanggal = ?";
+      args.push_back(iso);
+    } else if (IsYa(flag_lunas)) {
+      sql += " AND b.flag_lunas = 0";
+    }
+    if (!active.empty()) sql += " AND " + active;
+    sql += " ORDER BY a.no_rekening";
+    BoundConn c = job.Acquire();
+    c->Stream(sql, args,
+              [&](const std::vector<db::Column>& cols) {
+                for (size_t i = 1; i < cols.size(); ++i) out.labels.push_back(cols[i].name);
+              },
+              [&](const db::Row& r) {
+                if (r.size() != out.labels.size() + 1 || !r[0]) return true;
+                std::vector<std::string> cells;
+                cells.reserve(out.labels.size());
+                for (size_t i = 1; i < r.size(); ++i) cells.push_back(r[i].value_or(""));
+                out.by_account[*r[0]].push_back(std::move(cells));
+                return true;
+              });
+    return out;
+  });
+
+  std::string sql = "SELECT b.no_rekening";
+  for (const std::string& i : items) sql += ", " + i;
+  sql += " FROM " + db::QuoteIdent(m, "kredit") + " b JOIN " + db::QuoteIdent(m, "nasabah") +
          " c ON b.nasabah_id = c.nasabah_id JOIN " + db::QuoteIdent(m, "app_kode_kantor") +
          " d ON b.kode_kantor = d.kode_kantor LEFT JOIN " +
          db::QuoteIdent(m, "sid_ref_sektor_ekonomi") + " e ON b.sektor_ekonomi = e.desc1 LEFT JOIN " +
          db::QuoteIdent(m, "kre_kode_type") + " f ON b.type_kredit = f.kode_type_kredit WHERE "
-         "d.sandi_cabang = ? AND b.kode_produk = ?";
-  std::vector<db::Value> args = {office, product};
-  if (gen2) {
-    sql += " AND a.tanggal = ?";
-    args.push_back(iso);
-  } else if (IsYa(flag_lunas)) {
-    sql += " AND b.flag_lunas = 0";
-  }
-  if (!active.empty()) sql += " AND " + active;
-  sql += " ORDER BY a.no_rekening";
+         "d.sandi_cabang = ? AND b.kode_produk = ? ORDER BY b.no_rekening";
 
+  // The snapshot's account equals the loan's under the server's comparison, so the loans' order
+  // is the snapshot accounts' order, as one joined query ordered by them gave.
   std::vector<LoanRow> out;
   BoundConn c = job.Acquire();
   std::vector<std::string> labels;
-  c->Stream(sql, args,
+  c->Stream(sql, {office, product},
             [&](const std::vector<db::Column>& cols) {
-              for (const auto& col : cols) labels.push_back(col.name);
+              for (size_t i = 1; i < cols.size(); ++i) labels.push_back(cols[i].name);
             },
             [&](const db::Row& r) {
-              if (r.size() != labels.size()) return true;
-              LoanRow row;
-              for (size_t i = 0; i < r.size(); ++i) row.emplace(labels[i], r[i].value_or(""));
-              // The history may hold a loan twice on one day: its first row stands.
-              if (gen2 && !out.empty() && out.back()["no_rekening"] == row["no_rekening"]) return true;
-              out.push_back(std::move(row));
+              if (r.size() != labels.size() + 1 || !r[0]) return true;
+              const auto it = snapshot->by_account.find(*r[0]);
+              if (it == snapshot->by_account.end()) return true;
+              for (const std::vector<std::string>& cells : it->second) {
+                LoanRow row;
+                for (size_t i = 1; i < r.size(); ++i) row.emplace(labels[i - 1], r[i].value_or(""));
+                for (size_t i = 0; i < cells.size(); ++i) row.insert_or_assign(snapshot->labels[i], cells[i]);
+                // The history may hold a loan twice on one day: its first row stands.
+                if (gen2 && !out.empty() && out.back()["no_rekening"] == row["no_rekening"]) continue;
+                out.push_back(std::move(row));
+              }
               return true;
             });
   return out;
@@ -477,6 +515,11 @@ void HitungForm06PerKantorProduk(const Job& job, Form06Cache& cache, const std::
   const bool has_pemegang = CheckColumnExists(job.ctx, pool, t.main_name, "nasabah", "no_id_pemegang_usaha");
   const bool has_kelompok = CheckColumnExists(job.ctx, pool, t.main_name, "kredit", "kode_kelompok_kredit");
 
+  // The loans (the run's snapshot read by the first pair) beside the office's own lookups.
+  auto loans_read = std::async(std::launch::async, [&] {
+    return GetKreditRows06(job, cache, variant, snap_db, snap_table, flag_lunas, office, product,
+                           eom.iso, has_pemegang, has_kelompok);
+  });
   const auto accrual = cache.Accrual(job, eom.iso, office);
   const auto restruk = cache.Restruk(job, variant, eom.iso, office);
   const auto pyad = cache.Pyad(job, variant, eom.iso, office);
@@ -485,9 +528,7 @@ void HitungForm06PerKantorProduk(const Job& job, Form06Cache& cache, const std::
   const auto ckpn = cache.CkpnDetail(job, eom.iso);
   const auto selisih = cache.SelisihFlat(job);
 
-  const std::vector<LoanRow> loans =
-      GetKreditRows06(job, variant, snap_db, snap_table, flag_lunas, office, product, eom.iso,
-                      has_pemegang, has_kelompok);
+  const std::vector<LoanRow> loans = loans_read.get();
   if (loans.empty()) return;
 
   std::vector<service::AuditAdjustmentEntry> entries;

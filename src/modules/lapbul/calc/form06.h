@@ -22,8 +22,9 @@ using LoanRow = std::map<std::string, std::string>;
 
 // The loans of one pair as label → text (NULL as ""), ordered by account. Second generation:
 // `<main>`.`kredit_history` at `iso`, one row per account (the first read); otherwise the month
-// end's snapshot `snapshot` (`db`.`table`, quoted). Throws the query's error.
-std::vector<LoanRow> GetKreditRows06(const Job& job, const std::string& variant,
+// end's snapshot `snapshot` (`db`.`table`, quoted). The snapshot rows are the run's, read by the
+// first pair that asks (`cache`). Throws the query's error.
+std::vector<LoanRow> GetKreditRows06(const Job& job, Form06Cache& cache, const std::string& variant,
                                      const std::string& snapshot_db,
                                      const std::string& snapshot_table,
                                      const std::string& flag_lunas, const std::string& office,

@@ -387,21 +387,27 @@ void HitungForm061PerKantorProduk(const Job& job, Form06Cache& cache, const std:
       "SELECT c.no_rekening, a.no_rekening, " +
       std::string(bank ? "COALESCE(b.saldo_bank, b.baki_debet)" : "b.baki_debet") +
       ", COALESCE(a.provisi_belum_diamor, 0), b.kolektibilitas, " +
-      (macet ? "b.tgl_mulai_macet" : "NULL") + " FROM " + FormTable(t, job.prefix, "lbi_2018_06") +
-      " a JOIN " + db::QuoteIdent(snap_db, snap_table) + " b ON a.no_rekening_cbs = b.no_rekening" +
-      (gen2 ? " AND b.tanggal = ?" : "") + " JOIN " + db::QuoteIdent(t.main_name, "kredit") +
-      " c ON a.no_rekening_cbs = c.no_rekening WHERE a.sandi_kantor = ? AND c.kode_produk = ? "
+      (macet ? "b.tgl_mulai_macet" : "NULL") + ", d.sandi_cabang FROM " +
+      FormTable(t, job.prefix, "lbi_2018_06") +
+      // The office's rows meet the product's loan before the snapshot: left to itself the
+      // server looked up the month end of every loan of the office for each of its products.
+      " a STRAIGHT_JOIN " + db::QuoteIdent(t.main_name, "kredit") +
+      " c ON a.no_rekening_cbs = c.no_rekening STRAIGHT_JOIN " + db::QuoteIdent(snap_db, snap_table) +
+      " b ON a.no_rekening_cbs = b.no_rekening" + (gen2 ? " AND b.tanggal = ?" : "") +
+      " LEFT JOIN " + db::QuoteIdent(t.main_name, "app_kode_kantor") +
+      " d ON c.kode_kantor = d.kode_kantor WHERE a.sandi_kantor = ? AND c.kode_produk = ? "
       "ORDER BY c.no_rekening";
   std::vector<db::Value> args;
   if (gen2) args.push_back(eom.iso);
   args.push_back(office);
   args.push_back(product);
   std::vector<KreItem> loans;
+  std::vector<bool> own_office;  // per loan: the loan master's office is the pair's
   {
     BoundConn c = job.Acquire();
     c->Stream(sql, args, [](const std::vector<db::Column>&) {},
               [&](const db::Row& r) {
-                if (r.size() < 6) return true;
+                if (r.size() < 7) return true;
                 KreItem k;
                 k.no_rek = r[0].value_or("");
                 // The history may hold a loan twice on one day: its first row stands.
@@ -411,6 +417,7 @@ void HitungForm061PerKantorProduk(const Job& job, Form06Cache& cache, const std:
                 k.provisi = ParseFloat(r[3].value_or(""));
                 k.kolek = r[4].value_or("");
                 k.tgl_mulai_macet = r[5].value_or("");
+                own_office.push_back(r[6] && *r[6] == office);
                 loans.push_back(std::move(k));
                 return true;
               });
@@ -421,10 +428,14 @@ void HitungForm061PerKantorProduk(const Job& job, Form06Cache& cache, const std:
   s.manipulasi_nilai = IsYa(Setting(job, "LBI_MANIPULASI_NILAI_AGUNAN"));
   s.penilai_master = IsYa(Setting(job, "APP_SETTING_NILAI_AGUNAN_PENILAI_DATA_MASTER"));
 
+  // Read again by account only where the office's map may lack it: for a loan of the office
+  // itself the map already holds every item the account's read would find (both read the same
+  // links and fields, keyed alike), so that read found none.
   std::vector<std::string> missing;
-  for (const KreItem& k : loans) {
+  for (size_t i = 0; i < loans.size(); ++i) {
+    const KreItem& k = loans[i];
     auto it = agunan->find(k.no_rek);
-    if (it == agunan->end() || it->second.empty()) missing.push_back(k.no_rek);
+    if ((it == agunan->end() || it->second.empty()) && !own_office[i]) missing.push_back(k.no_rek);
   }
   const auto fallback = missing.empty() ? AccountMap<std::vector<CollateralRow>>{}
                                         : GetAgunanRows061(job, missing);

@@ -60,34 +60,8 @@ bool IsMissingSource(const std::exception& e) {
   return d && (d->code() == 1146 || d->code() == 1049);
 }
 
-template <class M>
-std::shared_ptr<const M> Form06Cache::RunWide(std::shared_ptr<const M>& slot,
-                                              const std::function<M()>& load) {
-  {
-    std::shared_lock lk(mu_global_);
-    if (slot) return slot;
-  }
-  auto loaded = std::make_shared<const M>(load());
-  std::unique_lock lk(mu_global_);
-  if (!slot) slot = std::move(loaded);
-  return slot;
-}
-
-template <class M>
-std::shared_ptr<const M> Form06Cache::PerOffice(
-    std::shared_mutex& mu, std::map<std::string, std::shared_ptr<const M>>& maps,
-    const std::string& office, const std::function<M()>& load) {
-  {
-    std::shared_lock lk(mu);
-    if (auto it = maps.find(office); it != maps.end()) return it->second;
-  }
-  auto loaded = std::make_shared<const M>(load());
-  std::unique_lock lk(mu);
-  return maps.emplace(office, std::move(loaded)).first->second;
-}
-
 std::shared_ptr<const AccountMap<std::string>> Form06Cache::Kelompok(const Job& job) {
-  return RunWide<AccountMap<std::string>>(kelompok_, [&] {
+  return kelompok_.Get("", [&] {
     AccountMap<std::string> m;
     auto take = [&](const db::Row& r) {
       if (r.size() < 2 || !r[0] || !r[1] || r[0]->empty()) return;
@@ -109,7 +83,7 @@ std::shared_ptr<const AccountMap<std::string>> Form06Cache::Kelompok(const Job& 
 
 std::shared_ptr<const AccountMap<int64_t>> Form06Cache::CkpnDetail(const Job& job,
                                                                    const std::string& iso) {
-  return RunWide<AccountMap<int64_t>>(ckpn_, [&] {
+  return ckpn_.Get("", [&] {
     AccountMap<int64_t> m;
     auto take = [&](const db::Row& r) {
       if (r.size() < 2 || !r[0] || !r[1] || r[0]->empty()) return;
@@ -132,7 +106,7 @@ std::shared_ptr<const AccountMap<int64_t>> Form06Cache::CkpnDetail(const Job& jo
 }
 
 std::shared_ptr<const AccountMap<double>> Form06Cache::PersenAgunan(const Job& job) {
-  return RunWide<AccountMap<double>>(persen_, [&] {
+  return persen_.Get("", [&] {
     AccountMap<double> m;
     ReadRows(job,
              "SELECT t.kode_ikatan_hukum, t.persen_default FROM " +
@@ -149,7 +123,7 @@ std::shared_ptr<const AccountMap<double>> Form06Cache::PersenAgunan(const Job& j
 }
 
 std::shared_ptr<const AccountMap<int64_t>> Form06Cache::SelisihFlat(const Job& job) {
-  return RunWide<AccountMap<int64_t>>(selisih_, [&] {
+  return selisih_.Get("", [&] {
     AccountMap<int64_t> m;
     const std::string& main = job.target->main_name;
     for (const std::string& db : {main + "_sakep", main}) {
@@ -174,10 +148,14 @@ std::shared_ptr<const AccountMap<int64_t>> Form06Cache::SelisihFlat(const Job& j
   });
 }
 
+std::shared_ptr<const SnapshotRows> Form06Cache::Snapshot(const std::function<SnapshotRows()>& load) {
+  return snapshot_.Get("", load);
+}
+
 std::shared_ptr<const AccountMap<AccrualData>> Form06Cache::Accrual(const Job& job,
                                                                     const std::string& iso,
                                                                     const std::string& office) {
-  return PerOffice<AccountMap<AccrualData>>(mu_accrual_, accrual_, office, [&] {
+  return accrual_.Get(office, [&] {
     AccountMap<AccrualData> m;
     ReadRows(job,
              "SELECT t.no_rekening, " + Balance("provisi", 1, 2) + " + " +
@@ -196,7 +174,7 @@ std::shared_ptr<const AccountMap<RestrukData>> Form06Cache::Restruk(const Job& j
                                                                     const std::string& variant,
                                                                     const std::string& iso,
                                                                     const std::string& office) {
-  return PerOffice<AccountMap<RestrukData>>(mu_restruk_, restruk_, office, [&] {
+  return restruk_.Get(office, [&] {
     AccountMap<RestrukData> m;
     const char* deferred = IsGen2Variant(variant) ? "bunga_ditangguhkan" : "bunga_kapitalisasi";
     ReadRows(job,
@@ -215,7 +193,7 @@ std::shared_ptr<const AccountMap<int64_t>> Form06Cache::Pyad(const Job& job,
                                                              const std::string& variant,
                                                              const std::string& iso,
                                                              const std::string& office) {
-  return PerOffice<AccountMap<int64_t>>(mu_pyad_, pyad_, office, [&] {
+  return pyad_.Get(office, [&] {
     AccountMap<int64_t> m;
     std::string table = "kretrans", col = "bunga_yad";
     int lo = 300, hi = 499, plus = 4, minus = 3;
@@ -243,7 +221,7 @@ std::shared_ptr<const AccountMap<int64_t>> Form06Cache::Pyad(const Job& job,
 std::shared_ptr<const AccountMap<KretransSummary>> Form06Cache::Kretrans(const Job& job,
                                                                          const std::string& iso,
                                                                          const std::string& office) {
-  return PerOffice<AccountMap<KretransSummary>>(mu_kretrans_, kretrans_, office, [&] {
+  return kretrans_.Get(office, [&] {
     AccountMap<KretransSummary> m;
     const std::string tens = "FLOOR(t.my_kode_trans/10)";
     ReadRows(job,
@@ -317,7 +295,7 @@ void CollateralRow::Assign(const std::array<std::string_view, kFieldCount>& valu
 
 std::shared_ptr<const AccountMap<std::vector<CollateralRow>>> Form06Cache::Agunan(
     const Job& job, const std::string& office) {
-  return PerOffice<AccountMap<std::vector<CollateralRow>>>(mu_agunan_, agunan_, office, [&] {
+  return agunan_.Get(office, [&] {
     return LoadAgunanMap061(job, office);
   });
 }
@@ -352,33 +330,16 @@ std::optional<std::string> Form06Cache::Akad(const std::string& no_rekening) con
 }
 
 void Form06Cache::Reset() {
-  {
-    std::unique_lock lk(mu_global_);
-    kelompok_.reset();
-    ckpn_.reset();
-    persen_.reset();
-    selisih_.reset();
-  }
-  {
-    std::unique_lock lk(mu_accrual_);
-    accrual_.clear();
-  }
-  {
-    std::unique_lock lk(mu_restruk_);
-    restruk_.clear();
-  }
-  {
-    std::unique_lock lk(mu_pyad_);
-    pyad_.clear();
-  }
-  {
-    std::unique_lock lk(mu_kretrans_);
-    kretrans_.clear();
-  }
-  {
-    std::unique_lock lk(mu_agunan_);
-    agunan_.clear();
-  }
+  kelompok_.Clear();
+  ckpn_.Clear();
+  persen_.Clear();
+  selisih_.Clear();
+  snapshot_.Clear();
+  accrual_.Clear();
+  restruk_.Clear();
+  pyad_.Clear();
+  kretrans_.Clear();
+  agunan_.Clear();
 }
 
 void Form06Cache::ClearAkad() {

@@ -4,13 +4,13 @@
 // maps loaded once per run, and the end-of-contract dates the report's Form 06 held before the
 // run.
 //
-// Thread-safe. Run-wide maps share one read-write lock, each per-office map has its own. Loaders
-// run with no lock held; when two pairs miss at once both load and the first stored map wins
-// (within a run the first request decides, later dates or variants are not looked at). Maps
-// handed out are never changed. Reset is the coordinator's, before and after each run.
+// Thread-safe. Each map is loaded once (LoadOnce): pairs that miss it while it loads wait for
+// that load (within a run the first request decides, later dates or variants are not looked
+// at). Maps handed out are never changed. Reset is the coordinator's, before and after each run.
 //
 // Loader failures: a missing table or database (server errors 1146, 1049) gives an empty map;
-// any other failure, a stop included, is thrown to the calling pair and nothing is stored.
+// any other failure, a stop included, is thrown to the loading pair and to the pairs waiting on
+// it, and nothing is stored.
 
 #include <array>
 #include <cstdint>
@@ -25,6 +25,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "modules/lapbul/calc/load_once.h"
 
 namespace rovalt::lapbul {
 struct Job;
@@ -85,6 +87,13 @@ class CollateralRow {
 template <class V>
 using AccountMap = std::unordered_map<std::string, V>;
 
+// The month end's loan snapshot rows of a run: per loan account (the loan master's, as the
+// server joined it) its snapshot rows in the snapshot's order, each cell named by `labels`.
+struct SnapshotRows {
+  std::vector<std::string> labels;
+  AccountMap<std::vector<std::vector<std::string>>> by_account;
+};
+
 class Form06Cache {
  public:
   // Run-wide.
@@ -93,6 +102,8 @@ class Form06Cache {
   std::shared_ptr<const AccountMap<double>> PersenAgunan(const Job& job);
   // Account (trimmed) → flat-interest difference in exact cents.
   std::shared_ptr<const AccountMap<int64_t>> SelisihFlat(const Job& job);
+  // Read by `load`, the first caller's: the run's pairs share one snapshot.
+  std::shared_ptr<const SnapshotRows> Snapshot(const std::function<SnapshotRows()>& load);
   // Per office.
   std::shared_ptr<const AccountMap<AccrualData>> Accrual(const Job& job, const std::string& iso,
                                                          const std::string& office);
@@ -117,25 +128,17 @@ class Form06Cache {
   void ClearAkad();
 
  private:
-  template <class M>
-  std::shared_ptr<const M> RunWide(std::shared_ptr<const M>& slot,
-                                   const std::function<M()>& load);
-  template <class M>
-  std::shared_ptr<const M> PerOffice(std::shared_mutex& mu,
-                                     std::map<std::string, std::shared_ptr<const M>>& maps,
-                                     const std::string& office, const std::function<M()>& load);
-
-  mutable std::shared_mutex mu_global_;
-  std::shared_ptr<const AccountMap<std::string>> kelompok_;
-  std::shared_ptr<const AccountMap<int64_t>> ckpn_;
-  std::shared_ptr<const AccountMap<double>> persen_;
-  std::shared_ptr<const AccountMap<int64_t>> selisih_;
-  std::shared_mutex mu_accrual_, mu_restruk_, mu_pyad_, mu_kretrans_, mu_agunan_;
-  std::map<std::string, std::shared_ptr<const AccountMap<AccrualData>>> accrual_;
-  std::map<std::string, std::shared_ptr<const AccountMap<RestrukData>>> restruk_;
-  std::map<std::string, std::shared_ptr<const AccountMap<int64_t>>> pyad_;
-  std::map<std::string, std::shared_ptr<const AccountMap<KretransSummary>>> kretrans_;
-  std::map<std::string, std::shared_ptr<const AccountMap<std::vector<CollateralRow>>>> agunan_;
+  LoadOnce<AccountMap<std::string>> kelompok_;
+  LoadOnce<AccountMap<int64_t>> ckpn_;
+  LoadOnce<AccountMap<double>> persen_;
+  LoadOnce<AccountMap<int64_t>> selisih_;
+  LoadOnce<SnapshotRows> snapshot_;
+  // Keyed by office.
+  LoadOnce<AccountMap<AccrualData>> accrual_;
+  LoadOnce<AccountMap<RestrukData>> restruk_;
+  LoadOnce<AccountMap<int64_t>> pyad_;
+  LoadOnce<AccountMap<KretransSummary>> kretrans_;
+  LoadOnce<AccountMap<std::vector<CollateralRow>>> agunan_;
   mutable std::shared_mutex mu_akad_;
   std::unordered_map<std::string, std::string> akad_;
 };

@@ -719,6 +719,29 @@ TEST_F(LoanForms, Form07SharesEachTakeoverOverItsRecordsInOneTransaction) {
             "TIDAK ADA DATA ALAMAT/001");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM " + f07 + " WHERE no_rekening_internal IN ('OLD', 'L3', 'L4')"), 0);
 
+  // Over an integer key spread wide the takeovers are looked for in ranges of it at once: L1's
+  // two fall in the first and the last range, L2's only one is the highest key; the rows are the
+  // very same.
+  const std::string form_rows = "SELECT flag_detail, sandi_kantor, jenis_agunan, alamat_agunan, "
+                                "tanggal_pengambilalihan, nilai_pengakuan_awal, akumulasi_kerugian, "
+                                "jumlah, no_rekening_internal, agunan_id_internal FROM " + f07 + " ORDER BY id";
+  auto all_rows = [&] {
+    std::string out;
+    for (const auto& r : pool_->Query(form_rows).rows) {
+      for (const auto& v : r) out += v.value_or("<null>") + "|";
+      out += ";";
+    }
+    return out;
+  };
+  const std::string whole = all_rows();
+  Exec("ALTER TABLE " + m + "kretrans ADD COLUMN kretrans_id BIGINT AUTO_INCREMENT PRIMARY KEY FIRST");
+  Exec("UPDATE " + m + "kretrans SET kretrans_id = kretrans_id * 1000 ORDER BY kretrans_id DESC");
+  Exec("UPDATE " + m + "kretrans SET kretrans_id = 9000 WHERE no_rekening = 'L1' AND tgl_trans = '2025-04-01'");
+  Exec("UPDATE " + m + "kretrans SET kretrans_id = 10000 WHERE no_rekening = 'L2'");
+  p = Run("07");
+  ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+  EXPECT_EQ(all_rows(), whole);
+
   // A failed write leaves the form as it was.
   const std::string before = pool_->Query("CHECKSUM TABLE " + f07).rows.at(0).at(1).value_or("");
   Exec("UPDATE " + m + "kre_agunan SET agunan_id = 'A2-this-id-is-far-too-long-for-its-column' "

@@ -1,7 +1,9 @@
 // The calculation helpers: month ends, number reading, rounding, cached schema probes, and the
 // table and office operations the calculators share.
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "lapbul_fixture.h"
 #include "modules/lapbul/worker_helper.h"
@@ -225,6 +227,40 @@ TEST_F(LapbulWorkerHelper, ResetAndUpdateByKeyAsAResetThenTheKeyedUpdate) {
   EXPECT_THROW(lapbul::ResetAndUpdateByKey(c, t, "k", {"a"}, {}, {"z`; DROP TABLE x; --"}, {}),
                Error);
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(a ORDER BY id) FROM " + t), "9,9,9,9");
+}
+
+TEST(LapbulHelper, WholeNumbers) {
+  EXPECT_EQ(lapbul::WholeNumber("340"), 340);
+  EXPECT_EQ(lapbul::WholeNumber("-12"), -12);
+  EXPECT_EQ(lapbul::WholeNumber("-9223372036854775808"), INT64_MIN);
+  for (const char* bad : {"", " 1", "1 ", "+1", "1.5", "9223372036854775808", "1e3", "abc"})
+    EXPECT_FALSE(lapbul::WholeNumber(bad)) << bad;
+}
+
+// The ranges cover the span end to end, lowest first, without a gap or an overlap, and the
+// work runs whole where a split would not serve.
+TEST_F(LapbulWorkerHelper, KeyRangesCoverTheSpanInEqualParts) {
+  const std::string t = "`" + main_ + "`.ranges_t";
+  Exec("CREATE TABLE " + t + " (id BIGINT PRIMARY KEY, d DECIMAL(10,1))");
+  db::Conn c = pool_->Acquire();
+  auto ranges = [&](int parts, uint64_t min_span, const char* column = "id") {
+    std::string out;
+    for (const lapbul::KeyRange& r : lapbul::KeyRanges(c, t, column, parts, min_span))
+      out += std::to_string(r.from) + ".." + std::to_string(r.to) + ";";
+    return out;
+  };
+  EXPECT_EQ(ranges(4, 4), "");  // empty table
+  Exec("INSERT INTO " + t + " VALUES (5, 1.5), (10, 2.5), (2000, 3.5)");
+  EXPECT_EQ(ranges(4, 1000), "5..503;504..1002;1003..1501;1502..2000;");
+  EXPECT_EQ(ranges(2, 1000), "5..1002;1003..2000;");
+  EXPECT_EQ(ranges(4, 2000), "");  // span 1995 below the least
+  EXPECT_EQ(ranges(4, 1000, "d"), "");  // not whole numbers
+  Exec("INSERT INTO " + t + " VALUES (-9223372036854775808, 0), (9223372036854775807, 0)");
+  EXPECT_EQ(ranges(2, 1000), "-9223372036854775808..-1;0..9223372036854775807;");
+  EXPECT_EQ(lapbul::IntegerPrimaryKey(c, main_, "ranges_t"), std::optional<std::string>("id"));
+  Exec("CREATE TABLE `" + main_ + "`.ranges_u (k VARCHAR(5) PRIMARY KEY)");
+  EXPECT_FALSE(lapbul::IntegerPrimaryKey(c, main_, "ranges_u"));
+  EXPECT_FALSE(lapbul::IntegerPrimaryKey(c, main_, "ranges_none"));
 }
 
 }  // namespace

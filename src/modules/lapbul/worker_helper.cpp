@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <shared_mutex>
+#include <thread>
 
 #include "pkg/utils/error.h"
 #include "pkg/utils/global_helper.h"
@@ -298,6 +299,64 @@ void ResetAndUpdateByKey(db::Conn& conn, const std::string& table, std::string_v
     UpdateByKey(conn, table, key, columns, "",
                 std::vector<KeyedValues>(entries.begin() + static_cast<ptrdiff_t>(first),
                                          entries.end()));
+}
+
+std::optional<int64_t> WholeNumber(std::string_view text) {
+  int64_t out = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return out;
+}
+
+std::vector<KeyRange> KeyRanges(db::Conn& conn, const std::string& table, const std::string& column,
+                                int parts, uint64_t min_span) {
+  const db::ResultSet ends =
+      conn.Query("SELECT MIN(" + db::QuoteIdent(column) + "), MAX(" + db::QuoteIdent(column) + ") FROM " + table);
+  if (parts < 1 || ends.rows.size() != 1 || ends.rows[0].size() != 2 || !ends.rows[0][0] || !ends.rows[0][1])
+    return {};
+  const auto lo = WholeNumber(*ends.rows[0][0]), hi = WholeNumber(*ends.rows[0][1]);
+  if (!lo || !hi || *hi < *lo) return {};
+  // Offsets from the lowest key in unsigned arithmetic: the span of any two keys fits.
+  const uint64_t width = static_cast<uint64_t>(*hi) - static_cast<uint64_t>(*lo);
+  if (width < min_span || width < static_cast<uint64_t>(parts)) return {};
+  const uint64_t step = width / static_cast<uint64_t>(parts) + 1;
+  std::vector<KeyRange> out;
+  for (uint64_t first = 0; first <= width && out.size() < static_cast<size_t>(parts); first += step) {
+    const uint64_t last = width - first < step - 1 ? width : first + step - 1;
+    out.push_back({static_cast<int64_t>(static_cast<uint64_t>(*lo) + first),
+                   static_cast<int64_t>(static_cast<uint64_t>(*lo) + last)});
+  }
+  return out;
+}
+
+void RunAtOnce(size_t n, const std::function<void(size_t)>& part) {
+  std::vector<std::exception_ptr> errors(n);
+  {
+    // Joined on the way out, also when starting the next one fails.
+    std::vector<std::jthread> threads;
+    for (size_t i = 0; i < n; ++i)
+      threads.emplace_back([&, i] {
+        try {
+          part(i);
+        } catch (...) {
+          errors[i] = std::current_exception();
+        }
+      });
+  }
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
+std::optional<std::string> IntegerPrimaryKey(db::Conn& conn, const std::string& schema,
+                                             const std::string& table) {
+  const db::ResultSet key = conn.Query(
+      "SELECT COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+      "TABLE_NAME = ? AND COLUMN_KEY = 'PRI'",
+      {schema, table});
+  static const std::set<std::string> kIntegers = {"tinyint", "smallint", "mediumint", "int", "bigint"};
+  if (key.rows.size() != 1 || !key.rows[0][0] || !key.rows[0][1] || !kIntegers.count(*key.rows[0][1]))
+    return std::nullopt;
+  return *key.rows[0][0];
 }
 
 }  // namespace rovalt::lapbul

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -65,6 +67,32 @@ double ParseFloat(std::string_view text);
 
 // Whole amount, halves away from zero (2.5 → 3, -2.5 → -3).
 int64_t RoundAmount(double v);
+
+// A whole number as the server writes one ("-12", "340"); none for any other text.
+std::optional<int64_t> WholeNumber(std::string_view text);
+
+// A range of whole-number keys, both ends included.
+struct KeyRange {
+  int64_t from = 0, to = 0;
+};
+
+// The values of `column` over `table` (both already quoted) cut into at most `parts` ranges of
+// one width, lowest first (the last may be narrower), so that the parts of a scan or an update
+// can run at once, each on its own connection. None (the work then runs whole) for an empty
+// table, a bound that is not a whole number, or a span below `min_span`. Throws the query's
+// error.
+std::vector<KeyRange> KeyRanges(db::Conn& conn, const std::string& table, const std::string& column,
+                                int parts, uint64_t min_span);
+
+// Runs part(0) … part(n - 1) at once, each on a thread of its own, and returns once all have
+// ended; then throws the error of the lowest part that failed.
+void RunAtOnce(size_t n, const std::function<void(size_t)>& part);
+
+// The one-column whole-number primary key of `schema`.`table`; none for another key. Its
+// column listing alone: a join of information_schema's tables would open every table of the
+// server. Throws the query's error.
+std::optional<std::string> IntegerPrimaryKey(db::Conn& conn, const std::string& schema,
+                                             const std::string& table);
 
 // One row's new values for UpdateByKey: the key it is found by and a value per column.
 struct KeyedValues {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -39,6 +40,42 @@ void Each(const Job& job, const std::string& sql, const std::vector<db::Value>& 
               f(r);
               return true;
             });
+}
+
+// The accounts with a takeover up to the month end, found by the transactions' scan (the code
+// has no index) in ranges of an integer key read at once; the rows are then read in their order
+// through the account index. None (the scan is then the read itself, whole) without such a key,
+// or for more accounts than one statement binds well.
+std::optional<std::vector<std::string>> TakeoverAccounts(const Job& job, const std::string& m,
+                                                         const std::string& takeover,
+                                                         const std::string& month_end) {
+  constexpr int kRanges = 4;
+  constexpr size_t kMostAccounts = 30000;
+  std::optional<std::string> key;
+  std::vector<KeyRange> ranges;
+  try {
+    BoundConn c = job.Acquire();
+    key = IntegerPrimaryKey(*c, m, "kretrans");
+    if (key) ranges = KeyRanges(*c, db::QuoteIdent(m, "kretrans"), *key, kRanges, 1000);
+  } catch (const std::exception&) {
+    job.ctx.Check();  // read whole, as that read reports its own failure
+    return std::nullopt;
+  }
+  if (ranges.empty()) return std::nullopt;
+  const std::string sql = "SELECT DISTINCT t.no_rekening FROM " + db::QuoteIdent(m, "kretrans") +
+                          " t WHERE " + takeover + " AND t.tgl_trans <= ? AND t." + db::QuoteIdent(*key) +
+                          " BETWEEN ? AND ?";
+  std::vector<std::set<std::string>> found(ranges.size());
+  RunAtOnce(ranges.size(), [&](size_t i) {
+    Each(job, sql, {month_end, ranges[i].from, ranges[i].to}, [&](const db::Row& r) {
+      // No account, or an empty one, is passed over by the read anyway.
+      if (!r.empty() && r[0] && !r[0]->empty()) found[i].insert(*r[0]);
+    });
+  });
+  std::set<std::string> all;
+  for (std::set<std::string>& f : found) all.merge(f);
+  if (all.size() > kMostAccounts) return std::nullopt;
+  return std::vector<std::string>(all.begin(), all.end());
 }
 
 }  // namespace
@@ -86,14 +123,22 @@ void HitungForm07Task(const Job& job) {
   job.Report("07", "processing", 20, "Membaca data AYDA...");
   std::vector<RowAyda> rows;
   std::set<std::string> seen;
-  Each(job,
-       "SELECT t.no_rekening, t.pokok, t.tgl_trans, d.sandi_cabang FROM " + kretrans + " t" +
-           office_join + " WHERE " + takeover + " AND t.tgl_trans <= ? ORDER BY t.tgl_trans, t.no_rekening",
-       {eom.iso}, [&](const db::Row& r) {
-         const std::string no = Txt(r, 0);
-         if (no.empty() || !seen.insert(no).second) return;
-         rows.push_back({no, Txt(r, 1), NormalizeDate(Txt(r, 2)).value_or(""), Txt(r, 3)});
-       });
+  std::string sql = "SELECT t.no_rekening, t.pokok, t.tgl_trans, d.sandi_cabang FROM " + kretrans + " t" +
+                    office_join + " WHERE " + takeover + " AND t.tgl_trans <= ?";
+  std::vector<db::Value> args = {eom.iso};
+  if (const auto accounts = TakeoverAccounts(job, m, takeover, eom.iso)) {
+    if (!accounts->empty()) {
+      sql += " AND t.no_rekening IN (" + db::Placeholders(accounts->size()) + ")";
+      args.insert(args.end(), accounts->begin(), accounts->end());
+    } else {
+      sql += " AND 1 = 0";
+    }
+  }
+  Each(job, sql + " ORDER BY t.tgl_trans, t.no_rekening", args, [&](const db::Row& r) {
+    const std::string no = Txt(r, 0);
+    if (no.empty() || !seen.insert(no).second) return;
+    rows.push_back({no, Txt(r, 1), NormalizeDate(Txt(r, 2)).value_or(""), Txt(r, 3)});
+  });
 
   // Every later read is bound to the foreclosed accounts (few).
   std::vector<std::string> ids;

@@ -1,7 +1,6 @@
 #include "modules/lapbul/calc/form15.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -92,35 +91,6 @@ void Accumulate(std::map<std::string, WriteOff>& by_acc, const db::Row& r) {
   }
 }
 
-// The transactions' primary key and the span of its values, when the key is one integer
-// column; nullopt otherwise (or for an empty table). The column listing of the one table: a
-// join of information_schema's tables would open every table of the server.
-struct KeySpan {
-  std::string column;
-  int64_t lo = 0, hi = 0;
-};
-std::optional<KeySpan> IntegerKeySpan(const Job& job, const std::string& schema, const std::string& table) {
-  BoundConn c = job.Acquire();
-  const db::ResultSet key = c->Query(
-      "SELECT COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
-      "TABLE_NAME = ? AND COLUMN_KEY = 'PRI'",
-      {schema, table});
-  static const std::set<std::string> kIntegers = {"tinyint", "smallint", "mediumint", "int", "bigint"};
-  if (key.rows.size() != 1 || !key.rows[0][0] || !key.rows[0][1] || !kIntegers.count(*key.rows[0][1]))
-    return std::nullopt;
-  KeySpan span;
-  span.column = *key.rows[0][0];
-  const db::ResultSet ends = c->Query("SELECT MIN(" + db::QuoteIdent(span.column) + "), MAX(" +
-                                      db::QuoteIdent(span.column) + ") FROM " + db::QuoteIdent(schema, table));
-  if (ends.rows.empty() || !ends.rows[0][0] || !ends.rows[0][1]) return std::nullopt;
-  const auto whole = [](const std::string& s, int64_t& out) {
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size();
-  };
-  if (!whole(*ends.rows[0][0], span.lo) || !whole(*ends.rows[0][1], span.hi)) return std::nullopt;
-  return span;
-}
-
 // The write-off transactions of `sql` summed per account. The scan is most of a run's reading:
 // over an integer primary key it is split into ranges of the key read at once on connections of
 // their own, their sums added up afterwards (the order of the rows changes nothing).
@@ -129,43 +99,29 @@ std::map<std::string, WriteOff> ReadWriteOffs(const Job& job, const std::string&
                                               const db::Value& month_end) {
   constexpr int kRanges = 4;
   const std::string context = "Gagal membaca hapus buku Form 15: ";
-  std::optional<KeySpan> span;
+  std::optional<std::string> key;
+  std::vector<KeyRange> ranges;
   try {
-    span = IntegerKeySpan(job, schema, table);
+    BoundConn c = job.Acquire();
+    key = IntegerPrimaryKey(*c, schema, table);
+    if (key) ranges = KeyRanges(*c, db::QuoteIdent(schema, table), *key, kRanges, kRanges);
   } catch (const std::exception&) {
     job.ctx.Check();  // read whole, as the scan below reports its own failure
+    ranges.clear();
   }
   std::map<std::string, WriteOff> by_acc;
-  // Offsets from the lowest key in unsigned arithmetic: the span of any two keys fits.
-  const uint64_t width = span ? static_cast<uint64_t>(span->hi) - static_cast<uint64_t>(span->lo) : 0;
-  if (!span || width < kRanges) {
+  if (ranges.empty()) {
     ReadRows(job, sql, {month_end}, [&](const db::Row& r) { Accumulate(by_acc, r); }, false, context);
     return by_acc;
   }
-  const uint64_t step = width / kRanges + 1;
-  const std::string ranged = sql + " AND t." + db::QuoteIdent(span->column) + " BETWEEN ? AND ?";
-  std::vector<std::map<std::string, WriteOff>> parts(kRanges);
-  std::vector<std::exception_ptr> errors(kRanges);
-  // Joined on the way out, also when starting the next one fails.
-  std::vector<std::jthread> readers;
-  for (int i = 0; i < kRanges && step * i <= width; ++i) {
-    const uint64_t first = step * i, last = std::min(width, first + step - 1);
-    const int64_t from = static_cast<int64_t>(static_cast<uint64_t>(span->lo) + first);
-    const int64_t to = static_cast<int64_t>(static_cast<uint64_t>(span->lo) + last);
-    readers.emplace_back([&, i, from, to] {
-      try {
-        ReadRows(job, ranged, {month_end, from, to},
-                 [&](const db::Row& r) { Accumulate(parts[i], r); }, false, context);
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
-    });
-  }
-  for (std::jthread& r : readers) r.join();
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
+  const std::string ranged = sql + " AND t." + db::QuoteIdent(*key) + " BETWEEN ? AND ?";
+  std::vector<std::map<std::string, WriteOff>> parts(ranges.size());
+  RunAtOnce(ranges.size(), [&](size_t i) {
+    ReadRows(job, ranged, {month_end, ranges[i].from, ranges[i].to},
+             [&](const db::Row& r) { Accumulate(parts[i], r); }, false, context);
+  });
   by_acc = std::move(parts[0]);
-  for (int i = 1; i < kRanges; ++i)
+  for (size_t i = 1; i < parts.size(); ++i)
     for (const auto& [acc, w] : parts[i]) Merge(by_acc[acc], w);
   return by_acc;
 }

@@ -1,7 +1,6 @@
 // Form 01_1's administrative totals, the field clean-ups and the manual adjustments.
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <exception>
 #include <functional>
 #include <map>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "modules/lapbul/update_data/ud_steps.h"
+#include "modules/lapbul/worker_helper.h"
 
 namespace rovalt::lapbul::update_data {
 
@@ -81,11 +81,6 @@ constexpr CleanupRule kCleanups[] = {
 // over, and it does that for several ranges of pages at a time.
 constexpr std::string_view kBesideForm = "11";
 constexpr int kBesideRanges = 2;
-
-// Ids from `lo` to `hi`, both included.
-struct KeyRange {
-  int64_t lo, hi;
-};
 
 // The position forms whose manual adjustments are applied: suffix, the entries' form code and
 // table name, and whether saldo_real follows jumlah.
@@ -210,7 +205,7 @@ void RunCleanups(UdStep& s, std::span<const CleanupRule> rules,
         if (range)
           s.conn.Exec(kLenientUpdate + s.Table(form) + " SET " + merged->set + " WHERE (" +
                           merged->where + ") AND id BETWEEN ? AND ?",
-                      {range->lo, range->hi});
+                      {range->from, range->to});
         else
           s.conn.Exec(kLenientUpdate + s.Table(form) + " SET " + merged->set + " WHERE " +
                       merged->where);
@@ -337,29 +332,15 @@ std::vector<KeyRange> SplitCleanup(UdStep& s, std::string_view form,
   const auto merged = list.size() > 1 ? MergeCleanups(list) : std::nullopt;
   if (!merged || !s.HasColumn(form, "id")) return {};
   const std::string t = s.Table(form);
-  int64_t lo = 0, hi = 0;
   try {
     // Resolves every name of the statement without running it.
     s.conn.Query("EXPLAIN UPDATE " + t + " SET " + merged->set + " WHERE " + merged->where);
-    const db::ResultSet ends = s.conn.Query("SELECT MIN(id), MAX(id) FROM " + t);
-    const auto whole = [](const std::optional<std::string>& cell, int64_t& out) {
-      if (!cell) return false;
-      const auto [end, ec] = std::from_chars(cell->data(), cell->data() + cell->size(), out);
-      return ec == std::errc() && end == cell->data() + cell->size();
-    };
-    if (ends.rows.size() != 1 || ends.rows[0].size() != 2 || !whole(ends.rows[0][0], lo) ||
-        !whole(ends.rows[0][1], hi))
-      return {};
+    return KeyRanges(s.conn, t, "id", kBesideRanges, 1000);
   } catch (const std::exception& e) {
     s.Check();
     if (!IsMissingObject(e)) throw;
     return {};
   }
-  if (hi - lo < 1000) return {};
-  std::vector<KeyRange> out;
-  const int64_t step = (hi - lo) / kBesideRanges + 1;
-  for (int64_t from = lo; from <= hi; from += step) out.push_back({from, std::min(hi, from + step - 1)});
-  return out;
 }
 
 // Runs `own` on the step's connection while every work of `sides` runs beside it.

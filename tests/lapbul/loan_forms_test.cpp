@@ -851,6 +851,16 @@ TEST_F(LoanForms, Form15ListsWriteOffsWithTheirBalancesAndCollateral) {
   p = Run("15");
   ASSERT_EQ(p.value("status", ""), "done") << p.dump();
   EXPECT_EQ(rows("SELECT * FROM " + f15 + " ORDER BY id"), whole);
+  // Spread wide, the key also splits the scan that finds the pairs: the same rows. With two
+  // loans of one office whose products differ in letter case alone, the server's one pair
+  // stands: no row twice.
+  Exec("UPDATE " + m + "kretrans SET kretrans_id = kretrans_id * 1000 ORDER BY kretrans_id DESC");
+  for (const char* product : {"K01", "k01"}) {
+    Exec("UPDATE " + m + "kredit SET kode_produk = '" + std::string(product) + "' WHERE no_rekening = 'L2'");
+    p = Run("15");
+    ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+    EXPECT_EQ(rows("SELECT * FROM " + f15 + " ORDER BY id"), whole) << product;
+  }
 }
 
 TEST_F(LoanForms, AStopWhileALoaderWaitsKeepsTheOldRows) {

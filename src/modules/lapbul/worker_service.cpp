@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "modules/common/audit_service.h"
@@ -446,6 +447,66 @@ constexpr ParallelForm kParallelForms[] = {
     {"0016", "", "lbi_2018_00_16", "sandi_kantor,id_pihak_lawan", ""},
 };
 
+// Form 15's pairs, unordered. The transactions first, in one scan: the code has no index, and
+// left to itself the server walks every loan and looks up each of its transactions' rows to
+// test the code, many times slower than the scan; only the few write-offs found then look up
+// their loan.
+std::string WriteOffPairScan(const Job& job) {
+  const Target& t = *job.target;
+  return "SELECT DISTINCT d.sandi_cabang, b.kode_produk FROM " + db::QuoteIdent(t.main_name, "kretrans") +
+         " a STRAIGHT_JOIN " + db::QuoteIdent(t.main_name, "kredit") +
+         " b ON a.no_rekening = b.no_rekening STRAIGHT_JOIN " + db::QuoteIdent(t.main_name, "app_kode_kantor") +
+         " d ON b.kode_kantor = d.kode_kantor WHERE a.my_kode_trans BETWEEN 800 AND 999";
+}
+
+// Form 15's pairs from its scan run in ranges of the transactions' integer key at once, ordered
+// as the server orders them. None (the one statement then finds them) without such a key, or
+// where two codes might be one under the server's comparison without being the same text: the
+// ranges' pairs are told apart exactly, the statement's by that comparison. Only printable
+// ASCII codes are compared here, where the server's comparison is letter case and trailing
+// blanks alone.
+std::optional<std::vector<std::pair<std::string, std::string>>> RangedWriteOffPairs(const Job& job) {
+  const std::string& m = job.target->main_name;
+  std::vector<KeyRange> ranges;
+  std::optional<std::string> key;
+  try {
+    BoundConn c = job.Acquire();
+    key = IntegerPrimaryKey(*c, m, "kretrans");
+    if (key) ranges = KeyRanges(*c, db::QuoteIdent(m, "kretrans"), *key, 4, 1000);
+  } catch (const std::exception&) {
+    job.ctx.Check();
+    return std::nullopt;
+  }
+  if (ranges.empty()) return std::nullopt;
+  const std::string sql = WriteOffPairScan(job) + " AND a." + db::QuoteIdent(*key) + " BETWEEN ? AND ?";
+  std::vector<std::set<std::pair<std::string, std::string>>> found(ranges.size());
+  RunAtOnce(ranges.size(), [&](size_t i) {
+    BoundConn c = job.Acquire();
+    for (const auto& row : c->Query(sql, {ranges[i].from, ranges[i].to}).rows)
+      if (row.size() == 2 && row[0] && row[1]) found[i].emplace(*row[0], *row[1]);
+  });
+  std::set<std::pair<std::string, std::string>> all;
+  for (auto& f : found) all.merge(f);
+  const auto folded = [](const std::string& text) -> std::optional<std::string> {
+    std::string out;
+    for (char ch : text) {
+      if (ch < 0x20 || ch > 0x7E) return std::nullopt;
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  };
+  std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> by_folded;
+  for (const auto& p : all) {
+    const auto office = folded(p.first), product = folded(p.second);
+    if (!office || !product || !by_folded.emplace(std::pair(*office, *product), p).second) return std::nullopt;
+  }
+  std::vector<std::pair<std::string, std::string>> out;
+  out.reserve(by_folded.size());
+  for (auto& [k, p] : by_folded) out.push_back(std::move(p));
+  return out;
+}
+
 std::string PairQuery(const Job& job) {
   const Target& t = *job.target;
   const std::string kantor = db::QuoteIdent(t.main_name, "app_kode_kantor");
@@ -464,15 +525,7 @@ std::string PairQuery(const Job& job) {
     return "SELECT DISTINCT d.sandi_cabang, b.kode_produk FROM " + kredit + " b JOIN " + kantor +
            " d ON b.kode_kantor = d.kode_kantor WHERE " + active + " ORDER BY 1, 2";
   }
-  // The transactions first, in one scan: the code has no index, and left to itself the server
-  // walks every loan and looks up each of its transactions' rows to test the code, many times
-  // slower than the scan; only the few write-offs found then look up their loan.
-  if (job.code == "15")
-    return "SELECT DISTINCT d.sandi_cabang, b.kode_produk FROM " +
-           db::QuoteIdent(t.main_name, "kretrans") + " a STRAIGHT_JOIN " + kredit +
-           " b ON a.no_rekening = b.no_rekening STRAIGHT_JOIN " + kantor +
-           " d ON b.kode_kantor = d.kode_kantor WHERE a.my_kode_trans BETWEEN 800 AND 999 "
-           "ORDER BY 1, 2";
+  if (job.code == "15") return WriteOffPairScan(job) + " ORDER BY 1, 2";
   if (job.code == "11")
     return "SELECT DISTINCT d.sandi_cabang, b.kode_produk FROM " +
            db::QuoteIdent(t.main_name, "tabung") + " b JOIN " + kantor +
@@ -589,13 +642,19 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     const std::vector<std::string> offices = GetKantorList(job);
     const std::set<std::string> office_set(offices.begin(), offices.end());
     std::vector<std::pair<std::string, std::string>> pairs;
+    const auto take = [&](const std::string& office, const std::string& product) {
+      if (office.empty() || (!office_set.empty() && !office_set.count(office))) return;
+      pairs.emplace_back(office, product);
+    };
     if (const std::string sql = PairQuery(job); !sql.empty()) {
       try {
-        BoundConn c = job.Acquire();
-        for (const auto& row : c->Query(sql).rows) {
-          if (!row[0] || !row[1] || row[0]->empty()) continue;
-          if (!office_set.empty() && !office_set.count(*row[0])) continue;
-          pairs.emplace_back(*row[0], *row[1]);
+        const auto ranged = job.code == "15" ? RangedWriteOffPairs(job) : std::nullopt;
+        if (ranged) {
+          for (const auto& [office, product] : *ranged) take(office, product);
+        } else {
+          BoundConn c = job.Acquire();
+          for (const auto& row : c->Query(sql).rows)
+            if (row[0] && row[1]) take(*row[0], *row[1]);
         }
       } catch (const std::exception&) {
         job.ctx.Check();

@@ -25,8 +25,11 @@
 # of the writes on both sides; the second (next to nothing left to change) the step's own
 # overhead per statement. A bank made here keeps a copy of the five core tables the step writes as they
 # came from the generator (database <bank>_pristine); every later bench run puts them back before
-# the step's first run, so each run starts on a fresh bank without making it again (a bank made
-# before that copy existed runs as it is: its first run may find it normalised already).
+# the step's first run, and empties the report database's audit log as the generator leaves it,
+# so each run starts on a fresh bank without making it again (a bank made before that copy
+# existed runs as it is: its first run may find it normalised already). The audit log matters:
+# the step's entries go into it, and kept from run to run it grew by some 157,000 entries a run,
+# each run's entries costing more than the last's.
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -111,6 +114,7 @@ print('server INSERT ... SELECT: %d baris dalam %.3f s = %d baris/s; salinan lan
   # tables as the generator made them.
   if "${MYSQL[@]}" -e "USE \`${DB}_pristine\`" 2>/dev/null; then
     copy_written "${DB}_pristine" "$DB"
+    "${MYSQL[@]}" -e "TRUNCATE TABLE \`${DB}_pelaporan\`.sys_audit_adjustment" 2>/dev/null || true
   fi
   "$BIN" update-default "$DB"
 done

@@ -151,13 +151,7 @@ int StopCheck(const db::PoolPtr& pool, slik::pipeline::WorkerService& runner,
   http::Router root;
   slik::pipeline::SlikHitungHandler handler(runner);
   root.Group("/api", [&](http::Router& api) {
-    api.Group("/slik", [&](http::Router& r) {
-      for (const auto& route : slik::pipeline::kSlikHitungRoutes) {
-        auto fn = route.handle;
-        r.Handle(route.method, route.path,
-                 [&handler, fn](http::Request& q, http::Response& s) { (handler.*fn)(q, s); });
-      }
-    });
+    api.Group("/slik", [&](http::Router& r) { slik::pipeline::MountSlikHitungRoutes(r, handler); });
   });
   std::vector<std::string> faults;
   bool written = false;

@@ -388,13 +388,7 @@ TEST(SlikUpdateDataDemoBank, ChainedOfficesMapOnceAndAStopRollsEverythingBack) {
   slik::pipeline::SlikHitungHandler handler(run.runner());
   http::Router root;
   root.Group("/api", [&](http::Router& api) {
-    api.Group("/slik", [&](http::Router& r) {
-      for (const auto& route : slik::pipeline::kSlikHitungRoutes) {
-        auto fn = route.handle;
-        r.Handle(route.method, route.path,
-                 [&handler, fn](http::Request& q, http::Response& s) { (handler.*fn)(q, s); });
-      }
-    });
+    api.Group("/slik", [&](http::Router& r) { slik::pipeline::MountSlikHitungRoutes(r, handler); });
   });
   const std::string before = run.Checksums();
   std::atomic<bool> held{false};

@@ -12,12 +12,7 @@ void SlikModule::RegisterRoutes(http::Router& api) {
       r.Handle(route.method, route.path,
                [h, fn](http::Request& q, http::Response& s) { (h->*fn)(q, s); });
     }
-    pipeline::SlikHitungHandler* hh = &hitung;
-    for (const pipeline::SlikHitungRoute& route : pipeline::kSlikHitungRoutes) {
-      auto fn = route.handle;
-      r.Handle(route.method, route.path,
-               [hh, fn](http::Request& q, http::Response& s) { (hh->*fn)(q, s); });
-    }
+    pipeline::MountSlikHitungRoutes(r, hitung);
     // Eight registrations per editable segment; each closure holds its table and keys.
     SlikHandler* h = &handler;
     for (const auto& [key, seg] : SegmentMap()) {

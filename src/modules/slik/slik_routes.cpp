@@ -37,4 +37,12 @@ const std::vector<pipeline::SlikHitungRoute> pipeline::kSlikHitungRoutes = {
     {"POST", "/hitung/{kode}/stop",     &pipeline::SlikHitungHandler::Stop},
 };
 
+void pipeline::MountSlikHitungRoutes(http::Router& slik, SlikHitungHandler& handler) {
+  SlikHitungHandler* h = &handler;
+  for (const SlikHitungRoute& route : kSlikHitungRoutes) {
+    auto fn = route.handle;
+    slik.Handle(route.method, route.path, [h, fn](http::Request& q, http::Response& s) { (h->*fn)(q, s); });
+  }
+}
+
 }  // namespace rovalt::slik

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "http/http_types.h"
+#include "http/router.h"
 #include "modules/slik/pipeline/worker_service.h"
 
 namespace rovalt::slik::pipeline {
@@ -37,5 +38,9 @@ struct SlikHitungRoute {
 };
 
 extern const std::vector<SlikHitungRoute> kSlikHitungRoutes;
+
+// Registers kSlikHitungRoutes on `slik` (the router of /api/slik), served by `handler`, which
+// must outlive the router.
+void MountSlikHitungRoutes(http::Router& slik, SlikHitungHandler& handler);
 
 }  // namespace rovalt::slik::pipeline

@@ -436,8 +436,7 @@ AuditPage AuditService::GetAdjustments(const Context& ctx, const std::string& mo
   equal("prefix_table", prefix_table);
   const std::vector<std::string> aliases = FormAliases(form_code);
   if (!aliases.empty()) {
-    std::string list;
-    for (size_t i = 0; i < aliases.size(); ++i) list += i == 0 ? "?" : ", ?";
+    const std::string list = db::Placeholders(aliases.size());
     where += " AND (form_code IN (" + list + ") OR table_name IN (" + list + "))";
     for (int pass = 0; pass < 2; ++pass) {
       for (const auto& a : aliases) args.emplace_back(a);

@@ -104,9 +104,7 @@ class BatchInsert {
  public:
   BatchInsert(db::Conn& conn, std::string head) : conn_(conn), head_(std::move(head)) {}
   void Add(const std::vector<db::Value>& values) {
-    std::string tuple = "(";
-    for (size_t i = 0; i < values.size(); ++i) tuple += i ? ",?" : "?";
-    tuple += ")";
+    const std::string tuple = "(" + db::Placeholders(values.size()) + ")";
     sql_ += rows_ ? "," : "";
     sql_ += conn_.Bind(tuple, values);
     if (++rows_ >= kBatchRows || sql_.size() >= kBatchBytes) Flush();

@@ -129,10 +129,8 @@ TypePlan PlanType(const db::PoolPtr& main, const std::string& main_name,
   std::string sql = "SELECT COUNT(*) FROM " + db::QuoteIdent(main_name, "status_pelaporan") +
                     " WHERE BINARY prefix_table = ? AND kode_laporan IN (";
   std::vector<db::Value> args{plan.prefix};
-  for (size_t i = 0; i < codes.size(); ++i) {
-    sql += i ? ",?" : "?";
-    args.emplace_back(codes[i]);
-  }
+  sql += db::Placeholders(codes.size());
+  args.insert(args.end(), codes.begin(), codes.end());
   sql += ")";
   const auto rs = main->Query(sql, args);
   if (rs.rows.empty() || !rs.rows[0][0] || *rs.rows[0][0] == "0") {

@@ -754,9 +754,7 @@ void SlikHandler::RawBulkInsert(Request& req, Response& res) {
     std::string head = "INSERT INTO " + db::QuoteIdent(rep, full) + " (";
     for (size_t i = 0; i < names.size(); ++i) head += (i ? ", " : "") + names[i];
     head += ") VALUES ";
-    std::string one = "(";
-    for (size_t i = 0; i < names.size(); ++i) one += i ? ", ?" : "?";
-    one += ")";
+    const std::string one = "(" + db::Placeholders(names.size()) + ")";
     auto values_of = [&](const json::Json& row, std::vector<db::Value>& args) {
       for (const auto& k : keys) {
         auto it = row.is_object() ? row.find(k) : row.end();

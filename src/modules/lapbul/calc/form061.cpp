@@ -163,12 +163,9 @@ AccountMap<std::vector<CollateralRow>> GetAgunanRows061(const Job& job,
   const std::vector<std::string> ids = AgunanIdColumns(job);
   for (size_t from = 0; from < accounts.size(); from += 1000) {
     const size_t to = std::min(accounts.size(), from + 1000);
-    std::vector<db::Value> args;
-    std::string marks;
-    for (size_t i = from; i < to; ++i) {
-      args.push_back(accounts[i]);
-      marks += marks.empty() ? "?" : ",?";
-    }
+    std::vector<db::Value> args(accounts.begin() + static_cast<std::ptrdiff_t>(from),
+                                accounts.begin() + static_cast<std::ptrdiff_t>(to));
+    const std::string marks = db::Placeholders(to - from);
     ReadCollateral(job,
                    "SELECT r.no_rekening, " + select + LinkFrom(job) + " WHERE r.no_rekening IN (" +
                        marks + ") ORDER BY r.no_rekening, r.agunan_id",

@@ -329,6 +329,23 @@ std::vector<KeyRange> KeyRanges(db::Conn& conn, const std::string& table, const 
   return out;
 }
 
+std::optional<KeySplit> SplitByIntegerKey(db::Conn& conn, const std::string& schema,
+                                          const std::string& table, int parts, uint64_t min_span) {
+  std::optional<std::string> key = IntegerPrimaryKey(conn, schema, table);
+  if (!key) return std::nullopt;
+  KeySplit split{*key, KeyRanges(conn, db::QuoteIdent(schema, table), *key, parts, min_span)};
+  if (split.ranges.empty()) return std::nullopt;
+  return split;
+}
+
+std::string ServerFolded(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
 void RunAtOnce(size_t n, const std::function<void(size_t)>& part) {
   std::vector<std::exception_ptr> errors(n);
   {

@@ -84,6 +84,19 @@ struct KeyRange {
 std::vector<KeyRange> KeyRanges(db::Conn& conn, const std::string& table, const std::string& column,
                                 int parts, uint64_t min_span);
 
+// The one-column whole-number primary key of `schema`.`table` and its values cut by KeyRanges;
+// none for another key or a span KeyRanges does not cut. Throws the queries' errors.
+struct KeySplit {
+  std::string column;
+  std::vector<KeyRange> ranges;
+};
+std::optional<KeySplit> SplitByIntegerKey(db::Conn& conn, const std::string& schema,
+                                          const std::string& table, int parts, uint64_t min_span);
+
+// Text as the server's default comparison sees ASCII: letters upper-cased, trailing blanks
+// dropped, any other byte as it is.
+std::string ServerFolded(std::string_view text);
+
 // Runs part(0) … part(n - 1) at once, each on a thread of its own, and returns once all have
 // ended; then throws the error of the lowest part that failed.
 void RunAtOnce(size_t n, const std::function<void(size_t)>& part);

@@ -466,19 +466,16 @@ std::string WriteOffPairScan(const Job& job) {
 // ASCII codes are compared here, where the server's comparison is letter case and trailing
 // blanks alone.
 std::optional<std::vector<std::pair<std::string, std::string>>> RangedWriteOffPairs(const Job& job) {
-  const std::string& m = job.target->main_name;
-  std::vector<KeyRange> ranges;
-  std::optional<std::string> key;
+  std::optional<KeySplit> split;
   try {
     BoundConn c = job.Acquire();
-    key = IntegerPrimaryKey(*c, m, "kretrans");
-    if (key) ranges = KeyRanges(*c, db::QuoteIdent(m, "kretrans"), *key, 4, 1000);
+    split = SplitByIntegerKey(*c, job.target->main_name, "kretrans", 4, 1000);
   } catch (const std::exception&) {
     job.ctx.Check();
-    return std::nullopt;
   }
-  if (ranges.empty()) return std::nullopt;
-  const std::string sql = WriteOffPairScan(job) + " AND a." + db::QuoteIdent(*key) + " BETWEEN ? AND ?";
+  if (!split) return std::nullopt;
+  const std::vector<KeyRange>& ranges = split->ranges;
+  const std::string sql = WriteOffPairScan(job) + " AND a." + db::QuoteIdent(split->column) + " BETWEEN ? AND ?";
   std::vector<std::set<std::pair<std::string, std::string>>> found(ranges.size());
   RunAtOnce(ranges.size(), [&](size_t i) {
     BoundConn c = job.Acquire();
@@ -487,20 +484,14 @@ std::optional<std::vector<std::pair<std::string, std::string>>> RangedWriteOffPa
   });
   std::set<std::pair<std::string, std::string>> all;
   for (auto& f : found) all.merge(f);
-  const auto folded = [](const std::string& text) -> std::optional<std::string> {
-    std::string out;
-    for (char ch : text) {
-      if (ch < 0x20 || ch > 0x7E) return std::nullopt;
-      out += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
+  const auto printable = [](const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0x20 && ch <= 0x7E; });
   };
   std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> by_folded;
-  for (const auto& p : all) {
-    const auto office = folded(p.first), product = folded(p.second);
-    if (!office || !product || !by_folded.emplace(std::pair(*office, *product), p).second) return std::nullopt;
-  }
+  for (const auto& p : all)
+    if (!printable(p.first) || !printable(p.second) ||
+        !by_folded.emplace(std::pair(ServerFolded(p.first), ServerFolded(p.second)), p).second)
+      return std::nullopt;
   std::vector<std::pair<std::string, std::string>> out;
   out.reserve(by_folded.size());
   for (auto& [k, p] : by_folded) out.push_back(std::move(p));

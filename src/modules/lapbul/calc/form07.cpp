@@ -51,20 +51,18 @@ std::optional<std::vector<std::string>> TakeoverAccounts(const Job& job, const s
                                                          const std::string& month_end) {
   constexpr int kRanges = 4;
   constexpr size_t kMostAccounts = 30000;
-  std::optional<std::string> key;
-  std::vector<KeyRange> ranges;
+  std::optional<KeySplit> split;
   try {
     BoundConn c = job.Acquire();
-    key = IntegerPrimaryKey(*c, m, "kretrans");
-    if (key) ranges = KeyRanges(*c, db::QuoteIdent(m, "kretrans"), *key, kRanges, 1000);
+    split = SplitByIntegerKey(*c, m, "kretrans", kRanges, 1000);
   } catch (const std::exception&) {
     job.ctx.Check();  // read whole, as that read reports its own failure
-    return std::nullopt;
   }
-  if (ranges.empty()) return std::nullopt;
+  if (!split) return std::nullopt;
+  const std::vector<KeyRange>& ranges = split->ranges;
   const std::string sql = "SELECT DISTINCT t.no_rekening FROM " + db::QuoteIdent(m, "kretrans") +
-                          " t WHERE " + takeover + " AND t.tgl_trans <= ? AND t." + db::QuoteIdent(*key) +
-                          " BETWEEN ? AND ?";
+                          " t WHERE " + takeover + " AND t.tgl_trans <= ? AND t." +
+                          db::QuoteIdent(split->column) + " BETWEEN ? AND ?";
   std::vector<std::set<std::string>> found(ranges.size());
   RunAtOnce(ranges.size(), [&](size_t i) {
     Each(job, sql, {month_end, ranges[i].from, ranges[i].to}, [&](const db::Row& r) {

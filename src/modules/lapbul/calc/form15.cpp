@@ -9,7 +9,6 @@
 #include <optional>
 #include <set>
 #include <string_view>
-#include <thread>
 
 #include "modules/lapbul/calc/asset_common.h"
 #include "modules/lapbul/calc/deposit_forms.h"
@@ -24,17 +23,9 @@ namespace {
 
 std::string Txt(const db::Row& r, size_t i) { return i < r.size() && r[i] ? *r[i] : std::string(); }
 
-// A key as the server's default comparison sees it: ASCII letters folded, trailing blanks dropped.
-std::string Folded(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
+// A key as the server's default comparison sees it.
 std::string PairKey(std::string_view office, std::string_view product) {
-  return Folded(office) + '\x1f' + Folded(product);
+  return ServerFolded(office) + '\x1f' + ServerFolded(product);
 }
 
 // One account's write-off transactions (800–899 written off, 900–999 collected) up to the month
@@ -99,22 +90,20 @@ std::map<std::string, WriteOff> ReadWriteOffs(const Job& job, const std::string&
                                               const db::Value& month_end) {
   constexpr int kRanges = 4;
   const std::string context = "Gagal membaca hapus buku Form 15: ";
-  std::optional<std::string> key;
-  std::vector<KeyRange> ranges;
+  std::optional<KeySplit> split;
   try {
     BoundConn c = job.Acquire();
-    key = IntegerPrimaryKey(*c, schema, table);
-    if (key) ranges = KeyRanges(*c, db::QuoteIdent(schema, table), *key, kRanges, kRanges);
+    split = SplitByIntegerKey(*c, schema, table, kRanges, kRanges);
   } catch (const std::exception&) {
     job.ctx.Check();  // read whole, as the scan below reports its own failure
-    ranges.clear();
   }
   std::map<std::string, WriteOff> by_acc;
-  if (ranges.empty()) {
+  if (!split) {
     ReadRows(job, sql, {month_end}, [&](const db::Row& r) { Accumulate(by_acc, r); }, false, context);
     return by_acc;
   }
-  const std::string ranged = sql + " AND t." + db::QuoteIdent(*key) + " BETWEEN ? AND ?";
+  const std::vector<KeyRange>& ranges = split->ranges;
+  const std::string ranged = sql + " AND t." + db::QuoteIdent(split->column) + " BETWEEN ? AND ?";
   std::vector<std::map<std::string, WriteOff>> parts(ranges.size());
   RunAtOnce(ranges.size(), [&](size_t i) {
     ReadRows(job, ranged, {month_end, ranges[i].from, ranges[i].to},
@@ -210,9 +199,14 @@ std::shared_ptr<const Form15Cache::ByPair> Form15Cache::Load(const Job& job) {
   // An account's loan in every office row its office code has (the join the pairs are made of),
   // read beside the collateral below: neither waits for the other.
   std::unordered_map<std::string, std::vector<Loan>> loans;
-  std::exception_ptr loans_failed;
-  std::jthread loans_reader([&] {
-    try {
+  // One kind of collateral per run: the lowest linked record, or the loan's own field. The links
+  // are read first: the relation has no index on the account, and its narrow key scanned once
+  // per piece of accounts costs less than the collateral table scanned with a link probe per
+  // record.
+  std::unordered_map<std::string, Agunan15> collateral;
+  // The loans' failure is the one told when both fail, as when they were read first.
+  RunAtOnce(2, [&](size_t part) {
+    if (part == 0) {
       ReadRowsIn(job,
                  "SELECT k.no_rekening, k.nasabah_id, " + pick("bi_gol_debitur", "gol_debitur", "875") +
                      ", " + pick("kode_keterkaitan", "keterkaitan", "20") + ", d.sandi_cabang, "
@@ -221,24 +215,10 @@ std::shared_ptr<const Form15Cache::ByPair> Form15Cache::Load(const Job& job) {
                      "k.no_rekening IN ",
                  ids, "", {}, [&](const db::Row& r) {
                    if (r.size() < 6 || !r[0] || !r[4] || !r[5]) return;  // NULL matches no pair
-                   loans[Folded(*r[0])].push_back({Txt(r, 1), Txt(r, 2), Txt(r, 3), *r[4], *r[5]});
+                   loans[ServerFolded(*r[0])].push_back({Txt(r, 1), Txt(r, 2), Txt(r, 3), *r[4], *r[5]});
                  }, false, "Gagal membaca data kredit Form 15: ", kInChunk);
-    } catch (...) {
-      loans_failed = std::current_exception();
+      return;
     }
-  });
-  // The loans' failure is the one told, as when they were read first.
-  const auto loans_read = [&] {
-    loans_reader.join();
-    if (loans_failed) std::rethrow_exception(loans_failed);
-  };
-
-  // One kind of collateral per run: the lowest linked record, or the loan's own field. The links
-  // are read first: the relation has no index on the account, and its narrow key scanned once
-  // per piece of accounts costs less than the collateral table scanned with a link probe per
-  // record.
-  std::unordered_map<std::string, Agunan15> collateral;
-  try {
     const ColumnSet agunan = TableColumns(job.ctx, pool, m, "kre_agunan");
     auto item = [&](const char* c) { return agunan.Has(c) ? "g." + db::QuoteIdent(c) : std::string("NULL"); };
     const std::string cols =
@@ -270,15 +250,11 @@ std::shared_ptr<const Form15Cache::ByPair> Form15Cache::Load(const Job& job) {
                      " WHERE k.agunan_id1 IS NOT NULL AND k.agunan_id1 <> '' AND k.no_rekening IN ",
                  ids, " ORDER BY k.no_rekening", {}, take, true, "Gagal membaca agunan Form 15: ",
                  kInChunk);
-  } catch (...) {
-    loans_read();
-    throw;
-  }
-  loans_read();
+  });
 
   std::unordered_map<std::string, std::shared_ptr<Rows>> by_pair;
   for (const auto& [acc, w] : by_acc) {
-    const auto it = loans.find(Folded(acc));
+    const auto it = loans.find(ServerFolded(acc));
     if (it == loans.end()) continue;
     const int64_t sisa = std::max<int64_t>(0, RupiahOfCents(w.remaining));
     const int64_t pokok_tertagih = RupiahOfCents(w.pokok_tertagih);

@@ -264,14 +264,12 @@ bool AccService::SumJournal(const Context& ctx, db::Conn& conn, const std::strin
     std::string f;
     for (size_t from = 0; from < accounts.size(); from += kPerStatement) {
       const size_t to = std::min(accounts.size(), from + kPerStatement);
-      std::string sql = "SELECT kode_perk, d_or_k = 'D' FROM perkiraan WHERE kode_perk IN (";
+      const std::string sql = "SELECT kode_perk, d_or_k = 'D' FROM perkiraan WHERE kode_perk IN (" +
+                              db::Placeholders(to - from) + ")";
       std::vector<db::Value> args;
-      for (size_t i = from; i < to; ++i) {
-        sql += i > from ? ", ?" : "?";
-        args.emplace_back(*accounts[i]);
-      }
+      for (size_t i = from; i < to; ++i) args.emplace_back(*accounts[i]);
       bool matched = true;
-      for (const db::Row& row : conn.Query(sql + ")", args).rows) {
+      for (const db::Row& row : conn.Query(sql, args).rows) {
         if (!row[0]) continue;
         auto it = FoldAscii(*row[0], f) ? account_of.find(f) : account_of.end();
         if (it == account_of.end()) {

@@ -503,15 +503,15 @@ void SlikHandler::RawInsert(Request& req, Response& res) {
     const std::string full =
         AcceptTable(*pool, rep, TextOf(*body, "table"), TextOf(*body, "prefixTable"), false);
     const auto cols = TableColumns(*pool, rep, full);
-    std::string names, marks;
+    std::string names;
     std::vector<db::Value> args;
     if (const json::Json* data = ObjectMember(*body, "data"))
       for (const auto& [k, v] : data->items()) {
         names += (names.empty() ? "" : ", ") + db::QuoteIdent(ColumnOf(cols, k));
-        marks += marks.empty() ? "?" : ", ?";
         args.push_back(JsonToValue(v));
       }
-    pool->Exec("INSERT INTO " + db::QuoteIdent(rep, full) + " (" + names + ") VALUES (" + marks + ")",
+    pool->Exec("INSERT INTO " + db::QuoteIdent(rep, full) + " (" + names + ") VALUES (" +
+                   db::Placeholders(args.size()) + ")",
                args);
   } catch (const std::exception& e) {
     return Envelope(res, 200, "99", e.what());

@@ -549,7 +549,7 @@ PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const js
       }
       return;
     }
-    std::string cols, marks;
+    std::string cols;
     std::vector<db::Value> args;
     for (const auto& [c, v] : kept) {
       if (EqualFold(c, "id")) {
@@ -559,10 +559,10 @@ PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const js
           continue;
       }
       cols += (cols.empty() ? "" : ", ") + db::QuoteIdent(c);
-      marks += marks.empty() ? "?" : ", ?";
       args.push_back(v);
     }
-    conn.Exec("INSERT INTO " + ref + " (" + cols + ") VALUES (" + marks + ")", args);
+    conn.Exec("INSERT INTO " + ref + " (" + cols + ") VALUES (" + db::Placeholders(args.size()) + ")",
+              args);
     out.mode = "insert";
   });
   return out;

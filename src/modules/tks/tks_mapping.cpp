@@ -46,13 +46,10 @@ std::map<std::string, std::set<std::string>> ColumnsOf(db::Pool& pool, const std
                                                        const std::vector<std::string>& tables) {
   std::map<std::string, std::set<std::string>> out;
   std::vector<db::Value> args{schema};
-  std::string in;
-  for (const std::string& t : tables) {
-    if (t.empty()) continue;
-    in += in.empty() ? "?" : ", ?";
-    args.push_back(t);
-  }
-  if (in.empty()) return out;
+  for (const std::string& t : tables)
+    if (!t.empty()) args.push_back(t);
+  if (args.size() == 1) return out;
+  const std::string in = db::Placeholders(args.size() - 1);
   auto rs = pool.Query("SELECT table_name, LOWER(column_name) FROM information_schema.columns WHERE table_schema = ? "
                        "AND table_name IN (" + in + ")",
                        args);

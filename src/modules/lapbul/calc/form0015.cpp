@@ -181,19 +181,19 @@ void HitungForm0015Task(const Job& job) {
     constexpr size_t kRowsPerStatement = 200;
     for (size_t at = 0; at < adds.size(); at += kRowsPerStatement) {
       const size_t end = std::min(adds.size(), at + kRowsPerStatement);
-      std::string nominal = "nominal = nominal", jml = "jml_transaksi = jml_transaksi", where;
+      std::string nominal = "nominal = nominal", jml = "jml_transaksi = jml_transaksi";
       std::vector<db::Value> args, count_args, where_args;
       for (size_t i = at; i < end; ++i) {
         nominal += " + CASE WHEN sandi = ? THEN ? ELSE 0 END";
         args.insert(args.end(), {adds[i].sandi, adds[i].cents});
         jml += " + CASE WHEN sandi = ? THEN ? ELSE 0 END";
         count_args.insert(count_args.end(), {adds[i].sandi, adds[i].count});
-        where += i == at ? "?" : ", ?";
         where_args.emplace_back(adds[i].sandi);
       }
       args.insert(args.end(), count_args.begin(), count_args.end());
       args.insert(args.end(), where_args.begin(), where_args.end());
-      conn.Exec("UPDATE " + table + " SET " + nominal + ", " + jml + " WHERE sandi IN (" + where + ")",
+      conn.Exec("UPDATE " + table + " SET " + nominal + ", " + jml + " WHERE sandi IN (" +
+                    db::Placeholders(end - at) + ")",
                 args);
     }
 

@@ -345,6 +345,4 @@ std::string Amount(int64_t cents) { return CentsText(cents, false); }
 std::string SignedAmount(int64_t cents) { return CentsText(cents, true); }
 db::Value CentsValue(int64_t cents) { return db::Value(Amount(cents)); }
 
-std::string Placeholders(size_t n) { return db::Placeholders(n); }
-
 }  // namespace rovalt::lapbul::update_data

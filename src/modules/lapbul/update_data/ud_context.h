@@ -205,8 +205,7 @@ std::string Amount(int64_t cents);
 std::string SignedAmount(int64_t cents);
 // An amount in cents bound as its exact decimal text, for DECIMAL columns.
 db::Value CentsValue(int64_t cents);
-// "?, ?, ?" for n bound values of an IN list ("" for none).
-std::string Placeholders(size_t n);
+using db::Placeholders;
 
 // The SET list taken apart and its change condition (shared with other modules' updates).
 using db::Assignment;

@@ -103,13 +103,9 @@ void InsertIgnoreBatches(const Context& ctx, const db::PoolPtr& pool, const std:
                          const std::string& table, const std::vector<std::string>& columns,
                          const std::vector<std::vector<db::Value>>& rows) {
   std::string head = "INSERT IGNORE INTO " + table + " (";
-  std::string one = "(";
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    head += (i ? ", " : "") + db::QuoteIdent(columns[i]);
-    one += i ? ", ?" : "?";
-  }
+  for (std::size_t i = 0; i < columns.size(); ++i) head += (i ? ", " : "") + db::QuoteIdent(columns[i]);
   head += ") VALUES ";
-  one += ")";
+  const std::string one = "(" + db::Placeholders(columns.size()) + ")";
   for (std::size_t from = 0; from < rows.size(); from += kBatchRows) {
     const std::size_t to = std::min(rows.size(), from + kBatchRows);
     std::string sql = head;

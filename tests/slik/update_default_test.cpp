@@ -623,6 +623,34 @@ TEST(SlikUpdateDefault, KeyedDefaultsWriteWhatTheScansWrite) {
   }
 }
 
+// The audit entries of the gender default written after entry `before`.
+int64_t GenderEntriesAfter(UdBank& bank, const std::string& before) {
+  return bank.Count("SELECT COUNT(*) FROM " + bank.Audit() + " WHERE id > " + before +
+                    " AND field_name = 'jenis_kelamin'");
+}
+
+// Whether a line holding `text` was logged.
+bool Logged(const LogCapture& log, std::string_view text) {
+  for (const std::string& line : log.Lines())
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// How many of the pool's idle connections still hold the statement's key table.
+int IdleConnsHoldingKeys(UdBank& bank) {
+  std::vector<db::Conn> taken;
+  int found = 0;
+  while (bank.pool()->IdleCount() > 0) {
+    taken.push_back(bank.pool()->Acquire());
+    try {
+      taken.back().Query("SELECT COUNT(*) FROM rovalt_ud_keys");
+      ++found;
+    } catch (const std::exception&) {
+    }
+  }
+  return found;
+}
+
 // An audited default past the keyed limit makes its entries while its UPDATE runs beside them:
 // a stop while that UPDATE waits for a row another session holds cuts it, and neither the
 // entries nor any change of that default is kept (nor anything after it).
@@ -664,17 +692,11 @@ TEST(SlikUpdateDefault, StopDuringEntriesBesideTheUpdateKeepsNeither) {
   ASSERT_TRUE(seen);
   EXPECT_EQ(thrown, "proses dibatalkan");
   EXPECT_EQ(reached.back(), "8");
-  const auto lines = log.Lines();
-  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                         [](const std::string& l) {
-                           return l.find("🛑 [SLIK UpdateDefault] #8 nasabah dihentikan") !=
-                                  std::string::npos;
-                         }),
-            lines.end());
+  EXPECT_TRUE(Logged(log, "🛑 [SLIK UpdateDefault] #8 nasabah dihentikan"));
   EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM nasabah WHERE jenis_kelamin IS NULL"), empty);
-  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + bank.Audit() + " WHERE id > " + before +
-                       " AND field_name = 'jenis_kelamin'"),
-            0);
+  EXPECT_EQ(GenderEntriesAfter(bank, before), 0);
+  // Nor does the connection that held the keys go back to the pool with them.
+  EXPECT_EQ(IdleConnsHoldingKeys(bank), 0);
 }
 
 // Guards and bound inputs of single statements, each case one run of the whole step (no audit
@@ -782,6 +804,49 @@ TEST(SlikUpdateDefault, GuardsDecideAsTheirSettingsSay) {
     for (const auto& [sql, want] : c.checks) EXPECT_EQ(bank.Scalar(fill(sql)), want) << sql;
   }
   EXPECT_EQ(bank.Scalar("SELECT COUNT(*) FROM " + bank.Audit()), entries);
+}
+
+// An UPDATE the server refuses (a constraint one row breaks) changes nothing, so it keeps no
+// entry either, whether its keys were held beside it, made its entries or were scanned.
+TEST(SlikUpdateDefault, FailedUpdateKeepsNoEntryOnEveryPath) {
+  for (const size_t keyed : {size_t{1}, UpdateDefaultWorker::kKeyedRows, size_t{0}}) {
+    SCOPED_TRACE(keyed);
+    UdBank bank;
+    AddCustomers(bank, 40);
+    bank.Exec("UPDATE nasabah SET jenis_kelamin = NULL WHERE nasabah_id LIKE 'UD%'");
+    bank.Exec("ALTER TABLE nasabah ADD CONSTRAINT one_refused CHECK (nasabah_id <> 'UD00007' OR "
+              "jenis_kelamin IS NULL OR jenis_kelamin <> 'L')");
+    const int64_t empty = bank.Count("SELECT COUNT(*) FROM nasabah WHERE jenis_kelamin IS NULL");
+    ASSERT_GT(empty, 1);
+    const std::string before = bank.Scalar("SELECT COALESCE(MAX(id), 0) FROM " + bank.Audit());
+    auto store = progress::NewStore();
+    UpdateDefaultWorker worker(bank.Args(*store, true));
+    worker.SetKeyedRows(keyed);
+    LogCapture log;
+    worker.Run(Context());
+    EXPECT_TRUE(Logged(log, "#8 nasabah gagal"));
+    EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM nasabah WHERE jenis_kelamin IS NULL"), empty);
+    EXPECT_EQ(GenderEntriesAfter(bank, before), 0);
+    EXPECT_EQ(IdleConnsHoldingKeys(bank), 0);
+  }
+}
+
+// Keys too wide for the key table's memory: the scans take over, every row changed and audited.
+TEST(SlikUpdateDefault, HeldKeysPastTheirMemoryFallBackToTheScans) {
+  UdBank bank;
+  bank.Exec("ALTER TABLE nasabah MODIFY nasabah_id VARCHAR(768) CHARACTER SET utf8mb4 NOT NULL");
+  AddCustomers(bank, 50000);
+  bank.Exec("UPDATE nasabah SET jenis_kelamin = NULL WHERE nasabah_id LIKE 'UD%'");
+  const int64_t empty = bank.Count("SELECT COUNT(*) FROM nasabah WHERE jenis_kelamin IS NULL");
+  const std::string before = bank.Scalar("SELECT COALESCE(MAX(id), 0) FROM " + bank.Audit());
+  auto store = progress::NewStore();
+  UpdateDefaultWorker worker(bank.Args(*store, true));
+  worker.SetKeyedRows(1);
+  LogCapture log;
+  worker.Run(Context());
+  EXPECT_TRUE(Logged(log, "Kunci nasabah jenis_kelamin tidak terbaca"));
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM nasabah WHERE jenis_kelamin IS NULL"), 0);
+  EXPECT_EQ(GenderEntriesAfter(bank, before), empty);
 }
 
 }  // namespace

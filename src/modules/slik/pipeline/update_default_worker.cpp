@@ -253,8 +253,16 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
   bool nothing = false;
   // Holds the keys of the rows to change when the snapshot read them into a temporary table.
   std::optional<db::CancellableConn> keyed;
+  // However the statement ends, its connection goes back to the pool without the keys (they can
+  // be half a million rows of the server's memory).
+  struct KeysDropped {
+    std::optional<db::CancellableConn>& conn;
+    ~KeysDropped() {
+      if (conn) DropKeys(**conn);
+    }
+  } keys_dropped{keyed};
+  std::optional<AuditSnapshot> snap;
   if (audit) {
-    std::optional<AuditSnapshot> snap;
     if (s.join.empty() && !change.empty())
       snap = KeyedSnapshot(ctx, *audit, s.table, condition, keyed);
     if (snap && snap->deferred) {
@@ -284,15 +292,39 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
   if (keyed) from = KeyedFrom(from, *audit);
   const std::string sql = "UPDATE " + from + " SET " + assignment + " WHERE " + where;
 
+  // The UPDATE in a transaction of its own (or in the keyed read's, beside its entries): one
+  // that fails, or that a stop reached, is taken back with its entries; a stop that came after
+  // it had started but before the server began it cut nothing, and is honoured here.
   const auto t1 = std::chrono::steady_clock::now();
+  std::optional<db::CancellableConn> own;
   try {
-    std::optional<db::CancellableConn> own;
     if (!keyed) own.emplace(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
     db::CancellableConn& c = keyed ? *keyed : *own;
+    if (!(snap && snap->keyed_open)) c->Begin();
     const db::ExecResult r = c->Exec(sql, args);
-    if (keyed) DropKeys(**keyed);
+    ctx.Check();
+    if (snap && snap->entries) {
+      try {
+        (*snap->entries)->Commit();
+      } catch (const std::exception& e) {
+        // As with any entry that could not be written: the default still goes in.
+        ctx.Check();
+        ROVALT_LOG("⚠️ [SLIK UpdateDefault] Entri audit {} {} gagal: {}", s.table, audit->field,
+                   e.what());
+      }
+    }
+    c->Commit();
     LogUpdate(ctx, s, r.affected_rows, t1);
   } catch (const std::exception& e) {
+    // Rolled back as their connections close in the middle of their transactions.
+    if (snap) snap->entries.reset();
+    if (keyed) {
+      try {
+        (*keyed)->Rollback();
+      } catch (const std::exception&) {
+      }
+    }
+    own.reset();
     LogUpdateFailure(ctx, s, e);
   }
 }
@@ -380,6 +412,18 @@ bool UpdateDefaultWorker::UpdateWithEntries(const Context& ctx, const DefaultSta
       return refused(e.what());
     }
   }
+  if (update_failed) {
+    // Entries of rows that keep their old value would be untrue, and made again next run.
+    entries_tx.reset();
+    update_tx.reset();
+    DropKeys(*keys);
+    try {
+      std::rethrow_exception(update_failed);
+    } catch (const std::exception& e) {
+      LogUpdateFailure(ctx, s, e);
+    }
+    return true;
+  }
   try {
     entries_tx->Commit();
   } catch (const std::exception& e) {
@@ -387,7 +431,6 @@ bool UpdateDefaultWorker::UpdateWithEntries(const Context& ctx, const DefaultSta
   }
   DropKeys(*keys);
   try {
-    if (update_failed) std::rethrow_exception(update_failed);
     update_tx->Commit();
     LogUpdate(ctx, s, updated->affected_rows, t1);
   } catch (const std::exception& e) {
@@ -413,7 +456,18 @@ bool UpdateDefaultWorker::AnyRow(const Context& ctx, const std::string& from_whe
 size_t UpdateDefaultWorker::logDefaultBatchPerRecord(const Context& ctx, const DefaultAudit& audit,
                                                      std::string_view table,
                                                      const std::string& condition) {
-  return Snapshot(ctx, audit, table, condition).written;
+  AuditSnapshot snap = Snapshot(ctx, audit, table, condition);
+  if (snap.entries) {
+    try {
+      (*snap.entries)->Commit();
+    } catch (const std::exception& e) {
+      ctx.Check();
+      ROVALT_LOG("⚠️ [SLIK UpdateDefault] Entri audit {} {} gagal: {}", table, audit.field,
+                 e.what());
+      return 0;
+    }
+  }
+  return snap.written;
 }
 
 UpdateDefaultWorker::AuditSnapshot UpdateDefaultWorker::Snapshot(const Context& ctx,
@@ -423,7 +477,7 @@ UpdateDefaultWorker::AuditSnapshot UpdateDefaultWorker::Snapshot(const Context& 
   if (!args_.audit) return {};
   if (!stream_audit_)
     if (std::optional<AuditSnapshot> done = ServerSnapshot(ctx, audit, table, condition))
-      return *done;
+      return std::move(*done);
   return StreamSnapshot(ctx, audit, table, condition);
 }
 
@@ -448,7 +502,8 @@ std::optional<UpdateDefaultWorker::AuditSnapshot> UpdateDefaultWorker::ServerSna
   const std::string select = TableEntries(audit, table, condition, args);
   try {
     AuditSnapshot out;
-    db::CancellableConn c(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+    auto held = std::make_unique<db::CancellableConn>(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+    db::CancellableConn& c = *held;
     // Read committed: the server reads the live table as a plain consistent read, waiting for no
     // lock and taking none (under repeatable read an INSERT … SELECT locks every row it reads).
     c->Exec("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
@@ -462,7 +517,10 @@ std::optional<UpdateDefaultWorker::AuditSnapshot> UpdateDefaultWorker::ServerSna
                           {std::string(audit.nilai_baru)})
                      .rows.size();
     }
-    c->Commit();
+    if (written > 0)
+      out.entries = std::move(held);
+    else
+      c->Commit();
     out.written = written;
     out.read = true;
     return out;
@@ -540,8 +598,10 @@ std::optional<UpdateDefaultWorker::AuditSnapshot> UpdateDefaultWorker::KeyedSnap
           EntrySelect(audit, table, "k.k", args_.periode, args_.prefix_table, args) + " FROM " +
           keys + " AS k WHERE k.k <> '' GROUP BY k.k";
       out.written = args_.audit->LogSelected(ctx, c, select, args, "SLIK", audit.form_code);
+      out.keyed_open = true;
+    } else {
+      c.Commit();
     }
-    c.Commit();
     out.read = true;
     if (rows == 0) {
       DropKeys(c);
@@ -578,14 +638,14 @@ UpdateDefaultWorker::AuditSnapshot UpdateDefaultWorker::StreamSnapshot(
   // The chunks of one snapshot go out in one transaction on a second connection: one commit for
   // all of them instead of one a chunk. A chunk that fails is taken back alone (LogBatch's
   // savepoint) and the others still go; a stop rolls them all back, as its UPDATE never runs.
-  std::optional<db::CancellableConn> writer;
+  std::unique_ptr<db::CancellableConn> writer;
   size_t pending = 0;
   auto flush = [&] {
     if (batch.empty()) return;
     ctx.Check();
     try {
       if (!writer) {
-        writer.emplace(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+        writer = std::make_unique<db::CancellableConn>(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
         (*writer)->Begin();
       }
       args_.audit->LogBatch(ctx, **writer, batch);
@@ -632,14 +692,8 @@ UpdateDefaultWorker::AuditSnapshot UpdateDefaultWorker::StreamSnapshot(
   // Keys read before a failing read are still about to change: they keep their entries.
   flush();
   if (writer) {
-    try {
-      (*writer)->Commit();
-      out.written = pending;
-    } catch (const std::exception& e) {
-      ctx.Check();
-      ROVALT_LOG("⚠️ [SLIK UpdateDefault] Entri audit {} {} gagal: {}", table, audit.field,
-                 e.what());
-    }
+    out.entries = std::move(writer);
+    out.written = pending;
   }
   return out;
 }

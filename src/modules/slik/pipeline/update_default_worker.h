@@ -15,7 +15,8 @@
 // (up to kHeldKeys) reads its keys the same way and updates through them while its entries are
 // made from the table on a second connection (reading it as last committed, before the UPDATE);
 // the entries are committed first, the UPDATE right after them, neither when the other failed
-// to be made or was cut by a stop. A statement that would
+// to be made or was cut by a stop. On every path an UPDATE that fails or is stopped keeps no
+// entry: the entries stay uncommitted until the UPDATE is done. A statement that would
 // change no row runs no UPDATE: an audited one when its snapshot found nothing, the others when
 // a plain read finds no row it would change (an UPDATE that changes nothing still locks every
 // row it scans).
@@ -84,6 +85,11 @@ class UpdateDefaultWorker : public SlikStep {
     size_t written = 0;  // entries written
     // The keys are held, their entries not yet made: UpdateWithEntries makes them.
     bool deferred = false;
+    // The entries are written but not committed, so that they go with the UPDATE they describe
+    // or not at all: in the keyed connection's own transaction (the UPDATE then runs in it), or
+    // in the transaction of `entries`.
+    bool keyed_open = false;
+    std::unique_ptr<db::CancellableConn> entries;
   };
   AuditSnapshot Snapshot(const Context& ctx, const DefaultAudit& audit, std::string_view table,
                          const std::string& condition);
@@ -106,7 +112,7 @@ class UpdateDefaultWorker : public SlikStep {
   // rows meeting `condition` are made from the table on a connection of their own; commits the
   // entries, then the UPDATE. Returns false, with nothing of either kept, when the server
   // refused the entries (the caller then writes them another way before the UPDATE); a failed
-  // UPDATE is logged, its entries kept.
+  // UPDATE is logged and keeps no entry.
   bool UpdateWithEntries(const Context& ctx, const DefaultStatement& s, const DefaultAudit& audit,
                          const std::string& condition, const std::string& sql,
                          const std::vector<db::Value>& args, db::CancellableConn& keys);

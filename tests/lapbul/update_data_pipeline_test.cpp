@@ -471,4 +471,26 @@ TEST_F(UpdateDataSide, TheCleanupBesideInIdRangesChangesWhatItChangesWhole) {
   })) << ::testing::PrintToString(p.logs);
 }
 
+// An id that is no whole-number primary key cannot be cut into ranges that cover every row: a
+// text id's highest value in text order is not its highest number, a NULL id is in no range.
+// Either way the clean-up runs whole and reaches every row.
+TEST_F(UpdateDataSide, TheCleanupBesideRunsWholeWhenIdIsNoWholeNumberKey) {
+  const std::string last = Scalar("SELECT MAX(id) FROM " + F("11"));
+  const std::string prev = Scalar("SELECT MAX(id) FROM " + F("11") + " WHERE id < " + last);
+  const std::string mid = Scalar("SELECT MIN(id) FROM " + F("11") + " WHERE id > " + row_);
+  Exec("ALTER TABLE " + F("11") + " DROP PRIMARY KEY, MODIFY id VARCHAR(20) NULL");
+  // '9999' is the text maximum, '20000' the numeric one; the NULL row has no id at all.
+  Exec("UPDATE " + F("11") + " SET id = '9999' WHERE id = '" + last + "'");
+  Exec("UPDATE " + F("11") + " SET id = '20000', nominal = 100, nominal_yg_diblokir = 150 WHERE id = '" +
+       prev + "'");
+  Exec("UPDATE " + F("11") + " SET id = NULL, nominal = 100, nominal_yg_diblokir = 150, "
+       "alasan_diblokir = 'tanpa id' WHERE id = '" + mid + "'");
+  const progress::ProgressState p = Run();
+  ASSERT_EQ(p.status, "done") << p.message;
+  EXPECT_EQ(Scalar("SELECT nominal_yg_diblokir FROM " + F("11") + " WHERE id = '20000'"), "100.00");
+  EXPECT_EQ(Scalar("SELECT nominal_yg_diblokir FROM " + F("11") + " WHERE alasan_diblokir = 'tanpa id'"),
+            "100.00");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("11") + " WHERE nominal_yg_diblokir > nominal"), 0);
+}
+
 }  // namespace rovalt::testing

@@ -322,7 +322,8 @@ void UpdateSaldoNominLbi201801_1(UdStep& s) {
 }
 
 // The id ranges the clean-up of `rules`, all of `form`, runs in; none when it runs whole: the
-// form has no whole-number `id`, too few rows, rules that cannot share one statement, or a
+// form's primary key is not a whole-number `id` alone (a NULL or text id would fall outside
+// every range), too few rows, rules that cannot share one statement, or a
 // shared statement naming a column the template lacks (the rules then run one by one, each
 // missing column passed over alone, as RunCleanups does).
 std::vector<KeyRange> SplitCleanup(UdStep& s, std::string_view form,
@@ -330,12 +331,16 @@ std::vector<KeyRange> SplitCleanup(UdStep& s, std::string_view form,
   std::vector<const CleanupRule*> list;
   for (const CleanupRule& r : rules) list.push_back(&r);
   const auto merged = list.size() > 1 ? MergeCleanups(list) : std::nullopt;
-  if (!merged || !s.HasColumn(form, "id")) return {};
+  if (!merged || !s.job.target) return {};
   const std::string t = s.Table(form);
   try {
     // Resolves every name of the statement without running it.
     s.conn.Query("EXPLAIN UPDATE " + t + " SET " + merged->set + " WHERE " + merged->where);
-    return KeyRanges(s.conn, t, "id", kBesideRanges, 1000);
+    const std::optional<KeySplit> split =
+        SplitByIntegerKey(s.conn, s.job.target->reporting_name,
+                          s.prefix() + "_lbi_2018_" + std::string(form), kBesideRanges, 1000);
+    if (!split || split->column != "id") return {};
+    return split->ranges;
   } catch (const std::exception& e) {
     s.Check();
     if (!IsMissingObject(e)) throw;

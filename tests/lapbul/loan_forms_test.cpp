@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -786,6 +787,17 @@ TEST_F(LoanForms, Form07KeysEachRecordByItsRelationElseItsOwnAccount) {
   EXPECT_EQ(got, "L1:A1=25000000.00;L1:A5=25000000.00;L2:A3=15000000.00;L2:A4=15000000.00;");
 }
 
+// A Form 15 table of the form's own columns, under an integer id.
+std::string Form15Ddl(const std::string& f15) {
+  std::string ddl = "CREATE TABLE " + f15 + " (id INT AUTO_INCREMENT PRIMARY KEY";
+  for (const std::string& c : calc::Form15ColumnNames())
+    ddl += ", " + c + (c == "tgl_hapus_buku" ? " DATE" :
+                       c.rfind("saldo_", 0) == 0 || c.rfind("tgk_", 0) == 0 || c == "agunan_nilai"
+                           ? " DECIMAL(20,2)"
+                           : " VARCHAR(255)");
+  return ddl + ")";
+}
+
 TEST_F(LoanForms, Form15ListsWriteOffsWithTheirBalancesAndCollateral) {
   const std::string m = main_ + ".";
   Exec("CREATE TABLE " + m + "kretrans (no_rekening VARCHAR(25), tgl_trans DATE, my_kode_trans INT, "
@@ -805,13 +817,7 @@ TEST_F(LoanForms, Form15ListsWriteOffsWithTheirBalancesAndCollateral) {
   Exec("INSERT INTO " + m + "kre_kode_jenis_agunan VALUES ('6', '201')");
   const std::string f15 = "`" + rep_ + "`.`202511_0_lbi_2018_15`";
   Exec("DROP TABLE " + f15);
-  std::string ddl = "CREATE TABLE " + f15 + " (id INT AUTO_INCREMENT PRIMARY KEY";
-  for (const std::string& c : calc::Form15ColumnNames())
-    ddl += ", " + c + (c == "tgl_hapus_buku" ? " DATE" :
-                       c.rfind("saldo_", 0) == 0 || c.rfind("tgk_", 0) == 0 || c == "agunan_nilai"
-                           ? " DECIMAL(20,2)"
-                           : " VARCHAR(255)");
-  Exec(ddl + ")");
+  Exec(Form15Ddl(f15));
   json::Json p = Run("15");
   EXPECT_EQ(p.value("status", ""), "done") << p.dump();
   // Independent: per office, the accounts still owing principal (or interest with no principal).
@@ -860,6 +866,68 @@ TEST_F(LoanForms, Form15ListsWriteOffsWithTheirBalancesAndCollateral) {
     p = Run("15");
     ASSERT_EQ(p.value("status", ""), "done") << p.dump();
     EXPECT_EQ(rows("SELECT * FROM " + f15 + " ORDER BY id"), whole) << product;
+  }
+}
+
+// Codes the server compares as one are one: an account spelt with a trailing blank in one of
+// its transactions, two products differing in letter case under a case-sensitive collation (two
+// pairs for the server, one here), two products equal under the server's accent-blind
+// comparison (one pair for the server, two here). Each loan is reported once.
+TEST_F(LoanForms, Form15ReportsEachLoanOnceHoweverItsCodesAreSpelt) {
+  const std::string m = main_ + ".";
+  const std::string f15 = "`" + rep_ + "`.`202511_0_lbi_2018_15`";
+  Exec("DROP TABLE " + f15);
+  Exec(Form15Ddl(f15));
+  const std::string column =
+      "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" + main_ +
+      "' AND TABLE_NAME = 'kredit' AND COLUMN_NAME = 'kode_produk'";
+  const std::string restore = "ALTER TABLE " + m + "kredit MODIFY kode_produk " +
+                              Scalar("SELECT COLUMN_TYPE " + column) + " COLLATE " +
+                              Scalar("SELECT COLLATION_NAME " + column);
+  const std::string charset = Scalar("SELECT CHARACTER_SET_NAME " + column);
+  std::map<std::string, std::string> product;
+  for (const char* acc : {"L1", "L2"})
+    product[acc] = Scalar("SELECT kode_produk FROM " + m + "kredit WHERE no_rekening = '" + acc + "'");
+  struct Case {
+    const char* name;
+    std::string transactions;
+    std::vector<std::string> setup;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"trailing blank",
+       "('L1', '2025-03-01', 800, '800', 1000000, 0), ('L1 ', '2025-06-01', 900, '900', 1000000, 0), "
+       "('L2', '2025-04-01', 810, '810', 500000, 0)",
+       {},
+       "L2:500000.00"},
+      {"letter case, case-sensitive",
+       "('L1', '2025-03-01', 800, '800', 1000000, 0), ('L2', '2025-04-01', 810, '810', 500000, 0)",
+       {"ALTER TABLE " + m + "kredit MODIFY kode_produk VARCHAR(5) CHARACTER SET " + charset +
+            " COLLATE " + charset + "_bin",
+        "UPDATE " + m + "kredit SET kode_produk = 'K01' WHERE no_rekening = 'L1'",
+        "UPDATE " + m + "kredit SET kode_produk = 'k01' WHERE no_rekening = 'L2'"},
+       "L1:1000000.00,L2:500000.00"},
+      {"accent",
+       "('L1', '2025-03-01', 800, '800', 1000000, 0), ('L2', '2025-04-01', 810, '810', 500000, 0)",
+       {"UPDATE " + m + "kredit SET kode_produk = 'KÉ1' WHERE no_rekening = 'L1'",
+        "UPDATE " + m + "kredit SET kode_produk = 'KE1' WHERE no_rekening = 'L2'"},
+       "L1:1000000.00,L2:500000.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("DROP TABLE IF EXISTS " + m + "kretrans");
+    Exec("CREATE TABLE " + m + "kretrans (no_rekening VARCHAR(25), tgl_trans DATE, my_kode_trans INT, "
+         "kode_trans VARCHAR(5), pokok DECIMAL(20,2), bunga DECIMAL(20,2))");
+    Exec("INSERT INTO " + m + "kretrans VALUES " + c.transactions);
+    for (const std::string& sql : c.setup) Exec(sql);
+    const json::Json p = Run("15");
+    EXPECT_EQ(p.value("status", ""), "done") << p.dump();
+    EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(no_rekening, ':', saldo_pokok) ORDER BY no_rekening) FROM " +
+                     f15),
+              c.want);
+    Exec(restore);
+    for (const auto& [acc, code] : product)
+      Exec("UPDATE " + m + "kredit SET kode_produk = '" + code + "' WHERE no_rekening = '" + acc + "'");
   }
 }
 

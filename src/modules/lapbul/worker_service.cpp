@@ -639,7 +639,12 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     };
     if (const std::string sql = PairQuery(job); !sql.empty()) {
       try {
-        const auto ranged = job.code == "15" ? RangedWriteOffPairs(job) : std::nullopt;
+        std::optional<std::vector<std::pair<std::string, std::string>>> ranged;
+        try {
+          if (job.code == "15") ranged = RangedWriteOffPairs(job);
+        } catch (const std::exception&) {
+          job.ctx.Check();  // the one statement below finds the pairs, or tells its failure
+        }
         if (ranged) {
           for (const auto& [office, product] : *ranged) take(office, product);
         } else {
@@ -758,11 +763,11 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     if (f > 0)
       throw Error(std::to_string(f) + " dari " + std::to_string(n) +
                   " kombinasi gagal (tabel form tidak diubah)");
+    if (hooks.finish) hooks.finish(job);
     // Arrears of interest never go below zero.
     if (job.code == "15")
       try_exec("UPDATE " + work + " SET tgk_bunga = GREATEST(0, tgk_bunga_hapus_buku - "
                "tgk_bunga_akum_tertagih + tgk_bunga_akum_tamb_bunga)");
-    if (hooks.finish) hooks.finish(job);
     Publish(job, *form, table, work, work_name);
     ROVALT_LOG("✅ [LAPBUL Form {}] Semua {} kombinasi berhasil diselesaikan dalam {}", job.code, n,
                Elapsed(started));

@@ -15,6 +15,7 @@
 #include "modules/lapbul/calc/frame.h"
 #include "modules/lapbul/worker_helper.h"
 #include "modules/lapbul/worker_service.h"
+#include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/global_helper.h"
 
@@ -29,11 +30,14 @@ std::string PairKey(std::string_view office, std::string_view product) {
 }
 
 // One account's write-off transactions (800–899 written off, 900–999 collected) up to the month
-// end, in cents; the "800" ones alone give the write-off's date and amounts.
+// end, in cents; the "800" ones alone give the write-off's date and amounts. The account is
+// one however its transactions spell it (letter case, trailing blanks), as the server groups
+// it; the first spelling read is the one reported.
 struct WriteOff {
   int64_t remaining = 0, pokok_tertagih = 0, bunga_tertagih = 0, arrears = 0, hb_pokok = 0,
           hb_bunga = 0;
   std::string hb_date;
+  std::string account;
 };
 // The loan of a written-off account, with its office's code.
 struct Loan {
@@ -58,6 +62,7 @@ void Merge(WriteOff& into, const WriteOff& part) {
   into.hb_pokok += part.hb_pokok;
   into.hb_bunga += part.hb_bunga;
   if (part.hb_date > into.hb_date) into.hb_date = part.hb_date;
+  if (into.account.empty()) into.account = part.account;
 }
 
 void Accumulate(std::map<std::string, WriteOff>& by_acc, const db::Row& r) {
@@ -65,7 +70,8 @@ void Accumulate(std::map<std::string, WriteOff>& by_acc, const db::Row& r) {
   const long code = std::atol(r[1]->c_str());
   const int64_t pokok = DecimalCents(Txt(r, 2)).value_or(0);
   const int64_t bunga = DecimalCents(Txt(r, 3)).value_or(0);
-  WriteOff& w = by_acc[Txt(r, 0)];
+  WriteOff& w = by_acc[ServerFolded(*r[0])];
+  if (w.account.empty()) w.account = *r[0];
   if (code <= 899) w.remaining += pokok;
   else {
     w.remaining -= pokok;
@@ -126,30 +132,43 @@ const std::vector<std::string>& Form15ColumnNames() {
   return kCols;
 }
 
+std::shared_ptr<const Form15Cache::ByPair> Form15Cache::Loaded(const Job& job) {
+  if (!by_pair_ && pending_.valid()) {
+    // Taken once: on failure the future is spent, and the next pair reads the rows itself.
+    by_pair_ = pending_.get();
+  }
+  if (!by_pair_) by_pair_ = Load(job);
+  return by_pair_;
+}
+
 std::shared_ptr<const Form15Cache::Rows> Form15Cache::Get(const Job& job, const std::string& office,
                                                          const std::string& product) {
-  std::shared_ptr<const ByPair> all;
-  {
-    std::shared_lock lk(mu_);
-    all = by_pair_;
+  std::unique_lock lk(mu_);
+  const std::shared_ptr<const ByPair> all = Loaded(job);
+  const std::string key = PairKey(office, product);
+  const auto it = all->find(key);
+  if (it == all->end() || !taken_.insert(key).second) return nullptr;
+  return it->second;
+}
+
+std::vector<std::shared_ptr<const Form15Cache::Rows>> Form15Cache::Untaken(
+    const Job& job, const std::vector<std::string>& offices) {
+  std::set<std::string> wanted;
+  for (const std::string& o : offices) wanted.insert(ServerFolded(o));
+  std::unique_lock lk(mu_);
+  std::vector<std::shared_ptr<const Rows>> out;
+  for (const auto& [key, rows] : *Loaded(job)) {
+    if (!wanted.empty() && !wanted.count(key.substr(0, key.find('\x1f')))) continue;
+    if (taken_.insert(key).second) out.push_back(rows);
   }
-  if (!all) {
-    std::unique_lock lk(mu_);
-    if (!by_pair_ && pending_.valid()) {
-      // Taken once: on failure the future is spent, and the next pair reads the rows itself.
-      by_pair_ = pending_.get();
-    }
-    if (!by_pair_) by_pair_ = Load(job);
-    all = by_pair_;
-  }
-  const auto it = all->find(PairKey(office, product));
-  return it == all->end() ? nullptr : it->second;
+  return out;
 }
 
 void Form15Cache::Prefetch(const Job& job) {
   std::unique_lock lk(mu_);
   if (pending_.valid()) pending_.wait();
   by_pair_.reset();
+  taken_.clear();
   pending_ = std::async(std::launch::async, [this, &job] { return Load(job); });
 }
 
@@ -159,6 +178,7 @@ void Form15Cache::Reset() {
   if (pending_.valid()) pending_.wait();
   pending_ = {};
   by_pair_.reset();
+  taken_.clear();
 }
 
 std::shared_ptr<const Form15Cache::ByPair> Form15Cache::Load(const Job& job) {
@@ -183,7 +203,7 @@ std::shared_ptr<const Form15Cache::ByPair> Form15Cache::Load(const Job& job) {
   for (auto it = by_acc.begin(); it != by_acc.end();) {
     const WriteOff& w = it->second;
     if (w.remaining > 0 || (w.remaining == 0 && w.arrears > 0)) {
-      ids.push_back(it->first);
+      ids.push_back(w.account);
       ++it;
     } else {
       it = by_acc.erase(it);
@@ -228,7 +248,7 @@ std::shared_ptr<const Form15Cache::ByPair> Form15Cache::Load(const Job& job) {
     const std::string jenis = " LEFT JOIN " + db::QuoteIdent(m, "kre_kode_jenis_agunan") +
                               " j ON g.jenis_agunan_detail = j.kode_jenis_agunan";
     auto take = [&](const db::Row& r) {
-      const std::string acc = Txt(r, 0);
+      const std::string acc = ServerFolded(Txt(r, 0));
       if (acc.empty() || collateral.count(acc)) return;  // the first row of an account stands
       Agunan15 a;
       if (!Txt(r, 2).empty()) a.jenis = Txt(r, 2);
@@ -254,7 +274,7 @@ std::shared_ptr<const Form15Cache::ByPair> Form15Cache::Load(const Job& job) {
 
   std::unordered_map<std::string, std::shared_ptr<Rows>> by_pair;
   for (const auto& [acc, w] : by_acc) {
-    const auto it = loans.find(ServerFolded(acc));
+    const auto it = loans.find(acc);
     if (it == loans.end()) continue;
     const int64_t sisa = std::max<int64_t>(0, RupiahOfCents(w.remaining));
     const int64_t pokok_tertagih = RupiahOfCents(w.pokok_tertagih);
@@ -271,7 +291,7 @@ std::shared_ptr<const Form15Cache::ByPair> Form15Cache::Load(const Job& job) {
       const std::string hub = l.rel == "1" || l.rel == "12" ? "12" : l.rel == "3" ? "11" : "20";
       auto& rows = by_pair[key];
       if (!rows) rows = std::make_shared<Rows>();
-      rows->push_back({std::string("D01"), l.office, CleanTextNum(l.nasabah), CleanTextNum(acc),
+      rows->push_back({std::string("D01"), l.office, CleanTextNum(l.nasabah), CleanTextNum(w.account),
                        std::string("10"), l.gol.empty() ? std::string("875") : l.gol, hub,
                        DateValue(NormalizeDate(w.hb_date).value_or("")), RupiahOfCents(w.hb_pokok),
                        pokok_tertagih, sisa, bunga_hb, bunga_tertagih, int64_t{0}, tgk, ag.jenis,
@@ -292,6 +312,21 @@ void HitungForm15PerKantorProduk(const Job& job, Form15Cache& cache, const std::
   InJobTransaction(job, [&](db::Conn& conn) {
     FormWriter w(conn, job.write_table, Form15ColumnNames(), 1000, "flushBatchForm15 error: ");
     for (const auto& r : *rows) w.Add(r);
+    w.Flush();
+  });
+}
+
+void WriteUntakenForm15(const Job& job, Form15Cache& cache) {
+  if (job.write_table.empty()) throw Error("tabel kerja Form 15 belum disiapkan");
+  const auto untaken = cache.Untaken(job, GetKantorList(job));
+  size_t n = 0;
+  for (const auto& rows : untaken) n += rows->size();
+  if (n == 0) return;
+  ROVALT_LOG("⚠️ [LAPBUL Form 15] {} baris di luar kombinasi kantor/produk ikut ditulis", n);
+  InJobTransaction(job, [&](db::Conn& conn) {
+    FormWriter w(conn, job.write_table, Form15ColumnNames(), 1000, "flushBatchForm15 error: ");
+    for (const auto& rows : untaken)
+      for (const auto& r : *rows) w.Add(r);
     w.Flush();
   });
 }

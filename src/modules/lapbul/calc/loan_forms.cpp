@@ -46,6 +46,7 @@ void InstallLoanForms(WorkerService& w) {
   WorkerService::RunHooks hooks15;
   // The rows come from core tables alone: they are read while the run looks for its pairs.
   hooks15.start = [cache15](const Job& job) { cache15->Prefetch(job); };
+  hooks15.finish = [cache15](const Job& job) { WriteUntakenForm15(job, *cache15); };
   hooks15.after = [cache15](const Job&) { cache15->Reset(); };
   w.SetRunHooks("15", hooks15);
 }

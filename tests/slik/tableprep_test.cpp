@@ -320,6 +320,28 @@ TEST_F(TablePrepBank, PaidOffNominativeTakesTheLoansPaidInTheRange) {
             (std::set<std::string>{"L3", "0005", "L7"}));
 }
 
+// A month without its own snapshot falls back only to an earlier one of the same shape: a name
+// with the year in full (here a later month) or any other name the pattern lets through sorts
+// below it as text, and would give another month's balances.
+TEST_F(TablePrepBank, FirstGenerationFallsBackOnlyToAnEarlierMonthEndSnapshot) {
+  bank.sysparam.values = {{"LBI_VARIAN_QXB", "QXB Umum"}};
+  Loan("G1");
+  const std::string nomi = "SELECT CONCAT(no_rekening, '=', baki_debet) FROM " + bank.Q("202511_0_slik_nomi");
+  auto snapshot = [&](const std::string& name, int balance) {
+    bank.Exec("CREATE TABLE " + name + " (no_rekening VARCHAR(25), baki_debet DECIMAL(20,2), "
+              "tunggakan_pokok DECIMAL(20,2), tunggakan_bunga DECIMAL(20,2), ft_pokok INT, ft_bunga INT, "
+              "ft_jt INT, kolektibilitas VARCHAR(3), my_kolek_number INT)");
+    bank.Exec("INSERT INTO " + name + " VALUES ('G1', " + std::to_string(balance) + ", 0, 0, 0, 0, 0, 'L', 1)");
+  };
+  snapshot("kredit_20260131", 777);
+  snapshot("kredit2025", 888);
+  Worker("202511", "202511_0").processPeriode(Context(), "202511", "202511_0");
+  EXPECT_EQ(Column(nomi), std::set<std::string>{});  // no snapshot of or before the month
+  snapshot("kredit_191231", 555);
+  Worker("202511", "202511_0").processPeriode(Context(), "202511", "202511_0");
+  EXPECT_EQ(Column(nomi), std::set<std::string>{"G1=555.00"});
+}
+
 TEST_F(TablePrepBank, AStoppedRunWritesNothingMore) {
   Loan("S1");
   std::stop_source stop;

@@ -206,6 +206,21 @@ TEST_F(SlikWriters, AllEightOrNoneOnAFailedOpenAndOnAStop) {
   EXPECT_EQ(Count("202512_0", "D01"), 0);
 }
 
+// The writers read committed for their own transactions only: the pool's connections, theirs
+// among them, go on at the server's level.
+TEST_F(SlikWriters, PooledConnectionsKeepTheirIsolationLevel) {
+  MakeTables("202512_0");
+  Context ctx;
+  fs.OpenWriters(ctx, Head("202512_0"));
+  F01(ctx, "202512_0", 1);
+  fs.FlushAll(ctx, "");
+  fs.CommitWriters();
+  std::vector<db::Conn> held;
+  for (int i = 0; i < 12; ++i) held.push_back(db.pool()->Acquire());
+  for (auto& c : held)
+    EXPECT_EQ(c.Query("SELECT @@session.tx_isolation = @@global.tx_isolation").rows.at(0).at(0).value_or(""), "1");
+}
+
 TEST_F(SlikWriters, RefusedRowsAreSkippedOneByOneInEverySegment) {
   MakeTables("202512_0");
   Context ctx;

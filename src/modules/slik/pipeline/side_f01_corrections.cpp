@@ -90,6 +90,17 @@ void prosesPerpanjanganF01(const Context& ctx, const SideArgs& a, const Perpanja
   ctx.Check();
   try {
     a.fs->WithWriterConn(Segment::kF01, [&](db::Conn& c) {
+      // Dropped however this ends: the writer's connection goes back to the pool.
+      struct Dropped {
+        db::Conn& c;
+        const std::string& tmp;
+        ~Dropped() {
+          try {
+            c.Exec("DROP TEMPORARY TABLE IF EXISTS " + tmp);
+          } catch (const std::exception&) {
+          }
+        }
+      } dropped{c, tmp};
       c.Exec("DROP TEMPORARY TABLE IF EXISTS " + tmp);
       // The columns take F01's own types, so a value is converted as F01 itself would.
       c.Exec("CREATE TEMPORARY TABLE " + tmp +
@@ -111,7 +122,6 @@ void prosesPerpanjanganF01(const Context& ctx, const SideArgs& a, const Perpanja
       c.Exec("UPDATE " + f01 + " f JOIN " + tmp + " v ON f.no_rekening = v.rek" + set);
       ctx.Check();
       c.Exec("UPDATE " + f01 + " f JOIN " + tmp + " v ON f.no_rekening_cbs = v.rek" + set);
-      c.Exec("DROP TEMPORARY TABLE IF EXISTS " + tmp);
     });
   } catch (const std::exception& e) {
     ctx.Check();

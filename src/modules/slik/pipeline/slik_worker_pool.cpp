@@ -255,6 +255,17 @@ struct AccountStream::State {
       // The first rows may wait for the caches longer than the server waits for a client
       // that reads nothing.
       conn->Exec("SET SESSION net_write_timeout = 3600");
+      // Put back however the read ends, as the connection goes back to the pool.
+      struct Restore {
+        db::CancellableConn& conn;
+        ~Restore() {
+          try {
+            conn->Exec("SET SESSION net_write_timeout = DEFAULT");
+          } catch (const std::exception&) {
+            // a connection that cannot take it is not given back to the pool
+          }
+        }
+      } restore{conn};
       conn->Stream(
           sql, {}, [&](const std::vector<db::Column>& got) { cols = got; },
           [&](const db::Row& r) {
@@ -266,11 +277,6 @@ struct AccountStream::State {
             }
             return on_row(r) && !ctx.Stopped();
           });
-      try {
-        conn->Exec("SET SESSION net_write_timeout = DEFAULT");
-      } catch (const std::exception&) {
-        // a connection that cannot take it is not given back to the pool
-      }
     } catch (const std::exception& e) {
       failure = e.what();
     }

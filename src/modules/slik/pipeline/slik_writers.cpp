@@ -196,7 +196,8 @@ class SegmentWriter {
     std::optional<db::CancellableConn> conn;
     try {
       conn.emplace(pool_, ctx_.stop_token(), ctx_.DeadlineWithin(std::chrono::minutes(2)));
-      (*conn)->Exec("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+      // For this transaction only: the connection goes back to the pool afterwards.
+      (*conn)->Exec("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
       (*conn)->Begin();
       (*conn)->Exec("DELETE FROM " + table_);
       std::lock_guard lk(mu_);

@@ -268,4 +268,11 @@ SnapshotName SnapshotNameOf(const std::string& periode, const std::optional<util
   return {buf};
 }
 
+bool IsShortSnapshotName(std::string_view name) {
+  constexpr std::string_view kStem = "kredit_";
+  if (name.size() != kStem.size() + 6 || name.substr(0, kStem.size()) != kStem) return false;
+  return std::all_of(name.begin() + kStem.size(), name.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace rovalt::slik::pipeline::tableprep

@@ -119,5 +119,7 @@ struct SnapshotName {
 // "kredit_" + the first four characters of the period modulo 100, the rest of the period and
 // the month end's day (1 without one), two digits each. REQUIRES: periode.size() >= 4.
 SnapshotName SnapshotNameOf(const std::string& periode, const std::optional<utils::DateTime>& end);
+// Whether `name` has the shape SnapshotNameOf gives: "kredit_" and six digits.
+bool IsShortSnapshotName(std::string_view name);
 
 }  // namespace rovalt::slik::pipeline::tableprep

@@ -381,7 +381,9 @@ void TablePrepWorker::processPeriode(const Context& ctx, const std::string& peri
             "table_name LIKE 'kredit_%' AND table_name <= ? ORDER BY table_name DESC",
             {snap_db, name.wanted});
         for (const auto& row : rs.rows) {
-          if (!row[0]) continue;
+          // Only a month-end snapshot of the same shape compares as a date: another name
+          // (kredit_20260131, kreditbaru) could be any month, a later one too.
+          if (!row[0] || !tableprep::IsShortSnapshotName(*row[0])) continue;
           if (IsSafeName(*row[0])) {
             table = *row[0];
             break;

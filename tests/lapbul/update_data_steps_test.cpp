@@ -537,4 +537,30 @@ TEST_F(UpdateDataSteps, OfficeRunsGoAscendingOverForm02) {
   EXPECT_EQ(seen, (std::vector<std::string>{"000", "002", "003"}));
 }
 
+// A manual adjustment on a position with no amount yet takes 0 for it, and keeps its entry.
+TEST_F(UpdateDataSteps, AnAdjustmentOnAPositionWithoutAnAmountIsApplied) {
+  const std::string t = F("10");
+  Exec("INSERT INTO " + t + " (flag_detail, sandi_kantor, sandi_pos, deskripsi, jumlah, penyesuaian) "
+       "VALUES ('D01', '002', '2101019999', 'tanpa jumlah', NULL, -250)");
+  RunStep(lapbul::update_data::ApplyPenyesuaian);
+  EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', IFNULL(jumlah, 'null'), IFNULL(penyesuaian, 'null')) FROM " + t +
+                   " WHERE deskripsi = 'tanpa jumlah'"),
+            "-250.00|0.00");
+  EXPECT_EQ(Audit("tipe_penyesuaian = 'APPLY_PENYESUAIAN' AND form_code = '1000'"), "1");
+}
+
+// A form whose entries cannot be read (its template lacks a column they name) keeps its
+// adjustments pending: no change goes in without its entry.
+TEST_F(UpdateDataSteps, AnAdjustmentWhoseEntryCannotBeMadeWaits) {
+  const std::string t = F("14");
+  Exec("INSERT INTO " + t + " (flag_detail, sandi_kantor, sandi_pos, deskripsi, jumlah, penyesuaian) "
+       "VALUES ('D01', '002', '2299019999', 'tertunda', 1000, -250)");
+  Exec("ALTER TABLE " + t + " DROP COLUMN deskripsi");
+  audit_->EnsureTable(Context());
+  RunStep(lapbul::update_data::ApplyPenyesuaian);
+  EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', jumlah, penyesuaian) FROM " + t + " WHERE sandi_pos = '2299019999'"),
+            "1000.00|-250.00");
+  EXPECT_EQ(Audit("tipe_penyesuaian = 'APPLY_PENYESUAIAN' AND form_code = '1400'"), "0");
+}
+
 }  // namespace rovalt::testing

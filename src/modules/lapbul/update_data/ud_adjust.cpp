@@ -234,9 +234,12 @@ void ApplyTable(UdStep& s, const AdjustedTable& a) {
                       "SELECT id, IFNULL(sandi_pos,''), IFNULL(sandi_kantor,''), "
                       "IFNULL(deskripsi,''), jumlah, penyesuaian FROM " + t +
                           " WHERE penyesuaian <> 0 FOR UPDATE");
-      if (rs) {
+      // Without their entries the adjustments wait for a run that can write them.
+      if (!rs) return;
+      {
         for (const auto& row : rs->rows) {
-          if (!row[0] || !row[4] || !row[5]) continue;
+          // No amount yet is an amount of 0, as everywhere else in the run.
+          if (!row[0] || !row[5]) continue;
           const int64_t old_c = Cents(row[4]);
           const int64_t adj_c = Cents(row[5]);
           if (adj_c == 0) continue;  // below a cent: the amount does not change
@@ -259,7 +262,8 @@ void ApplyTable(UdStep& s, const AdjustedTable& a) {
     }
     // Every right-hand side reads the row as it was: a single-table SET runs left to right, and
     // jumlah and penyesuaian are assigned after everything that reads them.
-    const char* adjusted = "CAST(jumlah AS DECIMAL(20,2)) + CAST(penyesuaian AS DECIMAL(20,2))";
+    const char* adjusted =
+        "COALESCE(CAST(jumlah AS DECIMAL(20,2)), 0) + CAST(penyesuaian AS DECIMAL(20,2))";
     // A template without the working copies still gets its adjustments applied.
     std::string sql = "UPDATE " + t + " SET ";
     std::string missing;

@@ -77,6 +77,15 @@ TEST(LapbulAssetRules, BorrowingRows) {
   EXPECT_EQ(Text(calc::DeriveForm0007Row(a, false, 0, false)[3]), "008");
 }
 
+// The six-byte cut of a BPR code ends on a whole UTF-8 character.
+TEST(LapbulAssetRules, BorrowingBankCodeCutEndsOnAWholeCharacter) {
+  calc::AbpItem a;
+  a.no_rek = "P1";
+  a.s_bpr = "60012\xC3\xA9" "9";  // "60012é9": six bytes would split the é
+  a.bd = "1";
+  EXPECT_EQ(Text(calc::DeriveForm0007Row(a, false, 0, false)[3]), "60012");
+}
+
 TEST(LapbulAssetRules, CodesSharesAddressesAndCents) {
   struct Split {
     const char* list;
@@ -212,6 +221,31 @@ class AssetForms : public CalcFormsBank {
           "DECIMAL(20,2), akum_kerugian_penurunan_nilai DECIMAL(20,2), nilai_tercatat DECIMAL(20,2), "
           "inventaris_id_internal VARCHAR(30), metode_pengukuran VARCHAR(255)");
     return f;
+  }
+  // Form 00_7 over one borrowing P.1 of 1,000,000 with a cost of 1,000 recorded under
+  // `cost_account`.
+  void Borrowing0007(const std::string& cost_account) {
+    Exec("CREATE TABLE " + M("abp") + " (no_rekening VARCHAR(30), kode_kantor VARCHAR(5), jenis "
+         "VARCHAR(5), sandi_bank VARCHAR(10), sandi_bpr VARCHAR(12), lokasi_bank VARCHAR(5), tgl_mulai "
+         "DATE, tgl_jt DATE, suku_bunga DECIMAL(7,2), jml_pinjaman DECIMAL(20,2))");
+    Exec("INSERT INTO " + M("abp") + " VALUES ('P.1', '01', '50', '008', NULL, '0391', NULL, NULL, 5, "
+         "1000000)");
+    Exec("CREATE TABLE " + M("abptrans") + " (no_rekening VARCHAR(30), tgl_trans DATE, my_kode_trans INT, "
+         "kre_pokok DECIMAL(20,2))");
+    Exec("INSERT INTO " + M("abptrans") + " VALUES ('P.1', '2025-01-01', 100, 1000000)");
+    Exec("CREATE TABLE " + M("abp_amortisasi") + " (no_rekening VARCHAR(30), tgl_trans DATE, "
+         "my_kode_trans INT, biaya_trans DECIMAL(20,2))");
+    Exec("INSERT INTO " + M("abp_amortisasi") + " VALUES ('" + cost_account + "', '2025-01-01', 100, 1000)");
+    std::string cols;
+    for (const std::string& c : calc::Form0007ColumnNames())
+      cols += (cols.empty() ? "" : ", ") + c +
+              (c.rfind("tanggal_", 0) == 0 ? " DATE"
+               : c == "suku_bunga" ? " DECIMAL(10,2)"
+               : c == "plafond" || c.find("baki") == 0 || c.find("nominal") == 0 || c.find("biaya") == 0 ||
+                       c.find("diskonto") == 0
+                   ? " DECIMAL(20,2)"
+                   : " VARCHAR(255)");
+    Table(Form("00_7"), cols);
   }
   // Runs `code` twice (the rerun changes nothing), then once more with `breakage` applied: the
   // run ends "error" and the form keeps its rows.
@@ -500,6 +534,32 @@ TEST_F(AssetForms, Form0015MatchesCodesExactlyAndRollsUp) {
 // bound as a list, many probed per transaction), matched as the server compares account numbers;
 // a transaction without an account stays in the amount (not the count), and a core without the
 // savings accounts counts no savings.
+// A code the server takes as one under two spellings (a trailing blank in some transactions)
+// counts all of them, as the server's list matches them; never none.
+TEST_F(AssetForms, Form0015CountsACodeHoweverItsTransactionsSpellIt) {
+  const std::string f = Template0015(kTemplate0015);
+  Exec("DROP TABLE IF EXISTS " + M("tabung"));
+  Exec("CREATE TABLE " + M("tabung") + " (no_rekening VARCHAR(20), kode_produk VARCHAR(5))");
+  Exec("INSERT INTO " + M("tabung") + " VALUES ('T1', 'T01')");
+  Exec("DROP TABLE IF EXISTS " + M("tabtrans"));
+  Exec("CREATE TABLE " + M("tabtrans") + " (no_rekening VARCHAR(20), tgl_trans DATE, kode_trans "
+       "VARCHAR(5), pokok DECIMAL(20,2))");
+  Exec("INSERT INTO " + M("tabtrans") + " VALUES ('T1', '2025-11-02', '101 ', 5), "
+       "('T1', '2025-11-03', '101', 10)");
+  ASSERT_EQ(Run("0015").value("status", ""), "done");
+  EXPECT_EQ(Rows("SELECT jml_transaksi, nominal FROM " + f + " WHERE sandi = '5111'"), "2|15.00|;");
+}
+
+// The costs of a borrowing recorded under its account in another letter case (as the server
+// matches the account everywhere else) are netted off.
+TEST_F(AssetForms, Form0007NetsCostsRecordedUnderAnotherSpelling) {
+  Borrowing0007("p.1");
+  ASSERT_EQ(Run("0007").value("status", ""), "done");
+  EXPECT_EQ(Rows("SELECT nomor_cif, baki_debet, biaya_trans_belum_diamort, baki_debet_netto FROM " +
+                 Form("00_7")),
+            "P1|1000000.00|1000.00|999000.00|;");
+}
+
 TEST_F(AssetForms, Form0015LeavesOutTheExcludedProductsHoweverManyAccounts) {
   struct Case {
     int left_out;  // excluded accounts beside T1; -1: no savings account table at all

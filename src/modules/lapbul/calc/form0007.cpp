@@ -53,7 +53,7 @@ db::Value Form0007Date(const std::string& raw) {
 std::vector<db::Value> DeriveForm0007Row(const AbpItem& a, bool plafond_is_balance, int64_t cost,
                                          bool with_office) {
   std::string bank = a.s_bank;
-  if (bank.empty()) bank = a.s_bpr.substr(0, 6);
+  if (bank.empty()) bank = CutUtf8(a.s_bpr, 6);
   std::string jenis = a.jns;
   if (jenis == "50" || jenis == "55") jenis = "32";
   else if (jenis == "59") jenis = "99";
@@ -149,7 +149,7 @@ void HitungForm0007Task(const Job& job) {
                     " ELSE 0 END) FROM " + db::QuoteIdent(m, "abp_amortisasi") +
                     " x WHERE x.tgl_trans <= ? GROUP BY x.no_rekening",
                 {eom.iso}, [&](const db::Row& r) {
-                  if (r[0]) costs[*r[0]] = RupiahOf(Cell(r, 1));
+                  if (r[0]) costs[ServerFolded(*r[0])] = RupiahOf(Cell(r, 1));
                 });
       } catch (const std::exception& e) {
         job.ctx.Check();
@@ -171,7 +171,7 @@ void HitungForm0007Task(const Job& job) {
     FormWriter w(conn, table, cols, 1000, "");
     int64_t id = 0;
     for (const AbpItem& a : items) {
-      const auto it = costs.find(a.no_rek);
+      const auto it = costs.find(ServerFolded(a.no_rek));
       auto row = DeriveForm0007Row(a, plafond_bd, it == costs.end() ? 0 : it->second, with_office);
       if (with_id) row.emplace_back(++id);
       w.Add(std::move(row));

@@ -133,7 +133,8 @@ void HitungForm0015Task(const Job& job) {
                        " t WHERE t.tgl_trans >= ? AND t.tgl_trans <= ? AND t.kode_trans IN (" +
                        db::Placeholders(tab_codes.size()) + ")" + exclude + " GROUP BY t.kode_trans",
                    args, [&](const db::Row& r) {
-                     Totals& x = tab[Cell(r, 0)];
+                     // Under the spelling the server's group shows, however the list wrote it.
+                     Totals& x = tab[ServerFolded(Cell(r, 0))];
                      x.count += std::stoll(Cell(r, 1).empty() ? "0" : Cell(r, 1));
                      x.cents += DecimalCents(Cell(r, 2)).value_or(0);
                    });
@@ -147,7 +148,7 @@ void HitungForm0015Task(const Job& job) {
                        " WHERE tgl_trans >= ? AND tgl_trans <= ? AND kode_trans IN (" +
                        db::Placeholders(dep_codes.size()) + ") GROUP BY kode_trans",
                    args, [&](const db::Row& r) {
-                     Totals& x = dep[Cell(r, 0)];
+                     Totals& x = dep[ServerFolded(Cell(r, 0))];
                      x.count += std::stoll(Cell(r, 1).empty() ? "0" : Cell(r, 1));
                      x.cents += DecimalCents(Cell(r, 2)).value_or(0);
                      x.bunga += DecimalCents(Cell(r, 3)).value_or(0);
@@ -162,12 +163,12 @@ void HitungForm0015Task(const Job& job) {
     for (const Row0015& row : rows) {
       Totals s, d;
       for (const std::string& c : row.tab)
-        if (auto it = tab.find(c); it != tab.end()) {
+        if (auto it = tab.find(ServerFolded(c)); it != tab.end()) {
           s.count += it->second.count;
           s.cents += it->second.cents;
         }
       for (const std::string& c : row.dep)
-        if (auto it = dep.find(c); it != dep.end()) {
+        if (auto it = dep.find(ServerFolded(c)); it != dep.end()) {
           d.count += it->second.count;
           d.cents += it->second.cents + it->second.bunga;
         }

@@ -212,7 +212,7 @@ void HitungForm05Task(const Job& job) {
   }
   if (!ckpn_sql.empty())
     ReadRows(job, ckpn_sql, ckpn_args, [&](const db::Row& r) {
-      if (!Cell(r, 0).empty()) ckpn[Cell(r, 0)] = RupiahOf(Cell(r, 1));
+      if (!Cell(r, 0).empty()) ckpn[ServerFolded(Cell(r, 0))] = RupiahOf(Cell(r, 1));
     }, true, "Gagal membaca CKPN Form 05: ");
 
   job.Report("05", "processing", 35, "Memproses baris data Form 05...");
@@ -220,7 +220,8 @@ void HitungForm05Task(const Job& job) {
     ReadRows(job, "SELECT t.no_rekening, " + accrual + " FROM " + db::QuoteIdent(m, "abatrans") +
                       " t WHERE t.tgl_trans <= ? GROUP BY t.no_rekening",
              {eom.iso}, [&](const db::Row& r) {
-               if (!Cell(r, 0).empty() && ParseFloat(Cell(r, 1)) > 0) pyad[Cell(r, 0)] = RupiahOf(Cell(r, 1));
+               if (!Cell(r, 0).empty() && ParseFloat(Cell(r, 1)) > 0)
+                 pyad[ServerFolded(Cell(r, 0))] = RupiahOf(Cell(r, 1));
              }, true, "Gagal membaca PYAD Form 05: ");
 
   const std::vector<std::string> cols = NumberedColumns(job, "05", Form05ColumnNames());
@@ -263,7 +264,7 @@ void HitungForm05Task(const Job& job) {
       const int64_t jumlah = Balance(d, non_module);
       if (jumlah > 0) {
         const bool from_bpr = d.sandi_bank.empty();
-        const std::string pihak = from_bpr ? d.sandi_bpr.substr(0, 6) : d.sandi_bank;
+        const std::string pihak = from_bpr ? CutUtf8(d.sandi_bpr, 6) : d.sandi_bank;
         const std::string bmpk = from_bpr && !d.sandi_bpr.empty() && pihak.size() != 3 ? "00" : "";
         std::string start = d.tgl_mulai.empty() ? d.tgl_register : d.tgl_mulai;
         std::string mulai = eom.ymd, jatuh;
@@ -274,8 +275,9 @@ void HitungForm05Task(const Job& job) {
             ShiftRenewedTerm(mulai, jatuh, eom.ymd);
           }
         }
-        const auto ck = ckpn.find(d.no_rekening);
-        const auto pa = pyad.find(d.no_rekening);
+        // Each source's account as the server matches it to the register's.
+        const auto ck = ckpn.find(ServerFolded(d.no_rekening));
+        const auto pa = pyad.find(ServerFolded(d.no_rekening));
         std::vector<db::Value> row = {std::string("D01"), d.sandi_cabang, pihak, d.lokasi_bank, d.jenis,
                RelationCode(d.keterkaitan, false), DateValue(mulai), DateValue(jatuh), kualitas,
                d.suku_bunga.empty() ? db::Value(db::Null{}) : db::Value(d.suku_bunga), jumlah,

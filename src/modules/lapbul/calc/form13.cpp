@@ -25,7 +25,7 @@ std::vector<db::Value> DeriveRow(const std::vector<std::string>& v, bool non_mod
   if (cif_bpr && !v[kBpr].empty()) cif = v[kBpr];
   else if (cif_nasabah && !v[kNasabah].empty()) cif = v[kNasabah];
   std::string sandi = v[kSandiBank];
-  if (sandi.empty() && !v[kBpr].empty()) sandi = v[kBpr].substr(0, 6);
+  if (sandi.empty() && !v[kBpr].empty()) sandi = CutUtf8(v[kBpr], 6);
   const int64_t saldo = non_module        ? RupiahOf(v[kSatuan])
                         : v[kJenis] == "20" ? RupiahOf(v[kTab])
                         : v[kJenis] == "30" ? RupiahOf(v[kDep])
@@ -154,7 +154,8 @@ void HitungForm13Task(const Job& job) {
       conn.Stream(sql, args, [](const std::vector<db::Column>&) {}, [&](const db::Row& r) {
         std::vector<std::string> v(kCount);
         for (size_t i = 0; i < kCount; ++i) v[i] = Cell(r, i);
-        if (non_module && !perk_seen.insert(v[kPerk]).second) return true;
+        // One row an account, as the server's DISTINCT and UPDATE see its code.
+        if (non_module && !perk_seen.insert(ServerFolded(v[kPerk])).second) return true;
         src.push_back(std::move(v));
         return true;
       });

@@ -68,7 +68,7 @@ void HitungForm17Task(const Job& job) {
             "SELECT inventaris_id, SUM(pokok) FROM " + invtrans +
                 " WHERE my_kode_trans = 500 AND tgl_trans <= ? GROUP BY inventaris_id",
             {eom.iso}, [&](const db::Row& r) {
-              if (r[0] && r[1]) depreciation[*r[0]] = RupiahOf(*r[1]);
+              if (r[0] && r[1]) depreciation[ServerFolded(*r[0])] = RupiahOf(*r[1]);
             });
     EachRow(*c,
             "SELECT i.inventaris_id, k.sandi_cabang, COALESCE(NULLIF(r.sandi_ojk, ''), '02'), "
@@ -91,7 +91,7 @@ void HitungForm17Task(const Job& job) {
   }
   // Each asset's depreciation over its acquisitions, so that it is taken off only once.
   std::map<std::string, std::vector<size_t>> by_asset;
-  for (size_t i = 0; i < rows.size(); ++i) by_asset[rows[i].asset].push_back(i);
+  for (size_t i = 0; i < rows.size(); ++i) by_asset[ServerFolded(rows[i].asset)].push_back(i);
   std::vector<int64_t> share(rows.size(), 0);
   for (const auto& [asset, idx] : by_asset) {
     const auto it = depreciation.find(asset);

@@ -7,6 +7,7 @@
 #include "calc_forms_fixture.h"
 #include "modules/lapbul/calc/deposit_forms.h"
 #include "modules/lapbul/calc/form13.h"
+#include "pkg/utils/global_helper.h"
 
 namespace rovalt::testing {
 namespace {
@@ -291,6 +292,78 @@ TEST_F(DepositForms, SecondGenerationReadsTheHistories) {
             "D.1|10000000.00|02|;D.2|0.00||;");
 }
 
+// Form 12 takes its balances from the first source that applies: the second generation's latest
+// history day up to the month end, the month-end snapshot in the core and then in the RE
+// database, the deposits' transactions (pledged-funding deposits left out), the live master
+// (active ones). Each source here holds other accounts, so the rows tell which one was read.
+TEST_F(DepositForms, Form12TakesTheFirstBalanceSourceThatApplies) {
+  DepositCore();
+  const std::string re = main_ + "_re";
+  AdminExec("CREATE DATABASE " + re);
+  Exec("CREATE TABLE " + M("deposito_history") + " (no_rekening VARCHAR(25), tanggal DATE, saldo_akhir "
+       "DECIMAL(20,2))");
+  Exec("INSERT INTO " + M("deposito_history") + " VALUES ('D.1', '2025-11-28', 111), ('D.2', '2025-12-31', 999)");
+  Exec("DELETE FROM " + M("deposito_251130"));
+  Exec("INSERT INTO " + M("deposito_251130") + " VALUES ('D.2', 222), ('D.1', 0)");
+  Exec("CREATE TABLE " + re + ".deposito_251130 (no_rekening VARCHAR(25), saldo_akhir DECIMAL(20,2))");
+  Exec("INSERT INTO " + re + ".deposito_251130 VALUES ('D.3', 333)");
+  Exec("CREATE TABLE " + M("deptrans") + " (no_rekening VARCHAR(25), tgl_trans DATE, my_kode_trans INT, "
+       "pokok_trans DECIMAL(20,2))");
+  Exec("INSERT INTO " + M("deptrans") + " VALUES ('D.4', '2025-10-01', 100, 500), ('D.4', '2025-11-01', 250, "
+       "100), ('D.4', '2025-12-01', 100, 1000), ('D.5', '2025-10-01', 100, 50)");
+  // D.5 funds a pledge (abp): its transactions do not count, the master's balance does.
+  Exec("UPDATE " + M("deposito") + " SET saldo_akhir = 555, abp = 1 WHERE no_rekening = 'D.5'");
+  Exec("UPDATE " + M("deposito") + " SET saldo_akhir = 777 WHERE no_rekening = 'D.3'");  // status 3
+  struct Case {
+    const char* variant;
+    std::string change;  // before the run
+    const char* want;    // account|balance of every row
+  };
+  const Case cases[] = {
+      {"QXB Gen 2", "", "D.1|111.00|;"},
+      {"QXB Gen 2", "UPDATE " + M("deposito_history") + " SET tanggal = '2025-12-01'", "D.2|222.00|;"},
+      {"QXB Umum", "UPDATE " + M("deposito_history") + " SET tanggal = '2025-11-28'", "D.2|222.00|;"},
+      {"QXB Umum", "DROP TABLE " + M("deposito_251130"), "D.3|333.00|;"},
+      {"QXB Umum", "DROP TABLE " + re + ".deposito_251130", "D.4|400.00|;"},
+      {"QXB Umum", "DROP TABLE " + M("deptrans"), "D.5|555.00|;"},
+  };
+  for (const Case& c : cases) {
+    if (!c.change.empty()) Exec(c.change);
+    utils::ClearSchemaProbeCaches();
+    Set("LBI_VARIAN_QXB", c.variant);
+    const json::Json p = Run("12");
+    ASSERT_EQ(p.value("status", ""), "done") << c.change << " " << p.dump();
+    EXPECT_EQ(Rows("SELECT no_rekening_cbs, nominal FROM " + Form("12") + " ORDER BY 1"), c.want) << c.change;
+  }
+}
+
+// Accounts and offices are matched as the server matches them (letter case, trailing blanks):
+// costs booked under another spelling of the account, an office code kept with a trailing blank.
+TEST_F(DepositForms, Form11MatchesAccountsAndOfficesAsTheServerDoes) {
+  SavingsCore();
+  Exec("UPDATE " + M("tab_biaya_trans") + " SET no_rekening = '01.T1-1 '");
+  Exec("UPDATE " + M("tab_amortisasi_premi") + " SET no_rekening = '01.t1-1'");
+  Exec("UPDATE " + M("app_kode_kantor") + " SET sandi_cabang = '001 ' WHERE kode_kantor = '01'");
+  const json::Json p = Run("11");
+  ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+  EXPECT_EQ(Scalar("SELECT biaya_transaksi FROM " + Form("11") + " WHERE no_rekening = '01T11'"), "4700.00");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + Form("11") + " WHERE TRIM(sandi_kantor) = '001'"), 3);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + Form("11")), 4);
+}
+
+// A fee booked under the deposit spelt with a trailing blank, a pledge's loan spelt in another
+// letter case: both are the deposit's, as the server matches them.
+TEST_F(DepositForms, Form12MatchesFeesAndPledgesAsTheServerDoes) {
+  DepositCore();
+  Exec("UPDATE " + M("dep_accru_fee") + " SET no_rekening = 'D.1 ' WHERE no_rekening = 'D.1'");
+  Exec("UPDATE " + M("kre_agunan") + " SET no_rekening_agunan = 'l1' WHERE agunan_id = 'G1'");
+  const json::Json p = Run("12");
+  ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+  EXPECT_EQ(Rows("SELECT biaya_transaksi, nominal_yg_diblokir, alasan_diblokir FROM " + Form("12") +
+                 " WHERE no_rekening = 'D1'"),
+            "8000.00|10000000.00|02|;");
+}
+
 // The interbank register and its ledger: journals on two liability accounts and one placement.
 class InterbankForms : public DepositForms {
  protected:
@@ -511,6 +584,35 @@ TEST_F(InterbankForms, ModuleModePlacementsAgainstTheirTransactions) {
   EXPECT_NE(p.value("message", "").find("flushBatchForm05 error: "), std::string::npos) << p.dump();
   EXPECT_EQ(Checksum(f05_), first);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM `" + rep_ + "`.sys_audit_adjustment WHERE form_code = 'form0500'"), 1);
+}
+
+// A ledger account spelt with a trailing blank on one register row is one account, as the
+// server's DISTINCT and UPDATE take it: its balance is written once.
+TEST_F(InterbankForms, Form13RegisterAccountWithATrailingBlankIsWrittenOnce) {
+  Set("LBI_SETTING_HITUNG_APP_ABA_NON_MODUL", "YA");
+  Exec("UPDATE " + M("lbi_antarbank") + " SET kode_perk = '201 ' WHERE no_rekening = 'P.2'");
+  ASSERT_EQ(Run("13").value("status", ""), "done");
+  EXPECT_EQ(Rows("SELECT no_rekening, jumlah FROM " + f13_ + " ORDER BY id"), "P1|5500000.00|;");
+}
+
+// The loss allowance of a placement whose snapshot spells the account in another letter case
+// (as the server matches it) is reported.
+TEST_F(InterbankForms, Form05AllowanceUnderAnotherSpellingIsReported) {
+  Set("LBI_SANDI_BANK", "600999");
+  Set("LBI_METODE_PERHITUNGAN", "RE Gabung");
+  Exec("CREATE TABLE " + M("aba") + " (no_rekening VARCHAR(25), kode_kantor VARCHAR(5), sandi_bank "
+       "VARCHAR(10), sandi_bpr VARCHAR(10), lokasi_bank VARCHAR(60), jenis VARCHAR(5), keterkaitan "
+       "VARCHAR(5), tgl_mulai DATE, tgl_jt DATE, kualitas VARCHAR(3), suku_bunga DECIMAL(7,2))");
+  Exec("INSERT INTO " + M("aba") + " VALUES ('B1', '01', '009', NULL, '0191', '10', '1', '2025-01-01', "
+       "NULL, '1', 3)");
+  Exec("CREATE TABLE " + M("abatrans") + " (no_rekening VARCHAR(25), tgl_trans DATE, my_kode_trans INT, "
+       "giro_pokok DECIMAL(20,2), tab_pokok DECIMAL(20,2), dep_pokok DECIMAL(20,2), bunga_pad DECIMAL(20,2))");
+  Exec("INSERT INTO " + M("abatrans") + " VALUES ('B1', '2025-01-01', 100, 5000000, 0, 0, 0)");
+  Exec("CREATE TABLE " + M("aba_251130") + " (no_rekening VARCHAR(25), nilai_ckpn DECIMAL(20,2))");
+  Exec("INSERT INTO " + M("aba_251130") + " VALUES ('b1', 50000)");
+  ASSERT_EQ(Run("05").value("status", ""), "done");
+  EXPECT_EQ(Rows("SELECT no_rekening_internal, jumlah, cad_kerugian_penurunan FROM " + f05_),
+            "B1|5000000.00|50000.00|;");
 }
 
 }  // namespace

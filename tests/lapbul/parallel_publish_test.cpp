@@ -8,6 +8,7 @@
 
 #include "lapbul_fixture.h"
 #include "modules/common/audit_service.h"
+#include "modules/lapbul/calc/form0016.h"
 #include "modules/lapbul/calc/frame.h"
 #include "modules/lapbul/lapbul_hitung_handler.h"
 #include "modules/lapbul/worker_service.h"
@@ -197,6 +198,36 @@ TEST_F(LapbulPublish, AStopKeepsTheOldRowsAndLeavesNoWorkTable) {
   EXPECT_EQ(Checksum(), before);
   EXPECT_EQ(WorkTables(), 0);
   EXPECT_TRUE(WaitFor([&] { return sleeping() == 0; }));
+}
+
+// Offices writing one counterparty meet on its key in the work table, also where the form
+// refused the key because its old rows repeat an identifier: one row, not one per office.
+TEST_F(LapbulPublish, OneRowPerCounterpartyWhereTheFormRefusedItsKey) {
+  const std::string f = rep_ + ".`202511_0_lbi_2018_00_16`";
+  std::string cols;
+  for (const std::string& c : calc::Form0016ColumnNames())
+    cols += ", " + c + (c.rfind("tgl_", 0) == 0 ? " DATE" : " VARCHAR(255)");
+  Exec("DROP TABLE " + f);
+  Exec("CREATE TABLE " + f + " (id INT AUTO_INCREMENT PRIMARY KEY" + cols + ")");
+  Exec("INSERT INTO " + f + " (flag_detail, id_pihak_lawan) VALUES ('D01', 'LAMA'), ('D01', 'LAMA')");
+  worker_->SetPairCalculator("0016", [](const lapbul::Job& job, const std::string& k,
+                                        const std::string&) {
+    std::vector<db::Value> row;
+    for (const std::string& c : calc::Form0016ColumnNames())
+      row.push_back(c == "flag_detail"      ? db::Value(std::string("D01"))
+                    : c == "id_pihak_lawan" ? db::Value(std::string("SAMA"))
+                    : c == "nama"           ? db::Value(k)
+                                            : db::Value(db::Null{}));
+    calc::FlushBatchForm0016(job, job.write_table, {row});
+  });
+  ASSERT_TRUE(Start("0016").body.value("success", false));
+  json::Json p = WaitFinal("0016");
+  EXPECT_EQ(p.value("status", ""), "done") << p.dump();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = '" + rep_ +
+                  "' AND TABLE_NAME = '202511_0_lbi_2018_00_16' AND INDEX_NAME = 'uk_id_pihak_lawan'"),
+            0);  // refused: the old rows repeat 'LAMA'
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(id_pihak_lawan) FROM " + f), "SAMA");
+  EXPECT_EQ(WorkTables(), 0);
 }
 
 }  // namespace

@@ -631,11 +631,18 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     }
 
     const std::vector<std::string> offices = GetKantorList(job);
-    const std::set<std::string> office_set(offices.begin(), offices.end());
+    // The list's offices as the server compares codes: the core may keep one with a trailing
+    // blank, and its pairs are still that office's (under the list's spelling).
+    std::map<std::string, std::string> office_set;
+    for (const std::string& o : offices) office_set.emplace(ServerFolded(o), o);
     std::vector<std::pair<std::string, std::string>> pairs;
     const auto take = [&](const std::string& office, const std::string& product) {
-      if (office.empty() || (!office_set.empty() && !office_set.count(office))) return;
-      pairs.emplace_back(office, product);
+      if (office.empty()) return;
+      if (office_set.empty()) {
+        pairs.emplace_back(office, product);
+      } else if (const auto it = office_set.find(ServerFolded(office)); it != office_set.end()) {
+        pairs.emplace_back(it->second, product);
+      }
     };
     if (const std::string sql = PairQuery(job); !sql.empty()) {
       try {
@@ -711,6 +718,11 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
       work_drop = work;
       c->Exec("CREATE TABLE " + work + " LIKE " + table);
     }
+    // The form refuses the key while its old rows repeat an identifier (imported, or written
+    // before the key): its copy then has none, and offices writing one counterparty would each
+    // add a row. The empty copy repeats nothing.
+    if (job.code == "0016")
+      try_exec("ALTER TABLE " + work + " ADD UNIQUE KEY uk_id_pihak_lawan (id_pihak_lawan)");
     job.write_table = work;
     job.audit = std::make_shared<calc::AuditCollector>();
     hooked = true;

@@ -80,15 +80,9 @@ void ReadRowsIn(const Job& job, const std::string& head, const std::vector<std::
                 const std::string& context, size_t chunk) {
   for (size_t at = 0; at < ids.size(); at += chunk) {
     const size_t n = std::min(chunk, ids.size() - at);
-    std::string in = "(";
-    std::vector<db::Value> args;
-    for (size_t i = 0; i < n; ++i) {
-      in += i ? ",?" : "?";
-      args.emplace_back(ids[at + i]);
-    }
-    in += ")";
+    std::vector<db::Value> args(ids.begin() + at, ids.begin() + at + n);
     args.insert(args.end(), tail_args.begin(), tail_args.end());
-    ReadRows(job, head + in + tail, args, f, missing_ok, context);
+    ReadRows(job, head + "(" + db::Placeholders(n) + ")" + tail, args, f, missing_ok, context);
   }
 }
 

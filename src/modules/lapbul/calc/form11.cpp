@@ -33,7 +33,7 @@ BiayaMap LoadBiayaTabungan(const Job& job, const std::string& iso) {
              "SELECT t.no_rekening, " + CostSum(col) + " FROM " + db::QuoteIdent(t.main_name, table) +
                  " t WHERE t.tgl_trans <= ? AND t.my_kode_trans BETWEEN 100 AND 299 GROUP BY t.no_rekening",
              {iso}, [&](const db::Row& r) {
-               if (!Cell(r, 0).empty()) out[Cell(r, 0)] += RupiahOf(Cell(r, 1));
+               if (!Cell(r, 0).empty()) out[ServerFolded(Cell(r, 0))] += RupiahOf(Cell(r, 1));
              }, true, "Gagal membaca biaya tabungan (" + std::string(table) + "): ");
   }
   return out;
@@ -128,7 +128,7 @@ void HitungForm11PerKantorProduk(const Job& job, Form11Cache& cache, const std::
         if (kind.empty()) kind = "10";
         const int64_t nominal = RupiahOf(Cell(r, 18));
         const double blocked = ParseFloat(Cell(r, 19));
-        const auto cost = biaya->find(acc);
+        const auto cost = biaya->find(ServerFolded(acc));
         const std::optional<std::string> biz =
             business.empty() ? std::nullopt : std::optional<std::string>(Cell(r, 8));
         std::vector<db::Value> row = {

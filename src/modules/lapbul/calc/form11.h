@@ -15,7 +15,8 @@ struct Job;
 
 namespace rovalt::lapbul::calc {
 
-using BiayaMap = std::unordered_map<std::string, int64_t>;  // raw account → whole rupiah
+// Account, as the server compares it (ServerFolded) → whole rupiah.
+using BiayaMap = std::unordered_map<std::string, int64_t>;
 
 // The transaction costs of every savings account up to `iso` (YYYY-MM-DD): premium
 // amortisation plus transaction fees, class 1 minus class 2, each source rounded. A missing

@@ -43,7 +43,7 @@ std::unordered_map<std::string, int64_t> LoadBiayaDeposito(const Job& job, const
                Core(job, "dep_accru_fee") +
                " t WHERE t.tgl_trans <= ? AND t.my_kode_trans BETWEEN 100 AND 299 GROUP BY t.no_rekening",
            {iso}, [&](const db::Row& r) {
-             if (!Cell(r, 0).empty()) out[Cell(r, 0)] = RupiahOf(Cell(r, 1));
+             if (!Cell(r, 0).empty()) out[ServerFolded(Cell(r, 0))] = RupiahOf(Cell(r, 1));
            }, true, "Gagal membaca biaya deposito: ");
   return out;
 }
@@ -76,7 +76,7 @@ std::unordered_map<std::string, AgunanDepData> LoadAgunanDeposito(
     ReadRowsIn(job, "SELECT agunan_id, kode_trans FROM " + Core(job, "kre_data_agunan_trans") +
                         " WHERE agunan_id IN ",
                {ids.begin(), ids.end()}, " AND tgl_trans <= ? ORDER BY tgl_trans DESC, id_trans DESC",
-               {iso}, [&](const db::Row& r) { codes.emplace(Cell(r, 0), Cell(r, 1)); }, true,
+               {iso}, [&](const db::Row& r) { codes.emplace(ServerFolded(Cell(r, 0)), Cell(r, 1)); }, true,
                "Gagal membaca transaksi agunan: ");
   const Target& t = *job.target;
   std::string loan_sql;
@@ -95,14 +95,14 @@ std::unordered_map<std::string, AgunanDepData> LoadAgunanDeposito(
     const bool dated = IsGen2Variant(variant);
     ReadRowsIn(job, loan_sql, {loans.begin(), loans.end()}, dated ? " AND tanggal = ?" : "",
                dated ? std::vector<db::Value>{iso} : std::vector<db::Value>{},
-               [&](const db::Row& r) { baki[Cell(r, 0)] += RupiahOf(Cell(r, 1)); }, true,
+               [&](const db::Row& r) { baki[ServerFolded(Cell(r, 0))] += RupiahOf(Cell(r, 1)); }, true,
                "Gagal membaca baki debet kredit agunan: ");
   }
   for (const Raw& r : raw) {
-    const auto b = baki.find(r.kredit);
+    const auto b = baki.find(ServerFolded(r.kredit));
     if (b == baki.end() || b->second <= 0) continue;  // missing or paid off
-    const auto c = codes.find(r.agunan);
-    out[r.dep] = {r.agunan, r.kredit, r.blokir, c == codes.end() ? "" : c->second, b->second};
+    const auto c = codes.find(ServerFolded(r.agunan));
+    out[ServerFolded(r.dep)] = {r.agunan, r.kredit, r.blokir, c == codes.end() ? "" : c->second, b->second};
   }
   return out;
 }
@@ -298,7 +298,7 @@ void HitungForm12Task(const Job& job) {
     }
     int64_t blocked = 0;
     std::string alasan;
-    if (auto it = pledges.find(v[kRek]); it != pledges.end()) {
+    if (auto it = pledges.find(ServerFolded(v[kRek])); it != pledges.end()) {
       blocked = std::min(it->second.saldo_blokir, n);
       alasan = it->second.kode_trans == "01" ? "02" : "99";
     } else if (v[kStatus] == "3") {
@@ -309,7 +309,7 @@ void HitungForm12Task(const Job& job) {
       alasan = "99";
     }
     if (blocked <= 0) alasan.clear();
-    const auto fee = fees.find(v[kRek]);
+    const auto fee = fees.find(ServerFolded(v[kRek]));
     const int64_t biaya = fee == fees.end() ? 0 : fee->second;
     const auto lok = lokasi.find(v[kLokasi]);
     const std::optional<std::string> biz =

@@ -27,10 +27,11 @@ struct PerpanjanganDepData {
   std::string tgl_mulai, tgl_jt;  // YYYYMMDD or ""
 };
 
-// Raw account → unamortised fee plus cashback up to `iso`, whole rupiah.
+// Account (ServerFolded: as the server compares it) → unamortised fee plus cashback up to
+// `iso`, whole rupiah.
 std::unordered_map<std::string, int64_t> LoadBiayaDeposito(const Job& job, const std::string& iso);
-// Deposit account → its pledge for a loan still owing at the month end (the last pledge read
-// stands). `variant` and `metode` choose the loans' balance source.
+// Deposit account (ServerFolded) → its pledge for a loan still owing at the month end (the
+// last pledge read stands); accounts and collateral are matched as the server compares them. `variant` and `metode` choose the loans' balance source.
 std::unordered_map<std::string, AgunanDepData> LoadAgunanDeposito(
     const Job& job, const std::string& iso, const std::string& yymmdd, const std::string& variant,
     const std::string& metode);

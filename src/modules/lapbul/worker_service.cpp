@@ -776,10 +776,13 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
       throw Error(std::to_string(f) + " dari " + std::to_string(n) +
                   " kombinasi gagal (tabel form tidak diubah)");
     if (hooks.finish) hooks.finish(job);
-    // Arrears of interest never go below zero.
-    if (job.code == "15")
-      try_exec("UPDATE " + work + " SET tgk_bunga = GREATEST(0, tgk_bunga_hapus_buku - "
-               "tgk_bunga_akum_tertagih + tgk_bunga_akum_tamb_bunga)");
+    // Arrears of interest never go below zero; a failure fails the run (the figures would be
+    // published unclamped).
+    if (job.code == "15") {
+      BoundConn c = job.Acquire();
+      c->Exec("UPDATE " + work + " SET tgk_bunga = GREATEST(0, tgk_bunga_hapus_buku - "
+              "tgk_bunga_akum_tertagih + tgk_bunga_akum_tamb_bunga)");
+    }
     Publish(job, *form, table, work, work_name);
     ROVALT_LOG("✅ [LAPBUL Form {}] Semua {} kombinasi berhasil diselesaikan dalam {}", job.code, n,
                Elapsed(started));

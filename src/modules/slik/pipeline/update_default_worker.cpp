@@ -292,17 +292,20 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
   if (keyed) from = KeyedFrom(from, *audit);
   const std::string sql = "UPDATE " + from + " SET " + assignment + " WHERE " + where;
 
-  // The UPDATE in a transaction of its own (or in the keyed read's, beside its entries): one
-  // that fails, or that a stop reached, is taken back with its entries; a stop that came after
-  // it had started but before the server began it cut nothing, and is honoured here.
+  // With entries, the UPDATE goes in a transaction of its own (or in the keyed read's, beside
+  // them): one that fails, or that a stop reached, is taken back with its entries; a stop that
+  // came after it had started but before the server began it cut nothing, and is honoured
+  // here. Without entries it commits alone, as it always did.
   const auto t1 = std::chrono::steady_clock::now();
   std::optional<db::CancellableConn> own;
   try {
     if (!keyed) own.emplace(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
     db::CancellableConn& c = keyed ? *keyed : *own;
-    if (!(snap && snap->keyed_open)) c->Begin();
+    const bool keyed_open = snap && snap->keyed_open;
+    const bool in_tx = keyed_open || (snap && snap->entries);
+    if (in_tx && !keyed_open) c->Begin();
     const db::ExecResult r = c->Exec(sql, args);
-    ctx.Check();
+    if (in_tx) ctx.Check();
     if (snap && snap->entries) {
       try {
         (*snap->entries)->Commit();
@@ -313,7 +316,7 @@ void UpdateDefaultWorker::RunStatement(const Context& ctx, const DefaultStatemen
                    e.what());
       }
     }
-    c->Commit();
+    if (in_tx) c->Commit();
     LogUpdate(ctx, s, r.affected_rows, t1);
   } catch (const std::exception& e) {
     // Rolled back as their connections close in the middle of their transactions.

@@ -112,6 +112,13 @@ TEST(XlsxBounds, ValuesAtTheEdgesStillRead) {
   EXPECT_EQ(got.at(0).second, std::vector<std::string>{"9999-12-31"});
   p1904[3].second = SheetXml("<row>" + Cell("A1", "2957004", " s=\"1\"") + "</row>");
   EXPECT_EQ(ReadAll(ZipParts(p1904)), "!sheet S1: baris 1: tanggal di luar jangkauan '2957004'");
+
+  // Styles that cannot be read cost the dates their format, not the workbook.
+  Parts broken = OneSheet("<row>" + Cell("A1", "45991", " s=\"1\"") + "</row>");
+  broken[2].second = "<styleSheet><cellXfs><xf numFmtId=\"14\"/>";
+  got.clear();
+  ASSERT_EQ(ReadAll(ZipParts(broken), &got), "");
+  EXPECT_EQ(got.at(0).second, std::vector<std::string>{"45991"});
 }
 
 TEST(XlsxBounds, WhatGoesPastABoundIsTooLarge) {

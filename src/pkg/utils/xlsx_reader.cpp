@@ -335,7 +335,13 @@ XlsxReader::XlsxReader(std::string_view bytes) : zip_(OpenArchive(bytes)), archi
     std::vector<uint64_t> xfs;
   } styles;
   if (const auto e = EntryIndex("xl/styles.xml")) {
-    StreamXml(zip_, *e, Allowance(*e), "xl/styles.xml", styles);
+    try {
+      StreamXml(zip_, *e, Allowance(*e), "xl/styles.xml", styles);
+    } catch (const WorkbookTooLarge&) {
+      throw;
+    } catch (const Error&) {
+      styles.xfs.clear();  // styles that cannot be read only cost the dates their format
+    }
     for (const uint64_t id : styles.xfs) {
       const auto it = styles.custom.find(id);
       date_styles_.push_back(it != styles.custom.end() ? it->second : BuiltinDateFormat(id));

@@ -131,6 +131,9 @@ void ZipFolder(const std::string& src_dir, const std::string& zip_path, int defl
     zipper.Walk(src_dir);
   } catch (const Error& e) {
     walk_error = e.what();
+  } catch (...) {
+    zip_discard(za);
+    throw;
   }
   if (zipper.added() == 0) {
     // libzip deletes an archive without entries; an empty export is still a valid, empty ZIP.

@@ -10,7 +10,7 @@ BUILD_DIR="${ROVALT_BUILD_DIR:-$ROOT/build}"
 DEB_PACKAGES=(
   ninja-build pkg-config g++ make
   libcpp-httplib-dev libmariadb-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
-  libxlsxwriter-dev libzip-dev libpugixml-dev libre2-dev libcurl4-openssl-dev libssl-dev
+  libxlsxwriter-dev libzip-dev libexpat1-dev libre2-dev libcurl4-openssl-dev libssl-dev
   libhowardhinnant-date-dev tzdata
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev

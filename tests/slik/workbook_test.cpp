@@ -4,9 +4,11 @@
 
 #include <xlsxwriter.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
+#include "../excel/crafted_workbook.h"
 #include "pkg/utils/file_util.h"
 #include "pkg/utils/xlsx_reader.h"
 #include "slik_fixture.h"
@@ -178,6 +180,57 @@ TEST_F(SlikWorkbook, ImportReplacesNamedColumnsAndUndoesRefusedRows) {
   EXPECT_EQ(json::Json::parse(s.body())["responseMessage"].get<std::string>().rfind(
                 "File tidak ditemukan: ", 0),
             0u);
+}
+
+// A workbook past a bound of the reader stops the import with 400 and leaves every table as it
+// was, also the sheets read before it; the hostile ones within seconds and little memory, and
+// failed imports leave no memory behind.
+TEST_F(SlikWorkbook, WorkbookPastABoundIsRefusedWithNothingWritten) {
+  const auto state = [&] {
+    return bank.Scalar("SELECT CONCAT(COUNT(*), '/', SUM(CRC32(no_rekening))) FROM " + bank.Q("202511_0_slik_f01")) +
+           bank.Scalar("SELECT GROUP_CONCAT(cif) FROM " + bank.Q("202511_0_slik_d01"));
+  };
+  const std::string before = state();
+  const std::string f01 = TextRow(1, {"no_rekening"}) + TextRow(2, {"X1"});
+  struct Case {
+    std::string what, bytes;
+  };
+  const std::vector<Case> cases = {
+      {"a cell past 32,767 characters after a good sheet",
+       ZipParts(Sheets({{"SLIK_F01", f01},
+                        {"SLIK_D01", TextRow(1, {"cif"}) + TextRow(2, {std::string(32768, 'c')})}}))},
+      {"a shared string past 32,767 characters",
+       ZipParts(Sheets({{"SLIK_F01", f01}}, "<si><t>" + std::string(32768, 's') + "</t></si>"))},
+      {"a gigabyte cell", HugeCellWorkbook("SLIK_F01", uint64_t{1} << 30)},
+      {"workbook.xml declared as 4 GiB",
+       DeclareSize(ZipParts(Sheets({{"SLIK_F01", f01}})), "xl/workbook.xml", 0xFFFFFF00u)},
+      {"40,000 sheets", ManySheetsWorkbook(40000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int64_t rss = StatusKb("VmRSS:");
+    ResetPeak();
+    const auto start = std::chrono::steady_clock::now();
+    auto r = Import(bank, c.bytes, "202511_0");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(StatusKb("VmHWM:") - rss, 256 * 1024) << "kB above the resident size before";
+    EXPECT_EQ(r.status, 400) << r.body;
+    EXPECT_EQ(r.json["responseCode"], "99");
+    EXPECT_EQ(r.json["responseMessage"].get<std::string>().rfind("Berkas Excel melebihi batas ukuran: ", 0), 0u)
+        << r.body;
+    EXPECT_EQ(state(), before);
+  }
+
+  // 1,000 imports that fail inside a sheet's stream.
+  const std::string failing = ZipParts(Sheets({{"SLIK_F01", f01 + "<row r=\"x\"/>"}}));
+  auto fail_many = [&](int n) {
+    for (int i = 0; i < n; ++i) ASSERT_EQ(Import(bank, failing, "202511_0").json["responseCode"], "99");
+  };
+  fail_many(50);
+  const int64_t rss = StatusKb("VmRSS:");
+  fail_many(1000);
+  EXPECT_LT(StatusKb("VmRSS:") - rss, 16 * 1024) << "kB more resident after 1,000 failed imports";
+  EXPECT_EQ(state(), before);
 }
 
 }  // namespace

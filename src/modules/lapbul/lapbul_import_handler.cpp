@@ -8,11 +8,11 @@
 namespace rovalt::lapbul {
 namespace {
 
-void Reply(http::Response& r, const std::string& code, const std::string& message) {
+void Reply(http::Response& r, const std::string& code, const std::string& message, int status = 200) {
   json::OrderedJson o;
   o["responseCode"] = code;
   o["responseMessage"] = message;
-  writeJSON(r, 200, o);
+  writeJSON(r, status, o);
 }
 
 std::string QueryValue(const http::Request& q, const char* key) {
@@ -69,6 +69,10 @@ void LapbulImportHandler::ImportExcelFolder(http::Request& q, http::Response& r)
   WorkbookImport result;
   try {
     result = workbook_.Import(Context(q.deadline), file.Bytes, prefix, selector);
+  } catch (const InvalidInput& e) {
+    // A workbook past the reader's bounds, or without one sheet of the module: nothing written.
+    ROVALT_LOG("❌ [LAPBUL Import Excel] {}", e.what());
+    return Reply(r, "99", e.what(), 400);
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [LAPBUL Import Excel] Gagal membaca excel: {}", e.what());
     return Reply(r, "99", std::string("Gagal membaca excel: ") + e.what());

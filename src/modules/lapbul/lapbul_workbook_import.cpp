@@ -122,21 +122,36 @@ WorkbookImport LapbulWorkbookImport::Import(const Context& ctx, std::string_view
   if (!t->pool) throw Error("database utama belum terhubung");
   if (bytes.size() > kMaxBytes) throw Error("berkas unggahan melebihi batas 256 MiB");
   utils::XlsxReader book(bytes);
-  WorkbookImport result;
+  struct Admitted {
+    size_t index;
+    std::string target;
+  };
+  std::vector<Admitted> admitted;
   for (size_t i = 0; i < book.SheetNames().size(); ++i) {
-    ctx.Check();
     const std::string& name = book.SheetNames()[i];
     if (!IsAdmittedTable(prefix.empty() ? name : prefix + "_" + name)) {
       ROVALT_LOG("⚠️ [LAPBUL Import Excel] Sheet {} bukan tabel Lapbul, dilewati", name);
       continue;
     }
-    const std::string target = LapbulHandler::resolveTable(*t, name, prefix, selector);
-    SheetImport sheet;
-    int64_t rows = 0;
-    try {
-      t->pool->WithTx([&](db::Conn& conn) {
-        sheet = SheetImport{name, 0, 0};
-        rows = 0;
+    admitted.push_back({i, LapbulHandler::resolveTable(*t, name, prefix, selector)});
+  }
+  if (admitted.empty()) throw InvalidInput(kNoKnownSheet);
+
+  // One transaction for the whole workbook, so that a workbook refused half-way (past a bound of
+  // the reader) leaves nothing behind; each sheet under a savepoint, so that a sheet the server
+  // refuses or that cannot be read is dropped alone, as before.
+  WorkbookImport result;
+  std::vector<std::string> dropped;  // why a sheet was left out, logged once the work is done
+  t->pool->WithTx([&](db::Conn& conn) {
+    result = {};
+    dropped.clear();
+    for (const auto& [i, target] : admitted) {
+      ctx.Check();
+      const std::string& name = book.SheetNames()[i];
+      SheetImport sheet{name, 0, 0};
+      int64_t rows = 0;
+      conn.Exec("SAVEPOINT rovalt_sheet");
+      try {
         SheetWriter writer(conn, target, sheet);
         std::vector<std::string> header;
         bool have_header = false;
@@ -170,19 +185,26 @@ WorkbookImport LapbulWorkbookImport::Import(const Context& ctx, std::string_view
           return true;
         });
         writer.Flush();
-      });
-    } catch (const db::DbError& e) {
-      ROVALT_LOG("⚠️ [LAPBUL Import Excel] Sheet {} tidak tersimpan: {}", name, e.what());
-      sheet.skipped += sheet.inserted;
-      sheet.inserted = 0;
-    } catch (const std::exception& e) {
-      if (ctx.Done()) throw;
-      ROVALT_LOG("⚠️ [LAPBUL Import Excel] Sheet {} tidak terbaca: {}", name, e.what());
-      continue;
+        conn.Exec("RELEASE SAVEPOINT rovalt_sheet");
+      } catch (const db::DbError& e) {
+        if (Retryable(e)) throw;
+        conn.Exec("ROLLBACK TO SAVEPOINT rovalt_sheet");
+        dropped.push_back(name + " tidak tersimpan: " + e.what());
+        sheet.skipped += sheet.inserted;
+        sheet.inserted = 0;
+      } catch (const utils::WorkbookTooLarge&) {
+        throw;
+      } catch (const std::exception& e) {
+        if (ctx.Done()) throw;
+        conn.Exec("ROLLBACK TO SAVEPOINT rovalt_sheet");
+        dropped.push_back(name + " tidak terbaca: " + e.what());
+        continue;
+      }
+      result.rows += rows;
+      result.sheets.push_back(std::move(sheet));
     }
-    result.rows += rows;
-    result.sheets.push_back(std::move(sheet));
-  }
+  });
+  for (const auto& why : dropped) ROVALT_LOG("⚠️ [LAPBUL Import Excel] Sheet {}", why);
   return result;
 }
 

@@ -80,6 +80,8 @@ std::vector<ImportSheetResult> SlikService::ImportExcelFolder(const Context& ctx
   std::optional<utils::XlsxReader> reader;
   try {
     reader.emplace(bytes);
+  } catch (const utils::WorkbookTooLarge&) {
+    throw;
   } catch (const std::exception& e) {
     throw Wrap("Gagal membaca excel", e);
   }
@@ -217,6 +219,8 @@ std::vector<ImportSheetResult> SlikService::ImportExcelFolder(const Context& ctx
         if (row_failure) std::rethrow_exception(row_failure);
       } catch (const db::DbError&) {
         throw;
+      } catch (const utils::WorkbookTooLarge&) {
+        throw;  // the whole transaction is undone: nothing of the workbook stays
       } catch (const std::exception& e) {
         const std::string what = e.what();
         if (what.rfind("Gagal import excel", 0) == 0) throw;

@@ -13,6 +13,7 @@
 #include "http/upload_reader.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/xlsx_reader.h"
 
 namespace rovalt::slik {
 namespace {
@@ -248,6 +249,9 @@ void SlikHandler::ImportExcelFolder(Request& req, Response& res) {
     j["responseMessage"] = "Import excel selesai";
     j["responseData"] = list;
     writeJSON(res, 200, j);
+  } catch (const utils::WorkbookTooLarge& e) {
+    ROVALT_LOG("❌ [SLIK] {}", e.what());
+    Envelope(res, 400, "99", e.what());
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [SLIK] {}", e.what());
     Envelope(res, 200, "99", e.what());

@@ -28,6 +28,21 @@ bool StoredUncompressed(const fs::path& file) {
 
 std::string ZipMessage(zip_t* za) { return zip_error_strerror(zip_get_error(za)); }
 
+struct FileCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using OpenEntry = std::unique_ptr<zip_file_t, FileCloser>;
+
+// A libzip error structure that is released however the caller leaves.
+struct ZipErrorText {
+  ZipErrorText() { zip_error_init(&ze); }
+  explicit ZipErrorText(int code) { zip_error_init_with_code(&ze, code); }
+  ~ZipErrorText() { zip_error_fini(&ze); }
+  std::string str() { return zip_error_strerror(&ze); }
+  zip_error_t ze;
+};
+
+
 class FolderZipper {
  public:
   FolderZipper(zip_t* za, fs::path root, int level)
@@ -107,11 +122,7 @@ void ZipFolder(const std::string& src_dir, const std::string& zip_path, int defl
   int err = 0;
   zip_t* za = zip_open(zip_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!za) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, err);
-    std::string msg = zip_error_strerror(&ze);
-    zip_error_fini(&ze);
-    throw Wrap("gagal membuat file zip", msg);
+    throw Wrap("gagal membuat file zip", ZipErrorText(err).str());
   }
   // libzip reads level 0 as its best (9), several times slower than zlib's usual 6.
   FolderZipper zipper(za, src_dir, deflate_level == 0 ? 6 : deflate_level);
@@ -120,6 +131,9 @@ void ZipFolder(const std::string& src_dir, const std::string& zip_path, int defl
     zipper.Walk(src_dir);
   } catch (const Error& e) {
     walk_error = e.what();
+  } catch (...) {
+    zip_discard(za);
+    throw;
   }
   if (zipper.added() == 0) {
     // libzip deletes an archive without entries; an empty export is still a valid, empty ZIP.
@@ -172,7 +186,7 @@ ZipReader::ZipReader(std::unique_ptr<Archive> archive) : archive_(std::move(arch
   const zip_int64_t n = zip_get_num_entries(za, 0);
   if (n < 0) throw Wrap("arsip zip tidak valid", ZipMessage(za));
   if (static_cast<uint64_t>(n) > kMaxEntries) {
-    throw Error("arsip zip berisi terlalu banyak entri (" + std::to_string(n) + ", batas 100000)");
+    throw ZipTooLarge("arsip zip berisi terlalu banyak entri (" + std::to_string(n) + ", batas 100000)");
   }
   uint64_t total = 0;
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(n); ++i) {
@@ -184,43 +198,31 @@ ZipReader::ZipReader(std::unique_ptr<Archive> archive) : archive_(std::move(arch
     }
     const std::string name = st.name;
     if (!IsSafeZipEntryName(name)) throw Error("nama entri zip tidak aman: " + name);
-    if (st.size > kMaxTotalBytes - total) throw Error("ukuran isi arsip zip melebihi batas 4 GiB");
+    if (st.size > kMaxTotalBytes - total) throw ZipTooLarge("ukuran isi arsip zip melebihi batas 4 GiB");
     total += st.size;
     if (name.back() == '/') continue;
-    entries_.push_back({name, st.size});
+    entries_.push_back({name, st.size, (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : st.size});
     index_.push_back(i);
   }
 }
 
 ZipReader ZipReader::FromBytes(std::string_view bytes) {
-  zip_error_t ze;
-  zip_error_init(&ze);
-  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
-  zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &ze) : nullptr;
-  if (!za) {
-    if (src) zip_source_free(src);
-    std::string msg = zip_error_strerror(&ze);
-    zip_error_fini(&ze);
-    throw Wrap("arsip zip tidak valid", msg);
-  }
-  zip_error_fini(&ze);
   auto archive = std::make_unique<Archive>();
-  archive->za = za;
+  ZipErrorText err;
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err.ze);
+  if (src) {
+    archive->za = zip_open_from_source(src, ZIP_RDONLY, &err.ze);
+    if (!archive->za) zip_source_free(src);  // the archive owns its source only once open
+  }
+  if (!archive->za) throw Wrap("arsip zip tidak valid", err.str());
   return ZipReader(std::move(archive));
 }
 
 ZipReader ZipReader::FromFile(const std::string& path) {
-  int err = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &err);
-  if (!za) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, err);
-    std::string msg = zip_error_strerror(&ze);
-    zip_error_fini(&ze);
-    throw Wrap("arsip zip tidak valid", msg);
-  }
   auto archive = std::make_unique<Archive>();
-  archive->za = za;
+  int code = 0;
+  archive->za = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (!archive->za) throw Wrap("arsip zip tidak valid", ZipErrorText(code).str());
   return ZipReader(std::move(archive));
 }
 
@@ -228,45 +230,35 @@ ZipReader::ZipReader(ZipReader&&) noexcept = default;
 ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 ZipReader::~ZipReader() = default;
 
-std::string ZipReader::Read(size_t i) {
-  const ZipEntry& entry = entries_.at(i);
-  const std::string context = "gagal membaca entri zip " + entry.name;
-  zip_file_t* f = zip_fopen_index(archive_->za, index_[i], 0);
-  if (!f) throw Wrap(context, ZipMessage(archive_->za));
-  std::string out(entry.size, '\0');
-  uint64_t got = 0;
-  zip_int64_t n = 1;
-  while (got < out.size() && (n = zip_fread(f, out.data() + got, out.size() - got)) > 0) got += n;
-  char extra;
-  const bool longer = n > 0 && zip_fread(f, &extra, 1) > 0;
-  std::string msg = n < 0 ? zip_error_strerror(zip_file_get_error(f)) : "";
-  zip_fclose(f);
-  if (!msg.empty()) throw Wrap(context, msg);
-  if (got != out.size() || longer) throw Wrap(context, "ukuran isi tidak sesuai dengan arsip");
+std::string ZipReader::Read(size_t i, uint64_t limit) {
+  std::string out;
+  ReadStream(i, [&](const char* data, size_t n) {
+    out.append(data, n);
+    return true;
+  }, limit);
   return out;
 }
 
-void ZipReader::ReadStream(size_t i, const std::function<bool(const char*, size_t)>& on_data) {
+void ZipReader::ReadStream(size_t i, const std::function<bool(const char*, size_t)>& on_data,
+                           uint64_t limit) {
   const ZipEntry& entry = entries_.at(i);
   const std::string context = "gagal membaca entri zip " + entry.name;
-  zip_file_t* f = zip_fopen_index(archive_->za, index_[i], 0);
+  OpenEntry f(zip_fopen_index(archive_->za, index_[i], 0));
   if (!f) throw Wrap(context, ZipMessage(archive_->za));
   std::vector<char> buf(64 * 1024);
   uint64_t got = 0;
   zip_int64_t n;
-  bool stopped = false;
-  while ((n = zip_fread(f, buf.data(), buf.size())) > 0) {
+  while ((n = zip_fread(f.get(), buf.data(), buf.size())) > 0) {
     got += static_cast<uint64_t>(n);
-    if (got > entry.size) break;
-    if (!on_data(buf.data(), static_cast<size_t>(n))) {
-      stopped = true;
-      break;
+    if (got > limit) {
+      throw ZipTooLarge("entri zip " + entry.name + " melebihi batas " +
+                             std::to_string(limit) + " byte");
     }
+    if (got > entry.size) break;
+    if (!on_data(buf.data(), static_cast<size_t>(n))) return;
   }
-  std::string msg = n < 0 ? zip_error_strerror(zip_file_get_error(f)) : "";
-  zip_fclose(f);
-  if (!msg.empty()) throw Wrap(context, msg);
-  if (!stopped && got != entry.size) throw Wrap(context, "ukuran isi tidak sesuai dengan arsip");
+  if (n < 0) throw Wrap(context, zip_error_strerror(zip_file_get_error(f.get())));
+  if (got != entry.size) throw Wrap(context, "ukuran isi tidak sesuai dengan arsip");
 }
 
 }  // namespace rovalt::utils

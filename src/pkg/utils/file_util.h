@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pkg/utils/error.h"
+
 namespace rovalt::utils {
 
 // Writes `zip_path` (created or truncated, rw-rw-rw- less the umask) holding every regular file
@@ -36,7 +38,15 @@ bool IsSafeZipEntryName(std::string_view name);
 // One file of an archive (folder entries are left out).
 struct ZipEntry {
   std::string name;
-  uint64_t size = 0;  // uncompressed, as the archive declares it
+  uint64_t size = 0;        // uncompressed, as the archive declares it
+  uint64_t compressed = 0;  // as the archive declares it
+};
+
+// An archive past a bound: too many entries, more content declared than kMaxTotalBytes, or an
+// entry whose content goes past the bound its reader set (Read, ReadStream: "entri zip <name>
+// melebihi batas <n> byte").
+struct ZipTooLarge : InvalidInput {
+  using InvalidInput::InvalidInput;
 };
 
 // Reads an uploaded archive. Opening checks every entry up front, so an archive is refused as a
@@ -45,12 +55,15 @@ struct ZipEntry {
 //   "arsip zip berisi terlalu banyak entri (<n>, batas 100000)"
 //   "nama entri zip tidak aman: <name>"
 //   "ukuran isi arsip zip melebihi batas 4 GiB"
-// The bounds admit the largest workbooks and text exports this system writes. Not thread-safe:
-// one reader belongs to one task.
+// The bounds admit the largest workbooks and text exports this system writes. What an entry
+// holds is counted as it inflates: nothing is allocated from the sizes the archive declares, and
+// every entry opened is closed again on every path, a throwing `on_data` included. Not
+// thread-safe: one reader belongs to one task.
 class ZipReader {
  public:
   static constexpr uint64_t kMaxEntries = 100000;
   static constexpr uint64_t kMaxTotalBytes = uint64_t{4} << 30;
+  static constexpr uint64_t kUnbounded = ~uint64_t{0};
 
   // `bytes` must outlive the reader (no copy is made).
   static ZipReader FromBytes(std::string_view bytes);
@@ -62,11 +75,14 @@ class ZipReader {
 
   const std::vector<ZipEntry>& entries() const { return entries_; }
   // The whole content of entries()[i]. Throws rovalt::Error "gagal membaca entri zip <name>:
-  // <cause>", also when the content is longer than the archive declared.
-  std::string Read(size_t i);
+  // <cause>", also when the content is longer or shorter than the archive declared, and
+  // ZipTooLarge as soon as more than `limit` bytes have come out.
+  std::string Read(size_t i, uint64_t limit = kUnbounded);
   // The content of entries()[i] in pieces of at most 64 KiB, in order, without holding it whole;
-  // `on_data` returning false stops the reading. Same failures as Read.
-  void ReadStream(size_t i, const std::function<bool(const char*, size_t)>& on_data);
+  // `on_data` returning false stops the reading. Same failures as Read; what `on_data` throws
+  // passes through.
+  void ReadStream(size_t i, const std::function<bool(const char*, size_t)>& on_data,
+                  uint64_t limit = kUnbounded);
 
  private:
   struct Archive;

@@ -2,18 +2,18 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <pugixml.hpp>
-
-#include "pkg/utils/error.h"
+#include <exception>
 
 namespace rovalt::utils {
 namespace {
 
 // Excel's built-in number formats that show a date or time.
-bool BuiltinDateFormat(int id) { return (id >= 14 && id <= 22) || (id >= 45 && id <= 47); }
+bool BuiltinDateFormat(uint64_t id) { return (id >= 14 && id <= 22) || (id >= 45 && id <= 47); }
 
 // A custom format shows a date when, outside quoted text and [..] parts, it uses a date or time
 // letter.
@@ -32,6 +32,10 @@ bool CustomDateFormat(std::string_view code) {
   return false;
 }
 
+// The last day Excel counts: 9999-12-31 is serial 2958465 in the 1900 system.
+constexpr double kLastSerial = 2958465;
+
+// REQUIRES: 0 <= serial < kLastSerial + 1 in the workbook's own system.
 std::string SerialToDate(double serial, bool date1904) {
   // Days counted from 1899-12-30 (Excel's 1900 system, with its phantom 29 February 1900), or
   // from 1904-01-01.
@@ -54,6 +58,41 @@ std::string SerialToDate(double serial, bool date1904) {
   return buf;
 }
 
+// Digits only, at most `max`; nullopt for anything else (sign, blank, overflow).
+std::optional<uint64_t> ParseUint(const char* s, uint64_t max) {
+  if (!s || !*s) return std::nullopt;
+  uint64_t v = 0;
+  for (; *s; ++s) {
+    if (*s < '0' || *s > '9') return std::nullopt;
+    v = v * 10 + static_cast<uint64_t>(*s - '0');
+    if (v > max) return std::nullopt;
+  }
+  return v;
+}
+
+// A whole decimal number (blanks around it allowed), finite; nullopt otherwise.
+std::optional<double> ParseNumber(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double v = std::strtod(begin, &end);
+  if (end == begin) return std::nullopt;
+  while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') ++end;
+  if (*end || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// Characters of UTF-8 text: every byte that does not continue a character.
+size_t CodePoints(const char* s, size_t n) {
+  size_t count = 0;
+  for (size_t i = 0; i < n; ++i) count += (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+  return count;
+}
+
+// A value quoted in a message, cut so that the message stays short.
+std::string Quoted(std::string_view v) {
+  return "'" + std::string(v.substr(0, 40)) + (v.size() > 40 ? "…'" : "'");
+}
+
 // "B12" → column 1 (0-based); nullopt when it names no column.
 std::optional<uint32_t> ColumnOf(const char* ref) {
   uint32_t col = 0;
@@ -67,237 +106,415 @@ std::optional<uint32_t> ColumnOf(const char* ref) {
   return col - 1;
 }
 
-const char* Attr(const XML_Char** atts, const char* name) {
-  for (size_t i = 0; atts[i]; i += 2)
-    if (std::strcmp(atts[i], name) == 0) return atts[i + 1];
-  return nullptr;
-}
-
-// The element's local name (namespace prefix removed).
-const char* Local(const char* name) {
+// The element's or attribute's local name (namespace prefix removed).
+std::string_view Local(const char* name) {
   const char* colon = std::strrchr(name, ':');
   return colon ? colon + 1 : name;
 }
 
+// The attribute of that local name ("r:id" answers "id"), nullptr when absent.
+const char* Attr(const XML_Char** atts, std::string_view name) {
+  for (size_t i = 0; atts[i]; i += 2)
+    if (Local(atts[i]) == name) return atts[i + 1];
+  return nullptr;
+}
+
 struct Parser {
-  explicit Parser() : p(XML_ParserCreate(nullptr)) {
+  Parser() : p(XML_ParserCreate(nullptr)) {
     if (!p) throw Error("gagal membuat pengurai XML");
   }
   ~Parser() { XML_ParserFree(p); }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
   XML_Parser p;
 };
 
-std::string ParseError(XML_Parser p) {
-  return std::string(XML_ErrorString(XML_GetErrorCode(p))) + " (baris " +
-         std::to_string(XML_GetCurrentLineNumber(p)) + ")";
+std::string TooLarge(std::string_view where) {
+  return std::string(XlsxReader::kTooLarge) + ": " + std::string(where);
+}
+
+// The handlers of one streamed XML part. Expat's frames are C, so a handler never throws: it
+// records why the input is refused (Fail) or that it has seen enough (Stop), and StreamXml
+// throws or returns once expat has given control back. No handler runs after either.
+class Sax {
+ public:
+  virtual ~Sax() = default;
+  virtual void Start(std::string_view name, const XML_Char** atts) = 0;
+  virtual void End(std::string_view) {}
+  virtual void Text(const char*, size_t) {}
+
+ protected:
+  void Fail(std::string why, bool too_large) {
+    if (done()) return;
+    failure_ = std::move(why);
+    too_large_ = too_large;
+    XML_StopParser(parser_, XML_FALSE);
+  }
+  void Stop() {
+    if (done()) return;
+    stopped_ = true;
+    XML_StopParser(parser_, XML_FALSE);
+  }
+  // A name or code that the reader keeps: refused past kMaxNameBytes.
+  bool Keep(const char* value, std::string& out, const char* what) {
+    const size_t n = value ? std::strlen(value) : 0;
+    if (n > XlsxReader::kMaxNameBytes) {
+      Fail(std::string(what) + " lebih dari " + std::to_string(XlsxReader::kMaxNameBytes) + " byte",
+           true);
+      return false;
+    }
+    out.assign(value ? value : "", n);
+    return true;
+  }
+
+ private:
+  friend void StreamXml(ZipReader&, size_t, uint64_t, const std::string&, Sax&);
+  bool done() const { return failure_.has_value() || stopped_; }
+  // Runs a handler unless the parse is over; what it throws (the caller's row function, an
+  // allocation) is kept for StreamXml to throw once expat has returned.
+  template <typename F>
+  void Guarded(F&& handler) {
+    if (done()) return;
+    try {
+      handler(*this);
+    } catch (...) {
+      thrown_ = std::current_exception();
+      Stop();
+    }
+  }
+
+  XML_Parser parser_ = nullptr;
+  std::exception_ptr thrown_;
+  std::optional<std::string> failure_;
+  bool too_large_ = false;
+  bool stopped_ = false;
+};
+
+// Streams archive entry `entry` (at most `limit` bytes inflated) through `sax`. `context` names
+// the part in every message. Throws WorkbookTooLarge or rovalt::Error.
+void StreamXml(ZipReader& zip, size_t entry, uint64_t limit, const std::string& context, Sax& sax) {
+  if (zip.entries()[entry].size > limit)
+    throw WorkbookTooLarge(TooLarge(context + " berukuran " + std::to_string(zip.entries()[entry].size) +
+                                    " byte, batas " + std::to_string(limit)));
+  Parser parser;
+  sax.parser_ = parser.p;
+  XML_SetUserData(parser.p, &sax);
+  XML_SetElementHandler(
+      parser.p,
+      [](void* u, const XML_Char* name, const XML_Char** atts) {
+        static_cast<Sax*>(u)->Guarded([&](Sax& s) { s.Start(Local(name), atts); });
+      },
+      [](void* u, const XML_Char* name) {
+        static_cast<Sax*>(u)->Guarded([&](Sax& s) { s.End(Local(name)); });
+      });
+  XML_SetCharacterDataHandler(parser.p, [](void* u, const XML_Char* text, int len) {
+    static_cast<Sax*>(u)->Guarded([&](Sax& s) { s.Text(text, static_cast<size_t>(len)); });
+  });
+  auto refuse = [&] {
+    if (sax.failure_) {
+      if (sax.too_large_) throw WorkbookTooLarge(TooLarge(context + ": " + *sax.failure_));
+      throw Error(context + ": " + *sax.failure_);
+    }
+    throw Error(context + " tidak valid: " + XML_ErrorString(XML_GetErrorCode(parser.p)) +
+                " (baris " + std::to_string(XML_GetCurrentLineNumber(parser.p)) + ")");
+  };
+  uint64_t fed = 0;
+  try {
+    zip.ReadStream(entry, [&](const char* data, size_t n) {
+      fed += n;
+      if (XML_Parse(parser.p, data, static_cast<int>(n), 0) == XML_STATUS_ERROR) {
+        if (sax.thrown_) std::rethrow_exception(sax.thrown_);
+        if (sax.stopped_) return false;
+        refuse();
+      }
+      // Expat keeps an unfinished tag whole, however long: one that runs on past a bound would
+      // take the memory that the text bounds save.
+      const XML_Index at = XML_GetCurrentByteIndex(parser.p);
+      if (at >= 0 && fed - static_cast<uint64_t>(at) > XlsxReader::kMaxTokenBytes)
+        throw WorkbookTooLarge(TooLarge(context + ": satu tag lebih dari " +
+                                        std::to_string(XlsxReader::kMaxTokenBytes) + " byte"));
+      return true;
+    }, limit);
+  } catch (const ZipTooLarge& e) {
+    throw WorkbookTooLarge(TooLarge(e.what()));
+  }
+  if (sax.stopped_) return;
+  if (XML_Parse(parser.p, nullptr, 0, 1) == XML_STATUS_ERROR) refuse();
 }
 
 }  // namespace
 
-XlsxReader::XlsxReader(std::string_view bytes) : zip_(ZipReader::FromBytes(bytes)) {
-  pugi::xml_document wb, rels;
-  const std::string wb_text = EntryText("xl/workbook.xml");
-  if (wb_text.empty() || !wb.load_string(wb_text.c_str()))
-    throw Error("xl/workbook.xml tidak ada atau tidak valid");
-  rels.load_string(EntryText("xl/_rels/workbook.xml.rels").c_str());
-  auto root = wb.document_element();
-  for (auto n : root.children())
-    if (std::string_view(Local(n.name())) == "workbookPr")
-      date1904_ = std::string_view(n.attribute("date1904").as_string()) == "1" ||
-                  std::string_view(n.attribute("date1904").as_string()) == "true";
-  for (auto n : root.children()) {
-    if (std::string_view(Local(n.name())) != "sheets") continue;
-    for (auto s : n.children()) {
-      std::string rid;
-      for (auto a : s.attributes())
-        if (std::string_view(Local(a.name())) == "id") rid = a.value();
-      std::string target;
-      for (auto r : rels.document_element().children())
-        if (rid == r.attribute("Id").as_string()) target = r.attribute("Target").as_string();
-      if (target.empty()) throw Error("relasi sheet tidak ditemukan: " + std::string(s.attribute("name").as_string()));
-      target = target[0] == '/' ? target.substr(1) : "xl/" + target;
-      names_.push_back(s.attribute("name").as_string());
-      paths_.push_back(target);
+namespace {
+
+ZipReader OpenArchive(std::string_view bytes) {
+  try {
+    return ZipReader::FromBytes(bytes);
+  } catch (const ZipTooLarge& e) {
+    throw WorkbookTooLarge(TooLarge(e.what()));
+  }
+}
+
+}  // namespace
+
+XlsxReader::XlsxReader(std::string_view bytes) : zip_(OpenArchive(bytes)), archive_bytes_(bytes.size()) {
+  for (size_t i = 0; i < zip_.entries().size(); ++i) entry_index_.emplace(zip_.entries()[i].name, i);
+
+  // The sheet list: name and relation id of each, in workbook order.
+  struct WorkbookSax : Sax {
+    void Start(std::string_view n, const XML_Char** atts) override {
+      if (n == "workbookPr") {
+        const char* v = Attr(atts, "date1904");
+        date1904 = v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0);
+      } else if (n == "sheet") {
+        if (names.size() == kMaxSheets)
+          return Fail("lebih dari " + std::to_string(kMaxSheets) + " sheet", true);
+        std::string name, rid;
+        if (!Keep(Attr(atts, "name"), name, "nama sheet") || !Keep(Attr(atts, "id"), rid, "id relasi"))
+          return;
+        names.push_back(std::move(name));
+        rids.push_back(std::move(rid));
+      }
+    }
+    std::vector<std::string> names, rids;
+    bool date1904 = false;
+  } wb;
+  const auto wb_entry = EntryIndex("xl/workbook.xml");
+  if (!wb_entry) throw Error("xl/workbook.xml tidak ada atau tidak valid");
+  StreamXml(zip_, *wb_entry, Allowance(*wb_entry), "xl/workbook.xml", wb);
+  date1904_ = wb.date1904;
+
+  struct RelsSax : Sax {
+    void Start(std::string_view n, const XML_Char** atts) override {
+      if (n != "Relationship") return;
+      if (targets.size() == kMaxRelations)
+        return Fail("lebih dari " + std::to_string(kMaxRelations) + " relasi", true);
+      std::string id, target;
+      if (!Keep(Attr(atts, "Id"), id, "id relasi") || !Keep(Attr(atts, "Target"), target, "target relasi"))
+        return;
+      targets.emplace(std::move(id), std::move(target));  // the first of an id stands
+    }
+    std::unordered_map<std::string, std::string> targets;
+  } rels;
+  if (const auto e = EntryIndex("xl/_rels/workbook.xml.rels"))
+    StreamXml(zip_, *e, Allowance(*e), "xl/_rels/workbook.xml.rels", rels);
+  for (size_t i = 0; i < wb.names.size(); ++i) {
+    const auto it = rels.targets.find(wb.rids[i]);
+    if (it == rels.targets.end() || it->second.empty())
+      throw Error("relasi sheet tidak ditemukan: " + wb.names[i]);
+    const std::string& target = it->second;
+    paths_.push_back(target[0] == '/' ? target.substr(1) : "xl/" + target);
+  }
+  names_ = std::move(wb.names);
+
+  // Styles: which cell styles show a date. The cell formats are resolved at the end, as a
+  // careless writer may list them before the number formats they use.
+  struct StylesSax : Sax {
+    void Start(std::string_view n, const XML_Char** atts) override {
+      ++depth;
+      if (n == "numFmts") numfmts_depth = depth;
+      else if (n == "cellXfs") xfs_depth = depth;
+      else if (n == "numFmt" && numfmts_depth && depth == numfmts_depth + 1) {
+        if (custom.size() == kMaxStyles)
+          return Fail("lebih dari " + std::to_string(kMaxStyles) + " format angka", true);
+        const char* code = Attr(atts, "formatCode");
+        if (const auto id = ParseUint(Attr(atts, "numFmtId"), UINT32_MAX))
+          custom.emplace(*id, CustomDateFormat(code ? code : ""));
+      } else if (xfs_depth && depth == xfs_depth + 1) {
+        if (xfs.size() == kMaxStyles)
+          return Fail("lebih dari " + std::to_string(kMaxStyles) + " gaya sel", true);
+        xfs.push_back(ParseUint(Attr(atts, "numFmtId"), UINT32_MAX).value_or(0));
+      }
+    }
+    void End(std::string_view) override {
+      if (depth == numfmts_depth) numfmts_depth = 0;
+      if (depth == xfs_depth) xfs_depth = 0;
+      --depth;
+    }
+    size_t depth = 0, numfmts_depth = 0, xfs_depth = 0;
+    std::unordered_map<uint64_t, bool> custom;
+    std::vector<uint64_t> xfs;
+  } styles;
+  if (const auto e = EntryIndex("xl/styles.xml")) {
+    try {
+      StreamXml(zip_, *e, Allowance(*e), "xl/styles.xml", styles);
+    } catch (const WorkbookTooLarge&) {
+      throw;
+    } catch (const Error&) {
+      styles.xfs.clear();  // styles that cannot be read only cost the dates their format
+    }
+    for (const uint64_t id : styles.xfs) {
+      const auto it = styles.custom.find(id);
+      date_styles_.push_back(it != styles.custom.end() ? it->second : BuiltinDateFormat(id));
     }
   }
 
-  // Styles: which cell styles show a date.
-  pugi::xml_document styles;
-  if (styles.load_string(EntryText("xl/styles.xml").c_str())) {
-    std::vector<std::pair<int, bool>> custom;
-    for (auto n : styles.document_element().children()) {
-      const std::string_view name = Local(n.name());
-      if (name == "numFmts")
-        for (auto f : n.children())
-          custom.emplace_back(f.attribute("numFmtId").as_int(),
-                              CustomDateFormat(f.attribute("formatCode").as_string()));
-      if (name == "cellXfs")
-        for (auto x : n.children()) {
-          const int id = x.attribute("numFmtId").as_int();
-          bool date = BuiltinDateFormat(id);
-          for (const auto& [cid, is_date] : custom)
-            if (cid == id) date = is_date;
-          date_styles_.push_back(date);
-        }
+  // Shared strings: the text runs of each <si>, phonetic runs left out.
+  struct SharedSax : Sax {
+    explicit SharedSax(XlsxReader& r) : self(r) {}
+    void Start(std::string_view n, const XML_Char**) override {
+      if (n == "si") {
+        self.shared_text_.resize(self.shared_end_.empty() ? 0 : self.shared_end_.back());
+        chars = 0;
+        in_si = true;
+      } else if (n == "rPh") {
+        ++rph;
+      } else if (n == "t" && rph == 0) {
+        in_t = true;
+      }
     }
-  }
-
-  // Shared strings, streamed: the text runs of each <si>, phonetic runs left out.
-  if (auto idx = EntryIndex("xl/sharedStrings.xml")) {
-    struct State {
-      std::vector<std::string>* out = nullptr;
-      std::string cur;
-      int depth_rph = 0;
-      bool in_t = false;
-    } st{};
-    st.out = &shared_;
-    Parser parser;
-    XML_SetUserData(parser.p, &st);
-    XML_SetElementHandler(
-        parser.p,
-        [](void* u, const XML_Char* name, const XML_Char**) {
-          auto* s = static_cast<State*>(u);
-          const std::string_view n = Local(name);
-          if (n == "si") s->cur.clear();
-          else if (n == "rPh") ++s->depth_rph;
-          else if (n == "t" && s->depth_rph == 0) s->in_t = true;
-        },
-        [](void* u, const XML_Char* name) {
-          auto* s = static_cast<State*>(u);
-          const std::string_view n = Local(name);
-          if (n == "si") s->out->push_back(std::move(s->cur));
-          else if (n == "rPh") --s->depth_rph;
-          else if (n == "t") s->in_t = false;
-        });
-    XML_SetCharacterDataHandler(parser.p, [](void* u, const XML_Char* text, int len) {
-      auto* s = static_cast<State*>(u);
-      if (s->in_t) s->cur.append(text, static_cast<size_t>(len));
-    });
-    zip_.ReadStream(*idx, [&](const char* data, size_t n) {
-      if (XML_Parse(parser.p, data, static_cast<int>(n), 0) == XML_STATUS_ERROR)
-        throw Error("xl/sharedStrings.xml tidak valid: " + ParseError(parser.p));
-      return true;
-    });
-    if (XML_Parse(parser.p, nullptr, 0, 1) == XML_STATUS_ERROR)
-      throw Error("xl/sharedStrings.xml tidak valid: " + ParseError(parser.p));
+    void End(std::string_view n) override {
+      if (n == "si" && in_si) {
+        in_si = false;
+        if (self.shared_end_.size() == kMaxSharedStrings)
+          return Fail("lebih dari " + std::to_string(kMaxSharedStrings) + " string bersama", true);
+        self.shared_end_.push_back(static_cast<uint32_t>(self.shared_text_.size()));
+      } else if (n == "rPh") {
+        --rph;
+      } else if (n == "t") {
+        in_t = false;
+      }
+    }
+    void Text(const char* s, size_t n) override {
+      if (!in_si || !in_t) return;
+      chars += CodePoints(s, n);
+      if (chars > kMaxCellChars)
+        return Fail("string bersama ke-" + std::to_string(self.shared_end_.size() + 1) +
+                    " lebih dari " + std::to_string(kMaxCellChars) + " karakter", true);
+      if (self.shared_text_.size() + n > kMaxSharedBytes)
+        return Fail("string bersama lebih dari " + std::to_string(kMaxSharedBytes) + " byte", true);
+      self.shared_text_.append(s, n);
+    }
+    XlsxReader& self;
+    size_t chars = 0;
+    int rph = 0;
+    bool in_si = false, in_t = false;
+  } shared(*this);
+  if (const auto e = EntryIndex("xl/sharedStrings.xml")) {
+    StreamXml(zip_, *e, Allowance(*e), "xl/sharedStrings.xml", shared);
+    shared_text_.resize(shared_end_.empty() ? 0 : shared_end_.back());
+    shared_text_.shrink_to_fit();
   }
 }
 
 XlsxReader::~XlsxReader() = default;
 
 std::optional<size_t> XlsxReader::EntryIndex(const std::string& name) const {
-  for (size_t i = 0; i < zip_.entries().size(); ++i)
-    if (zip_.entries()[i].name == name) return i;
-  return std::nullopt;
+  const auto it = entry_index_.find(name);
+  if (it == entry_index_.end()) return std::nullopt;
+  return it->second;
 }
 
-std::string XlsxReader::EntryText(const std::string& name) {
-  auto idx = EntryIndex(name);
-  return idx ? zip_.Read(*idx) : "";
+uint64_t XlsxReader::Allowance(size_t entry) const {
+  // The packed size is the archive's word too; no entry packs more than the archive holds.
+  const uint64_t packed = std::min<uint64_t>(zip_.entries()[entry].compressed, archive_bytes_);
+  const uint64_t by_ratio = packed > kMaxEntryBytes / kMaxEntryRatio ? kMaxEntryBytes : packed * kMaxEntryRatio;
+  return std::min(kMaxEntryBytes, std::max(kEntryAllowance, by_ratio));
+}
+
+std::string_view XlsxReader::SharedString(size_t i) const {
+  if (i >= shared_end_.size()) return {};
+  const size_t begin = i ? shared_end_[i - 1] : 0;
+  return std::string_view(shared_text_).substr(begin, shared_end_[i] - begin);
 }
 
 void XlsxReader::ReadRows(size_t index, const RowFn& on_row) {
-  auto idx = EntryIndex(paths_.at(index));
-  if (!idx) throw Error("sheet " + names_[index] + " tidak ada di arsip");
-  struct State {
-    XlsxReader* self = nullptr;
-    const RowFn* on_row = nullptr;
-    XML_Parser parser = nullptr;
+  const auto entry = EntryIndex(paths_.at(index));
+  if (!entry) throw Error("sheet " + names_[index] + " tidak ada di arsip");
+
+  struct SheetSax : Sax {
+    SheetSax(const XlsxReader& r, const RowFn& f) : self(r), on_row(f) {}
+
+    void Start(std::string_view n, const XML_Char** atts) override {
+      if (n == "row") {
+        const char* r = Attr(atts, "r");
+        if (r) {
+          const auto number = ParseUint(r, kMaxRows);
+          if (!number) {
+            const bool digits = *r && std::strspn(r, "0123456789") == std::strlen(r);
+            return Fail("baris " + Quoted(r) + ": " +
+                            (digits ? "melebihi batas " + std::to_string(kMaxRows) + " baris"
+                                    : std::string("nomor baris tidak valid")),
+                        false);
+          }
+          if (*number == 0) return Fail("baris 0: nomor baris tidak valid", false);
+          row = static_cast<uint32_t>(*number);
+        } else if (row == kMaxRows) {
+          return Fail("baris " + std::to_string(kMaxRows + 1) + ": melebihi batas " +
+                          std::to_string(kMaxRows) + " baris",
+                      false);
+        } else {
+          ++row;
+        }
+        cells.clear();
+        row_bytes = 0;
+        next_col = 0;
+      } else if (n == "c") {
+        const char* r = Attr(atts, "r");
+        const std::optional<uint32_t> c = r ? ColumnOf(r) : std::optional<uint32_t>(next_col);
+        if (!c || *c >= kMaxColumns) return Fail(Where() + "kolom melebihi batas excel", false);
+        col = *c;
+        const char* t = Attr(atts, "t");
+        type = t ? t : "n";
+        style = ParseUint(Attr(atts, "s"), UINT32_MAX);
+        text.clear();
+        chars = 0;
+        in_cell = true;
+      } else if (in_cell && (n == "v" || n == "t")) {
+        in_value = true;
+      }
+    }
+
+    void End(std::string_view n) override {
+      if (n == "v" || n == "t") {
+        in_value = false;
+      } else if (n == "c" && in_cell) {
+        in_cell = false;
+        std::string value;
+        if (type == "s") {
+          const auto i = ParseUint(text.c_str(), UINT32_MAX);
+          if (i) value = self.SharedString(*i);
+        } else if (type == "b") {
+          value = text == "1" || text == "true" ? "1" : "0";
+        } else if (type == "n" && !text.empty() && style && *style < self.date_styles_.size() &&
+                   self.date_styles_[*style]) {
+          const auto serial = ParseNumber(text);
+          if (!serial || *serial < 0 || *serial + (self.date1904_ ? 1462 : 0) >= kLastSerial + 1)
+            return Fail(Where() + "tanggal di luar jangkauan " + Quoted(text), false);
+          value = SerialToDate(*serial, self.date1904_);
+        } else {
+          value = std::move(text);
+        }
+        row_bytes += value.size();
+        if (row_bytes > kMaxRowBytes)
+          return Fail(Where() + "isi baris lebih dari " + std::to_string(kMaxRowBytes) + " byte", true);
+        if (cells.size() <= col) cells.resize(col + 1);
+        cells[col] = std::move(value);
+        next_col = col + 1;
+      } else if (n == "row") {
+        if (!on_row(row, cells)) Stop();
+      }
+    }
+
+    void Text(const char* s, size_t n) override {
+      if (!in_value) return;
+      chars += CodePoints(s, n);
+      if (chars > kMaxCellChars)
+        return Fail(Where() + "isi sel lebih dari " + std::to_string(kMaxCellChars) + " karakter", true);
+      text.append(s, n);
+    }
+
+    std::string Where() const { return "baris " + std::to_string(row) + ": "; }
+
+    const XlsxReader& self;
+    const RowFn& on_row;
     std::vector<std::string> cells;
     uint32_t row = 0, next_col = 0, col = 0;
     std::string type, text;
-    int style = -1;
-    bool in_value = false, in_cell = false, stopped = false;
-    std::optional<std::string> failure;
-  };
-  Parser parser;
-  State st{};
-  st.self = this;
-  st.on_row = &on_row;
-  st.parser = parser.p;
-  XML_SetUserData(parser.p, &st);
-  XML_SetElementHandler(
-      parser.p,
-      [](void* u, const XML_Char* name, const XML_Char** atts) {
-        auto* s = static_cast<State*>(u);
-        const std::string_view n = Local(name);
-        if (n == "row") {
-          const char* r = Attr(atts, "r");
-          s->row = r ? static_cast<uint32_t>(std::strtoul(r, nullptr, 10)) : s->row + 1;
-          if (s->row == 0 || s->row > kMaxRows) {
-            s->failure = "baris melebihi batas excel";
-            XML_StopParser(s->parser, XML_FALSE);
-          }
-          s->cells.clear();
-          s->next_col = 0;
-        } else if (n == "c") {
-          const char* r = Attr(atts, "r");
-          std::optional<uint32_t> col = r ? ColumnOf(r) : std::optional<uint32_t>(s->next_col);
-          if (!col) {
-            s->failure = "kolom melebihi batas excel";
-            XML_StopParser(s->parser, XML_FALSE);
-            return;
-          }
-          s->col = *col;
-          const char* t = Attr(atts, "t");
-          s->type = t ? t : "n";
-          const char* st_attr = Attr(atts, "s");
-          s->style = st_attr ? std::atoi(st_attr) : -1;
-          s->text.clear();
-          s->in_cell = true;
-        } else if (s->in_cell && (n == "v" || n == "t")) {
-          s->in_value = true;
-        }
-      },
-      [](void* u, const XML_Char* name) {
-        auto* s = static_cast<State*>(u);
-        const std::string_view n = Local(name);
-        if (n == "v" || n == "t") {
-          s->in_value = false;
-        } else if (n == "c") {
-          s->in_cell = false;
-          std::string value;
-          const std::string& t = s->type;
-          if (t == "s") {
-            const size_t i = std::strtoul(s->text.c_str(), nullptr, 10);
-            value = i < s->self->shared_.size() ? s->self->shared_[i] : "";
-          } else if (t == "b") {
-            value = s->text == "1" || s->text == "true" ? "1" : "0";
-          } else if (t == "n" && !s->text.empty() && s->style >= 0 &&
-                     static_cast<size_t>(s->style) < s->self->date_styles_.size() &&
-                     s->self->date_styles_[s->style]) {
-            value = SerialToDate(std::strtod(s->text.c_str(), nullptr), s->self->date1904_);
-          } else {
-            value = s->text;
-          }
-          if (s->cells.size() <= s->col) s->cells.resize(s->col + 1);
-          s->cells[s->col] = std::move(value);
-          s->next_col = s->col + 1;
-        } else if (n == "row") {
-          if (!(*s->on_row)(s->row, s->cells)) {
-            s->stopped = true;
-            XML_StopParser(s->parser, XML_FALSE);
-          }
-        }
-      });
-  XML_SetCharacterDataHandler(parser.p, [](void* u, const XML_Char* text, int len) {
-    auto* s = static_cast<State*>(u);
-    if (s->in_value) s->text.append(text, static_cast<size_t>(len));
-  });
-  const std::string context = "sheet " + names_[index];
-  zip_.ReadStream(*idx, [&](const char* data, size_t n) {
-    if (XML_Parse(parser.p, data, static_cast<int>(n), 0) == XML_STATUS_ERROR) {
-      if (st.stopped) return false;
-      if (st.failure) throw Error(context + ": " + *st.failure);
-      throw Error(context + " tidak valid: " + ParseError(parser.p));
-    }
-    return !st.stopped;
-  });
-  if (st.stopped) return;
-  if (XML_Parse(parser.p, nullptr, 0, 1) == XML_STATUS_ERROR) {
-    if (st.failure) throw Error(context + ": " + *st.failure);
-    throw Error(context + " tidak valid: " + ParseError(parser.p));
-  }
+    std::optional<uint64_t> style;
+    size_t chars = 0, row_bytes = 0;
+    bool in_value = false, in_cell = false;
+  } sheet(*this, on_row);
+  StreamXml(zip_, *entry, Allowance(*entry), "sheet " + names_[index], sheet);
 }
 
 }  // namespace rovalt::utils

@@ -1,32 +1,61 @@
 #pragma once
 // Reads the sheets of an .xlsx workbook row by row, without a spreadsheet library: the archive
-// through ZipReader, the workbook's sheet list and relations with pugixml, the shared strings
-// and each sheet's XML streamed through expat, so a sheet's rows are never all in memory.
+// through ZipReader, every XML part (sheet list, relations, styles, shared strings, sheets)
+// streamed through expat, so a sheet's rows are never all in memory.
 //
 // A cell's text is its stored value, not what Excel displays: strings as they are, numbers as
 // their decimal text as stored, a number under a date format as YYYY-MM-DD, booleans "1"/"0",
 // formulas their cached value. Not thread-safe: one reader belongs to one task.
+//
+// An upload is whatever its sender made it, so everything the reader inflates or holds has a
+// bound (below). Past one, the reader throws WorkbookTooLarge; a workbook that breaks the
+// format's rules (a row number outside 1..kMaxRows, a date serial no calendar holds) throws
+// rovalt::Error naming the sheet and the row.
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "pkg/utils/error.h"
 #include "pkg/utils/file_util.h"
 
 namespace rovalt::utils {
 
+// what() is "Berkas Excel melebihi batas ukuran: <which bound, where>".
+struct WorkbookTooLarge : InvalidInput {
+  using InvalidInput::InvalidInput;
+};
+
 class XlsxReader {
  public:
-  // Excel's own limits of a sheet.
+  // Excel's own limits of a sheet and a cell.
   static constexpr uint32_t kMaxRows = 1048576;
   static constexpr uint32_t kMaxColumns = 16384;
+  static constexpr size_t kMaxCellChars = 32767;  // characters (code points) of one text
 
-  // `bytes` must outlive the reader. Throws rovalt::Error with the cause when the bytes are no
-  // readable workbook (the ZipReader refusals included).
+  // What one archive entry may inflate to: kEntryAllowance whatever it is packed to, else up to
+  // kMaxEntryRatio times its packed size, never more than kMaxEntryBytes. Real sheets pack 5 to
+  // 30 times; a bomb packs a thousand times.
+  static constexpr uint64_t kEntryAllowance = uint64_t{8} << 20;
+  static constexpr uint64_t kMaxEntryRatio = 100;
+  static constexpr uint64_t kMaxEntryBytes = uint64_t{1} << 30;
+  // What the reader holds for the whole workbook and for one row.
+  static constexpr size_t kMaxSheets = 1000;
+  static constexpr size_t kMaxRelations = 2 * kMaxSheets;
+  static constexpr size_t kMaxStyles = 65536;  // cell formats, and number formats
+  static constexpr size_t kMaxSharedStrings = size_t{1} << 24;
+  static constexpr uint64_t kMaxSharedBytes = uint64_t{256} << 20;
+  static constexpr size_t kMaxRowBytes = size_t{16} << 20;
+  static constexpr size_t kMaxNameBytes = 1024;       // a sheet name, relation id or target
+  static constexpr size_t kMaxTokenBytes = 1 << 20;   // one tag with its attributes
+  static constexpr std::string_view kTooLarge = "Berkas Excel melebihi batas ukuran";
+
+  // `bytes` must outlive the reader. Throws WorkbookTooLarge past a bound, and rovalt::Error
+  // with the cause when the bytes are no readable workbook (the ZipReader refusals included).
   explicit XlsxReader(std::string_view bytes);
   ~XlsxReader();
 
@@ -37,18 +66,23 @@ class XlsxReader {
   // does not hold before that is "" (an empty cell inside the row).
   using RowFn = std::function<bool(uint32_t row_number, const std::vector<std::string>& cells)>;
   // Hands the rows of sheet `index` to `on_row` in order; false from it stops the reading.
-  // Throws rovalt::Error when the sheet cannot be read.
+  // Throws WorkbookTooLarge past a bound and rovalt::Error when the sheet cannot be read; rows
+  // handed over before the failure stay handed over. What `on_row` throws passes through.
   void ReadRows(size_t index, const RowFn& on_row);
 
  private:
-  std::string EntryText(const std::string& name);  // "" when the entry is absent
   std::optional<size_t> EntryIndex(const std::string& name) const;
+  uint64_t Allowance(size_t entry) const;
+  std::string_view SharedString(size_t i) const;
 
   ZipReader zip_;
+  uint64_t archive_bytes_;
+  std::unordered_map<std::string, size_t> entry_index_;  // name → first entry of that name
   std::vector<std::string> names_;
-  std::vector<std::string> paths_;       // archive path of each sheet
-  std::vector<std::string> shared_;      // shared strings
-  std::vector<bool> date_styles_;        // per cell style: a date format
+  std::vector<std::string> paths_;   // archive path of each sheet
+  std::string shared_text_;          // the shared strings one after another
+  std::vector<uint32_t> shared_end_;  // where each shared string ends in shared_text_
+  std::vector<bool> date_styles_;    // per cell style: a date format
   bool date1904_ = false;
 };
 

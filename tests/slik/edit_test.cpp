@@ -217,12 +217,13 @@ TEST_F(SlikEdit, BadEditsAreRefusedWithTheFieldAndWriteNothing) {
   // Good edits are saved: a date the normaliser reads, an empty date as NULL, an empty amount as
   // 0 (the segment rule), a text at its column's length.
   auto r = Post("f01", R"({"prefixTable":"202511_0","no_rekening":"R1","tanggal_mulai":"31/12/2025",)"
-                       R"("operasi_data":"U","baki_debet":"250.5"})");
+                       R"("operasi_data":"U","baki_debet":" 250.5 ","jumlah_hari_tunggakan":" 12 "})");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.json["message"], "Data berhasil disimpan!");
   EXPECT_EQ(r.json["changed"], true);
-  EXPECT_EQ(bank.Scalar("SELECT CONCAT_WS('|', tanggal_mulai, operasi_data, baki_debet) FROM " + T("f01")),
-            "2025-12-31|U|250.50");
+  EXPECT_EQ(bank.Scalar("SELECT CONCAT_WS('|', tanggal_mulai, operasi_data, baki_debet, "
+                        "jumlah_hari_tunggakan) FROM " + T("f01")),
+            "2025-12-31|U|250.50|12");
   r = Post("f01", R"({"prefixTable":"202511_0","no_rekening":"R1","tanggal_mulai":"","baki_debet":""})");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(bank.Scalar("SELECT CONCAT(COALESCE(tanggal_mulai, 'NULL'), '|', baki_debet) FROM " + T("f01")),

@@ -521,6 +521,8 @@ PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const js
       fit.label = SegmentFieldLabel;
       fit.dates_by_name = true;
       utils::FitRow(conn, ref, names, values, fit, &seen);
+      // Written as the check leaves them (a number's text trimmed to what the server reads).
+      for (size_t i = 0; i < kept.size(); ++i) kept[i].second = std::move(values[i]);
     }
     // Key values as normalised for the row.
     json::Json keys = json::Json::object();

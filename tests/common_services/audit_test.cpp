@@ -244,6 +244,47 @@ TEST_F(AuditLog, ReplaceByPeriodeIsOneTransaction) {
             "REK0,REK1,REK2");
 }
 
+// A step's entries replaced on its own transaction: only its kinds of the report go, the new
+// ones come with its commit, and a failure or a rollback leaves the earlier set.
+TEST_F(AuditLog, ReplacingAStepsTypesGoesWithTheCallersTransaction) {
+  audit_.LogBatch(ctx_, {Entry("SLIK", "F01", "slik_f01", "OLD1", "CLEANUP_ORPHAN"),
+                         Entry("SLIK", "A01", "slik_a01", "OLD2", "AUTO_BALANCE_PARIPASU"),
+                         Entry("SLIK", "F01", "slik_f01", "DEF", "KODE_DEFAULT"),
+                         Entry("SLIK", "F01", "slik_f01", "PRE", "CLEANUP_ORPHAN", "202511", "202511_1"),
+                         Entry("LAPBUL", "0600", "lbi_2018_06", "LAP", "CLEANUP_ORPHAN")});
+  const std::vector<std::string> kinds = {"CLEANUP_ORPHAN", "AUTO_BALANCE_PARIPASU"};
+  const auto records = [&] {
+    return bank_.One("SELECT GROUP_CONCAT(record_id ORDER BY record_id) FROM " +
+                     bank_.R("sys_audit_adjustment"));
+  };
+  auto bad = Many(3, "SLIK", "F01");
+  bad[2].periode = "12345678901";  // too long
+  {
+    db::Conn conn = bank_.pools().GetMain()->Acquire();
+    db::Tx tx(conn);
+    EXPECT_THROW(audit_.ReplaceTypes(ctx_, conn, "SLIK", "202511", "202511_0", kinds, bad),
+                 std::exception);
+    tx.Commit();
+  }
+  EXPECT_EQ(records(), "DEF,LAP,OLD1,OLD2,PRE");
+  {
+    db::Conn conn = bank_.pools().GetMain()->Acquire();
+    db::Tx tx(conn);
+    audit_.ReplaceTypes(ctx_, conn, "SLIK", "202511", "202511_0", kinds,
+                        {Entry("SLIK", "F01", "slik_f01", "NEW", "CLEANUP_ORPHAN")});
+    // rolled back at scope end
+  }
+  EXPECT_EQ(records(), "DEF,LAP,OLD1,OLD2,PRE");
+  for (int run = 0; run < 3; ++run) {
+    db::Conn conn = bank_.pools().GetMain()->Acquire();
+    db::Tx tx(conn);
+    audit_.ReplaceTypes(ctx_, conn, "SLIK", "202511", "202511_0", kinds,
+                        {Entry("SLIK", "F01", "slik_f01", "NEW", "CLEANUP_ORPHAN")});
+    tx.Commit();
+  }
+  EXPECT_EQ(records(), "DEF,LAP,NEW,PRE");
+}
+
 TEST_F(AuditLog, WithoutAPoolWritesDoNothingAndReadsAreEmpty) {
   AuditService none(nullptr, bank_.main() + "_pelaporan");
   EXPECT_NO_THROW(none.EnsureTable(ctx_));

@@ -268,6 +268,90 @@ TEST_F(LapbulForms, WritesInsertUpdateAndRefuseJunk) {
   EXPECT_EQ(r.message(), "Payload JSON tidak valid");
 }
 
+// A value that does not fit its column is refused with the field, before anything is written;
+// an import cuts a long text and says so.
+TEST_F(LapbulForms, BadEditsAreRefusedWithTheFieldAndWriteNothing) {
+  const std::string id = Scalar("SELECT MIN(id) FROM " + f06_);
+  const auto checksum = [&] {
+    return pool_->Query("CHECKSUM TABLE " + f06_).rows[0][1].value_or("NULL");
+  };
+  const std::string before = checksum();
+  struct Case {
+    std::string body;
+    const char* field;
+    const char* message;
+  } bad[] = {
+      {R"({"id":)" + id + R"(,"tgl_mulai":"kemarin"})", "tgl_mulai", "tanggal tidak valid (kemarin)"},
+      {R"({"id":)" + id + R"(,"tgl_mulai":"2028-13-45"})", "tgl_mulai", "tanggal tidak valid (2028-13-45)"},
+      {R"({"id":)" + id + R"(,"baki_debet":"satu juta"})", "baki_debet", "bukan angka (satu juta)"},
+      {R"({"id":)" + id + R"(,"flag_detail":"Cek UI 1"})", "flag_detail",
+       "paling banyak 3 karakter (diisi 8)"},
+      {R"({"id":)" + id + R"(,"kualitas":"XYZ","baki_debet":5})", "kualitas",
+       "paling banyak 2 karakter (diisi 3)"},
+      {R"({"nomor_cif":"N1","baki_debet":1e30})", "baki_debet",
+       "paling banyak 18 angka sebelum koma (1e+30)"},
+  };
+  for (const auto& c : bad) {
+    auto r = Call("POST", "/api/lapbul/form0600?prefixTable=202512_0", c.body);
+    EXPECT_EQ(r.status, 400) << c.body << " " << r.raw;
+    EXPECT_FALSE(r.body.value("success", true)) << r.raw;
+    EXPECT_EQ(r.code(), "99") << r.raw;
+    EXPECT_EQ(r.body.value("field", ""), c.field) << r.raw;
+    const std::string m = r.message();
+    // "<label>: <reason>", the label the form's screen shows.
+    EXPECT_NE(m.find(": "), std::string::npos) << m;
+    EXPECT_EQ(m.substr(m.find(": ") + 2), c.message) << m;
+    EXPECT_EQ(checksum(), before) << c.body;
+  }
+  // The form's label where it has one (its registered columns), else the column.
+  auto r = Call("POST", "/api/lapbul/form0600?prefixTable=202512_0",
+                R"({"id":)" + id + R"(,"baki_debet":"satu juta"})");
+  EXPECT_EQ(r.message(), "Baki Debet: bukan angka (satu juta)");
+  r = Call("POST", "/api/lapbul/form0600?prefixTable=202512_0",
+           R"({"id":)" + id + R"(,"flag_detail":"Cek UI 1"})");
+  EXPECT_EQ(r.message(), "Detail: paling banyak 3 karakter (diisi 8)");
+  r = Call("POST", "/api/lapbul/form0600?prefixTable=202512_0",
+           R"({"id":)" + id + R"(,"tgl_mulai":"kemarin"})");
+  EXPECT_EQ(r.message(), "tgl_mulai: tanggal tidak valid (kemarin)");
+
+  // Good edits are saved, an empty date as NULL; the same edit again changes nothing.
+  r = Call("POST", "/api/lapbul/form0600?prefixTable=202512_0",
+           R"({"id":)" + id + R"(,"tgl_mulai":"","baki_debet":"12.5","kualitas":"2"})");
+  ASSERT_EQ(r.code(), "00") << r.raw;
+  EXPECT_EQ(r.message(), "Record berhasil disimpan");
+  EXPECT_EQ(Scalar("SELECT CONCAT(IFNULL(tgl_mulai,'null'),'|',baki_debet,'|',kualitas) FROM " + f06_ +
+                   " WHERE id=" + id),
+            "null|12.50|2");
+  const std::string saved = checksum();
+  r = Call("POST", "/api/lapbul/form0600?prefixTable=202512_0",
+           R"({"id":)" + id + R"(,"tgl_mulai":null,"baki_debet":12.5,"kualitas":"2"})");
+  ASSERT_EQ(r.code(), "00") << r.raw;
+  EXPECT_EQ(r.message(), "Tidak ada perubahan");
+  EXPECT_EQ(r.body.value("changed", true), false);
+  EXPECT_EQ(r.body.value("mode", ""), "update");
+  EXPECT_EQ(checksum(), saved);
+
+  // An import keeps cutting a long text to its column, and names the columns it cut.
+  r = Call("POST", "/api/lapbul/form0600/bulk?prefixTable=202512_0",
+           R"({"rows":[{"nomor_cif":"K1","flag_detail":"Cek UI 1"},{"nomor_cif":"K2","kualitas":"123"},)"
+           R"({"nomor_cif":"K3"}]})");
+  ASSERT_EQ(r.code(), "00") << r.raw;
+  EXPECT_EQ(r.body["cutColumns"], json::Json::parse(R"(["flag_detail","kualitas"])")) << r.raw;
+  EXPECT_EQ(r.body["cutRows"], 2);
+  EXPECT_NE(r.message().find("flag_detail, kualitas"), std::string::npos) << r.message();
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(flag_detail,'|',IFNULL(kualitas,'')) ORDER BY nomor_cif) FROM " +
+                   f06_ + " WHERE nomor_cif LIKE 'K_'"),
+            "Cek|,D01|12,D01|");
+  // Any other misfit refuses the import's batch with its row and field.
+  const std::string imported = checksum();
+  r = Call("POST", "/api/lapbul/form0600/bulk?prefixTable=202512_0",
+           R"({"rows":[{"nomor_cif":"K4"},{"nomor_cif":"K5","tgl_mulai":"kemarin"}]})");
+  EXPECT_EQ(r.code(), "99") << r.raw;
+  EXPECT_EQ(r.body.value("row", 0), 2);
+  EXPECT_EQ(r.body.value("field", ""), "tgl_mulai");
+  EXPECT_EQ(checksum(), imported);
+}
+
 // A form's batch write: every row as the one-row save writes it, the request one unit.
 TEST_F(LapbulForms, FormBulkWritesEachRowAsASaveAndUndoesAFailedBatch) {
   const std::string id = Scalar("SELECT MIN(id) FROM " + f06_);

@@ -112,6 +112,27 @@ TEST(SlikDemoBank, SegmentReadsAndSummariesMatchIndependentQueries) {
       "`.app_kode_kantor c ON b.kode_kantor = c.kode_kantor" + cond);
   if (sum != "<null>") EXPECT_NEAR(core["kredit"].get<double>(), std::stod(sum), 0.01) << src;
 
+  // The bank's own rows pass the save's fit check as the screens send them back: each segment's
+  // first rows, read as the page reads them, saved again unchanged.
+  for (const auto& [key, cfg] : slik::SegmentMap()) {
+    if (cfg.Table == "slik_keuangan" || cfg.Table == "slik_pemilik") continue;
+    auto got = GetJson([&, &cfg = cfg](http::Request& a, http::Response& b) {
+      bank.handler().handleSegmentGet(a, b, cfg.Table, cfg.PKs);
+    }, {{"prefixTable", "202511_0"}, {"limit", "20"}, {"page", "0"}});
+    for (json::Json row : got["rows"]) {
+      row["prefixTable"] = "202511_0";
+      http::Request q;
+      q.method = "POST";
+      q.body = row.dump();
+      http::Response s;
+      bank.handler().handleSegmentPost(q, s, cfg.Table, cfg.PKs);
+      // A01 rows are addressed by the registry code alone, which a shared collateral's rows
+      // have in common: such a save meets the table's unique key, never the fit check.
+      if (key == "a01") EXPECT_NE(s.status(), 400) << s.body() << " " << row.dump().substr(0, 400);
+      else EXPECT_EQ(s.status(), 200) << key << " " << s.body() << " " << row.dump().substr(0, 400);
+    }
+  }
+
   auto hist = GetJson([&](http::Request& a, http::Response& b) { bank.handler().GetHistory(a, b); },
                       {{"segmen", "F01"}, {"no_rekening", acc21}});
   EXPECT_EQ(hist["total"], 1) << hist.dump().substr(0, 300);

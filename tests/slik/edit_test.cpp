@@ -169,6 +169,76 @@ TEST_F(SlikEdit, SavesNormalisedRowsAndCarriesACifChange) {
   EXPECT_EQ(bank.Scalar("SELECT COUNT(*) FROM " + T("f01")), "1");
 }
 
+TEST_F(SlikEdit, BadEditsAreRefusedWithTheFieldAndWriteNothing) {
+  // The report's own column types (the templates of a real bank).
+  bank.Exec("ALTER TABLE " + T("f01") + " MODIFY operasi_data VARCHAR(1), MODIFY "
+            "jumlah_hari_tunggakan INT, MODIFY flag_detail VARCHAR(3)");
+  bank.Exec("INSERT INTO " + T("f01") + " (no_rekening, cif, tanggal_mulai, baki_debet, "
+            "operasi_data) VALUES ('R1', 'C1', '2025-01-15', 100, 'C')");
+  const auto checksum = [&] {
+    return bank.Query("CHECKSUM TABLE " + T("f01")).rows[0][1].value_or("NULL");
+  };
+  const std::string before = checksum();
+  struct Case {
+    const char* body;  // members besides prefixTable
+    const char* field;
+    const char* error;
+  } bad[] = {
+      {R"("no_rekening":"R1","tanggal_mulai":"kemarin")", "tanggal_mulai",
+       "Tanggal Mulai: tanggal tidak valid (kemarin)"},
+      {R"("no_rekening":"R1","tanggal_mulai":"2028-13-45")", "tanggal_mulai",
+       "Tanggal Mulai: tanggal tidak valid (2028-13-45)"},
+      {R"("no_rekening":"R1","operasi_data":"XYZ")", "operasi_data",
+       "Operasi Data: paling banyak 1 karakter (diisi 3)"},
+      {R"("no_rekening":"R1","flag_detail":"Cek UI 1")", "flag_detail",
+       "Detail: paling banyak 3 karakter (diisi 8)"},
+      {R"("no_rekening":"R1","baki_debet":"seratus")", "baki_debet",
+       "Baki Debet: bukan angka (seratus)"},
+      {R"("no_rekening":"R1","baki_debet":"1000000000000000000")", "baki_debet",
+       "Baki Debet: paling banyak 18 angka sebelum koma (1000000000000000000)"},
+      {R"("no_rekening":"R1","jumlah_hari_tunggakan":"99999999999")", "jumlah_hari_tunggakan",
+       "Jumlah Hari Tunggakan: di luar rentang -2147483648 s.d. 2147483647 (99999999999)"},
+      // The first misfit of a row names it; the good values before it are not written either.
+      {R"("no_rekening":"R1","cif":"C2","tanggal_mulai":"kemarin")", "tanggal_mulai",
+       "Tanggal Mulai: tanggal tidak valid (kemarin)"},
+      // A new row is refused as well.
+      {R"("no_rekening":"R9","tanggal_mulai":"31-02-2025")", "tanggal_mulai",
+       "Tanggal Mulai: tanggal tidak valid (2025-02-31)"},
+  };
+  for (const Case& c : bad) {
+    auto r = Post("f01", std::string(R"({"prefixTable":"202511_0",)") + c.body + "}");
+    EXPECT_EQ(r.status, 400) << c.body << " " << r.body;
+    EXPECT_EQ(r.json["success"], false) << c.body;
+    EXPECT_EQ(r.json["field"], c.field) << c.body;
+    EXPECT_EQ(r.json["error"], c.error) << c.body;
+    EXPECT_EQ(checksum(), before) << c.body;
+  }
+
+  // Good edits are saved: a date the normaliser reads, an empty date as NULL, an empty amount as
+  // 0 (the segment rule), a text at its column's length.
+  auto r = Post("f01", R"({"prefixTable":"202511_0","no_rekening":"R1","tanggal_mulai":"31/12/2025",)"
+                       R"("operasi_data":"U","baki_debet":" 250.5 ","jumlah_hari_tunggakan":" 12 "})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["message"], "Data berhasil disimpan!");
+  EXPECT_EQ(r.json["changed"], true);
+  EXPECT_EQ(bank.Scalar("SELECT CONCAT_WS('|', tanggal_mulai, operasi_data, baki_debet, "
+                        "jumlah_hari_tunggakan) FROM " + T("f01")),
+            "2025-12-31|U|250.50|12");
+  r = Post("f01", R"({"prefixTable":"202511_0","no_rekening":"R1","tanggal_mulai":"","baki_debet":""})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(bank.Scalar("SELECT CONCAT(COALESCE(tanggal_mulai, 'NULL'), '|', baki_debet) FROM " + T("f01")),
+            "NULL|0.00");
+
+  // The same values again change nothing, and say so.
+  const std::string saved = checksum();
+  r = Post("f01", R"({"prefixTable":"202511_0","no_rekening":"R1","tanggal_mulai":"","baki_debet":0})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["message"], "Tidak ada perubahan");
+  EXPECT_EQ(r.json["changed"], false);
+  EXPECT_EQ(r.json["mode"], "update");
+  EXPECT_EQ(checksum(), saved);
+}
+
 TEST_F(SlikEdit, CascadeHoldsBackRelationsAndRollsBackOnFailure) {
   bank.Exec("INSERT INTO " + T("f01") + " (no_rekening, cif, status_kirim) VALUES "
             "('001.02-3', 'C1', 1), ('0099', 'C1', 1), ('0100', 'C2', 1)");

@@ -140,6 +140,24 @@ class UdRun {
     }
     return out;
   }
+  // Keeps the nine tables as they are, for Restore to put back: the tables as the calculation
+  // leaves them for a complete run's data update.
+  void Keep() {
+    for (const char* seg : kNine) {
+      bank_.Exec("DROP TABLE IF EXISTS " + Kept(seg));
+      bank_.Exec("CREATE TABLE " + Kept(seg) + " LIKE " + Q(seg));
+      bank_.Exec("INSERT INTO " + Kept(seg) + " SELECT * FROM " + Q(seg));
+    }
+  }
+  void Restore() {
+    for (const char* seg : kNine) {
+      bank_.Exec("DELETE FROM " + Q(seg));
+      bank_.Exec("INSERT INTO " + Q(seg) + " SELECT * FROM " + Kept(seg));
+    }
+  }
+  std::string Kept(const std::string& seg) const {
+    return "`" + bank_.main() + "_pelaporan`.`udkeep_" + seg + "`";
+  }
   int64_t AuditCount(const std::string& where = "1") {
     return bank_.Count("SELECT COUNT(*) FROM " + Audit() + " WHERE prefix_table = '" + kPrefix +
                        "' AND (" + where + ")");
@@ -225,6 +243,7 @@ TEST(SlikUpdateDataDemoBank, CorrectionsAuditSummaryAndASecondRunChangesNothing)
   bank.Exec("INSERT INTO `" + bank.main() + "_pelaporan`.`" + kPrefix +
             "_slik_rest` VALUES ('UDK5', '2025-03-10'), ('UDK5', '2025-09-01')");
 
+  run.Keep();
   // No entry is written while the step's transaction is open.
   int64_t audit_during = -1;
   run.hook = [&](int pct, const Context&) {
@@ -319,15 +338,42 @@ TEST(SlikUpdateDataDemoBank, CorrectionsAuditSummaryAndASecondRunChangesNothing)
                            "no_rekening FROM " + a01 + " WHERE status_paripasu = 'Y')"),
             0);
 
-  // A second run on the corrected tables: the same tables, and only the shared-collateral entries
-  // again.
+  // Two more complete runs (the tables as the calculation left them each time): the same
+  // tables, and the log keeps one set of the step's entries, each run's replacing the last,
+  // while another step's entries of the report and this step's entries of another report stay.
   const std::string sums = run.Checksums();
+  // The step's entries of the report as one figure: their number and a sum over their texts.
+  const auto entries = [&] {
+    return bank.Scalar("SELECT CONCAT(COUNT(*), '/', SUM(CRC32(CONCAT_WS('|', tipe_penyesuaian, "
+                       "form_code, table_name, record_id, field_name, nilai_awal, nilai_baru, "
+                       "keterangan)))) FROM " + run.Audit() + " WHERE modul = 'SLIK' AND "
+                       "prefix_table = '" + kPrefix + "' AND tipe_penyesuaian <> 'KODE_DEFAULT'");
+  };
+  const std::string once = entries();
   const int64_t others = run.AuditCount("tipe_penyesuaian <> 'AUTO_BALANCE_PARIPASU'");
+  EXPECT_GT(others, 0);
+  bank.Exec("INSERT INTO " + run.Audit() +
+            " (modul, periode, prefix_table, form_code, table_name, record_id, field_name, "
+            "tipe_penyesuaian) VALUES ('SLIK', '202512', '" + kPrefix + "', 'F01', 'slik_f01', "
+            "'UDKEEP1', 'kode_valuta', 'KODE_DEFAULT'), ('SLIK', '202512', '202512_1', 'A01', "
+            "'slik_a01', 'UDKEEP2', 'prosentase_paripasu', 'AUTO_BALANCE_PARIPASU')");
+  for (int i = 2; i <= 3; ++i) {
+    run.Restore();
+    st = run.Run();
+    ASSERT_EQ(st.status, "done") << st.message;
+    EXPECT_EQ(run.Checksums(), sums) << "run " << i;
+    EXPECT_EQ(entries(), once) << "run " << i;
+  }
+  EXPECT_EQ(run.AuditCount("record_id = 'UDKEEP1'"), 1);
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + run.Audit() + " WHERE record_id = 'UDKEEP2'"), 1);
+
+  // A run on the tables it has already corrected changes nothing in them, and the log holds
+  // what that run did: the shared-collateral shares, made again.
   st = run.Run();
   ASSERT_EQ(st.status, "done") << st.message;
   EXPECT_EQ(run.Checksums(), sums);
-  EXPECT_EQ(run.AuditCount("tipe_penyesuaian <> 'AUTO_BALANCE_PARIPASU'"), others);
-  EXPECT_EQ(run.AuditCount("tipe_penyesuaian = 'AUTO_BALANCE_PARIPASU'"), 2 * pari);
+  EXPECT_EQ(run.AuditCount("tipe_penyesuaian = 'AUTO_BALANCE_PARIPASU'"), pari);
+  EXPECT_EQ(run.AuditCount("tipe_penyesuaian NOT IN ('AUTO_BALANCE_PARIPASU', 'KODE_DEFAULT')"), 0);
 
   const auto restruk = [&] {
     return bank.Scalar("SELECT CONCAT(kode_sifat_kredit, '|', CAST(frekuensi_restrukturisasi AS "

@@ -150,6 +150,52 @@ TEST_F(TksRoutes, BadInputIsRefusedAndNothingIsLost) {
   EXPECT_EQ(MainScalar("SELECT COUNT(*) FROM " + main_db_ + ".tks_laporan"), "1");
 }
 
+// A header value that does not fit its column is refused with the field before anything is
+// written; a save that changes nothing says so.
+TEST_F(TksRoutes, BadHeaderEditsNameTheFieldAndASameSaveChangesNothing) {
+  const std::string token = Login("OPERATOR", kOperatorDigest);
+  ASSERT_EQ(Call("POST", "/api/tks/laporan", Report("20251231", 2), token).status, 200);
+  const std::string before = Checksum();
+  struct Case {
+    const char* member;
+    json::Json value;
+    const char* field;
+    const char* message;
+  } cases[] = {
+      {"modalinti", "sepuluh", "modal_inti", "Modal Inti: bukan angka (sepuluh)"},
+      {"totalaset", "1e30", "total_aset",
+       "Total Aset: di luar rentang -9223372036854775808 s.d. 9223372036854775807 (1e30)"},
+      {"semester", 3.5, "semester", "Semester: harus bilangan bulat (3.5)"},
+      {"sandibank", std::string(25, '6'), "sandi_bank", "Sandi BPR: paling banyak 20 karakter (diisi 25)"},
+      {"jenislaporan", "KOREKSI", "jenis_laporan", "Jenis Pelaporan: paling banyak 5 karakter (diisi 7)"},
+  };
+  for (const auto& c : cases) {
+    json::Json body = json::Json::parse(Report("20251231", 2));
+    body["header"][c.member] = c.value;
+    Reply r = Call("POST", "/api/tks/laporan", body.dump(), token);
+    EXPECT_EQ(r.status, 400) << c.member << " " << r.body.dump();
+    EXPECT_FALSE(r.body.value("success", true));
+    EXPECT_EQ(r.body.value("field", ""), c.field) << r.body.dump();
+    EXPECT_EQ(r.body.value("message", ""), c.message);
+    EXPECT_EQ(Checksum(), before) << c.member;
+  }
+  // Blank members still read as nothing (0 and ""), as the header always had them.
+  json::Json blank = json::Json::parse(Report("20251231", 2));
+  blank["header"]["modalinti"] = "";
+  blank["header"]["sandibank"] = "";
+  Reply r = Call("POST", "/api/tks/laporan", blank.dump(), token);
+  ASSERT_EQ(r.status, 200) << r.body.dump();
+  EXPECT_EQ(MainScalar("SELECT CONCAT(modal_inti, '|', sandi_bank) FROM " + main_db_ + ".tks_laporan"), "0|");
+  // The same report again: nothing changes, not even its time of change.
+  const std::string saved = Checksum();
+  r = Call("POST", "/api/tks/laporan", blank.dump(), token);
+  ASSERT_EQ(r.status, 200) << r.body.dump();
+  EXPECT_EQ(r.body["message"], "Tidak ada perubahan");
+  EXPECT_EQ(Checksum(), saved);
+  r = Call("POST", "/api/tks/laporan", Report("20251231", 2), token);
+  EXPECT_EQ(r.body["message"], "Data penilaian TKS berhasil disimpan & diperhitungkan") << r.body.dump();
+}
+
 TEST_F(TksRoutes, CalculateAnswersWithoutStoring) {
   const std::string token = Login("OPERATOR", kOperatorDigest);
   Reply r = Call("POST", "/api/tks/calculate", Report("2025-12-31", 5), token);

@@ -285,11 +285,19 @@ void AuditService::LogBatch(const Context& ctx, const std::vector<AuditAdjustmen
 void AuditService::LogBatch(const Context& ctx, db::Conn& conn,
                             const std::vector<AuditAdjustmentEntry>& entries) {
   if (entries.empty()) return;
+  ReplaceOn(ctx, conn, nullptr, entries);
+}
+
+void AuditService::ReplaceOn(const Context& ctx, db::Conn& conn,
+                             const std::function<void(const std::string&)>& clear,
+                             const std::vector<AuditAdjustmentEntry>& entries) {
   // A savepoint keeps the batch whole inside the caller's transaction: a failing chunk takes the
-  // earlier ones back with it, and the caller's own statements stay as they were.
+  // earlier ones (and the clearing) back with it, and the caller's own statements stay as they
+  // were.
   auto whole = [&](const Target& t) {
     conn.Exec("SAVEPOINT rovalt_audit_batch");
     try {
+      if (clear) clear(t.table);
       InsertChunks(ctx, conn, t.table, entries);
     } catch (const std::exception&) {
       try {
@@ -312,8 +320,9 @@ void AuditService::LogBatch(const Context& ctx, db::Conn& conn,
     ROVALT_LOG("❌ [AUDIT] Gagal menyimpan {} batch log adjustment: {}", entries.size(), err.what());
     throw;
   }
-  ROVALT_LOG("📝 [AUDIT] Berhasil mencatat {} penyesuaian data ({} {})", entries.size(),
-             entries[0].modul, entries[0].form_code);
+  if (!entries.empty())
+    ROVALT_LOG("📝 [AUDIT] Berhasil mencatat {} penyesuaian data ({} {})", entries.size(),
+               entries[0].modul, entries[0].form_code);
 }
 
 uint64_t AuditService::LogSelected(const Context& ctx, db::Conn& conn, const std::string& select,
@@ -407,6 +416,25 @@ void AuditService::ReplaceByPeriode(const Context& ctx, const std::string& modul
     ROVALT_LOG("📝 [AUDIT] Berhasil mencatat {} penyesuaian data ({} {})", entries.size(),
                entries[0].modul, entries[0].form_code);
   }
+}
+
+void AuditService::ReplaceTypes(const Context& ctx, db::Conn& conn, const std::string& modul,
+                                const std::string& periode, const std::string& prefix_table,
+                                const std::vector<std::string>& tipes,
+                                const std::vector<AuditAdjustmentEntry>& entries) {
+  ctx.Check();
+  if (tipes.empty()) return ReplaceOn(ctx, conn, nullptr, entries);
+  ReplaceOn(
+      ctx, conn,
+      [&](const std::string& table) {
+        std::vector<db::Value> args = {modul, periode, prefix_table};
+        for (const auto& t : tipes) args.emplace_back(t);
+        conn.Exec("DELETE FROM " + table +
+                      " WHERE modul = ? AND periode = ? AND prefix_table = ? AND "
+                      "tipe_penyesuaian IN (" + db::Placeholders(tipes.size()) + ")",
+                  args);
+      },
+      entries);
 }
 
 // --- reading -----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -93,6 +94,16 @@ class AuditService {
   void ClearByPeriode(const Context& ctx, const std::string& modul, const std::string& periode,
                       const std::string& prefix_table, const std::string& tipe = "",
                       const std::string& form_prefix = "");
+  // On the caller's connection, inside its open transaction (which it neither commits nor rolls
+  // back): deletes the entries of `modul`, `periode` and `prefix_table` whose tipe_penyesuaian is
+  // one of `tipes` (a step's own kinds of correction) and writes `entries` in their place, so the
+  // log holds one set of the step's entries per report whatever the number of runs. Both or
+  // neither: a failure takes back what it did (a savepoint), not the caller's own statements,
+  // and is thrown after logging as LogBatch does. A missing T is created on another connection.
+  void ReplaceTypes(const Context& ctx, db::Conn& conn, const std::string& modul,
+                    const std::string& periode, const std::string& prefix_table,
+                    const std::vector<std::string>& tipes,
+                    const std::vector<AuditAdjustmentEntry>& entries);
   // ClearByPeriode(modul, periode, prefix_table) and LogBatch(entries) in one transaction.
   void ReplaceByPeriode(const Context& ctx, const std::string& modul, const std::string& periode,
                         const std::string& prefix_table,
@@ -124,6 +135,11 @@ class AuditService {
   };
   Target Current() const;
   static void EnsureOn(db::Pool& pool, const Target& t);
+  // `clear(T)` (when given) and the entries' insert on `conn`, under one savepoint, creating a
+  // missing T once; logs and throws a failure.
+  void ReplaceOn(const Context& ctx, db::Conn& conn,
+                 const std::function<void(const std::string&)>& clear,
+                 const std::vector<AuditAdjustmentEntry>& entries);
   // Inserts in chunks on `conn` (no transaction handling).
   static void InsertChunks(const Context& ctx, db::Conn& conn, const std::string& table,
                            const std::vector<AuditAdjustmentEntry>& entries);

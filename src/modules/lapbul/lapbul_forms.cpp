@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "modules/lapbul/lapbul_handler.h"
 #include "modules/lapbul/lapbul_rows.h"
 #include "pkg/logger/logger.h"
+#include "pkg/utils/column_fit.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/excel_builder.h"
 #include "pkg/utils/sql_filter.h"
@@ -665,6 +667,7 @@ namespace {
 struct RowWrite {
   std::vector<std::string> cols;
   std::vector<db::Value> vals;
+  std::vector<std::string> types;  // each column's type as SHOW COLUMNS gave it
   std::optional<int64_t> id;
 };
 
@@ -681,7 +684,7 @@ std::optional<RowWrite> BuildRowWrite(const ColumnTypes& types, json::Json body)
   for (const auto& [name, value] : body.items()) {
     const std::string col = ColumnOf(types, name);
     if (col.empty()) continue;
-    json::Json v = LapbulHandler::normalizeValue(name, value, types.at(col));
+    json::Json v = LapbulHandler::normalizeValue(name, value, types.at(col), true);
     if (Lower(name) == "flag_detail") {
       if (v.is_null() || (v.is_string() && v.get<std::string>().empty())) continue;
       has_flag = true;
@@ -689,12 +692,14 @@ std::optional<RowWrite> BuildRowWrite(const ColumnTypes& types, json::Json body)
     if (Lower(name) == "jumlah") jumlah = v;
     w.cols.push_back(col);
     w.vals.push_back(ToDbValue(v));
+    w.types.push_back(types.at(col));
   }
   // A row of nothing but the default flag is junk (an import whose headers name no column).
   if (w.cols.empty()) return std::nullopt;
   if (!has_flag && types.count("flag_detail")) {
     w.cols.push_back("flag_detail");
     w.vals.push_back(std::string("D01"));
+    w.types.push_back(types.at("flag_detail"));
   }
   if (jumlah && types.count("saldo_real")) {
     auto it = std::find_if(w.cols.begin(), w.cols.end(), [](const std::string& c) { return Lower(c) == "saldo_real"; });
@@ -703,9 +708,54 @@ std::optional<RowWrite> BuildRowWrite(const ColumnTypes& types, json::Json body)
     else {
       w.cols.push_back("saldo_real");
       w.vals.push_back(ToDbValue(*jumlah));
+      w.types.push_back(types.at("saldo_real"));
     }
   }
   return w;
+}
+
+// The form's label of a column as a field's name in a message ("Jumlah", "Saldo Nominatif"),
+// else the column.
+std::string FieldLabel(const std::string& form, const std::string& column) {
+  static std::mutex mu;
+  static std::map<std::string, json::OrderedJson> lists;
+  json::OrderedJson list;
+  {
+    std::lock_guard lk(mu);
+    auto it = lists.find(form);
+    if (it == lists.end())
+      it = lists.emplace(form, LapbulHandler::FormColumnMetadata(form, nullptr, {})).first;
+    list = it->second;
+  }
+  for (const auto& e : list)
+    if (e.contains("name") && e["name"].is_string() && utils::EqualFold(e["name"].get<std::string>(), column) &&
+        e.contains("label") && e["label"].is_string())
+      return utils::TitleLabel(e["label"].get<std::string>());
+  return column;
+}
+
+// Checks the row's values against the columns of the form's table on `c` (see utils::FitRow);
+// throws utils::FieldMisfit. Returns the columns whose texts were cut (LongText::kCut only).
+std::vector<std::string> FitRowWrite(db::Conn& c, const FormScope& s, RowWrite& w,
+                                     utils::LongText long_text) {
+  utils::FitOptions fit;
+  fit.long_text = long_text;
+  fit.dates_by_name = true;
+  const std::string form = s.meta.TableName;
+  fit.label = [&form](const std::string& column) { return FieldLabel(form, column); };
+  return utils::FitRow(c, s.qualified, w.cols, w.vals, fit, &w.types);
+}
+
+// The refusal of a value that does not fit its column: the form routes' failure reply, with
+// HTTP 400 and the column.
+void Misfit(Response& r, const utils::FieldMisfit& e) {
+  json::OrderedJson o;
+  o["success"] = false;
+  o["responseCode"] = "99";
+  o["responseMessage"] = e.what();
+  o["error"] = e.what();
+  o["field"] = e.field;
+  writeJSON(r, 400, o);
 }
 
 int64_t CountOf(db::Conn& c, const std::string& sql, const std::vector<db::Value>& args) {
@@ -717,10 +767,14 @@ int64_t CountOf(db::Conn& c, const std::string& sql, const std::vector<db::Value
   }
 }
 
+struct Applied {
+  const char* mode;  // "update" or "insert"
+  bool changed;      // false: an update that found the row already holding every value
+};
+
 // Writes one row on `c` (inside the caller's transaction): by id when that row exists, the one
 // row of a one-row form, else a new row; a document form is emptied before its new row.
-// Returns "update" or "insert".
-const char* ApplyRowWrite(db::Conn& c, const FormScope& s, const ColumnTypes& types, const RowWrite& w) {
+Applied ApplyRowWrite(db::Conn& c, const FormScope& s, const ColumnTypes& types, const RowWrite& w) {
   const std::string& q = s.qualified;
   std::string set;
   for (size_t i = 0; i < w.cols.size(); ++i) set += (i ? "," : "") + db::QuoteIdent(w.cols[i]) + "=?";
@@ -728,13 +782,11 @@ const char* ApplyRowWrite(db::Conn& c, const FormScope& s, const ColumnTypes& ty
   if (w.id && has_id_col && CountOf(c, "SELECT COUNT(*) FROM " + q + " WHERE id=?", {*w.id}) > 0) {
     std::vector<db::Value> args = w.vals;
     args.push_back(*w.id);
-    c.Exec("UPDATE " + q + " SET " + set + " WHERE id=?", args);
-    return "update";
+    // The pool's connections count changed rows (no CLIENT_FOUND_ROWS).
+    return {"update", c.Exec("UPDATE " + q + " SET " + set + " WHERE id=?", args).affected_rows > 0};
   }
-  if (s.meta.Single && CountOf(c, "SELECT COUNT(*) FROM " + q, {}) > 0) {
-    c.Exec("UPDATE " + q + " SET " + set, w.vals);
-    return "update";
-  }
+  if (s.meta.Single && CountOf(c, "SELECT COUNT(*) FROM " + q, {}) > 0)
+    return {"update", c.Exec("UPDATE " + q + " SET " + set, w.vals).affected_rows > 0};
   std::vector<std::string> ins = w.cols;
   std::vector<db::Value> args = w.vals;
   if (w.id && has_id_col) {
@@ -749,7 +801,7 @@ const char* ApplyRowWrite(db::Conn& c, const FormScope& s, const ColumnTypes& ty
   // The form's one document row is replaced as a unit: a failed insert keeps the old row.
   if (s.meta.DeleteFirst) c.Exec("DELETE FROM " + q);
   c.Exec("INSERT INTO " + q + " (" + names + ") VALUES (" + marks + ")", args);
-  return "insert";
+  return {"insert", true};
 }
 
 // The prefix and selector of a write: the query's, else the body's text members.
@@ -785,15 +837,21 @@ void LapbulHandler::DynamicPost(Request& q, Response& r) {
   auto w = BuildRowWrite(types, std::move(body));
   if (!w) return Failure(r, "Tidak ada kolom yang valid untuk disimpan");
   try {
-    const char* mode = "insert";
-    // The existence test and the write see the same rows.
-    pool.WithTx([&](db::Conn& c) { mode = ApplyRowWrite(c, *s, types, *w); });
+    Applied done{"insert", true};
+    // The check, the existence test and the write see the same rows.
+    pool.WithTx([&](db::Conn& c) {
+      FitRowWrite(c, *s, *w, utils::LongText::kRefuse);
+      done = ApplyRowWrite(c, *s, types, *w);
+    });
     json::OrderedJson o;
     o["success"] = true;
     o["responseCode"] = "00";
-    o["responseMessage"] = "Record berhasil disimpan";
-    o["mode"] = mode;
+    o["responseMessage"] = done.changed ? "Record berhasil disimpan" : "Tidak ada perubahan";
+    o["mode"] = done.mode;
+    o["changed"] = done.changed;
     writeJSON(r, 200, o);
+  } catch (const utils::FieldMisfit& e) {
+    Misfit(r, e);
   } catch (const std::exception& e) {
     Failure(r, e.what());
   }
@@ -823,13 +881,36 @@ void LapbulHandler::DynamicBulkPost(Request& q, Response& r) {
     if (!w) return BatchFailure(r, "Tidak ada kolom yang valid untuk disimpan", i + 1);
     writes.push_back(std::move(*w));
   }
-  size_t at = 0, inserted = 0, updated = 0;
+  size_t at = 0, inserted = 0, updated = 0, unchanged = 0;
+  // An import cuts a text longer than its column, as the form's import always has, and says
+  // which columns it cut; any other value that does not fit refuses the batch with its row.
+  std::vector<std::string> cut_columns;
+  size_t cut_rows = 0;
   try {
     pool.WithTx([&](db::Conn& c) {
-      inserted = updated = 0;
-      for (at = 0; at < writes.size(); ++at)
-        (std::string_view(ApplyRowWrite(c, *s, types, writes[at])) == "update" ? updated : inserted)++;
+      inserted = updated = unchanged = cut_rows = 0;
+      cut_columns.clear();
+      for (at = 0; at < writes.size(); ++at) {
+        RowWrite w = writes[at];
+        const auto cut = FitRowWrite(c, *s, w, utils::LongText::kCut);
+        if (!cut.empty()) ++cut_rows;
+        for (const auto& col : cut)
+          if (std::find(cut_columns.begin(), cut_columns.end(), col) == cut_columns.end())
+            cut_columns.push_back(col);
+        const Applied a = ApplyRowWrite(c, *s, types, w);
+        (std::string_view(a.mode) == "insert" ? inserted : updated)++;
+        if (!a.changed) ++unchanged;
+      }
     });
+  } catch (const utils::FieldMisfit& e) {
+    json::OrderedJson o;
+    o["success"] = false;
+    o["responseCode"] = "99";
+    o["responseMessage"] = "Baris " + std::to_string(at + 1) + ": " + e.what();
+    o["error"] = o["responseMessage"];
+    o["row"] = at + 1;
+    o["field"] = e.field;
+    return writeJSON(r, 200, o);
   } catch (const std::exception& e) {
     // Past the last row it was the commit that failed: no row to name.
     return BatchFailure(r, e.what(), at < writes.size() ? at + 1 : 0);
@@ -837,10 +918,20 @@ void LapbulHandler::DynamicBulkPost(Request& q, Response& r) {
   json::OrderedJson o;
   o["success"] = true;
   o["responseCode"] = "00";
-  o["responseMessage"] = "Berhasil menyimpan " + std::to_string(writes.size()) + " baris";
+  std::string message = "Berhasil menyimpan " + std::to_string(writes.size()) + " baris";
+  if (!cut_columns.empty()) {
+    std::string list;
+    for (const auto& col : cut_columns) list += (list.empty() ? "" : ", ") + col;
+    message += " (teks dipotong sesuai panjang kolom pada " + std::to_string(cut_rows) +
+               " baris: " + list + ")";
+  }
+  o["responseMessage"] = message;
   o["saved"] = writes.size();
   o["inserted"] = inserted;
   o["updated"] = updated;
+  o["unchanged"] = unchanged;
+  o["cutColumns"] = cut_columns;
+  o["cutRows"] = cut_rows;
   writeJSON(r, 200, o);
 }
 

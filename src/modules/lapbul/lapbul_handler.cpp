@@ -9,6 +9,7 @@
 #include "modules/lapbul/lapbul_catalogue.h"
 #include "pkg/logger/logger.h"
 #include "pkg/tablemap/table_map.h"
+#include "pkg/utils/column_fit.h"
 #include "pkg/utils/date_util.h"
 #include "pkg/utils/strings.h"
 
@@ -272,14 +273,19 @@ ColumnTypes LapbulHandler::loadColumnTypes(db::Pool& pool, const std::string& qu
 }
 
 json::Json LapbulHandler::normalizeValue(const std::string& column, const json::Json& v,
-                                         const std::string& type_in) {
+                                         const std::string& type_in, bool checked) {
   const std::string name = Lower(column);
   const std::string type = Lower(type_in);
   const bool type_dated = type.find("date") != std::string::npos || type.find("time") != std::string::npos;
   if (name.find("tanggal") != std::string::npos || name.find("tgl") != std::string::npos ||
       type_dated) {
     auto d = utils::NormalizeDateForColumn(utils::DateInputFromJson(v), type);
-    if (!d) return nullptr;
+    if (!d) {
+      // Unreadable is not empty: a checked edit keeps it as sent, for the check to refuse.
+      if (checked)
+        if (auto sent = utils::DateForColumn(v, type)) return *sent;
+      return nullptr;
+    }
     std::string out = *d;
     if (out.empty()) return out;
     const int len = utils::ExtractColumnLength(type);
@@ -300,7 +306,7 @@ json::Json LapbulHandler::normalizeValue(const std::string& column, const json::
       if (type.rfind(p, 0) == 0) return 0;
     return v;
   }
-  if (v.is_string()) {
+  if (v.is_string() && !checked) {
     const int len = utils::ExtractColumnLength(type);
     const std::string s = v.get<std::string>();
     if (len <= 0) return v;

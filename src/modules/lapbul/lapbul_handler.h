@@ -79,8 +79,10 @@ class LapbulHandler {
   static std::string resolveTable(const Target& t, const std::string& table,
                                   const std::string& prefix, const std::string& selector);
   static ColumnTypes loadColumnTypes(db::Pool& pool, const std::string& qualified);
+  // `checked`: the value goes through utils::FitRow next (a form edit), so a text is not cut
+  // to the column and an unreadable date goes on as sent, for the check to refuse.
   static json::Json normalizeValue(const std::string& column, const json::Json& value,
-                                   const std::string& type);
+                                   const std::string& type, bool checked = false);
   static std::optional<int64_t> parseId(const json::Json* value);
   static json::OrderedJson getFormColumnMetadata(db::Pool* pool, const std::string& form_table,
                                                  const std::string& qualified,

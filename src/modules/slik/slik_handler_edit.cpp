@@ -18,6 +18,7 @@
 #include "modules/slik/slik_stream.h"
 #include "pkg/logger/logger.h"
 #include "pkg/tablemap/table_map.h"
+#include "pkg/utils/column_fit.h"
 #include "pkg/utils/excel_builder.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/strings.h"
@@ -199,9 +200,16 @@ void SlikHandler::handleSegmentPost(Request& req, Response& res, const std::stri
     json::OrderedJson j;
     j["success"] = true;
     j["mode"] = r.mode;
+    j["changed"] = r.changed;
     j["cifSynced"] = r.cascade ? r.cascade->ToJson() : json::OrderedJson(nullptr);
-    j["message"] = SummaryMessage(r.cascade);
+    j["message"] = r.changed ? SummaryMessage(r.cascade) : "Tidak ada perubahan";
     writeJSON(res, 200, j);
+  } catch (const utils::FieldMisfit& e) {
+    json::OrderedJson j;
+    j["success"] = false;
+    j["error"] = e.what();
+    j["field"] = e.field;
+    writeJSON(res, 400, j);
   } catch (const std::exception& e) {
     Fail(res, IsBadRequest(e) ? 400 : 500, e.what());
   }

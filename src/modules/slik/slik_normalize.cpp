@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "modules/slik/slik_segments.h"
+#include "pkg/utils/column_fit.h"
 #include "pkg/utils/date_util.h"
 #include "pkg/utils/strings.h"
 
@@ -31,7 +32,7 @@ std::string CutChars(const std::string& s, int n) {
 }  // namespace
 
 db::Value normalizeValue(const std::string& column, const json::Json& value,
-                         const std::string& type) {
+                         const std::string& type, bool checked) {
   const std::string lname = Lower(column);
   // The page sends "" for a null flag; 0 would hold the row back.
   if (lname == "status_kirim" &&
@@ -51,7 +52,8 @@ db::Value normalizeValue(const std::string& column, const json::Json& value,
         return s;
       }
     }
-    auto d = utils::NormalizeDateForColumn(utils::DateInputFromJson(value), type);
+    auto d = checked ? utils::DateForColumn(value, type)
+                     : utils::NormalizeDateForColumn(utils::DateInputFromJson(value), type);
     if (!d) return db::Null{};
     return *d;
   }
@@ -62,7 +64,7 @@ db::Value normalizeValue(const std::string& column, const json::Json& value,
                        type.find("double") != std::string::npos;
   if (value.is_null() || (value.is_string() && value.get<std::string>().empty()))
     return numeric ? db::Value(int64_t{0}) : JsonToValue(value);
-  if (value.is_string() && (type.rfind("char", 0) == 0 || type.rfind("varchar", 0) == 0)) {
+  if (!checked && value.is_string() && (type.rfind("char", 0) == 0 || type.rfind("varchar", 0) == 0)) {
     const int len = utils::ExtractColumnLength(type);
     if (len > 0) return CutChars(value.get<std::string>(), len);
   }

@@ -9,6 +9,7 @@
 #include "http/handler_util.h"
 #include "pkg/logger/logger.h"
 #include "pkg/tablemap/table_map.h"
+#include "pkg/utils/column_fit.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/sql_filter.h"
 #include "pkg/utils/strings.h"
@@ -451,6 +452,10 @@ std::optional<CifCascadeResult> CascadeCifChange(db::Conn& conn, const SlikServi
   return r;
 }
 
+std::string SegmentFieldLabel(const std::string& column) {
+  return EqualFold(column, "flag_detail") ? "Detail" : utils::TitleLabel(column);
+}
+
 PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const json::Json& body,
                        const std::vector<std::string>& pks) {
   std::string prefix;
@@ -480,7 +485,7 @@ PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const js
     for (const auto& [c, t] : types) {
       auto it = row.find(c);
       if (it == row.end()) continue;
-      kept.emplace_back(c, normalizeValue(c, *it, t));
+      kept.emplace_back(c, normalizeValue(c, *it, t, true));
       kept_json[c] = *it;
     }
     if (kept.empty()) throw Error("tidak ada kolom valid untuk disimpan");
@@ -501,6 +506,23 @@ PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const js
         for (const auto& [c, t] : types)
           if (c == "no_telepon") kept.emplace_back("no_telepon", hp);
       }
+    }
+    {
+      std::vector<std::string> names;
+      std::vector<db::Value> values;
+      std::vector<std::string> seen;
+      for (const auto& [c, v] : kept) {
+        names.push_back(c);
+        values.push_back(v);
+        auto t = std::find_if(types.begin(), types.end(), [&](const auto& e) { return e.first == c; });
+        seen.push_back(t == types.end() ? "" : t->second);
+      }
+      utils::FitOptions fit;
+      fit.label = SegmentFieldLabel;
+      fit.dates_by_name = true;
+      utils::FitRow(conn, ref, names, values, fit, &seen);
+      // Written as the check leaves them (a number's text trimmed to what the server reads).
+      for (size_t i = 0; i < kept.size(); ++i) kept[i].second = std::move(values[i]);
     }
     // Key values as normalised for the row.
     json::Json keys = json::Json::object();
@@ -535,10 +557,14 @@ PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const js
       }
       if (set.empty()) {
         out.mode = "skip";
+        out.changed = false;
         return;
       }
       args.insert(args.end(), kc.args.begin(), kc.args.end());
-      conn.Exec("UPDATE " + ref + " SET " + set + " WHERE " + kc.sql, args);
+      // The pool's connections count changed rows (no CLIENT_FOUND_ROWS): 0 is a row that
+      // already held every value.
+      out.changed = conn.Exec("UPDATE " + ref + " SET " + set + " WHERE " + kc.sql, args)
+                        .affected_rows > 0;
       out.mode = "update";
       if (f01 && row.contains("cif")) {
         const std::string new_cif = Trim(Printed(row["cif"]));

@@ -76,8 +76,14 @@ std::string SummaryMessage(const std::optional<CifCascadeResult>& r);
 struct PostResult {
   std::string mode;
   std::optional<CifCascadeResult> cascade;
+  bool changed = true;  // false: the row already held every value (or nothing was to be set)
 };
-// One save in one transaction. Throws SegmentBadRequest / rovalt::Error.
+// A column's name as a field in a message: "Tanggal Mulai" for tanggal_mulai, "Detail" for
+// flag_detail (the segment screens' labels).
+std::string SegmentFieldLabel(const std::string& column);
+// One save in one transaction. Every value is checked against its column first
+// (utils::FitRow): one that does not fit throws utils::FieldMisfit and nothing is written.
+// Throws SegmentBadRequest / rovalt::Error.
 PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const json::Json& body,
                        const std::vector<std::string>& pks);
 void DynamicDelete(const SlikService& svc, const std::string& tmpl, const json::Json& body,
@@ -93,8 +99,10 @@ std::optional<CifCascadeResult> CascadeCifChange(db::Conn& conn, const SlikServi
 // Lower-cased SQL type by column name (ordered as the table has them); empty when unreadable.
 std::vector<std::pair<std::string, std::string>> loadColumnTypes(db::Conn& conn,
                                                                  const std::string& ref);
+// `checked`: the value goes through utils::FitRow next (a manual save), so a text is not cut to
+// the column and an unreadable date goes on as sent, for the check to refuse.
 db::Value normalizeValue(const std::string& column, const json::Json& value,
-                         const std::string& type);
+                         const std::string& type, bool checked = false);
 db::Value JsonToValue(const json::Json& v);
 
 // ── Send flags ──

@@ -3,6 +3,7 @@
 #include "modules/tks/tks_catalogue.h"
 #include "modules/tks/tks_rating.h"
 #include "pkg/logger/logger.h"
+#include "pkg/utils/column_fit.h"
 
 namespace rovalt::tks {
 namespace {
@@ -122,16 +123,36 @@ void TksHandler::DeleteLaporan(http::Request& q, http::Response& s) {
 void TksHandler::SaveLaporan(http::Request& q, http::Response& s) {
   SaveTksRequest req;
   try {
+    // The typed header members are checked against their columns first, so that a value that
+    // does not fit is refused with its field (utils::FitRow's one rule), not as a payload fault.
+    const json::Json j = json::Json::parse(q.body, nullptr, false);
+    if (const json::Json* h = j.is_object() ? Member(j, "header") : nullptr; h && h->is_object())
+      svc_.CheckHeader(Ctx(q), *h);
+  } catch (const utils::FieldMisfit& e) {
+    OrderedJson o;
+    o["success"] = false;
+    o["message"] = e.what();
+    o["field"] = e.field;
+    writeJSON(s, 400, o);
+    return;
+  } catch (const std::exception& e) {
+    Fail(s, 500, "Gagal menyimpan laporan TKS: " + std::string(e.what()));
+    return;
+  }
+  try {
     req = DecodeReport(q.body);
   } catch (const std::exception& e) {
     Fail(s, 400, "Format payload tidak valid: " + std::string(e.what()));
     return;
   }
   try {
-    TksFullData d = svc_.SaveLaporan(Ctx(q), std::move(req));
-    ROVALT_LOG("💾 [TKS] Penilaian periode {} disimpan oleh {}", d.header.periode,
-               q.session_user.empty() ? "-" : q.session_user);
-    Ok(s, ToJson(d), "Data penilaian TKS berhasil disimpan & diperhitungkan");
+    bool changed = true;
+    TksFullData d = svc_.SaveLaporan(Ctx(q), std::move(req), &changed);
+    if (changed)
+      ROVALT_LOG("💾 [TKS] Penilaian periode {} disimpan oleh {}", d.header.periode,
+                 q.session_user.empty() ? "-" : q.session_user);
+    Ok(s, ToJson(d),
+       changed ? "Data penilaian TKS berhasil disimpan & diperhitungkan" : "Tidak ada perubahan");
   } catch (const std::exception& e) {
     Fail(s, 500, "Gagal menyimpan laporan TKS: " + std::string(e.what()));
   }

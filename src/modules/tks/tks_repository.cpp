@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "pkg/utils/column_fit.h"
 #include "pkg/utils/strings.h"
 
 namespace rovalt::tks::repo {
@@ -127,27 +128,28 @@ std::optional<StoredRow> SelectByPeriode(db::Pool& pool, const std::string& main
   return s;
 }
 
-void Upsert(db::Pool& pool, const std::string& main, const TksLaporanHeader& h, const std::string& raw_json) {
-  pool.Exec(
+bool Upsert(db::Pool& pool, const std::string& main, const TksLaporanHeader& h, const std::string& raw_json) {
+  static constexpr const char* kWritten[] = {
+      "tahun", "semester", "sandi_bank", "nama_bank", "alamat_bank", "no_telp_bank", "modal_inti",
+      "total_aset", "bobot_bpr", "jenis_laporan", "no_surat", "status_audit_ekstern",
+      "nilai_komposit_gcg", "peringkat_komposit_gcg", "predikat_gcg", "peringkat_komposit_risiko",
+      "predikat_risiko", "analisis_umum_gcg", "analisis_umum_risiko", "status_lapor", "raw_data_json"};
+  // `updated_at` is assigned first, so it still compares the stored values: a save that changes
+  // nothing leaves the row as it was, and the server then counts no changed row.
+  std::string same, set;
+  for (const char* c : kWritten) {
+    const std::string q = db::QuoteIdent(c);
+    same += (same.empty() ? "" : " AND ") + q + " <=> VALUES(" + q + ")";
+    set += ", " + q + " = VALUES(" + q + ")";
+  }
+  const db::ExecResult r = pool.Exec(
       "INSERT INTO " + Table(main) +
           " (`periode`, `tahun`, `semester`, `sandi_bank`, `nama_bank`, `alamat_bank`, `no_telp_bank`, "
           "`modal_inti`, `total_aset`, `bobot_bpr`, `jenis_laporan`, `no_surat`, `status_audit_ekstern`, "
           "`nilai_komposit_gcg`, `peringkat_komposit_gcg`, `predikat_gcg`, `peringkat_komposit_risiko`, "
           "`predikat_risiko`, `analisis_umum_gcg`, `analisis_umum_risiko`, `status_lapor`, `raw_data_json`, "
           "`updated_at`) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NOW()) "
-          "ON DUPLICATE KEY UPDATE `tahun` = VALUES(`tahun`), `semester` = VALUES(`semester`), "
-          "`sandi_bank` = VALUES(`sandi_bank`), `nama_bank` = VALUES(`nama_bank`), "
-          "`alamat_bank` = VALUES(`alamat_bank`), `no_telp_bank` = VALUES(`no_telp_bank`), "
-          "`modal_inti` = VALUES(`modal_inti`), `total_aset` = VALUES(`total_aset`), "
-          "`bobot_bpr` = VALUES(`bobot_bpr`), `jenis_laporan` = VALUES(`jenis_laporan`), "
-          "`no_surat` = VALUES(`no_surat`), `status_audit_ekstern` = VALUES(`status_audit_ekstern`), "
-          "`nilai_komposit_gcg` = VALUES(`nilai_komposit_gcg`), "
-          "`peringkat_komposit_gcg` = VALUES(`peringkat_komposit_gcg`), `predikat_gcg` = "
-          "VALUES(`predikat_gcg`), "
-          "`peringkat_komposit_risiko` = VALUES(`peringkat_komposit_risiko`), "
-          "`predikat_risiko` = VALUES(`predikat_risiko`), `analisis_umum_gcg` = VALUES(`analisis_umum_gcg`), "
-          "`analisis_umum_risiko` = VALUES(`analisis_umum_risiko`), `status_lapor` = VALUES(`status_lapor`), "
-          "`raw_data_json` = VALUES(`raw_data_json`), `updated_at` = NOW()",
+          "ON DUPLICATE KEY UPDATE `updated_at` = IF(" + same + ", `updated_at`, NOW())" + set,
       {h.periode,
        int64_t{h.tahun},
        int64_t{h.semester},
@@ -170,6 +172,69 @@ void Upsert(db::Pool& pool, const std::string& main, const TksLaporanHeader& h, 
        h.analisis_umum_risiko,
        h.status_lapor,
        raw_json});
+  return r.affected_rows > 0;
+}
+
+namespace {
+
+struct HeaderField {
+  const char* member;  // the header's JSON member
+  const char* column;
+  const char* label;   // as the assessment screen names it
+};
+// The members a user types; the ratings and predicates are the server's own.
+constexpr HeaderField kHeaderFields[] = {
+    {"tahun", "tahun", "Tahun"},
+    {"semester", "semester", "Semester"},
+    {"sandiBank", "sandi_bank", "Sandi BPR"},
+    {"namaBank", "nama_bank", "Nama BPR"},
+    {"alamatBank", "alamat_bank", "Alamat BPR"},
+    {"noTelpBank", "no_telp_bank", "No. Telepon BPR"},
+    {"modalInti", "modal_inti", "Modal Inti"},
+    {"totalAset", "total_aset", "Total Aset"},
+    {"jenisLaporan", "jenis_laporan", "Jenis Pelaporan"},
+    {"noSurat", "no_surat", "No. Surat Pengantar"},
+    {"statusAuditEkstern", "status_audit_ekstern", "Status Audit Eksternal"},
+    {"analisisUmumGcg", "analisis_umum_gcg", "Analisis Umum GCG"},
+    {"analisisUmumRisiko", "analisis_umum_risiko", "Analisis Umum Risiko"},
+    {"statusLapor", "status_lapor", "Status Laporan"},
+};
+
+}  // namespace
+
+void FitHeader(db::Pool& pool, const std::string& main, const json::Json& header) {
+  std::vector<std::string> columns;
+  std::vector<db::Value> values;
+  for (const HeaderField& f : kHeaderFields) {
+    const json::Json* v = Member(header, f.member);
+    // Absent, null and blank read as nothing (0 or ""), as the header's decoding has them;
+    // objects and lists are the decoding's to refuse.
+    if (!v || v->is_null() || v->is_object() || v->is_array()) continue;
+    db::Value value;
+    if (v->is_string()) {
+      if (utils::TrimSpace(v->get_ref<const std::string&>()).empty()) continue;
+      value = v->get<std::string>();
+    } else if (v->is_boolean()) {
+      value = int64_t{v->get<bool>() ? 1 : 0};
+    } else if (v->is_number_integer()) {
+      value = v->get<int64_t>();
+    } else if (v->is_number_unsigned()) {
+      value = std::to_string(v->get<uint64_t>());
+    } else {
+      value = v->get<double>();
+    }
+    columns.emplace_back(f.column);
+    values.push_back(std::move(value));
+  }
+  if (columns.empty()) return;
+  utils::FitOptions fit;
+  fit.label = [](const std::string& column) -> std::string {
+    for (const HeaderField& f : kHeaderFields)
+      if (column == f.column) return f.label;
+    return "";
+  };
+  db::Conn conn = pool.Acquire();
+  utils::FitRow(conn, Table(main), columns, values, fit);
 }
 
 void DeleteByPeriode(db::Pool& pool, const std::string& main, const std::string& periode) {

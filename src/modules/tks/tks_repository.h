@@ -28,8 +28,12 @@ std::vector<TksLaporanHeader> SelectHeaders(db::Pool& pool, const std::string& m
 // The row of a normalized period, with the JSON columns; nullopt when there is none.
 std::optional<StoredRow> SelectByPeriode(db::Pool& pool, const std::string& main, const std::string& periode);
 // Inserts the row of the header's period or updates every written column of it; never touches
-// `id`, `created_at` and `rasio_workpaper`; `updated_at` is the database's current time.
-void Upsert(db::Pool& pool, const std::string& main, const TksLaporanHeader& h, const std::string& raw_json);
+// `id`, `created_at` and `rasio_workpaper`; `updated_at` is the database's current time when the
+// row changed. Returns whether it did (false: the row already held every value).
+bool Upsert(db::Pool& pool, const std::string& main, const TksLaporanHeader& h, const std::string& raw_json);
+// Checks the header members a user types (the posted JSON `header`) against the columns of the
+// report table (utils::FitRow, named by the screen's labels); throws utils::FieldMisfit.
+void FitHeader(db::Pool& pool, const std::string& main, const json::Json& header);
 void DeleteByPeriode(db::Pool& pool, const std::string& main, const std::string& periode);
 
 struct OfficeRow {

@@ -332,7 +332,17 @@ TksFullData TksService::GetLaporanByPeriode(const Context& ctx, const std::strin
   return d;
 }
 
-TksFullData TksService::SaveLaporan(const Context& ctx, SaveTksRequest req) {
+void TksService::CheckHeader(const Context& ctx, const json::Json& header) {
+  const Target t = getDB();
+  if (!t.pool) return;
+  try {
+    EnsureTables(ctx);
+  } catch (const std::exception&) {
+  }
+  repo::FitHeader(*t.pool, t.main, header);
+}
+
+TksFullData TksService::SaveLaporan(const Context& ctx, SaveTksRequest req, bool* changed) {
   const Target t = getDB();
   if (!t.pool) throw Error("database belum terkoneksi");
   try {
@@ -360,7 +370,8 @@ TksFullData TksService::SaveLaporan(const Context& ctx, SaveTksRequest req) {
   }
   ctx.Check();
   try {
-    repo::Upsert(*t.pool, t.main, h, raw);
+    const bool wrote = repo::Upsert(*t.pool, t.main, h, raw);
+    if (changed) *changed = wrote;
   } catch (const std::exception& e) {
     throw Wrap("gagal menyimpan ke database tks_laporan", e);
   }

@@ -108,7 +108,11 @@ class TksService {
   TksFullData initDefaultFullData(const Context& ctx, const std::string& periode);
   // Recomputes class and composites and writes the report. Throws "database belum terkoneksi",
   // "gagal serialize data json: …", "gagal menyimpan ke database tks_laporan: …".
-  TksFullData SaveLaporan(const Context& ctx, SaveTksRequest req);
+  // `changed` (when given) tells whether the stored row changed.
+  TksFullData SaveLaporan(const Context& ctx, SaveTksRequest req, bool* changed = nullptr);
+  // Checks the posted header's typed members against the report table's columns before the
+  // save; throws utils::FieldMisfit for one that does not fit. Without a pool it checks nothing.
+  void CheckHeader(const Context& ctx, const json::Json& header);
   // Deleting a period without a row succeeds. Throws "koneksi database belum diinisialisasi".
   void DeleteLaporan(const Context& ctx, const std::string& periode);
   // Settings, office table, the LAPBUL bank profile and balance sheet, fixed defaults; never

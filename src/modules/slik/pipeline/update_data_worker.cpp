@@ -243,19 +243,26 @@ void UpdateDataWorker::AddAudit(std::string_view form_code, std::string_view tab
   audit_.push_back(std::move(e));
 }
 
-void UpdateDataWorker::WriteAudit() {
-  if (!args_.audit || audit_.empty()) return;
-  // The corrections are committed: their entries are written whatever happens to the run now.
-  const Context background;
-  for (size_t from = 0; from < audit_.size(); from += kAuditChunk) {
-    const auto first = audit_.begin() + static_cast<std::ptrdiff_t>(from);
-    const auto last = audit_.begin() +
-                      static_cast<std::ptrdiff_t>(std::min(audit_.size(), from + kAuditChunk));
-    try {
-      args_.audit->LogBatch(background, std::vector<service::AuditAdjustmentEntry>(first, last));
-    } catch (const std::exception&) {
-      // LogBatch has logged the failure; the corrections stand without this chunk's entries.
-    }
+std::vector<std::string> UpdateDataWorker::AuditTypes() {
+  std::vector<std::string> out = {"KOREKSI_TANGGAL_MACET", "AUTO_BALANCE_PARIPASU",
+                                  "CLEANUP_ORPHAN"};
+  for (const UdStatement& s : UpdateDataStatements())
+    if (s.audit && std::find(out.begin(), out.end(), s.audit->tipe) == out.end())
+      out.emplace_back(s.audit->tipe);
+  return out;
+}
+
+void UpdateDataWorker::WriteAudit(const Context& ctx) {
+  if (!args_.audit) return;
+  // An earlier run's entries of this report go with this run's corrections, in its transaction:
+  // the log shows each correction once however often the step runs, and a run that is rolled
+  // back leaves the earlier set in place.
+  try {
+    args_.audit->ReplaceTypes(ctx, *conn_, "SLIK", args_.periode, args_.prefix_table,
+                              AuditTypes(), audit_);
+  } catch (const std::exception& e) {
+    ctx.Check();
+    throw Wrap("Gagal update data SLIK: log audit koreksi tidak tersimpan", e);
   }
 }
 
@@ -407,6 +414,7 @@ void UpdateDataWorker::Run(const Context& ctx) {
     checkDemographicNoChange(ctx);
     deduplicateM01A01(ctx);
     ctx.Check();
+    WriteAudit(ctx);
     conn_->Commit();
   } catch (...) {
     try {
@@ -430,7 +438,6 @@ void UpdateDataWorker::Run(const Context& ctx) {
       // Left on this connection only; gone when it closes.
     }
   }
-  WriteAudit();
   ReadSummary(ctx);
   args_.store->AppendLog(kUpdateDataCode, SummaryLine(summary_));
   ROVALT_LOG("✅ {} {} ({} statement dilewati)", kTag, SummaryLine(summary_), failed_);

@@ -39,8 +39,6 @@ class UpdateDataWorker : public SlikStep {
   // a test holds the step there. It may block until the context is stopped.
   using PhaseHook = std::function<void(int percent, const Context& ctx)>;
 
-  static constexpr size_t kAuditChunk = 500;
-
   // The twelve numbers of the final summary line.
   struct Summary {
     int64_t f01 = 0, f01_c = 0, f01_u = 0, k00 = 0, k02 = 0, k03 = 0, lain = 0;
@@ -136,7 +134,11 @@ class UpdateDataWorker : public SlikStep {
   void AddAudit(std::string_view form_code, std::string_view table, std::string record,
                 std::string_view field, std::string_view tipe, std::string nilai_awal,
                 std::string nilai_baru, std::string keterangan);
-  void WriteAudit();
+  // Replaces the report's earlier entries of this step's kinds by the run's, on the step's
+  // connection before its commit; throws (the run is then rolled back) when that fails.
+  void WriteAudit(const Context& ctx);
+  // The tipe_penyesuaian codes of this step's entries.
+  static std::vector<std::string> AuditTypes();
   void ReadSummary(const Context& ctx);
 
   std::string T(std::string_view segment) const;  // the quoted segment table

@@ -7,6 +7,7 @@
 #include "modules/lapbul/calc/form07.h"
 #include "modules/lapbul/calc/form15.h"
 #include "modules/lapbul/calc/form06_cache.h"
+#include "modules/lapbul/calc/frame.h"
 #include "modules/lapbul/worker_service.h"
 
 namespace rovalt::lapbul::calc {
@@ -19,6 +20,8 @@ void InstallLoanForms(WorkerService& w) {
     HitungForm06PerKantorProduk(job, *cache, office, product);
   });
   WorkerService::RunHooks hooks06;
+  // Before the work copy is made from the form, so the copy has what the pairs write.
+  hooks06.start = [](const Job& job) { EnsureFormColumns(job, "06", Form06ColumnNames()); };
   hooks06.before = [cache](const Job& job) {
     cache->Reset();
     cache->ClearAkad();
@@ -34,6 +37,11 @@ void InstallLoanForms(WorkerService& w) {
     HitungForm061PerKantorProduk(job, *cache, office, product);
   });
   WorkerService::RunHooks hooks061;
+  // The pairs and the loans come from the report's Form 06 by its core account number.
+  hooks061.start = [](const Job& job) {
+    EnsureFormColumns(job, "06", {"no_rekening_cbs"});
+    EnsureFormColumns(job, "06_1", Form061ColumnNames());
+  };
   hooks061.before = [cache](const Job&) { cache->Reset(); };
   hooks061.after = [cache](const Job&) { cache->Reset(); };
   w.SetRunHooks("061", hooks061);

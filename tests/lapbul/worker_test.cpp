@@ -373,7 +373,7 @@ TEST_F(LapbulWorker, ParallelRunBoundsItsPairsAndCountsFailures) {
     // A partly failed run publishes nothing: the form keeps what it held.
     EXPECT_EQ(p.value("status", ""), "error");
     EXPECT_EQ(p.value("message", ""),
-              "❌ Error: 1 dari 3 kombinasi gagal (tabel form tidak diubah)");
+              "❌ Error: 1 dari 3 kombinasi gagal (tabel form tidak diubah); pertama: 002/: rusak");
     std::string logs;
     for (const auto& l : p["logs"]) logs += l.get<std::string>().substr(11) + "\n";
     EXPECT_NE(logs.find("✅ 001/ selesai (1/3)\n⚠️ 002/ error: rusak\n✅ 003/ selesai (2/3)\n"),
@@ -398,7 +398,10 @@ TEST_F(LapbulWorker, ParallelRunBoundsItsPairsAndCountsFailures) {
   ASSERT_TRUE(Start("0016").body.value("success", false));
   p = WaitFinal("0016");
   EXPECT_EQ(p.value("status", ""), "error");
-  EXPECT_EQ(p.value("message", ""), "❌ Error: semua 3 kombinasi gagal");
+  // The end names the first failure, whichever pair that was.
+  const std::string msg = p.value("message", "");
+  EXPECT_EQ(msg.rfind("❌ Error: semua 3 kombinasi gagal; pertama: 00", 0), 0u) << msg;
+  EXPECT_EQ(msg.substr(msg.size() - 7), ": rusak") << msg;
 }
 
 TEST_F(LapbulWorker, AnExceptionEndsTheJobNotTheProcess) {

@@ -92,6 +92,24 @@ int RunJournal::Recover(const db::PoolPtr& pool, const std::string& reporting_db
   return shown;
 }
 
+std::vector<std::string> RunJournal::FailedOn(const db::PoolPtr& pool,
+                                             const std::string& reporting_db,
+                                             const std::string& prefix) const {
+  std::vector<std::string> out;
+  if (!pool || reporting_db.empty()) return out;
+  try {
+    const auto rs = pool->Query("SELECT kode FROM " + Table(reporting_db) +
+                                    " WHERE modul = ? AND prefix_table = ? AND status IN"
+                                    " ('error', 'terputus') ORDER BY kode",
+                                {module_, prefix});
+    for (const auto& row : rs.rows)
+      if (row[0]) out.push_back(*row[0]);
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ [{}] Catatan proses laporan {} tidak terbaca: {}", module_, prefix, e.what());
+  }
+  return out;
+}
+
 std::vector<std::string> DropLeftoverTables(const db::PoolPtr& pool, const std::string& db,
                                             const std::string& like, const std::string& pattern) {
   std::vector<std::string> dropped;

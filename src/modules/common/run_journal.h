@@ -39,6 +39,10 @@ class RunJournal {
   // "error", 100 %, kRunCutOffMessage. Returns how many were shown; never throws.
   int Recover(const db::PoolPtr& pool, const std::string& reporting_db,
               progress::Store& store) const;
+  // The codes (lower-cased, in order) whose latest run was on report `prefix` and failed or was
+  // cut off: what a step built on them should warn about. Empty when nothing can be read.
+  std::vector<std::string> FailedOn(const db::PoolPtr& pool, const std::string& reporting_db,
+                                    const std::string& prefix) const;
 
  private:
   std::string module_;

@@ -752,6 +752,7 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     std::atomic<int64_t> successes{0};
     std::atomic<int> failures{0};
     std::mutex slot_mu;
+    std::string first_failure;  // under slot_mu: the run's end names it, not only the log
     std::condition_variable slot_cv;
     int busy = 0;
     std::vector<std::thread> tasks;
@@ -780,6 +781,11 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
                                std::to_string(n) + ")");
           } catch (const std::exception& e) {
             ++failures;
+            {
+              std::lock_guard lk(slot_mu);
+              if (first_failure.empty())
+                first_failure = office + "/" + product + ": " + e.what();
+            }
             store_->Update(job.code, "processing", Percent(successes.load(), n),
                            "⚠️ " + office + "/" + product + " error: " + e.what());
           }
@@ -792,10 +798,11 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     for (std::thread& t : tasks) t.join();
     job.ctx.Check();
     const int f = failures.load();
-    if (f > 0 && f == n) throw Error("semua " + std::to_string(n) + " kombinasi gagal");
+    if (f > 0 && f == n)
+      throw Error("semua " + std::to_string(n) + " kombinasi gagal; pertama: " + first_failure);
     if (f > 0)
       throw Error(std::to_string(f) + " dari " + std::to_string(n) +
-                  " kombinasi gagal (tabel form tidak diubah)");
+                  " kombinasi gagal (tabel form tidak diubah); pertama: " + first_failure);
     if (hooks.finish) hooks.finish(job);
     // Arrears of interest never go below zero; a failure fails the run (the figures would be
     // published unclamped).
@@ -872,6 +879,15 @@ void WorkerService::Stop(std::string_view raw) {
 
 progress::ProgressState WorkerService::GetProgress(std::string_view code) const {
   return store_->Get(NormalizeLapbulFormCode(code));
+}
+
+std::vector<std::string> WorkerService::FailedForms(const Job& job) {
+  std::vector<std::string> out;
+  if (!job.target) return out;
+  for (std::string& code : service::RunJournal("LAPBUL").FailedOn(
+           job.target->pool, job.target->reporting_name, job.prefix))
+    if (LockKey(code) != kUpdateDataLock) out.push_back(std::move(code));
+  return out;
 }
 
 std::string WorkerService::RunningCodeOf(const std::string& prefix, std::string_view code) const {

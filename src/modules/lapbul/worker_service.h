@@ -199,6 +199,10 @@ class WorkerService {
   progress::Store& store() { return *store_; }
   std::shared_ptr<const Target> target() const { return target_->Get(); }
 
+  // The canonical codes (other than Update Data) whose latest job was on report `prefix` and
+  // ended "error" or was cut off, from the run journal of the job's target.
+  static std::vector<std::string> FailedForms(const Job& job);
+
   // The text a job ends with when its calculator is not part of this version.
   static std::string NotBuilt(const std::string& code);
 

@@ -139,8 +139,9 @@ void EnsureFormColumns(const Job& job, std::string_view suffix,
       {"no_rekening_cbs", "varchar(30) DEFAULT NULL"},
   };
   const Target& t = *job.target;
+  CheckPrefix(job.prefix);
   const std::string name = job.prefix + "_lbi_2018_" + std::string(suffix);
-  const std::string table = FormTable(t, job.prefix, suffix);
+  const std::string table = db::QuoteIdent(t.reporting_name, name);
   ColumnSet have = TableColumns(job.ctx, *t.pool, t.reporting_name, name);
   if (have.empty()) {
     job.ctx.Check();

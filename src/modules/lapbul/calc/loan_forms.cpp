@@ -20,8 +20,9 @@ void InstallLoanForms(WorkerService& w) {
     HitungForm06PerKantorProduk(job, *cache, office, product);
   });
   WorkerService::RunHooks hooks06;
-  // Before the work copy is made from the form, so the copy has what the pairs write.
-  hooks06.start = [](const Job& job) { EnsureFormColumns(job, "06", Form06ColumnNames()); };
+  // Before the work copy is made from the form, so the copy has what the pairs write: the one
+  // column later masters added (an older report fails every pair without it).
+  hooks06.start = [](const Job& job) { EnsureFormColumns(job, "06", {"no_rekening_cbs"}); };
   hooks06.before = [cache](const Job& job) {
     cache->Reset();
     cache->ClearAkad();
@@ -38,10 +39,7 @@ void InstallLoanForms(WorkerService& w) {
   });
   WorkerService::RunHooks hooks061;
   // The pairs and the loans come from the report's Form 06 by its core account number.
-  hooks061.start = [](const Job& job) {
-    EnsureFormColumns(job, "06", {"no_rekening_cbs"});
-    EnsureFormColumns(job, "06_1", Form061ColumnNames());
-  };
+  hooks061.start = [](const Job& job) { EnsureFormColumns(job, "06", {"no_rekening_cbs"}); };
   hooks061.before = [cache](const Job&) { cache->Reset(); };
   hooks061.after = [cache](const Job&) { cache->Reset(); };
   w.SetRunHooks("061", hooks061);

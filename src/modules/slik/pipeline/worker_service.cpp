@@ -137,17 +137,16 @@ void WorkerService::RunTask(const std::string& code, const std::string& key, Ste
     failed = true;
     failure = "Gagal menjalankan proses " + code + ": kesalahan tak dikenal";
   }
-  std::string status = "done";
-  if (!failed) {
-    store_->Update(code, "done", 100, "✅ Selesai. Proses " + code + " selesai diproses.");
-  } else if (stop.stop_requested()) {
-    status = "stopped";
-    store_->Update(code, "stopped", 100, "🛑 Proses " + code + " dihentikan.");
-  } else {
-    status = "error";
-    store_->Update(code, "error", 100, failure);
-  }
+  const std::string status = !failed ? "done" : stop.stop_requested() ? "stopped" : "error";
+  // Recorded before the end state shows: the page starts the report's next step once it reads
+  // the end, and the step holds its report until the key below is gone.
   journal_.Ended(args.pool, args.db_pelaporan, code, status);
+  if (status == "done")
+    store_->Update(code, "done", 100, "✅ Selesai. Proses " + code + " selesai diproses.");
+  else if (status == "stopped")
+    store_->Update(code, "stopped", 100, "🛑 Proses " + code + " dihentikan.");
+  else
+    store_->Update(code, "error", 100, failure);
 
   // Only now may the code start again: a start in between would re-Init an entry the end state
   // is still being written to.

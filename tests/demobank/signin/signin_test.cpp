@@ -3,7 +3,7 @@
 // sent the moment the server first answers, while its start-up patch may still be preparing the
 // system database, gets the user's real role. A bank loaded anew beside a kept reporting
 // database still takes a new report, and a step killed with the process reads as cut off after
-// the restart, its leftovers gone.
+// the restart (a SLIK step and a LAPBUL form), its leftovers gone.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -238,20 +238,31 @@ TEST_F(CutOffRun, AReportWorksTheFirstTimeAndAKilledStepReadsCutOffAfterTheResta
   json::Json created = Post(token, "/api/slik/create-laporan", R"({"tahun":2025,"bulan":12})");
   ASSERT_EQ(created.value("responseCode", ""), "00") << created.dump();
 
-  // The step waits on the register copy a test connection holds; the process is killed there.
+  created = Post(token, "/api/lapbul/create-laporan",
+                 R"({"tahun":"2025","bulan":"12","jenis_pelaporan":"0","nomor_surat":"S-1",)"
+                 R"("duplikasi_data":"tidak"})");
+  ASSERT_EQ(created.value("responseCode", ""), "00") << created.dump();
+
+  // The SLIK step waits on the register copy, the LAPBUL form on the loans, both held by a test
+  // connection; the process is killed there.
   auto pool = db::Pool::Create(TestDatabase(target_.main_db));
   db::Conn locker = pool->Acquire();
-  locker.Exec("LOCK TABLES `" + rep + "`.status_pelaporan WRITE");
+  locker.Exec("LOCK TABLES `" + rep + "`.status_pelaporan WRITE, `" + target_.main_db +
+              "`.kredit WRITE");
   json::Json started = Post(
       token, "/api/slik/hitung/TablePrep/hitung?periode=202512&prefixTable=202512_0", "");
   ASSERT_EQ(started.value("success", false), true) << started.dump();
+  started = Post(token, "/api/lapbul/hitung/06/hitung?periode=202512&prefixTable=202512_0", "");
+  ASSERT_EQ(started.value("success", false), true) << started.dump();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Count(*pool, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE LIKE "
-                      "'%metadata lock%' AND INFO LIKE '%status\\_pelaporan%'") == 0) {
-    ASSERT_LT(std::chrono::steady_clock::now(), until) << proc_->Output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  for (const char* table : {"status\\_pelaporan", "kredit"})
+    while (Count(*pool, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE LIKE "
+                        "'%metadata lock%' AND INFO LIKE '%" + std::string(table) + "%'") == 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << table << "\n" << proc_->Output();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   EXPECT_EQ(Get(token, "/api/slik/hitung/TablePrep/progress").value("status", ""), "processing");
+  EXPECT_EQ(Get(token, "/api/lapbul/hitung/06/progress").value("status", ""), "processing");
   // What killed restores and calculations leave, and a table of another name that stays.
   for (const std::string& t : {"`" + rep + "`.rvrs_0123456789ab_n", "`" + rep + "`.rvrs_0123456789ab_o",
                                "`" + target_.main_db + "`.rvrs_a1b2c3d4e5f6_n",
@@ -270,7 +281,10 @@ TEST_F(CutOffRun, AReportWorksTheFirstTimeAndAKilledStepReadsCutOffAfterTheResta
   json::Json p = Get(token, "/api/slik/hitung/TablePrep/progress");
   EXPECT_EQ(p.value("status", ""), "error") << p.dump();
   EXPECT_EQ(p.value("message", ""), "Proses terhenti karena aplikasi ditutup");
-  EXPECT_EQ(Get(token, "/api/lapbul/hitung/06/progress").value("status", ""), "idle");
+  p = Get(token, "/api/lapbul/hitung/06/progress");
+  EXPECT_EQ(p.value("status", ""), "error") << p.dump();
+  EXPECT_EQ(p.value("message", ""), "Proses terhenti karena aplikasi ditutup");
+  EXPECT_EQ(Get(token, "/api/lapbul/hitung/061/progress").value("status", ""), "idle");
   for (const std::string& db : {rep, target_.main_db})
     EXPECT_EQ(Count(*pool, "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
                                db + "' AND (TABLE_NAME REGEXP '^rvrs_[0-9a-f]{12}_[no]$' OR "

@@ -211,6 +211,8 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
   comps->backup = std::make_unique<service::BackupService>(
       pool.GetMain(), std::string(utils::TrimSpace(cfg.GetConfig()->database_main.name)));
   comps->backup_handler = std::make_unique<BackupHandler>(*comps->backup);
+  // A restore the end of an earlier process cut off left its scratch copies.
+  comps->backup->RemoveScratchTables();
   comps->copy_holders.push_back(
       [backup = comps->backup.get()](const db::PoolPtr& main, const std::string& name,
                                      const std::string&) { backup->Repoint(main, name); });
@@ -224,6 +226,8 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
         [sp = &comps->common->sysparam](const std::string& key) { return sp->Get(key); });
     comps->lapbul->worker().SetServices(&comps->common->acc, &comps->common->sysparam);
     comps->lapbul->worker().SetAuditService(&comps->common->audit);
+    // Before any job can start: the scheduler ticks and the server serves only after this.
+    comps->lapbul->worker().RecoverCutOffRuns();
     comps->copy_holders.push_back(
         [m = comps->lapbul.get()](const db::PoolPtr& main, const std::string& name,
                                   const std::string&) { m->OnReconnect(main, name); });
@@ -288,6 +292,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
         pool.GetMain(), comps->common->sysparam, cfg.GetConfig()->database_main.name,
         [sessions](const Request& q) { return WriterName(q, *sessions); });
     comps->slik->worker.SetAuditService(&comps->common->audit);
+    comps->slik->worker.RecoverCutOffRuns();
     comps->copy_holders.push_back(
         [m = comps->slik.get()](const db::PoolPtr& main, const std::string& name,
                                 const std::string&) { m->OnReconnect(main, name); });

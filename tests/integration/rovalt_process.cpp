@@ -103,6 +103,14 @@ bool RovaltProcess::Running() const {
   return waitpid(pid_, nullptr, WNOHANG) == 0;
 }
 
+void RovaltProcess::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
 int RovaltProcess::Terminate(std::chrono::milliseconds limit) {
   if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);

@@ -29,6 +29,8 @@ class RovaltProcess {
   std::string LogFile() const;
   // Sends SIGTERM and waits for the exit; returns the exit status (-1 when it had to be killed).
   int Terminate(std::chrono::milliseconds limit = std::chrono::seconds(30));
+  // Sends SIGKILL and waits for the end: the process gets no chance to finish anything.
+  void Kill();
   bool Running() const;
   const TempDir& dir() const { return dir_; }
 

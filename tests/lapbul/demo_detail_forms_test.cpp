@@ -116,6 +116,22 @@ TEST_F(DemoDetailForms, EveryDetailFormEndsDoneWithRows) {
   }
 }
 
+// The demo bank's Form 06 master lacks the core account column (as older cores do) and the
+// report was made from it: Forms 06 and 06_1 add the column to the report and end "done".
+TEST_F(DemoDetailForms, LoanFormsOnAReportFromOlderMastersEndDone) {
+  const std::string has = "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
+                          rep_ + "' AND TABLE_NAME = '202512_0_lbi_2018_06' AND COLUMN_NAME = "
+                          "'no_rekening_cbs'";
+  ASSERT_EQ(Count(has), 0) << "the report already has the column";
+  for (const char* code : {"06", "061"}) {
+    const progress::ProgressState p = Run(code);
+    EXPECT_EQ(p.status, "done") << code << ": " << p.message;
+  }
+  EXPECT_EQ(Count(has), 1);
+  EXPECT_GT(Count("SELECT COUNT(*) FROM " + F("06") + " WHERE no_rekening_cbs <> ''"), 0);
+  EXPECT_GT(Count("SELECT COUNT(*) FROM " + F("06_1")), 0);
+}
+
 TEST_F(DemoDetailForms, SavingsDepositsAndAssetsEqualTheCore) {
   const std::string m = main_ + ".";
   ASSERT_EQ(Run("11").status, "done");

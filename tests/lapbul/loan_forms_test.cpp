@@ -584,7 +584,10 @@ TEST_F(LoanForms, AMissingSnapshotFailsEveryPairAndKeepsTheForm) {
   Exec("DROP TABLE " + main_ + ".kredit_251130");
   json::Json p = Run("06");
   EXPECT_EQ(p.value("status", ""), "error");
-  EXPECT_EQ(p.value("message", ""), "❌ Error: semua 3 kombinasi gagal");
+  // The cause, not only the count, reaches the page.
+  const std::string msg = p.value("message", "");
+  EXPECT_EQ(msg.rfind("❌ Error: semua 3 kombinasi gagal; pertama: ", 0), 0u) << msg;
+  EXPECT_NE(msg.find("kredit_251130"), std::string::npos) << msg;
   EXPECT_EQ(Checksum(), before);
 }
 
@@ -1353,10 +1356,10 @@ TEST_F(DemoLoanFormsGen1, Form06EqualsTheSnapshotAndAMissingSnapshotFailsEveryPa
   p = Run("06");
   EXPECT_EQ(p.value("status", ""), "error") << p.dump();
   const std::string msg = p.value("message", "");
-  const std::string head = "❌ Error: semua ", tail = " kombinasi gagal";
+  const std::string head = "❌ Error: semua ", tail = " kombinasi gagal; pertama: ";
   ASSERT_GT(msg.size(), head.size() + tail.size()) << msg;
   EXPECT_EQ(msg.substr(0, head.size()), head) << msg;
-  EXPECT_EQ(msg.substr(msg.size() - tail.size()), tail) << msg;
+  EXPECT_NE(msg.find(tail), std::string::npos) << msg;
   EXPECT_GT(std::stoi(msg.substr(head.size())), 1) << msg;
   EXPECT_EQ(Checksum(form_), first);
   EXPECT_EQ(WorkTables(), 0);

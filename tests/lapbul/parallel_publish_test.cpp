@@ -155,7 +155,10 @@ TEST_F(LapbulPublish, AFailedPairOrABadPeriodLeavesTheFormAsItWas) {
   ASSERT_TRUE(Start("06").body.value("success", false));
   json::Json p = WaitFinal("06");
   EXPECT_EQ(p.value("status", ""), "error");
-  EXPECT_EQ(p.value("message", ""), "❌ Error: 1 dari 3 kombinasi gagal (tabel form tidak diubah)");
+  const std::string msg = p.value("message", "");
+  EXPECT_EQ(msg.rfind("❌ Error: 1 dari 3 kombinasi gagal (tabel form tidak diubah); pertama: 002/", 0), 0u)
+      << msg;
+  EXPECT_EQ(msg.substr(msg.size() - 7), ": rusak") << msg;
   EXPECT_EQ(Checksum(), before);
   EXPECT_EQ(WorkTables(), 0);
 

@@ -149,6 +149,29 @@ TEST_F(UpdateDataPipeline, ALockWaitEndsTheRunWithAnError) {
   EXPECT_FALSE(Has(p, "Start [Perbaikan Data Selisih]"));
 }
 
+// Update Data after a form whose calculation failed ends with a warning naming it, never a plain
+// "done" over that form; once the form is computed again, the plain end is back.
+TEST_F(UpdateDataPipeline, AFailedFormIsNamedAtTheEnd) {
+  worker_->SetPairCalculator("06", [](const lapbul::Job&, const std::string&, const std::string&) {
+    throw Error("rusak");
+  });
+  ASSERT_TRUE(worker_->Start("06", "202512", "202512_0"));
+  ASSERT_EQ(FinalState(*worker_, "06").status, "error");
+  ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("06"); }));
+  progress::ProgressState p = Run();
+  EXPECT_EQ(p.status, "done");
+  EXPECT_EQ(p.message,
+            "⚠️ Update Data Lapbul selesai dengan peringatan: perhitungan Form 06 gagal; hitung "
+            "ulang form tersebut lalu jalankan Update Data lagi");
+  ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("updateData"); }));
+
+  worker_->SetPairCalculator("06", [](const lapbul::Job&, const std::string&, const std::string&) {});
+  ASSERT_TRUE(worker_->Start("06", "202512", "202512_0"));
+  ASSERT_EQ(FinalState(*worker_, "06").status, "done");
+  ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("06"); }));
+  EXPECT_EQ(Run().message, "✅ Update Data Lapbul Selesai");
+}
+
 TEST_F(UpdateDataPipeline, AStopWhileWaitingForALockEndsStoppedAndARerunFinishes) {
   db::Conn locker = pool_->Acquire();
   locker.Exec("LOCK TABLES " + F("06") + " WRITE");

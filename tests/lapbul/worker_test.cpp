@@ -196,6 +196,93 @@ TEST_F(LapbulWorker, OneLockPerCalculatorAndTheFrameKeepsDone) {
   EXPECT_EQ(WaitFinal("04").value("status", ""), "done");
 }
 
+// A stop that comes once the form has ended keeps "done": its table is complete.
+TEST_F(LapbulWorker, StopAfterTheEndKeepsDone) {
+  ASSERT_TRUE(Start("03").body.value("success", false));
+  ASSERT_EQ(WaitFinal("03").value("status", ""), "done");
+  ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("03"); }));
+  EXPECT_EQ(Call("POST", "/api/lapbul/hitung/03/stop").body.value("success", false), true);
+  const json::Json p = Progress("03");
+  EXPECT_EQ(p.value("status", ""), "done");
+  EXPECT_EQ(p.value("message", ""), "[OK] Form 03 masih dalam tahap pengembangan");
+}
+
+// Update Data reads and rewrites the report's forms: it does not run beside a form of its
+// report, nor a form beside it; forms of one report, and other reports, still run side by side.
+TEST_F(LapbulWorker, UpdateDataRunsAloneOnItsReport) {
+  CreateReport("2025", "12", "0");
+  std::atomic<bool> release{false};
+  const auto gate = [&](const char* key) {
+    return [&, key](const lapbul::Job& job) {
+      job.Report(key, "processing", 10, "🔄 menunggu");
+      while (!release && !job.ctx.Stopped()) std::this_thread::sleep_for(5ms);
+      job.ctx.Check();
+    };
+  };
+  worker_->SetCalculator("updatedata", gate("updatedata"));
+  worker_->SetCalculator("09", gate("09"));
+  ASSERT_TRUE(Start("updateData").body.value("success", false));
+  EXPECT_EQ(Start("09").raw,
+            "{\"message\":\"⚠️ Langkah updatedata laporan ini masih berjalan\",\"success\":false}\n");
+  EXPECT_EQ(Progress("09").value("status", ""), "idle");
+  EXPECT_TRUE(Start("09", "202512_0", "202512").body.value("success", false));
+  release = true;
+  ASSERT_EQ(WaitFinal("updatedata").value("status", ""), "done");
+  ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("updatedata") && !worker_->IsRunning("09"); }));
+
+  release = false;
+  ASSERT_TRUE(Start("09").body.value("success", false));
+  EXPECT_TRUE(Start("04").body.value("success", false));
+  const std::string refused = Start("updateData").body.value("message", "");
+  EXPECT_TRUE(refused == "⚠️ Langkah 09 laporan ini masih berjalan" ||
+              refused == "⚠️ Langkah 04 laporan ini masih berjalan")
+      << refused;
+  release = true;
+  EXPECT_EQ(WaitFinal("09").value("status", ""), "done");
+  EXPECT_EQ(WaitFinal("04").value("status", ""), "done");
+}
+
+// A job the end of the process cut off reads so after the restart (here: a second engine on the
+// same databases, as the next process builds it), until the code runs again; the work copies of
+// parallel runs left behind go, the report's own tables stay.
+TEST_F(LapbulWorker, ACutOffJobReadsSoAfterTheRestart) {
+  std::atomic<bool> release{false};
+  worker_->SetCalculator("09", [&](const lapbul::Job& job) {
+    job.Report("09", "processing", 10, "🔄 menunggu");
+    while (!release && !job.ctx.Stopped()) std::this_thread::sleep_for(5ms);
+  });
+  ASSERT_TRUE(Start("09").body.value("success", false));
+  Exec("CREATE TABLE `" + rep_ + "`.`202511_0_kalk_lbi_2018_06` (id INT)");
+  Exec("CREATE TABLE `" + rep_ + "`.`202511_0_kalk_catatan` (id INT)");
+  const int64_t before = Tables("202511_0");
+
+  auto next = std::make_unique<lapbul::WorkerService>(target_);
+  next->RecoverCutOffRuns();
+  progress::ProgressState p = next->GetProgress("09");
+  EXPECT_EQ(p.status, "error");
+  EXPECT_EQ(p.progress, 100);
+  EXPECT_EQ(p.message, "Proses terhenti karena aplikasi ditutup");
+  EXPECT_EQ(next->GetProgress("04").status, "idle");
+  EXPECT_EQ(Tables("202511_0"), before - 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='" + rep_ +
+                  "' AND TABLE_NAME='202511_0_kalk_catatan'"),
+            1);
+
+  // Another start after it still shows the cut-off run.
+  next = std::make_unique<lapbul::WorkerService>(target_);
+  next->RecoverCutOffRuns();
+  EXPECT_EQ(next->GetProgress("09").message, "Proses terhenti karena aplikasi ditutup");
+  // The code run again ends the record.
+  next->SetCalculator("09", [](const lapbul::Job& job) { job.Report("09", "done", 100, "✅ selesai"); });
+  release = true;
+  ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("09"); }));
+  ASSERT_TRUE(next->Start("09", "202511", "202511_0"));
+  ASSERT_TRUE(WaitFor([&] { return !next->IsRunning("09"); }));
+  next = std::make_unique<lapbul::WorkerService>(target_);
+  next->RecoverCutOffRuns();
+  EXPECT_EQ(next->GetProgress("09").status, "idle");
+}
+
 TEST_F(LapbulWorker, StopCutsTheRunningStatementAndKeepsTheLockUntilTheTaskEnds) {
   std::atomic<int> runs{0};
   worker_->SetCalculator("01", [&](const lapbul::Job& job) {
@@ -286,7 +373,7 @@ TEST_F(LapbulWorker, ParallelRunBoundsItsPairsAndCountsFailures) {
     // A partly failed run publishes nothing: the form keeps what it held.
     EXPECT_EQ(p.value("status", ""), "error");
     EXPECT_EQ(p.value("message", ""),
-              "❌ Error: 1 dari 3 kombinasi gagal (tabel form tidak diubah)");
+              "❌ Error: 1 dari 3 kombinasi gagal (tabel form tidak diubah); pertama: 002/: rusak");
     std::string logs;
     for (const auto& l : p["logs"]) logs += l.get<std::string>().substr(11) + "\n";
     EXPECT_NE(logs.find("✅ 001/ selesai (1/3)\n⚠️ 002/ error: rusak\n✅ 003/ selesai (2/3)\n"),
@@ -311,7 +398,10 @@ TEST_F(LapbulWorker, ParallelRunBoundsItsPairsAndCountsFailures) {
   ASSERT_TRUE(Start("0016").body.value("success", false));
   p = WaitFinal("0016");
   EXPECT_EQ(p.value("status", ""), "error");
-  EXPECT_EQ(p.value("message", ""), "❌ Error: semua 3 kombinasi gagal");
+  // The end names the first failure, whichever pair that was.
+  const std::string msg = p.value("message", "");
+  EXPECT_EQ(msg.rfind("❌ Error: semua 3 kombinasi gagal; pertama: 00", 0), 0u) << msg;
+  EXPECT_EQ(msg.substr(msg.size() - 7), ": rusak") << msg;
 }
 
 TEST_F(LapbulWorker, AnExceptionEndsTheJobNotTheProcess) {

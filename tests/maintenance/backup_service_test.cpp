@@ -301,6 +301,27 @@ TEST_F(FullBackupTest, RoundTripBringsBackDroppedTablesChangedRowsAndTheView) {
   EXPECT_EQ(svc_->tracker().Get().message, "Restore selesai");
 }
 
+// What cut-off restores and calculations leave behind: a backup carries none of it, and the
+// start-up drops the restore's scratch copies (strictly those names) from both databases.
+TEST_F(FullBackupTest, LeftoversOfCutOffRunsAreNeitherBackedUpNorKept) {
+  const std::vector<std::string> work = {"rvrs_0123456789ab_n", "rvrs_0123456789ab_o",
+                                         "202512_0_slik_temp_debius", "202512_0_kalk_lbi_2018_06",
+                                         "sys_job_run"};
+  for (const std::string& t : work) Exec("CREATE TABLE `" + rep_ + "`.`" + t + "` (id INT)");
+  Exec("CREATE TABLE `" + rep_ + "`.rvrs_catatan (id INT)");
+  Exec("CREATE TABLE `" + main_ + "`.rvrs_a1b2c3d4e5f6_o (id INT)");
+  const json::Json doc = json::Json::parse(Backup());
+  for (const std::string& t : work) EXPECT_FALSE(doc.contains(t)) << t;
+  EXPECT_TRUE(doc.contains("rvrs_catatan"));
+  EXPECT_TRUE(doc.contains("t_a"));
+
+  EXPECT_EQ(svc_->RemoveScratchTables(), 3);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_NAME LIKE 'rvrs%' AND "
+                "TABLE_SCHEMA IN ('" + rep_ + "', '" + main_ + "')"),
+            "1");
+  EXPECT_EQ(svc_->RemoveScratchTables(), 0);
+}
+
 TEST_F(FullBackupTest, CraftedStatementsAreRefusedBeforeAnythingChanges) {
   const json::Json doc = json::Json::parse(Backup());
   Exec("DROP TABLE `" + rep_ + "`.t_b");

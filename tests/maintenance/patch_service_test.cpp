@@ -64,6 +64,27 @@ TEST_F(PatchServiceTest, StartupPatchesSystemWhenRegisterExistsButNoAdministrato
             0);
 }
 
+// A core loaded anew beside a kept reporting database: every start makes the main register and
+// gives the older form masters the core account column, whatever the reporting copy holds.
+TEST_F(PatchServiceTest, EveryStartMakesTheMainRegisterAndBringsTheMastersUpToDate) {
+  AdminExec("CREATE DATABASE " + Rep());
+  AdminExec("CREATE TABLE " + Rep() + ".status_pelaporan (id INT PRIMARY KEY)");
+  AdminExec("CREATE TABLE " + main_db_ + ".lbi_2018_06 (id INT PRIMARY KEY, no_rekening VARCHAR(30))");
+  const std::string columns = "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
+                              main_db_ + "' AND TABLE_NAME = ";
+  for (int start = 0; start < 2; ++start) {
+    svc_->EnsureCoreTables();
+    EXPECT_EQ(Count(columns + "'status_pelaporan' AND COLUMN_NAME IN ('prefix_table', "
+                              "'duplikasi_data', 'tgl_lunas_mulai')"),
+              3);
+    EXPECT_EQ(Count(columns + "'lbi_2018_06' AND COLUMN_NAME = 'no_rekening_cbs'"), 1);
+  }
+  // A master the core does not have is not made up.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + main_db_ +
+                  "' AND TABLE_NAME = 'lbi_2018_12'"),
+            0);
+}
+
 TEST_F(PatchServiceTest, SystemPatchSeedsRolesMenusGrantsAndTasksOnce) {
   AdminExec("INSERT INTO " + sys_db_ + ".sys_daftar_user VALUES (1, 'ADMIN'), (2, 'SUPEREDP'), (3, 'TELLER')");
   svc_->EnsureCoreTables();

@@ -28,6 +28,25 @@ TEST(ProgressStore, PercentageIsClamped) {
   }
 }
 
+// A late stop must not relabel a job that has already ended; before the end it writes.
+TEST(ProgressStore, UpdateUnlessFinalLeavesAnEndedJobAsItEnded) {
+  for (const char* final_state : {"done", "error", "stopped"}) {
+    Store s;
+    s.Init("job", "mulai");
+    s.Update("job", final_state, 100, "akhir");
+    EXPECT_FALSE(s.UpdateUnlessFinal("job", "stopped", 100, "dihentikan")) << final_state;
+    EXPECT_EQ(s.Get("job").status, final_state);
+    EXPECT_EQ(s.Get("job").message, "akhir");
+    EXPECT_EQ(s.Get("job").logs.size(), 2u);
+  }
+  Store s;
+  s.Init("job", "mulai");
+  EXPECT_TRUE(s.UpdateUnlessFinal("JOB", "stopped", 100, "dihentikan"));
+  EXPECT_EQ(s.Get("job").status, "stopped");
+  EXPECT_TRUE(s.UpdateUnlessFinal("never", "stopped", 100, "dihentikan"));
+  EXPECT_EQ(s.Get("never").status, "stopped");
+}
+
 TEST(ProgressStore, RepeatedMessageIsLoggedOnceButStateIsReplaced) {
   Store s;
   s.Update("job", "processing", 10, "  Menghitung  ");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -90,6 +91,10 @@ class HitungRunner : public ::testing::Test {
     worker.AddStep("UpdateDefault", [this](const StepArgs& a) {
       return std::make_unique<GateStep>(gate, a);
     }, false);
+    // The register as the tests have it: the reports of these prefixes exist.
+    handler.SetReportCheck([](const std::string& prefix) {
+      return prefix == "202512_0" || prefix == "202511_0" || prefix.size() >= 20;
+    });
     root.Group("/api", [&](http::Router& api) {
       api.Group("/slik", [&](http::Router& r) {
         for (const auto& route : slik::pipeline::kSlikHitungRoutes) {
@@ -184,14 +189,84 @@ TEST_F(HitungRunner, AcceptedFormsPass) {
             std::nullopt);
 }
 
-TEST_F(HitungRunner, UnknownCodeEndsInError) {
-  StartStep("Foo");
-  EXPECT_EQ(last_body, R"({"success":true,"message":"Worker SLIK dimulai (Foo)."})");
-  ASSERT_TRUE(WaitFor([&] { return Progress("Foo")["status"] == "error"; }));
-  auto p = Progress("foo");
-  EXPECT_EQ(p["progress"], 100);
-  EXPECT_EQ(p["message"], "Form kode Foo tidak dikenali");
-  ASSERT_TRUE(WaitFor([&] { return !worker.IsRunning("Foo"); }));
+// A code that is no step, or a report the register does not hold, is refused before anything
+// runs: no progress entry is left behind.
+TEST_F(HitungRunner, UnknownCodeAndMissingReportAreRefusedWithoutAnEntry) {
+  const http::Response s = ServeQuery(root, "POST", "/api/slik/hitung/Foo/hitung",
+                                      {{"periode", "202512"}, {"prefixTable", "202512_0"}},
+                                      last_body);
+  EXPECT_EQ(s.status(), 400);
+  EXPECT_EQ(last_body, R"({"success":false,"message":"Langkah Foo tidak dikenali"})");
+  Progress("Foo");
+  EXPECT_EQ(last_body, R"({"status":"idle","progress":0,"message":"Idle"})");
+
+  auto r = Call("POST", "/api/slik/hitung/TablePrep/hitung",
+                {{"periode", "202512"}, {"prefixTable", "209901_0"}});
+  EXPECT_EQ(r["success"], false);
+  EXPECT_EQ(r["message"], "⚠️ Laporan SLIK dengan prefix 209901_0 tidak ditemukan.");
+  Progress("TablePrep");
+  EXPECT_EQ(last_body, R"({"status":"idle","progress":0,"message":"Idle"})");
+  EXPECT_FALSE(worker.IsRunning("TablePrep"));
+  std::lock_guard lk(gate.mu);
+  EXPECT_EQ(gate.runs, 0);
+}
+
+// The steps of one report read and rewrite the same tables: a second step of a report whose
+// step runs is refused, naming the running one; a step of another report runs beside it.
+TEST_F(HitungRunner, OneStepPerReportAtATime) {
+  ASSERT_EQ(StartStep("TablePrep")["success"], true);
+  ASSERT_TRUE(Entered(1));
+  auto refused = StartStep("UpdateDefault");
+  EXPECT_EQ(refused["success"], false);
+  EXPECT_EQ(refused["message"], "Langkah TablePrep laporan ini masih berjalan");
+  EXPECT_EQ(Progress("UpdateDefault")["status"], "idle");
+  EXPECT_EQ(worker.RunningStepOf("202512_0"), "TablePrep");
+
+  auto other = Call("POST", "/api/slik/hitung/UpdateDefault/hitung",
+                    {{"periode", "202511"}, {"prefixTable", "202511_0"}});
+  EXPECT_EQ(other["success"], true) << last_body;
+  ASSERT_TRUE(Entered(2));
+  gate.Open();
+  ASSERT_TRUE(WaitFor([&] { return worker.RunningStepOf("202512_0").empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !worker.IsRunning("UpdateDefault"); }));
+  EXPECT_EQ(StartStep("UpdateDefault")["success"], true);
+}
+
+// Started at once from many threads, the steps of one report: exactly one runs.
+TEST_F(HitungRunner, StepsOfOneReportStartedTogetherRunOneAtATime) {
+  std::vector<std::thread> starts;
+  std::atomic<int> accepted{0};
+  for (int i = 0; i < 8; ++i)
+    starts.emplace_back([&, i] {
+      try {
+        worker.Start(i % 2 ? "TablePrep" : "UpdateDefault", "202512", "202512_0", "YA", {});
+        ++accepted;
+      } catch (const std::exception& e) {
+        const std::string m = e.what();
+        EXPECT_TRUE(m.find("masih berjalan") != std::string::npos ||
+                    m.find("sedang berjalan") != std::string::npos)
+            << m;
+      }
+    });
+  for (std::thread& t : starts) t.join();
+  EXPECT_EQ(accepted.load(), 1);
+  ASSERT_TRUE(Entered(1));
+  gate.Open();
+  ASSERT_TRUE(WaitFor([&] { return worker.RunningStepOf("202512_0").empty(); }));
+  std::lock_guard lk(gate.mu);
+  EXPECT_EQ(gate.runs, 1);
+}
+
+// A stop that reaches the runner after the step ended leaves "done": the tables are complete.
+TEST_F(HitungRunner, StopAfterTheEndKeepsDone) {
+  gate.Open();
+  ASSERT_EQ(StartStep("TablePrep")["success"], true);
+  ASSERT_TRUE(WaitFor([&] { return !worker.IsRunning("TablePrep"); }));
+  ASSERT_EQ(Progress("TablePrep")["status"], "done");
+  worker.Stop("TablePrep");
+  auto p = Progress("TablePrep");
+  EXPECT_EQ(p["status"], "done");
+  EXPECT_EQ(p["message"], "✅ Selesai. Proses TablePrep selesai diproses.");
 }
 
 TEST_F(HitungRunner, OneRunPerCodeAnyCaseThenDoneAndAgain) {
@@ -312,16 +387,21 @@ TEST(HitungRunnerModule, StepRoutesMountedUnderSlik) {
     q.query_params = std::move(query);
     http::Response s;
     root.Serve(q, s);
-    EXPECT_EQ(s.status(), 200) << path;
+    EXPECT_EQ(s.status(), path.find("/Foo/hitung") != std::string::npos ? 400 : 200) << path;
     return json::Json::parse(s.body());
   };
   auto r = serve("POST", "/api/slik/hitung/Foo/hitung",
                  {{"periode", "202512"}, {"prefixTable", "202512_0"}});
-  EXPECT_EQ(r["success"], true);
-  ASSERT_TRUE(WaitFor([&] { return serve("GET", "/api/slik/hitung/Foo/progress")["status"] == "error"; }));
-  EXPECT_EQ(serve("GET", "/api/slik/hitung/foo/progress")["message"], "Form kode Foo tidak dikenali");
+  EXPECT_EQ(r["message"], "Langkah Foo tidak dikenali");
+  EXPECT_EQ(serve("GET", "/api/slik/hitung/Foo/progress")["status"], "idle");
+  // The module's own register check: the bank has no report 209901_0.
+  r = serve("POST", "/api/slik/hitung/TablePrep/hitung",
+            {{"periode", "209901"}, {"prefixTable", "209901_0"}});
+  EXPECT_EQ(r["success"], false);
+  EXPECT_EQ(r["message"], "⚠️ Laporan SLIK dengan prefix 209901_0 tidak ditemukan.");
+  EXPECT_EQ(serve("GET", "/api/slik/hitung/TablePrep/progress")["status"], "idle");
+  EXPECT_EQ(serve("POST", "/api/slik/hitung/TablePrep/stop")["success"], false);
   EXPECT_EQ(bank.module().worker.DbPelaporan(), bank.Reporting());
-  ASSERT_TRUE(WaitFor([&] { return !bank.module().worker.IsRunning("Foo"); }));
 }
 
 }  // namespace

@@ -57,6 +57,10 @@ class UdBank {
     EXPECT_EQ(std::system(cmd.c_str()), 0) << "demo-bank";
     pool_ = db::Pool::Create(TestDatabase(main_));
     pool_->Exec("CREATE DATABASE `" + main_ + "_pelaporan`");
+    // The report the steps are started on, as the register holds it.
+    pool_->Exec("CREATE TABLE IF NOT EXISTS status_pelaporan" + std::string(kRegisterDdl));
+    pool_->Exec("INSERT INTO status_pelaporan (kode_laporan, nama_laporan, periode, prefix_table)"
+                " VALUES ('SLIK', 'PELAPORAN SLIK DESEMBER 2025', '202512', '202512_0')");
     audit_ = std::make_unique<service::AuditService>(pool_, main_ + "_pelaporan");
     audit_->EnsureTable(Context());
     module_ = std::make_unique<slik::SlikModule>(pool_, sysparam, main_,

@@ -41,8 +41,12 @@ void LapbulHitungHandler::StartHitung(http::Request& q, http::Response& r) {
   if (!std::regex_match(prefix, kPrefix)) return Answer(r, 400, "prefixTable tidak valid", false);
   if (!ReportExists(*worker_.target(), prefix))
     return Answer(r, 200, "⚠️ Laporan LAPBUL dengan prefix " + prefix + " tidak ditemukan.", false);
-  if (!worker_.Start(code, periode, prefix))
+  if (!worker_.Start(code, periode, prefix)) {
+    const std::string other = worker_.IsRunning(code) ? "" : worker_.RunningCodeOf(prefix, code);
+    if (!other.empty())
+      return Answer(r, 200, "⚠️ Langkah " + other + " laporan ini masih berjalan", false);
     return Answer(r, 200, "⚠️ Form " + code + " sedang berjalan.", false);
+  }
   Answer(r, 200, "Worker Form " + code + " dimulai.", true);
 }
 

@@ -31,6 +31,7 @@ void RunLapbulPeriod(WorkerService& worker, const std::string& period) {
     const std::string code = NormalizeLapbulFormCode(key);
     // A key held by a job started by hand waits for it, then runs on its own.
     worker.WaitIdle(code, Context());
+    worker.WaitReportIdle(prefix, code, Context());
     bool ok = false;
     if (worker.Start(code, period, prefix)) {
       worker.WaitIdle(code, Context());

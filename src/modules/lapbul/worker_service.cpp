@@ -52,6 +52,8 @@ constexpr CodeAlias kLockAliases[] = {
 
 constexpr const char* kParallelCodes[] = {"06", "061", "11", "15", "0016"};
 
+constexpr std::string_view kUpdateDataLock = "updatedata";
+
 // The placeholder forms: their three messages, reported under their own key.
 struct Placeholder {
   const char* key;
@@ -351,9 +353,26 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
   PairCalculator pair;
   RunHooks hooks;
   {
-    std::lock_guard lk(mu_);
+    std::unique_lock lk(mu_);
     if (running_.count(lock)) return false;
+    // Update Data rewrites the report's forms from each other: it runs alone on its report.
+    // Forms of one report otherwise run side by side (their calculators share no table).
+    const auto other = [&]() -> const Running* {
+      for (const auto& [held, r] : running_)
+        if (r.prefix == prefix && (held == kUpdateDataLock || lock == kUpdateDataLock)) return &r;
+      return nullptr;
+    };
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (const Running* r = other()) {
+      if (!progress::IsFinal(store_->Get(r->code).status) ||
+          std::chrono::steady_clock::now() >= until)
+        return false;
+      cv_.wait_for(lk, 100ms);
+      if (running_.count(lock)) return false;
+    }
     Running r;
+    r.code = code;
+    r.prefix = prefix;
     r.generation = generation = next_generation_++;
     r.conns = job.conns;
     r.target = job.target = target_->Get();
@@ -372,6 +391,8 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
       if (it != calculators_.end()) calc = it->second;
     }
   }
+  journal_.Started(job.target ? job.target->pool : nullptr,
+                   job.target ? job.target->reporting_name : "", code, prefix, periode);
   if (parallel) {
     store_->Init(code, "🚀 Memulai kalkulasi paralel Lapbul Form " + code + "...");
     std::thread([this, job = std::move(job), generation, lock, pair = std::move(pair),
@@ -402,7 +423,7 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
         store_->Update(job.code, "error", 100, std::string("❌ Error: ") + e.what());
       }
     }
-    Finish(lock, generation);
+    Finish(job, lock, generation);
   }).detach();
   return true;
 }
@@ -731,6 +752,7 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     std::atomic<int64_t> successes{0};
     std::atomic<int> failures{0};
     std::mutex slot_mu;
+    std::string first_failure;  // under slot_mu: the run's end names it, not only the log
     std::condition_variable slot_cv;
     int busy = 0;
     std::vector<std::thread> tasks;
@@ -759,6 +781,11 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
                                std::to_string(n) + ")");
           } catch (const std::exception& e) {
             ++failures;
+            {
+              std::lock_guard lk(slot_mu);
+              if (first_failure.empty())
+                first_failure = office + "/" + product + ": " + e.what();
+            }
             store_->Update(job.code, "processing", Percent(successes.load(), n),
                            "⚠️ " + office + "/" + product + " error: " + e.what());
           }
@@ -771,10 +798,11 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     for (std::thread& t : tasks) t.join();
     job.ctx.Check();
     const int f = failures.load();
-    if (f > 0 && f == n) throw Error("semua " + std::to_string(n) + " kombinasi gagal");
+    if (f > 0 && f == n)
+      throw Error("semua " + std::to_string(n) + " kombinasi gagal; pertama: " + first_failure);
     if (f > 0)
       throw Error(std::to_string(f) + " dari " + std::to_string(n) +
-                  " kombinasi gagal (tabel form tidak diubah)");
+                  " kombinasi gagal (tabel form tidak diubah); pertama: " + first_failure);
     if (hooks.finish) hooks.finish(job);
     // Arrears of interest never go below zero; a failure fails the run (the figures would be
     // published unclamped).
@@ -813,10 +841,15 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
                  e.what());
     }
   }
-  Finish(lock, generation);
+  Finish(job, lock, generation);
 }
 
-void WorkerService::Finish(const std::string& lock, uint64_t generation) {
+void WorkerService::Finish(const Job& job, const std::string& lock, uint64_t generation) {
+  if (job.target) {
+    std::string status = store_->Get(job.code).status;
+    if (!progress::IsFinal(status)) status = "error";
+    journal_.Ended(job.target->pool, job.target->reporting_name, job.code, status);
+  }
   std::lock_guard lk(mu_);
   auto it = running_.find(lock);
   if (it != running_.end() && it->second.generation == generation) running_.erase(it);
@@ -830,8 +863,9 @@ void WorkerService::Stop(std::string_view raw) {
   std::shared_ptr<const Target> target;
   {
     std::lock_guard lk(mu_);
-    // Written before the signal, so that the job's own closing state comes last.
-    store_->Update(code, "stopped", 100, "🛑 Proses dihentikan pengguna");
+    // Written before the signal, so that the job's own closing state comes last; a job that
+    // has already ended keeps its state (its table is complete).
+    store_->UpdateUnlessFinal(code, "stopped", 100, "🛑 Proses dihentikan pengguna");
     auto it = running_.find(LockKey(code));
     if (it != running_.end()) {
       it->second.stop.request_stop();
@@ -845,6 +879,38 @@ void WorkerService::Stop(std::string_view raw) {
 
 progress::ProgressState WorkerService::GetProgress(std::string_view code) const {
   return store_->Get(NormalizeLapbulFormCode(code));
+}
+
+std::vector<std::string> WorkerService::FailedForms(const Job& job) {
+  std::vector<std::string> out;
+  if (!job.target) return out;
+  for (std::string& code : service::RunJournal("LAPBUL").FailedOn(
+           job.target->pool, job.target->reporting_name, job.prefix))
+    if (LockKey(code) != kUpdateDataLock) out.push_back(std::move(code));
+  return out;
+}
+
+std::string WorkerService::RunningCodeOf(const std::string& prefix, std::string_view code) const {
+  const std::string lock = LockKey(NormalizeLapbulFormCode(code));
+  std::lock_guard lk(mu_);
+  for (const auto& [held, r] : running_)
+    if (r.prefix == prefix && held != lock && (held == kUpdateDataLock || lock == kUpdateDataLock))
+      return r.code;
+  return "";
+}
+
+void WorkerService::WaitReportIdle(const std::string& prefix, std::string_view code,
+                                   const Context& ctx) const {
+  while (!RunningCodeOf(prefix, code).empty() && !ctx.Done()) std::this_thread::sleep_for(200ms);
+}
+
+void WorkerService::RecoverCutOffRuns() {
+  const std::shared_ptr<const Target> t = target_->Get();
+  if (!t || !t->pool) return;
+  journal_.Recover(t->pool, t->reporting_name, *store_);
+  // The parallel runs' work copies (RunParallel), made per run and dropped at its end.
+  service::DropLeftoverTables(t->pool, t->reporting_name, "%\\_kalk\\_lbi\\_2018\\_%",
+                              "[0-9]{6}_[0-9]_kalk_lbi_2018_[0-9_]{2,5}");
 }
 
 void WorkerService::WaitIdle(std::string_view code, const Context& ctx) const {

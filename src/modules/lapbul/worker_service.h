@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "modules/common/run_journal.h"
 #include "modules/lapbul/lapbul_target.h"
 #include "pkg/database/database.h"
 #include "pkg/progress/progress.h"
@@ -172,17 +173,35 @@ class WorkerService {
   void SetRunHooks(const std::string& code, RunHooks hooks);
 
   bool IsRunning(std::string_view code) const;
-  // Starts the job of `code` unless its calculator's lock is held; returns whether it started.
+  // The canonical code of the running job of report `prefix` that keeps `code` from starting
+  // (Update Data runs alone on its report), or "".
+  std::string RunningCodeOf(const std::string& prefix, std::string_view code) const;
+  // Starts the job of `code` unless its calculator's lock is held, or it is Update Data while a
+  // form of the same report runs, or a form while the report's Update Data runs (Update Data
+  // reads and rewrites the forms); returns whether it started. Forms of one report otherwise run
+  // side by side. A job of the report that has written its end state and is only clearing up is
+  // waited for (at most 30 s), so a sequence that starts the next key once the last one reads
+  // final is not refused. The start and the end of the job are recorded in the run journal.
   bool Start(std::string_view code, const std::string& periode, const std::string& prefix);
-  // Cuts the job holding the code's lock and marks the code's entry stopped. The lock stays
-  // held until the job's task has ended.
+  // Cuts the job holding the code's lock and marks the code's entry stopped, unless the entry
+  // has already ended (a finished form keeps "done"). The lock stays held until the job's task
+  // has ended.
   void Stop(std::string_view code);
+  // Start-up, before any job: the jobs the end of an earlier process cut off read "error"
+  // kRunCutOffMessage; the work tables of parallel runs left behind are dropped.
+  void RecoverCutOffRuns();
   progress::ProgressState GetProgress(std::string_view code) const;
   // Waits until the code's lock is free (the job's task has ended) or `ctx` is done.
   void WaitIdle(std::string_view code, const Context& ctx) const;
+  // Waits until RunningCodeOf(prefix, code) is empty or `ctx` is done.
+  void WaitReportIdle(const std::string& prefix, std::string_view code, const Context& ctx) const;
 
   progress::Store& store() { return *store_; }
   std::shared_ptr<const Target> target() const { return target_->Get(); }
+
+  // The canonical codes (other than Update Data) whose latest job was on report `prefix` and
+  // ended "error" or was cut off, from the run journal of the job's target.
+  static std::vector<std::string> FailedForms(const Job& job);
 
   // The text a job ends with when its calculator is not part of this version.
   static std::string NotBuilt(const std::string& code);
@@ -190,6 +209,8 @@ class WorkerService {
  private:
   struct Running {
     uint64_t generation = 0;
+    std::string code;    // canonical
+    std::string prefix;  // the report's
     std::stop_source stop;
     std::shared_ptr<JobConns> conns;
     std::shared_ptr<const Target> target;
@@ -197,7 +218,8 @@ class WorkerService {
   void RunSingle(Job job, uint64_t generation, std::string lock);
   void RunParallel(Job job, uint64_t generation, std::string lock, PairCalculator pair,
                    RunHooks hooks);
-  void Finish(const std::string& lock, uint64_t generation);
+  // Records the end state of the job's code in the journal, then frees its lock.
+  void Finish(const Job& job, const std::string& lock, uint64_t generation);
 
   std::shared_ptr<TargetHolder> target_;
   std::unique_ptr<progress::Store> store_;
@@ -213,6 +235,7 @@ class WorkerService {
   std::map<std::string, RunHooks> run_hooks_;
   uint64_t next_generation_ = 1;
   int tasks_ = 0;
+  const service::RunJournal journal_{"LAPBUL"};
 };
 
 }  // namespace rovalt::lapbul

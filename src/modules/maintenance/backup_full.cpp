@@ -333,7 +333,8 @@ TempFile BackupService::BackupFullPelaporan(const Lease&) {
   const db::PoolPtr rep = ReportingPool(t.main, t.reporting_name);
   db::Conn conn = rep->Acquire();
   conn.Exec("START TRANSACTION WITH CONSISTENT SNAPSHOT");
-  const std::vector<DbObject> objects = ListObjects(conn, t.reporting_name);
+  std::vector<DbObject> objects = ListObjects(conn, t.reporting_name);
+  std::erase_if(objects, [](const DbObject& o) { return !o.is_view && IsWorkTableName(o.name); });
 
   TempFile file =
       TempFile::Create("dbpelaporan-full-" + std::to_string(NowMillis()) + ".zo4vezeve");

@@ -286,6 +286,42 @@ void BackupService::Repoint(db::PoolPtr main, std::string main_name) {
   main_name_ = std::move(main_name);
 }
 
+int BackupService::RemoveScratchTables() {
+  Target t;
+  try {
+    t = Current();
+  } catch (const std::exception&) {
+    return 0;
+  }
+  int dropped = 0;
+  for (const std::string& dbname : {t.main_name, t.reporting_name}) {
+    try {
+      const auto rs = t.main->Query(
+          "SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? "
+          "AND TABLE_NAME LIKE 'rvrs\\_%' ORDER BY TABLE_NAME",
+          {dbname});
+      for (const auto& row : rs.rows) {
+        if (!row[0] || !IsScratchName(*row[0])) continue;
+        try {
+          // A view's scratch copy is a view.
+          t.main->Exec(std::string(row[1].value_or("") == "VIEW" ? "DROP VIEW IF EXISTS "
+                                                                 : "DROP TABLE IF EXISTS ") +
+                       db::QuoteIdent(dbname, *row[0]));
+          ++dropped;
+        } catch (const std::exception& e) {
+          ROVALT_LOG("⚠️ [RESTORE] Tabel sementara {}.{} tidak terhapus: {}", dbname, *row[0],
+                     e.what());
+        }
+      }
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ [RESTORE] Tabel sementara di {} tidak terbaca: {}", dbname, e.what());
+    }
+  }
+  if (dropped > 0)
+    ROVALT_LOG("🧹 [RESTORE] {} tabel sementara restore yang terputus dihapus", dropped);
+  return dropped;
+}
+
 BackupService::Target BackupService::Current() const {
   std::lock_guard lock(mu_);
   if (!main_) throw Error("koneksi database utama belum aktif");

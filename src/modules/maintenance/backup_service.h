@@ -47,6 +47,11 @@ class BackupService {
   // `<main>_pelaporan`); a running one finishes on the old.
   void Repoint(db::PoolPtr main, std::string main_name);
 
+  // Start-up, before any restore can run: drops the scratch tables (IsScratchName) that a
+  // restore cut off by the end of the process left in the main and reporting databases. Returns
+  // how many; never throws (without a pool it does nothing).
+  int RemoveScratchTables();
+
   // Proof that the holder runs the one operation there may be.
   class Lease {
    public:

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <random>
+#include <regex>
 #include <utility>
 
 #include "pkg/utils/error.h"
@@ -211,6 +212,19 @@ std::pair<std::string, std::string> ScratchNames() {
   std::string base = "rvrs_";
   for (int i = 0; i < 12; ++i, r >>= 4) base += kHex[r & 15];
   return {base + "_n", base + "_o"};
+}
+
+bool IsScratchName(std::string_view name) {
+  static const std::regex kScratch("rvrs_[0-9a-f]{12}_[no]");
+  return std::regex_match(name.begin(), name.end(), kScratch);
+}
+
+bool IsWorkTableName(std::string_view name) {
+  // The SLIK calculation's phase tables, the LAPBUL parallel runs' work copies, the run journal.
+  static const std::regex kWork(
+      "[A-Za-z0-9_]{1,42}_slik_temp_(debius|hapus_tagih)|[0-9]{6}_[0-9]_kalk_lbi_2018_[0-9_]{2,5}"
+      "|sys_job_run");
+  return IsScratchName(name) || std::regex_match(name.begin(), name.end(), kWork);
 }
 
 void SwapIn(db::Conn& conn, const std::string& db, const std::string& scratch,

@@ -91,6 +91,12 @@ class RowInserter {
 // ("rvrs_<12 hex>_n", "…_o").
 std::pair<std::string, std::string> ScratchNames();
 
+// Whether `name` is a table the system makes for its own work and drops when done, never the
+// bank's data: a restore's scratch copy (ScratchNames), a calculation's phase or work table, the
+// run journal. A backup leaves these out; a start-up after a cut-off run drops the scratch ones.
+bool IsScratchName(std::string_view name);
+bool IsWorkTableName(std::string_view name);
+
 // Swaps the filled scratch table (or view) in: one RENAME TABLE moves the old object aside and
 // the scratch copy into its place, then the old one is dropped. `old_is_view` tells how; without
 // an old object the scratch copy is only renamed.

@@ -465,6 +465,43 @@ bool TableExists(const Runner& run, const std::string& dbname, const char* table
   }
 }
 
+// Columns the calculators write that older form masters lack: a report's form tables are copied
+// from its masters when it is created, so a master left behind breaks every new report.
+struct MasterColumn {
+  const char* table;
+  const char* column;
+  const char* definition;
+};
+constexpr MasterColumn kMasterColumns[] = {
+    {"lbi_2018_06", "no_rekening_cbs", "varchar(30) DEFAULT NULL"},
+    {"lbi_2018_12", "no_rekening_cbs", "varchar(30) DEFAULT NULL"},
+};
+
+// What every start needs in the main database, whatever the reporting database holds: the
+// report register (every report creation reads it) at its current definition, and the form
+// masters with the calculators' columns. A demo bank or core loaded anew keeps the reporting
+// database, so its register there says nothing about the main one.
+void EnsureMainTables(const Runner& run, const std::string& main, const std::string& reporting,
+                      std::vector<PatchResult>& out) {
+  static const std::string kRegister = "CREATE TABLE IF NOT EXISTS status_pelaporan";
+  for (const auto& stmt : patch::CoreQueries(reporting))
+    if (stmt.compare(0, kRegister.size(), kRegister) == 0) out.push_back(run.Exec(stmt));
+  PatchStatusPelaporanIndex(run, main, out);
+  for (const MasterColumn& m : kMasterColumns) {
+    if (!TableExists(run, main, m.table)) continue;
+    try {
+      if (run.Count("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+                    "TABLE_NAME = ? AND COLUMN_NAME = ?",
+                    {main, db::V(m.table), db::V(m.column)}) > 0)
+        continue;
+    } catch (const std::exception&) {
+      continue;
+    }
+    out.push_back(run.Exec("ALTER TABLE " + db::QuoteIdent(main, m.table) + " ADD COLUMN " +
+                           db::QuoteIdent(m.column) + " " + m.definition));
+  }
+}
+
 // Clears the running flag however the run ends.
 struct RunningGuard {
   std::atomic<bool>& flag;
@@ -511,7 +548,9 @@ void PatchService::EnsureCoreTables() {
                           {n.reporting});
   } catch (const std::exception&) {
   }
+  EnsureMainTables(run, n.main, n.reporting, dropped);
   if (registers > 0) {
+    utils::ClearSchemaProbeCaches();
     ROVALT_LOG("⚡ [STARTUP] Tabel inti `{}.status_pelaporan` sudah siap. Melewati eksekusi "
                "auto-patch DDL startup.",
                n.reporting);

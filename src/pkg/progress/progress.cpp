@@ -81,8 +81,22 @@ void Store::Update(std::string_view key, std::string_view status, int percent,
                    std::string_view message) {
   const std::string k = NormalizeKey(key);
   std::unique_lock lock(mu_);
-  percent = std::clamp(percent, 0, 100);
+  Write(k, states_[k], status, percent, message);
+}
+
+bool Store::UpdateUnlessFinal(std::string_view key, std::string_view status, int percent,
+                              std::string_view message) {
+  const std::string k = NormalizeKey(key);
+  std::unique_lock lock(mu_);
   ProgressState& state = states_[k];
+  if (IsFinal(state.status)) return false;
+  Write(k, state, status, percent, message);
+  return true;
+}
+
+void Store::Write(const std::string& k, ProgressState& state, std::string_view status,
+                  int percent, std::string_view message) {
+  percent = std::clamp(percent, 0, 100);
   const bool changed = state.message != message || state.progress != percent;
   AppendLine(state.logs, message);
   state.status = status;

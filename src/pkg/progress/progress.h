@@ -56,6 +56,11 @@ class Store {
   void Update(std::string_view key, std::string_view status, int percent,
               std::string_view message);
 
+  // Update, unless the key's state is already final (IsFinal): a stop that arrives after the job
+  // ended must not relabel a finished job. Returns whether it wrote.
+  bool UpdateUnlessFinal(std::string_view key, std::string_view status, int percent,
+                         std::string_view message);
+
   // Adds a log line without touching percentage or message; a key that never ran becomes a
   // "processing" entry. A text of blanks does nothing (and takes no lock).
   void AppendLog(std::string_view key, std::string_view text);
@@ -64,6 +69,10 @@ class Store {
   ProgressState Get(std::string_view key) const;
 
  private:
+  // REQUIRES: mu_ held exclusively; `state` is states_[k].
+  void Write(const std::string& k, ProgressState& state, std::string_view status, int percent,
+             std::string_view message);
+
   mutable std::shared_mutex mu_;
   std::unordered_map<std::string, ProgressState> states_;
 };

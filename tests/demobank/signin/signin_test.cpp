@@ -1,7 +1,9 @@
 // A newcomer's first step on the demo bank: the real server on a freshly generated bank accepts
 // ADMIN with the password the generator printed and kept, and refuses a wrong one; a sign-in
 // sent the moment the server first answers, while its start-up patch may still be preparing the
-// system database, gets the user's real role.
+// system database, gets the user's real role. A bank loaded anew beside a kept reporting
+// database still takes a new report, and a step killed with the process reads as cut off after
+// the restart (a SLIK step and a LAPBUL form), its leftovers gone.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -68,6 +70,7 @@ class SignIn : public ::testing::Test {
                                "},\"database_main\":" + DbJson(target_.server, target_.main_db) +
                                ",\"database_sys\":" + DbJson(target_.server, target_.sys_db) +
                                ",\"database_ckpn\":" + DbJson(target_.server, ckpn_) + "}";
+    config_ = config;
     BeforeStart();
     if (HasFatalFailure()) return;
     proc_ = std::make_unique<RovaltProcess>(config);
@@ -90,6 +93,14 @@ class SignIn : public ::testing::Test {
     }
   }
 
+  // The session token of ADMIN, or "" (a failure is recorded).
+  std::string AdminToken() {
+    auto res = Login("ADMIN", PageDigest(passwords_["ADMIN"]));
+    EXPECT_TRUE(res && res->status == 200) << (res ? res->body : "no reply");
+    if (!res || res->status != 200) return "";
+    return json::Json::parse(res->body)["responseData"].at(0)["token"].get<std::string>();
+  }
+
   httplib::Result Login(const std::string& user, const std::string& digest) {
     // Long enough for a sign-in that waits for the start-up patch.
     constexpr int kReadTimeoutSeconds = 60;
@@ -99,6 +110,7 @@ class SignIn : public ::testing::Test {
                   "application/json");
   }
 
+  std::string config_;
   TempDir work_;
   Target target_;
   std::string ckpn_;
@@ -183,6 +195,111 @@ TEST_F(SignInAtStartUp, ASignInSentTheMomentHealthFirstAnswersGetsTheRealRole) {
   ASSERT_TRUE(menus);
   ASSERT_EQ(menus->status, 200) << menus->body;
   EXPECT_FALSE(json::Json::parse(menus->body)["responseData"].empty()) << menus->body;
+}
+
+// The demo bank loaded anew while the reporting database stays (ROVALT_DEMO_REBUILD): the server
+// ran on it once, then the core lost its register.
+class CutOffRun : public SignIn {
+ protected:
+  void BeforeStart() override {
+    {
+      RovaltProcess first(config_);
+      ASSERT_TRUE(first.WaitForOutput("✅ Struktur tabel inti siap", std::chrono::seconds(60)))
+          << first.Output();
+      EXPECT_EQ(first.Terminate(), 0);
+    }
+    AdminExec("DROP TABLE `" + target_.main_db + "`.status_pelaporan");
+  }
+
+  httplib::Client Client() const {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(60, 0);
+    return c;
+  }
+  json::Json Post(const std::string& token, const std::string& path, const std::string& body) {
+    auto res = Client().Post(path, {{"Authorization", "Bearer " + token}}, body, "application/json");
+    EXPECT_TRUE(res) << path;
+    return res ? json::Json::parse(res->body) : json::Json();
+  }
+  json::Json Get(const std::string& token, const std::string& path) {
+    auto res = Client().Get(path, {{"Authorization", "Bearer " + token}});
+    EXPECT_TRUE(res) << path;
+    return res ? json::Json::parse(res->body) : json::Json();
+  }
+  int64_t Count(db::Pool& pool, const std::string& sql) {
+    return std::stoll(pool.Query(sql).rows.at(0).at(0).value_or("0"));
+  }
+};
+
+TEST_F(CutOffRun, AReportWorksTheFirstTimeAndAKilledStepReadsCutOffAfterTheRestart) {
+  const std::string rep = target_.main_db + "_pelaporan";
+  std::string token = AdminToken();
+  ASSERT_FALSE(token.empty());
+  json::Json created = Post(token, "/api/slik/create-laporan", R"({"tahun":2025,"bulan":12})");
+  ASSERT_EQ(created.value("responseCode", ""), "00") << created.dump();
+
+  created = Post(token, "/api/lapbul/create-laporan",
+                 R"({"tahun":"2025","bulan":"12","jenis_pelaporan":"0","nomor_surat":"S-1",)"
+                 R"("duplikasi_data":"tidak"})");
+  ASSERT_EQ(created.value("responseCode", ""), "00") << created.dump();
+
+  // The SLIK step waits on the register copy, the LAPBUL form on the loans, both held by a test
+  // connection; the process is killed there.
+  auto pool = db::Pool::Create(TestDatabase(target_.main_db));
+  db::Conn locker = pool->Acquire();
+  locker.Exec("LOCK TABLES `" + rep + "`.status_pelaporan WRITE, `" + target_.main_db +
+              "`.kredit WRITE");
+  json::Json started = Post(
+      token, "/api/slik/hitung/TablePrep/hitung?periode=202512&prefixTable=202512_0", "");
+  ASSERT_EQ(started.value("success", false), true) << started.dump();
+  started = Post(token, "/api/lapbul/hitung/06/hitung?periode=202512&prefixTable=202512_0", "");
+  ASSERT_EQ(started.value("success", false), true) << started.dump();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (const char* table : {"status\\_pelaporan", "kredit"})
+    while (Count(*pool, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE LIKE "
+                        "'%metadata lock%' AND INFO LIKE '%" + std::string(table) + "%'") == 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << table << "\n" << proc_->Output();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  EXPECT_EQ(Get(token, "/api/slik/hitung/TablePrep/progress").value("status", ""), "processing");
+  EXPECT_EQ(Get(token, "/api/lapbul/hitung/06/progress").value("status", ""), "processing");
+  // What killed restores and calculations leave, and a table of another name that stays.
+  for (const std::string& t : {"`" + rep + "`.rvrs_0123456789ab_n", "`" + rep + "`.rvrs_0123456789ab_o",
+                               "`" + target_.main_db + "`.rvrs_a1b2c3d4e5f6_n",
+                               "`" + rep + "`.`202512_0_slik_temp_debius`", "`" + rep + "`.rvrs_catatan"})
+    pool->Exec("CREATE TABLE " + t + " (id INT)");
+  proc_->Kill();
+  locker.Exec("UNLOCK TABLES");
+
+  proc_ = std::make_unique<RovaltProcess>(config_);
+  ASSERT_TRUE(proc_->WaitForOutput("✅ Struktur tabel inti siap", std::chrono::seconds(60)))
+      << proc_->Output();
+  ASSERT_TRUE(proc_->WaitForOutput("REST API Engine aktif", std::chrono::seconds(60)))
+      << proc_->Output();
+  token = AdminToken();
+  ASSERT_FALSE(token.empty());
+  json::Json p = Get(token, "/api/slik/hitung/TablePrep/progress");
+  EXPECT_EQ(p.value("status", ""), "error") << p.dump();
+  EXPECT_EQ(p.value("message", ""), "Proses terhenti karena aplikasi ditutup");
+  p = Get(token, "/api/lapbul/hitung/06/progress");
+  EXPECT_EQ(p.value("status", ""), "error") << p.dump();
+  EXPECT_EQ(p.value("message", ""), "Proses terhenti karena aplikasi ditutup");
+  EXPECT_EQ(Get(token, "/api/lapbul/hitung/061/progress").value("status", ""), "idle");
+  for (const std::string& db : {rep, target_.main_db})
+    EXPECT_EQ(Count(*pool, "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                               db + "' AND (TABLE_NAME REGEXP '^rvrs_[0-9a-f]{12}_[no]$' OR "
+                               "TABLE_NAME LIKE '%\\_slik\\_temp\\_%')"),
+              0)
+        << db;
+  EXPECT_EQ(Count(*pool, "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                             rep + "' AND TABLE_NAME = 'rvrs_catatan'"),
+            1);
+
+  // The step runs again; the cut-off note goes with the new run.
+  started = Post(token, "/api/slik/hitung/TablePrep/hitung?periode=202512&prefixTable=202512_0", "");
+  ASSERT_EQ(started.value("success", false), true) << started.dump();
+  EXPECT_NE(Get(token, "/api/slik/hitung/TablePrep/progress").value("message", ""),
+            "Proses terhenti karena aplikasi ditutup");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "modules/common/sysparam_service.h"
 #include "modules/lapbul/worker_helper.h"
 #include "modules/lapbul/worker_service.h"
+#include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/strings.h"
@@ -129,6 +130,43 @@ bool ColumnSet::Has(std::string_view column) const {
 ColumnSet TableColumns(const Context& ctx, db::Pool& pool, const std::string& schema,
                        const std::string& table) {
   return ColumnSet(ListColumns(ctx, pool, schema, table));
+}
+
+void EnsureFormColumns(const Job& job, std::string_view suffix,
+                       const std::vector<std::string>& columns) {
+  // Columns later versions added to the masters, as the patch defines them.
+  static const std::map<std::string, std::string, std::less<>> kAddable = {
+      {"no_rekening_cbs", "varchar(30) DEFAULT NULL"},
+  };
+  const Target& t = *job.target;
+  CheckPrefix(job.prefix);
+  const std::string name = job.prefix + "_lbi_2018_" + std::string(suffix);
+  const std::string table = db::QuoteIdent(t.reporting_name, name);
+  ColumnSet have = TableColumns(job.ctx, *t.pool, t.reporting_name, name);
+  if (have.empty()) {
+    job.ctx.Check();
+    throw Error("tabel " + name + " tidak ditemukan: buat ulang laporan " + job.prefix);
+  }
+  bool altered = false;
+  for (const std::string& c : columns) {
+    if (have.Has(c)) continue;
+    const auto add = kAddable.find(c);
+    if (add == kAddable.end())
+      throw Error("kolom " + c + " tidak ada di tabel " + name +
+                  ": jalankan Patch Database, lalu hapus dan buat ulang laporan " + job.prefix);
+    try {
+      BoundConn conn = job.Acquire();
+      conn->Exec("ALTER TABLE " + table + " ADD COLUMN " + db::QuoteIdent(c) + " " + add->second);
+    } catch (const db::DbError& e) {
+      job.ctx.Check();
+      // Added meanwhile by another run of the report (duplicate column): there now.
+      if (e.code() != 1060) throw Error("kolom " + c + " tidak dapat ditambahkan ke " + name + ": " + e.what());
+    }
+    ROVALT_LOG("🔧 [LAPBUL] Kolom {} ditambahkan ke {}", c, name);
+    altered = true;
+  }
+  // The column listings the calculators probe were read before the column was there.
+  if (altered) utils::ClearSchemaProbeCaches();
 }
 
 std::optional<int64_t> DecimalCents(std::string_view text) {

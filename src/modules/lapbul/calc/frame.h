@@ -82,6 +82,8 @@ class ColumnSet {
   ColumnSet() = default;
   explicit ColumnSet(std::shared_ptr<const std::set<std::string>> names) : names_(std::move(names)) {}
   bool Has(std::string_view column) const;
+  // No column listed (a missing table, or a listing that failed).
+  bool empty() const { return !names_ || names_->empty(); }
 
  private:
   std::shared_ptr<const std::set<std::string>> names_;  // lower-cased
@@ -146,6 +148,14 @@ class FormWriter {
 // Writes `rows` in one multi-row INSERT (nothing for an empty list); throws the database's error.
 void InsertRows(db::Conn& conn, const std::string& table, const std::vector<std::string>& columns,
                 const std::vector<std::vector<db::Value>>& rows);
+
+// Makes sure the report's form table `<prefix>_lbi_2018_<suffix>` has every column in `columns`
+// (the columns the calculator writes or reads there) before the run goes on: a report keeps the
+// columns its masters had when it was created. A missing column the module knows how to define
+// is added to the table (the form tables are the module's own); any other missing column, or a
+// missing table, throws rovalt::Error naming it and what to do.
+void EnsureFormColumns(const Job& job, std::string_view suffix,
+                       const std::vector<std::string>& columns);
 
 // Runs `work` on one connection of the job inside one transaction and commits; any failure
 // (a stop included) rolls back and is thrown on. The connection is bound to the job's stop.

@@ -7,6 +7,7 @@
 #include "modules/lapbul/calc/form07.h"
 #include "modules/lapbul/calc/form15.h"
 #include "modules/lapbul/calc/form06_cache.h"
+#include "modules/lapbul/calc/frame.h"
 #include "modules/lapbul/worker_service.h"
 
 namespace rovalt::lapbul::calc {
@@ -19,6 +20,9 @@ void InstallLoanForms(WorkerService& w) {
     HitungForm06PerKantorProduk(job, *cache, office, product);
   });
   WorkerService::RunHooks hooks06;
+  // Before the work copy is made from the form, so the copy has what the pairs write: the one
+  // column later masters added (an older report fails every pair without it).
+  hooks06.start = [](const Job& job) { EnsureFormColumns(job, "06", {"no_rekening_cbs"}); };
   hooks06.before = [cache](const Job& job) {
     cache->Reset();
     cache->ClearAkad();
@@ -34,6 +38,8 @@ void InstallLoanForms(WorkerService& w) {
     HitungForm061PerKantorProduk(job, *cache, office, product);
   });
   WorkerService::RunHooks hooks061;
+  // The pairs and the loans come from the report's Form 06 by its core account number.
+  hooks061.start = [](const Job& job) { EnsureFormColumns(job, "06", {"no_rekening_cbs"}); };
   hooks061.before = [cache](const Job&) { cache->Reset(); };
   hooks061.after = [cache](const Job&) { cache->Reset(); };
   w.SetRunHooks("061", hooks061);

@@ -139,6 +139,17 @@ void HitungUpdateDataTask(const Job& job, const UdOptions& options) {
     if (trace) trace->Flush(def.name);
     job.Report(job.code, "processing", pct, "✅ Done [" + std::string(def.name) + "] " + counter);
   }
+  // The corrections balance the forms as they stand: a form whose last calculation failed
+  // (an empty Form 06, say) makes figures that look done and are not.
+  const std::vector<std::string> failed = WorkerService::FailedForms(job);
+  if (!failed.empty()) {
+    std::string list;
+    for (const std::string& c : failed) list += (list.empty() ? "" : ", ") + c;
+    job.Report(job.code, "done", 100,
+               "⚠️ Update Data Lapbul selesai dengan peringatan: perhitungan Form " + list +
+                   " gagal; hitung ulang form tersebut lalu jalankan Update Data lagi");
+    return;
+  }
   job.Report(job.code, "done", 100, "✅ Update Data Lapbul Selesai");
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "modules/slik/slik_handler.h"
+#include "pkg/logger/logger.h"
 
 namespace rovalt::slik::pipeline {
 namespace {
@@ -58,6 +59,24 @@ std::optional<std::string> CheckStartInputs(const std::string& prefix, const std
   return std::nullopt;
 }
 
+ReportCheck RegisterReportCheck(WorkerService& worker) {
+  return [&worker](const std::string& prefix) {
+    const db::PoolPtr pool = worker.Pool();
+    if (!pool) return false;
+    try {
+      return !pool->Query("SELECT 1 FROM " +
+                              db::QuoteIdent(worker.DbMainName(), "status_pelaporan") +
+                              " WHERE prefix_table = ? AND kode_laporan IN ('SLIK', 'SLIK_LUNAS')"
+                              " LIMIT 1",
+                          {prefix})
+                  .rows.empty();
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ [SLIK] Register laporan prefix {} tidak terbaca: {}", prefix, e.what());
+      return false;
+    }
+  };
+}
+
 void SlikHitungHandler::Start(http::Request& req, http::Response& res) {
   const std::string code = req.Param("kode");
   const std::string periode = req.Query("periode");
@@ -67,8 +86,17 @@ void SlikHitungHandler::Start(http::Request& req, http::Response& res) {
   const std::string selesai = req.Query("tglLunasSelesai");
   if (debius.empty()) debius = "YA";
 
+  if (!worker_.HasStep(code)) {
+    writeJSON(res, 400, Envelope(false, "Langkah " + code + " tidak dikenali"));
+    return;
+  }
   if (auto refusal = CheckStartInputs(prefix, periode, mulai, selesai)) {
     writeJSON(res, 200, Envelope(false, *refusal));
+    return;
+  }
+  if (!report_exists_(prefix)) {
+    writeJSON(res, 200,
+              Envelope(false, "⚠️ Laporan SLIK dengan prefix " + prefix + " tidak ditemukan."));
     return;
   }
   if (worker_.IsRunning(code)) {

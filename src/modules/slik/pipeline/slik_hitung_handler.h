@@ -2,6 +2,7 @@
 // The three step endpoints under /api/slik/hitung/{kode}: start, progress, stop. Every reply is
 // 200 with a JSON object, a refusal included. Stateless apart from the runner; thread-safe.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,9 +19,25 @@ namespace rovalt::slik::pipeline {
 std::optional<std::string> CheckStartInputs(const std::string& prefix, const std::string& periode,
                                             const std::string& mulai, const std::string& selesai);
 
+// Whether the main register holds a SLIK report (routine or paid-off) of `prefix`; a register
+// that cannot be read counts as none, so no step starts on a report that cannot be confirmed.
+using ReportCheck = std::function<bool(const std::string& prefix)>;
+
+// The check against `worker`'s current pool and main database.
+ReportCheck RegisterReportCheck(WorkerService& worker);
+
 class SlikHitungHandler {
  public:
-  explicit SlikHitungHandler(WorkerService& worker) : worker_(worker) {}
+  explicit SlikHitungHandler(WorkerService& worker)
+      : worker_(worker), report_exists_(RegisterReportCheck(worker)) {}
+
+  // Replaces the register check (tests of the runner without a database).
+  void SetReportCheck(ReportCheck check) { report_exists_ = std::move(check); }
+
+  // Start refuses, before anything runs or any progress entry is made: a code that is no step
+  // (400), inputs that fail CheckStartInputs, a prefix without a report in the register, a
+  // running code, and a code of a report whose other step runs ("Langkah <running> laporan ini
+  // masih berjalan"); those refusals answer 200 with `success` false.
 
   void Start(http::Request& req, http::Response& res);
   void Progress(http::Request& req, http::Response& res);
@@ -28,6 +45,7 @@ class SlikHitungHandler {
 
  private:
   WorkerService& worker_;
+  ReportCheck report_exists_;
 };
 
 // One route of the step endpoints: method, path below /api/slik, handler.

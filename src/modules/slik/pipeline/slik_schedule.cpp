@@ -24,8 +24,13 @@ int DaysIn(int year, int month) {
   return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-void WaitIdle(WorkerService& worker, const std::string& code) {
-  while (worker.IsRunning(code)) std::this_thread::sleep_for(kPoll);
+// The code free, and no other step of the report running (the runner refuses it then).
+bool Free(WorkerService& worker, const std::string& code, const std::string& prefix) {
+  return !worker.IsRunning(code) && worker.RunningStepOf(prefix).empty();
+}
+
+void WaitIdle(WorkerService& worker, const std::string& code, const std::string& prefix) {
+  while (!Free(worker, code, prefix)) std::this_thread::sleep_for(kPoll);
 }
 
 // The step's end state. A user's stop frees the code before the step has ended, and a run by
@@ -43,13 +48,13 @@ progress::ProgressState WaitEnd(WorkerService& worker, const std::string& code) 
 void StartWhenFree(WorkerService& worker, const std::string& code, const std::string& period,
                    const Report& r) {
   for (;;) {
-    WaitIdle(worker, code);
+    WaitIdle(worker, code, r.prefix);
     try {
       worker.Start(code, period, r.prefix, "YA", {r.mulai, r.selesai});
       return;
     } catch (const std::exception&) {
       // Only a start by hand in between is waited out; anything else ends the run.
-      if (!worker.IsRunning(code)) throw;
+      if (Free(worker, code, r.prefix)) throw;
     }
   }
 }

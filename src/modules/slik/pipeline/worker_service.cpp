@@ -50,6 +50,18 @@ bool WorkerService::IsRunning(const std::string& code) const {
   return running_.count(Lower(code)) > 0;
 }
 
+bool WorkerService::HasStep(const std::string& code) const {
+  std::lock_guard lk(cfg_mu_);
+  return steps_.count(Lower(code)) > 0;
+}
+
+std::string WorkerService::RunningStepOf(const std::string& prefix) const {
+  std::lock_guard lk(running_mu_);
+  for (const auto& [_, run] : running_)
+    if (run.prefix == prefix) return run.code;
+  return "";
+}
+
 void WorkerService::Start(const std::string& code, const std::string& periode,
                           const std::string& prefix, const std::string& hitung_debius,
                           const std::vector<std::string>& lunas_dates) {
@@ -63,7 +75,9 @@ void WorkerService::Start(const std::string& code, const std::string& periode,
   {
     std::lock_guard lk(running_mu_);
     if (running_.count(key)) throw Error("Form " + code + " sedang berjalan");
-    running_.emplace(key, stop);
+    for (const auto& [_, run] : running_)
+      if (run.prefix == prefix) throw Error("Langkah " + run.code + " laporan ini masih berjalan");
+    running_.emplace(key, RunEntry{stop, code, prefix});
   }
   store_->Init(code, "🚀 Memulai proses " + code + "...");
 
@@ -74,6 +88,7 @@ void WorkerService::Start(const std::string& code, const std::string& periode,
     args.db_pelaporan = db_pelaporan_;
     args.audit = audit_;
   }
+  journal_.Started(args.pool, args.db_pelaporan, code, prefix, periode);
   args.periode = periode;
   args.prefix_table = prefix;
   args.hitung_debius = hitung_debius;
@@ -122,9 +137,13 @@ void WorkerService::RunTask(const std::string& code, const std::string& key, Ste
     failed = true;
     failure = "Gagal menjalankan proses " + code + ": kesalahan tak dikenal";
   }
-  if (!failed)
+  const std::string status = !failed ? "done" : stop.stop_requested() ? "stopped" : "error";
+  // Recorded before the end state shows: the page starts the report's next step once it reads
+  // the end, and the step holds its report until the key below is gone.
+  journal_.Ended(args.pool, args.db_pelaporan, code, status);
+  if (status == "done")
     store_->Update(code, "done", 100, "✅ Selesai. Proses " + code + " selesai diproses.");
-  else if (stop.stop_requested())
+  else if (status == "stopped")
     store_->Update(code, "stopped", 100, "🛑 Proses " + code + " dihentikan.");
   else
     store_->Update(code, "error", 100, failure);
@@ -134,7 +153,7 @@ void WorkerService::RunTask(const std::string& code, const std::string& key, Ste
   std::lock_guard lk(running_mu_);
   auto it = running_.find(key);
   // A stop followed by a new start put another run's source under the key: leave that one.
-  if (it != running_.end() && it->second == stop) running_.erase(it);
+  if (it != running_.end() && it->second.stop == stop) running_.erase(it);
 }
 
 void WorkerService::Stop(const std::string& code) {
@@ -143,14 +162,29 @@ void WorkerService::Stop(const std::string& code) {
     std::lock_guard lk(running_mu_);
     auto it = running_.find(Lower(code));
     if (it != running_.end()) {
-      run = it->second;
+      run = it->second.stop;
       running_.erase(it);
     }
   }
   // Written before the stop is requested: a step that ends at once must find this entry to
-  // replace, never have its own end state overwritten by it.
-  store_->Update(code, "stopped", 100, "🛑 Proses " + code + " dihentikan pengguna.");
+  // replace, never have its own end state overwritten by it. A step that has already ended
+  // keeps its end state: its tables are complete.
+  store_->UpdateUnlessFinal(code, "stopped", 100, "🛑 Proses " + code + " dihentikan pengguna.");
   if (run) run->request_stop();
+}
+
+void WorkerService::RecoverCutOffRuns() {
+  db::PoolPtr pool;
+  std::string reporting;
+  {
+    std::lock_guard lk(cfg_mu_);
+    pool = pool_;
+    reporting = db_pelaporan_;
+  }
+  journal_.Recover(pool, reporting, *store_);
+  // The calculation's phase tables (side_debius), rebuilt by every run and dropped at its end.
+  service::DropLeftoverTables(pool, reporting, "%\\_slik\\_temp\\_%",
+                              "[A-Za-z0-9_]{1,42}_slik_temp_(debius|hapus_tagih)");
 }
 
 void WorkerService::ReapFinished() {
@@ -188,6 +222,11 @@ void WorkerService::SetAuditService(service::AuditService* audit) {
 std::string WorkerService::DbMainName() const {
   std::lock_guard lk(cfg_mu_);
   return db_main_name_;
+}
+
+db::PoolPtr WorkerService::Pool() const {
+  std::lock_guard lk(cfg_mu_);
+  return pool_;
 }
 
 std::string WorkerService::DbPelaporan() const {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "modules/common/run_journal.h"
 #include "modules/slik/pipeline/function_slik.h"
 #include "modules/slik/pipeline/slik_step.h"
 #include "pkg/database/database.h"
@@ -38,16 +39,27 @@ class WorkerService {
   void AddStep(const std::string& code, StepFactory factory, bool takes_dates);
 
   bool IsRunning(const std::string& code) const;
+  // Whether `code` (any letter case) is a step of the runner.
+  bool HasStep(const std::string& code) const;
+  // The code (as its start gave it) of the step of report `prefix` that is running, or "".
+  std::string RunningStepOf(const std::string& prefix) const;
 
   // Starts the step under `code` in the background. Throws rovalt::Error "Form <code> sedang
-  // berjalan" when that code already runs. `lunas_dates`: the first two elements, trimmed, are
-  // handed to the step only when both are non-empty.
+  // berjalan" when that code already runs, and "Langkah <running> laporan ini masih berjalan"
+  // when another step of the same report (`prefix`) runs: the steps of one report read and
+  // rewrite the same tables. Steps of different reports run side by side. `lunas_dates`: the
+  // first two elements, trimmed, are handed to the step only when both are non-empty. The start
+  // and the end of the run are recorded in the module's run journal.
   void Start(const std::string& code, const std::string& periode, const std::string& prefix,
              const std::string& hitung_debius, const std::vector<std::string>& lunas_dates);
 
-  // Requests the stop of the code's run (if any) and writes "stopped" at once; the run's own end
-  // state follows.
+  // Requests the stop of the code's run (if any) and writes "stopped" at once, unless the run has
+  // already ended (its end state stays); the run's own end state follows.
   void Stop(const std::string& code);
+
+  // Start-up, before any step runs: the runs the end of an earlier process cut off read "error"
+  // kRunCutOffMessage; the work tables such a run left behind are dropped.
+  void RecoverCutOffRuns();
 
   void SetDB(db::PoolPtr pool);
   // REQUIRES: `name` non-empty and trimmed (the reconnect listener checks).
@@ -59,12 +71,18 @@ class WorkerService {
   // the runner by SetDB and SetDBName.
   FunctionSlik& function_slik() { return *function_slik_; }
   std::string DbMainName() const;
+  db::PoolPtr Pool() const;
   std::string DbPelaporan() const;
 
  private:
   struct StepEntry {
     StepFactory factory;
     bool takes_dates = false;
+  };
+  struct RunEntry {
+    std::stop_source stop;
+    std::string code;    // as the start gave it
+    std::string prefix;  // the report's
   };
   struct Task {
     std::stop_source stop;
@@ -88,7 +106,8 @@ class WorkerService {
   std::map<std::string, StepEntry> steps_;  // lower-cased code
 
   mutable std::mutex running_mu_;
-  std::map<std::string, std::stop_source> running_;  // lower-cased code
+  std::map<std::string, RunEntry> running_;  // lower-cased code
+  const service::RunJournal journal_{"SLIK"};
 
   std::mutex tasks_mu_;
   std::list<Task> tasks_;

@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kRegularFileType = 0100000;  // S_IFREG, as unzip tools expect in the mode
+// 1980-01-01 00:00, the first DOS date: an entry's stamp of its own is the same in every run and
+// time zone (a date of 0 is no date, and libzip turns it into one by the local clock's rules).
+constexpr zip_uint16_t kDosEpochDate = (1 << 5) | 1;
 
 
 // Archives inside the export (attachment bundles) are already compressed, and the regulator's
@@ -84,7 +87,7 @@ class FolderZipper {
                                             (kRegularFileType | perms) << 16) == 0;
     } else {
       ok = zip_set_file_compression(za_, i, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(level_)) == 0 &&
-           zip_file_set_dostime(za_, i, 0, 0, 0) == 0 &&
+           zip_file_set_dostime(za_, i, 0, kDosEpochDate, 0) == 0 &&
            zip_file_set_external_attributes(za_, i, 0, ZIP_OPSYS_DOS, 0) == 0;
     }
     if (!ok) throw Wrap("gagal menyiapkan entri zip " + name, ZipMessage(za_));

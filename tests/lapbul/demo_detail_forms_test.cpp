@@ -108,11 +108,21 @@ const DetailForm kDetailForms[] = {{"05", "05"},     {"13", "13"}, {"11", "11"},
                                    {"12", "12"},     {"0007", "00_7"}, {"08", "08"},
                                    {"17", "17"},     {"0015", "00_15"}, {"0016", "00_16"}};
 
+// And a second run gives the same table, offices finishing in whatever order.
 TEST_F(DemoDetailForms, EveryDetailFormEndsDoneWithRows) {
+  auto checksum = [&](const DetailForm& f) {
+    return pool_->Query("CHECKSUM TABLE " + F(f.form)).rows.at(0).at(1).value_or("<null>");
+  };
+  std::map<std::string, std::string> first;
   for (const DetailForm& f : kDetailForms) {
     const progress::ProgressState p = Run(f.code);
     EXPECT_EQ(p.status, "done") << f.code << ": " << p.message;
     EXPECT_GT(Count("SELECT COUNT(*) FROM " + F(f.form)), 0) << f.code;
+    first[f.code] = checksum(f);
+  }
+  for (const DetailForm& f : kDetailForms) {
+    ASSERT_EQ(Run(f.code).status, "done") << f.code;
+    EXPECT_EQ(checksum(f), first[f.code]) << f.code;
   }
 }
 

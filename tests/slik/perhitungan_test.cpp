@@ -352,13 +352,19 @@ TEST(SlikPerhitunganDemoBank, SegmentsMatchTheSelectionRerunsAgreeAndAStopKeepsT
   EXPECT_NE(CalcRun::Line(st, "📥 Tersimpan setelah FlushAll: F01=" + std::to_string(f01)),
             "<none>");
 
-  // The same rows with 16 workers, and with 4 once more.
+  // The same rows with 16 workers, and with 4 once more; and the same upload files, byte for
+  // byte, whichever worker wrote which row first.
   const auto first = run.Rows("202512_0");
+  const std::string body = R"({"periode":"202512","prefixTable":"202512_0"})";
+  const auto upload = Call(bank.handler(), &slik::SlikHandler::GenerateTxtFolder, body);
+  ASSERT_EQ(upload.status, 200) << upload.body;
   for (int n : {16, 4}) {
     run.workers = n;
     st = run.Run("PerhitunganSlik", "202512", "202512_0");
     ASSERT_EQ(st.status, "done") << st.message;
     EXPECT_EQ(CalcRun::Diff(first, run.Rows("202512_0")), "") << n << " workers";
+    EXPECT_TRUE(Call(bank.handler(), &slik::SlikHandler::GenerateTxtFolder, body).body == upload.body)
+        << n << " workers";
   }
 
   // A stop after some rows were read: every table as it was before the run.

@@ -244,6 +244,29 @@ TEST_F(DemoDetailForms, UpdateDataAfterTheLedgerFormsBalancesEveryOffice) {
             0);
 }
 
+// The demo bank's ledger holds no placements or borrowings at the month end while their
+// registers do: the reconciliation would plug the gaps into negative rows, and leaves them out
+// with a warning naming the form instead.
+TEST_F(DemoDetailForms, UpdateDataWritesNoNegativeAmountIntoTheDetailForms) {
+  for (const char* code : {"01", "02", "011", "05", "0007"}) {
+    const progress::ProgressState p = Run(code);
+    ASSERT_EQ(p.status, "done") << code << ": " << p.message;
+  }
+  const progress::ProgressState p = Run("updateData");
+  ASSERT_EQ(p.status, "done") << p.message;
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("05") + " WHERE jumlah < 0 OR cad_kerugian_penurunan < 0"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("00_7") + " WHERE baki_debet < 0 OR "
+                  "biaya_trans_belum_diamort < 0"),
+            0);
+  std::vector<std::string> left;
+  for (const std::string& line : p.logs)
+    if (line.find("tidak diterapkan") != std::string::npos) left.push_back(line);
+  EXPECT_FALSE(left.empty());
+  for (const std::string& line : left)
+    EXPECT_TRUE(line.find("Form 05:") != std::string::npos || line.find("Form 00_7:") != std::string::npos)
+        << line;
+}
+
 }  // namespace
 }  // namespace rovalt::testing
 

@@ -316,6 +316,9 @@ TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& pe
   std::error_code ec;
   fs::create_directory(work, ec);
   if (ec) throw Error("gagal membuat direktori temporer: " + ec.message());
+  const fs::path parts = tmp.path / "zip_parts";
+  fs::create_directory(parts, ec);
+  if (ec) throw Error("gagal membuat direktori temporer: " + ec.message());
 
   // The account set and the collateral counts only read F01, F06 and A01, which the export does
   // not change: built once up front, they are what the guarantor and collateral segments would
@@ -424,6 +427,14 @@ TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& pe
     ok = std::fclose(out.release()) == 0 && ok;
     if (!ok) throw fail("gagal menulis berkas " + name);
     fs::remove(data_path, ec);
+    // Deflated here, beside the other segments; the archive then only copies the bytes. The
+    // fastest level: the archive is an upload envelope, and the default level costs more than
+    // reading and writing every row.
+    try {
+      utils::ZipOneFile((work / name).string(), (parts / (name + ".zip")).string(), 1);
+    } catch (const std::exception& e) {
+      throw Wrap("gagal zip", e);
+    }
   };
   std::vector<std::future<void>> jobs;
   for (const auto& [tmpl, code] : kSegments)
@@ -441,9 +452,11 @@ TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& pe
 
   const fs::path zip_path = tmp.path / zip_name;
   try {
-    // The fastest deflate: the archive is an upload envelope, and the default level costs more
-    // than reading and writing every row.
-    utils::ZipFolder(work.string(), zip_path.string(), 1);
+    // The nine entries in the order of their names, as the folder zipper would list them.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(parts)) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    utils::JoinZips(names, zip_path.string());
   } catch (const std::exception& e) {
     throw Wrap("gagal zip", e);
   }

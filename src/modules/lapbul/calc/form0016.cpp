@@ -179,20 +179,18 @@ void MergeForm0016Offices(const Job& job, const std::string& schema, const std::
   const std::string work = db::QuoteIdent(schema, work_name);
   const std::string office = db::QuoteIdent(kForm0016OfficeColumn);
   // Per field, the first office's value that is not empty (NULL or ''), else the first office's
-  // own; the unit separator never occurs in a written value (texts are cleaned of controls).
-  const auto first = [&](const std::string& col, bool non_empty) {
-    const std::string v = "CAST(" + db::QuoteIdent(col) + " AS CHAR)";
-    return "SUBSTRING_INDEX(GROUP_CONCAT(" + (non_empty ? "NULLIF(" + v + ", '')" : v) +
-           " ORDER BY " + office + ", `id` SEPARATOR X'1F'), X'1F', 1)";
-  };
+  // own: the empty values sort after the others, then by office and id.
   std::string list, merged;
   for (const std::string& c : cols) {
-    list += (list.empty() ? "" : ", ") + db::QuoteIdent(c);
-    merged += std::string(merged.empty() ? "" : ", ") +
-              (c == "id_pihak_lawan" ? "id_pihak_lawan"
-                                     : "COALESCE(" + first(c, true) + ", " + first(c, false) +
-                                           ") AS " + db::QuoteIdent(c));
+    const std::string q = db::QuoteIdent(c);
+    list += (list.empty() ? "" : ", ") + q;
+    merged += (merged.empty() ? "" : ", ") +
+              (c == "id_pihak_lawan"
+                   ? q
+                   : "FIRST_VALUE(" + q + ") OVER (PARTITION BY id_pihak_lawan ORDER BY NULLIF(CAST(" +
+                         q + " AS CHAR), '') IS NULL, " + office + ", `id`) AS " + q);
   }
+  merged += ", ROW_NUMBER() OVER (PARTITION BY id_pihak_lawan ORDER BY " + office + ", `id`) AS urut";
   const std::string scratch = "`kalk_0016_gabung`";
   BoundConn c = job.Acquire();
   if (c->Query("SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? "
@@ -200,10 +198,9 @@ void MergeForm0016Offices(const Job& job, const std::string& schema, const std::
                {schema, work_name, std::string(kForm0016OfficeColumn)})
           .rows.empty())
     return;  // not prepared (no identifier): nothing to merge
-  c->Exec("SET SESSION group_concat_max_len = 16777216");
   c->Exec("DROP TEMPORARY TABLE IF EXISTS " + scratch);
-  c->Exec("CREATE TEMPORARY TABLE " + scratch + " ENGINE=InnoDB AS SELECT " + merged + " FROM " +
-          work + " GROUP BY id_pihak_lawan");
+  c->Exec("CREATE TEMPORARY TABLE " + scratch + " ENGINE=InnoDB AS SELECT " + list + " FROM (SELECT " +
+          merged + " FROM " + work + ") AS m WHERE urut = 1");
   // The work table is the run's own: a failure here fails the run and the form keeps its rows,
   // so the two statements need no transaction of their own.
   try {

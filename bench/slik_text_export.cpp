@@ -2,14 +2,17 @@
 // 202512_0 of the bench bank. Each mode runs in a process of its own so that its peak memory is
 // its own.
 //   setup   the register and report 202512_0 (recreated)
-//   txt     POST /api/slik/generate-txt-folder three times: lines a second, memory growth
+//   txt     POST /api/slik/generate-txt-folder once to warm, then three times: lines a second,
+//           memory growth, the median ("txt median: <s> s <lines> baris")
 //   xlsx    POST /api/slik/generate-excel-folder once: rows a second, memory growth
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "bench_env.h"
 #include "http/router.h"
@@ -64,7 +67,9 @@ int main(int argc, char** argv) {
       lines += std::stoll(*pool->Query("SELECT COUNT(*) FROM `" + rep + "`.`202512_0_slik_" +
                                        seg + "`").rows[0][0]);
     const long before = StatusKiB("VmRSS:");
-    for (int run = 1; run <= 3; ++run) {
+    // Run 0 warms the server's caches and is not counted; the median of the three others stands.
+    std::vector<double> times;
+    for (int run = 0; run <= 3; ++run) {
       const auto start = Clock::now();
       auto r = post("/api/slik/generate-txt-folder", body);
       const double s = std::chrono::duration<double>(Clock::now() - start).count();
@@ -72,12 +77,16 @@ int main(int argc, char** argv) {
         std::cerr << r.body();
         return 1;
       }
+      if (run == 0) continue;
+      times.push_back(s);
       std::cout << "txt run " << run << ": " << lines << " baris dalam " << s << " s = "
                 << static_cast<long>(lines / s) << " baris/s, arsip " << r.body().size() / 1024
                 << " KiB\n";
     }
+    std::sort(times.begin(), times.end());
     std::cout << "txt: pertumbuhan memori puncak " << (StatusKiB("VmHWM:") - before) / 1024
               << " MiB (termasuk arsip)\n";
+    std::cout << "txt median: " << times[1] << " s " << lines << " baris\n";
     return 0;
   }
   if (mode == "xlsx") {

@@ -4,8 +4,10 @@
 # through the route and filled by `demo-bank --fill-slik`; then the upload-file export (three
 # runs, lines a second, peak memory growth) next to the server writing the same columns of the
 # nine tables with SELECT ... INTO OUTFILE (or, where the server may not write files, the mysql
-# client streaming them to /dev/null); then the workbook export. Targets: at least half the
-# server's lines a second; memory growth below 64 MiB plus the archive.
+# client streaming them to /dev/null), in the export's line order and as the export reads them:
+# the nine statements at once; each side warmed once, then the median of three runs, and the
+# ratio beside its target; then the workbook export. Targets: at least half the server's lines a
+# second (ratio >= 0.5x); memory growth below 64 MiB plus the archive.
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -30,34 +32,61 @@ if ! "${MYSQL[@]}" -e "USE \`$DB\`" 2>/dev/null; then
 fi
 "$BIN" setup >/dev/null
 (cd "$WORK" && "$GEN" --fill-slik 202512_0 "${SERVER[@]}")
-"$BIN" txt
+TXT_OUT="$("$BIN" txt)"
+echo "$TXT_OUT"
+TXT_S=$(sed -n 's/^txt median: \([0-9.e+-]*\) s .*/\1/p' <<<"$TXT_OUT")
 
-# The same columns of the nine tables, written by the server itself.
-SQL_OUT=""
-SQL_PLAIN=""
+# The reference: the server writing the same columns of the nine tables in the export's line order,
+# the nine statements at once on nine connections as the export reads them; warmed once, then
+# the median of three runs.
+ORDER_f01="no_rekening"; ORDER_f02="no_rekening, sequence_joint_account"; ORDER_f06="no_rekening"
+ORDER_d01="cif"; ORDER_d02="cif"; ORDER_p01="no_rekening, no_identitas_penjamin"
+ORDER_m01="cif, no_identitas"; ORDER_k01="cif, posisi_laporan_keuangan"
+ORDER_a01="kode_register_agunan, no_rekening"
+declare -A QUERY
 for seg in f01 f02 f06 d01 d02 p01 m01 k01 a01; do
   COLS=$("${MYSQL[@]}" -N -e "SELECT GROUP_CONCAT(CONCAT('\`', COLUMN_NAME, '\`') ORDER BY ORDINAL_POSITION)
     FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='${DB}_pelaporan' AND TABLE_NAME='202512_0_slik_$seg'
     AND COLUMN_NAME NOT IN ('id','status_kirim')")
-  Q="SELECT $COLS FROM \`${DB}_pelaporan\`.\`202512_0_slik_$seg\`"
-  SQL_PLAIN+="$Q;"
-  SQL_OUT+="$Q INTO OUTFILE '/tmp/rovalt_bench_slik_$$_$seg.txt' FIELDS TERMINATED BY '|' LINES TERMINATED BY '\\r\\n';"
+  order="ORDER_$seg"
+  QUERY[$seg]="SELECT $COLS FROM \`${DB}_pelaporan\`.\`202512_0_slik_$seg\` ORDER BY ${!order}, id"
 done
-START=$(date +%s.%N)
-if "${MYSQL[@]}" -e "$SQL_OUT" 2>/dev/null; then
-  WHAT="INTO OUTFILE"
-  rm -f /tmp/rovalt_bench_slik_$$_*.txt 2>/dev/null || true
-else
+WHAT="INTO OUTFILE"
+"${MYSQL[@]}" -e "${QUERY[f01]} LIMIT 1 INTO OUTFILE '/tmp/rovalt_bench_slik_$$_probe.txt'" 2>/dev/null ||
   WHAT="mysql --quick ke /dev/null (server menolak INTO OUTFILE)"
-  START=$(date +%s.%N)
-  "${MYSQL[@]}" --quick -N -B -e "$SQL_PLAIN" >/dev/null
-fi
-END=$(date +%s.%N)
+rm -f /tmp/rovalt_bench_slik_$$_*.txt 2>/dev/null || true
+# One run of the nine statements at once; prints its wall time in seconds.
+reference_run() {
+  local run=$1 start end
+  start=$(date +%s.%N)
+  for seg in f01 f02 f06 d01 d02 p01 m01 k01 a01; do
+    if [ "$WHAT" = "INTO OUTFILE" ]; then
+      "${MYSQL[@]}" -e "${QUERY[$seg]} INTO OUTFILE '/tmp/rovalt_bench_slik_$$_${run}_$seg.txt' FIELDS TERMINATED BY '|' LINES TERMINATED BY '\\r\\n'" &
+    else
+      "${MYSQL[@]}" --quick -N -B -e "${QUERY[$seg]}" >/dev/null &
+    fi
+  done
+  wait
+  end=$(date +%s.%N)
+  rm -f /tmp/rovalt_bench_slik_$$_*.txt 2>/dev/null || true
+  python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$start" "$end"
+}
+reference_run 0 >/dev/null
+REF_TIMES=()
+for run in 1 2 3; do REF_TIMES+=("$(reference_run "$run")"); done
 LINES=0
 for seg in f01 f02 f06 d01 d02 p01 m01 k01 a01; do
   N=$("${MYSQL[@]}" -N -e "SELECT COUNT(*) FROM \`${DB}_pelaporan\`.\`202512_0_slik_$seg\`")
   LINES=$((LINES + N))
 done
-python3 -c "import sys; s=float(sys.argv[2])-float(sys.argv[1]); print('server %s: %d baris dalam %.3f s = %d baris/s' % (sys.argv[4], int(sys.argv[3]), s, int(sys.argv[3])/max(s,1e-9)))" \
-  "$START" "$END" "$LINES" "$WHAT"
+python3 - "$WHAT" "$LINES" "$TXT_S" "${REF_TIMES[@]}" <<'PY'
+import statistics, sys
+what, lines, txt = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
+ref = statistics.median(float(t) for t in sys.argv[4:])
+print('server %s, 9 pernyataan sekaligus: %d baris dalam %.3f s (median dari 3: %s) = %d baris/s'
+      % (what, lines, ref, ', '.join('%.3f' % float(t) for t in sys.argv[4:]), lines / max(ref, 1e-9)))
+ratio = ref / max(txt, 1e-9)
+print('ekspor: %.3f s = %d baris/s; rasio ekspor/server %.2fx (target >= 0.50x): %s'
+      % (txt, lines / max(txt, 1e-9), ratio, 'OK' if ratio >= 0.5 else 'DI BAWAH TARGET'))
+PY
 "$BIN" xlsx

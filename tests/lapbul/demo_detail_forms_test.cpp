@@ -108,11 +108,21 @@ const DetailForm kDetailForms[] = {{"05", "05"},     {"13", "13"}, {"11", "11"},
                                    {"12", "12"},     {"0007", "00_7"}, {"08", "08"},
                                    {"17", "17"},     {"0015", "00_15"}, {"0016", "00_16"}};
 
+// And a second run gives the same table, offices finishing in whatever order.
 TEST_F(DemoDetailForms, EveryDetailFormEndsDoneWithRows) {
+  auto checksum = [&](const DetailForm& f) {
+    return pool_->Query("CHECKSUM TABLE " + F(f.form)).rows.at(0).at(1).value_or("<null>");
+  };
+  std::map<std::string, std::string> first;
   for (const DetailForm& f : kDetailForms) {
     const progress::ProgressState p = Run(f.code);
     EXPECT_EQ(p.status, "done") << f.code << ": " << p.message;
     EXPECT_GT(Count("SELECT COUNT(*) FROM " + F(f.form)), 0) << f.code;
+    first[f.code] = checksum(f);
+  }
+  for (const DetailForm& f : kDetailForms) {
+    ASSERT_EQ(Run(f.code).status, "done") << f.code;
+    EXPECT_EQ(checksum(f), first[f.code]) << f.code;
   }
 }
 
@@ -248,6 +258,28 @@ TEST_F(DemoDetailForms, UpdateDataAfterTheLedgerFormsBalancesEveryOffice) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("01") + " WHERE sandi_kantor NOT IN ('', '000') AND "
                   "saldo_temp IS NULL"),
             0);
+}
+
+// Where the month's ledger and the registers disagree by more than a row holds (the demo bank's
+// placements and borrowings), the reconciliation leaves the plug out with a warning naming the
+// form instead of writing a negative row.
+TEST_F(DemoDetailForms, UpdateDataWritesNoNegativeAmountIntoTheDetailForms) {
+  for (const char* code : {"01", "02", "011", "05", "0007"}) {
+    const progress::ProgressState p = Run(code);
+    ASSERT_EQ(p.status, "done") << code << ": " << p.message;
+  }
+  const progress::ProgressState p = Run("updateData");
+  ASSERT_EQ(p.status, "done") << p.message;
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("05") + " WHERE jumlah < 0 OR cad_kerugian_penurunan < 0"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("00_7") + " WHERE baki_debet < 0 OR "
+                  "biaya_trans_belum_diamort < 0"),
+            0);
+  std::vector<std::string> left;
+  for (const std::string& line : p.logs)
+    if (line.find("tidak diterapkan") != std::string::npos) left.push_back(line);
+  for (const std::string& line : left)
+    EXPECT_TRUE(line.find("Form 05:") != std::string::npos || line.find("Form 00_7:") != std::string::npos)
+        << line;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // run's audit entries; a stop, a failed pair or a bad period leaves the form as it was.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -74,6 +76,16 @@ class LapbulPublish : public LapbulBank {
   std::string Checksum() {
     auto rs = pool_->Query("CHECKSUM TABLE " + form_);
     return rs.rows.at(0).at(1).value_or("<null>");
+  }
+  // Form 00_16 made again with the calculation's columns and no key of its own.
+  std::string CounterpartyForm() {
+    const std::string f = rep_ + ".`202511_0_lbi_2018_00_16`";
+    std::string cols;
+    for (const std::string& c : calc::Form0016ColumnNames())
+      cols += ", " + c + (c.rfind("tgl_", 0) == 0 ? " DATE" : " VARCHAR(255)");
+    Exec("DROP TABLE " + f);
+    Exec("CREATE TABLE " + f + " (id INT AUTO_INCREMENT PRIMARY KEY" + cols + ")");
+    return f;
   }
   int64_t WorkTables() {
     return Count("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='" + rep_ +
@@ -206,12 +218,7 @@ TEST_F(LapbulPublish, AStopKeepsTheOldRowsAndLeavesNoWorkTable) {
 // Offices writing one counterparty meet on its key in the work table, also where the form
 // refused the key because its old rows repeat an identifier: one row, not one per office.
 TEST_F(LapbulPublish, OneRowPerCounterpartyWhereTheFormRefusedItsKey) {
-  const std::string f = rep_ + ".`202511_0_lbi_2018_00_16`";
-  std::string cols;
-  for (const std::string& c : calc::Form0016ColumnNames())
-    cols += ", " + c + (c.rfind("tgl_", 0) == 0 ? " DATE" : " VARCHAR(255)");
-  Exec("DROP TABLE " + f);
-  Exec("CREATE TABLE " + f + " (id INT AUTO_INCREMENT PRIMARY KEY" + cols + ")");
+  const std::string f = CounterpartyForm();
   Exec("INSERT INTO " + f + " (flag_detail, id_pihak_lawan) VALUES ('D01', 'LAMA'), ('D01', 'LAMA')");
   worker_->SetPairCalculator("0016", [](const lapbul::Job& job, const std::string& k,
                                         const std::string&) {
@@ -230,6 +237,69 @@ TEST_F(LapbulPublish, OneRowPerCounterpartyWhereTheFormRefusedItsKey) {
                   "' AND TABLE_NAME = '202511_0_lbi_2018_00_16' AND INDEX_NAME = 'uk_id_pihak_lawan'"),
             0);  // refused: the old rows repeat 'LAMA'
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(id_pihak_lawan) FROM " + f), "SAMA");
+  EXPECT_EQ(WorkTables(), 0);
+}
+
+// A counterparty met by three offices: each field is the first value that is not empty in
+// office-code order, whichever office finishes first; two runs give the same table.
+TEST_F(LapbulPublish, CounterpartyOfSeveralOfficesMergesInOfficeOrder) {
+  const std::string f = CounterpartyForm();
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::string> written;
+  std::string last;  // the office that writes only after the two others
+  worker_->SetPairCalculator("0016", [&](const lapbul::Job& job, const std::string& k,
+                                         const std::string&) {
+    {
+      std::unique_lock lk(mu);
+      if (k == last)
+        EXPECT_TRUE(cv.wait_for(lk, std::chrono::minutes(2), [&] { return written.size() == 2; }));
+    }
+    auto v = [](const std::string& s) { return s.empty() ? db::Value(db::Null{}) : db::Value(s); };
+    std::vector<db::Value> row;
+    for (const std::string& c : calc::Form0016ColumnNames())
+      row.push_back(c == "flag_detail"      ? v("D01")
+                    : c == "id_pihak_lawan" ? v("SAMA")
+                    : c == "nama"           ? v("NAMA" + k)
+                    : c == "npwp"           ? v(k == "001" ? "" : "NPWP" + k)
+                    : c == "no_telp"        ? v(k == "003" ? "TEL" + k : "")
+                    : c == "alamat"         ? db::Value(std::string(k == "002" ? "" : "JL" + k))
+                    : c == "tgl_lahir"      ? v(k == "001" ? "" : k == "002" ? "1990-02-02" : "1990-03-03")
+                                            : v(""));
+    calc::FlushBatchForm0016(job, job.write_table, {row}, k);
+    // One office alone, another counterparty.
+    row[1] = v("SENDIRI" + k);
+    calc::FlushBatchForm0016(job, job.write_table, {row}, k);
+    std::lock_guard lk(mu);
+    written.push_back(k);
+    cv.notify_all();
+  });
+  const std::string want =
+      "SAMA|NAMA001|NPWP002|TEL003|JL001|1990-02-02;SENDIRI001|NAMA001|<null>|<null>|JL001|<null>;"
+      "SENDIRI002|NAMA002|NPWP002|<null>||1990-02-02;SENDIRI003|NAMA003|NPWP003|TEL003|JL003|1990-03-03;";
+  auto rows = [&](const std::string& sql) {
+    std::string out;
+    for (const auto& r : pool_->Query(sql).rows) {
+      for (size_t i = 0; i < r.size(); ++i) out += (i ? "|" : "") + r[i].value_or("<null>");
+      out += ";";
+    }
+    return out;
+  };
+  std::string first;
+  for (const char* office : {"001", "003"}) {
+    last = office;
+    written.clear();
+    ASSERT_TRUE(Start("0016").body.value("success", false));
+    json::Json p = WaitFinal("0016");
+    ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+    EXPECT_EQ(written.back(), office);
+    EXPECT_EQ(rows("SELECT id_pihak_lawan, nama, npwp, no_telp, alamat, tgl_lahir FROM " + f +
+                   " ORDER BY id"),
+              want) << office << " last";
+    const std::string sum = pool_->Query("CHECKSUM TABLE " + f).rows.at(0).at(1).value_or("<null>");
+    if (first.empty()) first = sum;
+    EXPECT_EQ(sum, first) << office << " last";
+  }
   EXPECT_EQ(WorkTables(), 0);
 }
 

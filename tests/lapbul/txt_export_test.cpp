@@ -170,6 +170,38 @@ TEST_F(LapbulTxtExportTest, PackageOfADecemberReport) {
   EXPECT_FALSE(WorkLeft());
 }
 
+// The same rows give the same bytes: lines by `id` (the form's order), whatever order the rows
+// were written in, and an archive without time stamps of its own.
+TEST_F(LapbulTxtExportTest, TheSameRowsGiveTheSameBytes) {
+  CreateReport("2025", "12", "0");
+  const std::string f06 = Rep("202512_0_lbi_2018_06");
+  pool_->Exec("INSERT INTO " + f06 + " (id, flag_detail, sandi_kantor, no_rekening, baki_debet) VALUES "
+              "(7, 'D01', '001', 'B', 2), (3, 'D01', '001', 'A', 1), (5, 'D01', '002', 'C', 3)");
+  const std::string body = R"({"periode":"202512","prefixTable":"202512_0","jenisLaporan":"0"})";
+  auto first = Call("POST", "/api/lapbul/generate-txt-folder", body);
+  ASSERT_EQ(first.status, 200) << first.raw;
+  const auto lines = Lines(Unzip(first.raw).at("LBBPRK-0600-R-M-20251231-600123-01.txt"));
+  ASSERT_EQ(lines.size(), 4u);
+  const auto* def = tablemap::ResolveTableDef("lbi_2018_06");
+  ASSERT_NE(def, nullptr);
+  size_t rek = 0;
+  while (rek < def->Columns.size() && def->Columns[rek].Name != "no_rekening") ++rek;
+  ASSERT_LT(rek, def->Columns.size());
+  auto field = [&](const std::string& line) {
+    size_t at = 0;
+    for (size_t i = 0; i < rek; ++i) at = line.find('|', at) + 1;
+    return line.substr(at, line.find('|', at) - at);
+  };
+  EXPECT_EQ(field(lines[1]) + field(lines[2]) + field(lines[3]), "ACB");
+  size_t entries = 0;
+  for (size_t at = 0; (at = first.raw.find("PK\x03\x04", at)) != std::string::npos; at += 4, ++entries) {
+    EXPECT_EQ(first.raw.substr(at + 10, 4), std::string("\0\0\x21\0", 4));  // 1980-01-01 00:00
+    EXPECT_EQ(first.raw.substr(at + 28, 2), std::string(2, '\0'));  // no extra field
+  }
+  EXPECT_GE(entries, 41u);
+  EXPECT_EQ(Call("POST", "/api/lapbul/generate-txt-folder", body).raw, first.raw);
+}
+
 TEST_F(LapbulTxtExportTest, QuarterAndYearEndFormsOutsideTheirMonths) {
   CreateReport("2025", "11", "1");
   const std::string p = "202511_1_";

@@ -172,6 +172,69 @@ TEST_F(UdPlug, FiveRowSpreadPlacesTheWholeDifferenceInWholeRupiah) {
   }
 }
 
+// A correction that would take a row below zero is left out, the form, the row and the
+// difference in a warning; the same gap within the row still goes in (an office's largest row,
+// the bank's largest row, the five-row spread).
+TEST_F(UdPlug, ACorrectionBelowZeroIsLeftOutWithAWarning) {
+  struct Case {
+    const char* name;
+    const char* form;
+    const char* column;
+    const char* ref_form;
+    const char* ref_kantor;
+    const char* pos;
+    const char* rows;  // the detail rows' values, inserted in this order
+    const char* reference;
+    const char* after;
+    const char* warning;  // "" when the correction goes in
+  };
+  const Case cases[] = {
+      {"placements: -55 over a row of 40", "05", "jumlah", "01", "002", "1103010000", "40,10",
+       "-5.00", "40.00,10.00",
+       "⚠️ [Perbaikan Data Selisih] Form 05: koreksi jumlah baris id 1 (bank:B0, jns:10, ktr:002) "
+       "tidak diterapkan: selisih -55.00 atas 40.00 menjadi negatif (-15.00)"},
+      {"placements: -30 fits the row of 40", "05", "jumlah", "01", "002", "1103010000", "40,10",
+       "20.00", "10.00,10.00", ""},
+      {"borrowings: -66 over a row of 60", "00_7", "baki_debet", "01", "000", "2201010000", "60,5",
+       "-1.00", "60.00,5.00",
+       "⚠️ [Perbaikan Data Selisih] Form 00_7: koreksi baki_debet baris id 1 (cif:C0) tidak "
+       "diterapkan: selisih -66.00 atas 60.00 menjadi negatif (-6.00)"},
+      {"spread: -25 over five rows of 4", "00_7", "biaya_trans_belum_diamort", "01", "000",
+       "2201020000", "4,4,4,4,4", "-5.00", "4.00,4.00,4.00,4.00,4.00",
+       "⚠️ [Perbaikan Data Selisih] Form 00_7: koreksi biaya_trans_belum_diamort baris id 1 "
+       "(cif:C0) tidak diterapkan: selisih -5.00 atas 4.00 menjadi negatif (-1.00)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* t : {"01", "05", "00_7"}) Exec("TRUNCATE TABLE " + T(t));
+    Exec("DELETE FROM `" + db_->name() + "`.sys_audit_adjustment");
+    Position(c.ref_form, c.ref_kantor, c.pos, c.reference);
+    std::stringstream values(c.rows);
+    int i = 0;
+    for (std::string v; std::getline(values, v, ','); ++i) {
+      if (std::string(c.form) == "05")
+        Exec("INSERT INTO " + T("05") + " (sandi_kantor, sandi_bank, jenis, jumlah) VALUES ('002', "
+             "'B" + std::to_string(i) + "', '10', " + v + ")");
+      else
+        Exec("INSERT INTO " + T("00_7") + " (nomor_cif, " + c.column + ") VALUES ('C" +
+             std::to_string(i) + "', " + v + ")");
+    }
+    const size_t seen = Warnings().size();
+    Step();
+    EXPECT_EQ(Values(c.form, c.column), c.after);
+    const std::vector<std::string> all = Warnings();
+    const std::vector<std::string> added(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end());
+    if (*c.warning) {
+      ASSERT_EQ(added.size(), 1u);
+      EXPECT_NE(added[0].find(c.warning), std::string::npos) << added[0];  // behind its time
+      EXPECT_TRUE(Entries().empty());
+    } else {
+      EXPECT_TRUE(added.empty()) << added.front();
+      EXPECT_EQ(Entries().size(), 1u);
+    }
+  }
+}
+
 TEST_F(UdPlug, SpreadResetsForm007WhenForm01HoldsNothing) {
   Position("01", "000", "2201020000", "0.00");
   Exec("INSERT INTO " + T("00_7") +

@@ -112,6 +112,30 @@ TEST(SlikBuilders, CutsBytesAtACharacterBoundary) {
   EXPECT_EQ(CutBytes("€uro", 2), "");
 }
 
+// A bureau number that is empty, blank or zeros only was never given: the customer's own id
+// keys the debtor, so such customers neither meet under one key nor lose their debtor line.
+TEST(SlikBuilders, DebtorKeyTakesTheIdWhereTheBureauNumberIsMissing) {
+  const struct {
+    const char* cif;
+    const char* id;
+    const char* want;
+  } cases[] = {{"0", "N-01", "N01"},  {"000", "N01", "N01"}, {" 0 ", "N01", "N01"},
+               {"0-0", "N01", "N01"}, {"", "N01", "N01"},    {" ", "N01", "N01"},
+               {nullptr, "N01", "N01"}, {"0012", "N01", "0012"}, {"C.7", "N01", "C7"},
+               {"10", "N01", "10"},   {"0", "", ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CifOf(Row({{"no_cif_slik", c.cif}, {"nasabah_id", c.id}})), c.want)
+        << (c.cif ? c.cif : "NULL");
+    const auto d01 = BuildD01(Row({{"no_cif_slik", c.cif}, {"nasabah_id", c.id}}), Period(), 5, false);
+    if (*c.want) {
+      ASSERT_TRUE(d01) << (c.cif ? c.cif : "NULL");
+      EXPECT_EQ(Col(Segment::kD01, d01->values, "cif"), c.want);
+    } else {
+      EXPECT_FALSE(d01);
+    }
+  }
+}
+
 TEST(SlikBuilders, DebtorD01Rules) {
   const auto none = BuildD01(Row({{"no_cif_slik", " .-/ "}, {"nasabah_id", "--"}}), Period(), 5, false);
   EXPECT_FALSE(none.has_value());

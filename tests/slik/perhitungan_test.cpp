@@ -283,15 +283,18 @@ TEST(SlikPerhitunganDemoBank, SegmentsMatchTheSelectionRerunsAgreeAndAStopKeepsT
   const int64_t f01 = bank.Count("SELECT COUNT(*)" + base + "(t.baki_debet <> 0 AND NOT " + p01 +
                                  ") OR " + zero_kept);
   const int64_t f06 = bank.Count("SELECT COUNT(*)" + base + "t.baki_debet <> 0 AND " + p01);
-  // A debtor's row is keyed by its cleaned SLIK customer number, else its cleaned id.
+  // A debtor's row is keyed by its cleaned SLIK customer number, else (none, or zeros only, as
+  // the bank's '0') its cleaned id.
   auto clean = [](const std::string& col) {
     return "REPLACE(REPLACE(REPLACE(REPLACE(TRIM(COALESCE(" + col +
            ", '')), '.', ''), '-', ''), "
            "'/', ''), ' ', '')";
   };
-  const int64_t debtors =
-      bank.Count("SELECT COUNT(DISTINCT COALESCE(NULLIF(" + clean("n.no_cif_slik") + ", ''), " +
-                 clean("n.nasabah_id") + "))" + base + "t.baki_debet > 0 OR " + zero_kept);
+  const int64_t debtors = bank.Count(
+      "SELECT COUNT(DISTINCT IF(TRIM(LEADING '0' FROM " + clean("n.no_cif_slik") + ") = '', " +
+      clean("n.nasabah_id") + ", " + clean("n.no_cif_slik") + "))" + base +
+      "t.baki_debet > 0 OR " + zero_kept);
+  ASSERT_GT(bank.Count("SELECT COUNT(*)" + base + "n.no_cif_slik = '0'"), 1);
   const int64_t guarantors = bank.Count(
       "SELECT COUNT(*)" + base + "t.baki_debet > 0 AND TRIM(COALESCE(k.penjamin, '')) <> ''");
   ASSERT_GT(nomi, 50);
@@ -304,6 +307,19 @@ TEST(SlikPerhitunganDemoBank, SegmentsMatchTheSelectionRerunsAgreeAndAStopKeepsT
   EXPECT_EQ(bank.Count("SELECT (SELECT COUNT(*) FROM " + run.Q("202512_0_slik_d01") +
                        ") + (SELECT COUNT(*) FROM " + run.Q("202512_0_slik_d02") + ")"),
             debtors);
+  // Every facility's debtor has its debtor line, and no debtor goes out as "0".
+  EXPECT_EQ(bank.Count("SELECT COUNT(DISTINCT cif) FROM (SELECT cif FROM " + run.Q("202512_0_slik_f01") +
+                       " UNION SELECT cif FROM " + run.Q("202512_0_slik_f06") + ") x"),
+            debtors);
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM (SELECT cif FROM " + run.Q("202512_0_slik_f01") +
+                       " UNION SELECT cif FROM " + run.Q("202512_0_slik_f06") + ") x WHERE cif NOT IN "
+                       "(SELECT cif FROM " + run.Q("202512_0_slik_d01") + " UNION SELECT cif FROM " +
+                       run.Q("202512_0_slik_d02") + ")"),
+            0);
+  for (const char* seg : {"f01", "f06", "d01", "d02", "a01", "p01", "m01", "k01"})
+    EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + run.Q(std::string("202512_0_slik_") + seg) +
+                         " WHERE TRIM(LEADING '0' FROM cif) = ''"),
+              0) << seg;
   EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + run.Q("202512_0_slik_p01")), guarantors);
   // Positive balances reach F01 ∪ F06 in full; a facility with a merge code carries its
   // group's total instead (one debtor, purpose and code), so those are compared group-wise.
@@ -336,13 +352,19 @@ TEST(SlikPerhitunganDemoBank, SegmentsMatchTheSelectionRerunsAgreeAndAStopKeepsT
   EXPECT_NE(CalcRun::Line(st, "📥 Tersimpan setelah FlushAll: F01=" + std::to_string(f01)),
             "<none>");
 
-  // The same rows with 16 workers, and with 4 once more.
+  // The same rows with 16 workers, and with 4 once more; and the same upload files, byte for
+  // byte, whichever worker wrote which row first.
   const auto first = run.Rows("202512_0");
+  const std::string body = R"({"periode":"202512","prefixTable":"202512_0"})";
+  const auto upload = Call(bank.handler(), &slik::SlikHandler::GenerateTxtFolder, body);
+  ASSERT_EQ(upload.status, 200) << upload.body;
   for (int n : {16, 4}) {
     run.workers = n;
     st = run.Run("PerhitunganSlik", "202512", "202512_0");
     ASSERT_EQ(st.status, "done") << st.message;
     EXPECT_EQ(CalcRun::Diff(first, run.Rows("202512_0")), "") << n << " workers";
+    EXPECT_TRUE(Call(bank.handler(), &slik::SlikHandler::GenerateTxtFolder, body).body == upload.body)
+        << n << " workers";
   }
 
   // A stop after some rows were read: every table as it was before the run.
@@ -533,9 +555,9 @@ TEST(SlikPerhitunganDemoBank, ActiveFacilitiesMatchTheMonthEndHistory) {
     return "REPLACE(REPLACE(REPLACE(REPLACE(TRIM(COALESCE(" + col +
            ", '')), '.', ''), '-', ''), '/', ''), ' ', '')";
   };
-  const int64_t debtors = bank.Count("SELECT COUNT(DISTINCT COALESCE(NULLIF(" +
-                                     clean("n.no_cif_slik") + ", ''), " + clean("n.nasabah_id") +
-                                     "))" + history);
+  const int64_t debtors = bank.Count("SELECT COUNT(DISTINCT IF(TRIM(LEADING '0' FROM " +
+                                     clean("n.no_cif_slik") + ") = '', " + clean("n.nasabah_id") +
+                                     ", " + clean("n.no_cif_slik") + "))" + history);
   EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM (SELECT cif FROM " + run.Q("202512_0_slik_d01") +
                        " UNION ALL SELECT cif FROM " + run.Q("202512_0_slik_d02") +
                        ") d WHERE d.cif IN (SELECT cif FROM " + active + ")"),
@@ -605,9 +627,9 @@ TEST(SlikPerhitunganDemoBank, EachAccountGoesWhereItsBalanceKindAndFlagsSay) {
   };
   auto debtor_rows = [&](const std::string& account) {
     const std::string cif =
-        "(SELECT COALESCE(NULLIF(REPLACE(REPLACE(TRIM(COALESCE(n.no_cif_slik, "
-        "'')), '.', ''), '-', ''), ''), REPLACE(REPLACE(TRIM(n.nasabah_id), '.', "
-        "''), '-', '')) FROM " +
+        "(SELECT IF(TRIM(LEADING '0' FROM REPLACE(REPLACE(TRIM(COALESCE(n.no_cif_slik, "
+        "'')), '.', ''), '-', '')) = '', REPLACE(REPLACE(TRIM(n.nasabah_id), '.', ''), '-', ''), "
+        "REPLACE(REPLACE(TRIM(n.no_cif_slik), '.', ''), '-', '')) FROM " +
         kredit + " k JOIN " + run.M("nasabah") +
         " n ON n.nasabah_id = k.nasabah_id WHERE k.no_rekening = '" + account + "')";
     return bank.Count("SELECT (SELECT COUNT(*) FROM " + T("d01") + " WHERE cif = " + cif +
@@ -667,7 +689,8 @@ TEST(SlikPerhitunganDemoBank, OwnersInAnotherFormAndFirmsWithoutOwners) {
            ", '')), '.', ''), '-', ''), '/', ''), ' ', '')";
   };
   const std::string cif =
-      "COALESCE(NULLIF(" + clean("n.no_cif_slik") + ", ''), " + clean("n.nasabah_id") + ")";
+      "IF(TRIM(LEADING '0' FROM " + clean("n.no_cif_slik") + ") = '', " + clean("n.nasabah_id") +
+      ", " + clean("n.no_cif_slik") + ")";
   const std::string same_debtor = "TRIM(LEADING '0' FROM " + clean("p.nasabah_id") +
                                   ") = TRIM(LEADING '0' FROM " + clean("n.nasabah_id") + ")";
   // The month's firms with a positive balance and a CIF of their own, with their owner rows as

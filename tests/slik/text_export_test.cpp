@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "pkg/utils/file_util.h"
@@ -122,10 +123,12 @@ TEST_F(SlikTextExport, WritesNineFilesWithRules) {
   EXPECT_EQ(a.names, want_names);
   EXPECT_EQ(a.files["D01"], "H|0103|600123|2025|11|D01|0|0\r\n");
   EXPECT_EQ(a.files["F02"], "H|0103|600123|2025|11|F02|0|0\r\n");
-  EXPECT_EQ(a.files["F01"].substr(0, 37), "H|0103|600123|2025|11|F01|3|3\r\n|ACC1|");
+  // Lines in key order as stored: ' ACC3 ' (a leading blank) before 'ACC1'.
+  EXPECT_EQ(a.files["F01"].substr(0, 37), "H|0103|600123|2025|11|F01|3|3\r\n|ACC3|");
 
   auto f01 = Lines(a.files["F01"], "F01");
   ASSERT_EQ(f01.size(), 3u);
+  std::rotate(f01.begin(), f01.begin() + 1, f01.end());  // ACC1, ACC2, ACC3 as below
   auto& l1 = f01[0];
   EXPECT_EQ(l1["tanggal_kondisi"], "");
   EXPECT_EQ(l1["frekuensi_restrukturisasi"], "0");
@@ -192,6 +195,38 @@ TEST_F(SlikTextExport, WritesNineFilesWithRules) {
   ASSERT_EQ(p01.size(), 1u);
   EXPECT_EQ(p01[0]["no_rekening"], "ACC1");
   EXPECT_EQ(p01[0]["operasi_data"], "C");
+}
+
+// The same rows give the same bytes: every segment in its key order (then `id`), whatever order
+// the rows were written in, and an archive without time stamps of its own.
+TEST_F(SlikTextExport, TheSameRowsGiveTheSameBytes) {
+  Fill();
+  const std::string body = R"({"periode":"202511","prefixTable":"202511_0"})";
+  auto first = bank.Call(&H::GenerateTxtFolder, body);
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(bank.Call(&H::GenerateTxtFolder, body).body, first.body);
+  size_t entries = 0;
+  for (size_t at = 0; (at = first.body.find("PK\x03\x04", at)) != std::string::npos; at += 4, ++entries) {
+    EXPECT_EQ(first.body.substr(at + 10, 4), std::string("\0\0\x21\0", 4));  // 1980-01-01 00:00
+    EXPECT_EQ(first.body.substr(at + 28, 2), std::string(2, '\0'));  // no extra field
+  }
+  EXPECT_EQ(entries, 9u);
+
+  // The rows written again in the reverse order (new ids, reversed against the keys), as two
+  // calculations' writers racing each other leave them.
+  for (const char* seg : {"f01", "d02", "a01"}) {
+    const std::string t = bank.Q(std::string("202511_0_slik_") + seg);
+    bank.Exec("CREATE TABLE " + bank.Q("kopi") + " AS SELECT * FROM " + t);
+    bank.Exec("DELETE FROM " + t);
+    bank.Exec("UPDATE " + bank.Q("kopi") + " SET id = 1000 - id");
+    bank.Exec("INSERT INTO " + t + " SELECT * FROM " + bank.Q("kopi") + " ORDER BY id");
+    bank.Exec("DROP TABLE " + bank.Q("kopi"));
+  }
+  auto again = bank.Call(&H::GenerateTxtFolder, body);
+  ASSERT_EQ(again.status, 200) << again.body;
+  Archive a = Unzip(first.body), b = Unzip(again.body);
+  for (const auto& [code, file] : a.files) EXPECT_EQ(b.files[code], file) << code;
+  EXPECT_EQ(again.body, first.body);
 }
 
 TEST_F(SlikTextExport, BadInputAndUnreadableSegments) {

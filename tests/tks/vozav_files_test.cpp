@@ -365,6 +365,8 @@ TEST_F(VozavRun, FolderArchiveAndDownloadLookup) {
   const std::string zip2 = FindVozavZip(r2.zip_filename);
   EXPECT_NE(zip2, zip);
   EXPECT_GT(zip2, zip);
+  std::ifstream in2(zip2, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in2)), {}), bytes);  // the same bytes
   const fs::path elsewhere = fs::path(tmp_.str()) / "elsewhere";
   fs::create_directories(elsewhere);
   std::ofstream(elsewhere / "VOZAV_TKS_LINK_20251231.zip") << "x";

@@ -111,6 +111,32 @@ TEST(ZipFolder, UncreatableArchiveIsReported) {
   }
 }
 
+// Parts deflated one by one and joined: the entries in the parts' order, deflated, their bytes
+// and headers as the folder zipper gives them.
+TEST(ZipFolder, JoinedPartsEqualTheFolderArchive) {
+  TempDir tmp;
+  const fs::path dir = fs::path(tmp.str()) / "dir";
+  Write(dir / "A.txt", std::string(5000, 'a') + "\r\n");
+  Write(dir / "B.txt", "H|0\r\n");
+  const fs::path a = fs::path(tmp.str()) / "a.zip", b = fs::path(tmp.str()) / "b.zip";
+  ZipOneFile((dir / "A.txt").string(), a.string(), 1);
+  ZipOneFile((dir / "B.txt").string(), b.string(), 1);
+  const fs::path joined = fs::path(tmp.str()) / "joined.zip", folder = fs::path(tmp.str()) / "folder.zip";
+  JoinZips({a.string(), b.string()}, joined.string());
+  ZipFolder(dir.string(), folder.string(), 1);
+  const auto entries = ListArchive(joined);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "A.txt");
+  EXPECT_EQ(entries[1].name, "B.txt");
+  EXPECT_EQ(entries[0].method, ZIP_CM_DEFLATE);
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  EXPECT_EQ(bytes(joined), bytes(folder));
+  EXPECT_THROW(JoinZips({(fs::path(tmp.str()) / "none.zip").string()}, joined.string()), Error);
+}
+
 TEST(CopyFile, CopiesAndTruncates) {
   TempDir dir;
   Write(dir.path() / "a", std::string("x\0y", 3));

@@ -208,8 +208,14 @@ void WriteTextForm(db::Conn& conn, const std::string& table, const std::string& 
     const txt::Cell kNull;
     std::string line;
     try {
+      // A form's `id` is its own order: the position lines of the ledger forms as the template
+      // lists them, a detail form's rows numbered in its key order when the run publishes them.
+      // Rows streamed by it give the same file for the same rows, however they were written.
+      std::string order;
+      for (const db::Column& c : conn.Query("SELECT * FROM " + quoted + " LIMIT 0").columns)
+        if (Lower(c.name) == "id") order = " ORDER BY " + db::QuoteIdent(c.name);
       conn.Stream(
-          "SELECT * FROM " + quoted + std::string(sel.clause), {},
+          "SELECT * FROM " + quoted + std::string(sel.clause) + order, {},
           [&](const std::vector<db::Column>& cols) {
             columns = cols;
             std::vector<std::string> lower;

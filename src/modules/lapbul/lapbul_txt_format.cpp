@@ -410,7 +410,7 @@ RowSelection SelectRows(std::string_view table, int month) {
       t == "lbi_2018_14")
     return {true,
             " WHERE sandi_kantor IS NOT NULL AND sandi_kantor <> '' AND sandi_pos IS NOT NULL "
-            "AND sandi_pos <> '' ORDER BY id ASC"};
+            "AND sandi_pos <> ''"};
   if (t == "lbi_2018_00_18")
     return {month == 12, " WHERE sandi_pos IS NOT NULL AND sandi_pos <> ''"};
   if (t == "lbi_2018_00_17") return {month == 12, ""};

@@ -45,7 +45,8 @@ std::string applyRuleLbi201811(std::string_view column, std::string text, const 
 std::string applyRuleLbi201800_16(std::string_view column, std::string text);
 
 // Which rows a form gives in a month (1–12): `write` false leaves the file with its header alone;
-// `clause` is appended to "SELECT * FROM <table>" (row conditions and order, or "").
+// `clause` is appended to "SELECT * FROM <table>" (row conditions, or ""); the writer orders the
+// rows itself.
 struct RowSelection {
   bool write = true;
   std::string_view clause;

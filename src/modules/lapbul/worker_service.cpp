@@ -14,6 +14,7 @@
 #include "modules/common/audit_service.h"
 #include "modules/lapbul/calc/asset_forms.h"
 #include "modules/lapbul/calc/deposit_forms.h"
+#include "modules/lapbul/calc/form0016.h"
 #include "modules/lapbul/calc/frame.h"
 #include "modules/lapbul/calc/loan_forms.h"
 #include "modules/lapbul/forms_ledger.h"
@@ -739,11 +740,9 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
       work_drop = work;
       c->Exec("CREATE TABLE " + work + " LIKE " + table);
     }
-    // The form refuses the key while its old rows repeat an identifier (imported, or written
-    // before the key): its copy then has none, and offices writing one counterparty would each
-    // add a row. The empty copy repeats nothing.
-    if (job.code == "0016")
-      try_exec("ALTER TABLE " + work + " ADD UNIQUE KEY uk_id_pihak_lawan (id_pihak_lawan)");
+    // Offices meeting one counterparty each keep their row until the merge after the last one:
+    // taken as they came, the last office to finish would win.
+    if (job.code == "0016") calc::PrepareForm0016WorkTable(job, job.target->reporting_name, work_name);
     job.write_table = work;
     job.audit = std::make_shared<calc::AuditCollector>();
     hooked = true;
@@ -803,6 +802,7 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     if (f > 0)
       throw Error(std::to_string(f) + " dari " + std::to_string(n) +
                   " kombinasi gagal (tabel form tidak diubah); pertama: " + first_failure);
+    if (job.code == "0016") calc::MergeForm0016Offices(job, job.target->reporting_name, work_name);
     if (hooks.finish) hooks.finish(job);
     // Arrears of interest never go below zero; a failure fails the run (the figures would be
     // published unclamped).

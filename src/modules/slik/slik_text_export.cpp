@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -177,6 +178,36 @@ constexpr std::pair<const char*, const char*> kSegments[] = {
     {"slik_d01", "D01"}, {"slik_d02", "D02"}, {"slik_p01", "P01"},
     {"slik_m01", "M01"}, {"slik_k01", "K01"}, {"slik_a01", "A01"}};
 
+// A segment's row key, the order its lines are written in (then `id`): the key its editor and
+// the calculation's writers name a row by, so lines come in a stated order and two exports of
+// the same rows are the same bytes whatever order the rows were written in.
+constexpr std::pair<std::string_view, std::array<std::string_view, 2>> kLineOrder[] = {
+    {"F01", {"no_rekening", ""}},          {"F02", {"no_rekening", "sequence_joint_account"}},
+    {"F06", {"no_rekening", ""}},          {"D01", {"cif", ""}},
+    {"D02", {"cif", ""}},                  {"P01", {"no_rekening", "no_identitas_penjamin"}},
+    {"M01", {"cif", "no_identitas"}},      {"K01", {"cif", "posisi_laporan_keuangan"}},
+    {"A01", {"kode_register_agunan", "no_rekening"}}};
+
+// " ORDER BY" the segment's key columns, then `id`, those the table has, spelt as the table
+// spells them; "" when it has none of them.
+std::string LineOrder(db::Conn& conn, const std::string& quoted_table, std::string_view code) {
+  std::vector<std::string_view> wanted;
+  for (const auto& [c, keys] : kLineOrder)
+    if (c == code)
+      for (std::string_view k : keys)
+        if (!k.empty()) wanted.push_back(k);
+  wanted.push_back("id");
+  const db::ResultSet shape = conn.Query("SELECT * FROM " + quoted_table + " LIMIT 0");
+  std::string order;
+  for (std::string_view key : wanted)
+    for (const db::Column& c : shape.columns)
+      if (Lower(c.name) == key) {
+        order += (order.empty() ? " ORDER BY " : ", ") + db::QuoteIdent(c.name);
+        break;
+      }
+  return order;
+}
+
 // Runs `sql` and hands every row to `on_row` with its columns; the first statement of
 // `statements` that the server accepts is used. False when none could be read.
 bool StreamFirst(const db::PoolPtr& pool, const std::vector<std::string>& statements,
@@ -285,6 +316,9 @@ TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& pe
   std::error_code ec;
   fs::create_directory(work, ec);
   if (ec) throw Error("gagal membuat direktori temporer: " + ec.message());
+  const fs::path parts = tmp.path / "zip_parts";
+  fs::create_directory(parts, ec);
+  if (ec) throw Error("gagal membuat direktori temporer: " + ec.message());
 
   // The account set and the collateral counts only read F01, F06 and A01, which the export does
   // not change: built once up front, they are what the guarantor and collateral segments would
@@ -325,8 +359,9 @@ TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& pe
     std::string line;
     try {
       auto conn = n.db->Acquire();
+      const std::string quoted = db::QuoteIdent(n.pelaporan, table);
       conn.Stream(
-          "SELECT * FROM " + db::QuoteIdent(n.pelaporan, table), {},
+          "SELECT * FROM " + quoted + LineOrder(conn, quoted, code), {},
           [&](const std::vector<db::Column>& c) {
             cols = c;
             for (size_t i = 0; i < c.size(); ++i) index.emplace(Lower(c[i].name), i);
@@ -392,6 +427,14 @@ TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& pe
     ok = std::fclose(out.release()) == 0 && ok;
     if (!ok) throw fail("gagal menulis berkas " + name);
     fs::remove(data_path, ec);
+    // Deflated here, beside the other segments; the archive then only copies the bytes. The
+    // fastest level: the archive is an upload envelope, and the default level costs more than
+    // reading and writing every row.
+    try {
+      utils::ZipOneFile((work / name).string(), (parts / (name + ".zip")).string(), 1);
+    } catch (const std::exception& e) {
+      throw Wrap("gagal zip", e);
+    }
   };
   std::vector<std::future<void>> jobs;
   for (const auto& [tmpl, code] : kSegments)
@@ -409,9 +452,11 @@ TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& pe
 
   const fs::path zip_path = tmp.path / zip_name;
   try {
-    // The fastest deflate: the archive is an upload envelope, and the default level costs more
-    // than reading and writing every row.
-    utils::ZipFolder(work.string(), zip_path.string(), 1);
+    // The nine entries in the order of their names, as the folder zipper would list them.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(parts)) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    utils::JoinZips(names, zip_path.string());
   } catch (const std::exception& e) {
     throw Wrap("gagal zip", e);
   }

@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kRegularFileType = 0100000;  // S_IFREG, as unzip tools expect in the mode
+// 1980-01-01 00:00, the first DOS date: an entry's stamp of its own is the same in every run and
+// time zone (a date of 0 is no date, and libzip turns it into one by the local clock's rules).
+constexpr zip_uint16_t kDosEpochDate = (1 << 5) | 1;
 
 
 // Archives inside the export (attachment bundles) are already compressed, and the regulator's
@@ -42,6 +45,34 @@ struct ZipErrorText {
   zip_error_t ze;
 };
 
+// A deflated entry's header: its name and method, the first DOS date, no attributes of its own.
+bool SetDeflateHeader(zip_t* za, zip_uint64_t i) {
+  return zip_file_set_dostime(za, i, 0, kDosEpochDate, 0) == 0 &&
+         zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, 0) == 0;
+}
+
+// The text of a zip_open error code.
+std::string OpenErrorText(int err) { return ZipErrorText(err).str(); }
+
+// Opens `zip_path` for writing (created or truncated first, as ZipFolder explains).
+zip_t* CreateZip(const std::string& zip_path) {
+  if (!std::ofstream(zip_path, std::ios::binary | std::ios::trunc)) {
+    throw Wrap("gagal membuat file zip", "tidak dapat membuat " + zip_path);
+  }
+  int err = 0;
+  zip_t* za = zip_open(zip_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!za) throw Wrap("gagal membuat file zip", OpenErrorText(err));
+  return za;
+}
+
+// Closes `za`, or discards it and throws "gagal menulis file zip: <cause>".
+void CloseZip(zip_t* za) {
+  if (zip_close(za) != 0) {
+    std::string msg = ZipMessage(za);
+    zip_discard(za);
+    throw Wrap("gagal menulis file zip", msg);
+  }
+}
 
 class FolderZipper {
  public:
@@ -99,8 +130,7 @@ class FolderZipper {
                                             (kRegularFileType | perms) << 16) == 0;
     } else {
       ok = zip_set_file_compression(za_, i, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(level_)) == 0 &&
-           zip_file_set_dostime(za_, i, 0, 0, 0) == 0 &&
-           zip_file_set_external_attributes(za_, i, 0, ZIP_OPSYS_DOS, 0) == 0;
+           SetDeflateHeader(za_, i);
     }
     if (!ok) throw Wrap("gagal menyiapkan entri zip " + name, ZipMessage(za_));
   }
@@ -116,14 +146,7 @@ class FolderZipper {
 void ZipFolder(const std::string& src_dir, const std::string& zip_path, int deflate_level) {
   // libzip creates its file only on close; creating it first reports a bad target the way the
   // callers expect and gives the archive rw-rw-rw- (libzip keeps an existing file's mode).
-  if (!std::ofstream(zip_path, std::ios::binary | std::ios::trunc)) {
-    throw Wrap("gagal membuat file zip", "tidak dapat membuat " + zip_path);
-  }
-  int err = 0;
-  zip_t* za = zip_open(zip_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  if (!za) {
-    throw Wrap("gagal membuat file zip", ZipErrorText(err).str());
-  }
+  zip_t* za = CreateZip(zip_path);
   // libzip reads level 0 as its best (9), several times slower than zlib's usual 6.
   FolderZipper zipper(za, src_dir, deflate_level == 0 ? 6 : deflate_level);
   std::string walk_error;
@@ -148,6 +171,54 @@ void ZipFolder(const std::string& src_dir, const std::string& zip_path, int defl
     if (walk_error.empty()) throw Wrap("gagal menulis file zip", msg);
   }
   if (!walk_error.empty()) throw Error(walk_error);
+}
+
+void ZipOneFile(const std::string& file, const std::string& zip_path, int deflate_level) {
+  if (!std::ifstream(file, std::ios::binary)) throw Error("gagal membuka file " + file);
+  zip_t* za = CreateZip(zip_path);
+  const std::string name = fs::path(file).filename().string();
+  zip_source_t* src = zip_source_file(za, file.c_str(), 0, -1);
+  const zip_int64_t idx = src ? zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
+  if (idx < 0 && src) zip_source_free(src);
+  const auto i = static_cast<zip_uint64_t>(idx);
+  if (idx < 0 ||
+      zip_set_file_compression(za, i, ZIP_CM_DEFLATE,
+                               static_cast<zip_uint32_t>(deflate_level == 0 ? 6 : deflate_level)) != 0 ||
+      !SetDeflateHeader(za, i)) {
+    std::string msg = ZipMessage(za);
+    zip_discard(za);
+    throw Wrap("gagal menambah " + name + " ke zip", msg);
+  }
+  CloseZip(za);
+}
+
+void JoinZips(const std::vector<std::string>& parts, const std::string& zip_path) {
+  zip_t* out = CreateZip(zip_path);
+  std::vector<zip_t*> open;  // the parts are read when `out` is closed
+  auto fail = [&](const std::string& what, const std::string& msg) {
+    zip_discard(out);
+    for (zip_t* p : open) zip_discard(p);
+    return Wrap(what, msg);
+  };
+  for (const std::string& part : parts) {
+    int err = 0;
+    zip_t* in = zip_open(part.c_str(), ZIP_RDONLY, &err);
+    if (!in) throw fail("gagal membaca " + part, OpenErrorText(err));
+    open.push_back(in);
+    const zip_int64_t n = zip_get_num_entries(in, 0);
+    for (zip_int64_t e = 0; e < n; ++e) {
+      const auto k = static_cast<zip_uint64_t>(e);
+      const char* name = zip_get_name(in, k, ZIP_FL_ENC_RAW);
+      // The compressed bytes as they stand: the part was deflated where it was written.
+      zip_source_t* src = name ? zip_source_zip(out, in, k, ZIP_FL_COMPRESSED, 0, -1) : nullptr;
+      const zip_int64_t idx = src ? zip_file_add(out, name, src, ZIP_FL_ENC_UTF_8) : -1;
+      if (idx < 0 && src) zip_source_free(src);
+      if (idx < 0 || !SetDeflateHeader(out, static_cast<zip_uint64_t>(idx)))
+        throw fail("gagal menambah " + std::string(name ? name : part) + " ke zip", ZipMessage(out));
+    }
+  }
+  if (zip_close(out) != 0) throw fail("gagal menulis file zip", ZipMessage(out));
+  for (zip_t* p : open) zip_discard(p);
 }
 
 void CopyFile(const std::string& src, const std::string& dst) {

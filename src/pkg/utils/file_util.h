@@ -27,6 +27,16 @@ namespace rovalt::utils {
 // `deflate_level` 1 (fastest) to 9 (smallest); 0 is zlib's default (6).
 void ZipFolder(const std::string& src_dir, const std::string& zip_path, int deflate_level = 0);
 
+// Writes `zip_path` holding `file` alone under its bare name, deflated with the header ZipFolder
+// gives a deflated entry. Several calls may run at once on different paths. Throws rovalt::Error
+// when the file cannot be read or the archive written.
+void ZipOneFile(const std::string& file, const std::string& zip_path, int deflate_level = 0);
+// Writes `zip_path` holding the entries of the archives `parts`, in that order, their compressed
+// bytes copied as they stand (each deflated entry as ZipFolder heads it): the deflating is done
+// where the parts were written, possibly side by side. Throws rovalt::Error when a part cannot
+// be read or the archive written.
+void JoinZips(const std::vector<std::string>& parts, const std::string& zip_path);
+
 // Copies every byte of `src` into `dst` (created or truncated, rw-rw-rw- less the umask).
 // Throws rovalt::Error when the source cannot be opened or the copy fails.
 void CopyFile(const std::string& src, const std::string& dst);

@@ -105,7 +105,7 @@ std::vector<db::Value> DeriveForm0016Customer(const Form0016Settings& s, const C
 }
 
 void FlushBatchForm0016(const Job& job, const std::string& table,
-                        const std::vector<std::vector<db::Value>>& rows) {
+                        const std::vector<std::vector<db::Value>>& rows, const std::string& office) {
   if (rows.empty()) return;
   const auto& cols = Form0016ColumnNames();
   std::string sql = "INSERT INTO " + table + " (";
@@ -118,12 +118,17 @@ void FlushBatchForm0016(const Job& job, const std::string& table,
       update += (update.empty() ? "" : ", ") + db::QuoteIdent(cols[i]) + " = VALUES(" +
                 db::QuoteIdent(cols[i]) + ")";
   }
+  if (!office.empty()) {
+    sql += ", " + db::QuoteIdent(kForm0016OfficeColumn);
+    group += ",?";
+  }
   group += ")";
   sql += ") VALUES ";
   std::vector<db::Value> args;
   for (size_t r = 0; r < rows.size(); ++r) {
     sql += (r ? "," : "") + group;
     args.insert(args.end(), rows[r].begin(), rows[r].end());
+    if (!office.empty()) args.emplace_back(office);
   }
   sql += " ON DUPLICATE KEY UPDATE " + update;
   // Offices running at once meet on the unique key: a deadlock or lock wait is theirs, not the
@@ -144,6 +149,73 @@ void FlushBatchForm0016(const Job& job, const std::string& table,
       throw Error(std::string("flushBatchForm0016 error: ") + e.what());
     }
   }
+}
+
+void PrepareForm0016WorkTable(const Job& job, const std::string& schema, const std::string& work_name) {
+  BoundConn c = job.Acquire();
+  const std::string work = db::QuoteIdent(schema, work_name);
+  // A form without the identifier has nothing to key or merge; an office's first write names
+  // the missing column.
+  if (c->Query("SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? "
+               "AND COLUMN_NAME = 'id_pihak_lawan'",
+               {schema, work_name})
+          .rows.empty())
+    return;
+  // The copy takes the form's key on the identifier alone, which would let one office's row
+  // overwrite another's.
+  const db::ResultSet keys = c->Query(
+      "SELECT DISTINCT INDEX_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = ? AND "
+      "TABLE_NAME = ? AND NON_UNIQUE = 0 AND INDEX_NAME <> 'PRIMARY'",
+      {schema, work_name});
+  for (const db::Row& r : keys.rows)
+    if (r[0]) c->Exec("ALTER TABLE " + work + " DROP INDEX " + db::QuoteIdent(*r[0]));
+  c->Exec("ALTER TABLE " + work + " ADD COLUMN " + db::QuoteIdent(kForm0016OfficeColumn) +
+          " VARCHAR(64) NOT NULL DEFAULT '', ADD UNIQUE KEY uk_pihak_lawan_kantor (id_pihak_lawan, " +
+          db::QuoteIdent(kForm0016OfficeColumn) + ")");
+}
+
+void MergeForm0016Offices(const Job& job, const std::string& schema, const std::string& work_name) {
+  const auto& cols = Form0016ColumnNames();
+  const std::string work = db::QuoteIdent(schema, work_name);
+  const std::string office = db::QuoteIdent(kForm0016OfficeColumn);
+  // Per field, the first office's value that is not empty (NULL or ''), else the first office's
+  // own: the empty values sort after the others, then by office and id.
+  std::string list, merged;
+  for (const std::string& c : cols) {
+    const std::string q = db::QuoteIdent(c);
+    list += (list.empty() ? "" : ", ") + q;
+    merged += (merged.empty() ? "" : ", ") +
+              (c == "id_pihak_lawan"
+                   ? q
+                   : "FIRST_VALUE(" + q + ") OVER (PARTITION BY id_pihak_lawan ORDER BY NULLIF(CAST(" +
+                         q + " AS CHAR), '') IS NULL, " + office + ", `id`) AS " + q);
+  }
+  merged += ", ROW_NUMBER() OVER (PARTITION BY id_pihak_lawan ORDER BY " + office + ", `id`) AS urut";
+  const std::string scratch = "`kalk_0016_gabung`";
+  BoundConn c = job.Acquire();
+  if (c->Query("SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? "
+               "AND COLUMN_NAME = ?",
+               {schema, work_name, std::string(kForm0016OfficeColumn)})
+          .rows.empty())
+    return;  // not prepared (no identifier): nothing to merge
+  c->Exec("DROP TEMPORARY TABLE IF EXISTS " + scratch);
+  c->Exec("CREATE TEMPORARY TABLE " + scratch + " ENGINE=InnoDB AS SELECT " + list + " FROM (SELECT " +
+          merged + " FROM " + work + ") AS m WHERE urut = 1");
+  // The work table is the run's own: a failure here fails the run and the form keeps its rows,
+  // so the two statements need no transaction of their own.
+  try {
+    c->Exec("DELETE FROM " + work);
+    c->Exec("INSERT INTO " + work + " (" + list + ") SELECT " + list + " FROM " + scratch +
+            " ORDER BY id_pihak_lawan");
+  } catch (...) {
+    try {
+      c->Exec("DROP TEMPORARY TABLE IF EXISTS " + scratch);
+    } catch (const std::exception&) {
+      // the connection is gone; its temporary table with it
+    }
+    throw;
+  }
+  c->Exec("DROP TEMPORARY TABLE IF EXISTS " + scratch);
 }
 
 void CleanUpForm0016(const Job& job, const std::string& table) {
@@ -201,14 +273,9 @@ void HitungForm0016PerKantor(const Job& job, const std::string& office) {
                                                  Setting(job, "OBX_VARIAN_QXB")});
   s.has_pemegang_usaha = CheckColumnExists(job.ctx, pool, m, "nasabah", "no_id_pemegang_usaha");
 
+  // The office's own counterparties only: what another office has written meanwhile depends on
+  // timing, and every office's values go to the merge after the last office.
   std::set<std::string> seen;
-  {
-    BoundConn c = job.Acquire();
-    EachRow(*c, "SELECT id_pihak_lawan FROM " + job.write_table + " WHERE id_pihak_lawan <> ''", {},
-            [&](const db::Row& r) {
-              if (r[0]) seen.insert(*r[0]);
-            });
-  }
   std::map<std::string, std::string> groups;
   if (CheckColumnExists(job.ctx, pool, m, "kredit", "kode_kelompok_debitur"))
     ReadSource(job,
@@ -275,7 +342,7 @@ void HitungForm0016PerKantor(const Job& job, const std::string& office) {
     if (id.empty() || !seen.insert(id).second) return;
     batch.push_back(DeriveForm0016Customer(s, c, id, regency, groups));
     if (batch.size() >= kBatch) {
-      FlushBatchForm0016(job, job.write_table, batch);
+      FlushBatchForm0016(job, job.write_table, batch, office);
       batch.clear();
     }
   };
@@ -325,7 +392,7 @@ void HitungForm0016PerKantor(const Job& job, const std::string& office) {
         " n ON a.nasabah_id = n.nasabah_id WHERE " + where + " ORDER BY h.no_rekening";
     ReadSource(job, sql, args, take_customer);
   }
-  FlushBatchForm0016(job, job.write_table, batch);
+  FlushBatchForm0016(job, job.write_table, batch, office);
   batch.clear();
 
   // Last month's tax numbers and telephones of the same kind of report fill what a bank lacks.
@@ -389,7 +456,7 @@ void HitungForm0016PerKantor(const Job& job, const std::string& office) {
                        Cell(r, 5), std::string(), std::string(), CutUtf8(tel, 15)});
     });
   }
-  FlushBatchForm0016(job, job.write_table, batch);
+  FlushBatchForm0016(job, job.write_table, batch, office);
 }
 
 }  // namespace rovalt::lapbul::calc

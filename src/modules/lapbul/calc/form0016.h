@@ -1,8 +1,9 @@
 #pragma once
 // Form 00_16, the counterparties: per office, one row per customer with a positive savings,
 // deposit or loan position at the month end and one per other bank with a positive interbank
-// balance. Offices write into the run's work table with an insert that updates on a duplicate
-// identifier; the clean-ups run once over the work table after the last office.
+// balance. Each office writes its own rows into the run's work table; after the last office the
+// rows of a counterparty met by several offices are merged (the same whichever office ended
+// first), then the clean-ups run once over the work table.
 
 #include <map>
 #include <optional>
@@ -47,12 +48,29 @@ std::vector<db::Value> DeriveForm0016Customer(const Form0016Settings& s, const C
                                               const std::string& default_regency,
                                               const std::map<std::string, std::string>& groups);
 
+// The work table's column naming the office that wrote a row (the form itself has none).
+inline constexpr const char* kForm0016OfficeColumn = "kantor_penulis";
+
 // Writes `rows` into `table` (quoted) in one insert that updates every column but the
-// identifier and flag_detail on a duplicate identifier. A deadlock or lock wait is retried up to
-// three times; then, as any other failure, it throws "flushBatchForm0016 error: <cause>". An
-// empty list does nothing.
+// identifier and flag_detail on a duplicate key. A non-empty `office` goes with every row into
+// the work table's office column (PrepareForm0016WorkTable). A deadlock or lock wait is retried
+// up to three times; then, as any other failure, it throws "flushBatchForm0016 error: <cause>".
+// An empty list does nothing.
 void FlushBatchForm0016(const Job& job, const std::string& table,
-                        const std::vector<std::vector<db::Value>>& rows);
+                        const std::vector<std::vector<db::Value>>& rows,
+                        const std::string& office = "");
+
+// The run's work table `schema`.`work_name` (a copy of the form) made to hold one row per
+// counterparty and office: its unique keys other than the primary one go, the office column
+// and the key (id_pihak_lawan, office) come. A table without id_pihak_lawan is left as it is.
+// Throws a failure.
+void PrepareForm0016WorkTable(const Job& job, const std::string& schema, const std::string& work_name);
+
+// After the last office: one row per counterparty in `schema`.`work_name`, each field the first
+// value that is not empty of the offices in office-code order (then the row's id), else the
+// first office's own. The offices may finish in any order; the result is the same. A work table
+// that was not prepared is left as it is. Throws a failure.
+void MergeForm0016Offices(const Job& job, const std::string& schema, const std::string& work_name);
 
 // The three clean-ups over `table` (sex and birth date kept only for groups 874/875, the core's
 // empty rating date dropped); throws a failure.

@@ -607,9 +607,25 @@ class Reconciler {
   }
 
   // Adds d to the target and writes its entry, with the rule's follow-up on the office's rows.
+  // A decrease that would take the row's amount below zero is left out with a warning naming
+  // the form, the row and the difference: the upload file takes no negative balance, and a gap
+  // larger than the row it lands on says the source months disagree.
+  bool BelowZero(std::string_view form, const std::string& row, std::string_view column,
+                 int64_t old, int64_t d) {
+    if (d >= 0 || old + d >= 0) return false;
+    s_.Warn(form, "koreksi " + std::string(column) + " baris " + row + " tidak diterapkan: selisih " +
+                      SignedAmount(d) + " atas " + Amount(old) + " menjadi negatif (" +
+                      SignedAmount(old + d) + ")");
+    return true;
+  }
+
   void Plug(const Reconciliation& r, const Target& t, const std::string& kantor, int64_t d) {
     const std::string form = FormLabel(r.detail);
     const int64_t old = Cents(t.value);
+    std::vector<std::string> values = t.key;
+    if (!kantor.empty()) values.push_back(kantor);
+    const std::string record = Record(r.record, values);
+    if (BelowZero(form, "id " + t.id + " (" + record + ")", r.column, old, d)) return;
     Commit(form, [&](AuditEntries& entries) {
       if (!Add(form, T(r.detail), r.column, t.id, d, kantor)) return;
       if (r.rule == Rule::kLargest && *r.extra && !kantor.empty()) {
@@ -617,11 +633,8 @@ class Reconciler {
              {kantor});
         Written(T(r.detail), "");
       }
-      std::vector<std::string> values = t.key;
-      if (!kantor.empty()) values.push_back(kantor);
       LogAuditSelisih(s_, entries, r.form_code, old, old + d, d,
-                      "lbi_2018_" + std::string(r.detail), Record(r.record, values), r.column,
-                      r.text);
+                      "lbi_2018_" + std::string(r.detail), record, r.column, r.text);
     });
   }
 
@@ -834,6 +847,12 @@ class Reconciler {
     if (d % unit != 0 && d < 0) --q;
     q *= 100;
     const int64_t first = d - (n - 1) * q;
+    for (size_t i = 0; i < rs->rows.size(); ++i) {
+      const db::Row& row = rs->rows[i];
+      if (BelowZero(form, "id " + row[0].value_or("") + " (" + Record(r.record, {row[1].value_or("")}) + ")",
+                    col, Cents(row[2]), i == 0 ? first : q))
+        return;
+    }
     Commit(form, [&](AuditEntries& entries) {
       for (size_t i = 0; i < rs->rows.size(); ++i) {
         const db::Row& row = rs->rows[i];

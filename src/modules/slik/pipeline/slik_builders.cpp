@@ -70,9 +70,22 @@ std::string CutBytes(std::string_view s, std::size_t n) {
   return std::string(s.substr(0, end));
 }
 
+bool NoDebtorNumber(std::string_view cleaned) {
+  return cleaned.find_first_not_of('0') == std::string_view::npos;
+}
+
 std::string CifOf(const utils::DbValue* no_cif_slik, const utils::DbValue* nasabah_id) {
   const auto text = [](const utils::DbValue* v) { return v ? utils::GetString(*v) : std::string(); };
-  return Or(cleanCode(text(no_cif_slik)), cleanCode(text(nasabah_id)));
+  std::string cif = cleanCode(text(no_cif_slik));
+  return NoDebtorNumber(cif) ? cleanCode(text(nasabah_id)) : cif;
+}
+
+std::string CifSql(const std::string& no_cif_slik, const std::string& nasabah_id) {
+  const auto clean = [](const std::string& col) {
+    return "REPLACE(REPLACE(REPLACE(REPLACE(TRIM(" + col + "), '.', ''), '-', ''), '/', ''), ' ', '')";
+  };
+  return "IF(COALESCE(" + clean(no_cif_slik) + ", '') REGEXP '^0*$', " + clean(nasabah_id) + ", " +
+         clean(no_cif_slik) + ")";
 }
 
 std::string CifOf(const SlikRow& row) {

@@ -24,10 +24,17 @@ using RowValues = std::vector<db::Value>;
 
 // The first `n` bytes of `s`, cut back to a UTF-8 character boundary.
 std::string CutBytes(std::string_view s, std::size_t n);
-// `no_cif_slik` cleaned, else `nasabah_id` cleaned ("" when both clean to empty).
+// The debtor's key, the one rule every segment, lookup and office mapping keys a debtor by:
+// `no_cif_slik` cleaned, unless that is empty or all zeros (a number never given, as the core
+// keeps it), then `nasabah_id` cleaned ("" when both clean to empty).
 std::string CifOf(const SlikRow& row);
 // The same from the two cells alone (nullptr: the row has no such column).
 std::string CifOf(const utils::DbValue* no_cif_slik, const utils::DbValue* nasabah_id);
+// Whether a cleaned `no_cif_slik` stands for no number: empty or zeros only.
+bool NoDebtorNumber(std::string_view cleaned);
+// The same key as an SQL expression over two columns (trusted SQL text, e.g. "n.no_cif_slik"); it
+// cleans as the server trims, "." "-" "/" and blanks removed. NULL when both are NULL.
+std::string CifSql(const std::string& no_cif_slik, const std::string& nasabah_id);
 // `no_rekening_slik` cleaned, else `no_rekening` cleaned.
 std::string AccountOf(const SlikRow& row);
 // "C" when `tgl_realisasi` does not read as a date or falls in the period's month, else "U".

@@ -220,7 +220,7 @@ int WorkerCount(int requested) {
 }
 
 bool IsBadanUsaha(const Context& ctx, FunctionSlik& fs, const SlikRow& row) {
-  if (fs.HasPemilik(ctx, utils::GetString(row, "nasabah_id"), utils::GetString(row, "no_cif_slik")))
+  if (fs.HasPemilik(ctx, utils::GetString(row, "nasabah_id"), CifOf(row)))
     return true;
   return isDebiturBadanUsaha(row);
 }

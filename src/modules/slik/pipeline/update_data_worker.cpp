@@ -11,6 +11,7 @@
 #include "modules/common/sysparam_service.h"
 #include "modules/slik/pipeline/function_slik.h"
 #include "modules/slik/pipeline/pipeline_text.h"
+#include "modules/slik/pipeline/slik_builders.h"
 #include "modules/slik/pipeline/slik_periode.h"
 #include "modules/slik/slik_sanitize.h"
 #include "pkg/database/cancellable_conn.h"
@@ -515,8 +516,8 @@ void UpdateDataWorker::updateKodeKantor(const Context& ctx, const std::string& s
          "CREATE TEMPORARY TABLE ud_kk_deb ENGINE=InnoDB AS SELECT k.no_rekening, k.kode_kantor, "
          "n.no_cif_slik, n.nasabah_id FROM " + kredit + " AS k JOIN " +
              db::QuoteIdent(db_utama_, "nasabah") + " AS n ON n.nasabah_id = k.nasabah_id");
-    // The debtor's number as the calculation writes it (cleaned), then as the core keeps it.
-    for (const std::string& key : {Normalised("d.no_cif_slik"), Normalised("d.nasabah_id"),
+    // The debtor's key as the calculation writes it, then the numbers as the core keeps them.
+    for (const std::string& key : {CifSql("d.no_cif_slik", "d.nasabah_id"), Normalised("d.nasabah_id"),
                                    std::string("TRIM(d.no_cif_slik)"), std::string("TRIM(d.nasabah_id)")})
       Stmt(ctx, "30% kantor debitur",
            "INSERT IGNORE INTO ud_kk_cif (k, kantor) SELECT " + key +

@@ -584,8 +584,15 @@ class WorkerPool {
 };
 
 // The probe and the sign-in, which must answer while the workers are taken by slow requests
-// ("/api/api/…" is the same path to the router).
-bool ReserveRequest(std::string_view head) {
+// ("/api/api/…" is the same path to the router). Only when their whole body is already here: one
+// whose body is still coming could hold a reserve thread for the body time-out.
+bool ReserveRequest(std::string_view pending) {
+  const size_t end = HeadEnd(pending);
+  if (end == std::string_view::npos) return false;
+  const std::string_view head = pending.substr(0, end);
+  const BodyFraming framing = FramingOf(head);
+  if (framing.chunked || framing.bad_length || pending.size() - end < framing.length.value_or(0))
+    return false;
   const size_t sp = head.find(' ');
   if (sp == std::string_view::npos) return false;
   const std::string_view method = head.substr(0, sp);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <random>
 
+#include "http/handler_util.h"
+#include "http/response_helper.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
 #include "platform/platform.h"
@@ -276,6 +278,27 @@ std::vector<utils::UploadedFile> ReadUploadedFiles(const Request& req, uint64_t 
     out.push_back(utils::UploadedFile{part.filename, std::move(*content), params});
   }
   return out;
+}
+
+uint64_t UploadBodyBound(std::string_view content_type, uint64_t max_file_bytes) {
+  // Part heads, boundaries and the other members of a JSON body.
+  constexpr uint64_t kFraming = uint64_t{1} << 20;
+  const std::string type = Lower(content_type);
+  if (type.find("application/json") != std::string::npos)
+    return (max_file_bytes + 2) / 3 * 4 + kFraming;
+  if (type.find("multipart") != std::string::npos) return max_file_bytes + kValueLimit + kFraming;
+  return max_file_bytes;
+}
+
+Handler LimitUpload(uint64_t max_file_bytes, Handler next) {
+  return [max_file_bytes, next = std::move(next)](Request& req, Response& res) {
+    const auto length = ParseInteger(req.Header("Content-Length"));
+    if (length && *length > 0 &&
+        static_cast<uint64_t>(*length) > UploadBodyBound(req.Header("Content-Type"), max_file_bytes))
+      return JSON(res, 413, "02",
+                  "berkas unggahan melebihi batas " + std::to_string(max_file_bytes >> 20) + " MiB");
+    next(req, res);
+  };
 }
 
 utils::UploadedFile ReadUploadedFile(const Request& req, const std::vector<std::string>& fields) {

@@ -644,7 +644,7 @@ struct HttpServer::Impl {
 
   // `reader` is null for the methods whose body the library does not read (GET, HEAD, ...).
   void Serve(const httplib::Request& hreq, httplib::Response& hres,
-             const httplib::ContentReader* reader) const {
+             const httplib::ContentReader* reader) {
     // The library's request is const to handlers but is the connection's own object; its
     // fields steer how the library reads the body and writes our reply.
     auto& raw = const_cast<httplib::Request&>(hreq);
@@ -671,9 +671,13 @@ struct HttpServer::Impl {
     try {
       root(req, res);
     } catch (...) {
+      if (t_session) t_session->Leave();
       if (multipart) multipart->Settle();
       throw;
     }
+    // A stream (progress events) goes on for as long as its job runs; the session's share counts
+    // the requests it is waiting on, not the streams it watches.
+    if (t_session) t_session->Leave();
     if (multipart) multipart->Settle();
     WriteReply(raw, res, hres, stopping);
   }
@@ -695,6 +699,22 @@ struct HttpServer::Impl {
     if (it != session_requests.end() && --it->second == 0) session_requests.erase(it);
   }
 
+  // One request's place in its session's share, given back once (when its handler returned, or
+  // when the request ended before reaching it).
+  struct SessionSlot {
+    Impl& impl;
+    const std::string key;
+    bool held = false;
+    bool Enter() { return held = impl.EnterSession(key); }
+    void Leave() {
+      if (held) impl.LeaveSession(key);
+      held = false;
+    }
+    ~SessionSlot() { Leave(); }
+  };
+  // The slot of the request running on this thread, for Serve.
+  static thread_local SessionSlot* t_session;
+
   // Ends a connection: its reply is out, and what the client may still send is read and dropped
   // until it closes, so the client reads the reply rather than a reset.
   void Close(int fd) { room->Linger(fd); }
@@ -715,8 +735,8 @@ struct HttpServer::Impl {
                   "Ukuran permintaan melebihi batas " + std::to_string(opts.max_body >> 20) + " MiB");
       return Close(fd);
     }
-    const std::string session = SessionKey(head);
-    if (!EnterSession(session)) {
+    SessionSlot session{*this, SessionKey(head)};
+    if (!session.Enter()) {
       SendRefusal(fd, 429, "Too Many Requests", "Terlalu banyak permintaan");
       // A body left unread would be read as the next request; with none the connection stays.
       if ((framing.length && *framing.length > 0) || framing.chunked || framing.bad_length)
@@ -733,14 +753,18 @@ struct HttpServer::Impl {
     bool closed = false;
     const bool close_after = foreign || stopping;
     t_end_connection = false;
+    t_session = &session;
     bool ok = svr.ProcessOne(strm, close_after, closed, [&](httplib::Request& req) {
       if (foreign) req.method = method;
     });
-    LeaveSession(session);
+    t_session = nullptr;
+    session.Leave();
     if (!ok || closed || close_after || stopping || t_end_connection) return Close(fd);
     room->Admit(fd, strm.TakeUnread(), false);
   }
 };
+
+thread_local HttpServer::Impl::SessionSlot* HttpServer::Impl::t_session = nullptr;
 
 HttpServer::HttpServer(Handler root, ServerOptions opts) : impl_(std::make_unique<Impl>()) {
   impl_->root = std::move(root);

@@ -47,6 +47,18 @@ class ConnectionTest : public ::testing::Test {
       r.Send(200, "text/plain", "slow");
     });
   }
+  // A stream that lasts until the gate opens (a job's progress events).
+  void AddStream() {
+    router_.Get("/stream", [this](Request&, Response& r) {
+      r.Stream(200, "text/event-stream", [this](StreamSink& out) {
+        out.Write("data: mulai\n\n");
+        std::unique_lock lock(gate_mu_);
+        ++waiting_;
+        gate_cv_.notify_all();
+        gate_cv_.wait(lock, [this] { return open_; });
+      });
+    });
+  }
   // Sends GET /slow on a connection of its own; `auth` is its Authorization value.
   RawClient SendSlow(const std::string& auth = "") {
     RawClient c = Connect();
@@ -273,6 +285,24 @@ TEST_F(ConnectionTest, ASessionBeyondItsShareIsAnswered429AtOnce) {
   RawClient again = Connect();
   again.Send("GET /health HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer one\r\n\r\n");
   EXPECT_NE(again.ReadReply().find("ok"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, ASessionsOpenStreamsDoNotCountAgainstItsShare) {
+  AddStream();
+  ServerOptions opts;
+  opts.session_requests = 2;
+  Start(opts);
+  std::vector<RawClient> streams;
+  for (int i = 0; i < 3; ++i) {
+    streams.push_back(Connect());
+    streams.back().Send("GET /stream HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer one\r\n\r\n");
+    // Each stream is running before the next asks: beyond the share only while it is routed.
+    ASSERT_TRUE(WaitSlow(i + 1));
+  }
+  RawClient c = Connect();
+  c.Send("GET /health HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer one\r\n\r\n");
+  std::string reply = c.ReadReply();
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
 }
 
 TEST_F(ConnectionTest, KeptAliveConnectionsServePipelinedRequestsAndEndWhenIdle) {

@@ -11,8 +11,11 @@
 // the connection and are read by the handler through req.read_multipart / req.read_body (valid
 // during the handler call only). Every wait for a body's next bytes is bounded by
 // `body_timeout`. Streams and files are written as they are produced, never gathered in memory.
-// A signed-in session (by its Authorization value) has at most `session_requests` requests in
-// the server at once; one more is answered 429 at once.
+// A signed-in session (by the token of its Authorization value) has at most `session_requests`
+// requests in the server at once (from their head until their handler returned; a stream the
+// handler then writes does not count); one more is answered 429 "Terlalu banyak permintaan" at
+// once. Sessions are not told apart by client address: every request of the page comes from
+// 127.0.0.1.
 //
 #include <chrono>
 #include <cstdint>

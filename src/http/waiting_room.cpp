@@ -82,6 +82,7 @@ struct WaitingRoom::Impl {
     Clock::time_point deadline;
     Phase phase = Phase::kHead;
     size_t need = 0;  // kBody: the bytes of head and body together
+    size_t body = 0;  // kBody: the body's share of the room's budget
   };
   enum class Verdict { kWait, kReady, kTooLarge };
 
@@ -92,6 +93,7 @@ struct WaitingRoom::Impl {
   mutable std::mutex mu;
   bool stopped = false;
   std::unordered_map<int, Entry> entries;
+  size_t awaited = 0;     // bytes of the bodies awaited; guarded by mu
   std::vector<char> buf;  // the room thread's only
   std::thread thread;
 
@@ -100,12 +102,14 @@ struct WaitingRoom::Impl {
     auto it = entries.find(fd);
     Entry e = std::move(it->second);
     entries.erase(it);
+    awaited -= e.body;
     ::epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
     return e;
   }
 
-  // REQUIRES: mu held, or `e` not yet shared. What `e.pending` allows now; a head that is there
-  // turns the entry to waiting for its body when the body is short enough to be awaited here.
+  // REQUIRES: mu held. What `e.pending` allows now; a head that is there turns the entry to
+  // waiting for its body when the body is short enough to be awaited here (and counts it against
+  // the budget, given back by Take or Forget).
   Verdict Judge(Entry& e) {
     if (e.phase == Phase::kHead) {
       const size_t end = HeadEnd(e.pending);
@@ -113,14 +117,19 @@ struct WaitingRoom::Impl {
         return e.pending.size() >= opts.max_head ? Verdict::kTooLarge : Verdict::kWait;
       const BodyFraming f = FramingOf(std::string_view(e.pending).substr(0, end));
       // Chunked bodies, clients waiting for "100 Continue" and long bodies are the workers'.
-      if (f.chunked || f.expect || !f.length || *f.length == 0 || *f.length > opts.max_body)
+      if (f.chunked || f.expect || !f.length || *f.length == 0 || *f.length > opts.max_body ||
+          awaited + *f.length > opts.body_budget)
         return Verdict::kReady;
       e.phase = Phase::kBody;
       e.need = end + static_cast<size_t>(*f.length);
+      e.body = static_cast<size_t>(*f.length);
+      awaited += e.body;
       e.deadline = Clock::now() + opts.body_timeout;
     }
     return e.pending.size() >= e.need ? Verdict::kReady : Verdict::kWait;
   }
+  // REQUIRES: mu held. Gives back the budget of an entry that leaves without Take.
+  void Forget(const Entry& e) { awaited -= e.body; }
 
   // Reads what the socket holds (edge-triggered: until it would block) into the entry, or drops
   // it for a lingering one; then hands the connection on, refuses it or lets it wait.
@@ -193,6 +202,7 @@ struct WaitingRoom::Impl {
     ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
     ev.data.fd = fd;
     if (::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev) == 0) return true;
+    Forget(entries[fd]);
     entries.erase(fd);
     return false;
   }
@@ -260,7 +270,9 @@ void WaitingRoom::Admit(int fd, std::string pending, bool first) {
   Impl::Entry e;
   e.pending = std::move(pending);
   e.deadline = Clock::now() + (first ? impl_->opts.head_timeout : impl_->opts.idle_timeout);
-  switch (impl_->Judge(e)) {
+  const Impl::Verdict verdict = impl_->Judge(e);
+  if (verdict != Impl::Verdict::kWait) impl_->Forget(e);
+  switch (verdict) {
     case Impl::Verdict::kReady:
       lock.unlock();
       impl_->ready(fd, std::move(e.pending));
@@ -303,6 +315,7 @@ void WaitingRoom::Stop() {
       fds.push_back(fd);
     }
     impl_->entries.clear();
+    impl_->awaited = 0;
   }
   for (int fd : fds) ::close(fd);
   uint64_t one = 1;

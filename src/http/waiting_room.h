@@ -27,6 +27,8 @@ struct WaitingRoomOptions {
   size_t max_head = 64 * 1024;
   // Bodies up to this size (by Content-Length, not chunked, no Expect) are awaited here.
   size_t max_body = 256 * 1024;
+  // What all awaited bodies may hold together; a body beyond it goes to a worker at once.
+  size_t body_budget = 64 << 20;
   std::chrono::milliseconds body_timeout = std::chrono::seconds(10);
   // How long a closing connection's input is still read and dropped.
   std::chrono::milliseconds linger_timeout = std::chrono::seconds(5);

@@ -209,6 +209,18 @@ TEST_F(ConnectionTest, StalledBodiesHoldNoWorkerAndEndAfterTheBodyTimeout) {
     ASSERT_TRUE(paced.Send(piece));
   }
   EXPECT_NE(paced.ReadReply().find("POST:6"), std::string::npos);
+  // So is a long body, read by a worker, that takes far longer than the time-out in all.
+  RawClient upload = Connect();
+  const std::string piece(128 * 1024, 'u');
+  const int pieces = 6;
+  upload.Send("POST /echo HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
+              std::to_string(piece.size() * pieces) + "\r\n\r\n");
+  for (int i = 0; i < pieces; ++i) {
+    std::this_thread::sleep_for(300ms);  // the client's pace
+    ASSERT_TRUE(upload.Send(piece));
+  }
+  EXPECT_NE(upload.ReadReply().find("POST:" + std::to_string(piece.size() * pieces)),
+            std::string::npos);
 }
 
 TEST_F(ConnectionTest, ABodyBeyondTheLimitIsRefusedFromItsHeadAndTheClientReadsTheReply) {

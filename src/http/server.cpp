@@ -443,9 +443,6 @@ class SocketStream final : public httplib::Stream {
     std::string_view rest = std::string_view(buf_).substr(off_);
     return std::string(rest.substr(0, HeadEnd(rest)));
   }
-  // Drops the head from the buffer, for a request answered without the library.
-  void SkipHead() { off_ += HeadEnd(std::string_view(buf_).substr(off_)); }
-
   // The request line's method (ReadHead came first).
   std::string Method() const {
     std::string_view head = std::string_view(buf_).substr(off_);
@@ -738,11 +735,7 @@ struct HttpServer::Impl {
     SessionSlot session{*this, SessionKey(head)};
     if (!session.Enter()) {
       SendRefusal(fd, 429, "Too Many Requests", "Terlalu banyak permintaan");
-      // A body left unread would be read as the next request; with none the connection stays.
-      if ((framing.length && *framing.length > 0) || framing.chunked || framing.bad_length)
-        return Close(fd);
-      strm.SkipHead();
-      return room->Admit(fd, strm.TakeUnread(), false);
+      return Close(fd);  // its body, if any, is never read
     }
     // The library refuses methods it does not know; it parses the request as a GET and the
     // router gets the real method back (405 with Allow on a known path). Such a request's body

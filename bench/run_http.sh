@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # HTTP backbone benchmark: GET /api/health and a 1 MiB POST through the whole middleware chain,
 # measured from a second process (wrk), each next to the HTTP library alone answering the same
-# body (bench_bare_http, the floor), and the server's peak memory during a 100 MiB upload.
+# body (bench_bare_http, the floor); GET /api/health again while 100 connections hold a POST head
+# whose body never comes and 70 slow requests are in flight, beside its idle figure of the same
+# run; and the server's peak memory during a 100 MiB upload that a route takes, from the upload's
+# own baseline.
 # Needs a built tree (scripts/test.sh or scripts/run.sh builds it). Prints its figures.
 #   ROVALT_BIN        the program (default build/src/rovalt)
 #   ROVALT_BARE_BIN   the bare server (default bench/bench_bare_http of the same build)
@@ -56,10 +59,73 @@ LUA
 echo "== POST /api/config/test with a 1 MiB body (4 threads, 16 connections, 10 s)"
 compare /api/config/test -t4 -c16 -d10s -s "$WORK/post.lua"
 
+# The two loads that must not starve the server: connections that send a POST head and never its
+# body, and slow requests in flight (a connection test against a database that accepts and never
+# greets, each held for the 4 s connection time limit and sent again at once).
+cat >"$WORK/hold.py" <<'PY'
+import socket, sys, threading, time
+port, silent_port, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
+end = time.time() + seconds
+silent = socket.socket(); silent.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+silent.bind(("127.0.0.1", silent_port)); silent.listen(512)
+held, told, took = [], [], []
+def accept():
+    while True:
+        c, _ = silent.accept(); held.append(c)  # never greets
+threading.Thread(target=accept, daemon=True).start()
+def stall():
+    while time.time() < end:
+        s = socket.create_connection(("127.0.0.1", port))
+        s.sendall(b"POST /api/config/test HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n")
+        s.settimeout(max(0.1, end - time.time()))
+        try:
+            if s.recv(4096).startswith(b"HTTP/1.1 408"): told.append(1)  # after the body time-out
+        except OSError: pass
+        s.close()
+body = ('{"database":{"host":"127.0.0.1","port":%d,"name":"x","user":"x","password":"p"}}' % silent_port).encode()
+req = b"POST /api/config/test HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Silent: true\r\nContent-Type: application/json\r\nContent-Length: %d\r\nConnection: close\r\n\r\n%s" % (len(body), body)
+def slow():
+    while time.time() < end:
+        t0 = time.time()
+        s = socket.create_connection(("127.0.0.1", port)); s.sendall(req); s.settimeout(30)
+        try:
+            while s.recv(65536): pass
+        except OSError: pass
+        s.close()
+        took.append(time.time() - t0)
+threads = [threading.Thread(target=stall, daemon=True) for _ in range(100)]
+threads += [threading.Thread(target=slow, daemon=True) for _ in range(70)]
+for t in threads: t.start()
+time.sleep(seconds)
+print("load: %d slow requests answered (mean %.1f s), %d stalled bodies answered 408" %
+      (len(took), sum(took) / max(1, len(took)), len(told)))
+PY
+echo "== GET /api/health idle, then with 100 stalled POST bodies and 70 slow requests (2 threads, 8 connections, 8 s)"
+wrk -t2 -c8 -d8s --latency "http://127.0.0.1:$PORT/api/health" >"$WORK/idle.txt"
+python3 "$WORK/hold.py" "$PORT" "${BENCH_SILENT_PORT:-45995}" 14 &
+HOLD_PID=$!
+sleep 3  # the load builds up: every slow request has reached the server
+wrk -t2 -c8 -d8s --latency "http://127.0.0.1:$PORT/api/health" >"$WORK/loaded.txt"
+wait "$HOLD_PID" || true
+p99() { awk '$1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 } else if (v ~ /ms$/) sub(/ms$/, "", v); else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 }; print v }' "$1"; }
+errors() { awk '/Socket errors|Non-2xx/ { print; found = 1 } END { if (!found) print "no errors" }' "$1"; }
+idle=$(p99 "$WORK/idle.txt")
+loaded=$(p99 "$WORK/loaded.txt")
+echo "idle:   $(grep 'Requests/sec' "$WORK/idle.txt"), p99 ${idle} ms; $(errors "$WORK/idle.txt")"
+echo "loaded: $(grep 'Requests/sec' "$WORK/loaded.txt"), p99 ${loaded} ms; $(errors "$WORK/loaded.txt")"
+awk -v i="$idle" -v l="$loaded" 'BEGIN { r = l / i; printf "health p99 loaded/idle %.2f (target <= 3)%s\n", r, (r > 3 ? "  ** ABOVE TARGET **" : "") }'
+
+# A JSON body that the connection test parses whole (the 1 MiB POST above, grown to 100 MiB). The
+# peak is reset first, so the figure is this upload's alone.
 echo "== Peak memory during a 100 MiB upload"
-before=$(awk '/VmHWM/{print $2}' "/proc/$SPID/status")
-head -c $((100 * 1024 * 1024)) /dev/zero | tr '\0' 'a' >"$WORK/big.bin"
-curl -s -o /dev/null -w 'status %{http_code}, %{time_total}s\n' -H 'Content-Type: application/octet-stream' \
-  --data-binary @"$WORK/big.bin" "http://127.0.0.1:$PORT/api/config/test"
+awk 'BEGIN { printf "{\"database\":{\"host\":\"127.0.0.1\",\"port\":1,\"name\":\"x\",\"user\":\"x\",\"password\":\"p\"},\"pad\":\"" }' >"$WORK/big.json"
+head -c $((100 * 1024 * 1024)) /dev/zero | tr '\0' 'a' >>"$WORK/big.json"
+printf '"}' >>"$WORK/big.json"
+echo 5 >"/proc/$SPID/clear_refs"
+before=$(awk '/VmRSS/{print $2}' "/proc/$SPID/status")
+curl -s -o /dev/null -w 'status %{http_code}, %{time_total}s\n' -H 'Content-Type: application/json' \
+  --data-binary @"$WORK/big.json" "http://127.0.0.1:$PORT/api/config/test"
 after=$(awk '/VmHWM/{print $2}' "/proc/$SPID/status")
-echo "peak RSS before: $((before / 1024)) MiB, after: $((after / 1024)) MiB (body 100 MiB; limit 300 MiB)"
+grew=$(((after - before) / 1024))
+limit=300
+echo "RSS before: $((before / 1024)) MiB, peak during the upload: $((after / 1024)) MiB, grew $grew MiB (body 100 MiB; limit $limit MiB)$([ "$grew" -gt "$limit" ] && echo '  ** ABOVE LIMIT **')"

@@ -189,7 +189,10 @@ int main() {
   tick.Start();
 
   // 10. The REST server, in a background task.
-  rovalt::http::HttpServer server(root);
+  rovalt::http::ServerOptions server_opts;
+  if (config->http.body_timeout_seconds > 0)
+    server_opts.body_timeout = std::chrono::seconds(config->http.body_timeout_seconds);
+  rovalt::http::HttpServer server(root, server_opts);
   const std::string addr = "127.0.0.1:" + std::to_string(port);
   std::promise<void> served;
   std::future<void> server_done = served.get_future();

@@ -328,6 +328,10 @@ Config ConfigFromJson(const json::Json& value) {
     ReadPort(*s, c.server.port);
     ReadText(*s, "server", "bpr_name", c.server.bpr_name);
   }
+  if (const json::Json* s = Section(value, "http")) {
+    if (auto it = s->find("body_timeout_seconds"); it != s->end())
+      c.http.body_timeout_seconds = FlexibleIntFromJson(*it);
+  }
   ReadDatabase(value, "database_main", c.database_main);
   ReadDatabase(value, "database_sys", c.database_sys);
   ReadDatabase(value, "database_ckpn", c.database_ckpn);

@@ -39,8 +39,16 @@ struct RedisConfig {
   FlexibleInt port = 0;
 };
 
+// The REST server's limits, a section of its own so that the settings dialog, which saves the
+// server section whole, keeps them. 0 or absent: the built-in value.
+struct HttpConfig {
+  // How long the server waits for a request body's next bytes before it gives the request up.
+  FlexibleInt body_timeout_seconds = 0;
+};
+
 struct Config {
   ServerConfig server;
+  HttpConfig http;
   DatabaseConfig database_main;
   DatabaseConfig database_sys;
   DatabaseConfig database_ckpn;

@@ -23,11 +23,13 @@
 #include <random>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "http/waiting_room.h"
 
 #include "pkg/logger/logger.h"
+#include "pkg/response/json.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
 
@@ -38,6 +40,8 @@ using utils::EqualFold;
 
 constexpr size_t kPayloadLimit = size_t{1} << 30;
 constexpr size_t kFileChunk = 64 * 1024;
+// What is drained of a multipart body that its handler left unread.
+constexpr size_t kDrainLimit = size_t{1} << 20;
 
 using utils::Lower;
 
@@ -65,6 +69,17 @@ Request Convert(const httplib::Request& raw) {
 void SetField(httplib::Request& raw, const std::string& name, std::string value) {
   raw.headers.erase(name);
   raw.headers.emplace(name, std::move(value));
+}
+
+// Set while a request runs when its connection must end after the reply: the library decides
+// keeping the connection alive from the request's Connection field as the head came, before any
+// handler ran, so a handler's later word reaches the connection this way.
+thread_local bool t_end_connection = false;
+
+// The reply says so to the client, and the connection ends after it.
+void EndConnection(httplib::Request& raw) {
+  SetField(raw, "Connection", "close");
+  t_end_connection = true;
 }
 
 // Reads the body straight into `body`, sized once from Content-Length, so a large upload costs
@@ -111,10 +126,20 @@ class MultipartBody {
     return Finish(reader_([&](const char* data, size_t size) { return on_data(data, size); }));
   }
 
-  // After the handler returned (or threw).
+  // After the handler returned (or threw). A short body the handler left is drained so the
+  // connection can serve the next request; a long one (a refused upload) is not read at all, and
+  // the connection ends after the reply instead.
   void Settle() {
-    if (state_ == State::kUnread) ReadRaw([](const char*, size_t) { return true; });
-    if (state_ == State::kBroken) SetField(raw_, "Connection", "close");
+    if (state_ == State::kUnread) {
+      size_t n = kDrainLimit + 1;
+      const std::string length = raw_.get_header_value("Content-Length");
+      if (!length.empty()) std::from_chars(length.data(), length.data() + length.size(), n);
+      if (n <= kDrainLimit)
+        ReadRaw([](const char*, size_t) { return true; });
+      else
+        state_ = State::kBroken;
+    }
+    if (state_ == State::kBroken) EndConnection(raw_);
   }
 
  private:
@@ -413,6 +438,11 @@ class SocketStream final : public httplib::Stream {
     return true;
   }
 
+  // The head, through its blank line (ReadHead came first).
+  std::string Head() const {
+    std::string_view rest = std::string_view(buf_).substr(off_);
+    return std::string(rest.substr(0, HeadEnd(rest)));
+  }
   // The request line's method (ReadHead came first).
   std::string Method() const {
     std::string_view head = std::string_view(buf_).substr(off_);
@@ -481,42 +511,63 @@ class ConnectionServer : public httplib::Server {
   }
 };
 
-// Threads that serve connections whose request head has arrived.
+// Threads that serve connections whose request head has arrived: `core` from the start, more
+// while every thread is busy, up to `max`; past the bound jobs wait for a free thread. Threads
+// once started stay until Join.
 class WorkerPool {
  public:
-  void Start(size_t n) {
-    for (size_t i = 0; i < n; ++i) threads_.emplace_back([this] { Work(); });
+  void Start(size_t core, size_t max) {
+    std::lock_guard lock(mu_);
+    max_ = std::max(core, max);
+    while (threads_.size() < core) Spawn();
   }
   void Enqueue(std::function<void()> job) {
     {
       std::lock_guard lock(mu_);
       jobs_.push_back(std::move(job));
+      if (jobs_.size() > idle_ && threads_.size() < max_) Spawn();
     }
     cv_.notify_one();
   }
   // Runs what is queued, then ends the threads.
   void Join() {
+    std::vector<std::thread> threads;
     {
       std::lock_guard lock(mu_);
       stop_ = true;
     }
     cv_.notify_all();
-    for (auto& t : threads_) t.join();
-    threads_.clear();
+    // Nothing spawns once stop_ is set and the queue has run dry; a job still running may
+    // enqueue, so the list is taken again until it stays empty.
+    for (;;) {
+      {
+        std::lock_guard lock(mu_);
+        threads.swap(threads_);
+      }
+      if (threads.empty()) return;
+      for (auto& t : threads) t.join();
+      threads.clear();
+    }
   }
 
  private:
+  // REQUIRES: mu_ held.
+  void Spawn() {
+    threads_.emplace_back([this] { Work(); });
+  }
+
   void Work() {
+    std::unique_lock lock(mu_);
     for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
+      ++idle_;
+      cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) return;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
       job();
+      lock.lock();
     }
   }
 
@@ -524,8 +575,50 @@ class WorkerPool {
   std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;
   std::vector<std::thread> threads_;
+  size_t idle_ = 0;
+  size_t max_ = 0;
   bool stop_ = false;
 };
+
+// The probe and the sign-in, which must answer while the workers are taken by slow requests
+// ("/api/api/…" is the same path to the router). Only when their whole body is already here: one
+// whose body is still coming could hold a reserve thread for the body time-out.
+bool ReserveRequest(std::string_view pending) {
+  const size_t end = HeadEnd(pending);
+  if (end == std::string_view::npos) return false;
+  const std::string_view head = pending.substr(0, end);
+  const BodyFraming framing = FramingOf(head);
+  if (framing.chunked || framing.bad_length || pending.size() - end < framing.length.value_or(0))
+    return false;
+  const size_t sp = head.find(' ');
+  if (sp == std::string_view::npos) return false;
+  const std::string_view method = head.substr(0, sp);
+  std::string_view target = head.substr(sp + 1);
+  target = target.substr(0, std::min(target.find(' '), target.find('?')));
+  if (target.starts_with("/api/api/")) target.remove_prefix(4);
+  return (method == "GET" && target == "/api/health") ||
+         (method == "POST" && target == "/api/auth/login");
+}
+
+// A whole reply written by the server itself (the chain never saw its request), with the
+// system's envelope; the connection ends after it.
+void SendRefusal(int fd, int status, std::string_view reason, const std::string& message) {
+  const std::string body = json::EncodeDocument(json::OrderedJson{
+      {"responseCode", "01"}, {"responseMessage", message}, {"responseData", nullptr}});
+  const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  (void)::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+// What a session is counted by: the token of its Authorization value (the word before it in any
+// spelling), "" for a request that names none.
+std::string SessionKey(std::string_view head) {
+  auto auth = HeadField(head, "Authorization");
+  if (!auth) return "";
+  const size_t sp = auth->find(' ');
+  return std::string(utils::TrimSpace(sp == std::string_view::npos ? *auth : auth->substr(sp + 1)));
+}
 
 }  // namespace
 
@@ -535,6 +628,9 @@ struct HttpServer::Impl {
   ConnectionServer svr;
   std::unique_ptr<WaitingRoom> room;
   WorkerPool workers;
+  WorkerPool reserve;
+  std::mutex sessions_mu;
+  std::unordered_map<std::string, size_t> session_requests;  // requests in the server, by key
   std::atomic<bool> stopping = false;
   int port = 0;
   std::mutex mu;
@@ -545,7 +641,7 @@ struct HttpServer::Impl {
 
   // `reader` is null for the methods whose body the library does not read (GET, HEAD, ...).
   void Serve(const httplib::Request& hreq, httplib::Response& hres,
-             const httplib::ContentReader* reader) const {
+             const httplib::ContentReader* reader) {
     // The library's request is const to handlers but is the connection's own object; its
     // fields steer how the library reads the body and writes our reply.
     auto& raw = const_cast<httplib::Request&>(hreq);
@@ -561,6 +657,8 @@ struct HttpServer::Impl {
       req.read_body = [&body](auto on_data) { return body.ReadRaw(on_data); };
     } else if (reader && !ReadWhole(raw, *reader, req.body)) {
       if (hres.status == -1) hres.status = 400;  // else the library's 413 or 400 stands
+      // What is left of the body would be read as the next request.
+      EndConnection(raw);
       return;
     }
     // The library would compress replies by itself when the client accepts it and hold stream
@@ -570,20 +668,74 @@ struct HttpServer::Impl {
     try {
       root(req, res);
     } catch (...) {
+      if (t_session) t_session->Leave();
       if (multipart) multipart->Settle();
       throw;
     }
+    // A stream (progress events) goes on for as long as its job runs; the session's share counts
+    // the requests it is waiting on, not the streams it watches.
+    if (t_session) t_session->Leave();
     if (multipart) multipart->Settle();
     WriteReply(raw, res, hres, stopping);
   }
 
+  // Counts a request of a session while it is in the server; false (nothing counted) when the
+  // session already has its share.
+  bool EnterSession(const std::string& key) {
+    if (key.empty()) return true;
+    std::lock_guard lock(sessions_mu);
+    size_t& n = session_requests[key];
+    if (n >= opts.session_requests) return false;
+    ++n;
+    return true;
+  }
+  void LeaveSession(const std::string& key) {
+    if (key.empty()) return;
+    std::lock_guard lock(sessions_mu);
+    auto it = session_requests.find(key);
+    if (it != session_requests.end() && --it->second == 0) session_requests.erase(it);
+  }
+
+  // One request's place in its session's share, given back once (when its handler returned, or
+  // when the request ended before reaching it).
+  struct SessionSlot {
+    Impl& impl;
+    const std::string key;
+    bool held = false;
+    bool Enter() { return held = impl.EnterSession(key); }
+    void Leave() {
+      if (held) impl.LeaveSession(key);
+      held = false;
+    }
+    ~SessionSlot() { Leave(); }
+  };
+  // The slot of the request running on this thread, for Serve.
+  static thread_local SessionSlot* t_session;
+
+  // Ends a connection: its reply is out, and what the client may still send is read and dropped
+  // until it closes, so the client reads the reply rather than a reset.
+  void Close(int fd) { room->Linger(fd); }
+
   // One request of a connection whose head has arrived; the connection then waits in the room
   // for its next one, or is closed.
   void ServeConnection(int fd, std::string pending) {
-    SocketStream strm(fd, std::move(pending), opts.read_timeout, opts.write_timeout);
+    SocketStream strm(fd, std::move(pending), opts.body_timeout, opts.write_timeout);
     if (!strm.ReadHead(opts.max_head)) {
       ::close(fd);
       return;
+    }
+    const std::string head = strm.Head();
+    const BodyFraming framing = FramingOf(head);
+    // Refused from the head alone: the body is never read.
+    if (framing.length && *framing.length > opts.max_body) {
+      SendRefusal(fd, 413, "Payload Too Large",
+                  "Ukuran permintaan melebihi batas " + std::to_string(opts.max_body >> 20) + " MiB");
+      return Close(fd);
+    }
+    SessionSlot session{*this, SessionKey(head)};
+    if (!session.Enter()) {
+      SendRefusal(fd, 429, "Too Many Requests", "Terlalu banyak permintaan");
+      return Close(fd);  // its body, if any, is never read
     }
     // The library refuses methods it does not know; it parses the request as a GET and the
     // router gets the real method back (405 with Allow on a known path). Such a request's body
@@ -593,16 +745,19 @@ struct HttpServer::Impl {
     if (foreign) strm.ReplaceMethod("GET");
     bool closed = false;
     const bool close_after = foreign || stopping;
+    t_end_connection = false;
+    t_session = &session;
     bool ok = svr.ProcessOne(strm, close_after, closed, [&](httplib::Request& req) {
       if (foreign) req.method = method;
     });
-    if (!ok || closed || close_after || stopping) {
-      ::close(fd);
-      return;
-    }
+    t_session = nullptr;
+    session.Leave();
+    if (!ok || closed || close_after || stopping || t_end_connection) return Close(fd);
     room->Admit(fd, strm.TakeUnread(), false);
   }
 };
+
+thread_local HttpServer::Impl::SessionSlot* HttpServer::Impl::t_session = nullptr;
 
 HttpServer::HttpServer(Handler root, ServerOptions opts) : impl_(std::make_unique<Impl>()) {
   impl_->root = std::move(root);
@@ -691,18 +846,23 @@ bool HttpServer::Listen() {
   room.head_timeout = impl_->opts.head_timeout;
   room.idle_timeout = impl_->opts.idle_timeout;
   room.max_head = impl_->opts.max_head;
+  room.max_body = impl_->opts.room_body;
+  room.body_timeout = impl_->opts.body_timeout;
   Impl* impl = impl_.get();
   impl_->room = std::make_unique<WaitingRoom>(room, [impl](int fd, std::string pending) {
-    impl->workers.Enqueue([impl, fd, pending = std::move(pending)]() mutable {
+    WorkerPool& pool = ReserveRequest(pending) ? impl->reserve : impl->workers;
+    pool.Enqueue([impl, fd, pending = std::move(pending)]() mutable {
       impl->ServeConnection(fd, std::move(pending));
     });
   });
-  impl_->workers.Start(impl_->opts.workers);
+  impl_->workers.Start(impl_->opts.workers, impl_->opts.max_workers);
+  impl_->reserve.Start(impl_->opts.reserve, impl_->opts.max_reserve);
   bool ok = impl_->svr.listen_after_bind();
   // Waiting connections go at once; running requests end and their connections close.
   impl_->stopping = true;
   impl_->room->Stop();
   impl_->workers.Join();
+  impl_->reserve.Join();
   {
     std::lock_guard lock(impl_->mu);
     impl_->done = true;

@@ -2,14 +2,23 @@
 // The HTTP server: accepts connections, turns each request into our Request, runs the root
 // handler and writes its Response. The HTTP library stays inside server.cpp.
 //
-// Connections wait for their request head in one watching thread (see waiting_room.h); requests
-// whose head has arrived run on a pool of 64 threads. A request without Content-Length or
-// Transfer-Encoding has no body. Bodies that are not multipart are read whole before the
-// handler runs; multipart bodies stay on the connection and are read by the handler through
-// req.read_multipart / req.read_body (valid during the handler call only). Streams and files are
-// written as they are produced, never gathered in memory.
-
+// Connections wait for their request head, and for a short body, in one watching thread (see
+// waiting_room.h); requests whose head has arrived run on a pool of workers that grows within a
+// bound, and the health probe and the sign-in run on a small reserve of their own, so they answer
+// while every worker is busy. A request without Content-Length or Transfer-Encoding has no body.
+// A body longer than the server takes (by Content-Length) is refused with 413 before it is read.
+// Bodies that are not multipart are read whole before the handler runs; multipart bodies stay on
+// the connection and are read by the handler through req.read_multipart / req.read_body (valid
+// during the handler call only). Every wait for a body's next bytes is bounded by
+// `body_timeout`. Streams and files are written as they are produced, never gathered in memory.
+// A signed-in session (by the token of its Authorization value) has at most `session_requests`
+// requests in the server at once (from their head until their handler returned; a stream the
+// handler then writes does not count); one more is answered 429 "Terlalu banyak permintaan" at
+// once. Sessions are not told apart by client address: every request of the page comes from
+// 127.0.0.1.
+//
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,12 +31,24 @@ struct ServerOptions {
   // next one within `idle_timeout`. Neither holds a worker meanwhile.
   std::chrono::milliseconds head_timeout = std::chrono::seconds(30);
   std::chrono::milliseconds idle_timeout = std::chrono::seconds(120);
-  // Each wait for more of a body, or for the client to take more of a reply. Large uploads and
-  // backups over slow disks need the long limit.
-  std::chrono::milliseconds read_timeout = std::chrono::minutes(30);
+  // Each wait for more of a body: a client that stops sending for this long is given up (408 or
+  // a closed connection); an upload that keeps sending takes as long as it needs.
+  std::chrono::milliseconds body_timeout = std::chrono::seconds(10);
+  // Each wait for the client to take more of a reply. Backups over slow disks need the long limit.
   std::chrono::milliseconds write_timeout = std::chrono::minutes(30);
   size_t max_head = 64 * 1024;
+  // Bodies up to this size wait for their bytes in the waiting room, holding no worker.
+  size_t room_body = 256 * 1024;
+  // The largest body taken at all (by Content-Length); beyond it 413 before a byte is read.
+  uint64_t max_body = uint64_t{1} << 30;
+  // Workers kept, and the bound they may grow to while every one is busy.
   size_t workers = 64;
+  size_t max_workers = 256;
+  // Threads only for GET /api/health and POST /api/auth/login, and the bound they may grow to.
+  size_t reserve = 4;
+  size_t max_reserve = 16;
+  // Requests of one session (the same Authorization value) in the server at once.
+  size_t session_requests = 10;
 };
 
 class HttpServer {

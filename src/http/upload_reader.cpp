@@ -7,6 +7,8 @@
 #include <fstream>
 #include <random>
 
+#include "http/handler_util.h"
+#include "http/response_helper.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
 #include "platform/platform.h"
@@ -71,8 +73,9 @@ struct FilePart {
 };
 
 // Gathers a multipart form as it streams by: the first value of each value field, and the first
-// file of each file field (the only one a lookup by name can reach) — or, with `keep_all`, every
-// file part, up to `max_file_bytes` of content in all (0: no bound).
+// non-empty file of each file field (the only one a lookup by name can reach; later files of the
+// field are passed over unread) — or, with `keep_all`, every file part, up to `max_file_bytes` of
+// content in all (0: no bound).
 class FormCollector {
   // First member, so the folder goes only after every file in it was closed.
   SpillDir spill_;
@@ -90,18 +93,33 @@ class FormCollector {
     if (!Finish()) return false;
     value_ = nullptr;
     file_ = nullptr;
+    skipping_file_ = false;
     if (part.filename.empty()) {
       if (!values.count(part.name)) value_ = &values[part.name];
-    } else if (keep_all_ || std::none_of(files.begin(), files.end(),
-                                         [&](const FilePart& f) { return f.name == part.name; })) {
-      file_ = &files.emplace_back();
-      file_->name = part.name;
-      file_->filename = part.filename;
+      return true;
     }
+    if (!keep_all_) {
+      auto kept = std::find_if(files.begin(), files.end(),
+                               [&](const FilePart& f) { return f.name == part.name; });
+      if (kept != files.end() && kept->size > 0) {
+        skipping_file_ = true;
+        return true;
+      }
+      // An empty part kept for the field gives way to this one.
+      if (kept != files.end()) {
+        file_ = &*kept;
+        file_->filename = part.filename;
+        return true;
+      }
+    }
+    file_ = &files.emplace_back();
+    file_->name = part.name;
+    file_->filename = part.filename;
     return true;
   }
 
   bool OnData(const char* data, size_t n) {
+    if (skipping_file_) return true;
     value_bytes_ += file_ ? 0 : n;
     if (value_bytes_ > kValueLimit) {
       parse_error_ = "isian form melebihi 10 MiB";
@@ -162,6 +180,7 @@ class FormCollector {
   }
 
   bool keep_all_ = false;
+  bool skipping_file_ = false;  // a later file of a field that already has its file
   uint64_t max_file_bytes_ = 0;
   uint64_t file_bytes_ = 0;
   std::string* value_ = nullptr;
@@ -259,6 +278,27 @@ std::vector<utils::UploadedFile> ReadUploadedFiles(const Request& req, uint64_t 
     out.push_back(utils::UploadedFile{part.filename, std::move(*content), params});
   }
   return out;
+}
+
+uint64_t UploadBodyBound(std::string_view content_type, uint64_t max_file_bytes) {
+  // Part heads, boundaries and the other members of a JSON body.
+  constexpr uint64_t kFraming = uint64_t{1} << 20;
+  const std::string type = Lower(content_type);
+  if (type.find("application/json") != std::string::npos)
+    return (max_file_bytes + 2) / 3 * 4 + kFraming;
+  if (type.find("multipart") != std::string::npos) return max_file_bytes + kValueLimit + kFraming;
+  return max_file_bytes;
+}
+
+Handler LimitUpload(uint64_t max_file_bytes, Handler next) {
+  return [max_file_bytes, next = std::move(next)](Request& req, Response& res) {
+    const auto length = ParseInteger(req.Header("Content-Length"));
+    if (length && *length > 0 &&
+        static_cast<uint64_t>(*length) > UploadBodyBound(req.Header("Content-Type"), max_file_bytes))
+      return JSON(res, 413, "02",
+                  "berkas unggahan melebihi batas " + std::to_string(max_file_bytes >> 20) + " MiB");
+    next(req, res);
+  };
 }
 
 utils::UploadedFile ReadUploadedFile(const Request& req, const std::vector<std::string>& fields) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "http/http_types.h"
@@ -45,5 +46,17 @@ utils::UploadedFile ReadUploadedFile(const Request& req, const std::vector<std::
 // calling rule and failures as ReadUploadedFile, except that a form without file is no failure
 // (the list is empty).
 std::vector<utils::UploadedFile> ReadUploadedFiles(const Request& req, uint64_t max_bytes);
+
+// The largest body that can carry a file of `max_file_bytes` in the shape `content_type` names: a
+// multipart form (with its value fields and part heads), the Base64 of a JSON upload (with its
+// other members), or the bare bytes.
+uint64_t UploadBodyBound(std::string_view content_type, uint64_t max_file_bytes);
+
+// A route whose upload is bounded: a request whose Content-Length is beyond UploadBodyBound is
+// answered 413 with the envelope "02" "berkas unggahan melebihi batas <n> MiB" before a byte of its
+// body is read (a multipart body is then never read; the server ends the connection after the
+// reply). Every other request goes to `next`, whose reader keeps its own bound for bodies sent
+// without a length.
+Handler LimitUpload(uint64_t max_file_bytes, Handler next);
 
 }  // namespace rovalt::http

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -16,12 +17,43 @@
 #include <vector>
 
 #include "pkg/logger/logger.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::http {
 
 size_t HeadEnd(std::string_view data) {
   size_t at = data.find("\r\n\r\n");
   return at == std::string_view::npos ? std::string_view::npos : at + 4;
+}
+
+std::optional<std::string_view> HeadField(std::string_view head, std::string_view name) {
+  size_t at = head.find("\r\n");  // past the request line
+  while (at != std::string_view::npos && at + 2 < head.size()) {
+    const size_t begin = at + 2;
+    const size_t eol = head.find("\r\n", begin);
+    if (eol == std::string_view::npos || eol == begin) break;
+    std::string_view line = head.substr(begin, eol - begin);
+    const size_t colon = line.find(':');
+    if (colon == name.size() && utils::EqualFold(line.substr(0, colon), name))
+      return utils::TrimSpace(line.substr(colon + 1));
+    at = eol;
+  }
+  return std::nullopt;
+}
+
+BodyFraming FramingOf(std::string_view head) {
+  BodyFraming f;
+  if (auto v = HeadField(head, "Content-Length")) {
+    uint64_t n = 0;
+    auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+    if (ec == std::errc() && end == v->data() + v->size() && !v->empty())
+      f.length = n;
+    else
+      f.bad_length = true;
+  }
+  f.chunked = HeadField(head, "Transfer-Encoding").has_value();
+  f.expect = HeadField(head, "Expect").has_value();
+  return f;
 }
 
 namespace {
@@ -44,10 +76,15 @@ constexpr std::string_view kTooLargeReply =
 }  // namespace
 
 struct WaitingRoom::Impl {
+  enum class Phase { kHead, kBody, kLinger };
   struct Entry {
     std::string pending;
     Clock::time_point deadline;
+    Phase phase = Phase::kHead;
+    size_t need = 0;  // kBody: the bytes of head and body together
+    size_t body = 0;  // kBody: the body's share of the room's budget
   };
+  enum class Verdict { kWait, kReady, kTooLarge };
 
   WaitingRoomOptions opts;
   Ready ready;
@@ -56,7 +93,8 @@ struct WaitingRoom::Impl {
   mutable std::mutex mu;
   bool stopped = false;
   std::unordered_map<int, Entry> entries;
-  std::vector<char> peek;  // the room thread's only
+  size_t awaited = 0;     // bytes of the bodies awaited; guarded by mu
+  std::vector<char> buf;  // the room thread's only
   std::thread thread;
 
   // REQUIRES: mu held. Forgets `fd` and stops watching it; the caller closes or hands it on.
@@ -64,57 +102,80 @@ struct WaitingRoom::Impl {
     auto it = entries.find(fd);
     Entry e = std::move(it->second);
     entries.erase(it);
+    awaited -= e.body;
     ::epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
     return e;
   }
 
-  // Bytes the socket holds beyond `pending`, peeked into `peek`; -1 on EOF or a broken socket,
-  // -2 when nothing is there yet.
-  ssize_t Peek(int fd, size_t room) {
-    ssize_t n = ::recv(fd, peek.data(), std::max<size_t>(room, 1), MSG_PEEK | MSG_DONTWAIT);
-    if (n > 0) return n;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return -2;
-    return -1;
+  // REQUIRES: mu held. What `e.pending` allows now; a head that is there turns the entry to
+  // waiting for its body when the body is short enough to be awaited here (and counts it against
+  // the budget, given back by Take or Forget).
+  Verdict Judge(Entry& e) {
+    if (e.phase == Phase::kHead) {
+      const size_t end = HeadEnd(e.pending);
+      if (end == std::string_view::npos)
+        return e.pending.size() >= opts.max_head ? Verdict::kTooLarge : Verdict::kWait;
+      const BodyFraming f = FramingOf(std::string_view(e.pending).substr(0, end));
+      // Chunked bodies, clients waiting for "100 Continue" and long bodies are the workers'.
+      if (f.chunked || f.expect || !f.length || *f.length == 0 || *f.length > opts.max_body ||
+          awaited + *f.length > opts.body_budget)
+        return Verdict::kReady;
+      e.phase = Phase::kBody;
+      e.need = end + static_cast<size_t>(*f.length);
+      e.body = static_cast<size_t>(*f.length);
+      awaited += e.body;
+      e.deadline = Clock::now() + opts.body_timeout;
+    }
+    return e.pending.size() >= e.need ? Verdict::kReady : Verdict::kWait;
   }
+  // REQUIRES: mu held. Gives back the budget of an entry that leaves without Take.
+  void Forget(const Entry& e) { awaited -= e.body; }
 
+  // Reads what the socket holds (edge-triggered: until it would block) into the entry, or drops
+  // it for a lingering one; then hands the connection on, refuses it or lets it wait.
   void Check(int fd) {
     std::unique_lock lock(mu);
     auto it = entries.find(fd);
     if (it == entries.end()) return;
-    const std::string& pending = it->second.pending;
-    const size_t room = opts.max_head > pending.size() ? opts.max_head - pending.size() : 0;
-    ssize_t n = Peek(fd, room);
-    if (n == -2) return;
-    if (n == -1) {
-      Take(fd);
-      lock.unlock();
-      ::close(fd);
-      return;
-    }
-    std::string_view seen(peek.data(), static_cast<size_t>(n));
-    bool complete;
-    if (pending.empty()) {
-      complete = HeadEnd(seen) != std::string_view::npos;
-    } else {
-      std::string joined = pending;
-      joined.append(seen);
-      complete = HeadEnd(joined) != std::string_view::npos;
-    }
-    if (complete) {
-      Entry e = Take(fd);
-      lock.unlock();
-      ready(fd, std::move(e.pending));
-      return;
-    }
-    if (pending.size() + static_cast<size_t>(n) >= opts.max_head) {
-      Take(fd);
-      lock.unlock();
-      SendAndClose(fd, kTooLargeReply);
+    Entry& e = it->second;
+    for (;;) {
+      size_t want = buf.size();
+      if (e.phase == Phase::kHead)
+        want = std::min(want, opts.max_head - std::min(opts.max_head, e.pending.size()));
+      else if (e.phase == Phase::kBody)
+        want = std::min(want, e.need - std::min(e.need, e.pending.size()));
+      ssize_t n = want == 0 ? 0 : ::recv(fd, buf.data(), want, MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n <= 0 && want != 0) {  // closed by the client, or broken
+        Take(fd);
+        lock.unlock();
+        ::close(fd);
+        return;
+      }
+      if (e.phase == Phase::kLinger) continue;
+      e.pending.append(buf.data(), static_cast<size_t>(n));
+      if (e.phase == Phase::kBody) e.deadline = Clock::now() + opts.body_timeout;
+      switch (Judge(e)) {
+        case Verdict::kWait:
+          continue;
+        case Verdict::kReady: {
+          Entry taken = Take(fd);
+          lock.unlock();
+          ready(fd, std::move(taken.pending));
+          return;
+        }
+        case Verdict::kTooLarge:
+          Take(fd);
+          lock.unlock();
+          SendAndClose(fd, kTooLargeReply);
+          return;
+      }
     }
   }
 
   void Expire() {
-    std::vector<std::pair<int, bool>> gone;  // descriptor, whether it had begun a request
+    std::vector<std::pair<int, std::string_view>> gone;  // descriptor, what it is told
     {
       std::lock_guard lock(mu);
       const auto now = Clock::now();
@@ -122,14 +183,28 @@ struct WaitingRoom::Impl {
       for (const auto& [fd, e] : entries)
         if (e.deadline <= now) due.push_back(fd);
       for (int fd : due) {
-        bool begun = !entries[fd].pending.empty() || Peek(fd, 1) > 0;
-        Take(fd);
-        gone.emplace_back(fd, begun);
+        Entry e = Take(fd);
+        // A client that never started a request just had its keep-alive end, and a lingering
+        // one has had its reply; one stuck half-way through its head or body is told why.
+        const bool begun = e.phase != Phase::kLinger && !e.pending.empty();
+        gone.emplace_back(fd, begun ? kTimeoutReply : std::string_view());
       }
     }
-    // A client that never started a request just had its keep-alive end; one stuck half-way
-    // through its head is told why.
-    for (auto [fd, begun] : gone) SendAndClose(fd, begun ? kTimeoutReply : std::string_view());
+    for (auto [fd, reply] : gone) SendAndClose(fd, reply);
+  }
+
+  // REQUIRES: mu held; `fd` not yet watched. False (and nothing kept) when epoll refused it.
+  bool Watch(int fd, Entry e) {
+    entries[fd] = std::move(e);
+    // Edge-triggered: each arrival is looked at once; a socket already holding bytes reports them
+    // when it is added, so nothing that came before is missed.
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+    ev.data.fd = fd;
+    if (::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev) == 0) return true;
+    Forget(entries[fd]);
+    entries.erase(fd);
+    return false;
   }
 
   void Run() {
@@ -162,7 +237,7 @@ struct WaitingRoom::Impl {
 WaitingRoom::WaitingRoom(WaitingRoomOptions opts, Ready ready) : impl_(std::make_unique<Impl>()) {
   impl_->opts = opts;
   impl_->ready = std::move(ready);
-  impl_->peek.resize(opts.max_head);
+  impl_->buf.resize(64 * 1024);
   impl_->ep = ::epoll_create1(EPOLL_CLOEXEC);
   impl_->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (impl_->ep < 0 || impl_->wake < 0) {
@@ -192,20 +267,38 @@ void WaitingRoom::Admit(int fd, std::string pending, bool first) {
     ::close(fd);
     return;
   }
-  if (HeadEnd(pending) != std::string_view::npos) {
-    lock.unlock();
-    impl_->ready(fd, std::move(pending));
-    return;
+  Impl::Entry e;
+  e.pending = std::move(pending);
+  e.deadline = Clock::now() + (first ? impl_->opts.head_timeout : impl_->opts.idle_timeout);
+  const Impl::Verdict verdict = impl_->Judge(e);
+  if (verdict != Impl::Verdict::kWait) impl_->Forget(e);
+  switch (verdict) {
+    case Impl::Verdict::kReady:
+      lock.unlock();
+      impl_->ready(fd, std::move(e.pending));
+      return;
+    case Impl::Verdict::kTooLarge:
+      lock.unlock();
+      SendAndClose(fd, kTooLargeReply);
+      return;
+    case Impl::Verdict::kWait:
+      break;
   }
-  const auto limit = first ? impl_->opts.head_timeout : impl_->opts.idle_timeout;
-  impl_->entries[fd] = Impl::Entry{std::move(pending), Clock::now() + limit};
-  // Edge-triggered: each arrival is looked at once; a socket already holding bytes reports them
-  // when it is added, so nothing that came before is missed.
-  epoll_event ev{};
-  ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
-  ev.data.fd = fd;
-  if (::epoll_ctl(impl_->ep, EPOLL_CTL_ADD, fd, &ev) != 0) {
-    impl_->entries.erase(fd);
+  if (!impl_->Watch(fd, std::move(e))) {
+    lock.unlock();
+    ::close(fd);
+  }
+}
+
+void WaitingRoom::Linger(int fd) {
+  ::shutdown(fd, SHUT_WR);
+  int flags = ::fcntl(fd, F_GETFL, 0);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  std::unique_lock lock(impl_->mu);
+  Impl::Entry e;
+  e.phase = Impl::Phase::kLinger;
+  e.deadline = Clock::now() + impl_->opts.linger_timeout;
+  if (impl_->stopped || !impl_->Watch(fd, std::move(e))) {
     lock.unlock();
     ::close(fd);
   }
@@ -222,6 +315,7 @@ void WaitingRoom::Stop() {
       fds.push_back(fd);
     }
     impl_->entries.clear();
+    impl_->awaited = 0;
   }
   for (int fd : fds) ::close(fd);
   uint64_t one = 1;

@@ -1,14 +1,21 @@
 #pragma once
-// Where connections wait for their next request head. A connection that has sent nothing yet, or
-// only part of its request line and headers, holds no worker thread: one thread watches all of
-// them (epoll) and hands a connection on only once its head is complete, so a few hundred silent
-// or slow clients cannot starve the workers. Each wait is bounded: a new connection's first head
-// must be complete within `head_timeout`, a kept-alive connection's next one within
-// `idle_timeout`. What the room learns is only peeked; the bytes stay on the socket.
+// Where connections wait for their next request head, and for a small body. A connection that has
+// sent nothing yet, only part of its request line and headers, or a head whose short body is still
+// on its way, holds no worker thread: one thread watches all of them (epoll) and hands a connection
+// on only once its head (and a body of at most `max_body` bytes by Content-Length) is there, so a
+// few hundred silent or slow clients cannot starve the workers. Each wait is bounded: a new
+// connection's first head must be complete within `head_timeout`, a kept-alive connection's next
+// one within `idle_timeout`, and a body's next bytes within `body_timeout`. The bytes the room read
+// are handed on with the connection.
+//
+// The room also closes connections gently: a connection whose reply is out but whose client may
+// still be sending (a refused upload) has its input read and dropped until the client closes, so
+// the client reads the reply instead of a reset.
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace rovalt::http {
@@ -18,12 +25,19 @@ struct WaitingRoomOptions {
   std::chrono::milliseconds idle_timeout = std::chrono::seconds(120);
   // A head that grows past this without its blank line is refused (431).
   size_t max_head = 64 * 1024;
+  // Bodies up to this size (by Content-Length, not chunked, no Expect) are awaited here.
+  size_t max_body = 256 * 1024;
+  // What all awaited bodies may hold together; a body beyond it goes to a worker at once.
+  size_t body_budget = 64 << 20;
+  std::chrono::milliseconds body_timeout = std::chrono::seconds(10);
+  // How long a closing connection's input is still read and dropped.
+  std::chrono::milliseconds linger_timeout = std::chrono::seconds(5);
 };
 
 class WaitingRoom {
  public:
-  // `ready` gets a connection whose head is complete (in `pending` plus what the socket still
-  // holds) and owns the descriptor from then on. It runs on the room's thread or on the thread
+  // `ready` gets a connection whose head is complete in `pending` (with the body when it was
+  // awaited, and possibly more) and owns the descriptor from then on. It runs on the room's thread or on the thread
   // that called Admit, so it must not block.
   using Ready = std::function<void(int fd, std::string pending)>;
 
@@ -39,6 +53,11 @@ class WaitingRoom {
   // Thread-safe.
   void Admit(int fd, std::string pending, bool first);
 
+  // Takes ownership of `fd`, whose reply has been sent: ends the sending side, then reads and drops
+  // what the client still sends until it closes or `linger_timeout` passes, and closes it.
+  // Thread-safe.
+  void Linger(int fd);
+
   // Closes every waiting connection and refuses later ones. Idempotent; thread-safe.
   void Stop();
 
@@ -52,5 +71,19 @@ class WaitingRoom {
 
 // The offset just past the blank line ending an HTTP head in `data`, npos without one.
 size_t HeadEnd(std::string_view data);
+
+// What a complete head says about its body.
+struct BodyFraming {
+  std::optional<uint64_t> length;  // Content-Length, when sent and a number
+  bool chunked = false;            // Transfer-Encoding sent (any coding)
+  bool expect = false;             // Expect sent: the client waits before sending the body
+  bool bad_length = false;         // Content-Length sent but not a number
+};
+// REQUIRES: `head` is a complete head (HeadEnd found its end).
+BodyFraming FramingOf(std::string_view head);
+
+// The value of the first field `name` (any letter case) of a complete head, trimmed; nullopt when
+// the head has none.
+std::optional<std::string_view> HeadField(std::string_view head, std::string_view name);
 
 }  // namespace rovalt::http

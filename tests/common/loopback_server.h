@@ -16,7 +16,8 @@ namespace rovalt::testing {
 // giving running requests up to 5 s. A failed bind fails the calling test.
 class LoopbackServer {
  public:
-  explicit LoopbackServer(http::Handler root) : server_(std::move(root)) {
+  explicit LoopbackServer(http::Handler root, http::ServerOptions opts = {})
+      : server_(std::move(root), opts) {
     std::string error;
     if (!server_.Bind("127.0.0.1", 0, error)) {
       ADD_FAILURE() << error;

@@ -412,6 +412,30 @@ TEST_F(ConfigEnv, SaveOfServerOnlyKeepsDatabaseSections) {
   ExpectDefaultDatabases(LoadConfig(DataFile().string()));
 }
 
+TEST(HttpSectionTest, BodyTimeoutIsReadFromItsOwnSectionAndSurvivesAServerSave) {
+  const std::vector<std::pair<std::string, int64_t>> cases = {
+      {R"({})", 0},
+      {R"({"http":null})", 0},
+      {R"({"http":{}})", 0},
+      {R"({"http":{"body_timeout_seconds":25}})", 25},
+      {R"({"http":{"body_timeout_seconds":" 40 "}})", 40},
+      {R"({"http":{"body_timeout_seconds":"lama"}})", 0},
+      // In the server section it is not read: the settings dialog saves that section whole.
+      {R"({"server":{"body_timeout_seconds":25}})", 0},
+  };
+  for (const auto& [text, want] : cases)
+    EXPECT_EQ(ConfigFromJson(Json::parse(text)).http.body_timeout_seconds, want) << text;
+  EXPECT_THROW(ConfigFromJson(Json::parse(R"({"http":5})")), Error);
+}
+
+TEST_F(ConfigEnv, ASaveOfTheServerSectionKeepsTheHttpSection) {
+  Put(DataFile(), R"({"server":{"port":8080},"http":{"body_timeout_seconds":25}})");
+  const auto m = NewManager(DataFile().string());
+  const auto after = m->UpdateAndSave(Json::parse(R"({"server":{"bpr_name":"BPR Baru","port":8081}})"));
+  EXPECT_EQ(after->http.body_timeout_seconds, 25);
+  EXPECT_EQ(LoadConfig(DataFile().string()).http.body_timeout_seconds, 25);
+}
+
 TEST_F(ConfigEnv, SavePortRule) {
   struct Case {
     std::string server;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +37,44 @@ class ConnectionTest : public ::testing::Test {
       r.Send(200, "text/plain", q.method + ":" + std::to_string(q.body.size()));
     });
     router_.Get("/health", [](Request&, Response& r) { r.Send(200, "text/plain", "ok"); });
+    router_.Get("/api/health", [](Request&, Response& r) { r.Send(200, "text/plain", "ok"); });
+    // Holds its worker until the test opens the gate.
+    router_.Get("/slow", [this](Request&, Response& r) {
+      std::unique_lock lock(gate_mu_);
+      ++waiting_;
+      gate_cv_.notify_all();
+      gate_cv_.wait(lock, [this] { return open_; });
+      r.Send(200, "text/plain", "slow");
+    });
+  }
+  // A stream that lasts until the gate opens (a job's progress events).
+  void AddStream() {
+    router_.Get("/stream", [this](Request&, Response& r) {
+      r.Stream(200, "text/event-stream", [this](StreamSink& out) {
+        out.Write("data: mulai\n\n");
+        std::unique_lock lock(gate_mu_);
+        ++waiting_;
+        gate_cv_.notify_all();
+        gate_cv_.wait(lock, [this] { return open_; });
+      });
+    });
+  }
+  // Sends GET /slow on a connection of its own; `auth` is its Authorization value.
+  RawClient SendSlow(const std::string& auth = "") {
+    RawClient c = Connect();
+    c.Send("GET /slow HTTP/1.1\r\nHost: localhost\r\n" +
+           (auth.empty() ? "" : "Authorization: " + auth + "\r\n") + "\r\n");
+    return c;
+  }
+  // Until `n` slow requests are inside their handler.
+  bool WaitSlow(int n) {
+    std::unique_lock lock(gate_mu_);
+    return gate_cv_.wait_for(lock, 20s, [&] { return waiting_ >= n; });
+  }
+  void OpenGate() {
+    std::lock_guard lock(gate_mu_);
+    open_ = true;
+    gate_cv_.notify_all();
   }
   void Start(ServerOptions opts = {}) {
     server_ = std::make_unique<HttpServer>(
@@ -44,6 +84,7 @@ class ConnectionTest : public ::testing::Test {
     listener_ = std::thread([this] { server_->Listen(); });
   }
   void TearDown() override {
+    OpenGate();
     if (server_) server_->Shutdown(10s);
     if (listener_.joinable()) listener_.join();
   }
@@ -59,6 +100,10 @@ class ConnectionTest : public ::testing::Test {
   }
 
   Router router_;
+  std::mutex gate_mu_;
+  std::condition_variable gate_cv_;
+  int waiting_ = 0;
+  bool open_ = false;
   std::unique_ptr<HttpServer> server_;
   std::thread listener_;
 };
@@ -130,6 +175,146 @@ TEST_F(ConnectionTest, AHeadMustArriveInTimeButABodyMayTakeLonger) {
   std::string reply = slow.ReadReply();
   EXPECT_NE(reply.find("POST:" + std::to_string(piece.size() * pieces)), std::string::npos)
       << reply;
+}
+
+TEST_F(ConnectionTest, StalledBodiesHoldNoWorkerAndEndAfterTheBodyTimeout) {
+  ServerOptions opts;
+  opts.workers = 2;
+  opts.max_workers = 2;
+  opts.body_timeout = 500ms;
+  Start(opts);
+  std::vector<RawClient> stalled;
+  for (int i = 0; i < 100; ++i) {
+    stalled.push_back(Connect());
+    stalled.back().Send("POST /echo HTTP/1.1\r\nHost: localhost\r\nContent-Length: 1000\r\n\r\n");
+  }
+  // A long body that stops half-way holds a worker, but only for the body time-out.
+  RawClient long_body = Connect();
+  long_body.Send("POST /echo HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10485760\r\n\r\n" +
+                 std::string(1000, 'x'));
+  std::string reply = Health();
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+  for (RawClient& c : stalled) {
+    std::string told = c.ReadReply();
+    EXPECT_EQ(told.rfind("HTTP/1.1 408", 0), 0u) << told;
+    EXPECT_TRUE(c.Closed());
+  }
+  std::string cut = long_body.ReadUntil([](const std::string&) { return false; }, 3s);
+  EXPECT_TRUE(long_body.Closed()) << cut;
+  // A short body that arrives in pieces, each within the time-out, is still served.
+  RawClient paced = Connect();
+  paced.Send("POST /echo HTTP/1.1\r\nHost: localhost\r\nContent-Length: 6\r\n\r\nab");
+  for (const char* piece : {"cd", "ef"}) {
+    std::this_thread::sleep_for(300ms);  // the client's pace, not a wait for the server
+    ASSERT_TRUE(paced.Send(piece));
+  }
+  EXPECT_NE(paced.ReadReply().find("POST:6"), std::string::npos);
+  // So is a long body, read by a worker, that takes far longer than the time-out in all.
+  RawClient upload = Connect();
+  const std::string piece(128 * 1024, 'u');
+  const int pieces = 6;
+  upload.Send("POST /echo HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
+              std::to_string(piece.size() * pieces) + "\r\n\r\n");
+  for (int i = 0; i < pieces; ++i) {
+    std::this_thread::sleep_for(300ms);  // the client's pace
+    ASSERT_TRUE(upload.Send(piece));
+  }
+  EXPECT_NE(upload.ReadReply().find("POST:" + std::to_string(piece.size() * pieces)),
+            std::string::npos);
+}
+
+TEST_F(ConnectionTest, ABodyBeyondTheLimitIsRefusedFromItsHeadAndTheClientReadsTheReply) {
+  ServerOptions opts;
+  opts.max_body = 1 << 20;
+  Start(opts);
+  RawClient c = Connect();
+  const size_t size = 8 << 20;
+  ASSERT_TRUE(c.Send("POST /echo HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
+                     std::to_string(size) + "\r\n\r\n"));
+  // The client sends its whole body meanwhile; the server drops it instead of resetting.
+  const std::string chunk(64 * 1024, 'z');
+  for (size_t sent = 0; sent < size; sent += chunk.size()) ASSERT_TRUE(c.Send(chunk));
+  std::string reply = c.ReadReply();
+  EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply;
+  EXPECT_NE(reply.find(R"("responseMessage":"Ukuran permintaan melebihi batas 1 MiB")"),
+            std::string::npos)
+      << reply;
+  EXPECT_TRUE(c.Closed());
+  // A body within the limit is taken.
+  RawClient ok = Connect();
+  ok.Send("POST /echo HTTP/1.1\r\nHost: localhost\r\nContent-Length: 3\r\n\r\nabc");
+  EXPECT_NE(ok.ReadReply().find("POST:3"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, WorkersGrowWithinTheirBoundAndTheProbeHasAReserve) {
+  ServerOptions opts;
+  opts.workers = 2;
+  opts.max_workers = 6;
+  opts.reserve = 1;
+  opts.max_reserve = 1;
+  Start(opts);
+  std::vector<RawClient> slow;
+  for (int i = 0; i < 5; ++i) slow.push_back(SendSlow());
+  ASSERT_TRUE(WaitSlow(5));  // more than the workers kept: the pool grew
+  // One more slow request fills the bound, then another waits for a free worker.
+  slow.push_back(SendSlow());
+  ASSERT_TRUE(WaitSlow(6));
+  RawClient queued = Connect();
+  queued.Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  // The probe does not wait: it has threads of its own.
+  RawClient probe = Connect();
+  probe.Send("GET /api/health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  std::string reply = probe.ReadReply();
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+  OpenGate();
+  EXPECT_NE(queued.ReadReply().find("ok"), std::string::npos);
+  for (RawClient& c : slow) EXPECT_NE(c.ReadReply().find("slow"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, ASessionBeyondItsShareIsAnswered429AtOnce) {
+  ServerOptions opts;
+  opts.session_requests = 3;
+  Start(opts);
+  std::vector<RawClient> slow;
+  for (int i = 0; i < 3; ++i) slow.push_back(SendSlow("Bearer one"));
+  ASSERT_TRUE(WaitSlow(3));
+  // The same token in another spelling of the scheme is the same session.
+  for (const char* auth : {"Bearer one", "bearer one"}) {
+    RawClient extra = SendSlow(auth);
+    std::string reply = extra.ReadReply();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 429", 0), 0u) << auth << ": " << reply;
+    EXPECT_NE(reply.find(R"("responseMessage":"Terlalu banyak permintaan")"), std::string::npos)
+        << reply;
+  }
+  // Other sessions and requests without one go on.
+  RawClient other = Connect();
+  other.Send("GET /health HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer two\r\n\r\n");
+  EXPECT_NE(other.ReadReply().find("ok"), std::string::npos);
+  EXPECT_NE(Health().find("ok"), std::string::npos);
+  OpenGate();
+  for (RawClient& c : slow) EXPECT_NE(c.ReadReply().find("slow"), std::string::npos);
+  // Its requests are counted only while they run.
+  RawClient again = Connect();
+  again.Send("GET /health HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer one\r\n\r\n");
+  EXPECT_NE(again.ReadReply().find("ok"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, ASessionsOpenStreamsDoNotCountAgainstItsShare) {
+  AddStream();
+  ServerOptions opts;
+  opts.session_requests = 2;
+  Start(opts);
+  std::vector<RawClient> streams;
+  for (int i = 0; i < 3; ++i) {
+    streams.push_back(Connect());
+    streams.back().Send("GET /stream HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer one\r\n\r\n");
+    // Each stream is running before the next asks: beyond the share only while it is routed.
+    ASSERT_TRUE(WaitSlow(i + 1));
+  }
+  RawClient c = Connect();
+  c.Send("GET /health HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer one\r\n\r\n");
+  std::string reply = c.ReadReply();
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
 }
 
 TEST_F(ConnectionTest, KeptAliveConnectionsServePipelinedRequestsAndEndWhenIdle) {

@@ -187,6 +187,47 @@ TEST_F(MultipartUpload, EmptyFilePartFallsBackToAnotherPart) {
   EXPECT_EQ(got["params"]["periode"], "202401");
 }
 
+TEST_F(MultipartUpload, TheFirstNonEmptyFilePartIsTheFile) {
+  const std::string big(11u << 20, 'x');  // beyond the 10 MiB that value fields may hold
+  struct Case {
+    std::string name;
+    httplib::MultipartFormDataItems items;
+    std::string filename;  // "" when the reading fails with `error`
+    std::string error = "";
+  };
+  const std::vector<Case> cases = {
+      {"empty file then a real one", {{"file", "", "a.txt", ""}, {"file", "isi", "b.txt", ""}}, "b.txt"},
+      {"two empty then a real one",
+       {{"file", "", "a.txt", ""}, {"file", "", "b.txt", ""}, {"file", "isi", "c.txt", ""}}, "c.txt"},
+      {"real then a large second", {{"file", "isi", "a.txt", ""}, {"file", big, "b.txt", ""}}, "a.txt"},
+      {"large second then a value",
+       {{"file", "isi", "a.txt", ""}, {"file", big, "b.txt", ""}, {"periode", "202401", "", ""}},
+       "a.txt"},
+      {"real then empty", {{"file", "isi", "a.txt", ""}, {"file", "", "b.txt", ""}}, "a.txt"},
+      {"named field before others",
+       {{"file", "", "a.txt", ""}, {"req_file", "r", "r.txt", ""}, {"file", "isi", "b.txt", ""}},
+       "b.txt"},
+      {"only empty files",
+       {{"file", "", "a.txt", ""}, {"file", "", "b.txt", ""}},
+       "",
+       "berkas upload tidak ditemukan pada request"},
+      {"a value beyond its bound",
+       {{"file", "isi", "a.txt", ""}, {"catatan", big, "", ""}},
+       "",
+       "gagal membaca upload berkas (multipart error: isian form melebihi 10 MiB)"},
+  };
+  for (const Case& c : cases) {
+    auto got = Post(c.items, "/up");
+    if (c.filename.empty()) {
+      EXPECT_EQ(got["error"], c.error) << c.name << ": " << got.dump().substr(0, 300);
+      continue;
+    }
+    EXPECT_EQ(got["filename"], c.filename) << c.name << ": " << got.dump().substr(0, 300);
+    EXPECT_EQ(got["head"], "isi") << c.name;
+    if (c.name == "large second then a value") EXPECT_EQ(got["params"]["periode"], "202401");
+  }
+}
+
 TEST_F(MultipartUpload, NamedFieldsComeFirstInTheirOrder) {
   const httplib::MultipartFormDataItems items = {
       {"other", "o", "o.bin", ""}, {"document", "d", "d.bin", ""}, {"req_file", "r", "r.bin", ""}};

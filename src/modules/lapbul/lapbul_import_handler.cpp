@@ -24,7 +24,9 @@ std::string QueryValue(const http::Request& q, const char* key) {
 
 void LapbulImportHandler::RegisterRoutes(http::Router& lapbul) {
   lapbul.Post("/import-txt-folder",
-              [this](http::Request& q, http::Response& s) { ImportTxtFolder(q, s); });
+              http::LimitUpload(kMaxTextUpload, [this](http::Request& q, http::Response& s) {
+                ImportTxtFolder(q, s);
+              }));
   lapbul.Post("/import-excel-folder",
               [this](http::Request& q, http::Response& s) { ImportExcelFolder(q, s); });
 }

@@ -455,6 +455,18 @@ void LapbulHandler::GetFormDistinctValues(Request& q, Response& r) {
     o["error"] = refusal;
     return writeJSON(r, 400, o);
   }
+  // The column goes into the statement back-quoted; one the form does not have would answer
+  // with the database's text.
+  const std::string column = q.Query("column");
+  if (!column.empty()) {
+    const ColumnTypes types = loadColumnTypes(*s->target->pool, s->qualified);
+    if (!types.empty() && !types.count(column) && !types.count(Lower(column))) {
+      json::OrderedJson o;
+      o["success"] = false;
+      o["error"] = "kolom tidak dikenal: " + column;
+      return writeJSON(r, 400, o);
+    }
+  }
   http::AnswerDistinct(q, r, *s->target->pool, s->qualified, true);
 }
 

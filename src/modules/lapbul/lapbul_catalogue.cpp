@@ -147,7 +147,7 @@ bool IsAdmittedTable(std::string_view name) {
 
 std::string ReportTable(std::string_view reporting_db, std::string_view prefix,
                         std::string_view table) {
-  if (!IsReportPrefix(prefix)) throw Error("prefix tabel tidak valid: " + std::string(prefix));
+  if (!IsReportPrefix(prefix)) throw InvalidInput("prefix tabel tidak valid: " + std::string(prefix));
   if (!IsExportTable(table)) throw Error("tabel Lapbul tidak dikenal: " + std::string(table));
   return db::QuoteDatabase(reporting_db) + "." +
          db::QuoteIdent(std::string(prefix) + "_" + std::string(table));

@@ -61,7 +61,7 @@ bool IsReportPrefix(std::string_view prefix);
 bool IsAdmittedTable(std::string_view name);
 
 // The quoted `<reporting db>`.`<prefix>_<table>` of a report's form table, through which other
-// modules name LAPBUL tables. Throws rovalt::Error "prefix tabel tidak valid: <prefix>" when
+// modules name LAPBUL tables. Throws rovalt::InvalidInput "prefix tabel tidak valid: <prefix>" when
 // the prefix is not a report prefix, and "tabel Lapbul tidak dikenal: <table>" when the table
 // is not in the export list; the database name is checked as by db::QuoteDatabase.
 std::string ReportTable(std::string_view reporting_db, std::string_view prefix,

@@ -14,7 +14,7 @@ namespace rovalt::lapbul {
 namespace fs = std::filesystem;
 
 ExportWork LapbulReviewWorkbook::GenerateExcelFolder(const Context& ctx, const std::string& prefix) {
-  if (!prefix.empty() && !IsReportPrefix(prefix)) throw Error("prefix tabel tidak valid: " + prefix);
+  if (!prefix.empty() && !IsReportPrefix(prefix)) throw InvalidInput("prefix tabel tidak valid: " + prefix);
   const auto& tables = ExportList();
   ROVALT_LOG("📊 [LAPBUL Export Excel] Memulai ekspor Excel untuk prefix {} ({} tabel)...", prefix,
              tables.size());

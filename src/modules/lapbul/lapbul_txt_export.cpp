@@ -264,15 +264,23 @@ void WriteTextForm(db::Conn& conn, const std::string& table, const std::string& 
 ExportWork LapbulTxtExport::GenerateTxtFolder(const Context& ctx, const std::string& prefix,
                                               const std::string& periode, const std::string& jenis,
                                               const std::string& letter) {
-  if (periode.empty()) throw Error("periode wajib diisi");
+  if (periode.empty()) throw InvalidInput("periode wajib diisi");
   const utils::DateTime eom = utils::EndOfMonth(periode);  // refuses a bad period first
-  if (!prefix.empty() && !IsReportPrefix(prefix)) throw Error("prefix tabel tidak valid: " + prefix);
+  if (!prefix.empty() && !IsReportPrefix(prefix)) throw InvalidInput("prefix tabel tidak valid: " + prefix);
   if (!(jenis.empty() || (jenis.size() == 1 && jenis[0] >= '0' && jenis[0] <= '3')))
-    throw Error("jenis laporan tidak valid: " + jenis);
+    throw InvalidInput("jenis laporan tidak valid: " + jenis);
   ROVALT_LOG("📤 [LAPBUL Export TXT] Memulai pembuatan file TXT OJK periode {} (prefix: {}, jenis: {})...",
              periode, prefix, jenis);
   const auto t = target_->Get();
   if (!t->pool) throw Error("koneksi database belum aktif");
+  // A report's missing form table still gets its header line, but a report that was never
+  // created is no package of empty files.
+  if (!prefix.empty() &&
+      t->pool->Query("SELECT 1 FROM " + db::QuoteIdent(t->main_name, "status_pelaporan") +
+                         " WHERE prefix_table = ? AND kode_laporan IN ('LAPBUL','LAPBULBPR') LIMIT 1",
+                     {prefix})
+          .rows.empty())
+    throw NotFound("Laporan " + prefix + " tidak ditemukan");
   const std::string date_iso = utils::YYYYMMDDStrip(eom);
   std::string date8;
   for (char c : date_iso)

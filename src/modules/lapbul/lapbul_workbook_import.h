@@ -39,8 +39,8 @@ class LapbulWorkbookImport {
   explicit LapbulWorkbookImport(std::shared_ptr<TargetHolder> target) : target_(std::move(target)) {}
 
   // Inserts the rows of every admitted sheet, one transaction per sheet; a row the table
-  // refuses is skipped, the others stay. Throws rovalt::Error "prefix tabel tidak valid: <p>"
-  // and "database utama belum terhubung" before reading, and the reader's cause when `bytes`
+  // refuses is skipped, the others stay. Throws rovalt::InvalidInput "prefix tabel tidak valid:
+  // <p>" and "database utama belum terhubung" before reading, and the reader's cause when `bytes`
   // is no workbook (or larger than kMaxBytes: "berkas unggahan melebihi batas 256 MiB").
   WorkbookImport Import(const Context& ctx, std::string_view bytes, const std::string& prefix,
                         const std::string& selector);

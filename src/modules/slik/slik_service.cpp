@@ -465,7 +465,7 @@ void SlikService::UpdateStatusLaporanExtended(const Context&, int64_t id, std::s
   periode = Trim(periode);
   if (status.empty()) status = "Sudah Lapor";
   if (id == 0 && prefix.empty() && periode.empty())
-    throw Error("Identitas laporan (ID/Prefix/Periode) wajib diisi");
+    throw BadRequest("Identitas laporan (ID/Prefix/Periode) wajib diisi");
   const Names n = Snapshot();
   auto apply = [&](const std::string& table) {
     const std::string set = "UPDATE " + table + " SET status_lapor = ?, tanggal_update = NOW()";

@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "bank.h"
+#include "page_sign_in.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
 #include "rovalt_process.h"
-#include "sha1.h"
 #include "test_support.h"
 
 namespace rovalt::demobank {
@@ -25,23 +25,12 @@ namespace {
 
 using rovalt::testing::AdminExec;
 using rovalt::testing::ChdirGuard;
+using rovalt::testing::DbJson;
 using rovalt::testing::FreePort;
+using rovalt::testing::PageDigest;
 using rovalt::testing::RovaltProcess;
 using rovalt::testing::TempDir;
 using rovalt::testing::TestDatabase;
-
-std::string DbJson(const DatabaseConfig& server, const std::string& name) {
-  return json::Json{{"host", server.host}, {"port", server.port}, {"name", name},
-                    {"user", server.user}, {"password", server.password}}
-      .dump();
-}
-
-// What the page sends: the SHA-1 of the upper-cased password as lower-case hex.
-std::string PageDigest(std::string password) {
-  std::transform(password.begin(), password.end(), password.begin(),
-                 [](unsigned char c) { return std::toupper(c); });
-  return Sha1Hex(password);
-}
 
 class SignIn : public ::testing::Test {
  protected:

@@ -7,29 +7,14 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <random>
-#include <sstream>
 
-#include "bank.h"
-#include "page_sign_in.h"
+#include "demo_server.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
-#include "rovalt_process.h"
-#include "test_support.h"
 
-namespace rovalt::demobank {
+namespace rovalt::testing {
 namespace {
-
-using rovalt::testing::AdminExec;
-using rovalt::testing::ChdirGuard;
-using rovalt::testing::DbJson;
-using rovalt::testing::FreePort;
-using rovalt::testing::PageDigest;
-using rovalt::testing::RovaltProcess;
-using rovalt::testing::TempDir;
-using rovalt::testing::TestDatabase;
 
 std::string UrlEncode(const std::string& s) {
   static const char* kHex = "0123456789ABCDEF";
@@ -177,39 +162,14 @@ std::string MessageOf(const std::string& body) {
   return {};
 }
 
-class HostileIdentifiers : public ::testing::Test {
+class HostileIdentifiers : public DemoServer {
  protected:
+  HostileIdentifiers() : DemoServer("hostile") {}
+
   void SetUp() override {
-    std::random_device dev;
-    std::ostringstream name;
-    name << "rovalt_t_hostile_" << std::hex << dev() << dev();
-    target_.server = TestDatabase();
-    target_.main_db = name.str();
-    target_.sys_db = name.str() + "_sys";
-    target_.snapshot_db = name.str() + "_re";
-    ckpn_ = name.str() + "_ckpn";
-    AdminExec("CREATE DATABASE `" + ckpn_ + "`");
-    std::string password;
-    {
-      ChdirGuard in(work_.path());
-      std::ostringstream out;
-      BuildDemoBank(Options{}, target_, out);
-      std::ifstream file(kPasswordsFile);
-      std::string user, pw;
-      while (file >> user >> pw)
-        if (user == "ADMIN") password = pw;
-    }
-    ASSERT_FALSE(password.empty());
-    port_ = FreePort();
-    proc_ = std::make_unique<RovaltProcess>(
-        "{\"server\":{\"port\":" + std::to_string(port_) +
-        "},\"database_main\":" + DbJson(target_.server, target_.main_db) +
-        ",\"database_sys\":" + DbJson(target_.server, target_.sys_db) +
-        ",\"database_ckpn\":" + DbJson(target_.server, ckpn_) + "}");
-    ASSERT_TRUE(proc_->WaitForOutput("✅ Struktur tabel inti siap", std::chrono::seconds(60)))
-        << proc_->Output();
-    auto login = Send("POST", "/api/auth/login",
-                      json::Json{{"username", "ADMIN"}, {"password", PageDigest(password)}}.dump());
+    DemoServer::SetUp();
+    if (HasFatalFailure()) return;
+    auto login = Login("ADMIN", PageDigest(passwords_["ADMIN"]));
     ASSERT_TRUE(login && login->status == 200) << (login ? login->body : "no reply");
     token_ = json::Json::parse(login->body)["responseData"].at(0)["token"].get<std::string>();
     for (const char* module : {"slik", "lapbul"}) {
@@ -217,13 +177,6 @@ class HostileIdentifiers : public ::testing::Test {
                        R"({"tahun":2025,"bulan":12})");
       ASSERT_TRUE(made && made->status == 200) << module << ": " << (made ? made->body : "");
     }
-  }
-
-  void TearDown() override {
-    if (proc_) proc_->Terminate();
-    for (const auto& db : {target_.main_db, target_.sys_db, target_.snapshot_db, ckpn_,
-                           target_.main_db + "_pelaporan"})
-      AdminExec("DROP DATABASE IF EXISTS `" + db + "`");
   }
 
   httplib::Result Send(const std::string& method, const std::string& path,
@@ -257,11 +210,7 @@ class HostileIdentifiers : public ::testing::Test {
     return out;
   }
 
-  TempDir work_;
-  Target target_;
-  std::string ckpn_, token_;
-  int port_ = 0;
-  std::unique_ptr<RovaltProcess> proc_;
+  std::string token_;
 };
 
 // A reply that refuses: "00", success true or a download would claim the request was served.
@@ -327,4 +276,4 @@ TEST_F(HostileIdentifiers, EveryRouteRefusesEachWithA4xxAndNothingChangesExports
 }
 
 }  // namespace
-}  // namespace rovalt::demobank
+}  // namespace rovalt::testing

@@ -54,6 +54,7 @@ const std::vector<std::string> kHostile = {
     "",
     "-1",
     "99999999999999999999",
+    "209901_0",  // well formed, but no report has it
 };
 
 // How a route may answer a hostile value besides a 4xx refusal.
@@ -106,11 +107,12 @@ const std::vector<Route> kRoutes = {
     {"POST", "/api/slik/update-status-kirim-all", R"({"prefixTable":$,"status":1})", kNamesNothing},
     {"POST", "/api/slik/generate-txt-folder", R"({"periode":$})"},
     {"POST", "/api/slik/generate-txt-folder", R"({"periode":"202512","prefixTable":$})"},
-    {"POST", "/api/slik/generate-excel-folder", R"({"prefixTable":$})"},
+    {"POST", "/api/slik/generate-excel-folder", R"({"periode":"202512","prefixTable":$})"},
     // LAPBUL
-    {"GET", "/api/lapbul/resume?prefixTable=$", nullptr, kEmpty},
-    {"GET", "/api/lapbul/validasi-silang?prefixTable=$", nullptr, kEmpty | kEnvelope},
-    {"GET", "/api/lapbul/komparasi?prefix_ini=$", nullptr, kEmpty | kEnvelope},
+    // The summaries of a report without its tables are zeros.
+    {"GET", "/api/lapbul/resume?prefixTable=$", nullptr, kEmpty | kNamesNothing},
+    {"GET", "/api/lapbul/validasi-silang?prefixTable=$", nullptr, kEmpty | kEnvelope | kNamesNothing},
+    {"GET", "/api/lapbul/komparasi?prefix_ini=$", nullptr, kEmpty | kEnvelope | kNamesNothing},
     {"GET", "/api/lapbul/$?prefixTable=202512_0", nullptr, kEnvelope},
     {"GET", "/api/lapbul/form0100?prefixTable=$", nullptr, kEmpty | kEnvelope},
     {"GET", "/api/lapbul/$/columns", nullptr, kEnvelope},
@@ -258,6 +260,10 @@ TEST_F(HostileIdentifiers, EveryRouteRefusesEachWithA4xxAndNothingChangesExports
       {"/api/lapbul/generate-txt-folder", R"({"periode":"209901","prefixTable":"209901_0"})",
        "Gagal generate TXT folder: Laporan 209901_0 tidak ditemukan"},
       {"/api/slik/generate-txt-folder", R"({"periode":"209901","prefixTable":"209901_0"})",
+       "Laporan 209901_0 tidak ditemukan"},
+      {"/api/lapbul/generate-excel-folder", R"({"prefixTable":"209901_0"})",
+       "Gagal generate Excel folder: Laporan 209901_0 tidak ditemukan"},
+      {"/api/slik/generate-excel-folder", R"({"periode":"209901","prefixTable":"209901_0"})",
        "Laporan 209901_0 tidak ditemukan"},
   };
   for (const Case& c : cases) {

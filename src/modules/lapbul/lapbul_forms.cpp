@@ -460,9 +460,13 @@ void LapbulHandler::GetFormDistinctValues(Request& q, Response& r) {
   const std::string column = q.Query("column");
   if (!column.empty()) {
     const ColumnTypes types = loadColumnTypes(*s->target->pool, s->qualified);
-    if (!types.empty() && !types.count(column) && !types.count(Lower(column))) {
-      json::OrderedJson o;
-      o["success"] = false;
+    json::OrderedJson o;
+    o["success"] = false;
+    if (types.empty()) {
+      o["error"] = "Tabel " + s->qualified + " tidak ditemukan";
+      return writeJSON(r, 404, o);
+    }
+    if (!types.count(column) && !types.count(Lower(column))) {
       o["error"] = "kolom tidak dikenal: " + column;
       return writeJSON(r, 400, o);
     }
@@ -618,6 +622,8 @@ void LapbulHandler::ExportExcel(Request& q, Response& r) {
   const std::string& T = s->meta.TableName;
   const bool joined = IsNameForm(T);
   const ColumnTypes types = loadColumnTypes(pool, s->qualified);
+  if (types.empty())
+    return r.Send(404, "text/plain; charset=utf-8", "Tabel " + s->qualified + " tidak ditemukan");
   std::optional<std::string> name_value;
   if (joined)
     for (const auto& [key, raw] : q.query_params)

@@ -20,6 +20,7 @@ ExportWork LapbulReviewWorkbook::GenerateExcelFolder(const Context& ctx, const s
              tables.size());
   const auto t = target_->Get();
   if (!t->pool) throw Error("koneksi database belum aktif");
+  if (!prefix.empty()) RequireReport(*t->pool, t->main_name, prefix);
   std::string tmpl = (fs::temp_directory_path() / "lapbul_excel_XXXXXX").string();
   if (!mkdtemp(tmpl.data())) {
     const std::string cause = std::string("gagal membuat direktori temporer: ") + std::strerror(errno);

@@ -273,14 +273,7 @@ ExportWork LapbulTxtExport::GenerateTxtFolder(const Context& ctx, const std::str
              periode, prefix, jenis);
   const auto t = target_->Get();
   if (!t->pool) throw Error("koneksi database belum aktif");
-  // A report's missing form table still gets its header line, but a report that was never
-  // created is no package of empty files.
-  if (!prefix.empty() &&
-      t->pool->Query("SELECT 1 FROM " + db::QuoteIdent(t->main_name, "status_pelaporan") +
-                         " WHERE prefix_table = ? AND kode_laporan IN ('LAPBUL','LAPBULBPR') LIMIT 1",
-                     {prefix})
-          .rows.empty())
-    throw NotFound("Laporan " + prefix + " tidak ditemukan");
+  if (!prefix.empty()) RequireReport(*t->pool, t->main_name, prefix);
   const std::string date_iso = utils::YYYYMMDDStrip(eom);
   std::string date8;
   for (char c : date_iso)

@@ -18,6 +18,7 @@ void SlikService::GenerateExcelFolder(const Context& ctx, const std::string& pre
   (void)periode;
   if (!IsValidPrefix(prefix)) throw BadRequest("prefix laporan tidak valid: " + prefix);
   const Names n = Snapshot();
+  RequireReport(n, prefix);
   utils::XlsxWorkbook wb(path);
   for (const std::string& tmpl : kSegmentTemplates) {
     ctx.Check();

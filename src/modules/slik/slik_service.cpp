@@ -416,6 +416,14 @@ LaporanResult SlikService::CreateLaporan(const Context& ctx, const CreateLaporan
   return r;
 }
 
+void SlikService::RequireReport(const Names& n, const std::string& prefix) {
+  if (n.db->Query("SELECT 1 FROM " + Q(n.main, "status_pelaporan") +
+                      " WHERE prefix_table = ? AND kode_laporan IN ('SLIK','SLIK_LUNAS') LIMIT 1",
+                  {prefix})
+          .rows.empty())
+    throw NotFound("Laporan " + prefix + " tidak ditemukan");
+}
+
 void SlikService::DeleteLaporan(const Context&, int64_t id) {
   std::lock_guard lock(register_mu_);
   DeleteUnlocked(Snapshot(), id);

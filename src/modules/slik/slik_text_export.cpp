@@ -258,13 +258,8 @@ TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& pe
   const std::string zip_name =
       "slik_kirim_" + yyyy + mm + (days < 10 ? "0" : "") + std::to_string(days) + ".zip";
   const Names n = Snapshot();
-  // A segment table the report lacks still gets its header line, but a report that was never
-  // created is no package of empty files.
-  if (n.db->Query("SELECT 1 FROM " + db::QuoteIdent(n.main, "status_pelaporan") +
-                      " WHERE prefix_table = ? AND kode_laporan IN ('SLIK','SLIK_LUNAS') LIMIT 1",
-                  {prefix})
-          .rows.empty())
-    throw NotFound("Laporan " + prefix + " tidak ditemukan");
+  // A segment table the report lacks still gets its header line.
+  RequireReport(n, prefix);
 
   ExportState state;
   std::string bank = TrimUnicode(RemoveNul(sys_param_.Get("LBI_SANDI_BANK")));

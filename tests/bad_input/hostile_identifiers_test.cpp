@@ -63,7 +63,7 @@ enum Leeway {
   kEmpty = 1,         // an empty value names nothing in particular and is served
   kEnvelope = 2,      // its module answers refusals with 200 and an error envelope
   kNamesNothing = 4,  // a well-formed value that names no row is bound and no failure
-  kBoundText = 8,     // any text is a bound key; one that names no row is no failure
+  kBoundText = 8,     // any text is a bound key or filter; one that names no row is no failure
 };
 
 // Letters, digits, "_" and "-": the shape of every key the routes take.
@@ -93,6 +93,8 @@ const std::vector<Route> kRoutes = {
     {"DELETE", "/api/slik/f01", R"({"prefixTable":$,"body":{"id":1}})"},
     // A report without its table sums to zeros.
     {"GET", "/api/slik/resume?prefixTable=$", nullptr, kEmpty | kNamesNothing},
+    {"GET", "/api/slik/resume-lapbul?prefixTable=$", nullptr, kBoundText},
+    {"GET", "/api/slik/history?segmen=$", nullptr, kEmpty | kNamesNothing},
     {"GET", "/api/slik/raw-select?table=$", nullptr, kEnvelope},
     {"GET", "/api/slik/raw-select?table=slik_f01&prefixTable=$", nullptr, kEnvelope},
     {"POST", "/api/slik/raw-update", R"({"table":$,"set":{"cif":"X"},"where":{"id":-7}})",
@@ -130,8 +132,14 @@ const std::vector<Route> kRoutes = {
     {"POST", "/api/lapbul/generate-txt-folder", R"({"periode":"202512","prefixTable":$})", kEmpty},
     {"POST", "/api/lapbul/generate-txt-folder", R"({"periode":$,"prefixTable":"202512_0"})"},
     {"POST", "/api/lapbul/generate-excel-folder", R"({"prefixTable":$})", kEmpty},
+    // An id that is no number is 0 there, which names no report.
+    {"POST", "/api/lapbul/update-laporan", R"({"id":$,"nomor_surat":"X"})", kBoundText},
+    {"GET", "/api/v1/lapbul-sync/profile?periode=$", nullptr, kBoundText},
+    {"GET", "/api/v1/lapbul-sync/keuangan?periode=$", nullptr, kBoundText},
     // TKS
     {"GET", "/api/tks/laporan/$", nullptr},
+    {"GET", "/api/tks/laporan/$/31", nullptr},
+    {"POST", "/api/tks/tarik-lapbul", R"({"periode":$})", kEmpty},
     {"DELETE", "/api/tks/laporan/$", nullptr},
     {"GET", "/api/tks/rasio-workpaper?periode=$", nullptr},
     {"POST", "/api/tks/generate-txt", R"({"periode":$})"},
@@ -150,6 +158,11 @@ const std::vector<Route> kRoutes = {
     {"GET", "/api/setting-parameter/$", nullptr, kEmpty},
     {"DELETE", "/api/setting-parameter/$", nullptr},
     {"DELETE", "/api/dashboard/pelaporan/custom/$", nullptr, kEnvelope | kNamesNothing},
+    // The audit log's filters are bound values.
+    {"GET", "/api/audit?modul=$&prefixTable=202512_0", nullptr, kBoundText},
+    {"GET", "/api/audit?prefixTable=$", nullptr, kBoundText},
+    {"GET", "/api/audit?formCode=$", nullptr, kBoundText},
+    {"GET", "/api/audit?periode=$", nullptr, kBoundText},
 };
 
 // The reply's message: the envelope's text, or a plain body.

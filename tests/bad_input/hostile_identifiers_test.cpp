@@ -63,7 +63,8 @@ enum Leeway {
   kEmpty = 1,         // an empty value names nothing in particular and is served
   kEnvelope = 2,      // its module answers refusals with 200 and an error envelope
   kNamesNothing = 4,  // a well-formed value that names no row is bound and no failure
-  kBoundText = 8,     // any text is a bound key or filter; one that names no row is no failure
+  kBoundText = 8,     // any text is a bound key or filter (one that names no row is no
+                      // failure), or only its leading part counts
 };
 
 // Letters, digits, "_" and "-": the shape of every key the routes take.
@@ -108,6 +109,12 @@ const std::vector<Route> kRoutes = {
     {"POST", "/api/slik/update-status-kirim-table", R"({"prefixTable":$,"table":"f01","status":1})"},
     {"POST", "/api/slik/update-status-kirim-all", R"({"prefixTable":$,"status":1})", kNamesNothing},
     {"POST", "/api/slik/generate-txt-folder", R"({"periode":$})"},
+    // Only the period's first six characters count there: a real month followed by anything
+    // names the file of that month.
+    {"POST", "/api/slik/generate-txt-folder", R"({"periode":$,"prefixTable":"202512_0"})",
+     kBoundText},
+    {"POST", "/api/slik/generate-excel-folder", R"({"periode":$,"prefixTable":"202512_0"})",
+     kBoundText},
     {"POST", "/api/slik/generate-txt-folder", R"({"periode":"202512","prefixTable":$})"},
     {"POST", "/api/slik/generate-excel-folder", R"({"periode":"202512","prefixTable":$})"},
     // LAPBUL

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "http/handler_util.h"
 #include "http/response_helper.h"
 #include "pkg/utils/sql_filter.h"
 
@@ -36,7 +37,7 @@ void AnswerDistinct(const Request& req, Response& res, db::Pool& pool, const std
   try {
     values = utils::FetchDistinctValues(pool, table, column, limit);
   } catch (const std::exception& e) {
-    return WriteJSON(res, 500, Failure(e.what()));
+    return WriteJSON(res, FailureStatus(e), Failure(e.what()));
   }
   json::OrderedJson j = json::OrderedJson::object();
   j["success"] = true;

@@ -14,6 +14,8 @@ namespace rovalt::http {
 // FetchDistinctValues for the check it must pass):
 //   200 {"success":true,"column":<as sent>,"values":[{value,label,count}…] or null when empty}
 //   400 {"success":false,"error":"Parameter column wajib disertakan"} without a column
+//   400 {"success":false,"error":"nama kolom tidak valid"} for a column without a letter, digit
+//       or "_"
 //   500 {"success":false,"error":<text>} when the table expression is refused or the query fails
 // With `accepts_limit`, the query key `limit` bounds the list (missing, non-numeric or not
 // positive: 100000; at most 200000); without it the default of 100000 holds.

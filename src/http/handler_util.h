@@ -32,6 +32,15 @@ bool ReadInt(const json::Json& obj, std::string_view key, std::optional<int64_t>
 // A decimal integer with an optional sign and nothing else; nullopt otherwise.
 std::optional<int64_t> ParseInteger(std::string_view text);
 
+// The HTTP status a failure answers with, for handlers that write their own reply shape:
+// InvalidInput 400, Forbidden 403, NotFound 404, any other failure 500.
+inline int FailureStatus(const std::exception& e) {
+  if (dynamic_cast<const InvalidInput*>(&e)) return 400;
+  if (dynamic_cast<const Forbidden*>(&e)) return 403;
+  if (dynamic_cast<const rovalt::NotFound*>(&e)) return 404;
+  return 500;
+}
+
 // Runs `work` (which writes the success reply) and answers its refusals: InvalidInput → 400 "02"
 // with its text, Forbidden → the 403 refusal, any other failure → 500 "99" with
 // `failure_prefix` + ": " + the cause.

@@ -1,6 +1,6 @@
 // Ids in the path of the user, role and menu endpoints, through the whole router: whatever the
 // text, the reply is the endpoint's own (never a database refusal), and an id that names no row
-// changes nothing.
+// changes nothing and says so.
 
 #include <gtest/gtest.h>
 
@@ -32,15 +32,15 @@ std::vector<std::string> StrangeIds() {
           "9223372036854775808", "2; DROP TABLE sys_role", "' OR ''='", "0x1"};
 }
 
-TEST_F(PathIdTest, AUserIdThatNamesNoUserChangesNothingAndSucceeds) {
+TEST_F(PathIdTest, AUserIdThatNamesNoUserChangesNothingAndIsNotFound) {
   const std::string before = Roles();
   ASSERT_EQ(before, "1=1,2=2");
   for (const std::string& id : StrangeIds()) {
     SCOPED_TRACE(id.substr(0, 40));
     Reply r = As("PUT", "/api/users/" + id, R"({"role_id":44})");
-    EXPECT_EQ(r.status, 200) << r.body.dump().substr(0, 300);
-    EXPECT_EQ(r.code(), "00");
-    EXPECT_EQ(r.message(), "Role user berhasil diperbarui");
+    EXPECT_EQ(r.status, 400) << r.body.dump().substr(0, 300);
+    EXPECT_EQ(r.code(), "02");
+    EXPECT_EQ(r.message(), "Data tidak ditemukan");
     EXPECT_EQ(Roles(), before);
   }
   EXPECT_EQ(SysScalar("SELECT COUNT(*) FROM sys_role"), "2");
@@ -64,18 +64,20 @@ TEST_F(PathIdTest, ATextUserIdColumnIsMatchedByTheTextAsSent) {
           "('007', 'BUDI', 2), ('U-01', 'CITRA', 2), ('1 OR 1=1', 'DEWI', 2)");
   struct Case {
     std::string id, after;
+    bool found = true;
   };
   for (const Case& c : std::vector<Case>{
-           {"7", "007=2,1=1,1 OR 1=1=2,2=2,U-01=2"},  // text: "7" is not "007"
+           {"7", "007=2,1=1,1 OR 1=1=2,2=2,U-01=2", false},  // text: "7" is not "007"
            {"007", "007=44,1=1,1 OR 1=1=2,2=2,U-01=2"},
+           {"007", "007=44,1=1,1 OR 1=1=2,2=2,U-01=2"},  // the role it has already
            {"U-01", "007=44,1=1,1 OR 1=1=2,2=2,U-01=44"},
            {"1 OR 1=1", "007=44,1=1,1 OR 1=1=44,2=2,U-01=44"},
-           {std::string(5000, '9'), "007=44,1=1,1 OR 1=1=44,2=2,U-01=44"},
+           {std::string(5000, '9'), "007=44,1=1,1 OR 1=1=44,2=2,U-01=44", false},
        }) {
     SCOPED_TRACE(c.id.substr(0, 40));
     Reply r = As("PUT", "/api/users/" + c.id, R"({"role_id":44})");
-    EXPECT_EQ(r.status, 200) << r.body.dump().substr(0, 300);
-    EXPECT_EQ(r.message(), "Role user berhasil diperbarui");
+    EXPECT_EQ(r.status, c.found ? 200 : 400) << r.body.dump().substr(0, 300);
+    EXPECT_EQ(r.message(), c.found ? "Role user berhasil diperbarui" : "Data tidak ditemukan");
     EXPECT_EQ(Roles(), c.after);
   }
 }

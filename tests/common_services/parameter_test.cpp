@@ -125,7 +125,7 @@ TEST_F(SettingsEndpoints, PostOverwritesAndTakesValuesAsText) {
   EXPECT_EQ(Row("SLIK_A"), (std::vector<std::string>{"<none>"}));
 }
 
-TEST_F(SettingsEndpoints, FailuresAnswer500AndWriteNothing) {
+TEST_F(SettingsEndpoints, UnknownKeysAnswer400FailuresAnswer500AndNothingIsWritten) {
   const std::string before = Table();
   struct Case {
     const char* method;
@@ -133,9 +133,14 @@ TEST_F(SettingsEndpoints, FailuresAnswer500AndWriteNothing) {
     const char* body;
     const char* message;
   };
+  // A key that names no setting is the caller's: 400.
+  for (const char* method : {"DELETE", "GET"}) {
+    Reply r = bank_.Api(method, "/api/setting-parameter-slik/TIDAK_ADA", "");
+    EXPECT_EQ(r.status, 400) << method;
+    EXPECT_EQ(r.code(), "02") << method;
+    EXPECT_EQ(r.message(), "Data tidak ditemukan") << method;
+  }
   const Case cases[] = {
-      {"DELETE", "/api/setting-parameter/TIDAK_ADA", "", "Data tidak ditemukan"},
-      {"GET", "/api/setting-parameter-slik/TIDAK_ADA", "", "Data tidak ditemukan"},
       {"POST", "/api/setting-parameter", "[1]", "Format request tidak valid"},
       {"POST", "/api/setting-parameter", "{bukan json", "Format request tidak valid"},
       {"PUT", "/api/setting-parameter/SLIK_A", "\"teks\"", "Format request tidak valid"},
@@ -229,8 +234,8 @@ TEST(SettingsDemoBank, TwoBankInstallation) {
   for (const auto& r : bank.Query("SELECT * FROM " + t + " ORDER BY KEYNAME").rows) {
     for (const auto& c : r) before += c.value_or("NULL") + "|";
   }
+  EXPECT_EQ(bank.Api("DELETE", "/api/setting-parameter/LBI_TIDAK_ADA").status, 400);
   const std::pair<Reply, const char*> failures[] = {
-      {bank.Api("DELETE", "/api/setting-parameter/LBI_TIDAK_ADA"), "Data tidak ditemukan"},
       {bank.Api("POST", "/api/setting-parameter", "[1]"), "Format request tidak valid"},
       {bank.Api("POST", "/api/setting-parameter", R"({"keyname":"  "})"),
        "Gagal simpan: keyname wajib diisi"},

@@ -330,7 +330,7 @@ TEST_F(LapbulChecks, ResumeOfTheReportEqualsSql) {
               1e-6);
 
   r = Call("GET", "/api/lapbul/resume?prefixTable=x`y");
-  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.raw, "Gagal mengambil data resume: prefix tabel tidak valid: x`y\n");
 }
 

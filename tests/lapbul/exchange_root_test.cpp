@@ -14,7 +14,7 @@ TEST_F(LapbulExchangeRoot, FileRoutesNeedASession) {
   }
   const std::string token = Login("OPERATOR", kOperatorDigest);
   Reply r = Call("POST", "/api/lapbul/generate-txt-folder", R"({"periode":"../x"})", token);
-  EXPECT_EQ(r.status, 500) << r.body.dump();
+  EXPECT_EQ(r.status, 400) << r.body.dump();
   EXPECT_EQ(r.body.value("responseMessage", ""),
             "Gagal generate TXT folder: periode harus YYYYMM (6 digit)");
 }

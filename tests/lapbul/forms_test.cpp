@@ -186,6 +186,16 @@ TEST_F(LapbulForms, PageIsCappedAndPositionFormsSkipTemplates) {
   ASSERT_EQ(r.status, 200) << r.raw;
   // NULL and the empty code are two "(Blanks)" entries.
   EXPECT_EQ(r.body["values"].size(), 4u);
+  // A column the form does not have is refused before any SQL, whatever its spelling; the
+  // column's name in another letter case is the column.
+  r = Call("GET", "/api/lapbul/form0100/distinct?prefixTable=202512_0&column=SANDI_KANTOR");
+  EXPECT_EQ(r.status, 200) << r.raw;
+  for (const std::string column : {"nope", "sandi_kantor`,(SELECT 1)", "id;", "\xE2\x80\xAE"}) {
+    r = Call("GET", "/api/lapbul/form0100/distinct?prefixTable=202512_0&column=" + column);
+    EXPECT_EQ(r.status, 400) << column << " " << r.raw;
+    EXPECT_EQ(r.body["success"], false) << column;
+    EXPECT_EQ(r.body["error"].get<std::string>().rfind("kolom tidak dikenal: ", 0), 0u) << r.raw;
+  }
 }
 
 TEST_F(LapbulForms, UnknownFormsAndPrefixesAreRefusedBeforeSql) {

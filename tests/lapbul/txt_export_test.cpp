@@ -239,11 +239,30 @@ TEST_F(LapbulTxtExportTest, RefusalsMakeNothing) {
   };
   for (const auto& c : cases) {
     auto r = Call("POST", "/api/lapbul/generate-txt-folder", c.body);
-    EXPECT_EQ(r.status, 500) << c.body;
+    EXPECT_EQ(r.status, 400) << c.body;
     EXPECT_EQ(r.code(), "99") << c.body;
     EXPECT_EQ(r.message(), c.message) << c.body;
     EXPECT_FALSE(WorkLeft()) << c.body;
   }
+}
+
+TEST_F(LapbulTxtExportTest, AReportTheRegisterDoesNotHoldIsNotFound) {
+  auto r = Call("POST", "/api/lapbul/generate-txt-folder",
+                R"({"periode":"209901","prefixTable":"209901_0"})");
+  EXPECT_EQ(r.status, 404) << r.raw;
+  EXPECT_EQ(r.code(), "99");
+  EXPECT_EQ(r.message(), "Gagal generate TXT folder: Laporan 209901_0 tidak ditemukan");
+  EXPECT_FALSE(WorkLeft());
+  // A registered report whose form table is gone still gets that form's header line.
+  CreateReport("2025", "12", "0");
+  pool_->Exec("DROP TABLE " + Rep("202512_0_lbi_2018_01"));
+  r = Call("POST", "/api/lapbul/generate-txt-folder",
+           R"({"periode":"202512","prefixTable":"202512_0"})");
+  ASSERT_EQ(r.status, 200) << r.raw;
+  const auto files = Unzip(r.raw);
+  EXPECT_EQ(files.size(), 41u);
+  EXPECT_EQ(files.at("LBBPRK-0100-R-M-20251231-600123-01.txt"),
+            "H01|010201|600123|2025-12-31|LBBPRK|0100||S-1\r\n");
 }
 
 TEST_F(LapbulTxtExportTest, MissingTablesGiveHeadersOnly) {
@@ -282,7 +301,7 @@ TEST_F(LapbulTxtExportTest, ReviewWorkbookHasOneSheetPerTable) {
   for (const char* target : {"/api/lapbul/generate-excel-folder?prefixTable=x.y",
                              "/api/lapbul/generate-excel-folder?prefixTable=202512_0&periode=../a"}) {
     auto bad = Call("POST", target);
-    EXPECT_EQ(bad.status, 500) << target;
+    EXPECT_EQ(bad.status, 400) << target;
     EXPECT_EQ(bad.message().rfind("Gagal generate Excel folder: ", 0), 0u) << bad.raw;
   }
   EXPECT_FALSE(WorkLeft());

@@ -102,8 +102,8 @@ TEST_F(SchedulerEndpoints, SaveTakesOnlyIntegerLiteralsAndNeedsTheSchedulerRight
 
 TEST_F(SchedulerEndpoints, ARunWithoutARunnerIsRefusedAndWritesNothing) {
   const SchedReply r = Call("POST", "/api/scheduler/config/SCV/run", "", admin_);
-  EXPECT_EQ(r.status, 500);
-  EXPECT_EQ(r.code(), "99");
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.code(), "02");
   EXPECT_EQ(r.message(), "Gagal memulai proses: task SCV belum tersedia di versi aplikasi ini");
   EXPECT_EQ(Field("SCV", "CONCAT_WS('|', IFNULL(last_status,'-'), IFNULL(last_run,'-'))"), "-|-");
   EXPECT_EQ(Call("POST", "/api/scheduler/config/SCV/run", "", op_).status, 403);

@@ -484,7 +484,7 @@ TEST_F(SlikEdit, ExportsTheFilteredRowsAsWorkbook) {
   r = Get([&](http::Request& q, http::Response& s) {
     bank.handler().handleSegmentExport(q, s, seg.Table, seg.PKs);
   }, {{"prefixTable", "202511_0"}, {"nope", "C1"}});
-  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.content_type.rfind("text/plain", 0), 0u);
   EXPECT_EQ(r.body, "kolom tidak dikenal: nope");
 }

@@ -194,7 +194,7 @@ TEST(SlikRegister, StatusUpdateChoosesByFirstIdentifier) {
                         " WHERE id = " + std::to_string(lunas_id)),
             "Sudah Lapor");
   r = bank.Call(&H::UpdateStatusLaporan, R"({"status_lapor":"Draft"})");
-  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.json["responseMessage"], "Identitas laporan (ID/Prefix/Periode) wajib diisi");
 }
 

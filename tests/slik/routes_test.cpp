@@ -74,7 +74,7 @@ TEST(SlikRoutes, MountedUnderApiSlik) {
   const Case cases[] = {
       {"/api/slik/create-laporan", "[]", 400, "Payload JSON tidak valid"},
       {"/api/slik/delete-laporan", R"({"id":"abc"})", 400, "ID laporan wajib disertakan"},
-      {"/api/slik/update-status-laporan", "{}", 500,
+      {"/api/slik/update-status-laporan", "{}", 400,
        "Identitas laporan (ID/Prefix/Periode) wajib diisi"},
       {"/api/slik/generate-txt-folder", "{}", 400, "Periode wajib disertakan"},
       {"/api/slik/generate-excel-folder", R"({"periode":"202511","prefixTable":"a b"})", 400,

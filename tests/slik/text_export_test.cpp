@@ -233,7 +233,7 @@ TEST_F(SlikTextExport, BadInputAndUnreadableSegments) {
   TempDir tmp;
   EnvGuard env("TMPDIR", tmp.str());
   auto r = bank.Call(&H::GenerateTxtFolder, R"({"periode":"2025ab","prefixTable":"202511_0"})");
-  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.json["responseMessage"], "periode tidak valid: 2025ab");
   for (const char* body : {R"({"periode":"202511","prefixTable":"2025;x"})",
                            R"({"periode":"","prefixTable":"202511_0"})", R"([])"}) {
@@ -241,6 +241,11 @@ TEST_F(SlikTextExport, BadInputAndUnreadableSegments) {
     EXPECT_EQ(r.status, 400) << body;
     EXPECT_EQ(r.json["responseMessage"], "Periode wajib disertakan") << body;
   }
+  // A report the register does not hold is not found, though its tables would read as empty.
+  r = bank.Call(&H::GenerateTxtFolder, R"({"periode":"209901","prefixTable":"209901_0"})");
+  EXPECT_EQ(r.status, 404) << r.body;
+  EXPECT_EQ(r.json["responseMessage"], "Laporan 209901_0 tidak ditemukan");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
   bank.sysparam.values["LBI_SANDI_BANK"] = "60/01";
   r = bank.Call(&H::GenerateTxtFolder, R"({"periode":"202511","prefixTable":"202511_0"})");
   EXPECT_EQ(r.json["responseMessage"], "sandi bank tidak valid untuk nama berkas: 60/01");

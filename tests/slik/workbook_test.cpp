@@ -101,7 +101,7 @@ TEST_F(SlikWorkbook, ExportsNineSheetsAndReadsBackUnchanged) {
   EXPECT_EQ(r.content_type, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
   EXPECT_EQ(r.disposition.rfind("attachment; filename=\"slik_202511_", 0), 0u) << r.disposition;
   auto bad = bank.Call(&H::GenerateExcelFolder, R"({"periode":"2025ab","prefixTable":"202511_0"})");
-  EXPECT_EQ(bad.status, 500);
+  EXPECT_EQ(bad.status, 400);
   EXPECT_EQ(bad.json["responseMessage"], "periode tidak valid: 2025ab");
   auto longer = bank.Call(&H::GenerateExcelFolder, R"({"periode":"20251130","prefixTable":"202511_0"})");
   EXPECT_EQ(longer.disposition.rfind("attachment; filename=\"slik_202511_", 0), 0u);

@@ -45,17 +45,20 @@ std::vector<UserListItem> UserRepository::GetUsers(const std::string& sys) {
   return users;
 }
 
-void UserRepository::UpdateUserRole(const std::string& sys, const UserKey& user,
+bool UserRepository::UpdateUserRole(const std::string& sys, const UserKey& user,
                                     std::optional<int64_t> role_id) {
   const std::string table = db::QuoteIdent(sys, "sys_daftar_user");
   db::PoolPtr main = MainPool(pool_);
   db::Value id = user.text;
   if (UserIdIsNumeric(*main, sys)) {
-    if (!user.integer) return;
+    if (!user.integer) return false;
     id = *user.integer;
   }
-  main->Exec("UPDATE " + table + " SET role_kuvo_id = ? WHERE user_id = ?",
-             {role_id ? db::Value(*role_id) : db::Value(db::Null{}), id});
+  if (main->Exec("UPDATE " + table + " SET role_kuvo_id = ? WHERE user_id = ?",
+                 {role_id ? db::Value(*role_id) : db::Value(db::Null{}), id})
+          .affected_rows > 0)
+    return true;
+  return !main->Query("SELECT 1 FROM " + table + " WHERE user_id = ? LIMIT 1", {id}).rows.empty();
 }
 
 }  // namespace rovalt::repository

@@ -37,12 +37,13 @@ class UserRepository {
 
   // Every user, ordered by user_name.
   std::vector<UserListItem> GetUsers(const std::string& sys);
-  // role_kuvo_id of the user `user` = role_id (NULL for none); no such user, no change. The
+  // role_kuvo_id of the user `user` = role_id (NULL for none); false when no such user. The
   // core-banking system decides the type of user_id: a numeric column is matched with the
   // integer reading, and a key without one names no user, so no statement is sent (the server
   // would refuse to convert such a text in strict mode); a text column is matched with the text.
-  // Both travel as bound values. One extra read of the column's type per call.
-  void UpdateUserRole(const std::string& sys, const UserKey& user, std::optional<int64_t> role_id);
+  // Both travel as bound values. One extra read of the column's type per call, and one of the
+  // row when the update changed nothing (the role it had already, or no such user).
+  bool UpdateUserRole(const std::string& sys, const UserKey& user, std::optional<int64_t> role_id);
 
  private:
   db::DBPool& pool_;

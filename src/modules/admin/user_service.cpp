@@ -12,7 +12,7 @@ void UserService::UpdateUserRole(int64_t actor_role, const repository::UserKey& 
   if (role_id == kAdministrator && actor_role != kAdministrator) {
     throw Forbidden("Anda tidak memiliki hak akses untuk fitur ini.");
   }
-  repo_.UpdateUserRole(Sys(), user, role_id);
+  if (!repo_.UpdateUserRole(Sys(), user, role_id)) throw InvalidInput("Data tidak ditemukan");
 }
 
 }  // namespace rovalt::service

@@ -17,9 +17,10 @@ class UserService {
   UserService(Manager& cfg, repository::UserRepository& repo) : cfg_(cfg), repo_(repo) {}
 
   std::vector<repository::UserListItem> GetUsers();
-  // Stores role_id (none: no role) on the user `user`; neither needs to exist. Only the
+  // Stores role_id (none: no role) on the user `user`; the role need not exist. Only the
   // administrator role may hand out the administrator role: Forbidden when role_id is 1 and
-  // `actor_role` is not. Throws rovalt::Error on a database failure.
+  // `actor_role` is not. InvalidInput "Data tidak ditemukan" when no user has that id;
+  // rovalt::Error on a database failure.
   void UpdateUserRole(int64_t actor_role, const repository::UserKey& user,
                       std::optional<int64_t> role_id);
 

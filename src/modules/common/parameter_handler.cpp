@@ -73,7 +73,7 @@ void ParameterHandler::GetOne(Request& req, Response& res) {
   Answer(res, "Gagal ambil data", [&] {
     auto item = svc_.GetOne(ContextOf(req), req.Param("id"));
     if (!item) {
-      JSON(res, 500, "99", kNotFound);
+      JSON(res, 400, "02", kNotFound);
       return;
     }
     JSON(res, 200, "00", "Data ditemukan", ItemJson(*item));
@@ -104,7 +104,7 @@ void ParameterHandler::Delete(Request& req, Response& res) {
   const std::string id = req.Param("id");
   Answer(res, "Gagal hapus", [&] {
     if (svc_.Delete(ContextOf(req), id) == 0) {
-      JSON(res, 500, "99", kNotFound);
+      JSON(res, 400, "02", kNotFound);
       return;
     }
     JSON(res, 200, "00", "Berhasil hapus", json::OrderedJson{{"deleted", {{"id", id}}}});

@@ -147,10 +147,18 @@ bool IsAdmittedTable(std::string_view name) {
 
 std::string ReportTable(std::string_view reporting_db, std::string_view prefix,
                         std::string_view table) {
-  if (!IsReportPrefix(prefix)) throw Error("prefix tabel tidak valid: " + std::string(prefix));
+  if (!IsReportPrefix(prefix)) throw InvalidInput("prefix tabel tidak valid: " + std::string(prefix));
   if (!IsExportTable(table)) throw Error("tabel Lapbul tidak dikenal: " + std::string(table));
   return db::QuoteDatabase(reporting_db) + "." +
          db::QuoteIdent(std::string(prefix) + "_" + std::string(table));
+}
+
+void RequireReport(db::Pool& pool, std::string_view main_db, const std::string& prefix) {
+  if (pool.Query("SELECT 1 FROM " + db::QuoteIdent(main_db, "status_pelaporan") +
+                     " WHERE prefix_table = ? AND kode_laporan IN ('LAPBUL','LAPBULBPR') LIMIT 1",
+                 {prefix})
+          .rows.empty())
+    throw NotFound("Laporan " + prefix + " tidak ditemukan");
 }
 
 }  // namespace rovalt::lapbul

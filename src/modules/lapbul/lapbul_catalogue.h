@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pkg/database/database.h"
+
 namespace rovalt::lapbul {
 
 struct FormMeta {
@@ -61,10 +63,15 @@ bool IsReportPrefix(std::string_view prefix);
 bool IsAdmittedTable(std::string_view name);
 
 // The quoted `<reporting db>`.`<prefix>_<table>` of a report's form table, through which other
-// modules name LAPBUL tables. Throws rovalt::Error "prefix tabel tidak valid: <prefix>" when
-// the prefix is not a report prefix, and "tabel Lapbul tidak dikenal: <table>" when the table
+// modules name LAPBUL tables. Throws rovalt::InvalidInput "prefix tabel tidak valid: <prefix>"
+// when the prefix is not a report prefix, and "tabel Lapbul tidak dikenal: <table>" when the table
 // is not in the export list; the database name is checked as by db::QuoteDatabase.
 std::string ReportTable(std::string_view reporting_db, std::string_view prefix,
                         std::string_view table);
+
+// Refuses a prefix the register (`status_pelaporan` of the main database) holds no LAPBUL report
+// of: rovalt::NotFound "Laporan <prefix> tidak ditemukan". A report's missing form table is no
+// reason to refuse; one that was never created is.
+void RequireReport(db::Pool& pool, std::string_view main_db, const std::string& prefix);
 
 }  // namespace rovalt::lapbul

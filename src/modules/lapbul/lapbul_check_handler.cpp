@@ -1,5 +1,6 @@
 #include "modules/lapbul/lapbul_check_handler.h"
 
+#include "http/handler_util.h"
 #include "modules/lapbul/lapbul_handler.h"
 #include "pkg/logger/logger.h"
 
@@ -62,7 +63,8 @@ void LapbulCheckHandler::GetResume(http::Request& q, http::Response& r) {
     auto res = resume_.GetResume(Context(q.deadline), Param(q, "prefixTable"), Param(q, "kodeKantor"));
     writeJSON(r, 200, ToJson(res));
   } catch (const std::exception& e) {
-    r.Send(500, "text/plain; charset=utf-8", std::string("Gagal mengambil data resume: ") + e.what() + "\n");
+    r.Send(http::FailureStatus(e), "text/plain; charset=utf-8",
+           std::string("Gagal mengambil data resume: ") + e.what() + "\n");
   }
 }
 
@@ -71,7 +73,7 @@ void LapbulCheckHandler::GetResumeCore(http::Request& q, http::Response& r) {
     auto res = resume_.GetResumeCore(Context(q.deadline), Param(q, "periode"), Param(q, "kodeKantor"));
     writeJSON(r, 200, ToJson(res));
   } catch (const std::exception& e) {
-    r.Send(500, "text/plain; charset=utf-8",
+    r.Send(http::FailureStatus(e), "text/plain; charset=utf-8",
            std::string("Gagal mengambil data resume core: ") + e.what() + "\n");
   }
 }

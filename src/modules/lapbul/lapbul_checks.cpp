@@ -113,7 +113,7 @@ constexpr const char* kBranches = "IFNULL(sandi_kantor, '') NOT IN ('000', '')";
 double Round2(double x) { return std::round(x * 100.0) / 100.0; }
 
 void CheckReportPrefix(const std::string& prefix) {
-  if (!prefix.empty() && !IsReportPrefix(prefix)) throw Error("prefix tabel tidak valid: " + prefix);
+  if (!prefix.empty() && !IsReportPrefix(prefix)) throw InvalidInput("prefix tabel tidak valid: " + prefix);
 }
 
 std::string ValidasiKomparasiService::getTableName(const Target& t, const std::string& table,

@@ -119,7 +119,7 @@ class ValidasiKomparasiService {
   std::shared_ptr<TargetHolder> target_;
 };
 
-// Throws rovalt::Error "prefix tabel tidak valid: <prefix>" unless empty or `YYYYMM_k`.
+// Throws rovalt::InvalidInput "prefix tabel tidak valid: <prefix>" unless empty or `YYYYMM_k`.
 void CheckReportPrefix(const std::string& prefix);
 
 }  // namespace rovalt::lapbul

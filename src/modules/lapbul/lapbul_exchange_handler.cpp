@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "http/handler_util.h"
 #include "modules/lapbul/lapbul_handler.h"
 #include "pkg/logger/logger.h"
 #include "pkg/response/json.h"
@@ -89,7 +90,7 @@ void LapbulExchangeHandler::GenerateTxtFolder(http::Request& q, http::Response& 
     *work = txt_.GenerateTxtFolder(Context(q.deadline), prefix, periode, jenis, letter);
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [LAPBUL Export TXT] Gagal generate TXT folder: {}", e.what());
-    return Failure(r, 500, std::string("Gagal generate TXT folder: ") + e.what());
+    return Failure(r, http::FailureStatus(e), std::string("Gagal generate TXT folder: ") + e.what());
   }
   // The period passed EndOfMonth, so it is six safe characters.
   SendWork(r, std::move(work), "application/zip", "LAPBUL_" + periode + ".zip");
@@ -110,7 +111,7 @@ void LapbulExchangeHandler::GenerateExcelFolder(http::Request& q, http::Response
     *work = workbook_.GenerateExcelFolder(Context(q.deadline), prefix);
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [LAPBUL Export Excel] Gagal generate Excel folder: {}", e.what());
-    return Failure(r, 500, std::string("Gagal generate Excel folder: ") + e.what());
+    return Failure(r, http::FailureStatus(e), std::string("Gagal generate Excel folder: ") + e.what());
   }
   SendWork(r, std::move(work), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
            periode.empty() ? "LAPBUL_" + prefix + ".xlsx" : "Laporan_" + periode + ".xlsx");

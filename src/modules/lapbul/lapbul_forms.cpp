@@ -457,6 +457,22 @@ void LapbulHandler::GetFormDistinctValues(Request& q, Response& r) {
     o["error"] = refusal;
     return writeJSON(r, 400, o);
   }
+  // The column goes into the statement back-quoted; one the form does not have would answer
+  // with the database's text.
+  const std::string column = q.Query("column");
+  if (!column.empty()) {
+    const ColumnTypes types = loadColumnTypes(*s->target->pool, s->qualified);
+    json::OrderedJson o;
+    o["success"] = false;
+    if (types.empty()) {
+      o["error"] = "Tabel " + s->qualified + " tidak ditemukan";
+      return writeJSON(r, 404, o);
+    }
+    if (!types.count(column) && !types.count(Lower(column))) {
+      o["error"] = "kolom tidak dikenal: " + column;
+      return writeJSON(r, 400, o);
+    }
+  }
   http::AnswerDistinct(q, r, *s->target->pool, s->qualified, true);
 }
 
@@ -608,6 +624,8 @@ void LapbulHandler::ExportExcel(Request& q, Response& r) {
   const std::string& T = s->meta.TableName;
   const bool joined = IsNameForm(T);
   const ColumnTypes types = loadColumnTypes(pool, s->qualified);
+  if (types.empty())
+    return r.Send(404, "text/plain; charset=utf-8", "Tabel " + s->qualified + " tidak ditemukan");
   std::optional<std::string> name_value;
   if (joined)
     for (const auto& [key, raw] : q.query_params)

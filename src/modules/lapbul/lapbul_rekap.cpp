@@ -369,9 +369,9 @@ void Konsolidasi(Store& r, const std::string& k) {
 }  // namespace
 
 std::string FormTableStem(std::string_view reporting_db, std::string_view prefix) {
-  if (prefix.empty()) throw Error("prefix tabel tidak valid: " + std::string(prefix));
+  if (prefix.empty()) throw InvalidInput("prefix tabel tidak valid: " + std::string(prefix));
   for (char c : prefix)
-    if (!IdentChar(c, false)) throw Error("prefix tabel tidak valid: " + std::string(prefix));
+    if (!IdentChar(c, false)) throw InvalidInput("prefix tabel tidak valid: " + std::string(prefix));
   return db::QuoteDatabase(reporting_db) + ".`" + std::string(prefix);
 }
 

@@ -27,7 +27,7 @@
 namespace rovalt::lapbul {
 
 // The form table stem of a report: "`<reporting db>`.`<prefix>", to which a form's table name
-// and the closing back-quote are appended ("_lbi_2018_02`"). Throws rovalt::Error
+// and the closing back-quote are appended ("_lbi_2018_02`"). Throws rovalt::InvalidInput
 // "prefix tabel tidak valid: <prefix>" for a prefix other than letters, digits and "_", and
 // QuoteDatabase's error for a bad database name.
 std::string FormTableStem(std::string_view reporting_db, std::string_view prefix);

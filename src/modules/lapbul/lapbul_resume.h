@@ -4,8 +4,8 @@
 // ledger balances through the shared balance cache, loans, savings and time deposits from the
 // month-end snapshot or the history table the settings choose.
 //
-// Safety: a report prefix must be empty or `YYYYMM_k` (rovalt::Error "prefix tabel tidak valid:
-// <prefix>"); only the period's digits reach a table name; office codes and dates are bound.
+// Safety: a report prefix must be empty or `YYYYMM_k` (rovalt::InvalidInput "prefix tabel tidak
+// valid: <prefix>"); only the period's digits reach a table name; office codes and dates are bound.
 // Apart from that refusal and a missing pool, a figure that cannot be read is 0.
 //
 // Thread-safe: requests share the target record and the two shared services, which guard

@@ -14,12 +14,13 @@ namespace rovalt::lapbul {
 namespace fs = std::filesystem;
 
 ExportWork LapbulReviewWorkbook::GenerateExcelFolder(const Context& ctx, const std::string& prefix) {
-  if (!prefix.empty() && !IsReportPrefix(prefix)) throw Error("prefix tabel tidak valid: " + prefix);
+  if (!prefix.empty() && !IsReportPrefix(prefix)) throw InvalidInput("prefix tabel tidak valid: " + prefix);
   const auto& tables = ExportList();
   ROVALT_LOG("📊 [LAPBUL Export Excel] Memulai ekspor Excel untuk prefix {} ({} tabel)...", prefix,
              tables.size());
   const auto t = target_->Get();
   if (!t->pool) throw Error("koneksi database belum aktif");
+  if (!prefix.empty()) RequireReport(*t->pool, t->main_name, prefix);
   std::string tmpl = (fs::temp_directory_path() / "lapbul_excel_XXXXXX").string();
   if (!mkdtemp(tmpl.data())) {
     const std::string cause = std::string("gagal membuat direktori temporer: ") + std::strerror(errno);

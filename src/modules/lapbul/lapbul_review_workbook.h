@@ -19,8 +19,9 @@ class LapbulReviewWorkbook {
   explicit LapbulReviewWorkbook(std::shared_ptr<TargetHolder> target) : target_(std::move(target)) {}
 
   // The workbook in a fresh work folder (its path as ExportWork::zip()). A prefix that is
-  // neither empty nor a report prefix is refused ("prefix tabel tidak valid: <p>"); a table
-  // that cannot be read gives no sheet (none at all: the empty "Sheet1"). Throws the cause when
+  // neither empty nor a report prefix is refused ("prefix tabel tidak valid: <p>"), one the
+  // register has no report of is NotFound (RequireReport); a table that cannot be read gives
+  // no sheet (none at all: the empty "Sheet1"). Throws the cause when
   // the folder or the file cannot be written.
   ExportWork GenerateExcelFolder(const Context& ctx, const std::string& prefix);
 

@@ -84,8 +84,8 @@ class LapbulService {
   // `<prefix>_lbi_2018_00_8` in one transaction: each code's rows are updated, or, when the
   // form has none, a row with `flag_detail` 'D01' is inserted. Answers the codes written (a
   // row already holding the value counts; a statement that fails does not). Throws
-  // rovalt::Error "prefix tabel tidak valid: …" and the database's error when the transaction
-  // cannot run.
+  // rovalt::InvalidInput "prefix tabel tidak valid: …", and the database's error when the
+  // transaction cannot run.
   int WriteRatios0008(const Context& ctx, const std::string& prefix, const std::map<std::string, double>& ratios);
 
  private:

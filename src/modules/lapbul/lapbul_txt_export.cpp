@@ -270,15 +270,16 @@ void WriteTextForm(db::Conn& conn, const std::string& table, const std::string& 
 ExportWork LapbulTxtExport::GenerateTxtFolder(const Context& ctx, const std::string& prefix,
                                               const std::string& periode, const std::string& jenis,
                                               const std::string& letter) {
-  if (periode.empty()) throw Error("periode wajib diisi");
+  if (periode.empty()) throw InvalidInput("periode wajib diisi");
   const utils::DateTime eom = utils::EndOfMonth(periode);  // refuses a bad period first
-  if (!prefix.empty() && !IsReportPrefix(prefix)) throw Error("prefix tabel tidak valid: " + prefix);
+  if (!prefix.empty() && !IsReportPrefix(prefix)) throw InvalidInput("prefix tabel tidak valid: " + prefix);
   if (!(jenis.empty() || (jenis.size() == 1 && jenis[0] >= '0' && jenis[0] <= '3')))
-    throw Error("jenis laporan tidak valid: " + jenis);
+    throw InvalidInput("jenis laporan tidak valid: " + jenis);
   ROVALT_LOG("📤 [LAPBUL Export TXT] Memulai pembuatan file TXT OJK periode {} (prefix: {}, jenis: {})...",
              periode, prefix, jenis);
   const auto t = target_->Get();
   if (!t->pool) throw Error("koneksi database belum aktif");
+  if (!prefix.empty()) RequireReport(*t->pool, t->main_name, prefix);
   const std::string date_iso = utils::YYYYMMDDStrip(eom);
   std::string date8;
   for (char c : date_iso)

@@ -54,8 +54,10 @@ class LapbulTxtExport {
   // Writes and zips the package. Refused before anything is written: an empty periode
   // ("periode wajib diisi"), one EndOfMonth refuses, a prefix that is neither empty nor a report
   // prefix ("prefix tabel tidak valid: <p>"), a kind other than "" and "0"–"3"
-  // ("jenis laporan tidak valid: <k>"). Throws "gagal membuat direktori temporer: <cause>" and
-  // "gagal membuat zip: <cause>"; a form whose table is missing gets its header line alone.
+  // ("jenis laporan tidak valid: <k>"), all rovalt::InvalidInput; a prefix the register has no
+  // LAPBUL report of (rovalt::NotFound "Laporan <prefix> tidak ditemukan"). Throws "gagal membuat
+  // direktori temporer: <cause>" and "gagal membuat zip: <cause>"; a form whose table is missing
+  // gets its header line alone.
   ExportWork GenerateTxtFolder(const Context& ctx, const std::string& prefix,
                                const std::string& periode, const std::string& jenis,
                                const std::string& letter);

@@ -117,7 +117,7 @@ json::OrderedJson WorkbookImport::ToJson() const {
 
 WorkbookImport LapbulWorkbookImport::Import(const Context& ctx, std::string_view bytes,
                                             const std::string& prefix, const std::string& selector) {
-  if (!prefix.empty() && !IsReportPrefix(prefix)) throw Error("prefix tabel tidak valid: " + prefix);
+  if (!prefix.empty() && !IsReportPrefix(prefix)) throw InvalidInput("prefix tabel tidak valid: " + prefix);
   const auto t = target_->Get();
   if (!t->pool) throw Error("database utama belum terhubung");
   if (bytes.size() > kMaxBytes) throw Error("berkas unggahan melebihi batas 256 MiB");

@@ -41,12 +41,12 @@ class LapbulWorkbookImport {
 
   // Inserts the rows of every admitted sheet in one transaction; a row the table refuses is
   // skipped, the others stay; a sheet that cannot be read, or whose rows the server refuses as a
-  // whole, is left out alone. Throws rovalt::Error "prefix tabel tidak valid: <p>" and "database
-  // utama belum terhubung" before reading, and the reader's cause when `bytes` is no workbook
-  // (or larger than kMaxBytes: "berkas unggahan melebihi batas 256 MiB"), all before anything is
-  // written; InvalidInput kNoKnownSheet when no sheet names an admitted table; and
-  // utils::WorkbookTooLarge when the workbook goes past a bound of the reader, with nothing
-  // written.
+  // whole, is left out alone. Throws rovalt::InvalidInput "prefix tabel tidak valid: <p>",
+  // rovalt::Error "database utama belum terhubung" before reading, and the reader's cause when
+  // `bytes` is no workbook (or larger than kMaxBytes: "berkas unggahan melebihi batas 256 MiB"),
+  // all before anything is written; InvalidInput kNoKnownSheet when no sheet names an admitted
+  // table; and utils::WorkbookTooLarge when the workbook goes past a bound of the reader, with
+  // nothing written.
   WorkbookImport Import(const Context& ctx, std::string_view bytes, const std::string& prefix,
                         const std::string& selector);
 

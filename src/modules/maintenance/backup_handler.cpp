@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "http/handler_util.h"
 #include "http/response_helper.h"
 #include "http/upload_reader.h"
 #include "pkg/logger/logger.h"
@@ -59,7 +60,7 @@ void Operate(service::BackupService& svc, Response& res, const std::string& fail
   try {
     work(*lease);
   } catch (const std::exception& e) {
-    WriteJSON(res, 500, Failure(failure + ": " + e.what()));
+    WriteJSON(res, FailureStatus(e), Failure(failure + ": " + e.what()));
   }
 }
 

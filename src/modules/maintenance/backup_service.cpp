@@ -112,18 +112,18 @@ TypePlan PlanType(const db::PoolPtr& main, const std::string& main_name,
   plan.prefix = std::string(prefix);
   const std::vector<std::string> codes = ModuleCodes(plan.type);
   if (codes.empty()) {
-    if (!plan.prefix.empty()) throw Error("prefix tabel tidak dipakai untuk tipe " + plan.type);
+    if (!plan.prefix.empty()) throw InvalidInput("prefix tabel tidak dipakai untuk tipe " + plan.type);
     plan.db = main_name;
     return plan;
   }
-  if (plan.prefix.empty()) throw Error("prefix tabel wajib diisi untuk tipe " + plan.type);
+  if (plan.prefix.empty()) throw InvalidInput("prefix tabel wajib diisi untuk tipe " + plan.type);
   static const std::regex kPrefix("^[A-Za-z0-9_]+$");
   if (!std::regex_match(plan.prefix, kPrefix)) {
-    throw Error("prefix tabel '" + plan.prefix + "' tidak valid untuk tipe " + plan.type);
+    throw InvalidInput("prefix tabel '" + plan.prefix + "' tidak valid untuk tipe " + plan.type);
   }
   for (const auto& t : *plan.tables) {
     if (plan.Address(t).size() > 64) {
-      throw Error("nama tabel " + plan.Address(t) + " melebihi 64 karakter");
+      throw InvalidInput("nama tabel " + plan.Address(t) + " melebihi 64 karakter");
     }
   }
   std::string sql = "SELECT COUNT(*) FROM " + db::QuoteIdent(main_name, "status_pelaporan") +
@@ -134,7 +134,7 @@ TypePlan PlanType(const db::PoolPtr& main, const std::string& main_name,
   sql += ")";
   const auto rs = main->Query(sql, args);
   if (rs.rows.empty() || !rs.rows[0][0] || *rs.rows[0][0] == "0") {
-    throw Error("prefix tabel '" + plan.prefix + "' tidak terdaftar untuk tipe " + plan.type);
+    throw NotFound("prefix tabel '" + plan.prefix + "' tidak terdaftar untuk tipe " + plan.type);
   }
   plan.db = reporting_name;
   return plan;

@@ -71,7 +71,12 @@ void SchedulerHandler::RunTask(Request& req, Response& res) {
     return;
   }
   Answer(res, "Gagal memulai proses", [&] {
-    svc_.TriggerTask(task);
+    try {
+      svc_.TriggerTask(task);
+    } catch (const InvalidInput& e) {
+      // Refused for its name, the reply still says what failed.
+      throw InvalidInput(Wrap("Gagal memulai proses", e).what());
+    }
     JSON(res, 200, "00", "Proses " + task + " berhasil dimulai di latar belakang");
   });
 }

@@ -84,7 +84,7 @@ void SchedulerService::UpdateConfig(const repository::SchedulerConfigUpdate& upd
 void SchedulerService::TriggerTask(const std::string& task,
                                    std::chrono::system_clock::time_point started) {
   std::optional<scheduler::TaskRunner> runner = FindTaskRunner(task);
-  if (!runner) throw Error(UnavailableText(task));
+  if (!runner) throw InvalidInput(UnavailableText(task));
   const std::string busy = "task " + task + " sedang berjalan";
   if (!running_.TryAdd(task)) throw Error(busy);
   std::string sys;

@@ -67,7 +67,7 @@ class SchedulerService {
   // Starts a run of `task` and returns once it is under way: the row is marked "RUNNING" before
   // the return, and "SUCCESS" or "FAILED" when the runner, on a thread of its own, returns.
   // `started` is handed to the runner. Throws rovalt::Error, with nothing written:
-  //   UnavailableText(task)          no runner is registered
+  //   UnavailableText(task)          no runner is registered (rovalt::InvalidInput)
   //   "task <name> sedang berjalan"  running in this process, or its lock is held elsewhere
   //   the repository's error         no system pool, or the server failed
   void TriggerTask(const std::string& task,

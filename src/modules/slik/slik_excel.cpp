@@ -16,8 +16,9 @@ namespace rovalt::slik {
 void SlikService::GenerateExcelFolder(const Context& ctx, const std::string& prefix,
                                       const std::string& periode, const std::string& path) {
   (void)periode;
-  if (!IsValidPrefix(prefix)) throw Error("prefix laporan tidak valid: " + prefix);
+  if (!IsValidPrefix(prefix)) throw BadRequest("prefix laporan tidak valid: " + prefix);
   const Names n = Snapshot();
+  RequireReport(n, prefix);
   utils::XlsxWorkbook wb(path);
   for (const std::string& tmpl : kSegmentTemplates) {
     ctx.Check();

@@ -148,7 +148,7 @@ void SlikHandler::DeleteLaporan(Request& req, Response& res) {
     service_.DeleteLaporan(Context(req.deadline), id);
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [SLIK] Gagal menghapus laporan {}: {}", id, e.what());
-    return Envelope(res, 500, "99", e.what());
+    return Envelope(res, http::FailureStatus(e), "99", e.what());
   }
   Envelope(res, 200, "00", "Laporan berhasil dihapus");
 }
@@ -162,7 +162,7 @@ void SlikHandler::UpdateStatusLaporan(Request& req, Response& res) {
     service_.UpdateStatusLaporanExtended(Context(req.deadline), ReadId(*body), status,
                                          TextOf(*body, "prefix_table"), TextOf(*body, "periode"));
   } catch (const std::exception& e) {
-    return Envelope(res, 500, "99", e.what());
+    return Envelope(res, http::FailureStatus(e), "99", e.what());
   }
   Envelope(res, 200, "00", "Status laporan berhasil diperbarui");
 }
@@ -176,7 +176,7 @@ void SlikHandler::GenerateTxtFolder(Request& req, Response& res) {
     res.SetHeader("Content-Disposition", "attachment; filename=\"" + zip.name + "\"");
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [SLIK] Gagal membuat berkas kirim: {}", e.what());
-    Envelope(res, 500, "99", e.what());
+    Envelope(res, http::FailureStatus(e), "99", e.what());
   }
 }
 
@@ -190,7 +190,7 @@ void SlikHandler::GenerateExcelFolder(Request& req, Response& res) {
   // Only the period's first six characters name the file, and only a real month may.
   static const RE2 period_re("[0-9]{4}(0[1-9]|1[0-2]).*");
   if (!RE2::FullMatch(in->first, period_re))
-    return Envelope(res, 500, "99", "periode tidak valid: " + in->first);
+    return Envelope(res, 400, "99", "periode tidak valid: " + in->first);
   const std::string name = "slik_" + in->first.substr(0, 6) + "_" + std::to_string(ms) + ".xlsx";
   std::string dir = (fs::temp_directory_path() / "slik_xlsx_XXXXXX").string();
   if (!mkdtemp(dir.data()))
@@ -214,7 +214,7 @@ void SlikHandler::GenerateExcelFolder(Request& req, Response& res) {
     res.SetHeader("Content-Disposition", "attachment; filename=\"" + name + "\"");
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [SLIK] Gagal membuat workbook: {}", e.what());
-    Envelope(res, 500, "99", e.what());
+    Envelope(res, http::FailureStatus(e), "99", e.what());
   }
 }
 

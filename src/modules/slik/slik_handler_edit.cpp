@@ -87,9 +87,6 @@ json::OrderedJson SegmentRow(const std::vector<db::Column>& cols, const db::Row&
   return o;
 }
 
-bool IsBadRequest(const std::exception& e) {
-  return dynamic_cast<const SegmentBadRequest*>(&e) != nullptr;
-}
 
 int64_t FlagValue(const json::Json& body) {
   for (const char* k : {"statusKirim", "status"}) {
@@ -127,7 +124,7 @@ void SlikHandler::handleSegmentGet(Request& req, Response& res, const std::strin
   try {
     plan = PlanDynamicGet(service_, table, periode, prefix, pks, page, limit, QueryFilters(req));
   } catch (const std::exception& e) {
-    return Fail(res, IsBadRequest(e) ? 400 : 500, e.what());
+    return Fail(res, http::FailureStatus(e), e.what());
   }
   db::PoolPtr pool = service_.Pool();
   const bool bare = limit < 1 && Trim(periode).empty() && prefix.empty();
@@ -187,7 +184,7 @@ void SlikHandler::handleSegmentDistinct(Request& req, Response& res, const std::
     j["values"] = values;
     writeJSON(res, 200, j);
   } catch (const std::exception& e) {
-    Fail(res, IsBadRequest(e) ? 400 : 500, e.what());
+    Fail(res, http::FailureStatus(e), e.what());
   }
 }
 
@@ -211,7 +208,7 @@ void SlikHandler::handleSegmentPost(Request& req, Response& res, const std::stri
     j["field"] = e.field;
     writeJSON(res, 400, j);
   } catch (const std::exception& e) {
-    Fail(res, IsBadRequest(e) ? 400 : 500, e.what());
+    Fail(res, http::FailureStatus(e), e.what());
   }
 }
 
@@ -226,14 +223,16 @@ void SlikHandler::handleSegmentDelete(Request& req, Response& res, const std::st
     j["message"] = "Data berhasil dihapus";
     writeJSON(res, 200, j);
   } catch (const std::exception& e) {
-    Fail(res, IsBadRequest(e) ? 400 : 500, e.what());
+    Fail(res, http::FailureStatus(e), e.what());
   }
 }
 
 void SlikHandler::handleSegmentExport(Request& req, Response& res, const std::string& table,
                                       const std::vector<std::string>& pks) {
   namespace fs = std::filesystem;
-  auto text_fail = [&](const std::string& m) { res.Send(500, "text/plain; charset=utf-8", m); };
+  auto text_fail = [&](const std::string& m, int status = 500) {
+    res.Send(status, "text/plain; charset=utf-8", m);
+  };
   try {
     DynamicGetPlan plan = PlanDynamicGet(service_, table, req.Query("periode"), PrefixOf(req), pks,
                                          0, 0, QueryFilters(req));
@@ -287,7 +286,7 @@ void SlikHandler::handleSegmentExport(Request& req, Response& res, const std::st
     res.Send(200, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", bytes.str());
     res.SetHeader("Content-Disposition", "attachment; filename=\"" + name + "\"");
   } catch (const std::exception& e) {
-    text_fail(e.what());
+    text_fail(e.what(), http::FailureStatus(e));
   }
 }
 

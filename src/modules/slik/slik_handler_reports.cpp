@@ -144,6 +144,8 @@ std::string TextOf(const json::Json& obj, std::string_view key) {
 void SlikHandler::GetResume(Request& req, Response& res) {
   std::string prefix = Trim(req.Query("prefixTable"));
   if (prefix.empty()) prefix = Trim(req.Query("prefix"));
+  if (!prefix.empty() && !IsValidPrefix(prefix))
+    return Envelope(res, 400, "99", "prefix laporan tidak valid: " + prefix);
   const std::string office = Trim(req.Query("kodeKantor"));
   json::OrderedJson r;
   r["baki_debet"] = 0.0;

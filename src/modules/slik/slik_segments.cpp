@@ -111,19 +111,36 @@ std::string resolveTable(const std::string& reporting, const std::string& select
   return db::QuoteIdent(name);
 }
 
+namespace {
+
+// The report table `name` of the reporting database, back-quoted; NotFound when absent, so that
+// the reply names the table and not the database's text.
+std::string ExistingReportTable(const SlikService& svc, const std::string& name) {
+  const std::string ref = db::QuoteIdent(svc.DbPelaporan(), name);
+  if (db::PoolPtr pool = svc.Pool();
+      pool && pool->Query("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
+                          "TABLE_NAME = ?",
+                          {svc.DbPelaporan(), name})
+                  .rows.empty())
+    throw NotFound("Tabel laporan " + name + " tidak ditemukan");
+  return ref;
+}
+
+}  // namespace
+
 std::string ResolveTableRef(const SlikService& svc, const std::string& periode,
                             const std::string& prefix, const std::string& tmpl) {
   if (!prefix.empty()) {
     if (!IsValidPrefix(prefix)) throw SegmentBadRequest("prefix tidak valid: " + prefix);
-    return db::QuoteIdent(svc.DbPelaporan(), prefix + "_" + tmpl);
+    return ExistingReportTable(svc, prefix + "_" + tmpl);
   }
   if (!periode.empty()) {
     std::string p;
     for (char c : periode)
       if (c != '-') p += c;
-    p = p.substr(0, 6);
-    if (!IsIdentChars(p)) throw SegmentBadRequest("prefix tidak valid: " + periode);
-    return db::QuoteIdent(svc.DbPelaporan(), p + "_0_" + tmpl);
+    if (p.size() < 6 || !std::all_of(p.begin(), p.end(), [](unsigned char c) { return std::isdigit(c); }))
+      throw SegmentBadRequest("periode tidak valid: " + periode);
+    return ExistingReportTable(svc, p.substr(0, 6) + "_0_" + tmpl);
   }
   return db::QuoteIdent(tmpl);
 }
@@ -473,7 +490,7 @@ PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const js
     throw SegmentBadRequest("prefix tidak valid: " + prefix);
   if (row.empty()) throw Error("tidak ada data untuk disimpan");
   const std::string ref = prefix.empty() ? db::QuoteIdent(tmpl)
-                                         : db::QuoteIdent(svc.DbPelaporan(), prefix + "_" + tmpl);
+                                         : ExistingReportTable(svc, prefix + "_" + tmpl);
   db::PoolPtr pool = svc.Pool();
   if (!pool) throw Error("koneksi database utama belum tersedia");
   PostResult out;
@@ -614,7 +631,7 @@ void DynamicDelete(const SlikService& svc, const std::string& tmpl, const json::
   }
   if (!any) throw SegmentBadRequest("kunci primer tidak disertakan");
   const std::string ref = prefix.empty() ? db::QuoteIdent(tmpl)
-                                         : db::QuoteIdent(svc.DbPelaporan(), prefix + "_" + tmpl);
+                                         : ExistingReportTable(svc, prefix + "_" + tmpl);
   KeyCond kc = KeyCondition(*keys, pks);
   db::PoolPtr pool = svc.Pool();
   if (!pool) throw Error("koneksi database utama belum tersedia");

@@ -18,8 +18,8 @@
 namespace rovalt::slik {
 
 // Refused client identifiers and missing report prefixes of the segment endpoints (HTTP 400).
-struct SegmentBadRequest : Error {
-  using Error::Error;
+struct SegmentBadRequest : InvalidInput {
+  using InvalidInput::InvalidInput;
 };
 
 struct SegmentConfig {
@@ -39,7 +39,9 @@ std::string resolveTable(const std::string& reporting, const std::string& select
                          const std::string& prefix, const std::string& table);
 
 // The table a read addresses: prefix, else the period's YYYYMM routine report, else the bare
-// template. Throws SegmentBadRequest for a prefix or period of other characters.
+// template. Throws SegmentBadRequest for a prefix or period of other characters (a period is
+// digits, with or without "-", of at least a month), rovalt::NotFound "Tabel laporan <name> tidak
+// ditemukan" when the addressed report table does not exist.
 std::string ResolveTableRef(const SlikService& svc, const std::string& periode,
                             const std::string& prefix, const std::string& tmpl);
 

@@ -416,6 +416,14 @@ LaporanResult SlikService::CreateLaporan(const Context& ctx, const CreateLaporan
   return r;
 }
 
+void SlikService::RequireReport(const Names& n, const std::string& prefix) {
+  if (n.db->Query("SELECT 1 FROM " + Q(n.main, "status_pelaporan") +
+                      " WHERE prefix_table = ? AND kode_laporan IN ('SLIK','SLIK_LUNAS') LIMIT 1",
+                  {prefix})
+          .rows.empty())
+    throw NotFound("Laporan " + prefix + " tidak ditemukan");
+}
+
 void SlikService::DeleteLaporan(const Context&, int64_t id) {
   std::lock_guard lock(register_mu_);
   DeleteUnlocked(Snapshot(), id);
@@ -465,7 +473,7 @@ void SlikService::UpdateStatusLaporanExtended(const Context&, int64_t id, std::s
   periode = Trim(periode);
   if (status.empty()) status = "Sudah Lapor";
   if (id == 0 && prefix.empty() && periode.empty())
-    throw Error("Identitas laporan (ID/Prefix/Periode) wajib diisi");
+    throw BadRequest("Identitas laporan (ID/Prefix/Periode) wajib diisi");
   const Names n = Snapshot();
   auto apply = [&](const std::string& table) {
     const std::string set = "UPDATE " + table + " SET status_lapor = ?, tanggal_update = NOW()";

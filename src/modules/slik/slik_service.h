@@ -32,8 +32,8 @@ extern const std::vector<std::string> kAuxiliaryTables;
 bool IsValidPrefix(const std::string& prefix);
 
 // Refused input of the register (HTTP 400 "99" with the text).
-struct BadRequest : Error {
-  using Error::Error;
+struct BadRequest : InvalidInput {
+  using InvalidInput::InvalidInput;
 };
 
 struct OverlapEntry {
@@ -113,7 +113,9 @@ class SlikService {
 
   // The nine upload files of the report, zipped. The segments are written side by side, each
   // streamed on a connection of its own (up to nine at once), in an owner-only temporary folder
-  // that is removed on every path. Throws rovalt::Error with the reply's message.
+  // that is removed on every path. Refuses a bad period or prefix (BadRequest) and a prefix the
+  // register has no SLIK report of (RequireReport).
+  // Throws rovalt::Error with the reply's message.
   TxtArchive GenerateTxtZip(const Context& ctx, const std::string& periode,
                             const std::string& prefix);
 
@@ -149,6 +151,9 @@ class SlikService {
   };
   Names Snapshot() const;
   void DeleteUnlocked(const Names& n, int64_t id);
+  // rovalt::NotFound "Laporan <prefix> tidak ditemukan" unless the core register holds a SLIK
+  // report of `prefix`: an export of a report that was never created is no file of headers.
+  static void RequireReport(const Names& n, const std::string& prefix);
 
   service::SysParamGetter& sys_param_;
   mutable std::mutex names_mu_;

@@ -282,13 +282,15 @@ std::string LocalStamp() {
 TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& periode,
                                        const std::string& prefix) {
   static const RE2 period_re("[0-9]{4}(0[1-9]|1[0-2]).*");
-  if (!RE2::FullMatch(periode, period_re)) throw Error("periode tidak valid: " + periode);
-  if (!IsValidPrefix(prefix)) throw Error("prefix laporan tidak valid: " + prefix);
+  if (!RE2::FullMatch(periode, period_re)) throw BadRequest("periode tidak valid: " + periode);
+  if (!IsValidPrefix(prefix)) throw BadRequest("prefix laporan tidak valid: " + prefix);
   const std::string yyyy = periode.substr(0, 4), mm = periode.substr(4, 2);
   const int days = daysInMonth(std::stoi(yyyy), std::stoi(mm));
   const std::string zip_name =
       "slik_kirim_" + yyyy + mm + (days < 10 ? "0" : "") + std::to_string(days) + ".zip";
   const Names n = Snapshot();
+  // A segment table the report lacks still gets its header line.
+  RequireReport(n, prefix);
 
   ExportState state;
   std::string bank = TrimUnicode(RemoveNul(sys_param_.Get("LBI_SANDI_BANK")));

@@ -142,11 +142,11 @@ system_clock::time_point DateTime::Instant() const {
 }
 
 DateTime EndOfMonth(std::string_view period) {
-  if (period.size() != 6) throw Error("periode harus YYYYMM (6 digit)");
+  if (period.size() != 6) throw InvalidInput("periode harus YYYYMM (6 digit)");
   const std::optional<int> year = ReadInt(period.substr(0, 4));
   const std::optional<int> month = ReadInt(period.substr(4, 2));
   if (!year || !month || *month < 1 || *month > 12) {
-    throw Error("format periode tidak valid: " + std::string(period));
+    throw InvalidInput("format periode tidak valid: " + std::string(period));
   }
   DateTime t;
   t.year = *year;

@@ -32,7 +32,7 @@ struct DateTime {
   std::chrono::system_clock::time_point Instant() const;
 };
 
-// The last day of the period's month at 00:00:00 local time. Throws rovalt::Error
+// The last day of the period's month at 00:00:00 local time. Throws rovalt::InvalidInput
 // "periode harus YYYYMM (6 digit)" when the text is not 6 characters long, and
 // "format periode tidak valid: <period>" when year or month is no number or the month is
 // outside 1..12.

@@ -36,6 +36,11 @@ struct InvalidInput : Error {
   using Error::Error;
 };
 
+// What the request names does not exist (HTTP 404); what() is the reply's message as it stands.
+struct NotFound : Error {
+  using Error::Error;
+};
+
 // The session's role may not do this.
 struct Forbidden : Error {
   using Error::Error;

@@ -173,7 +173,7 @@ std::vector<DistinctValue> FetchDistinctValues(db::Pool& pool, std::string_view 
   for (char c : column) {
     if (IsWordChar(c)) col += c;
   }
-  if (col.empty()) throw Error("nama kolom tidak valid");
+  if (col.empty()) throw InvalidInput("nama kolom tidak valid");
   if (!IsTableExpression(table)) throw Error("ekspresi tabel tidak valid: " + std::string(table));
   if (limit <= 0) limit = 100000;
   if (limit > 200000) limit = 200000;

@@ -76,7 +76,8 @@ struct DistinctValue {
 
 // Lists the column's distinct values of `table` with their row counts, in the column's ascending
 // order, at most `limit` entries (0 or less means 100000, capped at 200000).
-// `column` keeps only ASCII letters, digits and "_" (nothing left: "nama kolom tidak valid").
+// `column` keeps only ASCII letters, digits and "_" (nothing left: InvalidInput "nama kolom
+// tidak valid").
 // `table` must be one table or db.table, each part `back-quoted` without a back-quote inside or
 // bare [A-Za-z0-9_]+; anything else is refused before any SQL runs ("ekspresi tabel tidak
 // valid: <table>"). A query failure is logged with its statement and thrown with its context.

@@ -8,90 +8,23 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <algorithm>
-#include <fstream>
-#include <map>
-#include <random>
-#include <sstream>
 #include <thread>
 
-#include "bank.h"
+#include "demo_server.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
-#include "rovalt_process.h"
-#include "sha1.h"
-#include "test_support.h"
 
 namespace rovalt::demobank {
 namespace {
 
 using rovalt::testing::AdminExec;
-using rovalt::testing::ChdirGuard;
-using rovalt::testing::FreePort;
+using rovalt::testing::PageDigest;
 using rovalt::testing::RovaltProcess;
-using rovalt::testing::TempDir;
 using rovalt::testing::TestDatabase;
 
-std::string DbJson(const DatabaseConfig& server, const std::string& name) {
-  return json::Json{{"host", server.host}, {"port", server.port}, {"name", name},
-                    {"user", server.user}, {"password", server.password}}
-      .dump();
-}
-
-// What the page sends: the SHA-1 of the upper-cased password as lower-case hex.
-std::string PageDigest(std::string password) {
-  std::transform(password.begin(), password.end(), password.begin(),
-                 [](unsigned char c) { return std::toupper(c); });
-  return Sha1Hex(password);
-}
-
-class SignIn : public ::testing::Test {
+class SignIn : public rovalt::testing::DemoServer {
  protected:
-  void SetUp() override {
-    std::random_device dev;
-    std::ostringstream name;
-    name << "rovalt_t_signin_" << std::hex << dev() << dev();
-    target_.server = TestDatabase();
-    target_.main_db = name.str();
-    target_.sys_db = name.str() + "_sys";
-    target_.snapshot_db = name.str() + "_re";
-    ckpn_ = name.str() + "_ckpn";
-    AdminExec("CREATE DATABASE `" + ckpn_ + "`");
-    {
-      ChdirGuard in(work_.path());
-      std::ostringstream out;
-      BuildDemoBank(Options{}, target_, out);
-      std::ifstream file(kPasswordsFile);
-      std::string user, pw;
-      while (file >> user >> pw) passwords_[user] = pw;
-    }
-    port_ = FreePort();
-    const std::string config = "{\"server\":{\"port\":" + std::to_string(port_) +
-                               "},\"database_main\":" + DbJson(target_.server, target_.main_db) +
-                               ",\"database_sys\":" + DbJson(target_.server, target_.sys_db) +
-                               ",\"database_ckpn\":" + DbJson(target_.server, ckpn_) + "}";
-    config_ = config;
-    BeforeStart();
-    if (HasFatalFailure()) return;
-    proc_ = std::make_unique<RovaltProcess>(config);
-    if (!await_startup_patch_) return;
-    // The start-up patch gives the bootstrap administrators their role; signing in before it
-    // ends would see a half-patched user table.
-    ASSERT_TRUE(proc_->WaitForOutput("✅ Struktur tabel inti siap", std::chrono::seconds(60)))
-        << proc_->Output();
-  }
-
-  // Runs once the bank is generated, before the server starts on it.
-  virtual void BeforeStart() {}
-
-  void TearDown() override {
-    if (proc_) proc_->Terminate();
-    // The server makes the reporting database beside the core one at start-up.
-    for (const auto& db : {target_.main_db, target_.sys_db, target_.snapshot_db, ckpn_,
-                           target_.main_db + "_pelaporan"}) {
-      AdminExec("DROP DATABASE IF EXISTS `" + db + "`");
-    }
-  }
+  SignIn() : DemoServer("signin") {}
 
   // The session token of ADMIN, or "" (a failure is recorded).
   std::string AdminToken() {
@@ -100,24 +33,6 @@ class SignIn : public ::testing::Test {
     if (!res || res->status != 200) return "";
     return json::Json::parse(res->body)["responseData"].at(0)["token"].get<std::string>();
   }
-
-  httplib::Result Login(const std::string& user, const std::string& digest) {
-    // Long enough for a sign-in that waits for the start-up patch.
-    constexpr int kReadTimeoutSeconds = 60;
-    httplib::Client c("127.0.0.1", port_);
-    c.set_read_timeout(kReadTimeoutSeconds, 0);
-    return c.Post("/api/auth/login", json::Json{{"username", user}, {"password", digest}}.dump(),
-                  "application/json");
-  }
-
-  std::string config_;
-  TempDir work_;
-  Target target_;
-  std::string ckpn_;
-  std::map<std::string, std::string> passwords_;
-  int port_ = 0;
-  bool await_startup_patch_ = true;
-  std::unique_ptr<RovaltProcess> proc_;
 };
 
 TEST_F(SignIn, AdminWithThePrintedPasswordGetsASessionOfTheAdministratorRole) {

@@ -139,6 +139,12 @@ TEST_F(ConsoleHostile, EverySpellingIsRefusedAndNothingChanges) {
       "CREATE USER x IDENTIFIED BY 'x'",
       "SET PASSWORD = PASSWORD('x')",
       "SELECT 1; SET GLOBAL max_connections = 77",
+      "SHOW GRANTS",
+      "show grants for current_user",
+      "SHOW CREATE USER CURRENT_USER",
+      "SELECT `SET` FROM t",
+      "SELECT id FROM t `HANDLER`",
+      "SELECT `flush` FROM " + bank_->main() + ".t",
       // A DROP behind a blank the block list missed, or behind an executable comment.
       vt + "DROP TABLE t",
       vt + vt + "drop table t",
@@ -175,6 +181,12 @@ TEST_F(ConsoleHostile, EverySpellingIsRefusedAndNothingChanges) {
     if (row[0] && !row[0]->empty()) digests.push_back(*row[0]);
   }
   ASSERT_FALSE(digests.empty());
+  // The database account's own password hash, which its grants spell out.
+  for (const auto& row : bank_->Query("SHOW GRANTS").rows) {
+    const std::string g = row[0].value_or("");
+    const size_t at = g.find("PASSWORD '*");
+    if (at != std::string::npos) digests.push_back(g.substr(at + 10, 41));
+  }
   std::string hostname;
   std::getline(std::ifstream("/etc/hostname"), hostname);
 

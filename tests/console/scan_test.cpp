@@ -159,6 +159,9 @@ TEST(ConsoleScan, Refusals) {
       {"START TRANSACTION", nullptr},
       {"STOP SLAVE", kServerAdminMessage},
       {"UNINSTALL PLUGIN x", kServerAdminMessage},
+      {"SHOW GRANTS FOR CURRENT_USER", kServerAdminMessage},
+      {"SHOW CREATE USER x", kServerAdminMessage},
+      {"SHOW CREATE TABLE user", nullptr},
   };
   for (const Case& c : cases) {
     const auto r = RefusalOf(c.sql, ScanStatement(c.sql));

@@ -260,6 +260,10 @@ bool ServerAdministration(const std::vector<Token>& ts) {
       if (IsWord(ts, k, "OR") && IsWord(ts, k + 1, "REPLACE")) k += 2;
       if (InList(ts, k, {"USER", "ROLE", "SERVER"})) return true;
     }
+    // The account's grants carry its password hash, as mysql.user does.
+    if (IsWord(ts, i, "SHOW") &&
+        (IsWord(ts, i + 1, "GRANTS") || (IsWord(ts, i + 1, "CREATE") && IsWord(ts, i + 2, "USER"))))
+      return true;
     if (IsWord(ts, i, "SET")) {
       for (size_t k = i + 1; k < ts.size() && !IsSymbol(ts, k, ';'); ++k) {
         if (InList(ts, k, {"GLOBAL", "PERSIST", "PERSIST_ONLY", "PASSWORD", "ROLE"})) return true;

@@ -55,7 +55,7 @@ bool NamesObject(const StatementShape& s, std::string_view name);
 // The refusals that hold for every caller, as the reply's error text, or nullopt: any mention of
 // the password column, an executable comment, an open quote or comment, the DDL/DCL block list (on the text as received
 // and on the statements' first words), the server's administration (SET GLOBAL, FLUSH, KILL,
-// DO, HANDLER, plugins, users…), dynamic SQL, stored-program definitions, server file access
+// DO, HANDLER, plugins, users, SHOW GRANTS…), dynamic SQL, stored-program definitions, server file access
 // (LOAD_FILE, OUTFILE, DUMPFILE, LOAD DATA, quoted or not), and in a query any word that makes
 // it more than a read (INTO, PROCEDURE, SET, …) wherever it stands, back-quoted or not.
 struct Refusal {

@@ -79,15 +79,32 @@ db_stop() {
   done
 }
 
-# db_ensure_user NAME PASSWORD: the account exists on 127.0.0.1 and localhost with this password
-# and every right on the server (the system creates the reporting database and reads every other).
+# The databases the project's accounts may use, as GRANT patterns: the run's bank (bprzed and the
+# names derived from it: _sys, _pelaporan, _re, _tks, _backup…), the CKPN database the LAPBUL
+# loan forms look in when the bank has none of its own (qxb_ckpn), and everything the test
+# suites, the browser suite, the demo bank and the benchmarks create (rovalt_t_…, rovalt_br_…,
+# rovalt_bench_…, rovalt_task_…, always under rovalt_). A read of a database outside them answers
+# "command denied" where it would have answered "unknown database".
+DB_PROJECT_PATTERNS=('bprzed%' 'qxb\_ckpn' 'rovalt\_%')
+
+# db_ensure_user NAME PASSWORD [GLOBAL]: the account exists on 127.0.0.1 and localhost with this
+# password and every right on the project's databases only (DB_PROJECT_PATTERNS: creating,
+# patching, backing up and restoring them), none on any other database and no global right
+# beyond GLOBAL (default PROCESS, which some tests need to see the server's transactions; "-" for
+# none). Rights granted earlier, such as ALL ON *.* of older checkouts, are taken back first.
+# Without FILE, SUPER and the like, a statement that slips past the SQL console cannot read or
+# write the server's files or change its settings.
 db_ensure_user() {
-  local u="$1" pw="$2"
-  db_client -e "
-    CREATE USER IF NOT EXISTS '$u'@'127.0.0.1' IDENTIFIED BY '$pw';
-    ALTER USER '$u'@'127.0.0.1' IDENTIFIED BY '$pw';
-    CREATE USER IF NOT EXISTS '$u'@'localhost' IDENTIFIED BY '$pw';
-    ALTER USER '$u'@'localhost' IDENTIFIED BY '$pw';
-    GRANT ALL PRIVILEGES ON *.* TO '$u'@'127.0.0.1';
-    GRANT ALL PRIVILEGES ON *.* TO '$u'@'localhost';" || die "cannot set up database user $u"
+  local u="$1" pw="$2" global="${3:-PROCESS}" host sql=""
+  for host in 127.0.0.1 localhost; do
+    sql+="CREATE USER IF NOT EXISTS '$u'@'$host' IDENTIFIED BY '$pw';
+      ALTER USER '$u'@'$host' IDENTIFIED BY '$pw';
+      REVOKE ALL PRIVILEGES, GRANT OPTION FROM '$u'@'$host';"
+    local p
+    for p in "${DB_PROJECT_PATTERNS[@]}"; do
+      sql+="GRANT ALL PRIVILEGES ON \`$p\`.* TO '$u'@'$host';"
+    done
+    [ "$global" = "-" ] || sql+="GRANT $global ON *.* TO '$u'@'$host';"
+  done
+  db_client -e "$sql" || die "cannot set up database user $u"
 }

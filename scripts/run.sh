@@ -23,7 +23,7 @@ else
   APP_PW="$(random_secret)"
   NEW_PW=1
 fi
-db_ensure_user "$APP_USER" "$APP_PW"
+db_ensure_user "$APP_USER" "$APP_PW" -
 if [ "${NEW_PW:-0}" = 1 ] || [ ! -f "$CONFIG" ]; then
   say "Writing $CONFIG (database password generated; the file is readable by you only)"
   (umask 077; node -e '

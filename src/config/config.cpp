@@ -1,9 +1,11 @@
 #include "config/config.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -266,6 +268,16 @@ void ApplyPortRule(json::Json& obj) {
   }
 }
 
+// The other places a config.json is looked for, which a save rewrites when they exist.
+std::vector<fs::path> CopyPaths() {
+  const fs::path wd = platform::WorkingDir();
+  std::vector<fs::path> copies = {wd / kFileName, wd / kDevFolder / kFileName};
+  if (const auto home = platform::HomeDir()) {
+    copies.push_back(fs::path(*home) / kUserFolder / kFileName);
+  }
+  return copies;
+}
+
 }  // namespace
 
 FlexibleInt FlexibleIntFromJson(const json::Json& value) {
@@ -339,7 +351,50 @@ Config ConfigFromJson(const json::Json& value) {
     ReadText(*s, "redis", "host", c.redis.host);
     ReadPort(*s, c.redis.port);
   }
+  if (const json::Json* s = Section(value, "console")) {
+    if (auto it = s->find("statement_time_limit_seconds"); it != s->end()) {
+      c.console.statement_time_limit_seconds = FlexibleIntFromJson(*it);
+    }
+  }
   return c;
+}
+
+int64_t ConsoleStatementSeconds(const Config& c) {
+  const int64_t v = c.console.statement_time_limit_seconds;
+  if (v <= 0) return kDefaultConsoleStatementSeconds;
+  return std::min(v, kMaxConsoleStatementSeconds);
+}
+
+int RemoveStaleSaveFiles(const std::string& path) {
+  const fs::path target(path);
+  const std::string prefix = "." + target.filename().string() + ".tmp-";
+  std::error_code ec;
+  fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(),
+                            ec);
+  if (ec) return 0;
+  int removed = 0;
+  for (const auto& entry : it) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // <pid>-<n>, digits only: anything else is not a file of ours.
+    const std::string rest = name.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() ||
+        rest.find_first_not_of("0123456789-") != std::string::npos ||
+        rest.find('-', dash + 1) != std::string::npos) {
+      continue;
+    }
+    pid_t pid = 0;
+    if (std::from_chars(rest.data(), rest.data() + dash, pid).ec != std::errc() || pid <= 0)
+      continue;
+    if (pid == ::getpid()) continue;  // a save of this process may be in flight
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // that process still runs
+    std::error_code rm;
+    if (!entry.is_symlink(rm) && entry.is_regular_file(rm) && fs::remove(entry.path(), rm)) {
+      ++removed;
+    }
+  }
+  return removed;
 }
 
 std::string ResolveConfigPath() { return ResolveConfigPath(platform::ExecutablePath()); }
@@ -396,8 +451,14 @@ Config LoadConfig(const std::string& path) {
 }
 
 Manager::Manager(const std::string& path)
-    : file_path_(path.empty() ? ResolveConfigPath() : path),
-      cfg_(std::make_shared<const Config>(LoadConfig(file_path_))) {}
+    : file_path_(path.empty() ? ResolveConfigPath() : path) {
+  int removed = RemoveStaleSaveFiles(file_path_);
+  for (const auto& copy : CopyPaths()) {
+    if (copy.string() != file_path_) removed += RemoveStaleSaveFiles(copy.string());
+  }
+  if (removed > 0) ROVALT_LOG("🧹 {} berkas sementara config yang tertinggal dihapus", removed);
+  cfg_ = std::make_shared<const Config>(LoadConfig(file_path_));
+}
 
 std::shared_ptr<const Config> Manager::GetConfig() const {
   std::shared_lock lock(mu_);
@@ -450,12 +511,7 @@ std::shared_ptr<const Config> Manager::UpdateAndSave(const json::Json& updates) 
   // The other places a config.json is looked for get the same content, so whichever one a
   // later start picks agrees with this save. Copies are a convenience: one that cannot be
   // written does not fail the save, which already reached the managed file.
-  const fs::path wd = platform::WorkingDir();
-  std::vector<fs::path> copies = {wd / kFileName, wd / kDevFolder / kFileName};
-  if (const auto home = platform::HomeDir()) {
-    copies.push_back(fs::path(*home) / kUserFolder / kFileName);
-  }
-  for (const auto& copy : copies) {
+  for (const auto& copy : CopyPaths()) {
     if (copy.string() == file_path_ || !FileExists(copy)) continue;
     try {
       WriteOwnerOnly(copy, bytes);

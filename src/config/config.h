@@ -46,6 +46,14 @@ struct HttpConfig {
   FlexibleInt body_timeout_seconds = 0;
 };
 
+// The SQL console: how long one statement may run on the server ("console":
+// {"statement_time_limit_seconds": n}). Missing, 0 or negative: the default.
+struct ConsoleConfig {
+  FlexibleInt statement_time_limit_seconds = 0;
+};
+inline constexpr int64_t kDefaultConsoleStatementSeconds = 120;
+inline constexpr int64_t kMaxConsoleStatementSeconds = 24 * 3600;
+
 struct Config {
   ServerConfig server;
   HttpConfig http;
@@ -53,7 +61,12 @@ struct Config {
   DatabaseConfig database_sys;
   DatabaseConfig database_ckpn;
   RedisConfig redis;
+  ConsoleConfig console;
 };
+
+// The console's statement time limit in seconds: the configured value within 1 s … a day, the
+// default when none is set.
+int64_t ConsoleStatementSeconds(const Config& c);
 
 inline constexpr int64_t kDefaultServerPort = 44593;
 
@@ -82,11 +95,17 @@ std::string ResolveConfigPath(const std::optional<std::string>& exe_path);
 // "gagal parse file config json: <cause>".
 Config LoadConfig(const std::string& path);
 
+// Removes what a save killed between creating its new file and renaming it left beside `path`
+// (".<name>.tmp-<pid>-<n>"), for every pid that is no longer running; a live process's save in
+// flight is left alone. Returns how many were removed. Never fails.
+int RemoveStaleSaveFiles(const std::string& path);
+
 // Holds the current Config behind a read-write lock. A Config once handed out never changes:
 // a save builds a new one and swaps the pointer. Thread-safe.
 class Manager {
  public:
-  // Throws what LoadConfig throws. An empty path means ResolveConfigPath().
+  // Throws what LoadConfig throws. An empty path means ResolveConfigPath(). Removes the stale
+  // save files of the path first (RemoveStaleSaveFiles).
   explicit Manager(const std::string& path);
 
   std::shared_ptr<const Config> GetConfig() const;

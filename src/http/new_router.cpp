@@ -261,10 +261,10 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
     service::RoleService* roles = &comps->access->roles;
     comps->console = std::make_unique<ConsoleModule>(
         cfg, pool,
-        [sessions](const Request& q) -> std::optional<int64_t> {
+        [sessions](const Request& q) -> std::optional<service::GlobalService::Caller> {
           auto s = CurrentSession(q, *sessions);
           if (!s) return std::nullopt;
-          return s->role_id;
+          return service::GlobalService::Caller{s->role_id, s->token};
         },
         [roles](int64_t role, const std::vector<std::string>& menus) {
           return roles->CanViewAny(role, menus);

@@ -644,6 +644,64 @@ TEST_F(ConfigEnv, SaveKilledBeforeRenameLeavesOldFileByteForByte) {
   }
 }
 
+// A save killed before its rename leaves its new file behind; the next start removes those of
+// processes that are gone (beside the managed file and beside a copy), never a live process's
+// save in flight nor a file that only looks alike.
+TEST_F(ConfigEnv, NextStartRemovesSaveFilesOfKilledSavesOnly) {
+  const fs::path file = DataFile();
+  Put(file, R"({"database_main":{"name":"bank"}})");
+  Put(Wd() / "config.json", R"({"server":{"bpr_name":"salinan"}})");
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+  const std::string d = std::to_string(dead), live = std::to_string(::getppid());
+  const std::vector<std::string> stale = {".config.json.tmp-" + d + "-0",
+                                          ".config.json.tmp-" + d + "-17"};
+  const std::vector<std::string> kept = {".config.json.tmp-" + live + "-0",
+                                         ".config.json.tmp-" + std::to_string(::getpid()) + "-3",
+                                         ".config.json.tmp-" + d,
+                                         ".config.json.tmp-" + d + "-0x",
+                                         ".other.json.tmp-" + d + "-0",
+                                         "config.json.tmp-" + d + "-0"};
+  for (const auto& name : stale) {
+    Put(file.parent_path() / name, "");  // the 0-byte file of a kill before the first write
+    Put(Wd() / name, "{}");
+  }
+  for (const auto& name : kept) Put(file.parent_path() / name, "{}");
+
+  const auto m = NewManager(file.string());
+  EXPECT_EQ(m->GetConfig()->database_main.name, "bank");
+  for (const auto& name : stale) {
+    EXPECT_FALSE(fs::exists(file.parent_path() / name)) << name;
+    EXPECT_FALSE(fs::exists(Wd() / name)) << name;
+  }
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(file.parent_path() / name)) << name;
+  EXPECT_EQ(Slurp(Wd() / "config.json"), R"({"server":{"bpr_name":"salinan"}})");
+}
+
+// The console's statement limit: 120 s unless set, within 1 s … a day.
+TEST(ConsoleConfigTest, StatementTimeLimitDefaultsAndBounds) {
+  struct Case {
+    const char* json;
+    int64_t seconds;
+  };
+  const Case cases[] = {
+      {R"({})", 120},
+      {R"({"console":null})", 120},
+      {R"({"console":{"statement_time_limit_seconds":30}})", 30},
+      {R"({"console":{"statement_time_limit_seconds":" 45 "}})", 45},
+      {R"({"console":{"statement_time_limit_seconds":0}})", 120},
+      {R"({"console":{"statement_time_limit_seconds":-5}})", 120},
+      {R"({"console":{"statement_time_limit_seconds":999999}})", 86400},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConsoleStatementSeconds(ConfigFromJson(Json::parse(c.json))), c.seconds) << c.json;
+  }
+  EXPECT_THROW(ConfigFromJson(Json::parse(R"({"console":5})")), Error);
+}
+
 struct SeenWrite {
   fs::path temp, target;
   fs::perms temp_mode;

@@ -38,8 +38,8 @@ TEST_F(Console, AnswersRowsAndStatementsExactly) {
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.content_type, "application/json");
   EXPECT_EQ(r.raw,
-            "{\"responseCode\":\"00\",\"responseData\":[{\"a\":2,\"b\":1}],"
-            "\"responseMessage\":\"Query berhasil\"}\n");
+            "{\"columns\":[\"b\",\"a\"],\"responseCode\":\"00\",\"responseData\":[{\"a\":2,"
+            "\"b\":1}],\"responseMessage\":\"Query berhasil\"}\n");
 
   bank_.Exec("CREATE TABLE " + bank_.M("t") + " (id INT PRIMARY KEY, v VARCHAR(10))");
   bank_.Exec("CREATE TABLE " + bank_.M("u") + " (id INT PRIMARY KEY)");
@@ -185,7 +185,9 @@ namespace {
 TEST(ConsoleDeadline, StatementStopsAtTheRequestDeadline) {
   Bank bank;
   http::ConsoleModule console(
-      bank.cfg(), bank.pools(), [](const http::Request&) { return std::optional<int64_t>(0); },
+      bank.cfg(), bank.pools(), [](const http::Request&) {
+        return std::optional<service::GlobalService::Caller>({.role_id = 0, .session = "t"});
+      },
       [](int64_t, const std::vector<std::string>&) { return false; });
   http::Request req;
   req.method = "POST";
@@ -214,7 +216,9 @@ TEST(ConsoleLog, FailuresAreLoggedOnceSuccessesNot) {
   LogCapture log;
   Bank bank;
   http::ConsoleModule console(
-      bank.cfg(), bank.pools(), [](const http::Request&) { return std::optional<int64_t>(1); },
+      bank.cfg(), bank.pools(), [](const http::Request&) {
+        return std::optional<service::GlobalService::Caller>({.role_id = 1, .session = "a"});
+      },
       [](int64_t, const std::vector<std::string>&) { return true; });
   auto run = [&](const std::string& sql) {
     http::Request req;

@@ -102,10 +102,14 @@ TEST_F(ConsoleRights, AnalyzerRightStopsAtTheAccessTables) {
   for (const char* sql : {
            "UPDATE sys_role SET role_name = 'x' WHERE role_id = 5",
            "INSERT INTO sys_kuvo_role_menu (role_id, menu_id) VALUES (5, '99-4')",
-           "/*!UPDATE sys_daftar_user SET role_kuvo_id = 1 */",
        }) {
     EXPECT_EQ(Run(analyst, sql, "/api/raw-query-sys").status, 403) << sql;
   }
+  // An executable comment is refused before any right is asked.
+  EXPECT_EQ(Run(analyst, "/*!UPDATE sys_daftar_user SET role_kuvo_id = 1 */", "/api/raw-query-sys")
+                .message(),
+            "Terjadi kesalahan: operasi SQL tidak diizinkan: komentar eksekusi (/*! … */ atau "
+            "/*M! … */) tidak didukung konsol");
   EXPECT_EQ(bank_.One("SELECT role_name FROM " + bank_.S("sys_role") + " WHERE role_id = 5"),
             "TELLER");
   EXPECT_EQ(bank_.Count("SELECT COUNT(*) FROM " + bank_.S("sys_kuvo_role_menu") +

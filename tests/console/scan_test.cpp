@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "modules/common/console/global_service.h"
+#include "modules/common/console/session_gate.h"
 #include "modules/common/console/statement_scan.h"
 #include "pkg/utils/error.h"
 
@@ -63,8 +67,12 @@ TEST(ConsoleScan, NamesComeFromTokensNotFromStringsOrComments) {
   EXPECT_FALSE(NamesObject(ScanStatement("UPDATE sys_roles SET x = 1"), "sys_role"));
   // Without backslash escapes the string ends at the backslash and the name is code.
   const char* tricky = "UPDATE t SET a = '\\', b = (SELECT 1 FROM sys_role) -- '";
-  EXPECT_FALSE(NamesObject(ScanStatement(tricky, true), "sys_role"));
-  EXPECT_TRUE(NamesObject(ScanStatement(tricky, false), "sys_role"));
+  EXPECT_FALSE(NamesObject(ScanStatement(tricky, {.backslash_escapes = true}), "sys_role"));
+  EXPECT_TRUE(NamesObject(ScanStatement(tricky, {.backslash_escapes = false}), "sys_role"));
+  // Under ANSI_QUOTES a double-quoted text is a name, in which a backslash is a plain character.
+  const char* ansi = "SELECT \"a\\\" , (SELECT 1 FROM sys_role) -- \"";
+  EXPECT_FALSE(NamesObject(ScanStatement(ansi), "sys_role"));
+  EXPECT_TRUE(NamesObject(ScanStatement(ansi, {.ansi_quotes = true}), "sys_role"));
 }
 
 TEST(ConsoleScan, Refusals) {
@@ -108,10 +116,52 @@ TEST(ConsoleScan, Refusals) {
       {"SELECT * FROM nasabah INTO OUTFILE '/tmp/x'", kDynamicSqlMessage},
       {"SELECT 1 INTO /* c */ DUMPFILE '/tmp/x'", kDynamicSqlMessage},
       {"SELECT LOAD_FILE ('/etc/passwd')", kDynamicSqlMessage},
-      {"/*!SELECT load_file('/etc/passwd')*/", kDynamicSqlMessage},
+      {"/*!SELECT load_file('/etc/passwd')*/", kExecutableCommentMessage},
       {"LOAD DATA INFILE '/etc/passwd' INTO TABLE t", kDynamicSqlMessage},
       {"load xml infile 'x' into table t", kDynamicSqlMessage},
       {"SELECT 'LOAD DATA', 'into outfile' FROM t", nullptr},
+      // Executable comments are refused whatever they hold; a blank is every control character.
+      {"SELECT 1 /*!99999 x*/", kExecutableCommentMessage},
+      {"SELECT /*M! 1 */", kExecutableCommentMessage},
+      {"SELECT '/*!99999 x*/' AS a", nullptr},
+      {"SELECT 1 /* /*! */", nullptr},
+      {"\x0b" "DROP TABLE t", kBlockListMessage},
+      {"SELECT 1;\x0b" "alter table t add c int", kBlockListMessage},
+      {"\x1f" "GRANT ALL ON *.* TO x", kBlockListMessage},
+      {"SELECT 'open", kUnreadableMessage},
+      {"UPDATE t SET a = 'open", kUnreadableMessage},
+      // In a query, the words of a write, a call, a file or a setting wherever they stand.
+      {"SELECT * FROM t PROCEDURE ANALYSE()", kQueryWordMessage},
+      {"SELECT a FROM t INTO @v", kQueryWordMessage},
+      {"SELECT `set` FROM t", kQueryWordMessage},
+      {"WITH x AS (SELECT 1) SELECT * FROM x INTO @v", kQueryWordMessage},
+      {"SHOW CHARACTER SET", nullptr},
+      {"SHOW CREATE PROCEDURE p", nullptr},
+      {"SHOW PROCEDURE STATUS", nullptr},
+      {"SELECT CAST('a' AS CHAR CHARACTER SET utf8mb4) AS a", nullptr},
+      {"SELECT FIND_IN_SET('a', 'a,b') AS x, dodol FROM settings", nullptr},
+      {"SELECT `load_file`('/etc/hostname')", kDynamicSqlMessage},
+      {"UPDATE t SET a = LOAD_FILE('/etc/hostname')", kDynamicSqlMessage},
+      {"INSERT INTO t SELECT * FROM u INTO OUTFILE '/tmp/x'", kDynamicSqlMessage},
+      // The server's administration, for every caller.
+      {"SET GLOBAL max_connections = 77", kServerAdminMessage},
+      {"SET @@global.max_connections = 77", kServerAdminMessage},
+      {"SET @a = 1, GLOBAL general_log = 1", kServerAdminMessage},
+      {"SET SESSION sql_mode = ''", nullptr},
+      {"SET @a = 'GLOBAL'", nullptr},
+      {"FLUSH PRIVILEGES", kServerAdminMessage},
+      {"(DO 1)", kServerAdminMessage},
+      {"HANDLER t READ FIRST", kServerAdminMessage},
+      {"KILL QUERY 5", kServerAdminMessage},
+      {"CREATE OR REPLACE USER x", kServerAdminMessage},
+      {"RENAME USER a TO b", kServerAdminMessage},
+      {"CREATE TABLE user (id INT)", nullptr},
+      {"START TRANSACTION", nullptr},
+      {"STOP SLAVE", kServerAdminMessage},
+      {"UNINSTALL PLUGIN x", kServerAdminMessage},
+      {"SHOW GRANTS FOR CURRENT_USER", kServerAdminMessage},
+      {"SHOW CREATE USER x", kServerAdminMessage},
+      {"SHOW CREATE TABLE user", nullptr},
   };
   for (const Case& c : cases) {
     const auto r = RefusalOf(c.sql, ScanStatement(c.sql));
@@ -123,6 +173,57 @@ TEST(ConsoleScan, Refusals) {
       EXPECT_EQ(r->hide_statement, std::string(c.message) == kPasswordColumnMessage) << c.sql;
     }
   }
+}
+
+TEST(ConsoleScan, OtherSchemasWhereverTheyStand) {
+  const std::set<std::string> denied = {"MYSQL", "PERFORMANCE_SCHEMA", "OTHER_BANK"};
+  struct Case {
+    const char* sql;
+    bool names;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM mysql.user", true},
+      {"SELECT * FROM `MySQL`.`user`", true},
+      {"SHOW TABLES FROM mysql", true},
+      {"SELECT * FROM information_schema.tables WHERE table_schema = 'other_bank'", true},
+      {"SELECT * FROM t JOIN other_bank . x", true},
+      {"SELECT * FROM performance_schema.threads", true},
+      {"SELECT 'mysql.user' AS a, mysqlx FROM t -- mysql", false},
+      {"SELECT * FROM bank.t", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NamesSchema(ScanStatement(c.sql), denied), c.names) << c.sql;
+}
+
+// One session's turns: a bounded number run, a bounded number wait and get the turn a finished
+// one leaves, the rest are refused at once; another session is never held by it.
+TEST(ConsoleGate, TurnsPerSession) {
+  SessionGate gate({.running = 1, .waiting = 1, .wait = std::chrono::seconds(60)});
+  const Context none;
+  std::optional<SessionGate::Turn> first(gate.Enter(none, "s"));
+  std::atomic<bool> second_in{false};
+  std::thread waiter([&] {
+    SessionGate::Turn t = gate.Enter(none, "s");
+    second_in = true;
+  });
+  while (gate.Load("s") != std::pair{1, 1}) std::this_thread::yield();
+  try {
+    gate.Enter(none, "s");
+    ADD_FAILURE() << "a third statement must be refused";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), kBusyMessage);
+  }
+  { SessionGate::Turn other = gate.Enter(none, "other"); }  // at once
+  EXPECT_FALSE(second_in.load());
+  first.reset();
+  waiter.join();
+  EXPECT_TRUE(second_in.load());
+  EXPECT_EQ(gate.Load("s"), (std::pair{0, 0}));
+
+  // A wait ends at the request's deadline.
+  std::optional<SessionGate::Turn> held(gate.Enter(none, "s"));
+  const Context soon(Context::Clock::now() + std::chrono::milliseconds(50));
+  EXPECT_THROW(gate.Enter(soon, "s"), Error);
+  EXPECT_EQ(gate.Load("s"), (std::pair{1, 0}));
 }
 
 // The rights table with grants held in memory; the console's decision for each case.

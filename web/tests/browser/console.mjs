@@ -1,6 +1,8 @@
 // The SQL Analyzer against the real server and the demo bank: a query run with Ctrl+Enter shows
-// every row ("Total Data"), an UPDATE is refused by the page with nothing sent, a sys_ table goes
-// to the system console, and "Excel" saves the reply's rows as they came (read back here); after the
+// every row ("Total Data"), an UPDATE is refused by the page with nothing sent, the grid's columns
+// follow the statement's order, a typo shows the database's message under "Query gagal" and a read
+// of another schema the server's refusal, a sys_ table goes to the system console, and "Excel"
+// saves the reply's rows as they came (read back here); after the
 // sign-in the reference stores hold every code list and the users, without a password.
 //
 // Needs ROVALT_BROWSER_PASSWORD_FILE and the ROVALT_TEST_DB_* account.
@@ -26,7 +28,7 @@ async function openAnalyzer(page) {
 export function registerConsoleTests(test, ctx) {
   const { assert, out } = ctx;
 
-  test('the SQL Analyzer runs a query with Ctrl+Enter, refuses an UPDATE, routes sys_ tables and saves the workbook', async () => {
+  test('the SQL Analyzer runs a query with Ctrl+Enter, refuses an UPDATE, keeps the statement\'s column order, tells a typo from a refusal, routes sys_ tables and saves the workbook', async () => {
     const { context, page } = await adminContext(ctx);
     const sent = [];
     page.on('request', (r) => {
@@ -62,8 +64,9 @@ export function registerConsoleTests(test, ctx) {
       assert(ws, 'no sheet SQL_Result');
       assert(ws.getCell('A1').fill?.fgColor?.argb === 'FF1E3A8A', `header fill ${JSON.stringify(ws.getCell('A1').fill)}`);
       assert(ws.rowCount === expected + 1, `the sheet holds ${ws.rowCount - 1} rows`);
-      const keys = Object.keys(answer.responseData[0]);
-      assert(JSON.stringify(ws.getRow(1).values.slice(1)) === JSON.stringify(keys), 'the header is not the reply\'s keys');
+      const keys = answer.columns;
+      assert(JSON.stringify(keys) === JSON.stringify(['kode_perk', 'nama_perk']), `the reply's columns: ${JSON.stringify(keys)}`);
+      assert(JSON.stringify(ws.getRow(1).values.slice(1)) === JSON.stringify(keys), 'the header is not the reply\'s columns');
       for (const i of [0, Math.floor(expected / 2), expected - 1]) {
         const blank = (v) => (v === undefined || v === '' ? null : v);
         const row = ws.getRow(i + 2);
@@ -79,6 +82,37 @@ export function registerConsoleTests(test, ctx) {
       await page.getByRole('alertdialog').filter({ hasText: 'Query Tidak Diizinkan' }).waitFor();
       await page.getByRole('button', { name: 'Mengerti' }).click();
       assert(sent.length === 0, `the UPDATE was sent: ${sent}`);
+
+      // The grid's columns come in the statement's order, not sorted by name.
+      await editor.fill('SELECT no_rekening, baki_debet, kolektibilitas AS kualitas FROM kredit LIMIT 5');
+      reply = page.waitForResponse(isConsole);
+      await editor.press('Control+Enter');
+      const ordered = await (await reply).json();
+      assert(ordered.responseCode === '00' && ordered.responseData.length === 5, `the ordered query answered ${JSON.stringify(ordered).slice(0, 300)}`);
+      await page.getByText('Total Data: 5 baris').waitFor();
+      const headers = await page.getByTestId('sql-result').getByRole('columnheader').allTextContents();
+      assert(JSON.stringify(headers) === JSON.stringify(['no_rekening', 'baki_debet', 'kualitas']), `the grid's columns: ${JSON.stringify(headers)}`);
+      await page.screenshot({ path: path.join(out, 'sql-analyzer-columns.png') });
+
+      // A typo reaches the server, which names the fault: "Query gagal", not a refusal.
+      await editor.fill('SELEC * FROM nope');
+      reply = page.waitForResponse(isConsole);
+      await page.getByRole('button', { name: /Jalankan Query/ }).click();
+      await reply;
+      const failed = page.getByRole('alertdialog').filter({ hasText: 'Query gagal' });
+      await failed.waitFor();
+      assert(/SQL syntax/.test(await failed.textContent()), `the failure shows ${await failed.textContent()}`);
+      await page.getByRole('button', { name: 'Mengerti' }).click();
+
+      // A statement the server refuses for its kind says so.
+      await editor.fill('SELECT user, authentication_string FROM mysql.user');
+      reply = page.waitForResponse(isConsole);
+      await editor.press('Control+Enter');
+      await reply;
+      const refused = page.getByRole('alertdialog').filter({ hasText: 'Query Tidak Diizinkan' });
+      await refused.waitFor();
+      assert(/Akses ke database lain tidak diizinkan/.test(await refused.textContent()), `the refusal shows ${await refused.textContent()}`);
+      await page.getByRole('button', { name: 'Mengerti' }).click();
 
       // A sys_ table goes to the system console.
       await editor.fill('select * from SYS_MYSYSID');

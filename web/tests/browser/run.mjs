@@ -308,7 +308,10 @@ async function main() {
     page.on('request', (r) => requests.push(r.url()));
     page.on('console', (m) => m.type() === 'error' && consoleErrors.push(m.text()));
     page.on('pageerror', (e) => consoleErrors.push(String(e)));
+    // ROVALT_BROWSER_ONLY (a pattern) runs the checks whose name matches it, for work on one screen.
+    const only = process.env.ROVALT_BROWSER_ONLY ? new RegExp(process.env.ROVALT_BROWSER_ONLY) : null;
     for (const t of tests) {
+      if (only && !only.test(t.name)) continue;
       try {
         await t.fn();
         passed++;

@@ -16,12 +16,13 @@ namespace rovalt::http {
 
 class ConsoleModule {
  public:
-  // `role_of` gives the role of a request's live session; `can_view` tells whether a role may
-  // open one of the menus. Both are thread-safe and outlive the module.
+  // `role_of` gives the role and token of a request's live session; `can_view` tells whether a
+  // role may open one of the menus. Both are thread-safe and outlive the module. `gate` bounds
+  // the statements of one session.
   ConsoleModule(Manager& cfg, db::DBPool& pools, SessionRole role_of,
-                service::MenuRightCheck can_view)
+                service::MenuRightCheck can_view, console::GateLimits gate = {})
       : repo(pools),
-        service(cfg, pools, repo, std::move(can_view)),
+        service(cfg, pools, repo, std::move(can_view), gate),
         handler(service, std::move(role_of)),
         compare(pools, cfg),
         compare_handler(compare) {}

@@ -8,7 +8,7 @@
 namespace rovalt::http {
 namespace {
 
-constexpr const char* kSuccessHead = "{\"responseCode\":\"00\",\"responseData\":";
+constexpr const char* kSuccessData = ",\"responseCode\":\"00\",\"responseData\":";
 constexpr const char* kSuccessTail = ",\"responseMessage\":\"Query berhasil\"}\n";
 
 void Failure(Response& res, const std::string& message) {
@@ -37,14 +37,14 @@ void GlobalHandler::Serve(service::ConsoleEndpoint endpoint, Request& req, Respo
     Failure(res, "Format query tidak valid");
     return;
   }
-  const std::optional<int64_t> role = role_of_(req);
-  if (!role) {
+  const std::optional<service::GlobalService::Caller> caller = role_of_(req);
+  if (!caller) {
     RefuseAccess(res);
     return;
   }
-  std::string body = kSuccessHead;
+  std::string body, columns;
   try {
-    service_.Run(endpoint, Context(req.deadline), *statement, *role, body);
+    service_.Run(endpoint, Context(req.deadline), *statement, *caller, body, columns);
   } catch (const Forbidden&) {
     RefuseAccess(res);
     return;
@@ -53,6 +53,8 @@ void GlobalHandler::Serve(service::ConsoleEndpoint endpoint, Request& req, Respo
     Failure(res, std::string("Terjadi kesalahan: ") + e.what());
     return;
   }
+  // The column list is known only once the rows are written; it goes in front of them in place.
+  body.insert(0, "{\"columns\":" + (columns.empty() ? std::string("[]") : columns) + kSuccessData);
   body += kSuccessTail;
   res.Send(200, "application/json", std::move(body));
 }

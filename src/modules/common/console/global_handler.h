@@ -2,8 +2,10 @@
 // POST /api/raw-query, /api/raw-query-sys and /api/raw-query-scv. The body is a JSON object of
 // texts whose `query` (any letter case, missing = empty) is the statement. Every answer is HTTP
 // 200 {responseCode, responseData, responseMessage} (keys in that order) but the refusal of a
-// statement the session's role may not run, which is the rights layer's 403. The rows are
-// written into the reply text as they arrive; a failure replaces them with [] and
+// statement the session's role may not run, which is the rights layer's 403. A success carries
+// the result's column names in the statement's order as `columns` first ({columns,
+// responseCode, responseData, responseMessage}), beside the row objects whose keys are sorted.
+// The rows are written into the reply text as they arrive; a failure replaces them with [] and
 // "Terjadi kesalahan: <cause>".
 
 #include <cstdint>
@@ -16,8 +18,8 @@
 
 namespace rovalt::http {
 
-// The role of the request's live session, nullopt without one.
-using SessionRole = std::function<std::optional<int64_t>(const Request&)>;
+// The role and the token of the request's live session, nullopt without one.
+using SessionRole = std::function<std::optional<service::GlobalService::Caller>(const Request&)>;
 
 class GlobalHandler {
  public:

@@ -61,8 +61,21 @@ repository::RawQueryPlan GlobalService::Decide(ConsoleEndpoint endpoint,
   throw Forbidden("hak akses konsol");
 }
 
+std::set<std::string> GlobalService::BankSchemas(const Config& config) {
+  std::set<std::string> names;
+  for (const std::string& n : {config.database_main.name, config.database_sys.name,
+                               config.database_ckpn.name}) {
+    if (!n.empty()) names.insert(n);
+  }
+  const std::string& core = config.database_main.name;
+  if (!core.empty()) {
+    for (const char* suffix : {"_pelaporan", "_re", "_tks"}) names.insert(core + suffix);
+  }
+  return names;
+}
+
 void GlobalService::Run(ConsoleEndpoint endpoint, const Context& ctx, std::string_view statement,
-                        int64_t role_id, std::string& out) {
+                        const Caller& caller, std::string& out, std::string& columns) {
   const auto config = cfg_.GetConfig();
   db::PoolPtr pool;
   std::string label;
@@ -80,24 +93,15 @@ void GlobalService::Run(ConsoleEndpoint endpoint, const Context& ctx, std::strin
       label = config->database_main.name + "_scv";
       break;
   }
+  const repository::RawQueryScope scope{
+      BankSchemas(*config), std::chrono::seconds(ConsoleStatementSeconds(*config))};
+  const console::SessionGate::Turn turn = gate_.Enter(ctx, caller.session);
   repo_.ExecuteQuery(
-      ctx, pool, label, statement,
-      [&](const console::StatementShape& shape) { return Decide(endpoint, shape, role_id, can_view_); }, out);
-}
-
-void GlobalService::RawQueryMain(const Context& ctx, std::string_view statement, int64_t role_id,
-                                 std::string& out) {
-  Run(ConsoleEndpoint::kMain, ctx, statement, role_id, out);
-}
-
-void GlobalService::RawQuerySys(const Context& ctx, std::string_view statement, int64_t role_id,
-                                std::string& out) {
-  Run(ConsoleEndpoint::kSys, ctx, statement, role_id, out);
-}
-
-void GlobalService::RawQueryScv(const Context& ctx, std::string_view statement, int64_t role_id,
-                                std::string& out) {
-  Run(ConsoleEndpoint::kScv, ctx, statement, role_id, out);
+      ctx, pool, label, statement, scope,
+      [&](const console::StatementShape& shape) {
+        return Decide(endpoint, shape, caller.role_id, can_view_);
+      },
+      out, columns);
 }
 
 }  // namespace rovalt::service

@@ -5,12 +5,14 @@
 #include <ctime>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "pkg/database/direct_session.h"
 #include "pkg/logger/logger.h"
 #include "pkg/response/json.h"
 #include "pkg/utils/error.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::repository {
 namespace {
@@ -105,8 +107,17 @@ struct RowLayout {
   std::vector<std::string> keys;      // `"name":` per entry of order
   std::vector<db::ColumnKind> kinds;  // per column
   std::vector<bool> masked;           // per column
+  std::string names;                  // JSON array of the names in the result's order, each once
 
   explicit RowLayout(const std::vector<db::RawColumn>& cols) {
+    std::set<std::string_view> seen;
+    names = "[";
+    for (const auto& c : cols) {
+      if (!seen.insert(c.name).second) continue;
+      if (names.size() > 1) names += ',';
+      json::AppendQuoted(names, c.name);
+    }
+    names += ']';
     std::vector<size_t> idx(cols.size());
     std::iota(idx.begin(), idx.end(), 0);
     std::stable_sort(idx.begin(), idx.end(),
@@ -159,6 +170,32 @@ void Log(const char* tag, const std::string& label, const std::exception& e,
   ROVALT_LOG("❌ [{} - {}] {} | Query: {}", tag, label, e.what(), LoggedStatement(statement));
 }
 
+// The schemas the account sees on the server, upper-cased, and whether the session reads
+// double quotes as names.
+struct SessionFacts {
+  std::set<std::string> schemas;
+  bool ansi_quotes = false;
+};
+
+SessionFacts ReadFacts(db::DirectSession& session) {
+  SessionFacts f;
+  session.Run(
+      "SELECT UPPER(SCHEMA_NAME) FROM information_schema.SCHEMATA UNION ALL "
+      "SELECT CONCAT('\t', FIND_IN_SET('ANSI_QUOTES', @@SESSION.sql_mode) > 0)",
+      [](const std::vector<db::RawColumn>&) {},
+      [&](const db::RawCell* cells) {
+        if (!cells[0].data) return true;
+        const std::string_view v(cells[0].data, cells[0].size);
+        if (!v.empty() && v[0] == '\t') {
+          f.ansi_quotes = v == "\t1";
+        } else {
+          f.schemas.emplace(v);
+        }
+        return true;
+      });
+  return f;
+}
+
 }  // namespace
 
 std::string LoggedStatement(std::string_view statement) {
@@ -170,51 +207,70 @@ std::string LoggedStatement(std::string_view statement) {
 
 void RawQueryRepository::ExecuteQuery(const Context& ctx, const db::PoolPtr& pool,
                                       const std::string& label, std::string_view statement,
-                                      const RawQueryPlanner& plan, std::string& out) {
+                                      const RawQueryScope& scope, const RawQueryPlanner& plan,
+                                      std::string& out, std::string& columns) {
   if (!pool) {
     Error e("koneksi database (" + label + ") belum aktif");
     ROVALT_LOG("❌ [RAW QUERY ERROR] {} | Query: {}", e.what(), LoggedStatement(statement));
     throw e;
   }
+  auto refuse = [&](const std::string& message, bool hide_statement) {
+    Error e(message);
+    if (hide_statement) {
+      ROVALT_LOG("⚠️ [BLOCKED RAW QUERY - {}] {}", label, e.what());
+    } else {
+      ROVALT_LOG("⚠️ [BLOCKED RAW QUERY - {}] {} | Query: {}", label, e.what(),
+                 LoggedStatement(statement));
+    }
+    throw e;
+  };
   // The shape and the refusals once before anything reaches the server, and again when the
-  // session turns out to read backslashes in strings literally (strings then end elsewhere).
-  console::StatementKind last_kind = console::StatementKind::kEmpty;
-  auto vet = [&](bool backslash_escapes) {
-    const console::StatementShape shape = console::ScanStatement(statement, backslash_escapes);
-    last_kind = shape.kind;
+  // session turns out to read quotes otherwise (strings and names then end elsewhere).
+  console::StatementShape shape;
+  auto vet = [&](console::QuoteRules rules) {
+    shape = console::ScanStatement(statement, rules);
     if (auto refusal = console::RefusalOf(statement, shape)) {
-      Error e(refusal->message);
-      if (refusal->hide_statement) {
-        ROVALT_LOG("⚠️ [BLOCKED RAW QUERY - {}] {}", label, e.what());
-      } else {
-        ROVALT_LOG("⚠️ [BLOCKED RAW QUERY - {}] {} | Query: {}", label, e.what(),
-                   LoggedStatement(statement));
-      }
-      throw e;
+      refuse(refusal->message, refusal->hide_statement);
     }
     return plan(shape);
   };
-  RawQueryPlan p = vet(true);
-  const bool query_kind = last_kind != console::StatementKind::kWrite &&
-               last_kind != console::StatementKind::kOther;
+  RawQueryPlan p = vet({});
 
   std::unique_ptr<db::DirectSession> session;
+  SessionFacts facts;
   try {
     ctx.Check();
     session = db::DirectSession::Open(pool->config(), std::chrono::seconds(3));
+    facts = ReadFacts(*session);
   } catch (const std::exception& e) {
     Log("RAW QUERY ERROR", label, e, statement);
     throw;
   }
-  if (session->NoBackslashEscapes()) p = vet(false);
+  const console::QuoteRules rules{!session->NoBackslashEscapes(), facts.ansi_quotes};
+  if (rules.backslash_escapes != console::QuoteRules{}.backslash_escapes ||
+      rules.ansi_quotes != console::QuoteRules{}.ansi_quotes) {
+    p = vet(rules);
+  }
+  std::set<std::string> denied = {"MYSQL", "PERFORMANCE_SCHEMA", "SYS"};
+  denied.insert(facts.schemas.begin(), facts.schemas.end());
+  denied.erase("INFORMATION_SCHEMA");
+  for (const std::string& name : scope.schemas) denied.erase(utils::Upper(name));
+  if (console::NamesSchema(shape, denied)) refuse(console::kOtherSchemaMessage, false);
+  const bool query_kind =
+      shape.kind != console::StatementKind::kWrite && shape.kind != console::StatementKind::kOther;
+
   try {
     std::string settings = "SET SESSION sql_select_limit = " + std::to_string(kMaxRows + 1);
+    auto limit = scope.statement_time;
     if (ctx.deadline() != Context::Clock::time_point::max()) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           ctx.deadline() - Context::Clock::now());
       if (left.count() <= 0) throw Error("batas waktu proses habis");
+      limit = std::min(limit, left);
+    }
+    if (limit.count() > 0) {
       char buf[48];
-      std::snprintf(buf, sizeof buf, ", max_statement_time = %.3f", left.count() / 1000.0);
+      std::snprintf(buf, sizeof buf, ", max_statement_time = %.3f", limit.count() / 1000.0);
       settings += buf;
     }
     session->Exec(settings);
@@ -237,6 +293,7 @@ void RawQueryRepository::ExecuteQuery(const Context& ctx, const db::PoolPtr& poo
         [&](const std::vector<db::RawColumn>& cols) {
           stage = "RAW QUERY COLUMNS ERROR";
           layout.emplace(cols);
+          columns = layout->names;
           stage = "RAW QUERY SCAN ERROR";
         },
         [&](const db::RawCell* cells) {
@@ -282,6 +339,7 @@ void RawQueryRepository::ExecuteQuery(const Context& ctx, const db::PoolPtr& poo
     if (!outcome.had_result) {
       out.resize(start);
       out += "[{\"updateCount\":" + std::to_string(outcome.affected_rows) + "}]";
+      columns = "[\"updateCount\"]";
       return;
     }
     out += ']';

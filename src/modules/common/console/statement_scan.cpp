@@ -23,9 +23,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
          });
 }
 
+// The server's lexer takes every ASCII control character (a vertical tab included, which RE2's
+// \s and the block list's pattern do not) between tokens as a blank.
+bool Blank(unsigned char c) { return c <= ' ' || c == 0x7f; }
+
 // Splits the text into tokens as the server reads it. Returns false for an open quote or an
-// unclosed ordinary comment.
-bool Tokenize(std::string_view t, bool backslash_escapes, StatementShape& out) {
+// unclosed ordinary comment. An executable comment is marked and its content read as code.
+bool Tokenize(std::string_view t, QuoteRules rules, StatementShape& out) {
   const size_t n = t.size();
   size_t i = 0;
   bool in_executable = false;
@@ -33,17 +37,18 @@ bool Tokenize(std::string_view t, bool backslash_escapes, StatementShape& out) {
   plain.reserve(n);
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(t[i]);
-    if (std::isspace(c)) {
-      plain += static_cast<char>(c);
+    if (Blank(c)) {
+      plain += ' ';
       ++i;
     } else if (c == '#' || (c == '-' && i + 1 < n && t[i + 1] == '-' &&
-                            (i + 2 >= n || static_cast<unsigned char>(t[i + 2]) <= ' '))) {
+                            (i + 2 >= n || Blank(static_cast<unsigned char>(t[i + 2]))))) {
       const size_t eol = t.find('\n', i);
       plain += ' ';
       i = eol == std::string_view::npos ? n : eol;
     } else if (c == '/' && i + 1 < n && t[i + 1] == '*') {
       size_t body = i + 2;
       const bool mariadb_only = body + 1 < n && t[body] == 'M' && t[body + 1] == '!';
+      if (mariadb_only || (body < n && t[body] == '!')) out.executable_comment = true;
       if (!in_executable && (mariadb_only || (body < n && t[body] == '!'))) {
         body += mariadb_only ? 2 : 1;
         while (body < n && std::isdigit(static_cast<unsigned char>(t[body]))) ++body;
@@ -61,6 +66,7 @@ bool Tokenize(std::string_view t, bool backslash_escapes, StatementShape& out) {
       plain += ' ';
       i += 2;
     } else if (c == '\'' || c == '"' || c == '`') {
+      const bool name = c == '`' || (c == '"' && rules.ansi_quotes);
       std::string value;
       size_t j = i + 1;
       bool closed = false;
@@ -75,7 +81,7 @@ bool Tokenize(std::string_view t, bool backslash_escapes, StatementShape& out) {
           closed = true;
           break;
         }
-        if (backslash_escapes && c != '`' && d == '\\' && j + 1 < n) {
+        if (rules.backslash_escapes && !name && d == '\\' && j + 1 < n) {
           value += t[j + 1];
           j += 2;
           continue;
@@ -196,15 +202,81 @@ bool ContainsNoCase(std::string_view hay, std::string_view needle) {
                      }) != hay.end();
 }
 
-bool DynamicOrFileAccess(const StatementShape& s) {
-  const auto& ts = s.tokens;
-  size_t first = 0;
-  while (IsSymbol(ts, first, '(')) ++first;
-  if (IsWord(ts, first, "PREPARE") || IsWord(ts, first, "EXECUTE") ||
-      IsWord(ts, first, "DEALLOCATE")) {
-    return true;
+// A word, or a name in back-quotes or double quotes (a function is called by its quoted name
+// too: `load_file`('x')), equal to `w` (upper case).
+bool IsWordOrName(const std::vector<Token>& ts, size_t i, std::string_view w) {
+  if (i >= ts.size()) return false;
+  if (ts[i].type == Token::kWord) return ts[i].text == w;
+  return ts[i].type == Token::kQuoted && EqualsNoCase(ts[i].text, w);
+}
+
+bool InList(const std::vector<Token>& ts, size_t i, std::initializer_list<std::string_view> ws) {
+  for (std::string_view w : ws) {
+    if (IsWordOrName(ts, i, w)) return true;
   }
-  if (IsWord(ts, first, "CREATE")) {
+  return false;
+}
+
+// Where each statement of the text starts (after opening parentheses): the first token and the
+// one after every semicolon. The server runs one statement only, but a later one is refused
+// rather than left to its parser.
+std::vector<size_t> StatementStarts(const std::vector<Token>& ts) {
+  std::vector<size_t> starts;
+  bool at_start = true;
+  for (size_t i = 0; i < ts.size(); ++i) {
+    if (IsSymbol(ts, i, ';')) {
+      at_start = true;
+    } else if (at_start && !IsSymbol(ts, i, '(')) {
+      starts.push_back(i);
+      at_start = false;
+    }
+  }
+  return starts;
+}
+
+bool BlockListedStart(const std::vector<Token>& ts) {
+  for (size_t i : StatementStarts(ts)) {
+    if (InList(ts, i, {"DROP", "TRUNCATE", "ALTER", "GRANT", "REVOKE", "SHUTDOWN"})) return true;
+  }
+  return false;
+}
+
+// Statements that change the server rather than the bank's data, for no caller of the console.
+bool ServerAdministration(const std::vector<Token>& ts) {
+  for (size_t i : StatementStarts(ts)) {
+    if (InList(ts, i, {"FLUSH", "KILL", "INSTALL", "UNINSTALL", "PURGE", "RESET", "BINLOG",
+                       "HANDLER", "DO", "LOCK", "UNLOCK", "BACKUP", "CACHE", "SHUTDOWN"})) {
+      return true;
+    }
+    if (IsWord(ts, i, "LOAD") && IsWord(ts, i + 1, "INDEX")) return true;
+    if (IsWord(ts, i, "CHANGE") && (IsWord(ts, i + 1, "MASTER") || IsWord(ts, i + 1, "REPLICATION")))
+      return true;
+    if ((IsWord(ts, i, "START") || IsWord(ts, i, "STOP")) &&
+        InList(ts, i + 1, {"SLAVE", "REPLICA", "ALL"})) {
+      return true;
+    }
+    if (IsWord(ts, i, "CREATE") || IsWord(ts, i, "RENAME")) {
+      size_t k = i + 1;
+      if (IsWord(ts, k, "OR") && IsWord(ts, k + 1, "REPLACE")) k += 2;
+      if (InList(ts, k, {"USER", "ROLE", "SERVER"})) return true;
+    }
+    // The account's grants carry its password hash, as mysql.user does.
+    if (IsWord(ts, i, "SHOW") &&
+        (IsWord(ts, i + 1, "GRANTS") || (IsWord(ts, i + 1, "CREATE") && IsWord(ts, i + 2, "USER"))))
+      return true;
+    if (IsWord(ts, i, "SET")) {
+      for (size_t k = i + 1; k < ts.size() && !IsSymbol(ts, k, ';'); ++k) {
+        if (InList(ts, k, {"GLOBAL", "PERSIST", "PERSIST_ONLY", "PASSWORD", "ROLE"})) return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool DynamicOrFileAccess(const std::vector<Token>& ts) {
+  for (size_t first : StatementStarts(ts)) {
+    if (InList(ts, first, {"PREPARE", "EXECUTE", "DEALLOCATE"})) return true;
+    if (!IsWord(ts, first, "CREATE")) continue;
     static const std::array<std::string_view, 19> kObjects = {
         "TABLE",     "VIEW",   "INDEX",   "DATABASE", "SCHEMA",    "UNIQUE",    "FULLTEXT",
         "SPATIAL",   "TEMPORARY", "USER", "ROLE",     "SEQUENCE",  "SERVER",    "TABLESPACE",
@@ -219,20 +291,37 @@ bool DynamicOrFileAccess(const StatementShape& s) {
     }
   }
   for (size_t i = 0; i < ts.size(); ++i) {
-    if (IsWord(ts, i, "INTO") && (IsWord(ts, i + 1, "OUTFILE") || IsWord(ts, i + 1, "DUMPFILE")))
-      return true;
+    if (InList(ts, i, {"LOAD_FILE", "OUTFILE", "DUMPFILE"})) return true;
     if (IsWord(ts, i, "LOAD") && (IsWord(ts, i + 1, "DATA") || IsWord(ts, i + 1, "XML")))
       return true;
-    if (IsWord(ts, i, "LOAD_FILE") && IsSymbol(ts, i + 1, '(')) return true;
+  }
+  return false;
+}
+
+// In a query, a word that makes it write, call, read a file or change a setting, wherever it
+// stands: after a comment, behind a schema's name, back-quoted. The few reads that spell one of
+// them name it in a fixed place (SHOW CHARACTER SET, SHOW [CREATE] PROCEDURE …).
+bool QueryBeyondRead(const std::vector<Token>& ts) {
+  for (size_t i = 0; i < ts.size(); ++i) {
+    if (!InList(ts, i, {"INTO", "OUTFILE", "DUMPFILE", "PROCEDURE", "LOAD_FILE", "LOAD", "SET",
+                        "DO", "FLUSH", "HANDLER", "KILL", "SHUTDOWN", "PREPARE", "EXECUTE",
+                        "DEALLOCATE"})) {
+      continue;
+    }
+    if (IsWord(ts, i, "SET") && i > 0 && IsWord(ts, i - 1, "CHARACTER")) continue;
+    if (IsWord(ts, i, "PROCEDURE") && i > 0 &&
+        (IsWord(ts, i - 1, "SHOW") || (IsWord(ts, i - 1, "CREATE") && IsWord(ts, i - 2, "SHOW"))))
+      continue;
+    return true;
   }
   return false;
 }
 
 }  // namespace
 
-StatementShape ScanStatement(std::string_view text, bool backslash_escapes) {
+StatementShape ScanStatement(std::string_view text, QuoteRules rules) {
   StatementShape s;
-  if (!Tokenize(text, backslash_escapes, s)) {
+  if (!Tokenize(text, rules, s)) {
     s.kind = StatementKind::kUnreadable;
     return s;
   }
@@ -275,11 +364,27 @@ std::optional<Refusal> RefusalOf(std::string_view text, const StatementShape& s)
     return Refusal{kPasswordColumnMessage, false, true};
   }
   static const RE2 kBlockList("(?i)(?:^|;)\\s*(DROP|TRUNCATE|ALTER|GRANT|REVOKE|SHUTDOWN)\\b");
-  if (RE2::PartialMatch(text, kBlockList) || RE2::PartialMatch(s.without_comments, kBlockList)) {
+  if (RE2::PartialMatch(text, kBlockList) || RE2::PartialMatch(s.without_comments, kBlockList) ||
+      BlockListedStart(s.tokens)) {
     return Refusal{kBlockListMessage, true, false};
   }
-  if (DynamicOrFileAccess(s)) return Refusal{kDynamicSqlMessage, false, false};
+  if (s.executable_comment) return Refusal{kExecutableCommentMessage, false, false};
+  // What the server reads past an open quote or comment is not what was vetted, for any role.
+  if (s.kind == StatementKind::kUnreadable) return Refusal{kUnreadableMessage, false, false};
+  if (ServerAdministration(s.tokens)) return Refusal{kServerAdminMessage, false, false};
+  if (DynamicOrFileAccess(s.tokens)) return Refusal{kDynamicSqlMessage, false, false};
+  if (s.kind == StatementKind::kQuery && QueryBeyondRead(s.tokens)) {
+    return Refusal{kQueryWordMessage, false, false};
+  }
   return std::nullopt;
+}
+
+bool NamesSchema(const StatementShape& s, const std::set<std::string>& denied_upper) {
+  for (const Token& t : s.tokens) {
+    if (t.type == Token::kSymbol || t.type == Token::kNumber) continue;
+    if (denied_upper.count(t.type == Token::kWord ? t.text : Upper(t.text))) return true;
+  }
+  return false;
 }
 
 }  // namespace rovalt::console

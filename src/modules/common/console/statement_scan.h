@@ -1,11 +1,13 @@
 #pragma once
 // What the console needs to know of a statement before it runs it: its text without comments,
 // its kind and write target, the names it mentions. Read from the tokens the server itself would
-// see (quotes, back-quotes and comments honoured), never from substrings, so a comment in front
-// of a DROP or a name inside a string cannot mislead it. An executable comment (/*! … */,
-// /*M! … */) is code to the server and so counts as its content here.
+// see (quotes, back-quotes and comments honoured, every ASCII control character a blank), never
+// from substrings, so a comment in front of a DROP or a name inside a string cannot mislead it.
+// An executable comment (/*! … */, /*M! … */) is code or comment at the server's whim (its
+// version number decides), so no reading of it can be trusted: it is marked and refused.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,19 +35,29 @@ struct StatementShape {
   StatementKind kind = StatementKind::kEmpty;
   // For kWrite: the one table written when it is named without a database ("" otherwise).
   std::string write_table;
+  // The text holds an executable comment (outside strings and names).
+  bool executable_comment = false;
 };
 
-// `backslash_escapes`: a backslash inside a string escapes the next character (the server's
-// default; off under NO_BACKSLASH_ESCAPES).
-StatementShape ScanStatement(std::string_view text, bool backslash_escapes = true);
+// How the session reads quotes: `backslash_escapes`, a backslash inside a string escapes the
+// next character (the server's default; off under NO_BACKSLASH_ESCAPES); `ansi_quotes`, a
+// double-quoted text is a name, in which a backslash is a plain character (ANSI_QUOTES).
+struct QuoteRules {
+  bool backslash_escapes = true;
+  bool ansi_quotes = false;
+};
+StatementShape ScanStatement(std::string_view text, QuoteRules rules = {});
 
 // True when a name token (bare, back-quoted or double-quoted: ANSI_QUOTES makes the latter a
 // name) equals `name` without regard to letter case.
 bool NamesObject(const StatementShape& s, std::string_view name);
 
-// The refusals that hold for every caller, as the reply's error text, or nullopt:
-// the table-wide DDL/DCL block list (on the text as received and without comments), dynamic SQL,
-// stored-program definitions, server file access, and any mention of the password column.
+// The refusals that hold for every caller, as the reply's error text, or nullopt: any mention of
+// the password column, an executable comment, an open quote or comment, the DDL/DCL block list (on the text as received
+// and on the statements' first words), the server's administration (SET GLOBAL, FLUSH, KILL,
+// DO, HANDLER, plugins, users, SHOW GRANTS…), dynamic SQL, stored-program definitions, server file access
+// (LOAD_FILE, OUTFILE, DUMPFILE, LOAD DATA, quoted or not), and in a query any word that makes
+// it more than a read (INTO, PROCEDURE, SET, …) wherever it stands, back-quoted or not.
 struct Refusal {
   std::string message;
   bool blocklist = false;     // the DDL/DCL block list matched
@@ -61,5 +73,23 @@ inline constexpr const char* kPasswordColumnMessage =
     "konsol";
 inline constexpr const char* kDynamicSqlMessage =
     "operasi SQL tidak diizinkan: SQL dinamis dan akses berkas server tidak didukung konsol";
+inline constexpr const char* kExecutableCommentMessage =
+    "operasi SQL tidak diizinkan: komentar eksekusi (/*! … */ atau /*M! … */) tidak didukung "
+    "konsol";
+inline constexpr const char* kServerAdminMessage =
+    "operasi SQL tidak diizinkan: perintah administrasi server (SET GLOBAL, FLUSH, KILL, DO, "
+    "HANDLER, LOCK, pengguna, plugin) tidak didukung konsol";
+inline constexpr const char* kQueryWordMessage =
+    "operasi SQL tidak diizinkan: query hanya membaca data (INTO, PROCEDURE, LOAD_FILE, SET, DO, "
+    "FLUSH, HANDLER tidak diizinkan di dalam query)";
+inline constexpr const char* kUnreadableMessage =
+    "operasi SQL tidak diizinkan: tanda kutip atau komentar yang belum ditutup";
+inline constexpr const char* kOtherSchemaMessage = "Akses ke database lain tidak diizinkan";
+
+// True when a word, name or string of the statement equals (without regard to letter case) one
+// of `denied`, the schemas the console may not reach. Wherever it stands: a qualifier, a SHOW …
+// FROM, a USE, a string compared with table_schema; an alias that happens to share such a name is
+// refused too, which costs nothing the screens need.
+bool NamesSchema(const StatementShape& s, const std::set<std::string>& denied_upper);
 
 }  // namespace rovalt::console

@@ -11,6 +11,7 @@ import {
   columnsOf,
   copyText,
   exportResult,
+  failureOf,
   filterRows,
   isAllowedQuery,
   nextSort,
@@ -30,6 +31,7 @@ export function SqlAnalyzerPage() {
   const [query, setQuery] = useState('');
   const [running, setRunning] = useState(false);
   const [result, setResult] = useState<unknown>(null);
+  const [replyColumns, setReplyColumns] = useState<string[] | null>(null);
   const [elapsed, setElapsed] = useState<number | null>(null);
   const [search, setSearch] = useState('');
   const [sort, setSort] = useState<SortState | null>(null);
@@ -40,7 +42,7 @@ export function SqlAnalyzerPage() {
   const rows: ResultRow[] | null = Array.isArray(result) ? (result as ResultRow[]) : null;
   const kept = useMemo(() => (rows ? filterRows(rows, search) : []), [rows, search]);
   const shown = useMemo(() => sortRows(kept, sort), [kept, sort]);
-  const columns = useMemo(() => columnsOf(rows ?? []), [rows]);
+  const columns = useMemo(() => columnsOf(rows ?? [], replyColumns), [rows, replyColumns]);
   const pages = pageCount(shown.length);
   const pageRows = shown.slice((page - 1) * PAGE_SIZE, page * PAGE_SIZE);
 
@@ -61,9 +63,11 @@ export function SqlAnalyzerPage() {
     try {
       const out = await runQuery(text);
       setResult(out.data);
+      setReplyColumns(out.columns);
       setElapsed(out.ms);
     } catch (err) {
-      alert('error', 'Gagal Eksekusi', `Error: ${messageOf(err)}`);
+      const failure = failureOf(messageOf(err));
+      alert(failure.icon, failure.title, failure.text);
     } finally {
       setRunning(false);
     }
@@ -83,7 +87,7 @@ export function SqlAnalyzerPage() {
   // Copy and export follow the reply's order, whatever the sort.
   const copy = async () => {
     try {
-      await navigator.clipboard.writeText(copyText(kept));
+      await navigator.clipboard.writeText(copyText(kept, columns));
       alert('success', 'Disalin!', 'Hasil query telah disalin ke clipboard.');
     } catch (err) {
       alert('error', 'Gagal Menyalin', messageOf(err));
@@ -98,7 +102,7 @@ export function SqlAnalyzerPage() {
     }
     setExporting(true);
     try {
-      const name = await exportResult(source);
+      const name = await exportResult(source, columns);
       alert('success', 'Berhasil Diekspor', `Berhasil mengekspor ${source.length.toLocaleString()} baris ke file ${name}`);
     } catch (err) {
       alert('error', 'Gagal Ekspor Excel', messageOf(err));

@@ -8,13 +8,28 @@ import { XLSX_TYPE } from '@/lib/export/exportExcel';
 
 export type ResultRow = Record<string, unknown>;
 
-/** The page lets through only reads; the server decides again on its own. */
-export const ALLOWED = /^(select|show|call)\b/i;
+/**
+ * Statements the page knows are not reads: refused before anything is sent. Anything else goes to
+ * the server, which decides on its own and names a typo's fault itself.
+ */
+export const NOT_A_READ =
+  /^[\s(]*(insert|update|delete|replace|merge|drop|truncate|alter|create|rename|grant|revoke|set|do|flush|kill|lock|unlock|load|handler|install|uninstall|purge|reset|shutdown|prepare|execute|deallocate|use|start|stop|begin|commit|rollback|savepoint|release|xa|change|analyze|optimize|repair|checksum|backup|cache|binlog)\b/i;
 export const PAGE_SIZE = 100;
 export const ROW_HEIGHT = 34;
 
 export function isAllowedQuery(text: string): boolean {
-  return ALLOWED.test(text.trim());
+  return !NOT_A_READ.test(text.trim());
+}
+
+const SERVER_PREFIX = 'Terjadi kesalahan: ';
+export const BUSY = 'Query lain masih berjalan';
+
+/** How a failed run reads: a statement the server refuses for its kind, or one the database failed. */
+export function failureOf(message: string): { icon: 'warning' | 'error'; title: string; text: string } {
+  const cause = message.startsWith(SERVER_PREFIX) ? message.slice(SERVER_PREFIX.length) : message;
+  if (/tidak diizinkan|hak akses/i.test(cause)) return { icon: 'warning', title: 'Query Tidak Diizinkan', text: cause };
+  if (cause === BUSY) return { icon: 'warning', title: BUSY, text: 'Tunggu query sebelumnya selesai, lalu jalankan lagi.' };
+  return { icon: 'error', title: 'Query gagal', text: cause };
 }
 
 const FROM_NAME = /from\s+([A-Za-z0-9_.`]+)/;
@@ -32,6 +47,8 @@ export function endpointFor(text: string): '/raw-query' | '/raw-query-sys' {
 
 export interface QueryOutcome {
   data: unknown;
+  /** The result's columns in the statement's order, when the server names them. */
+  columns: string[] | null;
   ms: number;
 }
 
@@ -39,7 +56,9 @@ export interface QueryOutcome {
 export async function runQuery(text: string, now: () => number = () => performance.now()): Promise<QueryOutcome> {
   const started = now();
   const reply = await apiFetch<unknown>(endpointFor(text), { method: 'POST', body: { query: text } });
-  return { data: reply.responseData ?? [], ms: Math.round(now() - started) };
+  const cols = reply.columns;
+  const columns = Array.isArray(cols) && cols.every((c) => typeof c === 'string') ? (cols as string[]) : null;
+  return { data: reply.responseData ?? [], columns, ms: Math.round(now() - started) };
 }
 
 const ZERO_DATES = new Set(['0000-00-00', '0000-00-00 00:00:00']);
@@ -57,7 +76,9 @@ export function columnWidth(name: string): number {
   return Math.min(300, Math.max(130, name.length * 12));
 }
 
-export function columnsOf(rows: readonly ResultRow[]): string[] {
+/** The grid's columns: the server's list in the statement's order, else the first row's keys. */
+export function columnsOf(rows: readonly ResultRow[], columns: readonly string[] | null = null): string[] {
+  if (columns && columns.length > 0) return columns.slice();
   return rows.length > 0 ? Object.keys(rows[0]) : [];
 }
 
@@ -109,9 +130,12 @@ export function pageCount(total: number): number {
   return Math.max(1, Math.ceil(total / PAGE_SIZE));
 }
 
-/** The clipboard text: values by tabs, rows by line feeds, in the reply's order. */
-export function copyText(rows: readonly ResultRow[]): string {
-  return rows.map((row) => Object.values(row).map((v) => (v === null || v === undefined ? '' : String(v))).join('\t')).join('\n');
+/** The clipboard text: values by tabs in the grid's column order, rows by line feeds, in the reply's order. */
+export function copyText(rows: readonly ResultRow[], columns: readonly string[] | null = null): string {
+  const keys = columns && columns.length > 0 ? columns : null;
+  return rows
+    .map((row) => (keys ? keys.map((k) => row[k]) : Object.values(row)).map((v) => (v === null || v === undefined ? '' : String(v))).join('\t'))
+    .join('\n');
 }
 
 const pad2 = (n: number) => (n < 10 ? `0${n}` : String(n));
@@ -133,15 +157,15 @@ function excelValue(v: unknown): unknown {
   return v;
 }
 
-/** The analyzer's workbook of `rows` (header from the first row's keys). */
-export async function buildResultWorkbook(rows: readonly ResultRow[]): Promise<Workbook> {
+/** The analyzer's workbook of `rows` (header from the grid's columns, else the first row's keys). */
+export async function buildResultWorkbook(rows: readonly ResultRow[], columns: readonly string[] | null = null): Promise<Workbook> {
   const ExcelJS = await loadExcelJS();
   const wb = new ExcelJS.Workbook();
   wb.creator = AUTHOR;
   wb.lastModifiedBy = AUTHOR;
   wb.created = new Date();
   const ws = wb.addWorksheet(SHEET_NAME, { views: [{ state: 'frozen', xSplit: 0, ySplit: 1, topLeftCell: 'A2' }] });
-  const keys = columnsOf(rows);
+  const keys = columnsOf(rows, columns);
   const header = ws.addRow(keys);
   header.height = 26;
   const headBorder = { style: 'thin' as const, color: { argb: 'FF94A3B8' } };
@@ -172,8 +196,8 @@ export async function buildResultWorkbook(rows: readonly ResultRow[]): Promise<W
 }
 
 /** Builds and downloads the workbook; gives the file's name. */
-export async function exportResult(rows: readonly ResultRow[], now: Date = new Date()): Promise<string> {
-  const wb = await buildResultWorkbook(rows);
+export async function exportResult(rows: readonly ResultRow[], columns: readonly string[] | null = null, now: Date = new Date()): Promise<string> {
+  const wb = await buildResultWorkbook(rows, columns);
   const name = excelFileName(now);
   const buffer = await wb.xlsx.writeBuffer();
   await downloadBlob(new Blob([buffer], { type: XLSX_TYPE }), name);

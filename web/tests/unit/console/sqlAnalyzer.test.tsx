@@ -8,6 +8,7 @@ import {
   copyText,
   endpointFor,
   excelFileName,
+  failureOf,
   filterRows,
   isAllowedQuery,
   nextSort,
@@ -38,10 +39,17 @@ describe('the page check and the endpoint choice', () => {
     ['Show tables', true],
     ['CALL p()', true],
     ['UPDATE nasabah SET x = 1', false],
-    ['selection', false],
-    ['WITH x AS (SELECT 1) SELECT * FROM x', false],
-    ['(SELECT 1)', false],
+    ['  ( insert into t values (1))', false],
+    ['set global max_connections = 1', false],
+    ['DROP TABLE t', false],
     ['DELETE FROM t; SELECT 1', false],
+    // A typo or any read goes to the server, which names the fault itself.
+    ['SELEC * FROM nope', true],
+    ['selection', true],
+    ['WITH x AS (SELECT 1) SELECT * FROM x', true],
+    ['(SELECT 1)', true],
+    ['DESCRIBE kredit', true],
+    ['settings', true],
   ])('%j allowed: %s', (text, allowed) => {
     expect(isAllowedQuery(text)).toBe(allowed);
   });
@@ -176,7 +184,35 @@ describe('SqlAnalyzerPage', () => {
     expect(net.calls('/raw-query')).toHaveLength(0);
   });
 
-  test('the run button waits for text; a failed reply shows "Gagal Eksekusi" with the message and no rows', async () => {
+  test.each([
+    ['Terjadi kesalahan: operasi SQL tidak diizinkan: komentar eksekusi', 'Query Tidak Diizinkan', 'operasi SQL tidak diizinkan: komentar eksekusi'],
+    ['Terjadi kesalahan: Akses ke database lain tidak diizinkan', 'Query Tidak Diizinkan', 'Akses ke database lain tidak diizinkan'],
+    ['Anda tidak memiliki hak akses untuk fitur ini.', 'Query Tidak Diizinkan', 'Anda tidak memiliki hak akses untuk fitur ini.'],
+    ["Terjadi kesalahan: You have an error in your SQL syntax; near 'SELEC * FROM nope'", 'Query gagal', "You have an error in your SQL syntax; near 'SELEC * FROM nope'"],
+    ['Terjadi kesalahan: Query lain masih berjalan', 'Query lain masih berjalan', 'Tunggu query sebelumnya selesai, lalu jalankan lagi.'],
+  ])('a failure %j reads as %j', (message, title, text) => {
+    expect(failureOf(message)).toMatchObject({ title, text });
+  });
+
+  test('the grid, the clipboard and the workbook follow the reply\'s column list', async () => {
+    const rows = [{ baki_debet: '10.00', kualitas: '1', no_rekening: 'R1' }];
+    stubNetwork([['/raw-query', json({ columns: ['no_rekening', 'baki_debet', 'kualitas'], responseCode: '00', responseData: rows, responseMessage: 'Query berhasil' })]]);
+    renderPage();
+    setEditor('SELECT no_rekening, baki_debet, kualitas FROM kredit LIMIT 5');
+    ctrlEnter();
+    expect(await screen.findByText('Total Data: 1 baris')).toBeInTheDocument();
+    expect(screen.getAllByRole('columnheader').map((c) => c.textContent)).toEqual(['no_rekening', 'baki_debet', 'kualitas']);
+    fireEvent.click(screen.getByRole('button', { name: /Paginasi/ }));
+    expect(screen.getAllByRole('cell').map((c) => c.textContent)).toEqual(['R1', '10.00', '1']);
+    expect(copyText(rows, ['no_rekening', 'baki_debet', 'kualitas'])).toBe('R1\t10.00\t1');
+    fireEvent.click(screen.getByRole('button', { name: 'Export Excel (1)' }));
+    await screen.findByText('Berhasil Diekspor');
+    const sheet = (await readBack()).getWorksheet('SQL_Result') as ExcelJS.Worksheet;
+    expect(sheet.getRow(1).values).toEqual([undefined, 'no_rekening', 'baki_debet', 'kualitas']);
+    expect(sheet.getRow(2).values).toEqual([undefined, 'R1', '10.00', '1']);
+  });
+
+  test('the run button waits for text; a failed reply shows "Query gagal" with the database\'s message and no rows', async () => {
     stubNetwork([['/raw-query', json({ responseCode: '99', responseMessage: 'Terjadi kesalahan: tabel hilang', responseData: [] })]]);
     renderPage();
     const run = screen.getByRole('button', { name: /Jalankan Query/ });
@@ -186,8 +222,8 @@ describe('SqlAnalyzerPage', () => {
     setEditor('select * from hilang');
     expect(run).toBeEnabled();
     ctrlEnter();
-    expect(await screen.findByText('Gagal Eksekusi')).toBeInTheDocument();
-    expect(screen.getByText('Error: Terjadi kesalahan: tabel hilang')).toBeInTheDocument();
+    expect(await screen.findByText('Query gagal')).toBeInTheDocument();
+    expect(screen.getByText('tabel hilang')).toBeInTheDocument();
     expect(screen.queryByTestId('sql-result')).toBeNull();
   });
 

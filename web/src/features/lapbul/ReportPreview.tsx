@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { ArrowLeft, Calculator, FileArchive, FileSpreadsheet, FileUp, ShieldCheck, Upload } from 'lucide-react';
 import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
 import { DEFAULT_JENIS_LABELS, formatPeriode } from '@/components/report/ReportListCard';
+import { notifyExported } from '@/lib/exportNotice';
 import { downloadBlob } from '@/lib/fileSave';
 import { useAlertStore } from '@/stores/alertStore';
 import { exportTxt, exportWorkbook, importTxt, importWorkbook, isSuccess, postRegister, replyMessage, statusBody, type LapbulReport } from './lapbulApi';
@@ -62,7 +63,7 @@ export function ReportPreview({ report, reports, onBack, onChanged }: ReportPrev
   const save = (what: string, job: () => Promise<{ blob: Blob; name: string }>) =>
     run(what, async () => {
       const file = await job();
-      await downloadBlob(file.blob, file.name);
+      if (await downloadBlob(file.blob, file.name)) notifyExported(file.name);
     });
 
   const importFiles = (files: File[]) =>

@@ -94,7 +94,7 @@ export function registerLapbulScreenTests(test, ctx) {
     const gets = [];
     const onGet = (r) => r.method() === 'GET' && r.url().includes('/lapbul/form0600?') && !r.url().includes('countOnly=true') && gets.push(r.url());
     page.on('request', onGet);
-    await page.getByRole('tab', { name: '0600', exact: true }).click();
+    await page.getByRole('tab', { name: /^0600 Daftar Kredit yang Diberikan$/ }).click();
     const tab = page.getByTestId('lapbul-form-0600');
     await tab.getByText('NAMA NASABAH').first().waitFor();
     await page.waitForFunction((n) => document.querySelector('[data-testid="lapbul-form-total"]')?.textContent === `Total ${n} baris`, total.toLocaleString('id-ID'));

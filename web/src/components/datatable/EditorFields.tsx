@@ -19,6 +19,9 @@ export interface EditorFieldsProps {
   idPrefix: string;
 }
 
+// A column this short has its length shown under the field; a long one only stops the typing.
+const SHORT_COLUMN = 100;
+
 const text = (v: unknown) => (v === null || v === undefined ? '' : String(v));
 
 /** The refusal over the fields: what the server (or the editor) said. */
@@ -118,7 +121,7 @@ export function EditorFields({ fields, values, refusal, onChange, className = 'g
               <span className="text-[11px] text-red-600 dark:text-red-400" data-testid="row-editor-field-error">
                 {refusal.message}
               </span>
-            ) : f.maxLength !== undefined && f.kind !== 'date' && f.kind !== 'number' && !f.readOnly ? (
+            ) : f.maxLength !== undefined && f.maxLength <= SHORT_COLUMN && f.kind !== 'date' && f.kind !== 'number' && !f.readOnly ? (
               <span className="text-[10px] text-slate-400">maks. {f.maxLength} karakter</span>
             ) : null}
           </div>

@@ -132,8 +132,11 @@ export function ReportPreview({ report, reports, onBack, onChanged }: ReportPrev
             aria-selected={f.code === active}
             className={`shrink-0 rounded-t-lg px-3 py-1.5 text-xs font-semibold ${f.code === active ? 'bg-blue-600 text-white' : 'text-slate-600 hover:bg-slate-100 dark:text-slate-300 dark:hover:bg-slate-800'}`}
             onClick={() => setActive(f.code)}
+            title={f.name ? `${f.short} — ${f.name}` : f.short}
           >
-            {f.short}
+            <span className="font-mono">{f.short}</span>
+            {f.name && ' '}
+            {f.name && <span className="ml-1 font-normal opacity-80">{f.name}</span>}
           </button>
         ))}
       </div>

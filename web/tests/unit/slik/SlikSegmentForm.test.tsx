@@ -72,7 +72,8 @@ describe('SlikSegmentForm', () => {
     expect(saved).toMatchObject({ prefixtable: '202501_0', id: 4, cif: 'C1', alamat: 'Jl. Baru 1', no_telepon: '0812', flag_detail: 'D' });
     // null goes out as "" (the client's shaping)
     expect(Object.values(saved).some((v) => v === null)).toBe(false);
-    expect(screen.queryByText('Edit Data Debitur Perorangan')).toBeNull();
+    // A saved row closes the editor.
+    await waitFor(() => expect(screen.queryByText('Edit Data Debitur Perorangan')).toBeNull());
   });
 
   it("compares with the table's own read of the month, and reads the month apart while a filter narrows the table", async () => {

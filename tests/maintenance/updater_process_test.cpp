@@ -211,7 +211,7 @@ TEST_F(UpdaterProcess, CheckDownloadAndRestartRunTheNewFileInTheSameProcess) {
   ASSERT_EQ(check->status, 200) << check->body;
   EXPECT_EQ(check->body.rfind(R"({"data":{"has_update":true,"current_version":"1.3.0","latest_version":"v1.3.1",)", 0), 0u)
       << check->body;
-  EXPECT_NE(check->body.find(R"("platform_key":"linux-amd64"},"success":true})"), std::string::npos)
+  EXPECT_NE(check->body.find(R"("platform_key":"linux-amd64","state":"tersedia"},"success":true})"), std::string::npos)
       << check->body;
 
   auto started = c.Post("/api/updater/download", Auth(), "", "application/json");

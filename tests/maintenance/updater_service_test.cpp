@@ -116,7 +116,7 @@ TEST_F(Updater, CheckAnswersTheReleaseOfThisPlatformInRecordOrder) {
   auto [status, body] = Call([&](auto& q, auto& s) { h.CheckUpdate(q, s); });
   ASSERT_EQ(status, 200) << body;
   EXPECT_EQ(body.rfind(R"({"data":{"has_update":true,"current_version":"1.3.0","latest_version":"v1.3.1",)", 0), 0u) << body;
-  EXPECT_NE(body.find(R"("platform_key":"linux-amd64"},"success":true})"), std::string::npos) << body;
+  EXPECT_NE(body.find(R"("platform_key":"linux-amd64","state":"tersedia"},"success":true})"), std::string::npos) << body;
   const auto data = json::Json::parse(body)["data"];
   EXPECT_EQ(data["mandatory"], true);
   EXPECT_EQ(data["binary_url"], service_.FileUrl("rovalt"));
@@ -137,8 +137,6 @@ TEST_F(Updater, CheckFailsForAnotherCaAStoppedServiceAndAPlainHttpAddress) {
       {"http base",
        [&](UpdaterOptions& o) { o.base_url = "http://localhost:" + std::to_string(service_.port()); },
        "Gagal memeriksa pembaruan: alamat update server harus memakai https"},
-      {"unset", [](UpdaterOptions& o) { o.base_url.clear(); },
-       "Gagal memeriksa pembaruan: alamat update server belum diatur (ROVALT_UPDATE_URL)"},
   };
   for (const auto& c : cases) {
     auto o = Options();
@@ -151,6 +149,19 @@ TEST_F(Updater, CheckFailsForAnotherCaAStoppedServiceAndAPlainHttpAddress) {
     EXPECT_EQ(j["responseCode"], "99") << c.name;
     EXPECT_EQ(j["responseMessage"].get<std::string>().rfind(c.prefix, 0), 0u)
         << c.name << ": " << body;
+  }
+
+  // No update service set up: the check answers that state, no failure, and asks nobody.
+  {
+    auto o = Options();
+    o.base_url.clear();
+    UpdaterService svc(o);
+    http::UpdaterHandler h(svc);
+    auto [status, body] = Call([&](auto& q, auto& s) { h.CheckUpdate(q, s); });
+    EXPECT_EQ(status, 200) << body;
+    const auto data = json::Json::parse(body)["data"];
+    EXPECT_EQ(data["state"], "belum diatur");
+    EXPECT_EQ(data["has_update"], false);
   }
 
   service_.Stop();

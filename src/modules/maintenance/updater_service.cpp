@@ -114,6 +114,7 @@ json::OrderedJson CheckUpdateResponse::ToJson() const {
   j["binary_url"] = binary_url;
   j["installer_url"] = installer_url;
   j["platform_key"] = platform_key;
+  j["state"] = state;
   return j;
 }
 
@@ -158,7 +159,14 @@ UpdaterService::~UpdaterService() {
 
 CheckUpdateResponse UpdaterService::CheckUpdate() {
   std::string base = opts_.base_url;
-  if (base.empty()) throw Error("alamat update server belum diatur (ROVALT_UPDATE_URL)");
+  // A workstation without an update service is set up that way on purpose: the check says
+  // so, it is no failure.
+  if (base.empty()) {
+    CheckUpdateResponse none;
+    none.state = kUpdateNotConfigured;
+    none.platform_key = UpdatePlatformKey();
+    return none;
+  }
   if (!StartsWithHttps(base) || base.size() <= 8) {
     throw Error("alamat update server harus memakai https (ROVALT_UPDATE_URL): " + base);
   }
@@ -223,6 +231,7 @@ CheckUpdateResponse UpdaterService::CheckUpdate() {
     throw Wrap("gagal parsing data manifest versi", e);
   }
   out.has_update = CompareVersions(out.latest_version, kUpdaterCurrentVersion) == 1;
+  out.state = out.has_update ? kUpdateAvailable : kUpdateCurrent;
   return out;
 }
 
@@ -264,6 +273,9 @@ std::string UpdaterService::DownloadAndApply() {
     info = CheckUpdate();
   } catch (const std::exception& e) {
     return Fail("Gagal cek update", e.what());
+  }
+  if (info.state == kUpdateNotConfigured) {
+    return Fail("Gagal cek update", "alamat update server belum diatur (ROVALT_UPDATE_URL)");
   }
   if (!info.has_update) {
     SetProgress("done", 100, "Aplikasi sudah dalam versi terbaru.");

@@ -30,7 +30,13 @@ struct UpdatePlatform {
   std::string installer_url;  // installer_url
 };
 
+// The check's state: no update service set up (nothing was asked), or the answer it gave.
+inline constexpr const char* kUpdateNotConfigured = "belum diatur";
+inline constexpr const char* kUpdateAvailable = "tersedia";
+inline constexpr const char* kUpdateCurrent = "terbaru";
+
 struct CheckUpdateResponse {
+  std::string state = kUpdateCurrent;
   bool has_update = false;
   std::string current_version = kUpdaterCurrentVersion;
   std::string latest_version;

@@ -45,6 +45,8 @@ export interface SelectPickerProps {
   contentClassName?: string;
   onValueChange?: (value: string) => void;
   onChange?: (event: PickerChangeEvent) => void;
+  /** The chosen option's code beside its label (off where the label says it all). */
+  showValue?: boolean;
 }
 
 const text = (v: unknown) => (v === null || v === undefined ? '' : String(v));
@@ -102,6 +104,7 @@ export function SelectPicker({
   contentClassName = '',
   onValueChange,
   onChange,
+  showValue = true,
 }: SelectPickerProps) {
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState('');
@@ -214,7 +217,7 @@ export function SelectPicker({
             {selected ? (
               <span className="text-slate-900 dark:text-slate-100">
                 {selected.label}
-                {selected.label !== selected.value && (
+                {showValue && selected.label !== selected.value && (
                   <span className="ml-1 font-mono text-[10px] text-slate-400">({selected.value})</span>
                 )}
               </span>

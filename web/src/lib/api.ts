@@ -69,6 +69,24 @@ function prepareBody(body: BodyInit | null | undefined, contentType: string): Bo
 
 export type ApiFetchOptions = Omit<RequestInit, 'body'> & { body?: BodyInit | object | null };
 
+/** A refused request: the server's words, and the HTTP status they came with. */
+export class ApiError extends Error {
+  constructor(
+    message: string,
+    readonly status: number,
+  ) {
+    super(message);
+  }
+}
+
+export const NO_ACCESS = 'Anda tidak memiliki hak akses untuk fitur ini.';
+
+/** The words to show for a request the session may not make; null for any other failure. */
+export function forbiddenText(err: unknown): string | null {
+  if (!(err instanceof ApiError) || err.status !== 403) return null;
+  return err.message || NO_ACCESS;
+}
+
 export async function apiFetch<T = unknown>(path: string, options: ApiFetchOptions = {}): Promise<ApiEnvelope<T>> {
   const token = currentToken();
   const url = joinApiUrl(await requestBase(), path);
@@ -110,7 +128,7 @@ export async function apiFetch<T = unknown>(path: string, options: ApiFetchOptio
     }
   }
   if (!res.ok || envelope.responseCode !== '00') {
-    throw new Error(envelope.responseMessage || `Terjadi kesalahan pada API (${res.status} ${res.statusText})`);
+    throw new ApiError(envelope.responseMessage || (res.status === 403 ? NO_ACCESS : `Terjadi kesalahan pada API (${res.status} ${res.statusText})`), res.status);
   }
   return envelope;
 }

@@ -1,6 +1,8 @@
 // The run behind a calculation dialog: the selected steps started strictly one after another,
 // each polled to a final state, the user's stop and the dialog going away. A dialog brings its
 // steps, timings, texts and the way it reads a progress reply; the sequence is the same for all.
+// Most steps end in a fraction of a second, so the first read follows the start closely and
+// the wait grows only while a step keeps running; the next step starts as soon as one ends.
 
 export interface StepDef<K extends string = string> {
   key: K;
@@ -21,9 +23,13 @@ export interface StepState {
 
 export type StepStates<K extends string = string> = Record<K, StepState>;
 
+/** How a finished run ended, for the bar's colour; none while running or before a run. */
+export type RunEnd = 'done' | 'error' | 'stopped';
+
 export interface StepRunState<K extends string = string> {
   states: StepStates<K>;
   percent: number;
+  end: RunEnd | null;
   /** The running flag: cleared at once by a stop, while the loop may still be winding down. */
   running: boolean;
   /** The loop is alive; a new run waits until it has ended. */
@@ -39,10 +45,12 @@ export interface StepApi<K extends string, P, R> {
 }
 
 export interface StepRunTimings {
-  /** Wait before each progress read. */
+  /** The longest wait before a progress read, reached while a step keeps running. */
   pollMs: number;
-  /** Wait after each step, the last one included. */
-  betweenStepsMs: number;
+  /** Wait before the first progress read of a step (150 ms unless given). */
+  firstPollMs?: number;
+  /** Wait after each step, the last one included (none unless given). */
+  betweenStepsMs?: number;
   /** Wait between two stop requests. */
   betweenStopsMs: number;
   /** Also wait after the last successful stop, before the stop's status. */
@@ -64,6 +72,8 @@ export interface StepRunTexts<K extends string> {
   stoppedByUser: string;
   /** The status once every stop request has been answered. */
   stopped: (anyFailed: boolean) => string;
+  /** The line of a step that had ended on the server while the user was asked about stopping. */
+  endedBeforeStop: string;
 }
 
 /** What one progress reply adds to the step's log, and the state it moves the step to (none: stays). */
@@ -76,8 +86,6 @@ export interface StepRunConfig<K extends string, R, O extends { status: string }
   steps: readonly StepDef<K>[];
   timings: StepRunTimings;
   texts: StepRunTexts<K>;
-  /** The stop also sets the bar back to 0. */
-  stopResetsPercent?: boolean;
   /** A fresh reader for each step, so it may remember what it has taken of the server's log. */
   progressReader: () => (reply: R, now: () => string) => ProgressTake;
   /** The run's end from the final states of the steps it took. */
@@ -93,6 +101,21 @@ export interface StepRunDeps<K extends string, P, R> {
 }
 
 export const FINAL_STEP_STATES: ReadonlySet<string> = new Set(['done', 'error', 'stopped']);
+
+export const FIRST_POLL_MS = 150;
+
+/** The wait before progress read number `attempt` (0 first) of one step: doubling up to the longest. */
+export function pollDelay(attempt: number, timings: Pick<StepRunTimings, 'pollMs' | 'firstPollMs'>): number {
+  const first = Math.min(timings.firstPollMs ?? FIRST_POLL_MS, timings.pollMs);
+  return Math.min(timings.pollMs, first * 2 ** Math.min(attempt, 20));
+}
+
+/** A run's end from the final states of the steps it took. */
+export function runEnd(finals: ReadonlyArray<string | undefined>, userStopped: boolean): RunEnd {
+  if (finals.some((s) => s === 'error')) return 'error';
+  if (userStopped || finals.some((s) => s !== 'done')) return 'stopped';
+  return 'done';
+}
 
 export function emptyStepStates<K extends string>(steps: readonly StepDef<K>[]): StepStates<K> {
   return Object.fromEntries(steps.map((s) => [s.key, { logs: [] }])) as unknown as StepStates<K>;
@@ -146,6 +169,11 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
 
   private userStopped = false;
   private disposed = false;
+  /** Set while the user is asked whether to stop: the run takes no reply and starts no step. */
+  private gate: { wait: Promise<void>; open: () => void } | null = null;
+  /** The reply read while the gate was shut, not applied yet. */
+  private held: { key: K; take: ProgressTake } | null = null;
+  private order: readonly StepDef<K>[] = [];
   private stopping: Promise<void> | null = null;
   private readonly open = new Map<K, AbortController>();
   private readonly now: () => string;
@@ -155,7 +183,7 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
     private readonly deps: StepRunDeps<K, P, R>,
   ) {
     this.now = deps.now ?? config.now;
-    this.state = { states: emptyStepStates(config.steps), percent: 0, running: false, looping: false, status: config.texts.initial, currentKey: null };
+    this.state = { states: emptyStepStates(config.steps), percent: 0, end: null, running: false, looping: false, status: config.texts.initial, currentKey: null };
   }
 
   private set(patch: Partial<StepRunState<K>>) {
@@ -189,14 +217,17 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
     const chosen = new Set(selected);
     this.userStopped = false;
     this.stopping = null;
-    this.set({ percent: 0, states: emptyStepStates(steps), running: true, looping: true, status: texts.starting, currentKey: null });
+    this.set({ percent: 0, end: null, states: emptyStepStates(steps), running: true, looping: true, status: texts.starting, currentKey: null });
     const order = steps.filter((s) => chosen.has(s.key));
+    this.order = order;
     if (order.length === 0) {
       this.set({ status: texts.noneSelected, running: false, looping: false });
       return null;
     }
     const finals: Array<string | undefined> = [];
     for (let i = 0; i < order.length && !this.userStopped; i++) {
+      if (this.gate) await this.gate.wait;
+      if (this.userStopped) break;
       const step = order[i];
       const { key } = step;
       this.set({ status: texts.stepRunning(step), currentKey: key });
@@ -218,26 +249,36 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
       }
       if (started) {
         await this.watch(key, ctl);
-        this.set({ percent: stepPercent(i + 1, order.length) });
+        // A step the user stopped is not counted: the bar keeps the figure it had reached.
+        if (!(this.userStopped && this.statusOf(key) === 'stopped')) this.set({ percent: stepPercent(i + 1, order.length) });
         this.log(key, texts.stepEnd(this.statusOf(key)));
       }
       finals.push(this.statusOf(key));
       ctl.abort();
       this.open.delete(key);
       this.set({ currentKey: null });
-      await pause(timings.betweenStepsMs);
+      if (timings.betweenStepsMs) await pause(timings.betweenStepsMs);
     }
     // The stop's own lines and status come first; the run's end has the last word.
     if (this.stopping) await this.stopping;
     const outcome = this.config.outcome(finals, this.userStopped);
-    this.set({ running: false, looping: false, percent: 100, status: outcome.status, currentKey: null });
+    const end = runEnd(finals, this.userStopped);
+    this.set({ running: false, looping: false, end, percent: end === 'done' ? 100 : this.state.percent, status: outcome.status, currentKey: null });
+    this.order = [];
     return outcome;
+  }
+
+  /** The reply's lines and state on the step; true when the state is final. */
+  private apply(key: K, { lines, status }: ProgressTake): boolean {
+    for (const l of lines) this.log(key, l.text, l.time);
+    if (status) this.mark(key, status);
+    return !!status && FINAL_STEP_STATES.has(status);
   }
 
   private async watch(key: K, ctl: AbortController) {
     const take = this.config.progressReader();
-    while (!this.userStopped && !ctl.signal.aborted) {
-      await pause(this.config.timings.pollMs, ctl.signal);
+    for (let attempt = 0; !this.userStopped && !ctl.signal.aborted; attempt++) {
+      await pause(pollDelay(attempt, this.config.timings), ctl.signal);
       if (this.userStopped || ctl.signal.aborted) break;
       let reply: R;
       try {
@@ -248,22 +289,58 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
         this.mark(key, 'error');
         return;
       }
-      const { lines, status } = take(reply, this.now);
-      for (const l of lines) this.log(key, l.text, l.time);
-      if (status) this.mark(key, status);
-      if (status && FINAL_STEP_STATES.has(status)) return;
+      const taken = take(reply, this.now);
+      if (this.gate) {
+        this.held = { key, take: taken };
+        await this.gate.wait;
+        // The stop took the reply itself: the step had ended before the user answered.
+        if (this.held === null) return;
+        this.held = null;
+        if (this.userStopped) break;
+      }
+      if (this.apply(key, taken)) return;
     }
     // Left by a stop: a step that the stop could not mark keeps what the stop made of it.
     if (this.statusOf(key) === 'processing') this.mark(key, 'stopped');
   }
 
+  /**
+   * The user is being asked whether to stop: what the next progress reply says waits until the
+   * answer (`stop` or `resume`), so the question never sits over a run that has moved on.
+   */
+  hold(): void {
+    if (!this.state.looping || this.gate) return;
+    let open: () => void = () => {};
+    const wait = new Promise<void>((resolve) => (open = resolve));
+    this.gate = { wait, open };
+  }
+
+  /** The user chose not to stop: the held reply is taken and the run goes on. */
+  resume(): void {
+    const g = this.gate;
+    this.gate = null;
+    g?.open();
+  }
+
   /** The user's confirmed stop: the running step (or every step in flight) stopped on the server. */
   stop(): Promise<void> {
-    this.userStopped = true;
     const { texts, timings } = this.config;
+    const held = this.held;
+    if (held && held.take.status && FINAL_STEP_STATES.has(held.take.status)) {
+      // The step ended while the question was open: nothing is left to stop on the server.
+      this.held = null;
+      this.apply(held.key, held.take);
+      this.log(held.key, texts.endedBeforeStop);
+      const last = this.order.length > 0 && this.order[this.order.length - 1].key === held.key;
+      if (!last) this.userStopped = true;
+      this.resume();
+      return Promise.resolve();
+    }
+    this.userStopped = true;
+    this.resume();
     const job = (async () => {
       const targets = this.state.currentKey ? [this.state.currentKey] : [...this.open.keys()];
-      this.set({ running: false, status: texts.stopping, ...(this.config.stopResetsPercent ? { percent: 0 } : {}) });
+      this.set({ running: false, status: texts.stopping });
       for (const ctl of this.open.values()) ctl.abort();
       if (targets.length === 0) {
         this.set({ status: texts.nothingToStop });
@@ -299,6 +376,7 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
     const current = this.state.running ? this.state.currentKey : null;
     this.disposed = true;
     this.userStopped = true;
+    this.resume();
     for (const ctl of this.open.values()) ctl.abort();
     if (current) void this.deps.api.stop(current).catch(() => {});
   }

@@ -10,6 +10,10 @@ export interface StepRunHandle<K extends string, P, O> {
   /** Starts a run (the clock from 0); resolves as `StepRun.run`. */
   start: (selected: Iterable<K>, params: P) => Promise<O | null>;
   stop: () => Promise<void>;
+  /** The stop question is open: the run waits with what it read (see `StepRun.hold`). */
+  hold: () => void;
+  /** The stop question was answered "no". */
+  resume: () => void;
 }
 
 /** `config` and `api` are read once, when the dialog first draws. */
@@ -41,5 +45,7 @@ export function useStepRun<K extends string, P, R, O extends { status: string }>
     [run],
   );
   const stop = useCallback(() => run.stop(), [run]);
-  return { state: view, elapsed, start, stop };
+  const hold = useCallback(() => run.hold(), [run]);
+  const resume = useCallback(() => run.resume(), [run]);
+  return { state: view, elapsed, start, stop, hold, resume };
 }

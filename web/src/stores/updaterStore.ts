@@ -18,7 +18,11 @@ export interface CheckUpdateResponse {
   binary_url?: string;
   installer_url?: string;
   platform_key?: string;
+  /** "belum diatur" when the workstation has no update service; else "tersedia" or "terbaru". */
+  state?: string;
 }
+
+export const UPDATE_NOT_CONFIGURED = 'belum diatur';
 
 export interface DownloadProgress {
   status: 'idle' | 'downloading' | 'applying' | 'done' | 'error';

@@ -57,6 +57,42 @@ export function registerAdminRoleTests(test, ctx) {
       await page.evaluate(() => sessionStorage.clear()).catch(() => {});
     }
   });
+
+  test('TELLER01 opening the user screen reads "Anda tidak memiliki hak akses untuk fitur ini." and no search hint', async () => {
+    const { assert } = ctx;
+    const page = ctx.page();
+    const base = ctx.base();
+    const passwords = demoPasswords();
+    try {
+      await signInAs(page, base, 'TELLER01', passwords.TELLER01);
+      const refused = page.waitForResponse((r) => /\/api\/users$/.test(new URL(r.url()).pathname));
+      await page.evaluate(() => {
+        location.hash = '/app/pengaturan/user';
+      });
+      const reply = await refused;
+      assert(reply.status() === 403, `the user list answered ${reply.status()}`);
+      await page.getByTestId('list-denied').filter({ hasText: 'Anda tidak memiliki hak akses untuk fitur ini.' }).waitFor();
+      assert((await page.getByText(/Tidak ada user yang ditemukan|Coba sesuaikan kata kunci/).count()) === 0, 'the empty-list hint is shown');
+      await page.screenshot({ path: path.join(ctx.out, 'admin-user-denied.png') });
+      await page.evaluate(() => document.documentElement.classList.add('dark'));
+      await page.screenshot({ path: path.join(ctx.out, 'admin-user-denied-dark.png') });
+      await page.evaluate(() => document.documentElement.classList.remove('dark'));
+    } finally {
+      await page.evaluate(() => sessionStorage.clear()).catch(() => {});
+    }
+  });
+}
+
+async function signInAs(page, base, user, password) {
+  await page.goto(`${base}/`);
+  await page.evaluate(() => sessionStorage.clear());
+  await page.reload();
+  await page.getByText('Masuk ke Dashboard').waitFor();
+  await page.locator('#login-username').fill(user);
+  await page.locator('#login-password').fill(password);
+  await page.locator('#login-captcha').fill(await page.evaluate(() => window.__drawnCaptcha));
+  await page.getByText('Masuk ke Dashboard').click();
+  await page.waitForFunction(() => location.hash === '#/app', null, { timeout: 30_000 });
 }
 
 async function grantThroughScreens(page, base, passwords, assert, out) {

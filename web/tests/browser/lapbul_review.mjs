@@ -127,7 +127,7 @@ export function registerLapbulReviewTests(test, ctx) {
 
   test('LAPBUL: a Form 0600 workbook import saves every row through the batch route; a sheet with a bad amount stores nothing', patient(ctx, async (page) => {
     const f06 = table('202512_1', 'lbi_2018_06');
-    await page.getByRole('tab', { name: '0600', exact: true }).click();
+    await page.getByRole('tab', { name: /^0600 Daftar Kredit yang Diberikan$/ }).click();
     const tab = page.getByTestId('lapbul-form-0600');
     await tab.getByText('NAMA NASABAH').first().waitFor();
     const before = Number(scalar(`SELECT COUNT(*) FROM ${f06}`));
@@ -218,7 +218,7 @@ export function registerLapbulReviewTests(test, ctx) {
     assert(Math.abs(figure(kredit[1]) - sum('202511_0')) < 0.01 && Math.abs(figure(kredit[2]) - sum('202512_0')) < 0.01, `loans compare as ${JSON.stringify(kredit)}`);
 
     // The Form 0600 bar: accounts of December that November lacks, by SQL.
-    await page.getByRole('tab', { name: '0600', exact: true }).click();
+    await page.getByRole('tab', { name: /^0600 Daftar Kredit yang Diberikan$/ }).click();
     const bar = page.getByTestId('lapbul-compare-0600');
     await page.waitForFunction(() => document.querySelector('[data-testid="lapbul-compare-0600"]')?.getAttribute('data-state') === 'ready', null, { timeout: 120_000 });
     const key = (p) => `SELECT DISTINCT LOWER(TRIM(COALESCE(no_rekening, ''))) k FROM ${table(p, 'lbi_2018_06')}`;

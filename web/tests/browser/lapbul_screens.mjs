@@ -91,10 +91,16 @@ export function registerLapbulScreenTests(test, ctx) {
     await page.goto(`${ctx.base()}/#/app/lapbul-bpr`);
     await page.getByTestId('report-list-card').filter({ hasText: NAME }).getByRole('button', { name: 'Buka' }).click();
     await page.getByTestId('lapbul-preview').waitFor();
-    await page.getByRole('tab', { name: '0600', exact: true }).click();
+    const gets = [];
+    const onGet = (r) => r.method() === 'GET' && r.url().includes('/lapbul/form0600?') && !r.url().includes('countOnly=true') && gets.push(r.url());
+    page.on('request', onGet);
+    await page.getByRole('tab', { name: /^0600 Daftar Kredit yang Diberikan$/ }).click();
     const tab = page.getByTestId('lapbul-form-0600');
     await tab.getByText('NAMA NASABAH').first().waitFor();
     await page.waitForFunction((n) => document.querySelector('[data-testid="lapbul-form-total"]')?.textContent === `Total ${n} baris`, total.toLocaleString('id-ID'));
+    page.off('request', onGet);
+    // One request for the form's first page, none cut off and sent again.
+    assert(gets.length === 1, `opening the form sent ${gets.length} page requests: ${JSON.stringify(gets)}`);
     assert((await page.getByTestId('lapbul-form-page').textContent()).startsWith('Halaman 1 dari'), 'not on page 1');
     await page.screenshot({ path: `${out}/lapbul-preview-0600.png` });
 
@@ -144,6 +150,8 @@ export function registerLapbulScreenTests(test, ctx) {
       const file = path.join(out, name);
       await d.saveAs(file);
       assert(fs.statSync(file).size > 0 && fs.readFileSync(file).subarray(0, 2).toString() === 'PK', `${name} is not an archive`);
+      // One message says what was produced, with the file's name.
+      await alertSays(page, `File ${name} berhasil dibuat dan diunduh.`, assert);
     }
 
     const counts = () => scalar(`SELECT (SELECT COUNT(*) FROM ${formTable('lbi_2018_06')}), (SELECT COUNT(*) FROM ${formTable('lbi_2018_01')}), (SELECT COUNT(*) FROM \`${process.env.ROVALT_BROWSER_MAIN_DB}\`.status_pelaporan)`);

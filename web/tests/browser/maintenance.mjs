@@ -193,6 +193,11 @@ export function registerMaintenanceTests(test, ctx) {
       await go(page, '/app/patch-aplikasi');
       await page.getByRole('heading', { name: 'Patch & Pembaruan Aplikasi' }).waitFor();
       await page.getByRole('button', { name: 'Jalankan Patch Sekarang' }).click();
+      // The DDL patch asks first; the screen then shows one figure, no busy overlay beside it.
+      const ask = page.getByRole('alertdialog').filter({ hasText: 'Jalankan Patch Skema?' });
+      await ask.waitFor();
+      await page.screenshot({ path: path.join(out, 'patch-ask.png') });
+      await ask.getByRole('button', { name: 'Ya, Jalankan Patch' }).click();
       const done = page.getByRole('alertdialog').filter({ hasText: 'Patch Berhasil!' });
       await done.waitFor({ timeout: 300_000 });
       await page.screenshot({ path: path.join(out, 'patch-done.png') });

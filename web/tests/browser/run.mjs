@@ -235,7 +235,7 @@ registerShellTests(test, { page: () => page, server: () => server, assert, out: 
 registerAuditViewerTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 registerMaintenanceTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerSchedulerTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
-registerUpdaterTests(test, { page: () => page, assert, out: OUT });
+registerUpdaterTests(test, { page: () => page, base: () => server.base, assert, out: OUT, consoleErrors: () => consoleErrors });
 registerDatakitTests(test, { browser: () => browser, assert, out: OUT });
 registerDashboardTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerConsoleTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
@@ -308,7 +308,8 @@ async function main() {
     page.on('request', (r) => requests.push(r.url()));
     page.on('console', (m) => m.type() === 'error' && consoleErrors.push(m.text()));
     page.on('pageerror', (e) => consoleErrors.push(String(e)));
-    // ROVALT_BROWSER_ONLY (a pattern) runs the checks whose name matches it, for work on one screen.
+    // ROVALT_BROWSER_ONLY (a regular expression) runs the checks whose names match, for working
+    // on a few of them; a check that needs an earlier one's data needs that one matched too.
     const only = process.env.ROVALT_BROWSER_ONLY ? new RegExp(process.env.ROVALT_BROWSER_ONLY) : null;
     for (const t of tests) {
       if (only && !only.test(t.name)) continue;

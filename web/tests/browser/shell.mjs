@@ -280,8 +280,9 @@ export function registerShellTests(test, ctx) {
     const refused = page.waitForResponse((r) => /\/api\/users\/?$/.test(new URL(r.url()).pathname));
     await page.getByRole('region', { name: 'Hak Akses & Pengguna' }).getByRole('button', { name: 'Manajemen User' }).click();
     assert((await refused).status() === 403, 'the server did not refuse the user list');
-    await page.getByText('Gagal Memuat Data').waitFor();
-    await page.getByRole('button', { name: 'Mengerti' }).click();
+    // The refusal reads as such in place of the list: no failure box, no empty-search hint.
+    await page.getByTestId('list-denied').filter({ hasText: 'Anda tidak memiliki hak akses untuk fitur ini.' }).waitFor();
+    assert((await page.getByText('Gagal Memuat Data').count()) === 0, 'the refusal opened a failure box');
     assert((await page.getByRole('row').filter({ hasText: 'TELLER01' }).count()) === 0, 'users are listed');
     await setDark(page, false);
 

@@ -103,8 +103,33 @@ export function registerSlikHitungTests(test, ctx) {
       await dialog.getByRole('button', { name: 'Pilih Semua' }).click();
       assert((await pressed()) === STEPS.map(([k]) => k).join(','), `Pilih Semua left ${await pressed()}`);
       await page.screenshot({ path: path.join(out, 'slik-hitung-open.png') });
+      const required = (await dialog.getByTestId('slik-step-UpdateData').textContent()) ?? '';
+      assert(required.startsWith('Update Data Wajib'), `the required step reads ${JSON.stringify(required)}`);
+      // The action row stays on screen: the body scrolls under it.
+      for (const [w, h] of [[1024, 700], [1366, 768]]) {
+        await page.setViewportSize({ width: w, height: h });
+        const r = await dialog.getByRole('button', { name: 'Mulai Hitung SLIK' }).boundingBox();
+        assert(r && r.y >= 0 && r.y + r.height <= h, `at ${w}×${h} "Mulai Hitung SLIK" is at ${JSON.stringify(r)}`);
+      }
+      await page.screenshot({ path: path.join(out, 'slik-hitung-1366x768.png') });
+      await page.evaluate(() => document.documentElement.classList.add('dark'));
+      await page.screenshot({ path: path.join(out, 'slik-hitung-1366x768-dark.png') });
+      await page.evaluate(() => document.documentElement.classList.remove('dark'));
 
+      const t0 = Date.now();
       const { starts, server } = await runAll(page, dialog, { assert, base, token, timeout: 300_000 });
+      // The server writes its lines in its own zone; every line reads WIB (UTC+7), in the order it happened.
+      const wib = (ms) => new Date(ms + 7 * 3600_000).toISOString().slice(11, 19);
+      const from = wib(t0 - 2000);
+      const to = wib(Date.now() + 2000);
+      const times = await dialog.getByTestId('slik-hitung-log-entry').evaluateAll((els) => els.map((e) => e.textContent.slice(0, 8)));
+      assert(times.length >= 8, `the log has ${times.length} lines`);
+      if (from <= to) {
+        const outside = times.filter((t) => t < from || t > to);
+        assert(outside.length === 0, `log times outside ${from}–${to} WIB: ${JSON.stringify(times)}`);
+        assert(times.every((t, i) => i === 0 || t >= times[i - 1]), `the log goes back in time: ${JSON.stringify(times)}`);
+      }
+      await page.setViewportSize({ width: 1366, height: 868 });
       for (const s of starts) {
         assert(s.url.searchParams.get('periode') === '202512' && s.url.searchParams.get('prefixTable') === '202512_0', `start ${s.url}`);
         assert(!s.url.searchParams.has('tglLunasMulai') && !s.url.searchParams.has('tglLunasSelesai'), `a routine start sent dates: ${s.url}`);

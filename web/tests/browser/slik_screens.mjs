@@ -192,9 +192,8 @@ export function registerSlikScreensTests(test, ctx) {
       const stored = mariadb(`SELECT alamat FROM \`${process.env.ROVALT_BROWSER_MAIN_DB}_pelaporan\`.\`202512_0_slik_d01\` WHERE cif = '${cif.replace(/'/g, "''")}'`).trim();
       assert(stored === 'Jl. Uji Peramban No. 7', `alamat stored as ${JSON.stringify(stored)}`);
       await d01.getByText('Jl. Uji Peramban No. 7', { exact: true }).first().waitFor({ timeout: 30_000 });
-      // The double click also opened the data table's row inspector under the editor.
-      await page.keyboard.press('Escape');
-      await page.getByTestId('row-detail-drawer').waitFor({ state: 'detached' });
+      // The double click opened the editor alone: the row inspector is on the row's eye icon.
+      assert((await page.getByTestId('row-detail-drawer').count()) === 0, 'the double click also opened the row inspector');
 
       // F01: two selected rows held back along their relations.
       await preview.getByRole('tab', { name: /^F01 / }).click();
@@ -273,6 +272,106 @@ export function registerSlikScreensTests(test, ctx) {
       await hitung.getByRole('button', { name: 'Tutup (Esc)' }).click();
       await hitung.waitFor({ state: 'detached' });
     } finally {
+      await signOut(page, base, token);
+    }
+  });
+
+  test('SLIK - Proses: at 1366×768 and 1024×700 F01 shows its first rows without scrolling the page, only the table scrolls, one "Kolom" button; no previous report says so without a 500; a bad date stays in the open editor', async () => {
+    const page = ctx.page();
+    const base = ctx.base();
+    const { assert, out } = ctx;
+    let token = '';
+    const failures = [];
+    const onResponse = (r) => r.status() >= 500 && failures.push(`${r.status()} ${r.url()}`);
+    try {
+      token = await signIn(page, base);
+      await page.setViewportSize({ width: 1366, height: 768 });
+      page.on('response', onResponse);
+      await page.evaluate(() => (location.hash = '/app/slik/proses'));
+      const list = page.getByTestId('slik-list-monthly');
+      const card = list.getByTestId('report-list-card').filter({ has: page.getByTestId('report-periode').getByText('2025-12', { exact: true }) });
+      await card.getByRole('button', { name: 'Buka' }).click();
+      const preview = page.getByTestId('slik-preview-monthly');
+      await preview.waitFor();
+      await preview.getByRole('tab', { name: /^F01 / }).click();
+      const f01 = preview.getByTestId('slik-segment-F01');
+      // The register holds no 202511 report: the bar says so and last month's table is never asked for.
+      await f01.getByTestId('slik-compare-none').filter({ hasText: 'Tidak ada laporan bulan sebelumnya' }).waitFor({ timeout: 30_000 });
+      assert((await f01.getByRole('button', { name: /^Kolom \(/ }).count()) === 1, 'more than one "Kolom" button');
+
+      for (const [w, h] of [[1366, 768], [1024, 700]]) {
+        await page.setViewportSize({ width: w, height: h });
+        const row = f01.locator('tr[data-index="0"]');
+        await row.waitFor();
+        // The screen takes the window's new height once it has measured it.
+        await page.waitForFunction((vh) => {
+          const root = document.querySelector('[data-testid="slik-preview-monthly"]');
+          return root && Math.abs(root.getBoundingClientRect().bottom - vh) <= 2;
+        }, h);
+        // At least the first four rows at 1366×768, the first two at 1024×700.
+        const last = w >= 1366 ? 3 : 1;
+        const look = await page.evaluate((lastRow) => {
+          const main = document.querySelector('main');
+          const grid = document.querySelector('[data-testid="slik-segment-F01"] tr[data-index="0"]')?.closest('.overflow-auto');
+          const rect = (el) => {
+            const r = el?.getBoundingClientRect();
+            return r ? [Math.round(r.top), Math.round(r.bottom)] : null;
+          };
+          const r = document.querySelector(`[data-testid="slik-segment-F01"] tr[data-index="${lastRow}"]`)?.getBoundingClientRect();
+          return {
+            pageScrolls: main ? main.scrollHeight > main.clientHeight + 1 : true,
+            gridScrolls: grid ? grid.scrollHeight > grid.clientHeight : false,
+            fourthRowShown: r ? r.bottom <= window.innerHeight : false,
+            layout: {
+              root: rect(document.querySelector('[data-testid="slik-preview-monthly"]')),
+              segment: rect(document.querySelector('[data-testid="slik-segment-F01"]')),
+              table: rect(document.querySelector('[data-testid="slik-segment-F01"] [data-testid="data-table"]')),
+              grid: rect(grid),
+              row0: rect(document.querySelector('[data-testid="slik-segment-F01"] tr[data-index="0"]')),
+            },
+          };
+        }, last);
+        const where = JSON.stringify(look.layout);
+        assert(!look.pageScrolls, `at ${w}×${h} the page scrolls around the table ${where}`);
+        assert(look.gridScrolls, `at ${w}×${h} the table does not scroll its own rows ${where}`);
+        assert(look.fourthRowShown, `at ${w}×${h} fewer than ${last + 1} data rows show without scrolling ${where}`);
+      }
+      await page.setViewportSize({ width: 1366, height: 768 });
+      await page.screenshot({ path: path.join(out, 'slik-preview-f01-1366x768.png') });
+      await page.evaluate(() => document.documentElement.classList.add('dark'));
+      await page.screenshot({ path: path.join(out, 'slik-preview-f01-1366x768-dark.png') });
+      await page.evaluate(() => document.documentElement.classList.remove('dark'));
+
+      // A date the editor cannot take is stopped there: the editor stays open with the other values, the field marked.
+      const before = mariadb(`SELECT CONCAT(no_rekening, '|', IFNULL(keterangan, '')) FROM \`${process.env.ROVALT_BROWSER_MAIN_DB}_pelaporan\`.\`202512_0_slik_f01\` ORDER BY id`).trim();
+      await f01.locator('tr[data-index="0"] td').nth(3).dblclick();
+      const editor = page.getByRole('dialog').filter({ hasText: 'Edit Data Fasilitas Kredit' });
+      await editor.waitFor();
+      assert((await page.getByTestId('row-detail-drawer').count()) === 0, 'the double click also opened the row inspector');
+      const posts = [];
+      const onPost = (r) => r.method() === 'POST' && r.url().includes('/api/slik/f01') && posts.push(r.url());
+      page.on('request', onPost);
+      await editor.getByLabel('Keterangan', { exact: true }).fill('Catatan uji peramban');
+      await editor.getByLabel('Tanggal Mulai', { exact: true }).fill('20251340');
+      await editor.getByRole('button', { name: 'Simpan', exact: true }).click();
+      await editor.getByTestId('row-editor-refusal').filter({ hasText: 'Tanggal Mulai: tanggal tidak valid (20251340)' }).waitFor();
+      assert((await editor.locator('[data-field="tanggal_mulai"]').getAttribute('data-invalid')) === 'true', 'the date is not marked');
+      assert((await editor.getByLabel('Keterangan', { exact: true }).inputValue()) === 'Catatan uji peramban', 'the other value was lost');
+      await page.screenshot({ path: path.join(out, 'slik-f01-editor-refused.png') });
+      await page.evaluate(() => document.documentElement.classList.add('dark'));
+      await page.screenshot({ path: path.join(out, 'slik-f01-editor-refused-dark.png') });
+      await page.evaluate(() => document.documentElement.classList.remove('dark'));
+      page.off('request', onPost);
+      assert(posts.length === 0, `the refused edit was sent: ${posts}`);
+      await editor.getByRole('button', { name: 'Batal', exact: true }).click();
+      await editor.waitFor({ state: 'detached' });
+      assert(await f01.locator('tr[data-index="0"]').isVisible(), 'the form did not stay');
+      const after = mariadb(`SELECT CONCAT(no_rekening, '|', IFNULL(keterangan, '')) FROM \`${process.env.ROVALT_BROWSER_MAIN_DB}_pelaporan\`.\`202512_0_slik_f01\` ORDER BY id`).trim();
+      assert(after === before, 'the rows changed');
+      assert(failures.length === 0, `server errors: ${failures.join(', ')}`);
+    } finally {
+      page.off('response', onResponse);
+      await page.setViewportSize({ width: 1366, height: 868 });
       await signOut(page, base, token);
     }
   });

@@ -20,13 +20,13 @@ export function registerTksScreenTests(test, ctx) {
     await page.setViewportSize({ width: 1366, height: 868 });
     const token = await signIn(page, ctx.base());
     try {
-      await run(page);
+      await run(page, token);
     } finally {
       await signOut(page, ctx.base(), token);
     }
   });
 
-  async function run(page) {
+  async function run(page, token) {
     mariadb(`DELETE FROM ${table()} WHERE periode = '${PERIODE}'`);
     await page.goto(`${ctx.base()}/#/app/tks`);
     await page.getByText('Belum Ada Riwayat Laporan TKS').waitFor({ timeout: 30_000 });
@@ -35,10 +35,41 @@ export function registerTksScreenTests(test, ctx) {
     await page.getByRole('button', { name: 'Mulai Proses Laporan Pertama' }).click();
     await page.getByLabel('Tahun Pelaporan').selectOption('2025');
     await page.getByRole('button', { name: /Semester 2/ }).click();
+    // The report's read is held until the loading state has been seen: it shows at once.
+    let release = () => {};
+    const held = new Promise((r) => (release = r));
+    const route = `**/api/tks/laporan/${PERIODE}*`;
+    await page.route(route, async (r) => {
+      await held;
+      await r.continue();
+    });
     await page.getByRole('button', { name: 'Mulai Proses Laporan', exact: true }).click();
     await page.waitForFunction((p) => location.hash.includes(`periode=${p}&tab=kertas_kerja`), PERIODE, { timeout: 30_000 });
+    await page.getByTestId('tks-loading').filter({ hasText: `Memuat data laporan periode ${PERIODE}...` }).waitFor();
+    await page.screenshot({ path: path.join(out, 'tks-loading.png') });
+    release();
     const card = page.getByTestId('tks-header-card');
     await page.locator('[data-testid="tks-detail"][data-loading="false"]').waitFor({ timeout: 30_000 });
+    await page.unroute(route);
+    // What opening a report waits for, each read timed on its own.
+    const timings = [];
+    for (const p of ['/api/tks/meta', '/api/tks/rasio-formula', `/api/tks/laporan/${PERIODE}`]) {
+      const t0 = Date.now();
+      const res = await fetch(`${ctx.base()}${p}`, { headers: { Authorization: `Bearer ${token}` } });
+      await res.text();
+      timings.push(`${p} ${Date.now() - t0} ms`);
+    }
+    console.log(`    TKS reads on opening: ${timings.join(', ')}`);
+    // Nothing is assessed yet: no default rating is shown as one.
+    for (const id of ['gcg', 'risk']) {
+      const tile = card.getByTestId(`tks-tile-${id}`);
+      assert((await tile.textContent()).includes('Belum dinilai'), `the ${id} tile reads ${await tile.textContent()}`);
+    }
+    assert(!(await card.textContent()).includes('Sangat Baik'), 'a fresh report shows "Sangat Baik"');
+    await page.screenshot({ path: path.join(out, 'tks-unassessed.png') });
+    await page.evaluate(() => document.documentElement.classList.add('dark'));
+    await page.screenshot({ path: path.join(out, 'tks-unassessed-dark.png') });
+    await page.evaluate(() => document.documentElement.classList.remove('dark'));
     // The header takes the loaded report's values right after the load ends: wait for them.
     let shown = '';
     for (const end = Date.now() + 30_000; Date.now() < end; await page.waitForTimeout(100)) {

@@ -16,7 +16,7 @@ import https from 'node:https';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { adminPassword, captchaRecorder } from './common.mjs';
+import { adminPassword, captchaRecorder, signIn as signInAdmin, signOut } from './common.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -138,6 +138,37 @@ async function signIn(page, base) {
  * the screenshot folder `out`.
  */
 export function registerUpdaterTests(test, ctx) {
+  test('with no update service set up the silent check after sign-in answers 200 "belum diatur" without a console error; the dialog says the administrator has not set it up', async () => {
+    const page = ctx.page();
+    const base = ctx.base();
+    const { assert, out } = ctx;
+    let token = '';
+    try {
+      const errorsBefore = ctx.consoleErrors().length;
+      const check = page.waitForResponse((r) => r.url().endsWith('/api/updater/check'), { timeout: 30_000 });
+      token = await signInAdmin(page, base);
+      const reply = await check;
+      assert(reply.status() === 200, `the silent check answered ${reply.status()}`);
+      const data = (await reply.json())?.data;
+      assert(data?.state === 'belum diatur' && data?.has_update === false, `the check said ${JSON.stringify(data)}`);
+      const dialog = page.getByRole('dialog', { name: 'Pembaruan Sistem' });
+      assert((await dialog.count()) === 0, 'the silent check opened the dialog');
+      await page.locator('button[aria-haspopup="menu"]').click();
+      await page.getByRole('menuitem', { name: /Cek Pembaruan Versi/ }).click();
+      await dialog.getByTestId('update-not-configured').getByText('Layanan pembaruan belum diatur oleh administrator').waitFor();
+      assert((await page.getByTestId('update-check-error').count()) === 0, 'the dialog shows a failure');
+      await page.screenshot({ path: path.join(out, 'updater-not-configured.png') });
+      await page.evaluate(() => document.documentElement.classList.add('dark'));
+      await page.screenshot({ path: path.join(out, 'updater-not-configured-dark.png') });
+      await page.evaluate(() => document.documentElement.classList.remove('dark'));
+      await dialog.getByRole('button', { name: 'Tutup', exact: true }).last().click();
+      const errors = ctx.consoleErrors().slice(errorsBefore);
+      assert(errors.length === 0, `console errors after sign-in: ${errors.join(' | ')}`);
+    } finally {
+      await signOut(page, base, token);
+    }
+  });
+
   const { assert, out } = ctx;
 
   test('a mandatory release opens the update dialog after sign-in and installs; a stopped service fails the manual check', async () => {

@@ -103,6 +103,7 @@ export interface DataTableProps {
   onExportAll?: () => Promise<Row[] | null | undefined> | Row[] | null | undefined;
   allData?: readonly Row[];
   onSelectRow?: (row: Row) => void;
+  /** The row's editor: a double click opens it (without one, the row inspector). */
   onRowDoubleClick?: (row: Row) => void;
   actions?: (row: Row) => ReactNode;
   renderBatchActions?: (selectedRows: Row[], clearSelection: () => void) => ReactNode;
@@ -110,6 +111,13 @@ export interface DataTableProps {
   numberFormat?: string;
   decimalPlaces?: number;
   maxHeight?: string | number;
+  /** The table takes the height its parent (a flex column) leaves it, in place of `maxHeight`. */
+  fill?: boolean;
+  /**
+   * The column types that are amounts: the TOTAL and JUMLAH rows add only columns of these
+   * types (a year or an audit's number is no amount). Without it every numeric column adds up.
+   */
+  amountTypes?: readonly string[];
   defaultHiddenColumns?: readonly string[];
   /** False: no header or popover sorting (a server that keeps its own row order). Default true. */
   sortable?: boolean;
@@ -189,6 +197,8 @@ export function DataTable(props: DataTableProps) {
     numberFormat = 'id-ID',
     decimalPlaces = 2,
     maxHeight = '68vh',
+    fill = false,
+    amountTypes,
     defaultHiddenColumns,
     sortable = true,
   } = props;
@@ -253,7 +263,12 @@ export function DataTable(props: DataTableProps) {
       }),
     [data, columns, numericKeys, localQuick, popovers, sort, server, onlyDiff, anomalyOnly, anomalies, numberFormat],
   );
-  const shownNumeric = useMemo(() => shownColumns.filter((c) => numericKeys.has(c.key)).map((c) => c.key), [shownColumns, numericKeys]);
+  const amountKeys = useMemo(() => {
+    if (!amountTypes) return numericKeys;
+    const wanted = new Set(amountTypes.map((t) => t.toLowerCase()));
+    return new Set(columns.filter((c) => numericKeys.has(c.key) && wanted.has((c.type ?? '').toLowerCase())).map((c) => c.key));
+  }, [amountTypes, columns, numericKeys]);
+  const shownNumeric = useMemo(() => shownColumns.filter((c) => amountKeys.has(c.key)).map((c) => c.key), [shownColumns, amountKeys]);
   const totals = useMemo(() => computeTotals(shownRows, shownNumeric), [shownRows, shownNumeric]);
   const summary = useMemo(() => computeSummary(shownRows), [shownRows]);
   const ids = useMemo(() => shownRows.map((r, i) => rowIdentity(r, i)), [shownRows]);
@@ -737,16 +752,14 @@ export function DataTable(props: DataTableProps) {
     <div
       ref={rootRef}
       data-testid="data-table"
-      className={`flex flex-col gap-2 text-slate-800 dark:text-slate-100 ${fullScreen ? 'fixed inset-0 z-[60] overflow-auto bg-white p-4 dark:bg-slate-950' : 'relative'}`}
+      className={`flex flex-col gap-2 text-slate-800 dark:text-slate-100 ${fullScreen ? 'fixed inset-0 z-[60] overflow-auto bg-white p-4 dark:bg-slate-950' : `relative ${fill ? 'min-h-0 flex-1' : ''}`}`}
     >
       {/* Toolbar */}
       <div className="flex flex-wrap items-center gap-1.5">
-        <button type="button" className={btn} onClick={() => setColumnPanel(true)}>
-          <Columns3 size={13} /> {`Kolom (${visibleCount}/${columns.length})`}
-        </button>
+        {/* One column button: quick toggles in its menu, the full panel from there. */}
         <div className="relative" ref={columnMenuRef}>
           <button type="button" className={btn} onClick={() => setColumnMenu((v) => !v)} aria-expanded={columnMenu}>
-            <Eye size={13} /> {`Kolom (${visibleCount}/${columns.length})`}
+            <Columns3 size={13} /> {`Kolom (${visibleCount}/${columns.length})`}
           </button>
           {columnMenu && (
             <div className="absolute left-0 top-full z-40 mt-1 w-64 rounded-lg border border-slate-200 bg-white p-2 shadow-lg dark:border-slate-700 dark:bg-slate-900">
@@ -768,9 +781,21 @@ export function DataTable(props: DataTableProps) {
                   );
                 })}
               </div>
-              <button type="button" className={`${btn} mt-1 w-full justify-center`} onClick={() => setHidden(new Set())}>
-                Tampilkan Semua
-              </button>
+              <div className="mt-1 flex gap-1">
+                <button type="button" className={`${btn} flex-1 justify-center`} onClick={() => setHidden(new Set())}>
+                  Tampilkan Semua
+                </button>
+                <button
+                  type="button"
+                  className={`${btn} flex-1 justify-center`}
+                  onClick={() => {
+                    setColumnMenu(false);
+                    setColumnPanel(true);
+                  }}
+                >
+                  <Eye size={13} /> Atur Kolom...
+                </button>
+              </div>
             </div>
           )}
         </div>
@@ -874,35 +899,37 @@ export function DataTable(props: DataTableProps) {
         </div>
       </div>
 
-      {/* Quick chips */}
-      {chips.length > 0 && (
-        <div className="flex flex-wrap items-center gap-1.5 text-xs">
-          <span className="font-semibold text-slate-500 dark:text-slate-400">Filter Cepat:</span>
-          {chips.map((c) => (
-            <button
-              key={c.id}
-              type="button"
-              onClick={c.onClick}
-              aria-pressed={c.active}
-              className={`rounded-full border px-2 py-0.5 ${c.active ? 'border-blue-500 bg-blue-600 text-white' : 'border-slate-200 bg-white text-slate-700 hover:bg-slate-50 dark:border-slate-700 dark:bg-slate-900 dark:text-slate-200'}`}
-            >
-              {c.icon} {c.label}
-            </button>
-          ))}
-        </div>
-      )}
-
-      {/* Status line */}
-      <div className="flex flex-wrap items-center gap-2 text-xs text-slate-600 dark:text-slate-400">
-        {filtered || onlyDiff ? (
-          <span data-testid="table-status">
-            {`Menampilkan ${shownRows.length} dari ${data.length} baris (Tersaring)`}
-          </span>
-        ) : (
-          <span data-testid="table-status">{`Total ${shownRows.length} baris`}</span>
+      {/* Quick chips and the status, one line where they fit: the rows keep the height. */}
+      <div className="flex flex-wrap items-center gap-x-4 gap-y-1.5">
+        {chips.length > 0 && (
+          <div className="flex flex-wrap items-center gap-1.5 text-xs">
+            <span className="font-semibold text-slate-500 dark:text-slate-400">Filter Cepat:</span>
+            {chips.map((c) => (
+              <button
+                key={c.id}
+                type="button"
+                onClick={c.onClick}
+                aria-pressed={c.active}
+                className={`rounded-full border px-2 py-0.5 ${c.active ? 'border-blue-500 bg-blue-600 text-white' : 'border-slate-200 bg-white text-slate-700 hover:bg-slate-50 dark:border-slate-700 dark:bg-slate-900 dark:text-slate-200'}`}
+              >
+                {c.icon} {c.label}
+              </button>
+            ))}
+          </div>
         )}
-        <span className="rounded bg-emerald-50 px-1.5 py-0.5 text-[10px] font-semibold text-emerald-700 dark:bg-emerald-900/30 dark:text-emerald-300">Virtual Scrolling 60 FPS</span>
-        {notice && <span className="rounded bg-slate-800 px-2 py-0.5 text-white dark:bg-slate-200 dark:text-slate-900">{notice}</span>}
+
+        {/* Status line */}
+        <div className="flex flex-wrap items-center gap-2 text-xs text-slate-600 dark:text-slate-400">
+          {filtered || onlyDiff ? (
+            <span data-testid="table-status">
+              {`Menampilkan ${shownRows.length} dari ${data.length} baris (Tersaring)`}
+            </span>
+          ) : (
+            <span data-testid="table-status">{`Total ${shownRows.length} baris`}</span>
+          )}
+          <span className="rounded bg-emerald-50 px-1.5 py-0.5 text-[10px] font-semibold text-emerald-700 dark:bg-emerald-900/30 dark:text-emerald-300">Virtual Scrolling 60 FPS</span>
+          {notice && <span className="rounded bg-slate-800 px-2 py-0.5 text-white dark:bg-slate-200 dark:text-slate-900">{notice}</span>}
+        </div>
       </div>
 
       {/* Selection bar */}
@@ -934,7 +961,7 @@ export function DataTable(props: DataTableProps) {
       <div
         ref={scrollRef}
         className="relative overflow-auto rounded-lg border border-slate-200 dark:border-slate-700"
-        style={{ maxHeight: heightLimit, minHeight: 200 }}
+        style={fill && !fullScreen ? { flex: '1 1 0', minHeight: 160 } : { maxHeight: heightLimit, minHeight: 200 }}
         onScroll={() => mirror(scrollRef.current, topBarRef.current)}
       >
         {loading && data.length === 0 ? (
@@ -1037,7 +1064,7 @@ export function DataTable(props: DataTableProps) {
                   <td className="sticky left-0 z-30 border-b border-slate-200 bg-blue-50 dark:border-slate-700 dark:bg-[#101b36]" />
                   {shownColumns.map((c, i) => (
                     <td key={c.key} className={`border-b border-slate-200 bg-blue-50 px-1.5 py-1 dark:border-slate-700 dark:bg-[#101b36] ${alignOf(c)} ${isSelisihTotalAlarming(c.key, totals[c.key] ?? 0) ? 'text-red-600' : ''}`} style={colStyle(c)}>
-                      {i === 0 ? 'TOTAL' : numericKeys.has(c.key) ? fmt(totals[c.key] ?? 0) : '-'}
+                      {i === 0 ? 'TOTAL' : amountKeys.has(c.key) ? fmt(totals[c.key] ?? 0) : '-'}
                     </td>
                   ))}
                   {actions && <td className="border-b border-slate-200 dark:border-slate-700" />}
@@ -1071,7 +1098,7 @@ export function DataTable(props: DataTableProps) {
                   <td className="sticky left-0 z-30 border-t border-slate-200 bg-slate-100 dark:border-slate-700 dark:bg-slate-800" />
                   {shownColumns.map((c, i) => (
                     <td key={c.key} className={`border-t border-slate-200 bg-slate-100 px-1.5 py-1 dark:border-slate-700 dark:bg-slate-800 ${alignOf(c)} ${isSelisihTotalAlarming(c.key, totals[c.key] ?? 0) ? 'text-red-600' : ''}`} style={colStyle(c)}>
-                      {i === 0 ? 'JUMLAH' : numericKeys.has(c.key) ? fmt(totals[c.key] ?? 0) : '-'}
+                      {i === 0 ? 'JUMLAH' : amountKeys.has(c.key) ? fmt(totals[c.key] ?? 0) : '-'}
                     </td>
                   ))}
                   {actions && <td className="border-t border-slate-200 dark:border-slate-700" />}
@@ -1204,13 +1231,14 @@ const TableRow = memo(function TableRow({
       data-row-id={id}
       className={`group ${bg} ${diff ? 'font-bold text-red-600 dark:text-red-400' : ''} hover:bg-blue-50 dark:hover:bg-slate-800`}
       onMouseDown={(e) => {
-        // A double click opens the drawer; it must not also select the cell's text.
+        // A double click opens the editor or the drawer; it must not also select the cell's text.
         if (e.detail > 1) e.preventDefault();
       }}
       onClick={() => look.onSelectRow?.(row)}
       onDoubleClick={() => {
-        look.onInspect(index);
-        look.onRowDoubleClick?.(row);
+        // A table with an editor opens it; the inspector stays on the row's eye icon.
+        if (look.onRowDoubleClick) look.onRowDoubleClick(row);
+        else look.onInspect(index);
       }}
     >
       <td className={`sticky left-0 z-10 border-b border-slate-100 px-1 dark:border-slate-800 ${CELL_CONTAIN} ${bg}`} style={{ width: 36, minWidth: 36 }}>

@@ -7,3 +7,6 @@ export * from './KeyboardShortcutsModal';
 export * from './RowDetailDrawer';
 export * from './ColumnVisibilityModal';
 export * from './columnFormat';
+export * from './rowEditor';
+export * from './useRowEditor';
+export * from './EditorFields';

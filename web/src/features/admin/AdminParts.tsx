@@ -237,15 +237,21 @@ interface ListTableProps {
   empty: boolean;
   emptyTitle: string;
   headers: readonly string[];
+  /** The list may not be read by this session: these words stand in its place, with no search hint. */
+  denied?: string | null;
   /** The table rows. */
   children: ReactNode;
 }
 
 /** The filtered list of a screen, or what stands in for it while loading or when nothing matches. */
-export function ListTable({ loading, loadingText, empty, emptyTitle, headers, children }: ListTableProps) {
+export function ListTable({ loading, loadingText, empty, emptyTitle, headers, denied, children }: ListTableProps) {
   return (
     <div className="overflow-x-auto border-t border-slate-200 dark:border-slate-800">
-      {loading ? (
+      {denied ? (
+        <div role="alert" data-testid="list-denied" className="px-6 py-12 text-center text-sm font-semibold text-red-600 dark:text-red-400">
+          {denied}
+        </div>
+      ) : loading ? (
         <LoadingBlock text={loadingText} />
       ) : empty ? (
         <EmptyBlock title={emptyTitle} hint="Coba sesuaikan kata kunci pencarian atau reset filter." />

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { CheckCircle2, FolderTree, GitBranch, Layers, Pencil, Plus, Trash2 } from 'lucide-react';
 import { SelectPicker } from '@/components/SelectPicker';
+import { forbiddenText } from '@/lib/api';
 import { useTabSheet } from '@/lib/tabSheets';
 import { useAlertStore } from '@/stores/alertStore';
 import { failureText, loadMenus, sendAdminWrite, type MenuItem } from './adminApi';
@@ -153,13 +154,17 @@ export function MenuManagementPage() {
   const [category, setCategory] = useState('');
   const [status, setStatus] = useState('');
   const [dialog, setDialog] = useState<{ form: MenuForm; isNew: boolean } | null>(null);
+  const [denied, setDenied] = useState<string | null>(null);
 
   const reload = useCallback(async () => {
     setLoading(true);
     try {
       setMenus(await loadMenus());
-    } catch {
-      showAlert({ icon: 'error', title: 'Gagal Memuat Data', text: 'Terjadi kesalahan saat mengambil daftar menu dari database.' });
+      setDenied(null);
+    } catch (err) {
+      const no = forbiddenText(err);
+      setDenied(no);
+      if (!no) showAlert({ icon: 'error', title: 'Gagal Memuat Data', text: 'Terjadi kesalahan saat mengambil daftar menu dari database.' });
     } finally {
       setLoading(false);
     }
@@ -312,6 +317,7 @@ export function MenuManagementPage() {
           loadingText="Memuat konfigurasi menu..."
           empty={filtered.length === 0}
           emptyTitle="Tidak ada menu yang ditemukan"
+          denied={denied}
           headers={MENU_COLUMNS}
         >
           {view.rows.map((m, i) => (

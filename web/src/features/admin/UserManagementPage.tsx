@@ -3,6 +3,7 @@ import { AlertTriangle, Building2, KeyRound, ShieldCheck, UserCheck, UserCog, Us
 import { SelectPicker } from '@/components/SelectPicker';
 import { useTabSheet } from '@/lib/tabSheets';
 import { useAlertStore } from '@/stores/alertStore';
+import { forbiddenText } from '@/lib/api';
 import { loadRoles, loadUsers, sendAdminWrite, type RoleItem, type UserItem } from './adminApi';
 import { initials, matchesSearch, officeLabel } from './listing';
 import {
@@ -126,6 +127,7 @@ export function UserManagementPage() {
   const [roleFilter, setRoleFilter] = useState('');
   const [officeFilter, setOfficeFilter] = useState('');
   const [editing, setEditing] = useState<UserItem | null>(null);
+  const [denied, setDenied] = useState<string | null>(null);
 
   const reload = useCallback(async () => {
     setLoading(true);
@@ -133,8 +135,11 @@ export function UserManagementPage() {
       const [u, r] = await Promise.all([loadUsers(), loadRoles()]);
       setUsers(u);
       setRoles(r);
-    } catch {
-      showAlert({ icon: 'error', title: 'Gagal Memuat Data', text: 'Terjadi kesalahan saat memuat data user atau role.' });
+      setDenied(null);
+    } catch (err) {
+      const no = forbiddenText(err);
+      setDenied(no);
+      if (!no) showAlert({ icon: 'error', title: 'Gagal Memuat Data', text: 'Terjadi kesalahan saat memuat data user atau role.' });
     } finally {
       setLoading(false);
     }
@@ -230,6 +235,7 @@ export function UserManagementPage() {
           loadingText="Memuat daftar pengguna..."
           empty={filtered.length === 0}
           emptyTitle="Tidak ada user yang ditemukan"
+          denied={denied}
           headers={USER_COLUMNS}
         >
           {view.rows.map((u, i) => (

@@ -288,6 +288,12 @@ const CARD_KINDS: Array<[string, string, string, string, string]> = [
   ['scv', 'scv', 'LPS', 'Single Customer View Simpanan & Kelayakan Klaim', 'PLPS No. 2/2020'],
   ['tahunan', 'ltbpr', 'OJK', 'Laporan Publikasi & Akuntabilitas Tata Kelola Tahunan', 'POJK 48/2020'],
   ['obox', 'obox', 'OJK', 'Pengawasan Rutin 2 Mingguan, Likuiditas & CRR', 'Siklus 14 Hari'],
+  ['kesehatan', 'tks', 'OJK', 'Penilaian & Monitoring TKS BPR', 'POJK 3/2022'],
+  ['rencana bisnis', 'rbb', 'OJK', 'RBB & REB Modul Pelaporan OJK', 'Tahunan'],
+  ['insidental', 'insidental', 'OJK', 'Pelaporan Insidental OJK (PMDK)', 'PMDK'],
+  ['anti-fraud', 'saft', 'OJK', 'Pelaporan SAFT OJK (Berkala & Signifikan)', 'SAFT'],
+  ['akuntan publik', 'pkap', 'OJK', 'Penunjukan & Evaluasi AP/KAP OJK', 'PKAP & EKAP'],
+  ['berkelanjutan', 'lsf', 'OJK', 'Pelaporan RAKB, LAKB & Kredit TKBI OJK', 'LSF'],
 ];
 
 /** One card per top-level menu other than the dashboard; a click opens its first child. */

@@ -1,24 +1,38 @@
 // The edit dialog of one form row (a new row when `row` is null). Values stay text as the
-// server sends them ("1500.00", "2025-12-31"); the server converts them per column type.
-import { useState } from 'react';
+// server sends them ("1500.00", "2025-12-31"); the server converts them per column type. The
+// values and a refused save live in the data kit's row editor, which keeps the dialog open.
+import { useMemo } from 'react';
 import { Pencil, Plus } from 'lucide-react';
 import { Modal } from '@/components/Modal';
+import { EditorFields, RefusalBanner, fieldKindOf, type EditRefusal, type EditorField } from '@/components/datatable';
 import { editableColumns, type FormColumn, type FormRow } from './lapbulApi';
 
 export interface FormEditDialogProps {
   formShort: string;
   columns: readonly FormColumn[];
   row: FormRow | null;
+  values: Readonly<Record<string, unknown>>;
+  refusal: EditRefusal | null;
   busy: boolean;
+  onChange: (key: string, value: unknown) => void;
   onClose: () => void;
-  onSave: (edited: Record<string, string>) => void;
+  onSave: (fields: readonly EditorField[]) => void;
 }
 
 const text = (v: unknown) => (v === null || v === undefined ? '' : String(v));
 
-export function FormEditDialog({ formShort, columns, row, busy, onClose, onSave }: FormEditDialogProps) {
-  const fields = editableColumns(columns);
-  const [values, setValues] = useState<Record<string, string>>(() => Object.fromEntries(fields.map((c) => [c.key, text(row?.[c.key])])));
+/** The editor's fields of a form: every column but the id and the looked-up name. */
+export function formFields(columns: readonly FormColumn[]): EditorField[] {
+  return editableColumns(columns).map((c) => ({ key: c.key, label: c.label || c.key, kind: fieldKindOf(c.type, c.key) }));
+}
+
+/** The values a row opens with, as text. */
+export function formValues(columns: readonly FormColumn[], row: FormRow | null): Record<string, string> {
+  return Object.fromEntries(editableColumns(columns).map((c) => [c.key, text(row?.[c.key])]));
+}
+
+export function FormEditDialog({ formShort, columns, row, values, refusal, busy, onChange, onClose, onSave }: FormEditDialogProps) {
+  const fields = useMemo(() => formFields(columns), [columns]);
   return (
     <Modal
       onClose={onClose}
@@ -31,33 +45,14 @@ export function FormEditDialog({ formShort, columns, row, busy, onClose, onSave 
           <button type="button" className="rounded-lg border border-slate-300 px-4 py-2 text-sm dark:border-slate-600" onClick={onClose}>
             Batal
           </button>
-          <button type="button" disabled={busy} className="rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white hover:bg-blue-700 disabled:opacity-50" onClick={() => onSave(values)}>
-            Simpan
+          <button type="button" disabled={busy} className="rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white hover:bg-blue-700 disabled:opacity-50" onClick={() => onSave(fields)}>
+            {busy ? 'Menyimpan...' : 'Simpan'}
           </button>
         </div>
       }
     >
-      <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
-        {fields.map((c) => {
-          const id = `lapbul-edit-${c.key}`;
-          return (
-            <div key={c.key}>
-              <label htmlFor={id} className="mb-1 block text-xs font-semibold text-slate-600 dark:text-slate-300">
-                {c.label || c.key}
-              </label>
-              <input
-                id={id}
-                name={c.key}
-                type={c.type === 'date' ? 'date' : 'text'}
-                inputMode={c.type === 'number' || c.type?.startsWith('decimal') ? 'decimal' : undefined}
-                className="h-9 w-full rounded-lg border border-slate-300 bg-white px-3 text-sm text-slate-800 outline-none focus:ring-2 focus:ring-blue-500 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100"
-                value={values[c.key] ?? ''}
-                onChange={(e) => setValues((v) => ({ ...v, [c.key]: e.target.value }))}
-              />
-            </div>
-          );
-        })}
-      </div>
+      <RefusalBanner refusal={refusal} />
+      <EditorFields idPrefix="lapbul-edit" className="grid grid-cols-1 gap-3 md:grid-cols-2" fields={fields} values={values} refusal={refusal} onChange={onChange} />
     </Modal>
   );
 }

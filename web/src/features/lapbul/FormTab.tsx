@@ -2,20 +2,35 @@
 // thousands), filtered there, edited one row at a time, updated in batches through the kit.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Database, FileSpreadsheet, FileUp, Pencil, Plus, ShieldCheck, Trash2, Download } from 'lucide-react';
-import { DataTable, type FilterParams, type Row } from '@/components/datatable';
+import { DataTable, refusalOf, useRowEditor, type EditorField, type FilterParams, type Row } from '@/components/datatable';
 import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
 import { DynamicUpdateModal } from '@/components/report/DynamicUpdateModal';
 import { API_CONFIG } from '@/lib/baseUrl';
+import { notifyExported } from '@/lib/exportNotice';
 import { downloadUrl } from '@/lib/fileSave';
 import { useAlertStore } from '@/stores/alertStore';
 import { deleteRow, editableColumns, isSuccess, lapbulUrl, loadFormCount, loadFormRows, pagerTotal, replyMessage, saveBody, saveRow, uploadPdf, type FormColumn, type FormRow } from './lapbulApi';
 import type { LapbulForm } from './lapbulForms';
 import { FilePickButton } from './FilePickButton';
-import { FormEditDialog } from './FormEditDialog';
+import { FormEditDialog, formValues } from './FormEditDialog';
 import { FormCompareBar } from './FormCompareBar';
 import { SheetRefusal, importAlert, importInBatches, readFormSheet, sendFormBatch } from './formImport';
 
 export const FORM_PAGE_SIZE = 100;
+
+// The registry types of amounts: whole numbers (a year, an audit's number, a count) add up to nothing.
+const LAPBUL_AMOUNT_TYPES = ['decimal', 'decimalkoma'] as const;
+
+/** Two filter sets that narrow the same way (empty values count as none). */
+export function sameFilters(a: FilterParams, b: FilterParams): boolean {
+  const norm = (f: FilterParams) =>
+    JSON.stringify(
+      Object.entries(f)
+        .filter(([, v]) => String(v ?? '').trim() !== '')
+        .sort(([x], [y]) => (x < y ? -1 : 1)),
+    );
+  return norm(a) === norm(b);
+}
 
 const button = 'inline-flex items-center gap-1.5 rounded-lg border border-slate-300 bg-white px-3 py-1.5 text-xs font-semibold text-slate-700 hover:bg-slate-50 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-200 dark:hover:bg-slate-700';
 
@@ -44,7 +59,7 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
   const [loading, setLoading] = useState(true);
   const [version, setVersion] = useState(0);
   const [editing, setEditing] = useState<{ row: FormRow | null } | null>(null);
-  const [saving, setSaving] = useState(false);
+  const editor = useRowEditor<Record<string, string>>();
   const [batch, setBatch] = useState(false);
   const [audit, setAudit] = useState<{ formCode: string; title: string } | null>(null);
   const [importing, setImporting] = useState(false);
@@ -107,25 +122,40 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
   const total = !counting && counted.n > 0 ? counted.n : pagerTotal(0, page, FORM_PAGE_SIZE, rows.length);
 
   const reload = useCallback(() => setVersion((v) => v + 1), []);
+  // The table reports its filters when it first draws too: the same filters again are no new
+  // reading (a second request for the page, the first one cut off).
+  const filtersNow = useRef<FilterParams>({});
   const onFilterChange = useCallback((p: FilterParams) => {
+    if (sameFilters(filtersNow.current, p)) return;
+    filtersNow.current = p;
     setFilters(p);
     setPage(1);
   }, []);
 
-  const save = async (edited: Record<string, string>) => {
-    setSaving(true);
-    try {
+  const openEditor = (row: FormRow | null) => {
+    setEditing({ row });
+    editor.open(formValues(columns, row));
+  };
+  const closeEditor = () => {
+    setEditing(null);
+    editor.close();
+  };
+
+  // A refused save keeps the dialog open with the user's values and the column it names marked.
+  const save = async (fields: readonly EditorField[]) => {
+    const closed = await editor.save(fields, async (edited) => {
       const reply = await saveRow(form.code, prefixTable, saveBody(editing?.row ?? null, edited));
-      const ok = isSuccess(reply);
-      showAlert({ icon: ok ? 'success' : 'error', title: ok ? 'Berhasil' : 'Gagal Menyimpan', text: replyMessage(reply) });
-      if (ok) {
-        setEditing(null);
-        reload();
+      if (isSuccess(reply)) {
+        showAlert({ icon: 'success', title: 'Berhasil', text: replyMessage(reply) });
+        return null;
       }
-    } catch (err) {
-      showAlert({ icon: 'error', title: 'Gagal Menyimpan', text: err instanceof Error ? err.message : String(err) });
-    } finally {
-      setSaving(false);
+      const refusal = refusalOf(reply, replyMessage(reply), fields);
+      showAlert({ icon: 'error', title: 'Gagal Menyimpan', text: refusal.message });
+      return refusal;
+    });
+    if (closed) {
+      setEditing(null);
+      reload();
     }
   };
 
@@ -181,8 +211,10 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
   const exportServer = async () => {
     const q = new URLSearchParams(filters);
     q.set('prefixTable', prefixTable);
-    const ok = await downloadUrl(`${lapbulUrl(form.code)}/export?${q.toString()}`, `${form.table}.xlsx`);
-    if (!ok) showAlert({ icon: 'error', title: 'Gagal Ekspor', text: `Gagal mengunduh Form ${form.short}.` });
+    const name = `${form.table}.xlsx`;
+    const ok = await downloadUrl(`${lapbulUrl(form.code)}/export?${q.toString()}`, name);
+    if (ok) notifyExported(name);
+    else showAlert({ icon: 'error', title: 'Gagal Ekspor', text: `Gagal mengunduh Form ${form.short}.` });
   };
 
   const tableName = `${prefixTable}_${form.table}`;
@@ -202,7 +234,7 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
           </FilePickButton>
         ) : (
           <>
-            <button type="button" className={button} onClick={() => setEditing({ row: null })} disabled={columns.length === 0}>
+            <button type="button" className={button} onClick={() => openEditor(null)} disabled={columns.length === 0}>
               <Plus size={14} /> Tambah Data
             </button>
             <FilePickButton accept=".xlsx" label={`Pilih file Excel Form ${form.short}`} className={button} disabled={columns.length === 0 || importing} onFiles={([f]) => void importSheet(f)}>
@@ -239,6 +271,8 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
         distinctUrl={`${lapbulUrl(form.code)}/distinct?prefixTable=${encodeURIComponent(prefixTable)}`}
         exportFileName={`${form.table}_${periode}`}
         onRefresh={reload}
+        onRowDoubleClick={form.attachment ? undefined : (row) => openEditor(row as FormRow)}
+        amountTypes={LAPBUL_AMOUNT_TYPES}
         actions={(row) => (
           <div className="flex items-center gap-1">
             {form.attachment && typeof row.path === 'string' && row.path !== '' && (
@@ -247,7 +281,7 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
               </a>
             )}
             {!form.attachment && (
-              <button type="button" title="Ubah Data" aria-label={`Ubah baris ${String(row.id ?? '')}`} className="rounded p-1 text-blue-600 hover:bg-blue-50 dark:hover:bg-slate-700" onClick={() => setEditing({ row })}>
+              <button type="button" title="Ubah Data" aria-label={`Ubah baris ${String(row.id ?? '')}`} className="rounded p-1 text-blue-600 hover:bg-blue-50 dark:hover:bg-slate-700" onClick={() => openEditor(row)}>
                 <Pencil size={14} />
               </button>
             )}
@@ -258,7 +292,19 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
         )}
       />
       <FormPager page={page} total={total} counting={counting} loading={loading} onPage={setPage} />
-      {editing && <FormEditDialog formShort={form.short} columns={columns} row={editing.row} busy={saving} onClose={() => setEditing(null)} onSave={(v) => void save(v)} />}
+      {editing && editor.values && (
+        <FormEditDialog
+          formShort={form.short}
+          columns={columns}
+          row={editing.row}
+          values={editor.values}
+          refusal={editor.refusal}
+          busy={editor.saving}
+          onChange={editor.set}
+          onClose={closeEditor}
+          onSave={(fields) => void save(fields)}
+        />
+      )}
       <DynamicUpdateModal
         show={batch}
         onClose={() => setBatch(false)}

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { ArrowLeft, Calculator, FileArchive, FileSpreadsheet, FileUp, ShieldCheck, Upload } from 'lucide-react';
 import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
 import { DEFAULT_JENIS_LABELS, formatPeriode } from '@/components/report/ReportListCard';
+import { notifyExported } from '@/lib/exportNotice';
 import { downloadBlob } from '@/lib/fileSave';
 import { useAlertStore } from '@/stores/alertStore';
 import { exportTxt, exportWorkbook, importTxt, importWorkbook, isSuccess, postRegister, replyMessage, statusBody, type LapbulReport } from './lapbulApi';
@@ -62,7 +63,7 @@ export function ReportPreview({ report, reports, onBack, onChanged }: ReportPrev
   const save = (what: string, job: () => Promise<{ blob: Blob; name: string }>) =>
     run(what, async () => {
       const file = await job();
-      await downloadBlob(file.blob, file.name);
+      if (await downloadBlob(file.blob, file.name)) notifyExported(file.name);
     });
 
   const importFiles = (files: File[]) =>
@@ -131,8 +132,11 @@ export function ReportPreview({ report, reports, onBack, onChanged }: ReportPrev
             aria-selected={f.code === active}
             className={`shrink-0 rounded-t-lg px-3 py-1.5 text-xs font-semibold ${f.code === active ? 'bg-blue-600 text-white' : 'text-slate-600 hover:bg-slate-100 dark:text-slate-300 dark:hover:bg-slate-800'}`}
             onClick={() => setActive(f.code)}
+            title={f.name ? `${f.short} — ${f.name}` : f.short}
           >
-            {f.short}
+            <span className="font-mono">{f.short}</span>
+            {f.name && ' '}
+            {f.name && <span className="ml-1 font-normal opacity-80">{f.name}</span>}
           </button>
         ))}
       </div>

@@ -1,5 +1,6 @@
 // The forms of a LAPBUL report as its tabs show them, in the order of the report's working
 // tables (the same order the text export and the review workbook walk).
+import { keyInfo } from './calc/lapbulHitungKeys';
 
 export interface LapbulForm {
   /** The dynamic endpoints' code, e.g. "form0600". */
@@ -12,6 +13,8 @@ export interface LapbulForm {
   attachment: boolean;
   /** The form keeps one replaceable row (a new upload replaces it). */
   single: boolean;
+  /** The form's name where the calculation catalogue gives one. */
+  name?: string;
 }
 
 // prettier-ignore
@@ -63,12 +66,21 @@ const CATALOGUE: ReadonlyArray<[string, string, string, boolean?, boolean?]> = [
   ['form1900', 'lbi_2018_19',    '1900'],
 ];
 
+// The calculation key of a form's table, whose title names the form.
+const keyOfTable = (table: string) => {
+  const m = /^lbi_2018_(\d{2})(?:_(\d+))?$/.exec(table);
+  if (!m) return '';
+  if (m[1] === '00') return m[2] ? `00${m[2].padStart(2, '0')}` : '';
+  return m[2] ? (m[2] === '1' && (m[1] === '01' || m[1] === '06') ? `${m[1]}${m[2]}` : `${m[1]}_${m[2]}`) : m[1];
+};
+
 export const LAPBUL_FORMS: readonly LapbulForm[] = CATALOGUE.map(([code, table, short, attachment = false, single = false]) => ({
   code,
   table,
   short,
   attachment,
   single,
+  name: keyInfo(keyOfTable(table))?.title,
 }));
 
 export function findForm(code: string): LapbulForm | undefined {

@@ -5,6 +5,11 @@ import { filterPatchResults, readPatchProgress, runPatch, type PatchFilter, type
 
 const POLL_MS = 400;
 
+/** The server's step text without a percentage of its own: the bar's figure is the one shown. */
+export function withoutFigure(message: string | undefined): string {
+  return (message ?? '').replace(/\s*\(\s*\d+(?:[.,]\d+)?\s*%\s*\)/g, '').trim();
+}
+
 export function PatchAplikasi() {
   const [running, setRunning] = useState(false);
   const [progress, setProgress] = useState<PatchProgress | null>(null);
@@ -18,6 +23,20 @@ export function PatchAplikasi() {
     timer.current = null;
   };
   useEffect(() => stopPolling, []);
+
+  // A schema patch runs DDL statements on the bank's databases: it asks first.
+  const confirmStart = () =>
+    useAlertStore.getState().showAlert({
+      icon: 'warning',
+      title: 'Jalankan Patch Skema?',
+      text: 'Patch akan menjalankan pembaruan struktur tabel (DDL) pada database pelaporan. Pastikan tidak ada proses lain yang sedang berjalan. Lanjutkan?',
+      showCancelButton: true,
+      confirmButtonText: 'Ya, Jalankan Patch',
+      cancelButtonText: 'Batal',
+      onResult: ({ isConfirmed }) => {
+        if (isConfirmed) void start();
+      },
+    });
 
   const start = async () => {
     setResults([]);
@@ -81,7 +100,7 @@ export function PatchAplikasi() {
         </p>
         <button
           type="button"
-          onClick={start}
+          onClick={confirmStart}
           disabled={running}
           className="mt-4 inline-flex items-center gap-2 rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white shadow-sm hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-60"
         >
@@ -104,7 +123,7 @@ export function PatchAplikasi() {
           <div className="mt-3 h-2 w-full overflow-hidden rounded-full bg-slate-200 dark:bg-slate-800">
             <div className="h-full rounded-full bg-blue-600 transition-all duration-300" style={{ width: `${progress.progress}%` }} />
           </div>
-          <p className="mt-2 text-sm text-slate-600 dark:text-slate-300">{progress.message || 'Mempersiapkan instruksi pembaruan...'}</p>
+          <p className="mt-2 text-sm text-slate-600 dark:text-slate-300">{withoutFigure(progress.message) || 'Mempersiapkan instruksi pembaruan...'}</p>
         </section>
       )}
 

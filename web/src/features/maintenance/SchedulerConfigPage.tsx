@@ -175,6 +175,7 @@ function TaskCard({ card, running, onPick, onSwitch, onSave, onRun, onDetail }: 
           label="Frekuensi Kalkulasi"
           value={card.schedule_type}
           options={FREQUENCY_OPTIONS}
+          showValue={false}
           isClearable={false}
           disabled={locked}
           onValueChange={(v) => onPick('schedule_type', v)}
@@ -183,6 +184,7 @@ function TaskCard({ card, running, onPick, onSwitch, onSave, onRun, onDetail }: 
           label="Mode Periode Data"
           value={card.period_mode}
           options={PERIOD_OPTIONS}
+          showValue={false}
           isClearable={false}
           disabled={locked}
           onValueChange={(v) => onPick('period_mode', v)}
@@ -192,6 +194,7 @@ function TaskCard({ card, running, onPick, onSwitch, onSave, onRun, onDetail }: 
             label="Tanggal Eksekusi"
             value={String(card.day_of_month)}
             options={DAY_OPTIONS}
+            showValue={false}
             isClearable={false}
             disabled={locked}
             onValueChange={(v) => onPick('day_of_month', Number(v))}

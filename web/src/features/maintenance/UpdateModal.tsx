@@ -2,7 +2,7 @@ import type { ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { ArrowRight, CheckCircle2, Download, Loader2, RefreshCw, RotateCcw, ShieldCheck, WifiOff, X } from 'lucide-react';
 import { useBackdropClick } from '@/components/backdropClick';
-import { manualDownloadLink, useUpdaterStore } from '@/stores/updaterStore';
+import { UPDATE_NOT_CONFIGURED, manualDownloadLink, useUpdaterStore } from '@/stores/updaterStore';
 
 const DEFAULT_CURRENT_NOTE = 'Semua modul kepatuhan OJK, SLIK, Lapbul, SCV, dan utilitas telah tervalidasi.';
 const DEFAULT_RELEASE_NOTE = 'Peningkatan performa, optimasi query, dan stabilitas modul pelaporan.';
@@ -83,6 +83,27 @@ export function UpdateModal() {
           <button type="button" className={primary} onClick={() => void checkUpdate(false)}>
             <RefreshCw size={14} />
             Coba Periksa Lagi
+          </button>
+        </footer>
+      </>
+    );
+  } else if (info && info.state === UPDATE_NOT_CONFIGURED) {
+    body = (
+      <>
+        <header className="flex items-center gap-3 bg-slate-700 px-5 py-3 text-white">
+          <ShieldCheck size={18} />
+          <h2 className="flex-1 text-[15px] font-semibold">Pembaruan Sistem</h2>
+          <CloseButton onClick={close} />
+        </header>
+        <div className="space-y-2 px-5 py-4" data-testid="update-not-configured">
+          <p className="text-sm font-semibold">Layanan pembaruan belum diatur oleh administrator</p>
+          <p className="text-[13px] text-slate-600 dark:text-slate-300">
+            Versi Aktif: <span className="font-semibold">v{info.current_version}</span>. Pembaruan dapat diperiksa setelah alamat layanan pembaruan diatur.
+          </p>
+        </div>
+        <footer className="flex justify-end border-t border-slate-200 px-5 py-3 dark:border-slate-700">
+          <button type="button" className={primary} onClick={close}>
+            Tutup
           </button>
         </footer>
       </>

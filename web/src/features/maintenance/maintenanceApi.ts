@@ -49,7 +49,8 @@ function authHeaders(extra: Record<string, string> = {}): Record<string, string>
 }
 
 export async function runPatch(): Promise<PatchReply> {
-  const res = await fetch(api('/patch-aplikasi'), { method: 'POST', headers: authHeaders({ 'Content-Type': 'application/json' }) });
+  // Silent: the screen shows the run's progress itself, no busy overlay with a figure of its own.
+  const res = await fetch(api('/patch-aplikasi'), { method: 'POST', headers: authHeaders({ 'Content-Type': 'application/json', 'X-Silent': 'true' }) });
   const text = await res.text();
   let reply: PatchReply = {};
   try {

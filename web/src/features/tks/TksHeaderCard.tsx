@@ -14,6 +14,8 @@ export interface TksHeaderCardProps {
   onTarikLapbul?: () => void;
   isSyncingLapbul?: boolean;
   onOpenRasioModal?: () => void;
+  /** Which composites have been assessed (scored and calculated); the others read "Belum dinilai". */
+  assessed?: { gcg: boolean; risk: boolean };
 }
 
 const BUTTON = 'inline-flex items-center gap-1 rounded-md px-3 py-2 text-sm font-semibold disabled:opacity-60';
@@ -38,11 +40,12 @@ const toNumber = (s: string) => {
   return s.trim() === '' || !Number.isFinite(n) ? 0 : n;
 };
 
-export function TksHeaderCard({ header: h, bank, onChange, onRecalculate, isCalculating, onTarikLapbul, isSyncingLapbul, onOpenRasioModal }: TksHeaderCardProps) {
+export function TksHeaderCard({ header: h, bank, onChange, onRecalculate, isCalculating, onTarikLapbul, isSyncingLapbul, onOpenRasioModal, assessed = { gcg: true, risk: true } }: TksHeaderCardProps) {
   const [open, setOpen] = useState(false);
   const set = <K extends keyof TksLaporanHeader>(k: K, v: TksLaporanHeader[K]) => onChange({ ...h, [k]: v });
-  const gcgRating = h.peringkatKompositGcg || 1;
-  const riskRating = h.peringkatKompositRisiko || 2;
+  // A value not assessed yet says so: no default rating stands in for it.
+  const gcgRating = assessed.gcg ? h.peringkatKompositGcg || 0 : 0;
+  const riskRating = assessed.risk ? h.peringkatKompositRisiko || 0 : 0;
   const nama = h.namaBank && h.namaBank !== 'PT BPR' ? h.namaBank : bank.nama;
   return (
     <div className="rounded-xl border border-slate-200 bg-white p-4 shadow-sm dark:border-slate-700 dark:bg-slate-900" data-testid="tks-header-card">
@@ -81,8 +84,16 @@ export function TksHeaderCard({ header: h, bank, onChange, onRecalculate, isCalc
         </div>
       </div>
       <div className="mt-3 grid gap-2 md:grid-cols-3">
-        <Tile title="Tata Kelola (GCG)" upper={`Nilai: ${(h.nilaiKompositGcg ?? 0).toFixed(2)}`} rating={`Peringkat ${gcgRating}`} badge={h.predikatGcg || 'Sangat Baik'} tone={gcgTone(gcgRating)} id="gcg" />
-        <Tile title="Profil Risiko" upper="6 Pilar Risiko" rating={`Tingkat ${riskRating}`} badge={h.predikatRisiko || 'Low to Moderate'} tone={riskTone(riskRating)} id="risk" />
+        {gcgRating > 0 ? (
+          <Tile title="Tata Kelola (GCG)" upper={`Nilai: ${(h.nilaiKompositGcg ?? 0).toFixed(2)}`} rating={`Peringkat ${gcgRating}`} badge={h.predikatGcg || '-'} tone={gcgTone(gcgRating)} id="gcg" />
+        ) : (
+          <Tile title="Tata Kelola (GCG)" upper="Nilai: -" badge={NOT_ASSESSED} tone={UNASSESSED_TONE} id="gcg" />
+        )}
+        {riskRating > 0 ? (
+          <Tile title="Profil Risiko" upper="6 Pilar Risiko" rating={`Tingkat ${riskRating}`} badge={h.predikatRisiko || '-'} tone={riskTone(riskRating)} id="risk" />
+        ) : (
+          <Tile title="Profil Risiko" upper="6 Pilar Risiko" badge={NOT_ASSESSED} tone={UNASSESSED_TONE} id="risk" />
+        )}
         <Tile
           title="Status Pelaporan"
           upper={h.jenisLaporan === '0' ? 'Pelaporan Rutin' : `Koreksi (No: ${h.noSurat || '-'})`}
@@ -158,6 +169,9 @@ export function TksHeaderCard({ header: h, bank, onChange, onRecalculate, isCalc
     </div>
   );
 }
+
+export const NOT_ASSESSED = 'Belum dinilai';
+const UNASSESSED_TONE = 'bg-slate-100 text-slate-600 dark:bg-slate-800 dark:text-slate-300';
 
 function Tile({ title, upper, rating, badge, tone, id }: { title: string; upper: string; rating?: string; badge: string; tone: string; id: string }) {
   return (

@@ -1,12 +1,12 @@
 // The soundness-rating page: the report list, or the detail view of one period with its header
 // card and tabs. The period and the tab live in the address (`periode`, `tab`).
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { ArrowLeft, Save } from 'lucide-react';
+import { ArrowLeft, Loader2, Save } from 'lucide-react';
 import { useLocation, useSearchParams } from 'react-router';
 import { useAuthStore } from '@/stores/authStore';
 import { useParameterStore } from '@/stores/parameterStore';
 import { fetchRasioFormulaList, fetchTksLaporanByPeriode, fetchTksMeta, saveTksLaporan, simulateCalculateTks, tarikDataLapbul } from './tksApi';
-import { adjustLoaded, buildDefaultFullData, DEFAULT_PERIODE, effectiveBank, isTksTab, type TksTab } from './tksLogic';
+import { adjustLoaded, assessedParts, buildDefaultFullData, DEFAULT_PERIODE, effectiveBank, isTksTab, type TksTab } from './tksLogic';
 import type { TksFullData } from './tksTypes';
 import { TksDaftarLaporan, type LaporanDraft } from './TksDaftarLaporan';
 import { TksGcgAssessment } from './TksGcgAssessment';
@@ -211,7 +211,13 @@ export function TksPage() {
         onTarikLapbul={() => void pull()}
         isSyncingLapbul={pulling}
         onOpenRasioModal={() => setRasioOpen(true)}
+        assessed={assessedParts(fullData)}
       />
+      {loading && (
+        <p role="status" data-testid="tks-loading" className="flex items-center gap-2 rounded-md border border-indigo-200 bg-indigo-50 px-3 py-2 text-sm text-indigo-800 dark:border-indigo-500/30 dark:bg-indigo-500/10 dark:text-indigo-200">
+          <Loader2 size={16} className="animate-spin" /> {`Memuat data laporan periode ${periode}...`}
+        </p>
+      )}
       {loadError && !loading && (
         <p role="alert" data-testid="tks-load-error" className="rounded-md border border-amber-300 bg-amber-50 px-3 py-2 text-sm text-amber-900">
           {`Data laporan periode ${periode} gagal dimuat: ${loadError}. Yang tampil adalah lembar penilaian baru, belum berisi data tersimpan.`}

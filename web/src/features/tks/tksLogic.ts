@@ -1,6 +1,6 @@
 // The page's pure rules: the default report, the list's titles and filters, and the effective
 // bank a loaded report falls back to.
-import type { TksFullData, TksLaporanHeader } from './tksTypes';
+import type { ScoreMap, TksFullData, TksLaporanHeader } from './tksTypes';
 
 export const TKS_TABS = ['kertas_kerja', 'gcg', 'risk', 'transparansi', 'generate'] as const;
 export type TksTab = (typeof TKS_TABS)[number];
@@ -62,6 +62,20 @@ export function buildDefaultFullData(periode: string, bank: EffectiveBank): TksF
     gcgFactors: [],
     riskPillars: [],
     transparansi: {},
+  };
+}
+
+/** Some indicator of the map carries a score. */
+const scored = (m: ScoreMap | null | undefined) => Object.values(m ?? {}).some((s) => Number(s?.skor ?? 0) > 0);
+
+/**
+ * Which composites of a report have been assessed: one whose indicators carry a score. A fresh
+ * report's ratings (and the composite the server works out from no scores) are no assessment.
+ */
+export function assessedParts(data: TksFullData): { gcg: boolean; risk: boolean } {
+  return {
+    gcg: (data.gcgFactors ?? []).some((f) => scored(f.scores)),
+    risk: (data.riskPillars ?? []).some((p) => scored(p.inherenScores) || scored(p.kpmrScores)),
   };
 }
 

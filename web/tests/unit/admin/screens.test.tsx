@@ -151,3 +151,18 @@ test('the role screen opens on the administrator, then saves the ticked tree of 
   await waitFor(() => expect(net.seen.filter((r) => r.method === 'POST')).toHaveLength(2));
   expect([...body(net.seen.filter((r) => r.method === 'POST')[1]).menu_ids].sort()).toEqual(['99', '99-4', '99-6']);
 });
+
+test.each([
+  ['the user screen', () => <UserManagementPage />, '/users', 'Tidak ada user yang ditemukan'],
+  ['the menu screen', () => <MenuManagementPage />, '/menus', 'Tidak ada menu yang ditemukan'],
+])('%s read with a 403 says the session may not, with no search hint and no failure box', async (_name, draw, path, empty) => {
+  stubNetwork([
+    [path, json({ responseCode: '03', responseMessage: 'Anda tidak memiliki hak akses untuk fitur ini.', responseData: null }, 403)],
+    ['/roles', json({ responseCode: '03', responseMessage: 'Anda tidak memiliki hak akses untuk fitur ini.', responseData: null }, 403)],
+  ]);
+  render(draw());
+  expect(await screen.findByTestId('list-denied')).toHaveTextContent('Anda tidak memiliki hak akses untuk fitur ini.');
+  expect(screen.queryByText(empty)).toBeNull();
+  expect(screen.queryByText(/Coba sesuaikan kata kunci/)).toBeNull();
+  expect(alert()).toBeNull();
+});

@@ -173,4 +173,9 @@ test('module cards: every top menu but the dashboard, first child\'s path, kind 
   expect(byId['5']).toMatchObject({ badge: 'OJK', tag: 'POJK 48/2020', path: '/app/ltbpr/proses' });
   expect(byId['6']).toMatchObject({ tag: 'Siklus 14 Hari' });
   expect(byId['99']).toMatchObject({ badge: 'SYSTEM', tag: 'Administrasi', description: 'Konfigurasi Param, Matrix Akses & Audit Trail' });
+  expect(byId['7']).toMatchObject({ badge: 'OJK', tag: 'POJK 3/2022', description: 'Penilaian & Monitoring TKS BPR' });
+  expect(byId['9']).toMatchObject({ badge: 'OJK', description: 'Pelaporan Insidental OJK (PMDK)' });
+  // Every module its own words: only the settings card keeps the administration text.
+  const descriptions = cards.map((c) => c.description);
+  expect(new Set(descriptions).size).toBe(descriptions.length);
 });

@@ -46,6 +46,22 @@ function bodyRows(root: HTMLElement = document.body): HTMLElement[] {
 }
 
 describe('DataTable', () => {
+  it('adds up only the columns of the amount types given: a year or an audit number is no amount', () => {
+    const cols = [
+      { key: 'nama_bpr', label: 'NAMA', type: 'string' },
+      { key: 'audit_ke', label: 'AUDIT KE', type: 'number' },
+      { key: 'nilai_saham', label: 'NILAI SAHAM', type: 'decimal' },
+    ];
+    const data = [
+      { nama_bpr: 'A', audit_ke: 1, nilai_saham: '1500.00' },
+      { nama_bpr: 'B', audit_ke: 2, nilai_saham: '500.00' },
+    ];
+    render(<DataTable columns={cols} data={data} amountTypes={['decimal']} />);
+    const cells = within(screen.getByTestId('totals-top')).getAllByRole('cell').map((c) => c.textContent);
+    expect(cells).toContain('2.000,00');
+    expect(cells).not.toContain('3,00');
+  });
+
   it('shows rows, totals, anomalies and filters locally', () => {
     render(table());
     expect(bodyRows()).toHaveLength(3);
@@ -283,10 +299,10 @@ describe('DataTable', () => {
       expect(screen.getByText('Lega')).toBeInTheDocument();
       fireEvent.keyDown(window, { key: 'm', code: 'KeyM', altKey: true });
       expect(screen.getByText('Semua Kolom')).toBeInTheDocument();
-      expect(screen.getAllByText('Kolom (6/7)')).toHaveLength(2);
+      expect(screen.getAllByText('Kolom (6/7)')).toHaveLength(1);
       fireEvent.keyDown(window, { key: 'µ', altKey: true });
       expect(screen.getByText('Mode Ringkas')).toBeInTheDocument();
-      expect(screen.getAllByText('Kolom (7/7)')).toHaveLength(2);
+      expect(screen.getAllByText('Kolom (7/7)')).toHaveLength(1);
     });
   });
 });

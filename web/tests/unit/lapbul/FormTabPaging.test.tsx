@@ -50,6 +50,9 @@ describe('form tab paging', () => {
     count.resolve!();
     await waitFor(() => expect(screen.getByTestId('lapbul-form-total').textContent).toBe('Total 250 baris'));
     expect(screen.getByTestId('lapbul-form-page').textContent).toBe('Halaman 1 dari 3');
+    // One request for the page and one count: the table reporting its empty filters on first draw is no new reading.
+    expect(pages(net.seen)).toHaveLength(1);
+    expect(counts(net.seen)).toHaveLength(1);
   });
 
   it('counts once per filter: paging keeps the count, a new filter counts again', async () => {

@@ -58,7 +58,10 @@ describe('scheduler screen', () => {
     // enabled 2 is on for the tick, so its pickers stay usable.
     expect(within(card('SLIK')).getByRole('combobox', { name: 'Jam' })).toBeEnabled();
     expect(within(card('SCV')).getByRole('combobox', { name: 'Jam' })).toBeDisabled();
-    expect(within(card('LAPBUL')).getByRole('combobox', { name: 'Tanggal Eksekusi' })).toHaveTextContent('Tanggal 5');
+    // The pickers show their labels only, never the stored codes beside them.
+    expect(within(card('LAPBUL')).getByRole('combobox', { name: 'Tanggal Eksekusi' }).textContent).toBe('Tanggal 5');
+    expect(within(card('LAPBUL')).getByRole('combobox', { name: 'Frekuensi Kalkulasi' }).textContent).toBe('Bulanan (Monthly)');
+    expect(within(card('LAPBUL')).getByRole('combobox', { name: 'Mode Periode Data' }).textContent).toMatch(/^Bulan (Sebelumnya|Berjalan)$/);
     expect(within(card('SLIK')).queryByRole('combobox', { name: 'Tanggal Eksekusi' })).toBeNull();
     expect(within(card('LAPBUL')).getByText('TUGAS: LAPBUL')).toBeInTheDocument();
 

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { BackupRestorePage } from '@/features/maintenance/BackupRestorePage';
-import { PatchAplikasi } from '@/features/maintenance/PatchAplikasi';
+import { PatchAplikasi, withoutFigure } from '@/features/maintenance/PatchAplikasi';
 import { filterPatchResults, statusTone } from '@/features/maintenance/maintenanceApi';
 import { GlobalAlertListener } from '@/features/shell/GlobalAlertListener';
 import { useAlertStore } from '@/stores/alertStore';
@@ -150,6 +150,26 @@ describe('patch screen', () => {
     { query: 'UPDATE scv', success: false, error: 'Table missing' },
   ];
 
+  /** "Jalankan Patch Sekarang" asks first; the answer given here. */
+  const startPatch = (yes = true) => {
+    fireEvent.click(screen.getByText('Jalankan Patch Sekarang'));
+    const ask = useAlertStore.getState().alert;
+    expect(ask).toMatchObject({ title: 'Jalankan Patch Skema?', showCancelButton: true });
+    act(() => ask!.onResult!({ isConfirmed: yes, isDismissed: !yes } as never));
+  };
+
+  test('the DDL patch asks first: "Batal" sends nothing; the step text loses its own percentage, the bar keeps the one figure', async () => {
+    const net = stubNetwork([['/patch-aplikasi', () => json({ success: true, message: 'ok', results: [] })]]);
+    render(<PatchAplikasi />);
+    startPatch(false);
+    expect(net.calls('/patch-aplikasi')).toHaveLength(0);
+    expect(withoutFigure('Query 1030/1260 (82 %)')).toBe('Query 1030/1260');
+    expect(withoutFigure('Menjalankan 55')).toBe('Menjalankan 55');
+    startPatch(true);
+    await waitFor(() => expect(net.calls('/patch-aplikasi').filter((r) => r.method === 'POST')).toHaveLength(1));
+    expect(net.calls('/patch-aplikasi').find((r) => r.method === 'POST')!.headers.get('X-Silent')).toBe('true');
+  });
+
   test('a run with notes shows the warning, counts the failures and filters by search and status', async () => {
     let polls = 0;
     let finish: (r: Response) => void = () => {};
@@ -164,7 +184,7 @@ describe('patch screen', () => {
       ['/patch-aplikasi', () => new Promise<Response>((r) => (finish = r))],
     ]);
     render(<PatchAplikasi />);
-    fireEvent.click(screen.getByText('Jalankan Patch Sekarang'));
+    startPatch();
     expect(screen.getByText('Sedang Memproses Database...')).toBeInTheDocument();
     expect(screen.getByText('Menghubungi server dan menginisialisasi skema...')).toBeInTheDocument();
     await waitFor(() => expect(screen.getByText('Menjalankan 55')).toBeInTheDocument(), { timeout: 3000 });
@@ -185,7 +205,7 @@ describe('patch screen', () => {
   test('a failed request shows "Koneksi Gagal"', async () => {
     stubNetwork([]);
     render(<PatchAplikasi />);
-    fireEvent.click(screen.getByText('Jalankan Patch Sekarang'));
+    startPatch();
     await waitFor(() => expect(useAlertStore.getState().alert).toMatchObject({ icon: 'error', title: 'Koneksi Gagal' }));
   });
 

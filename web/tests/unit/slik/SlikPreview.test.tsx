@@ -114,7 +114,8 @@ describe('SlikPreviewLunas', () => {
     render(<SlikPreviewLunas selection={lunas('20240101_20240131_LUNAS', 8)} onBack={() => {}} />);
     await screen.findByText('Pelaporan Lunas SLIK — 1 Januari 2024 s.d 31 Januari 2024');
     await waitFor(() => expect(screen.getByTestId('slik-sum-lunas').textContent).toBe('7 Rek'));
-    expect(net.calls('/raw-query')).toHaveLength(0);
+    // The only SQL is the segment's question whether last month's report is in the register.
+    expect(net.calls('/raw-query').filter((r) => !String(bodyOf(r).query).startsWith('SELECT COUNT(*) AS n FROM status_pelaporan'))).toHaveLength(0);
     expect(net.calls('/slik/resume-core')).toHaveLength(0);
     expect(net.calls('/slik/resume-lapbul')).toHaveLength(0);
     expect(screen.getAllByRole('tab').map((t) => t.textContent?.slice(0, 3)).join()).toBe('F01,F02,F06,D01,D02,P01,M01,K01,A01');
@@ -126,7 +127,8 @@ describe('SlikPreviewLunas', () => {
     const net = stubNetwork([['/raw-query', ok([{ tgl_mulai: '2024-02-01', tgl_akhir: '2024-02-10' }])]]);
     render(<SlikPreviewLunas selection={lunas('X_LUNAS', 8)} onBack={() => {}} />);
     await screen.findByText('Pelaporan Lunas SLIK — 1 Februari 2024 s.d 10 Februari 2024');
-    expect(String(bodyOf(net.calls('/raw-query')[0]).query)).toContain("WHERE prefix_table = 'X_LUNAS' OR id = '8' LIMIT 1");
+    const lookups = net.calls('/raw-query').map((r) => String(bodyOf(r).query)).filter((q) => !q.startsWith('SELECT COUNT(*) AS n FROM status_pelaporan'));
+    expect(lookups[0]).toContain("WHERE prefix_table = 'X_LUNAS' OR id = '8' LIMIT 1");
   });
 
   it('sends no SQL for an id that is not a whole number', async () => {
@@ -134,6 +136,6 @@ describe('SlikPreviewLunas', () => {
     render(<SlikPreviewLunas selection={lunas('X_LUNAS', '8 OR 1=1')} onBack={() => {}} />);
     await screen.findByText('Pelaporan Lunas SLIK — -');
     await waitFor(() => expect(net.calls('/slik/resume?').length).toBeGreaterThan(0));
-    expect(net.calls('/raw-query')).toHaveLength(0);
+    expect(net.calls('/raw-query').filter((r) => !String(bodyOf(r).query).startsWith('SELECT COUNT(*) AS n FROM status_pelaporan'))).toHaveLength(0);
   });
 });

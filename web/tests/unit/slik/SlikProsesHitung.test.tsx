@@ -87,10 +87,10 @@ describe('SLIK calculation dialog', () => {
   });
 
   test('a run through the real requests: hitungDebius=YA, X-Silent, the dates on every start; the outcome closes with onNext; Salin Log', async () => {
-    // The log is merged by its time texts: the dialog's own lines carry the clock's, which must
-    // come after the server's 10:00 lines whatever the hour the suite runs at.
+    // The server writes its lines in UTC (10:00); the page's clock reads 17:00 WIB two seconds
+    // later: every line shows WIB, whatever zone the suite runs in.
     vi.useFakeTimers({ toFake: ['Date'], shouldAdvanceTime: true });
-    vi.setSystemTime(new Date(2025, 10, 30, 12, 0, 0));
+    vi.setSystemTime(new Date(Date.UTC(2025, 10, 30, 10, 0, 2)));
     onTestFinished(() => {
       vi.useRealTimers();
     });
@@ -152,12 +152,13 @@ describe('SLIK calculation dialog', () => {
     await waitFor(() => expect(onNext).toHaveBeenCalledTimes(1));
 
     const entries = screen.getAllByTestId('slik-hitung-log-entry').map((e) => e.textContent);
-    expect(entries[0]).toBe('10:00:00 [Update Data Internal, Relasi & Sinkronisasi] 🚀 Memulai proses UpdateData...');
+    expect(entries[0]).toMatch(/^17:00:0\d \[Update Data Internal, Relasi & Sinkronisasi\] 🚀 Memulai proses\.\.\.$/);
+    expect(entries[1]).toBe('17:00:00 [Update Data Internal, Relasi & Sinkronisasi] 🚀 Memulai proses UpdateData...');
     fireEvent.click(screen.getByRole('button', { name: 'Salin Log' }));
     expect(await screen.findByRole('button', { name: 'Tersalin' })).toBeInTheDocument();
     const copied = (writeText.mock.calls[0] as unknown as [string])[0];
     expect(copied.split('\n')[0]).toBe('[UpdateData - Update Data Internal, Relasi & Sinkronisasi]');
-    expect(copied).toContain('\n10:00:01 - ✅ Selesai. Proses UpdateData selesai diproses.\n');
+    expect(copied).toContain('\n17:00:01 - ✅ Selesai. Proses UpdateData selesai diproses.\n');
     expect(copied.trimEnd().endsWith(' - ✅ Tahapan selesai diproses.')).toBe(true);
   });
 
@@ -245,7 +246,8 @@ describe('SLIK calculation requests and rules', () => {
     const steps = emptySteps();
     steps.TablePrep.logs = [{ text: 'a', time: '10:00:02' }, { text: 'b', time: '10:00:05' }];
     steps.UpdateData.logs = [{ text: 'c', time: '10:00:03' }];
-    expect(mergedLogs(steps).map((e) => e.text)).toEqual(['a', 'c', 'b']);
+    // The order the lines happened in: steps run one after another.
+    expect(mergedLogs(steps).map((e) => e.text)).toEqual(['a', 'b', 'c']);
     expect(copyLogText(steps)).toBe(
       '[TablePrep - Persiapan Tabel & Rekening Kredit Pelaporan]\n10:00:02 - a\n10:00:05 - b\n\n[UpdateData - Update Data Internal, Relasi & Sinkronisasi]\n10:00:03 - c',
     );

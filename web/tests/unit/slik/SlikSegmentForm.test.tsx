@@ -1,6 +1,6 @@
 // A segment screen on a stubbed network: the load with the prefix only, the comparison reads
 // (previous month's prefix, silent), the editor's save and delete bodies as the client shapes
-// them, and a refused save leaving only its text on the screen.
+// them, and a refused save keeping the editor, the user's values and the form.
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { SlikSegmentForm, shareTexts } from '@/features/slik/segments/SlikSegmentForm';
 import { SEGMENT_TABS } from '@/features/slik/segments/slikSegments';
@@ -31,10 +31,13 @@ afterAll(() => {
   for (const [k, d] of saved) if (d) Object.defineProperty(HTMLElement.prototype, k, d);
 });
 
-function draw(tab = D01) {
+// The register answers whether last month's report exists.
+const register = (n: number): [string, Response | (() => Response)] => ['/raw-query', () => json({ responseCode: '00', responseData: [{ n }] })];
+
+function draw(tab = D01, periode = '202501') {
   return render(
     <>
-      <SlikSegmentForm tab={tab} prefixTable="202501_0" periode="202501" />
+      <SlikSegmentForm tab={tab} prefixTable={`${periode}_0`} periode={periode} />
       <GlobalAlertListener />
     </>,
   );
@@ -50,6 +53,7 @@ describe('SlikSegmentForm', () => {
             ? json({ success: true, mode: 'update', cifSynced: null, message: 'x' })
             : json({ success: true, rows: [{ id: 4, cif: 'C1', nama_lengkap: 'Ani', no_telepon: '', no_telepon_genggam: '0812' }], total: 1 }),
       ],
+      register(1),
     ]);
     draw();
     await screen.findByText('Total 1 data debitur perorangan terdaftar');
@@ -68,7 +72,8 @@ describe('SlikSegmentForm', () => {
     expect(saved).toMatchObject({ prefixtable: '202501_0', id: 4, cif: 'C1', alamat: 'Jl. Baru 1', no_telepon: '0812', flag_detail: 'D' });
     // null goes out as "" (the client's shaping)
     expect(Object.values(saved).some((v) => v === null)).toBe(false);
-    expect(screen.queryByText('Edit Data Debitur Perorangan')).toBeNull();
+    // A saved row closes the editor.
+    await waitFor(() => expect(screen.queryByText('Edit Data Debitur Perorangan')).toBeNull());
   });
 
   it("compares with the table's own read of the month, and reads the month apart while a filter narrows the table", async () => {
@@ -92,6 +97,7 @@ describe('SlikSegmentForm', () => {
           return json({ success: true, rows, total: rows.length });
         },
       ],
+      register(1),
     ]);
     draw();
     const chip = (name: RegExp) => screen.findByRole('button', { name });
@@ -116,6 +122,21 @@ describe('SlikSegmentForm', () => {
     expect(screen.getByTestId('slik-segment-total').textContent).toContain('Total 1 ');
   });
 
+  it('without last month\'s report in the register: "Tidak ada laporan bulan sebelumnya", its table never read, the register asked once', async () => {
+    const net = stubNetwork([
+      ['/slik/d01', () => json({ success: true, rows: [{ id: 1, cif: 'C1', nama_lengkap: 'Ani' }], total: 1 })],
+      register(0),
+    ]);
+    draw(D01, '202503');
+    await screen.findByTestId('slik-compare-none');
+    expect(screen.getByTestId('slik-compare-none')).toHaveTextContent('Tidak ada laporan bulan sebelumnya');
+    fireEvent.click(screen.getByTitle(/Refresh|Muat ulang/i));
+    await waitFor(() => expect(net.calls('/slik/d01').length).toBe(2));
+    expect(net.calls('/slik/d01').map((r) => new URL(r.url, 'http://x').searchParams.get('prefixTable'))).toEqual(['202503_0', '202503_0']);
+    expect(net.calls('/raw-query')).toHaveLength(1);
+    expect(bodyOf(net.calls('/raw-query')[0]).query).toContain("prefix_table = '202502_0'");
+  });
+
   it('holds the two months\' equal texts once without changing a value', () => {
     // Long and short texts, a column of 300 different texts (past the per-column pool), a
     // two-column key, rows of last month without a match and a changed value.
@@ -137,7 +158,7 @@ describe('SlikSegmentForm', () => {
     expect(shareTexts([], cur, ['no_rekening'])).toEqual([]);
   });
 
-  it('M01 deletes by both key columns; a refused save leaves only its text', async () => {
+  it('M01 deletes by both key columns; a refused save keeps the editor and the form', async () => {
     const net = stubNetwork([
       [
         '/slik/m01',
@@ -161,9 +182,55 @@ describe('SlikSegmentForm', () => {
     fireEvent.click(screen.getByRole('button', { name: /Tambah Data/ }));
     editor = await dialogWith('Tambah Manajemen Debitur Badan Usaha');
     expect((within(editor).getByRole('button', { name: 'Hapus' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.change(within(editor).getByLabelText('Nama Pemilik'), { target: { value: 'Citra' } });
     fireEvent.click(within(editor).getByRole('button', { name: 'Simpan' }));
     await screen.findByText('Gagal Simpan');
-    await waitFor(() => expect(screen.getAllByText('tidak ada kolom valid untuk disimpan').length).toBeGreaterThan(0));
-    expect(screen.queryByTestId('slik-segment-M01')).toBeNull();
+    await waitFor(() => expect(within(editor).getByTestId('row-editor-refusal')).toHaveTextContent('tidak ada kolom valid untuk disimpan'));
+    expect((within(editor).getByLabelText('Nama Pemilik') as HTMLInputElement).value).toBe('Citra');
+    expect(screen.getByTestId('slik-segment-M01')).toBeInTheDocument();
+    expect(screen.getByText('Budi')).toBeInTheDocument();
+  });
+
+  it('F01: a save refused for a named column marks it, keeps every value typed and reads nothing again; a bad date is stopped before it is sent', async () => {
+    const F01 = SEGMENT_TABS.find((t) => t.code === 'F01')!;
+    const net = stubNetwork([
+      [
+        '/slik/f01',
+        (req) =>
+          req.method === 'POST'
+            ? json({ success: false, error: 'Tanggal Mulai: tanggal tidak valid (kemarin)', field: 'tanggal_mulai' }, 400)
+            : json({
+                success: true,
+                rows: [{ id: 9, no_rekening: 'R1', cif: 'C1', nama_nasabah: 'Dewi', tanggal_mulai: '2025-01-02', keterangan: 'lama' }],
+                total: 1,
+                columns: [{ key: 'nama_nasabah', name: 'nama_nasabah', type: 'string', label: 'NAMA NASABAH' }, { key: 'tanggal_mulai', name: 'tanggal_mulai', type: 'date', label: 'TANGGAL MULAI' }, { key: 'plafon', name: 'plafon', type: 'number', label: 'PLAFON' }],
+              }),
+      ],
+    ]);
+    draw(F01);
+    fireEvent.doubleClick(await screen.findByText('Dewi'));
+    const editor = await dialogWith('Edit Data Fasilitas Kredit');
+    // The date is the kit's eight-digit entry, the amount a number.
+    const date = within(editor).getByLabelText('Tanggal Mulai') as HTMLInputElement;
+    expect(date.value).toBe('20250102');
+    expect((within(editor).getByLabelText('Plafon') as HTMLInputElement).type).toBe('number');
+    fireEvent.change(within(editor).getByLabelText('Keterangan'), { target: { value: 'baru' } });
+    const reads = () => net.calls('/slik/f01').filter((r) => r.method === 'GET').length;
+    const before = reads();
+
+    fireEvent.change(date, { target: { value: '20251340' } });
+    fireEvent.click(within(editor).getByRole('button', { name: 'Simpan' }));
+    await waitFor(() => expect(within(editor).getByTestId('row-editor-refusal')).toHaveTextContent('Tanggal Mulai: tanggal tidak valid (20251340)'));
+    expect(net.calls('/slik/f01').some((r) => r.method === 'POST')).toBe(false);
+
+    fireEvent.change(date, { target: { value: '20250103' } });
+    fireEvent.click(within(editor).getByRole('button', { name: 'Simpan' }));
+    await waitFor(() => expect(within(editor).getByTestId('row-editor-refusal')).toHaveTextContent('Tanggal Mulai: tanggal tidak valid (kemarin)'));
+    expect(bodyOf(net.calls('/slik/f01').find((r) => r.method === 'POST')!)).toMatchObject({ tanggal_mulai: '2025-01-03', keterangan: 'baru' });
+    expect(editor.querySelector('[data-field="tanggal_mulai"]')?.getAttribute('data-invalid')).toBe('true');
+    expect(date.getAttribute('aria-invalid')).toBe('true');
+    expect((within(editor).getByLabelText('Keterangan') as HTMLInputElement).value).toBe('baru');
+    expect(screen.getByText('Dewi')).toBeInTheDocument();
+    expect(reads()).toBe(before);
   });
 });

@@ -62,21 +62,21 @@ async function finish<T>(p: Promise<T>): Promise<T> {
 }
 
 describe('SLIK calculation run', () => {
-  test('polls every 1,500 ms, waits 300 ms after a step, and runs the steps in the fixed order', async () => {
+  test('polls 150 ms after a start and backs off while the step runs, starts the next step at once, in the fixed order', async () => {
     const f = fakeApi({ TablePrep: [{ status: 'processing', message: 'Menyiapkan tabel' }, { status: 'done', message: '✅ Selesai. Proses TablePrep selesai diproses.' }] });
     const run = f.make();
     // Selected out of order: the run still takes the dialog's order.
     const outcome = await finish(run.run(['UpdateData', 'TablePrep', 'UpdateDefault', 'PerhitunganSlik'], PARAMS));
     expect(f.seen.map((s) => [s.call, s.key, s.at])).toEqual([
       ['start', 'TablePrep', 0],
-      ['progress', 'TablePrep', 1500],
-      ['progress', 'TablePrep', 3000],
-      ['start', 'UpdateDefault', 3300],
-      ['progress', 'UpdateDefault', 4800],
-      ['start', 'PerhitunganSlik', 5100],
-      ['progress', 'PerhitunganSlik', 6600],
-      ['start', 'UpdateData', 6900],
-      ['progress', 'UpdateData', 8400],
+      ['progress', 'TablePrep', 150],
+      ['progress', 'TablePrep', 450],
+      ['start', 'UpdateDefault', 450],
+      ['progress', 'UpdateDefault', 600],
+      ['start', 'PerhitunganSlik', 600],
+      ['progress', 'PerhitunganSlik', 750],
+      ['start', 'UpdateData', 750],
+      ['progress', 'UpdateData', 900],
     ]);
     // The percent a step's start sees is the share of steps handled before it.
     expect(f.seen.filter((s) => s.call === 'start').map((s) => s.percent)).toEqual([0, 25, 50, 75]);
@@ -105,9 +105,9 @@ describe('SLIK calculation run', () => {
     expect(f.calls('progress')).toEqual(['PerhitunganSlik', 'UpdateData']);
     expect(f.seen.filter((s) => s.call === 'start').map((s) => [s.key, s.at, s.percent])).toEqual([
       ['TablePrep', 0, 0],
-      ['UpdateDefault', 300, 0],
-      ['PerhitunganSlik', 600, 0],
-      ['UpdateData', 2400, 75],
+      ['UpdateDefault', 0, 0],
+      ['PerhitunganSlik', 0, 0],
+      ['UpdateData', 150, 75],
     ]);
     expect(outcome?.status).toBe('⚠️ Proses selesai dengan 2 tahap kendala.');
     expect(outcome?.result).toBe('Beberapa tahap gagal dihitung (2/4).');
@@ -188,11 +188,11 @@ describe('SLIK calculation run', () => {
     });
     const run = f.make();
     const done = run.run(ALL, PARAMS);
-    await vi.advanceTimersByTimeAsync(5100 + 1500 + 10);
+    await vi.advanceTimersByTimeAsync(600 + 1500 + 10);
     expect(run.state.currentKey).toBe('PerhitunganSlik');
     expect(run.state.running).toBe(true);
     const stopping = run.stop();
-    expect(run.state).toMatchObject({ running: false, percent: 0, status: 'Menghentikan proses...' });
+    expect(run.state).toMatchObject({ running: false, percent: 50, status: 'Menghentikan proses...' });
     await stopping;
     expect(cut).toBe(true);
     const outcome = await finish(done);
@@ -204,7 +204,8 @@ describe('SLIK calculation run', () => {
     );
     expect(run.state.states.UpdateData).toEqual({ logs: [] });
     expect(outcome).toEqual({ status: '⏹️ Proses dihentikan oleh pengguna.', result: 'Proses dihentikan oleh pengguna.' });
-    expect(run.state).toMatchObject({ running: false, percent: 100, status: '⏹️ Proses dihentikan oleh pengguna.' });
+    // The bar keeps the two steps that ended and says stopped, never a finished 100.
+    expect(run.state).toMatchObject({ running: false, percent: 50, end: 'stopped', status: '⏹️ Proses dihentikan oleh pengguna.' });
   });
 
   test('a failed stop request marks the step in error; a stop with nothing running says so', async () => {
@@ -243,7 +244,7 @@ describe('SLIK calculation run', () => {
     const f = fakeApi({ UpdateDefault: [{ status: 'processing' }] });
     const run = f.make();
     const done = run.run(ALL, PARAMS);
-    await vi.advanceTimersByTimeAsync(3300 + 1500 + 10);
+    await vi.advanceTimersByTimeAsync(150 + 1500 + 10);
     expect(run.state.currentKey).toBe('UpdateDefault');
     run.dispose();
     await finish(done);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { adjustLoaded, buildDefaultFullData, creationYears, effectiveBank, filterLaporan, isTksTab, periodTitle, yearsOf } from '@/features/tks/tksLogic';
+import { adjustLoaded, assessedParts, buildDefaultFullData, creationYears, effectiveBank, filterLaporan, isTksTab, periodTitle, yearsOf } from '@/features/tks/tksLogic';
 import { withScore, scoreCaption } from '@/features/tks/TksGcgAssessment';
 import { gcgTone, rupiah } from '@/features/tks/TksHeaderCard';
 import type { TksLaporanHeader } from '@/features/tks/tksTypes';
@@ -121,5 +121,20 @@ describe('screens', () => {
   it('groups amounts the Indonesian way and colours ratings', () => {
     expect([rupiah(120000000000), rupiah(0), rupiah(undefined), rupiah('x')]).toEqual(['120.000.000.000', '0', '0', '0']);
     expect([gcgTone(1), gcgTone(0)]).toEqual(['bg-emerald-100 text-emerald-800', 'bg-red-100 text-red-800']);
+  });
+});
+
+describe('what has been assessed', () => {
+  it('a fresh report has neither composite, whatever its ratings and composite value; a scored indicator counts', () => {
+    const fresh = buildDefaultFullData('20251231', { nama: 'PT BPR X', sandi: '600001' } as never);
+    const computed = { ...fresh, header: { ...fresh.header, nilaiKompositGcg: 1 }, gcgFactors: [{ factorNum: 1, scores: { P0101: { code: 'P0101', skor: 0 } } }] };
+    expect(assessedParts(fresh)).toEqual({ gcg: false, risk: false });
+    expect(assessedParts(computed)).toEqual({ gcg: false, risk: false });
+    const scored = {
+      ...fresh,
+      gcgFactors: [{ factorNum: 1, scores: { P0101: { code: 'P0101', skor: 3 } } }],
+      riskPillars: [{ pillarNum: 1, inherenScores: null, kpmrScores: { K1: { code: 'K1', skor: 2 } } }],
+    };
+    expect(assessedParts(scored)).toEqual({ gcg: true, risk: true });
   });
 });

@@ -1,6 +1,7 @@
 import { useMemo, useState } from 'react';
 import { CheckCircle2, ClipboardCopy, Loader2, Play, Square, XCircle } from 'lucide-react';
 import { Modal } from '@/components/Modal';
+import { StepProgressBar } from '@/components/StepProgressBar';
 import { elapsedText } from '@/lib/stepRun';
 import { useCopyText } from '@/lib/useCopyText';
 import { useScrollToEnd } from '@/lib/useScrollToEnd';
@@ -51,10 +52,12 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
   const merged = useMemo(() => mergedLogs(view.states), [view.states]);
   const logBox = useScrollToEnd<HTMLDivElement>(merged);
 
-  const selectedCount = selected.size;
+  const shown = useMemo(() => keysIn(category), [category]);
+  // A chip narrows what runs as well as what is listed: the keys to run are the selected ones on view.
+  const toRun = useMemo(() => shown.filter((k) => selected.has(k.key)).map((k) => k.key), [shown, selected]);
+  const selectedCount = toRun.length;
   const doneCount = HITUNG_KEYS.filter((k) => view.states[k.key]?.status === 'done').length;
   const errorCount = HITUNG_KEYS.filter((k) => view.states[k.key]?.status === 'error').length;
-  const shown = keysIn(category);
 
   const toggle = (key: string) => {
     if (view.running) return;
@@ -76,7 +79,7 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
       cancelButtonText: 'Batal',
       onResult: ({ isConfirmed }) => {
         if (!isConfirmed) return;
-        void run.start(selected, { periode, prefixTable }).then((outcome) => {
+        void run.start(toRun, { periode, prefixTable }).then((outcome) => {
           if (!outcome?.alert) return;
           useAlertStore.getState().showAlert({ ...outcome.alert, confirmButtonText: 'Tutup & Refresh', onResult: () => onClose() });
         });
@@ -85,6 +88,7 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
   };
 
   const cancel = () => {
+    run.hold();
     useAlertStore.getState().showAlert({
       icon: 'warning',
       title: 'Hentikan Proses?',
@@ -94,6 +98,7 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
       cancelButtonText: 'Kembali',
       onResult: ({ isConfirmed }) => {
         if (isConfirmed) void run.stop();
+        else run.resume();
       },
     });
   };
@@ -150,9 +155,7 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
         </div>
 
         <div>
-          <div className="h-2 w-full overflow-hidden rounded-full bg-slate-200 dark:bg-slate-800" role="progressbar" aria-valuenow={view.percent} aria-valuemin={0} aria-valuemax={100}>
-            <div className={`h-full rounded-full transition-all duration-300 ${view.percent >= 100 ? 'bg-emerald-500' : 'bg-blue-600'}`} style={{ width: `${view.percent}%` }} />
-          </div>
+          <StepProgressBar percent={view.percent} end={view.end} />
           <div className="mt-2 flex items-center justify-between gap-3 text-sm">
             <p data-testid="lapbul-hitung-status" className="text-slate-600 dark:text-slate-300">
               {view.status}
@@ -164,7 +167,7 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
         <div className="grid gap-4 lg:grid-cols-2">
           <section className="flex min-h-0 flex-col rounded-xl border border-slate-200 p-3 dark:border-slate-700">
             <div className="mb-2 flex items-center justify-between gap-2">
-              <h4 className="text-sm font-semibold">{`Daftar Form (${selectedCount}/${HITUNG_KEYS.length})`}</h4>
+              <h4 className="text-sm font-semibold">{`Daftar Form (${selectedCount}/${shown.length})`}</h4>
               <div className="flex gap-1">
                 <button type="button" onClick={() => setSelected(new Set(HITUNG_KEYS.map((k) => k.key)))} disabled={view.running} className="rounded-md px-2 py-1 text-xs font-semibold text-blue-600 hover:bg-blue-50 disabled:opacity-50 dark:text-blue-300 dark:hover:bg-blue-500/10">
                   Pilih Semua

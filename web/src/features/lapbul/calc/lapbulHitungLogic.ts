@@ -1,15 +1,16 @@
 // The calculation dialog's rules that need no screen: the per-key log, its merged and copied
 // forms, the colour of a line, the overall percentage and the outcome of a run.
-import { emptyStepStates, orderByTime, type StepLog, type StepState, type StepStates } from '@/lib/stepRun';
+import { emptyStepStates, type StepLog, type StepState, type StepStates } from '@/lib/stepRun';
+import { wibClock } from '@/lib/wibTime';
 import { HITUNG_KEYS, keyInfo } from './lapbulHitungKeys';
 
 export { stepPercent as overallPercent } from '@/lib/stepRun';
 
+/** The longest wait between two progress reads of a key that keeps running. */
 export const POLL_MS = 1500;
-export const BETWEEN_KEYS_MS = 250;
 export const BETWEEN_STOPS_MS = 120;
 
-/** `time` is the local time of day, 24-hour, Indonesian form ("14.05.09"). */
+/** `time` is the WIB time of day, 24-hour, Indonesian form ("14.05.09"). */
 export type LogLine = StepLog;
 /** `status` is "processing", "done", "error", "stopped" or what else the server reports; none before. */
 export type KeyState = StepState;
@@ -20,7 +21,7 @@ export function emptyStates(): KeyStates {
 }
 
 export function timeText(d: Date): string {
-  return d.toLocaleTimeString('id-ID', { hour: '2-digit', minute: '2-digit', second: '2-digit', hour12: false });
+  return wibClock(d, '.');
 }
 
 export interface MergedLine extends LogLine {
@@ -30,8 +31,9 @@ export interface MergedLine extends LogLine {
 }
 
 /**
- * Every key's lines in one list ordered by their time text; equal times keep the keys' run
- * order and each key's own order, so a key's lines never swap within one second.
+ * Every key's lines in one list in the order they happened: keys run one after another and a
+ * key's lines all come while it runs, so the keys' run order and each key's own order are it
+ * (a sort by the time text would put a line after midnight before the evening's).
  */
 export function mergedLogs(states: KeyStates): MergedLine[] {
   const all: MergedLine[] = [];
@@ -40,7 +42,7 @@ export function mergedLogs(states: KeyStates): MergedLine[] {
     const title = keyInfo(key)?.title ?? key;
     for (const l of states[key]?.logs ?? []) all.push({ ...l, key, title });
   }
-  return orderByTime(all);
+  return all;
 }
 
 export const NO_TIME = '--:--:--';

@@ -3,7 +3,7 @@
 // the screen so that its sequence can be tested on fake timers.
 import { StepRun, type StepApi, type StepRunConfig, type StepRunDeps, type StepRunState } from '@/lib/stepRun';
 import { HITUNG_KEYS } from './lapbulHitungKeys';
-import { BETWEEN_KEYS_MS, BETWEEN_STOPS_MS, POLL_MS, runOutcome, timeText, type Outcome } from './lapbulHitungLogic';
+import { BETWEEN_STOPS_MS, POLL_MS, runOutcome, timeText, type Outcome } from './lapbulHitungLogic';
 import type { KeyProgress, StartParams } from './lapbulHitungApi';
 
 export type RunApi = StepApi<string, StartParams, KeyProgress>;
@@ -15,7 +15,7 @@ export const INITIAL_STATUS = 'Siap untuk memulai perhitungan data...';
 export const LAPBUL_RUN: StepRunConfig<string, KeyProgress, Outcome> = {
   steps: HITUNG_KEYS,
   // The pause after each answered stop lets the server settle before the status says it stopped.
-  timings: { pollMs: POLL_MS, betweenStepsMs: BETWEEN_KEYS_MS, betweenStopsMs: BETWEEN_STOPS_MS, pauseAfterLastStop: true },
+  timings: { pollMs: POLL_MS, betweenStopsMs: BETWEEN_STOPS_MS, pauseAfterLastStop: true },
   texts: {
     initial: INITIAL_STATUS,
     starting: 'Menyiapkan worker perhitungan form...',
@@ -29,6 +29,7 @@ export const LAPBUL_RUN: StepRunConfig<string, KeyProgress, Outcome> = {
     nothingToStop: 'Tidak ada proses yang sedang aktif.',
     stoppedByUser: 'Dihentikan oleh pengguna',
     stopped: (failed) => (failed ? 'Gagal menghentikan sebagian proses.' : 'Proses telah dihentikan.'),
+    endedBeforeStop: 'Form sudah selesai sebelum permintaan berhenti; form berikutnya tidak dijalankan.',
   },
   progressReader: () => (p, now) => ({
     lines: p.message ? [{ text: p.message, time: now() }] : [],

@@ -1,5 +1,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { CheckCircle2, Circle, ClipboardCopy, Play, Square } from 'lucide-react';
+import { DialogActions } from '@/components/DialogActions';
+import { StepProgressBar } from '@/components/StepProgressBar';
 import { elapsedText } from '@/lib/stepRun';
 import { useCopyText } from '@/lib/useCopyText';
 import { useStepRun } from '@/lib/useStepRun';
@@ -136,6 +138,7 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
   };
 
   const cancel = () => {
+    run.hold();
     useAlertStore.getState().showAlert({
       icon: 'warning',
       title: 'Batalkan Proses?',
@@ -145,6 +148,7 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
       cancelButtonText: 'Batal',
       onResult: ({ isConfirmed }) => {
         if (isConfirmed) void run.stop();
+        else run.resume();
       },
     });
   };
@@ -177,9 +181,7 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
       </div>
 
       <div>
-        <div className="h-2 w-full overflow-hidden rounded-full bg-slate-200 dark:bg-slate-800" role="progressbar" aria-valuenow={view.percent} aria-valuemin={0} aria-valuemax={100}>
-          <div className={`h-full rounded-full transition-all duration-300 ${view.percent >= 100 ? 'bg-emerald-500' : 'bg-blue-600'}`} style={{ width: `${view.percent}%` }} />
-        </div>
+        <StepProgressBar percent={view.percent} end={view.end} />
         <div className="mt-2 flex items-center justify-between gap-3 text-sm">
           <p data-testid="slik-hitung-status" className="text-slate-600 dark:text-slate-300">
             {view.status}
@@ -217,7 +219,8 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
                     <span className="min-w-0 flex-1">
                       <span className="block text-sm font-semibold">
                         {s.label}
-                        {s.key === REQUIRED_STEP && <span className="ml-2 rounded bg-slate-200 px-1.5 py-0.5 text-[10px] font-semibold text-slate-600 dark:bg-slate-700 dark:text-slate-300">Wajib</span>}
+                        {s.key === REQUIRED_STEP && ' '}
+                        {s.key === REQUIRED_STEP && <span className="ml-1 rounded bg-slate-200 px-1.5 py-0.5 text-[10px] font-semibold text-slate-600 dark:bg-slate-700 dark:text-slate-300">Wajib</span>}
                       </span>
                       <span className="block truncate text-xs text-slate-500 dark:text-slate-400">{s.title}</span>
                     </span>
@@ -243,11 +246,11 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
               {copied ? 'Tersalin' : 'Salin Log'}
             </button>
           </div>
-          <SlikProcessLogPanel logs={logs} titles={STEP_TITLES} testId="slik-hitung-log" className="min-h-0 flex-1" />
+          <SlikProcessLogPanel logs={logs} titles={STEP_TITLES} testId="slik-hitung-log" className="min-h-0 flex-1" inOrder />
         </section>
       </div>
 
-      <div className="flex justify-end gap-2 border-t border-slate-200 pt-3 dark:border-slate-700">
+      <DialogActions testId="slik-hitung-actions">
         <button type="button" onClick={onPrev} disabled={processing} className="rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-50 dark:border-slate-600 dark:hover:bg-slate-800">
           Tutup
         </button>
@@ -260,7 +263,7 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
             <Play className="h-4 w-4" /> Mulai Hitung SLIK
           </button>
         )}
-      </div>
+      </DialogActions>
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // The calculation dialog's rules that need no screen: the step table, the paid-off range, the
 // log merging and copying, and the outcome of a run.
-import { emptyStepStates, orderByTime, type StepLog, type StepState } from '@/lib/stepRun';
+import { emptyStepStates, type StepLog, type StepState } from '@/lib/stepRun';
+import { serverClockToWib, wibClock } from '@/lib/wibTime';
 
 export type { StepState };
 
@@ -24,11 +25,11 @@ export const STEPS: readonly StepDef[] = [
 /** Always selected; the user cannot take it out. */
 export const REQUIRED_STEP: StepKey = 'UpdateData';
 
+/** The longest wait between two progress reads of a step that keeps running. */
 export const POLL_MS = 1500;
-export const AFTER_STEP_MS = 300;
 export const BETWEEN_STOPS_MS = 150;
 
-/** `time` is HH:MM:SS, 24-hour local time. */
+/** `time` is HH:MM:SS, 24-hour WIB time. */
 export type LogEntry = StepLog;
 
 export function emptySteps(): Record<StepKey, StepState> {
@@ -36,8 +37,7 @@ export function emptySteps(): Record<StepKey, StepState> {
 }
 
 export function timeText(d: Date): string {
-  const two = (n: number) => String(n).padStart(2, '0');
-  return `${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}`;
+  return wibClock(d);
 }
 
 /** Letter case counts: a prefix spelled "_lunas" is a routine report's. */
@@ -96,10 +96,14 @@ export function freshServerLogs(logs: string[], seen: number, last: string | nul
   return at >= 0 ? logs.slice(at + 1) : logs;
 }
 
-/** A server line "[HH:MM:SS] text" keeps its own time. */
-export function splitServerLine(line: string, fallbackTime: string): LogEntry {
+/**
+ * A server line "[HH:MM:SS] text" keeps its own second, moved from the server's zone into WIB
+ * by the offset to `receivedTime` (the page's WIB clock when it was read), which a line without
+ * a time takes.
+ */
+export function splitServerLine(line: string, receivedTime: string): LogEntry {
   const m = /^\[(\d{2}:\d{2}:\d{2})\] ([\s\S]*)$/.exec(line);
-  return m ? { time: m[1], text: m[2] } : { time: fallbackTime, text: line };
+  return m ? { time: serverClockToWib(m[1], receivedTime), text: m[2] } : { time: receivedTime, text: line };
 }
 
 export interface MergedEntry extends LogEntry {
@@ -107,11 +111,11 @@ export interface MergedEntry extends LogEntry {
   title: string;
 }
 
-/** Every step's entries in one list by time text; equal times keep the steps' order. */
+/** Every step's entries in one list in the order they happened: the steps' run order, each step's own. */
 export function mergedLogs(steps: Record<StepKey, StepState>): MergedEntry[] {
   const all: MergedEntry[] = [];
   for (const s of STEPS) for (const e of steps[s.key].logs) all.push({ ...e, key: s.key, title: s.title });
-  return orderByTime(all);
+  return all;
 }
 
 /** What "Salin Log" copies: a block per step with entries, blank lines between blocks. */

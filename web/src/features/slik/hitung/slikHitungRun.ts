@@ -3,7 +3,6 @@
 // ended, else its message). Kept apart from the screen so its timing can be tested.
 import { StepRun, type StepApi, type StepRunConfig, type StepRunDeps, type StepRunState } from '@/lib/stepRun';
 import {
-  AFTER_STEP_MS,
   BETWEEN_STOPS_MS,
   POLL_MS,
   STEPS,
@@ -27,8 +26,7 @@ const KNOWN = new Set(['processing', 'done', 'error', 'stopped']);
 
 export const SLIK_RUN: StepRunConfig<StepKey, StepProgress, Outcome> = {
   steps: STEPS,
-  timings: { pollMs: POLL_MS, betweenStepsMs: AFTER_STEP_MS, betweenStopsMs: BETWEEN_STOPS_MS },
-  stopResetsPercent: true,
+  timings: { pollMs: POLL_MS, betweenStopsMs: BETWEEN_STOPS_MS },
   texts: {
     initial: INITIAL_STATUS,
     starting: 'Menjalankan tahapan proses SLIK...',
@@ -43,6 +41,7 @@ export const SLIK_RUN: StepRunConfig<StepKey, StepProgress, Outcome> = {
     stoppedByUser: 'Dihentikan oleh pengguna',
     // A refused stop request marks its step "error"; the run as a whole still counts as stopped.
     stopped: () => 'Semua proses SLIK dihentikan oleh pengguna.',
+    endedBeforeStop: '✅ Tahapan sudah selesai sebelum permintaan berhenti; tahapan berikutnya tidak dijalankan.',
   },
   progressReader: () => {
     let seen = 0;

@@ -11,10 +11,12 @@ export interface SlikProcessLogPanelProps {
   className?: string;
   /** The box's test id; each entry's is this with "-entry". */
   testId?: string;
+  /** The entries are already in the order they happened: no sort by time. */
+  inOrder?: boolean;
 }
 
-export function SlikProcessLogPanel({ logs, titles, className = '', testId = 'slik-process-log' }: SlikProcessLogPanelProps) {
-  const merged = useMemo(() => mergeProcessLogs(logs, titles), [logs, titles]);
+export function SlikProcessLogPanel({ logs, titles, className = '', testId = 'slik-process-log', inOrder = false }: SlikProcessLogPanelProps) {
+  const merged = useMemo(() => mergeProcessLogs(logs, titles, inOrder), [logs, titles, inOrder]);
   const box = useScrollToEnd<HTMLDivElement>(merged);
   return (
     <div ref={box} data-testid={testId} className={`max-h-80 overflow-y-auto rounded-lg bg-slate-950 p-3 font-mono text-xs leading-relaxed text-slate-100 ${className}`}>

@@ -102,8 +102,11 @@ function entryOf(title: string, e: ProcessLogEntry | string): MergedProcessLog {
   return { title, time: String(e.time ?? ''), text: String(e.text ?? e.message ?? '') };
 }
 
-/** Every step's entries in one list, by time text ascending; equal times keep the input order. */
-export function mergeProcessLogs(logs: ProcessLogInput, titles: Readonly<Record<string, string>> = {}): MergedProcessLog[] {
+/**
+ * Every step's entries in one list, by time text ascending; equal times keep the input order.
+ * `inOrder`: the input's order is the order they happened (steps run one after another).
+ */
+export function mergeProcessLogs(logs: ProcessLogInput, titles: Readonly<Record<string, string>> = {}, inOrder = false): MergedProcessLog[] {
   const all: MergedProcessLog[] = [];
   for (const [key, value] of Object.entries(logs)) {
     if (value === null || value === undefined) continue;
@@ -111,5 +114,5 @@ export function mergeProcessLogs(logs: ProcessLogInput, titles: Readonly<Record<
     if (Array.isArray(value)) for (const e of value) all.push(entryOf(title, e));
     else all.push({ ...entryOf(title, value as ProcessLogEntry | string), time: '' });
   }
-  return orderByTime(all);
+  return inOrder ? all : orderByTime(all);
 }

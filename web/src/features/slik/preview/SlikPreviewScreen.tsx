@@ -7,6 +7,7 @@ import type { Row } from '@/components/datatable';
 import { Modal } from '@/components/Modal';
 import { downloadBlob } from '@/lib/fileSave';
 import { useTabPath } from '@/lib/tabSheets';
+import { useFillViewport } from '@/lib/useFillViewport';
 import { useReferenceStore } from '@/stores/referenceStore';
 import { useTabWorkspaceStore } from '@/stores/tabWorkspaceStore';
 import { SlikProsesHitung } from '../hitung/SlikProsesHitung';
@@ -42,8 +43,8 @@ type Variant = 'monthly' | 'lunas';
 const KIND_BADGE: Record<string, string> = { '0': 'Laporan Utama', '1': 'Koreksi BPR', '2': 'Koreksi OJK ' };
 
 const btn =
-  'inline-flex items-center gap-1.5 rounded-lg border border-slate-200 bg-white px-3 py-1.5 text-xs font-semibold text-slate-700 shadow-sm hover:bg-slate-50 disabled:opacity-50 dark:border-slate-700 dark:bg-slate-800 dark:text-slate-200 dark:hover:bg-slate-700';
-const btnBlue = 'inline-flex items-center gap-1.5 rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white shadow-sm hover:bg-blue-700 disabled:opacity-50';
+  'inline-flex items-center gap-1.5 rounded-lg border border-slate-200 bg-white px-2.5 py-1 text-xs font-semibold text-slate-700 shadow-sm hover:bg-slate-50 disabled:opacity-50 dark:border-slate-700 dark:bg-slate-800 dark:text-slate-200 dark:hover:bg-slate-700';
+const btnBlue = 'inline-flex items-center gap-1.5 rounded-lg bg-blue-600 px-2.5 py-1 text-xs font-semibold text-white shadow-sm hover:bg-blue-700 disabled:opacity-50';
 
 function kindBadge(kind: string, noSurat: string): string {
   if (kind === '2') return `${KIND_BADGE['2']}${noSurat ? `(${noSurat})` : ''}`;
@@ -75,6 +76,7 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
   const { periode, prefixTable, jenisPelaporan, noSurat, idLaporan } = selection;
   const tabs = lunas ? LUNAS_TABS : SEGMENT_TABS;
   const [active, setActive] = useState(tabs[0].template);
+  const [fillRef, fillHeight] = useFillViewport<HTMLDivElement>();
   const [refresh, setRefresh] = useState(0);
   const [office, setOffice] = useState('all');
   const [resume, setResume] = useState<ReportSummary | null>(null);
@@ -335,19 +337,19 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
   // ── Drawing ──
   const difference = num(resume?.baki_debet) - num(core?.kredit);
   const header = lunas ? (
-    <div className="flex flex-wrap items-center gap-3">
+    <div className="flex flex-wrap items-center gap-2">
       <button type="button" className={btn} onClick={onBack}>
         <ArrowLeft size={14} /> Kembali ke Daftar Pelaporan
       </button>
-      <h2 className="text-lg font-bold text-slate-900 dark:text-white">Pelaporan Lunas SLIK — {rangeLabel(range.start, range.end)}</h2>
+      <h2 className="text-base font-bold text-slate-900 dark:text-white">Pelaporan Lunas SLIK — {rangeLabel(range.start, range.end)}</h2>
       <span className="rounded-md bg-indigo-100 px-2 py-0.5 text-xs font-semibold text-indigo-700">Laporan Lunas</span>
     </div>
   ) : (
-    <div className="flex flex-wrap items-center gap-3">
+    <div className="flex flex-wrap items-center gap-2">
       <button type="button" className={btn} onClick={onBack}>
         <ArrowLeft size={14} /> Kembali
       </button>
-      <h2 className="text-lg font-bold text-slate-900 dark:text-white">Pelaporan SLIK BPR</h2>
+      <h2 className="text-base font-bold text-slate-900 dark:text-white">Pelaporan SLIK BPR</h2>
       <span className="text-sm text-slate-600 dark:text-slate-300">{periodeLabel(periode)}</span>
       <span className="rounded-md bg-blue-100 px-2 py-0.5 text-xs font-semibold text-blue-700">{kindBadge(jenisPelaporan, noSurat)}</span>
     </div>
@@ -382,7 +384,7 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
   );
 
   const summaryBar = lunas ? (
-    <div className="flex flex-wrap items-center gap-4 rounded-xl border border-slate-200 bg-white px-4 py-2 dark:border-slate-800 dark:bg-slate-900" data-testid="slik-summary-bar">
+    <div className="flex shrink-0 items-center gap-4 overflow-x-auto whitespace-nowrap rounded-xl border border-slate-200 bg-white px-3 py-1 dark:border-slate-800 dark:bg-slate-900" data-testid="slik-summary-bar">
       {officeSelect}
       {item('Jumlah Rekening Lunas (SLIK F01):', `${countText(num(resume?.jumlah_lunas))} Rek`, 'slik-sum-lunas')}
       {item('Total Baki Debet Pelaporan:', 'Rp 0,00 (Lunas-Only)')}
@@ -391,7 +393,7 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
       </button>
     </div>
   ) : (
-    <div className="flex flex-wrap items-center gap-4 rounded-xl border border-slate-200 bg-white px-4 py-2 dark:border-slate-800 dark:bg-slate-900" data-testid="slik-summary-bar">
+    <div className="flex shrink-0 items-center gap-4 overflow-x-auto whitespace-nowrap rounded-xl border border-slate-200 bg-white px-3 py-1 dark:border-slate-800 dark:bg-slate-900" data-testid="slik-summary-bar">
       {officeSelect}
       {item('SLIK F01:', `${countText(num(resume?.jumlah_aktif))} Rek ${rupiah(num(resume?.baki_debet))}`, 'slik-sum-f01')}
       {item('Core Kredit:', rupiah(num(core?.kredit)), 'slik-sum-core')}
@@ -421,7 +423,7 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
 
   const code = tab.code;
   const toolbar = (
-    <div className="flex flex-wrap items-center gap-2">
+    <div className="flex flex-wrap items-center gap-1.5">
       <select aria-label="Status laporan" className="rounded-md border border-slate-300 bg-white px-2 py-1 text-xs dark:border-slate-700 dark:bg-slate-800" value={status} onChange={(e) => setStatus(e.target.value)}>
         <option value="" disabled>
           Pilih status...
@@ -508,7 +510,7 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
   );
 
   const tabList = (
-    <aside className="flex w-56 shrink-0 flex-col gap-2 rounded-xl border border-slate-200 bg-white p-3 dark:border-slate-800 dark:bg-slate-900">
+    <aside className="flex w-44 shrink-0 flex-col gap-2 overflow-y-auto xl:w-52 rounded-xl border border-slate-200 bg-white p-2 dark:border-slate-800 dark:bg-slate-900">
       <div className="flex items-center justify-between text-xs font-semibold text-slate-600 dark:text-slate-300">
         <span>Form SLIK</span>
         {lunas ? (
@@ -566,14 +568,17 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
     [lunas, range.start, range.end],
   );
 
+  // The screen fills the window below its top: the segment's table is the only thing that scrolls.
   return (
-    <div className="flex flex-col gap-3 p-4" data-testid={`slik-preview-${variant}`} data-prefix={prefixTable}>
-      {header}
-      {toolbar}
+    <div ref={fillRef} style={fillHeight ? { height: fillHeight } : undefined} className="flex flex-col gap-2 overflow-hidden p-3" data-testid={`slik-preview-${variant}`} data-prefix={prefixTable}>
+      <div className="flex shrink-0 flex-wrap items-center gap-x-3 gap-y-1.5">
+        {header}
+        {toolbar}
+      </div>
       {summaryBar}
-      <div className="flex min-h-0 gap-3">
+      <div className="flex min-h-0 flex-1 gap-3">
         {tabList}
-        <section className="min-w-0 flex-1 rounded-xl border border-slate-200 bg-white p-3 dark:border-slate-800 dark:bg-slate-900">
+        <section className="flex min-h-0 min-w-0 flex-1 flex-col rounded-xl border border-slate-200 bg-white p-2 dark:border-slate-800 dark:bg-slate-900">
           <SlikSegmentForm
             key={`${tab.template}-${refresh}`}
             tab={tab}

@@ -2,15 +2,18 @@
 // the whole table in the data table with the segment's filters, the month comparison, the
 // workbook export and import, the batch update, the send-flag buttons for selected rows and the
 // row editor. The preview rebuilds it (a new key) to reload it.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Database, Download, FileUp, Pencil, Plus } from 'lucide-react';
-import { DataTable, type ColumnInput, type FilterParams, type Row } from '@/components/datatable';
+import { DataTable, EditorFields, RefusalBanner, fieldKindOf, refusalOf, useRowEditor, type ColumnInput, type EditorField, type FilterParams, type Row } from '@/components/datatable';
+import type { PickerOptionInput } from '@/components/SelectPicker';
+import { apiFetch } from '@/lib/api';
+import { loadColumnLengths } from '@/lib/columnLengths';
 import { CompareSummarySection } from '@/components/report/compare';
 import { DynamicUpdateModal } from '@/components/report/DynamicUpdateModal';
 import { sanitizeBody } from '@/lib/api';
 import { loadExcelJS } from '@/lib/export/loaders';
 import { downloadBlob } from '@/lib/fileSave';
-import { apiUrl, authHeaders, getJson, requestJson } from '../slikReportApi';
+import { apiUrl, authHeaders, firstRow, getJson, requestJson } from '../slikReportApi';
 import { dispositionName } from '../slikReportLogic';
 import { ask, notify } from '../slikUi';
 import {
@@ -59,10 +62,62 @@ export function segmentQuery(prefixTable: string, filters: FilterParams): string
   return q.toString();
 }
 
+// Whether a report is in the register, asked once per prefix for the page's life: the month
+// comparison reads last month's table only when its report exists.
+const registered = new Map<string, Promise<boolean>>();
+
+/** The SLIK register holds a report of this prefix (a prefix that is not plain never does). */
+export function previousReportExists(prefix: string): Promise<boolean> {
+  if (!/^[A-Za-z0-9_]+$/.test(prefix)) return Promise.resolve(false);
+  let known = registered.get(prefix);
+  if (!known) {
+    // A count always answers one row: none is a failed read, asked again next time.
+    known = firstRow(`SELECT COUNT(*) AS n FROM status_pelaporan WHERE prefix_table = '${prefix}' AND kode_laporan LIKE '%SLIK%'`).then((r) => {
+      if (r === null) registered.delete(prefix);
+      return Number(r?.n ?? 0) > 0;
+    });
+    registered.set(prefix, known);
+  }
+  return known;
+}
+
+export const NO_PREVIOUS_REPORT = 'Tidak ada laporan bulan sebelumnya';
+
 /** No filter narrows the read: it is the whole segment. */
 const unfiltered = (prefixTable: string, filters: FilterParams) => segmentQuery(prefixTable, filters) === segmentQuery(prefixTable, {});
 
-type SegmentReplyBody = { success?: boolean; error?: string; message?: string };
+type SegmentReplyBody = { success?: boolean; error?: string; message?: string; field?: string };
+
+// Codes whose reference list the bank keeps in its own SLIK tables: the editor offers them in
+// the picker (the value stored is the reference's code).
+const CODE_LISTS: Readonly<Record<string, string>> = {
+  kode_sektor_ekonomi: "SELECT DISTINCT kode_sektor_ekonomi AS value, CONCAT(kode_sektor_ekonomi, ' - ', deskripsi) AS label FROM slik_ref21_sektor_ekonomi ORDER BY kode_sektor_ekonomi",
+  kode_jenis_agunan: "SELECT DISTINCT kode_agunan AS value, CONCAT(kode_agunan, ' - ', deskripsi) AS label FROM slik_ref31_jenis_agunan ORDER BY kode_agunan",
+};
+
+async function loadCodeList(column: string): Promise<PickerOptionInput[]> {
+  try {
+    const reply = await apiFetch<Array<{ value?: unknown; label?: unknown }>>('/raw-query', { method: 'POST', headers: { 'X-Silent': 'true' }, body: { query: CODE_LISTS[column] } });
+    return (Array.isArray(reply.responseData) ? reply.responseData : []).map((r) => ({ value: String(r.value ?? ''), label: String(r.label ?? r.value ?? '') }));
+  } catch {
+    return [];
+  }
+}
+
+/** The editor's fields of a segment: kinds from the server's column types, lengths, code lists. */
+export function segmentFields(
+  columns: readonly string[],
+  types: Readonly<Record<string, string | undefined>>,
+  lengths: Readonly<Record<string, number>>,
+  codes: Readonly<Record<string, readonly PickerOptionInput[]>>,
+  amounts: ReadonlySet<string>,
+  readOnly: ReadonlySet<string>,
+): EditorField[] {
+  return columns.map((c) => {
+    const kind = codes[c]?.length ? 'select' : amounts.has(c) ? 'number' : fieldKindOf(types[c], c);
+    return { key: c, label: fieldLabel(c), kind, options: codes[c], maxLength: kind === 'text' || kind === 'select' ? lengths[c] : undefined, readOnly: readOnly.has(c) };
+  });
+}
 
 // Bodies shaped as the page's client shapes them (keys lower-cased, null as ""); replies judged
 // by `success`, which the segment endpoints answer in place of a response code.
@@ -127,7 +182,7 @@ export function shareTexts(prev: Row[], cur: readonly Row[], keys: readonly stri
 }
 
 const btn =
-  'inline-flex items-center gap-1.5 rounded-lg border border-slate-200 bg-white px-3 py-1.5 text-xs font-semibold text-slate-700 shadow-sm hover:bg-slate-50 disabled:opacity-50 dark:border-slate-700 dark:bg-slate-800 dark:text-slate-200';
+  'inline-flex shrink-0 items-center gap-1.5 whitespace-nowrap rounded-lg border border-slate-200 bg-white px-2.5 py-1 text-xs font-semibold text-slate-700 shadow-sm hover:bg-slate-50 disabled:opacity-50 dark:border-slate-700 dark:bg-slate-800 dark:text-slate-200';
 
 export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegmentFormProps) {
   const def = SEGMENT_FORMS[tab.code];
@@ -137,11 +192,16 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
   const [total, setTotal] = useState(0);
   const [loading, setLoading] = useState(true);
   const [failure, setFailure] = useState('');
-  const [form, setForm] = useState<FormValues | null>(null);
-  const [saving, setSaving] = useState(false);
+  const editor = useRowEditor<FormValues>();
+  const form = editor.values;
+  const saving = editor.saving;
+  const [lengths, setLengths] = useState<Record<string, number>>({});
+  const [codes, setCodes] = useState<Record<string, PickerOptionInput[]>>({});
   const [importing, setImporting] = useState(false);
   const [updateOpen, setUpdateOpen] = useState(false);
-  const [compare, setCompare] = useState<{ prev: Row[]; cur: Row[] } | null>(null);
+  const [compare, setCompare] = useState<{ prev: Row[]; cur: Row[] } | 'none' | null>(null);
+  // Last month's rows, read once; a save changes only this month's.
+  const previousRows = useRef<{ prefix: string; rows: Promise<Row[]> } | null>(null);
   const filters = useRef<FilterParams>({});
   const setDataRef = useRef(setData);
   setDataRef.current = setData;
@@ -171,24 +231,34 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
     }
   }, [path, prefixTable]);
 
-  const loadCompare = useCallback(async () => {
-    const keys = def.compareKeys;
-    if (!keys) return;
-    const read = async (p: string, per: string) => {
-      try {
-        const r = await getJson<SegmentReply | Row[]>(`${path}?${new URLSearchParams({ periode: per, prefixTable: p })}`, { 'X-Silent': 'true' });
-        return r.ok && r.body && (Array.isArray(r.body) || r.body.success !== false) ? rowsOf(r.body) : [];
-      } catch {
-        return [];
+  const loadCompare = useCallback(
+    async (again = false) => {
+      const keys = def.compareKeys;
+      if (!keys) return;
+      const read = async (p: string, per: string) => {
+        try {
+          const r = await getJson<SegmentReply | Row[]>(`${path}?${new URLSearchParams({ periode: per, prefixTable: p })}`, { 'X-Silent': 'true' });
+          return r.ok && r.body && (Array.isArray(r.body) || r.body.success !== false) ? rowsOf(r.body) : [];
+        } catch {
+          return [];
+        }
+      };
+      const previous = comparisonPrefix(periode, prefixTable);
+      if (!(await previousReportExists(previous))) {
+        setCompare('none');
+        return;
       }
-    };
-    const whole = wholeRead.current;
-    const [prev, cur] = await Promise.all([
-      read(comparisonPrefix(periode, prefixTable), previousPeriode(periode)),
-      whole ? whole.then((rows) => rows ?? read(prefixTable, periode)) : read(prefixTable, periode),
-    ]);
-    setCompare({ prev: shareTexts(prev, cur, keys), cur });
-  }, [def.compareKeys, path, prefixTable, periode]);
+      if (again || previousRows.current?.prefix !== previous) previousRows.current = { prefix: previous, rows: read(previous, previousPeriode(periode)) };
+      const whole = wholeRead.current;
+      const [prev, cur] = await Promise.all([
+        previousRows.current.rows,
+        whole ? whole.then((rows) => rows ?? read(prefixTable, periode)) : read(prefixTable, periode),
+      ]);
+      // The same rows are compared again after a save: the comparison gets its own copy of them.
+      setCompare({ prev: shareTexts(prev.map((r) => ({ ...r })), cur, keys), cur });
+    },
+    [def.compareKeys, path, prefixTable, periode],
+  );
 
   const reloadAll = useCallback(() => {
     void load();
@@ -198,8 +268,8 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
   // The bar's re-compare reads both months again; this month's read is the table's own when the
   // table shows the whole segment.
   const refreshCompare = useCallback(async () => {
-    if (unfiltered(prefixTable, filters.current)) await Promise.all([load(), loadCompare()]);
-    else await loadCompare();
+    if (unfiltered(prefixTable, filters.current)) await Promise.all([load(), loadCompare(true)]);
+    else await loadCompare(true);
   }, [load, loadCompare, prefixTable]);
 
   // Screens that reload on a change follow the prefix and the period; the others load once.
@@ -211,28 +281,45 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
 
   const hasKey = (f: FormValues | null) => !!f && String(f[def.deleteKey] ?? '').trim() !== '';
 
-  const save = async () => {
-    if (!form) return;
-    setSaving(true);
-    const body = saveBody(def, prefixTable, form);
-    setForm(null);
-    try {
-      const r = await sendSegment('POST', path, body);
+  // The column lengths and code lists are read when an editor first opens, once per segment.
+  const editorOpen = form !== null;
+  const extrasRead = useRef(false);
+  useEffect(() => {
+    if (!editorOpen || extrasRead.current) return;
+    extrasRead.current = true;
+    void loadColumnLengths(`slik_${def.code.toLowerCase()}`).then(setLengths);
+    for (const c of def.columns.filter((k) => CODE_LISTS[k])) void loadCodeList(c).then((list) => setCodes((m) => ({ ...m, [c]: list })));
+  }, [editorOpen, def.code, def.columns]);
+
+  const types = useMemo(
+    () => Object.fromEntries(columns.filter((c) => typeof c !== 'string').map((c) => [String(c.key ?? c.name ?? ''), typeof c.type === 'string' ? c.type : undefined])),
+    [columns],
+  );
+  const fields = useMemo(() => {
+    const amounts = new Set(def.zero);
+    const readOnly = new Set(def.code === 'F01' ? ['nama_nasabah'] : []);
+    // A value the list does not hold stays choosable: opening a row never changes it.
+    const withCurrent: Record<string, PickerOptionInput[]> = {};
+    for (const [k, list] of Object.entries(codes)) {
+      const v = String(form?.[k] ?? '');
+      withCurrent[k] = v && !list.some((o) => typeof o === 'object' && o !== null && 'value' in o && String(o.value) === v) ? [{ value: v, label: v }, ...list] : list;
+    }
+    return segmentFields(def.columns, types, lengths, withCurrent, amounts, readOnly);
+  }, [def.columns, def.zero, def.code, types, lengths, codes, form]);
+
+  // A refused save keeps the editor open with the user's values and the form as it was.
+  const save = () =>
+    editor.save(fields, async (values) => {
+      const r = await sendSegment('POST', path, saveBody(def, prefixTable, values));
       if (r.success === true) {
         notify('success', 'Berhasil', def.replyMessage ? r.message || 'Data berhasil disimpan!' : 'Data berhasil disimpan!');
         reloadAll();
-      } else {
-        const text = r.error || 'Gagal menyimpan data';
-        notify('error', 'Gagal Simpan', text);
-        setFailure(text);
+        return null;
       }
-    } catch {
-      notify('error', 'Gagal Simpan', 'Gagal menyimpan data');
-      setFailure('Gagal menyimpan data');
-    } finally {
-      setSaving(false);
-    }
-  };
+      const refusal = refusalOf(r, 'Gagal menyimpan data', fields);
+      notify('error', 'Gagal Simpan', refusal.message);
+      return refusal;
+    });
 
   const remove = async () => {
     if (!form || !hasKey(form)) {
@@ -245,16 +332,13 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
       const r = await sendSegment('DELETE', path, deleteBody(def, prefixTable, form));
       if (r.success === true) {
         notify('success', 'Berhasil', 'Data berhasil dihapus!');
-        setForm(null);
+        editor.close();
         reloadAll();
       } else {
-        const text = r.error || 'Gagal menghapus data';
-        notify('error', 'Gagal Hapus', text);
-        setFailure(text);
+        notify('error', 'Gagal Hapus', r.error || 'Gagal menghapus data');
       }
     } catch {
       notify('error', 'Gagal Hapus', 'Gagal menghapus data');
-      setFailure('Gagal menghapus data');
     }
   };
 
@@ -310,33 +394,28 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
 
   const shownTotal = total || rows.length;
   const editing = form !== null;
-  const textField = (c: string) => (
-    <label key={c} className="flex flex-col gap-0.5 text-[11px] font-medium text-slate-600 dark:text-slate-300">
-      {fieldLabel(c)}
-      <input
-        className="rounded-md border border-slate-300 px-2 py-1 text-xs text-slate-800 read-only:bg-slate-100 dark:border-slate-700 dark:bg-slate-800 dark:text-slate-100"
-        value={String(form?.[c] ?? '')}
-        readOnly={def.code === 'F01' && c === 'nama_nasabah'}
-        onChange={(e) => setForm((f) => (f ? { ...f, [c]: e.target.value } : f))}
-      />
-    </label>
-  );
 
   return (
-    <div className="flex min-h-0 flex-1 flex-col gap-3" data-testid={`slik-segment-${tab.code}`}>
-      <div className="flex flex-wrap items-center gap-3">
-        <div className="flex h-9 w-9 items-center justify-center rounded-xl bg-blue-50 text-blue-600 dark:bg-blue-500/15 dark:text-blue-300">
-          <Database size={18} />
+    <div className="flex min-h-0 flex-1 flex-col gap-2" data-testid={`slik-segment-${tab.code}`}>
+      {/* One line: the title gives way to the buttons, which scroll sideways on a narrow window. */}
+      <div className="flex items-center gap-2">
+        <div className="flex h-7 w-7 shrink-0 items-center justify-center rounded-lg bg-blue-50 text-blue-600 dark:bg-blue-500/15 dark:text-blue-300">
+          <Database size={15} />
         </div>
-        <div className="min-w-0 flex-1">
-          <h3 className="text-base font-semibold text-slate-900 dark:text-white">{tab.title}</h3>
-          <p className="text-xs text-slate-500 dark:text-slate-400" data-testid="slik-segment-total">
+        <div className="min-w-0 flex-1 truncate">
+          <h3 className="text-sm font-semibold text-slate-900 dark:text-white">{tab.title}</h3>
+          <p className="truncate text-xs text-slate-500 dark:text-slate-400" data-testid="slik-segment-total">
             Total {shownTotal}
             {tab.totalLine}
           </p>
         </div>
-        <div className="flex flex-wrap items-center gap-2">
-          {def.compareKeys && compare && (
+        <div className="flex min-w-0 shrink items-center gap-1.5 overflow-x-auto">
+          {def.compareKeys && compare === 'none' && (
+            <span className="shrink-0 whitespace-nowrap rounded-full bg-slate-100 px-2.5 py-1 text-xs font-semibold text-slate-600 dark:bg-slate-800 dark:text-slate-300" data-testid="slik-compare-none">
+              {NO_PREVIOUS_REPORT}
+            </span>
+          )}
+          {def.compareKeys && compare && compare !== 'none' && (
             <CompareSummarySection dataA={compare.prev} dataB={compare.cur} keyColumn={def.compareKeys} excludeColumns={['kode_kantor_temp', 'flag', 'status_cabang']} onRefresh={refreshCompare} />
           )}
           <button type="button" className={btn} onClick={() => void exportExcel()}>
@@ -359,7 +438,7 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
           <button type="button" className={btn} onClick={() => setUpdateOpen(true)}>
             <Pencil size={13} /> Update
           </button>
-          <button type="button" className="inline-flex items-center gap-1.5 rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white" onClick={() => setForm(initialForm(def))}>
+          <button type="button" className="inline-flex shrink-0 items-center gap-1.5 whitespace-nowrap rounded-lg bg-blue-600 px-2.5 py-1 text-xs font-semibold text-white" onClick={() => editor.open(initialForm(def))}>
             <Plus size={13} /> Tambah Data
           </button>
         </div>
@@ -379,22 +458,22 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
         // The table's own export writes the whole table, whatever the filters.
         onExportAll={async () => rowsOf((await getJson<SegmentReply | Row[]>(`${path}?${new URLSearchParams({ prefixTable })}`)).body)}
         exportFileName={`${tab.template}_${prefixTable}`}
-        onRowDoubleClick={(row) => setForm(formFromRow(def, row))}
+        onRowDoubleClick={(row) => editor.open(formFromRow(def, row))}
         renderBatchActions={
           def.sendFlagMode
             ? (selected, clear) => <SlikBatchStatusButtons prefixTable={prefixTable} rows={selected} mode={def.sendFlagMode!} onClear={clear} onReload={() => void load()} />
             : undefined
         }
-        maxHeight="60vh"
+        fill
       />
       {editing && (
         <EditorFrame
           title={def.code === 'K01' ? def.editTitle : hasKey(form) ? def.editTitle : def.addTitle}
           tag={def.tag}
-          onClose={() => setForm(null)}
+          onClose={editor.close}
           footer={
             <div className="flex gap-2">
-              <button type="button" className={btn} onClick={() => setForm(null)}>
+              <button type="button" className={btn} onClick={editor.close}>
                 Batal
               </button>
               <button
@@ -405,12 +484,13 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
               >
                 Hapus
               </button>
-              <button type="button" className="rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white" onClick={() => void save()}>
-                Simpan
+              <button type="button" className="rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white disabled:opacity-50" disabled={saving} onClick={() => void save()}>
+                {saving ? 'Menyimpan...' : 'Simpan'}
               </button>
             </div>
           }
         >
+          <RefusalBanner refusal={editor.refusal} />
           {def.code === 'K01' ? (
             <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
               {K01_GROUPS.map((g) => (
@@ -425,7 +505,7 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
                           <input
                             className="rounded-md border border-slate-300 px-2 py-1 text-right text-xs dark:border-slate-700 dark:bg-slate-800"
                             value={String(form?.[c] ?? '')}
-                            onChange={(e) => setForm((f) => (f ? { ...f, [c]: e.target.value } : f))}
+                            onChange={(e) => editor.set(c, e.target.value)}
                           />
                         </label>
                       ))}
@@ -435,7 +515,7 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
               ))}
             </div>
           ) : (
-            <div className="grid grid-cols-2 gap-3 md:grid-cols-4">{def.columns.map(textField)}</div>
+            <EditorFields idPrefix={`slik-edit-${def.code}`} fields={fields} values={form ?? {}} refusal={editor.refusal} onChange={editor.set} />
           )}
         </EditorFrame>
       )}

@@ -82,15 +82,17 @@ describe('LAPBUL calculation dialog', () => {
     expect(screen.getByRole('button', { name: 'Salin' })).toHaveAttribute('title', 'Salin seluruh log');
   });
 
-  test('a category shows its keys only; the selection spans categories; nothing selected disables the start at 0', () => {
+  test('a category shows its keys only and narrows what runs; the selection spans categories; nothing selected disables the start at 0', () => {
     mount(idleApi(), () => {}, '');
     expect(screen.getByText('Prefix: -')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('tab', { name: 'Kredit (5)' }));
     expect(screen.getAllByTestId(/^lapbul-key-/).map((e) => e.getAttribute('data-testid'))).toEqual(
       ['06', '061', '07', '15', '19'].map((k) => `lapbul-key-${k}`),
     );
+    expect(screen.getByText('Daftar Form (5/5)')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Mulai Perhitungan (5 Form)' })).toBeEnabled();
     fireEvent.click(screen.getByRole('button', { name: 'Kosongkan' }));
-    expect(screen.getByText('Daftar Form (0/30)')).toBeInTheDocument();
+    expect(screen.getByText('Daftar Form (0/5)')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Mulai Perhitungan (0 Form)' })).toBeDisabled();
     fireEvent.click(within(screen.getByTestId('lapbul-key-061')).getByRole('checkbox'));
     fireEvent.click(screen.getByRole('tab', { name: 'Semua (30)' }));

@@ -17,6 +17,7 @@ interface Seen {
 /** Fake endpoints: each key's progress replies in turn (the last one repeats). */
 function fakeApi(replies: Record<string, Array<Partial<KeyProgress> | Error>>, over: Partial<RunApi> = {}) {
   const seen: Seen[] = [];
+  const statuses: string[] = [];
   const served: Record<string, number> = {};
   let run: LapbulHitungRun | null = null;
   const note = (call: Seen['call'], key: string) => seen.push({ at: Date.now(), call, key, percent: run?.state.percent ?? -1 });
@@ -41,11 +42,11 @@ function fakeApi(replies: Record<string, Array<Partial<KeyProgress> | Error>>, o
     },
   };
   const make = () => {
-    run = new LapbulHitungRun({ api, onChange: () => {}, now: () => '10.00.00' });
+    run = new LapbulHitungRun({ api, onChange: (st) => { if (statuses[statuses.length - 1] !== st.status) statuses.push(st.status); }, now: () => '10.00.00' });
     return run;
   };
   const calls = (call: Seen['call']) => seen.filter((s) => s.call === call).map((s) => s.key);
-  return { seen, make, calls };
+  return { seen, statuses, make, calls };
 }
 
 /** A progress request that hangs until it is aborted, as a slow server's would. */
@@ -79,7 +80,7 @@ describe('the 30 calculation keys', () => {
 });
 
 describe('LAPBUL calculation run', () => {
-  test('polls every 1,500 ms until a final state, waits 250 ms between keys, keeps the list order and the percentage', async () => {
+  test('polls 150 ms after the start, doubles the wait while a key runs, starts the next key at once, keeps the list order and the percentage', async () => {
     const f = fakeApi({
       '01': [{ status: 'processing', message: '🔄 Membaca saldo' }, { status: 'processing', message: '🔄 Membaca saldo' }, { status: 'done', message: '✅ Form 01 selesai' }],
       '02': [{ status: 'idle', message: '' }, { status: 'error', message: '❌ Error: tabel tidak ada' }],
@@ -89,14 +90,14 @@ describe('LAPBUL calculation run', () => {
     const outcome = await finish(run.run(['updateData', '02', '01'], PARAMS));
     expect(f.seen.map((s) => [s.call, s.key, s.at, s.percent])).toEqual([
       ['start', '01', 0, 0],
-      ['progress', '01', 1500, 0],
-      ['progress', '01', 3000, 0],
-      ['progress', '01', 4500, 0],
-      ['start', '02', 4750, 33],
-      ['progress', '02', 6250, 33],
-      ['progress', '02', 7750, 33],
-      ['start', 'updateData', 8000, 67],
-      ['progress', 'updateData', 9500, 67],
+      ['progress', '01', 150, 0],
+      ['progress', '01', 450, 0],
+      ['progress', '01', 1050, 0],
+      ['start', '02', 1050, 33],
+      ['progress', '02', 1200, 33],
+      ['progress', '02', 1500, 33],
+      ['start', 'updateData', 1500, 67],
+      ['progress', 'updateData', 1650, 67],
     ]);
     // A repeated message is taken once; an idle reply leaves the state as it was.
     expect(texts(run, '01')).toEqual(['🚀 Memulai proses kalkulasi...', '🔄 Membaca saldo', '✅ Form 01 selesai', 'Form selesai diproses.']);
@@ -123,7 +124,8 @@ describe('LAPBUL calculation run', () => {
     expect(texts(run, '011')).toEqual(['Gagal memulai proses (⚠️ Form 011 sedang berjalan.)']);
     expect(texts(run, '02')).toEqual(['Gagal memulai proses (unknown)']);
     expect(f.calls('progress')).toEqual(['03']);
-    expect(f.seen.filter((s) => s.call === 'start').map((s) => [s.key, s.at])).toEqual([['01', 0], ['011', 250], ['02', 500], ['03', 750]]);
+    // No wait after a key: a key that failed to start is followed at once by the next.
+    expect(f.seen.filter((s) => s.call === 'start').map((s) => [s.key, s.at])).toEqual([['01', 0], ['011', 0], ['02', 0], ['03', 0]]);
     expect(outcome?.status).toBe('Proses selesai dengan 3 form mengalami kendala.');
   });
 
@@ -168,7 +170,8 @@ describe('LAPBUL calculation run', () => {
     // The stop's line and the run's own end line come in either order.
     expect(texts(run, '05').sort()).toEqual(['Dihentikan oleh pengguna', 'Form dihentikan.', '🚀 Memulai proses kalkulasi...'].sort());
     expect(run.state.states['06']).toEqual({ logs: [] });
-    expect(run.state).toMatchObject({ running: false, looping: false, percent: 100, status: 'Proses dihentikan oleh pengguna.' });
+    // Stopped in its first key: the bar keeps 0 and says stopped, never a finished 100.
+    expect(run.state).toMatchObject({ running: false, looping: false, percent: 0, end: 'stopped', status: 'Proses dihentikan oleh pengguna.' });
   });
 
   test('stopping during key 06: 06 is stopped after 05 ran, with the 120 ms pause before the stop status', async () => {
@@ -183,10 +186,13 @@ describe('LAPBUL calculation run', () => {
     void run.stop();
     await vi.advanceTimersByTimeAsync(119);
     expect(run.state.status).toBe('Menghentikan seluruh proses...');
+    expect(f.statuses).not.toContain('Proses telah dihentikan.');
     await vi.advanceTimersByTimeAsync(1);
-    expect(run.state.status).toBe('Proses telah dihentikan.');
     const outcome = await finish(done);
     expect(outcome?.status).toBe('Proses dihentikan oleh pengguna.');
+    // The stop's own status, then the run's end has the last word.
+    expect(f.statuses.slice(-3)).toEqual(['Menghentikan seluruh proses...', 'Proses telah dihentikan.', 'Proses dihentikan oleh pengguna.']);
+    expect(run.state).toMatchObject({ percent: 33, end: 'stopped' });
     expect(f.seen.filter((s) => s.call === 'stop')).toEqual([{ at: stopAt, call: 'stop', key: '06', percent: 33 }]);
     expect(f.calls('start')).toEqual(['05', '06']);
     expect(run.state.states['06'].status).toBe('stopped');
@@ -229,23 +235,23 @@ describe('LAPBUL calculation run', () => {
 });
 
 describe('the merged log', () => {
-  test('is ordered by time text across keys, equal times in run order; copied with its header; coloured by the first rule', () => {
+  test('is in the order the lines happened (keys in run order, across midnight too); copied with its header; coloured by the first rule', () => {
     const states = emptyStates();
-    states['02'].logs = [{ text: 'b', time: '10.00.05' }, { text: 'd', time: '10.00.09' }];
-    states['01'].logs = [{ text: 'a', time: '10.00.05' }, { text: 'c', time: '10.00.07' }];
-    states.updateData.logs = [{ text: 'z', time: '09.59.59' }];
+    states['01'].logs = [{ text: 'a', time: '23.59.58' }, { text: 'c', time: '23.59.59' }];
+    states['02'].logs = [{ text: 'b', time: '00.00.00' }, { text: 'd', time: '00.00.01' }];
+    states.updateData.logs = [{ text: 'z', time: '00.00.02' }];
     expect(mergedLogs(states).map((l) => `${l.time} ${l.key} ${l.text}`)).toEqual([
-      '09.59.59 updateData z', '10.00.05 01 a', '10.00.05 02 b', '10.00.07 01 c', '10.00.09 02 d',
+      '23.59.58 01 a', '23.59.59 01 c', '00.00.00 02 b', '00.00.01 02 d', '00.00.02 updateData z',
     ]);
     expect(copyLogText(states, '202512', '202512_0').split('\n')).toEqual([
       '=== ROVALT LOG PERHITUNGAN LAPBUL ===',
       'Periode: 202512 | Database Prefix: 202512_0',
       '',
-      '[09.59.59] [Update Data Internal & Sinkronisasi] z',
-      '[10.00.05] [Laporan Posisi Keuangan] a',
-      '[10.00.05] [Laporan Laba Rugi] b',
-      '[10.00.07] [Laporan Posisi Keuangan] c',
-      '[10.00.09] [Laporan Laba Rugi] d',
+      '[23.59.58] [Laporan Posisi Keuangan] a',
+      '[23.59.59] [Laporan Posisi Keuangan] c',
+      '[00.00.00] [Laporan Laba Rugi] b',
+      '[00.00.01] [Laporan Laba Rugi] d',
+      '[00.00.02] [Update Data Internal & Sinkronisasi] z',
     ]);
     const cases: Array<[string, string]> = [
       ['Form selesai dengan error / kendala.', 'red'],

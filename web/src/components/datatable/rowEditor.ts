@@ -1,0 +1,85 @@
+// What every module's row editor shares: the kinds of field, a refused save read from the
+// server's reply, and the checks that stop a value before it is sent. A refused save never
+// closes the editor: the user's values stay and the field the server names is marked.
+import { isRealDate, toDateDigits } from '../dateDigits';
+import type { PickerOptionInput } from '../SelectPicker';
+
+export type EditorFieldKind = 'text' | 'date' | 'number' | 'select';
+
+export interface EditorField {
+  key: string;
+  label: string;
+  kind?: EditorFieldKind;
+  /** A code's reference list (kind "select"). */
+  options?: readonly PickerOptionInput[];
+  /** The column's length: a longer value is stopped in the editor. */
+  maxLength?: number;
+  readOnly?: boolean;
+}
+
+/** A save the server (or the editor itself) refused: its message, and the column it names. */
+export interface EditRefusal {
+  message: string;
+  field?: string;
+}
+
+const str = (v: unknown) => (typeof v === 'string' ? v : '');
+
+/**
+ * The refusal in a reply: the message of an envelope (`responseDesc`, `responseMessage`) or of a
+ * plain reply (`error`, `message`), and the column from `responseData.field` or a top-level
+ * `field`. A reply without a column whose message starts with a field's label ("Tanggal Mulai:
+ * tanggal tidak valid") names that field.
+ */
+export function refusalOf(body: unknown, fallback: string, fields: readonly Pick<EditorField, 'key' | 'label'>[] = []): EditRefusal {
+  const b = (body && typeof body === 'object' ? body : {}) as Record<string, unknown>;
+  const data = (b.responseData && typeof b.responseData === 'object' ? b.responseData : {}) as Record<string, unknown>;
+  const message = str(b.responseDesc) || str(b.responseMessage) || str(b.error) || str(b.message) || fallback;
+  const named = str(data.field) || str(b.field);
+  const byKey = (k: string) => fields.find((f) => f.key.toLowerCase() === k.toLowerCase())?.key;
+  let field = named ? (byKey(named) ?? named) : undefined;
+  if (!field) {
+    const head = /^([^:]{1,80}):/.exec(message)?.[1].trim().toLowerCase();
+    if (head) field = fields.find((f) => f.label.toLowerCase() === head || f.key.toLowerCase() === head)?.key;
+  }
+  return field ? { message, field } : { message };
+}
+
+/** The kind of field for a column of this type and name (the server's column types). */
+export function fieldKindOf(type: string | undefined, key: string): EditorFieldKind {
+  const t = (type ?? '').toLowerCase();
+  if (t === 'date' || t === 'datetime' || /^(tanggal|tgl)_/.test(key)) return 'date';
+  if (t === 'number' || t === 'int' || t === 'integer' || t === 'float' || t.startsWith('decimal')) return 'number';
+  return 'text';
+}
+
+/** A date as the editor keeps it: YYYY-MM-DD, or empty; anything else unreadable. */
+export function isoDate(digits: string): string {
+  return `${digits.slice(0, 4)}-${digits.slice(4, 6)}-${digits.slice(6, 8)}`;
+}
+
+/** What stops a value in the editor, before it is sent; null when it may go. */
+export function fieldProblem(field: EditorField, value: unknown): string | null {
+  const text = value === null || value === undefined ? '' : String(value);
+  if (field.maxLength !== undefined && field.maxLength > 0 && text.length > field.maxLength) {
+    return `${field.label}: paling banyak ${field.maxLength} karakter (terisi ${text.length})`;
+  }
+  if (text === '') return null;
+  if (field.kind === 'date') {
+    // The database's "no date" markers read as empty; anything else must be a real date.
+    const digits = toDateDigits(text);
+    if (digits !== '' && !isRealDate(digits)) return `${field.label}: tanggal tidak valid (${text})`;
+  }
+  if (field.kind === 'number' && !/^-?\d+([.,]\d+)?$/.test(text.trim())) return `${field.label}: harus berupa angka (${text})`;
+  return null;
+}
+
+/** The first field whose value the editor stops, as a refusal. */
+export function firstProblem(fields: readonly EditorField[], values: Readonly<Record<string, unknown>>): EditRefusal | null {
+  for (const f of fields) {
+    if (f.readOnly) continue;
+    const p = fieldProblem(f, values[f.key]);
+    if (p) return { message: p, field: f.key };
+  }
+  return null;
+}

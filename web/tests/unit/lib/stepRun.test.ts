@@ -1,0 +1,157 @@
+// The shared step run: the back-off of its progress reads, the stop question that holds what a
+// read said, and how a run's end reads on the bar.
+import { StepRun, pollDelay, runEnd, type StepApi, type StepRunConfig } from '@/lib/stepRun';
+
+type R = { status: string; message: string };
+const STEPS = [
+  { key: 'a', label: 'A', title: 'Langkah A' },
+  { key: 'b', label: 'B', title: 'Langkah B' },
+] as const;
+type K = (typeof STEPS)[number]['key'];
+
+const CONFIG: StepRunConfig<K, R, { status: string }> = {
+  steps: STEPS,
+  timings: { pollMs: 1500, betweenStopsMs: 100 },
+  texts: {
+    initial: 'siap',
+    starting: 'mulai',
+    noneSelected: 'kosong',
+    stepRunning: (s) => `proses ${s.key}`,
+    stepStart: 'start',
+    startFailed: (r) => `gagal mulai ${r}`,
+    workerError: (r) => `worker ${r}`,
+    stepEnd: (s) => `akhir ${s}`,
+    stopping: 'menghentikan',
+    nothingToStop: 'tidak ada',
+    stoppedByUser: 'dihentikan pengguna',
+    stopped: () => 'berhenti',
+    endedBeforeStop: 'sudah selesai sebelum berhenti',
+  },
+  progressReader: () => (r) => ({ lines: r.message ? [{ text: r.message, time: 't' }] : [], status: r.status }),
+  outcome: (finals, userStopped) => ({ status: userStopped ? 'dihentikan' : `selesai ${finals.join(',')}` }),
+  now: () => 't',
+};
+
+/** Each key's replies in turn (the last repeats); every call noted with its time. */
+function fake(replies: Record<K, R[]>) {
+  const seen: string[] = [];
+  const served: Record<string, number> = {};
+  const api: StepApi<K, null, R> = {
+    start: async (key) => void seen.push(`${Date.now()} start ${key}`),
+    progress: async (key) => {
+      seen.push(`${Date.now()} progress ${key}`);
+      const list = replies[key];
+      const i = Math.min(served[key] ?? 0, list.length - 1);
+      served[key] = (served[key] ?? 0) + 1;
+      return list[i];
+    },
+    stop: async (key) => void seen.push(`${Date.now()} stop ${key}`),
+  };
+  return { seen, run: new StepRun(CONFIG, { api, onChange: () => {} }) };
+}
+
+const running = { status: 'processing', message: '' };
+const done = { status: 'done', message: 'ok' };
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(0);
+});
+afterEach(() => vi.useRealTimers());
+
+describe('the wait before a progress read', () => {
+  test.each([
+    [0, { pollMs: 1500 }, 150],
+    [1, { pollMs: 1500 }, 300],
+    [2, { pollMs: 1500 }, 600],
+    [3, { pollMs: 1500 }, 1200],
+    [4, { pollMs: 1500 }, 1500],
+    [50, { pollMs: 1500 }, 1500],
+    [0, { pollMs: 1200, firstPollMs: 100 }, 100],
+    [3, { pollMs: 1200, firstPollMs: 100 }, 800],
+    // A first wait above the longest is cut to it.
+    [0, { pollMs: 100, firstPollMs: 150 }, 100],
+  ])('read %i with %o waits %i ms', (attempt, timings, ms) => {
+    expect(pollDelay(attempt, timings)).toBe(ms);
+  });
+});
+
+describe('a run end', () => {
+  test.each([
+    [['done', 'done'], false, 'done'],
+    [['done', 'error'], false, 'error'],
+    [['done', 'stopped'], false, 'stopped'],
+    [['done'], true, 'stopped'],
+    [['error', 'stopped'], true, 'error'],
+  ] as const)('%o (user stop %s) is %s', (finals, userStopped, end) => {
+    expect(runEnd(finals, userStopped)).toBe(end);
+  });
+});
+
+describe('the stop question', () => {
+  test('a step that keeps running is read 150, 450, 1050, 2250, 3750 ms after its start; the next starts as it ends', async () => {
+    const f = fake({ a: [running, running, running, running, done], b: [done] });
+    const out = f.run.run(['a', 'b'], null);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(await out).toEqual({ status: 'selesai done,done' });
+    expect(f.seen).toEqual(['0 start a', '150 progress a', '450 progress a', '1050 progress a', '2250 progress a', '3750 progress a', '3750 start b', '3900 progress b']);
+    expect(f.run.state).toMatchObject({ percent: 100, end: 'done' });
+  });
+
+  test('holds the reply read while it is open: a step that ended meanwhile is not stopped, says so and the next does not start', async () => {
+    const f = fake({ a: [running, done], b: [done] });
+    const out = f.run.run(['a', 'b'], null);
+    await vi.advanceTimersByTimeAsync(200);
+    f.run.hold();
+    await vi.advanceTimersByTimeAsync(10_000);
+    // The "done" read at 450 ms waits for the answer: the step still shows running, nothing else starts.
+    expect(f.seen).toEqual(['0 start a', '150 progress a', '450 progress a']);
+    expect(f.run.state.states.a.status).toBe('processing');
+    expect(f.run.state.running).toBe(true);
+    await f.run.stop();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(await out).toEqual({ status: 'dihentikan' });
+    expect(f.seen.some((s) => s.includes('stop') || s.includes('start b'))).toBe(false);
+    expect(f.run.state.states.a.status).toBe('done');
+    expect(f.run.state.states.a.logs.map((l) => l.text)).toEqual(['start', 'ok', 'sudah selesai sebelum berhenti', 'akhir done']);
+    expect(f.run.state).toMatchObject({ percent: 50, end: 'stopped' });
+  });
+
+  test('the last step ending meanwhile ends the run as finished; "no" lets the held reply through and the run goes on', async () => {
+    const last = fake({ a: [done], b: [running, done] });
+    const out = last.run.run(['b'], null);
+    await vi.advanceTimersByTimeAsync(200);
+    last.run.hold();
+    await vi.advanceTimersByTimeAsync(1000);
+    await last.run.stop();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(await out).toEqual({ status: 'selesai done' });
+    expect(last.run.state).toMatchObject({ percent: 100, end: 'done' });
+
+    vi.setSystemTime(0);
+    const no = fake({ a: [running, running, done], b: [done] });
+    const out2 = no.run.run(['a', 'b'], null);
+    await vi.advanceTimersByTimeAsync(200);
+    no.run.hold();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(no.seen).toEqual(['0 start a', '150 progress a', '450 progress a']);
+    no.run.resume();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(await out2).toEqual({ status: 'selesai done,done' });
+    expect(no.seen.slice(3)).toEqual(['5800 progress a', '5800 start b', '5950 progress b']);
+  });
+
+  test('a step still running when the user says yes is stopped on the server', async () => {
+    const f = fake({ a: [running], b: [done] });
+    const out = f.run.run(['a', 'b'], null);
+    await vi.advanceTimersByTimeAsync(200);
+    f.run.hold();
+    await vi.advanceTimersByTimeAsync(1000);
+    await f.run.stop();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(await out).toEqual({ status: 'dihentikan' });
+    expect(f.seen.filter((s) => s.includes('stop'))).toEqual(['1200 stop a']);
+    expect(f.run.state.states.a.status).toBe('stopped');
+    expect(f.run.state).toMatchObject({ percent: 0, end: 'stopped' });
+  });
+});

@@ -476,13 +476,15 @@ TEST_F(LapbulForms, BulkInsertReplaceIsAllOrNothing) {
   auto r = Call("POST", "/api/lapbul/raw-bulk-insert",
                 R"({"table":"lbi_2018_11","prefixTable":"202512_0","replace":true,"rows":)" + rows + "}");
   EXPECT_EQ(r.code(), "99") << r.raw;
-  EXPECT_NE(r.message().find("baris 3"), std::string::npos) << r.message();
+  // The refused row in the user's words, never the server's own text.
+  EXPECT_EQ(r.message(), "Gagal bulk insert baris 3: Tgl Mulai: tanggal tidak valid (x)");
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(nomor_cif) FROM " + f11), "OLD");
 
   r = Call("POST", "/api/lapbul/raw-bulk-insert",
            R"({"table":"lbi_2018_11","prefixTable":"202512_0","rows":)" + rows + "}");
   EXPECT_EQ(r.message(), "Berhasil bulk insert 2 baris") << r.raw;
   EXPECT_EQ(r.body["data"]["failed"], 1);
+  EXPECT_EQ(r.body["data"]["first_error"], "baris 3: Tgl Mulai: tanggal tidak valid (x)");
   EXPECT_EQ(r.body["data"]["total"], 3);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM " + f11), 3);
   EXPECT_EQ(Scalar("SELECT flag_detail FROM " + f11 + " WHERE nomor_cif='B'"), "<null>");

@@ -496,7 +496,7 @@ TEST_F(SlikEdit, RawTablesRefuseOtherTablesAndBulkReplaceIsAllOrNothing) {
   r = bank.Call(&H::RawBulkInsert, R"({"table":"slik_d01","prefixTable":"202511_0","replace":true,)"
                                    R"("rows":[{"cif":"M"},{"cif":"M"}]})");
   EXPECT_EQ(r.json["responseCode"], "99");
-  EXPECT_EQ(r.json["responseMessage"].get<std::string>().rfind("baris 2: ", 0), 0u) << r.body;
+  EXPECT_EQ(r.json["responseMessage"], "baris 2: data dengan kunci yang sama sudah ada") << r.body;
   EXPECT_EQ(bank.Scalar("SELECT GROUP_CONCAT(cif ORDER BY cif) FROM " + T("d01")), "K,L");
   r = bank.Call(&H::RawBulkInsert, R"({"table":"slik_d01","prefixTable":"202511_0",)"
                                    R"("rows":[{"cif":"M"},{"cif":"K"},{"cif":"N"}]})");

@@ -102,15 +102,19 @@ std::string TypeOf(const ColumnTypes& types, const std::string& key, bool lower_
   return {};
 }
 
+// The form whose labels name a raw table's fields: the table without its report prefix.
+std::string FormOfTable(const std::string& table) {
+  if (table.size() > 9 && IsReportPrefix(table.substr(0, 8)) && table[8] == '_') return table.substr(9);
+  return table;
+}
+
 // The values a user typed into a raw edit, normalised for their columns as a form edit is
 // (a text not cut, an unreadable date kept as sent) and checked against the columns with the
 // form's labels (utils::FitRow), on `c` in the write's transaction; throws utils::FieldMisfit.
 void FitRawRow(db::Conn& c, const std::string& qualified, const std::string& table,
                const std::vector<std::string>& columns, std::vector<db::Value>& values,
                const std::vector<std::string>& types) {
-  // The form whose labels name the fields: the table without its report prefix.
-  std::string form = table;
-  if (form.size() > 9 && IsReportPrefix(form.substr(0, 8)) && form[8] == '_') form = form.substr(9);
+  const std::string form = FormOfTable(table);
   utils::FitOptions fit;
   fit.dates_by_name = true;
   fit.label = [&form](const std::string& column) { return LapbulHandler::FormFieldLabel(form, column); };
@@ -321,17 +325,25 @@ void LapbulHandler::RawBulkInsert(Request& q, Response& r) {
       for (size_t i = start; i < end; ++i) {
         std::vector<db::Value> a;
         row_args((*rows)[i], a);
+        std::string why;
         try {
           conn.Exec(head + one, a);
           ++inserted;
+          continue;
+        } catch (const db::DbError& e) {
+          // The row is named in the user's words; the server's own text goes to the log.
+          ROVALT_LOG("⚠️ [LAPBUL] raw-bulk-insert {} baris {}: {}", s->qualified, i + 1, e.what());
+          const std::string form = FormOfTable(b->prefix.empty() ? b->table : b->prefix + "_" + b->table);
+          utils::FitOptions fit;
+          fit.label = [&form](const std::string& column) { return FormFieldLabel(form, column); };
+          why = utils::RefusalText(conn, s->qualified, cols, a, fit, e);
         } catch (const std::exception& e) {
-          if (replace)
-            return Envelope(r, "99", "Gagal bulk insert baris " + std::to_string(i + 1) + ": " +
-                                         e.what());
-          if (first_error.empty())
-            first_error = "baris " + std::to_string(i + 1) + ": " + e.what();
-          ++failed;
+          why = e.what();
         }
+        why = "baris " + std::to_string(i + 1) + ": " + why;
+        if (replace) return Envelope(r, "99", "Gagal bulk insert " + why);
+        if (first_error.empty()) first_error = why;
+        ++failed;
       }
     }
     guard.Commit();

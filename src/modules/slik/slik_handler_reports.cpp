@@ -797,12 +797,14 @@ void SlikHandler::RawBulkInsert(Request& req, Response& res) {
     const std::string full = AcceptTable(*pool, rep, text("table"), text("prefixtable"), false);
     const auto cols = TableColumns(*pool, rep, full);
     if (!first.is_object()) throw RawRefusal("Table & rows required");
-    std::vector<std::string> keys, names;
+    std::vector<std::string> keys, columns, names;
     for (const auto& [k, v] : first.items()) {
       keys.push_back(k);
-      names.push_back(db::QuoteIdent(ColumnOf(cols, k)));
+      columns.push_back(ColumnOf(cols, k));
+      names.push_back(db::QuoteIdent(columns.back()));
     }
-    std::string head = "INSERT INTO " + db::QuoteIdent(rep, full) + " (";
+    const std::string ref = db::QuoteIdent(rep, full);
+    std::string head = "INSERT INTO " + ref + " (";
     for (size_t i = 0; i < names.size(); ++i) head += (i ? ", " : "") + names[i];
     head += ") VALUES ";
     const std::string one = "(" + db::Placeholders(names.size()) + ")";
@@ -833,7 +835,11 @@ void SlikHandler::RawBulkInsert(Request& req, Response& res) {
             conn.Exec(head + one, args);
           } catch (const db::DbError& e) {
             if (e.code() == db::kErrLockDeadlock || e.code() == db::kErrLockWaitTimeout) throw;
-            throw RawRefusal("baris " + n + ": " + e.what());
+            // In the user's words; the server's own text goes to the log.
+            ROVALT_LOG("❌ [SLIK] raw-bulk-insert {} baris {}: {}", full, n, e.what());
+            utils::FitOptions fit;
+            fit.label = SegmentFieldLabel;
+            throw RawRefusal("baris " + n + ": " + utils::RefusalText(conn, ref, columns, args, fit, e));
           } catch (const std::exception& e) {
             throw RawRefusal("baris " + n + ": " + e.what());
           }

@@ -352,6 +352,11 @@ TEST_F(SlikEdit, SharedCollateralSaveTouchesOnlyTheRowEdited) {
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.json["mode"], "insert");
   EXPECT_EQ(rows(), "1|G1|R1|120.00|Ani 2|G1|R5|150.00|Ani S 3|G2|R3|50.00|Budi 4|G1|R9|10.00");
+  // A new row that meets another's id is refused in words.
+  r = Post("f01", R"({"prefixTable":"202511_0","id":1,"no_rekening":"R7"})");
+  r = Post("f01", R"({"prefixTable":"202511_0","id":1,"no_rekening":"R8"})");
+  EXPECT_EQ(r.status, 400) << r.body;
+  EXPECT_EQ(r.json["error"], "data dengan kunci yang sama sudah ada");
   // A delete of one account's row leaves the other accounts' rows of the collateral.
   r = Post("a01", R"({"prefixTable":"202511_0","body":{"kode_register_agunan":"G1","no_rekening":"R5"}})", true);
   ASSERT_EQ(r.status, 200) << r.body;

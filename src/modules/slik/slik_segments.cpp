@@ -630,8 +630,15 @@ PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const js
       cols += (cols.empty() ? "" : ", ") + db::QuoteIdent(c);
       args.push_back(v);
     }
-    conn.Exec("INSERT INTO " + ref + " (" + cols + ") VALUES (" + db::Placeholders(args.size()) + ")",
-              args);
+    try {
+      conn.Exec("INSERT INTO " + ref + " (" + cols + ") VALUES (" + db::Placeholders(args.size()) + ")",
+                args);
+    } catch (const db::DbError& e) {
+      // A row whose keys were edited in the editor comes back with its old id.
+      if (e.code() != kErrDupEntry) throw;
+      ROVALT_LOG("⚠️ [SLIK] Simpan {}: {}", ref, e.what());
+      throw SegmentBadRequest("data dengan kunci yang sama sudah ada");
+    }
     out.mode = "insert";
   });
   return out;

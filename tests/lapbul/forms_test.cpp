@@ -362,6 +362,68 @@ TEST_F(LapbulForms, BadEditsAreRefusedWithTheFieldAndWriteNothing) {
   EXPECT_EQ(checksum(), imported);
 }
 
+// The raw routes' edits (the batch-update dialog, the one-row insert) follow the form's rule.
+TEST_F(LapbulForms, RawEditsAreRefusedWithTheFieldAndWriteNothing) {
+  const std::string id = Scalar("SELECT MIN(id) FROM " + f06_);
+  const auto checksum = [&] {
+    return pool_->Query("CHECKSUM TABLE " + f06_).rows[0][1].value_or("NULL");
+  };
+  const std::string before = checksum();
+  struct Case {
+    const char* path;
+    std::string body;  // members besides the table
+    const char* field;
+    const char* message;
+  } bad[] = {
+      {"raw-update", R"("set":{"tgl_mulai":"kemarin"},"where":{"nomor_cif":"C1"})", "tgl_mulai",
+       "tgl_mulai: tanggal tidak valid (kemarin)"},
+      {"raw-update", R"("set":{"tgl_mulai":"2028-13-45"},"where":{})", "tgl_mulai",
+       "tgl_mulai: tanggal tidak valid (2028-13-45)"},
+      {"raw-update", R"("set":{"kualitas":"2","baki_debet":"satu juta"},"where":{"nomor_cif":"C1"})",
+       "baki_debet", "Baki Debet: bukan angka (satu juta)"},
+      {"raw-update", R"("id":)" + id + R"(,"data":{"flag_detail":"Cek UI 1"})", "flag_detail",
+       "Detail: paling banyak 3 karakter (diisi 8)"},
+      {"raw-update", R"("set":{"kualitas":"XYZ"})", "kualitas", "Kualitas: paling banyak 2 karakter (diisi 3)"},
+      {"raw-insert", R"("data":{"nomor_cif":"N1","baki_debet":"1e30"})", "baki_debet",
+       "Baki Debet: paling banyak 18 angka sebelum koma (1e30)"},
+      {"raw-insert", R"("data":{"nomor_cif":"N1","tgl_mulai":"31-02-2025"})", "tgl_mulai",
+       "tgl_mulai: tanggal tidak valid (2025-02-31)"},
+  };
+  for (const auto& c : bad) {
+    auto r = Call("POST", std::string("/api/lapbul/") + c.path,
+                  R"({"table":"lbi_2018_06","prefixTable":"202512_0",)" + c.body + "}");
+    EXPECT_EQ(r.status, 400) << c.body << " " << r.raw;
+    EXPECT_EQ(r.code(), "99") << r.raw;
+    EXPECT_EQ(r.body.value("field", ""), c.field) << r.raw;
+    EXPECT_EQ(r.message(), c.message) << c.body;
+    EXPECT_EQ(checksum(), before) << c.body;
+  }
+
+  // Good values are written as a form edit writes them; the same values again change nothing.
+  auto r = Call("POST", "/api/lapbul/raw-update",
+                R"({"table":"202512_0_lbi_2018_06","db":"pelaporan","set":{"tgl_mulai":"31/12/2025",)"
+                R"("baki_debet":"12.5","kualitas":"2"},"where":{"nomor_cif":"C1"}})");
+  ASSERT_EQ(r.code(), "00") << r.raw;
+  EXPECT_EQ(r.message(), "Data berhasil diperbarui");
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(DISTINCT CONCAT(tgl_mulai,'|',baki_debet,'|',kualitas)) FROM " + f06_ +
+                   " WHERE nomor_cif='C1'"),
+            "2025-12-31|12.50|2");
+  const std::string saved = checksum();
+  r = Call("POST", "/api/lapbul/raw-update",
+           R"({"table":"lbi_2018_06","prefixTable":"202512_0","set":{"tgl_mulai":"2025-12-31",)"
+           R"("baki_debet":"12.50"},"where":{"nomor_cif":"C1"}})");
+  ASSERT_EQ(r.code(), "00") << r.raw;
+  EXPECT_EQ(r.message(), "Tidak ada perubahan");
+  EXPECT_EQ(checksum(), saved);
+  r = Call("POST", "/api/lapbul/raw-insert",
+           R"({"table":"lbi_2018_06","prefixTable":"202512_0","data":{"nomor_cif":"N2","tgl_mulai":"",)"
+           R"("baki_debet":""}})");
+  ASSERT_EQ(r.code(), "00") << r.raw;
+  EXPECT_EQ(Scalar("SELECT CONCAT(IFNULL(tgl_mulai,'null'),'|',baki_debet) FROM " + f06_ +
+                   " WHERE nomor_cif='N2'"),
+            "null|0.00");
+}
+
 // A form's batch write: every row as the one-row save writes it, the request one unit.
 TEST_F(LapbulForms, FormBulkWritesEachRowAsASaveAndUndoesAFailedBatch) {
   const std::string id = Scalar("SELECT MIN(id) FROM " + f06_);
@@ -424,13 +486,15 @@ TEST_F(LapbulForms, BulkInsertReplaceIsAllOrNothing) {
   auto r = Call("POST", "/api/lapbul/raw-bulk-insert",
                 R"({"table":"lbi_2018_11","prefixTable":"202512_0","replace":true,"rows":)" + rows + "}");
   EXPECT_EQ(r.code(), "99") << r.raw;
-  EXPECT_NE(r.message().find("baris 3"), std::string::npos) << r.message();
+  // The refused row in the user's words, never the server's own text.
+  EXPECT_EQ(r.message(), "Gagal bulk insert baris 3: Tgl Mulai: tanggal tidak valid (x)");
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(nomor_cif) FROM " + f11), "OLD");
 
   r = Call("POST", "/api/lapbul/raw-bulk-insert",
            R"({"table":"lbi_2018_11","prefixTable":"202512_0","rows":)" + rows + "}");
   EXPECT_EQ(r.message(), "Berhasil bulk insert 2 baris") << r.raw;
   EXPECT_EQ(r.body["data"]["failed"], 1);
+  EXPECT_EQ(r.body["data"]["first_error"], "baris 3: Tgl Mulai: tanggal tidak valid (x)");
   EXPECT_EQ(r.body["data"]["total"], 3);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM " + f11), 3);
   EXPECT_EQ(Scalar("SELECT flag_detail FROM " + f11 + " WHERE nomor_cif='B'"), "<null>");

@@ -152,6 +152,28 @@ TEST_F(LapbulTxtImport, NothingIsLost) {
   EXPECT_EQ(Content("lbi_2018_06"), content06);
   EXPECT_EQ(Status("202512_0"), "Draft/Administrator");
 
+  // A text longer than its column on the second line: named by its line and column in words,
+  // never the server's own text, and the table stays as it was.
+  {
+    const std::string text_col = "kualitas";
+    size_t k = 0;
+    while (k < cols.size() && cols[k].Name != text_col) ++k;
+    ASSERT_LT(k, cols.size());
+    const std::string width = Scalar("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE "
+                                     "TABLE_SCHEMA = '" + rep_ + "' AND TABLE_NAME = '202512_0_lbi_2018_06' "
+                                     "AND COLUMN_NAME = '" + text_col + "'");
+    std::string long06 = files.at(Name("0600"));
+    const size_t second = long06.find("\r\nD01|", long06.find("\r\nD01|") + 2) + 2;
+    size_t at2 = second;
+    for (size_t i = 0; i < k; ++i) at2 = long06.find('|', at2) + 1;
+    long06.replace(at2, long06.find('|', at2) - at2, std::string(300, 'K'));
+    r = Upload("/api/lapbul/import-txt-folder", {{"files", Name("0600"), long06}});
+    EXPECT_EQ(Messages(r).front(), "Gagal import " + Name("0600") + " ke 202512_0_lbi_2018_06: baris 2: kolom " +
+                                       text_col + ": paling banyak " + width + " karakter (diisi 300)")
+        << r.raw;
+    EXPECT_EQ(Content("lbi_2018_06"), content06);
+  }
+
   // A position form's file is one transaction too: a bad amount on its last line takes back the
   // change its first line made.
   std::string f01 = files.at(Name("0100"));

@@ -28,6 +28,9 @@ class SlikEdit : public ::testing::Test {
     ASSERT_EQ(r.json["responseCode"], "00") << r.body;
   }
   std::string T(const std::string& seg) { return bank.Q("202511_0_slik_" + seg); }
+  std::string Checksum(const std::string& seg) {
+    return bank.Query("CHECKSUM TABLE " + T(seg)).rows[0][1].value_or("NULL");
+  }
 
   SlikBank::Reply Get(const std::function<void(http::Request&, http::Response&)>& fn,
                       std::multimap<std::string, std::string> query) {
@@ -175,9 +178,7 @@ TEST_F(SlikEdit, BadEditsAreRefusedWithTheFieldAndWriteNothing) {
             "jumlah_hari_tunggakan INT, MODIFY flag_detail VARCHAR(3)");
   bank.Exec("INSERT INTO " + T("f01") + " (no_rekening, cif, tanggal_mulai, baki_debet, "
             "operasi_data) VALUES ('R1', 'C1', '2025-01-15', 100, 'C')");
-  const auto checksum = [&] {
-    return bank.Query("CHECKSUM TABLE " + T("f01")).rows[0][1].value_or("NULL");
-  };
+  const auto checksum = [&] { return Checksum("f01"); };
   const std::string before = checksum();
   struct Case {
     const char* body;  // members besides prefixTable
@@ -237,6 +238,129 @@ TEST_F(SlikEdit, BadEditsAreRefusedWithTheFieldAndWriteNothing) {
   EXPECT_EQ(r.json["changed"], false);
   EXPECT_EQ(r.json["mode"], "update");
   EXPECT_EQ(checksum(), saved);
+}
+
+TEST_F(SlikEdit, RawEditsAreRefusedWithTheFieldAndWriteNothing) {
+  bank.Exec("ALTER TABLE " + T("f01") + " MODIFY operasi_data VARCHAR(1), MODIFY "
+            "jumlah_hari_tunggakan INT");
+  bank.Exec("INSERT INTO " + T("f01") + " (id, no_rekening, cif, tanggal_mulai, baki_debet, "
+            "operasi_data) VALUES (5, 'R1', 'C1', '2025-01-15', 100, 'C'), (6, 'R2', 'C1', NULL, 7, 'C')");
+  const auto checksum = [&] { return Checksum("f01"); };
+  const std::string before = checksum();
+  struct Case {
+    void (H::*fn)(http::Request&, http::Response&);
+    const char* body;  // members besides the table
+    const char* field;
+    const char* message;
+  } bad[] = {
+      // The batch dialog: set and where, every value as text.
+      {&H::RawUpdate, R"("set":{"tanggal_mulai":"kemarin"},"where":{"cif":"C1"})", "tanggal_mulai",
+       "Tanggal Mulai: tanggal tidak valid (kemarin)"},
+      {&H::RawUpdate, R"("set":{"tanggal_mulai":"2028-13-45"},"where":{})", "tanggal_mulai",
+       "Tanggal Mulai: tanggal tidak valid (2028-13-45)"},
+      {&H::RawUpdate, R"("set":{"operasi_data":"XYZ"},"where":{"cif":"C1"})", "operasi_data",
+       "Operasi Data: paling banyak 1 karakter (diisi 3)"},
+      {&H::RawUpdate, R"("set":{"cif":"C2","baki_debet":"seratus"},"where":{"cif":"C1"})", "baki_debet",
+       "Baki Debet: bukan angka (seratus)"},
+      {&H::RawUpdate, R"("set":{"jumlah_hari_tunggakan":"99999999999"})", "jumlah_hari_tunggakan",
+       "Jumlah Hari Tunggakan: di luar rentang -2147483648 s.d. 2147483647 (99999999999)"},
+      // The single-row form, with a CIF change that would cascade.
+      {&H::RawUpdate, R"("id":5,"data":{"cif":"C9","tanggal_mulai":"31-02-2025"})", "tanggal_mulai",
+       "Tanggal Mulai: tanggal tidak valid (2025-02-31)"},
+      {&H::RawInsert, R"("data":{"no_rekening":"R3","baki_debet":"12,5"})", "baki_debet",
+       "Baki Debet: bukan angka (12,5)"},
+      {&H::RawInsert, R"("data":{"no_rekening":"R3","flag_detail":"D","operasi_data":"UU"})",
+       "operasi_data", "Operasi Data: paling banyak 1 karakter (diisi 2)"},
+  };
+  for (const Case& c : bad) {
+    auto r = bank.Call(c.fn, std::string(R"({"table":"slik_f01","prefixTable":"202511_0",)") + c.body + "}");
+    EXPECT_EQ(r.status, 400) << c.body << " " << r.body;
+    EXPECT_EQ(r.json["responseCode"], "99") << c.body;
+    EXPECT_EQ(r.json["responseMessage"], c.message) << c.body;
+    EXPECT_EQ(r.json["field"], c.field) << c.body;
+    EXPECT_EQ(checksum(), before) << c.body;
+  }
+  EXPECT_EQ(bank.Scalar("SELECT COUNT(*) FROM " + T("f01")), "2");
+
+  // Good values are written as a segment save writes them: a date the normaliser reads, an
+  // emptied amount as 0, an emptied date as NULL.
+  auto r = bank.Call(&H::RawUpdate, R"({"table":"202511_0_slik_f01","set":{"tanggal_mulai":"31/12/2025",)"
+                                    R"("baki_debet":" 250.5 ","operasi_data":"U"},"where":{"cif":"C1"},"db":"pelaporan"})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["responseMessage"], "Data berhasil diperbarui");
+  EXPECT_EQ(bank.Scalar("SELECT GROUP_CONCAT(CONCAT_WS('|', tanggal_mulai, baki_debet, operasi_data) "
+                        "ORDER BY id) FROM " + T("f01")),
+            "2025-12-31|250.50|U,2025-12-31|250.50|U");
+  r = bank.Call(&H::RawUpdate, R"({"table":"slik_f01","prefixTable":"202511_0","id":6,)"
+                               R"("data":{"tanggal_mulai":"","baki_debet":""}})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(bank.Scalar("SELECT CONCAT(COALESCE(tanggal_mulai,'NULL'),'|',baki_debet) FROM " + T("f01") +
+                        " WHERE id = 6"),
+            "NULL|0.00");
+  r = bank.Call(&H::RawInsert, R"({"table":"slik_f01","prefixTable":"202511_0",)"
+                               R"("data":{"no_rekening":"R3","tanggal_mulai":"2025-11-30","baki_debet":"12"}})");
+  EXPECT_EQ(r.json["responseMessage"], "Data berhasil ditambahkan") << r.body;
+  EXPECT_EQ(bank.Scalar("SELECT CONCAT(tanggal_mulai,'|',baki_debet) FROM " + T("f01") +
+                        " WHERE no_rekening = 'R3'"),
+            "2025-11-30|12.00");
+
+  // The same values again change nothing, and say so.
+  const std::string saved = checksum();
+  r = bank.Call(&H::RawUpdate, R"({"table":"slik_f01","prefixTable":"202511_0","id":6,)"
+                               R"("data":{"tanggal_mulai":"","baki_debet":"0"}})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["responseCode"], "00");
+  EXPECT_EQ(r.json["responseMessage"], "Tidak ada perubahan");
+  EXPECT_EQ(r.json["changed"], false);
+  EXPECT_EQ(checksum(), saved);
+}
+
+TEST_F(SlikEdit, SharedCollateralSaveTouchesOnlyTheRowEdited) {
+  // One collateral backing two accounts, a row each, as the templates key them.
+  bank.Exec("ALTER TABLE " + T("a01") + " ADD UNIQUE KEY uk_agunan_rekening "
+            "(kode_register_agunan, no_rekening)");
+  bank.Exec("INSERT INTO " + T("a01") + " (id, kode_register_agunan, no_rekening, cif, nilai_agunan, "
+            "nama_pemilik_agunan) VALUES (1, 'G1', 'R1', 'C1', 100, 'Ani'), (2, 'G1', 'R2', 'C2', 100, 'Ani'), "
+            "(3, 'G2', 'R3', 'C3', 50, 'Budi')");
+  const auto rows = [&] {
+    return bank.Scalar("SELECT GROUP_CONCAT(CONCAT_WS('|', id, kode_register_agunan, no_rekening, "
+                       "nilai_agunan, nama_pemilik_agunan) ORDER BY id SEPARATOR ' ') FROM " + T("a01"));
+  };
+  // The editor sends the whole form of the row it opened, id included.
+  auto r = Post("a01", R"({"prefixTable":"202511_0","id":2,"kode_register_agunan":"G1","no_rekening":"R2",)"
+                       R"("cif":"C2","nilai_agunan":"150","nama_pemilik_agunan":"Ani S"})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["mode"], "update");
+  EXPECT_EQ(rows(), "1|G1|R1|100.00|Ani 2|G1|R2|150.00|Ani S 3|G2|R3|50.00|Budi");
+  // Its account may change: the same row moves.
+  r = Post("a01", R"({"prefixTable":"202511_0","id":2,"kode_register_agunan":"G1","no_rekening":"R5"})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(rows(), "1|G1|R1|100.00|Ani 2|G1|R5|150.00|Ani S 3|G2|R3|50.00|Budi");
+  // Onto an account the collateral already backs: refused in words, nothing written.
+  const std::string before = rows();
+  r = Post("a01", R"({"prefixTable":"202511_0","id":2,"kode_register_agunan":"G1","no_rekening":"R1",)"
+                  R"("nilai_agunan":"1"})");
+  EXPECT_EQ(r.status, 400) << r.body;
+  EXPECT_EQ(r.json["error"], "Agunan G1 sudah tercatat untuk rekening R1");
+  EXPECT_EQ(rows(), before);
+  // Without an id (a workbook import) the registry code and the account name the row; a pair
+  // not there yet is a new row.
+  r = Post("a01", R"({"prefixTable":"202511_0","kode_register_agunan":"G1","no_rekening":"R1","nilai_agunan":"120"})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["mode"], "update");
+  r = Post("a01", R"({"prefixTable":"202511_0","kode_register_agunan":"G1","no_rekening":"R9","nilai_agunan":"10"})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["mode"], "insert");
+  EXPECT_EQ(rows(), "1|G1|R1|120.00|Ani 2|G1|R5|150.00|Ani S 3|G2|R3|50.00|Budi 4|G1|R9|10.00");
+  // A new row that meets another's id is refused in words.
+  r = Post("f01", R"({"prefixTable":"202511_0","id":1,"no_rekening":"R7"})");
+  r = Post("f01", R"({"prefixTable":"202511_0","id":1,"no_rekening":"R8"})");
+  EXPECT_EQ(r.status, 400) << r.body;
+  EXPECT_EQ(r.json["error"], "data dengan kunci yang sama sudah ada");
+  // A delete of one account's row leaves the other accounts' rows of the collateral.
+  r = Post("a01", R"({"prefixTable":"202511_0","body":{"kode_register_agunan":"G1","no_rekening":"R5"}})", true);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(rows(), "1|G1|R1|120.00|Ani 3|G2|R3|50.00|Budi 4|G1|R9|10.00");
 }
 
 TEST_F(SlikEdit, CascadeHoldsBackRelationsAndRollsBackOnFailure) {
@@ -377,7 +501,7 @@ TEST_F(SlikEdit, RawTablesRefuseOtherTablesAndBulkReplaceIsAllOrNothing) {
   r = bank.Call(&H::RawBulkInsert, R"({"table":"slik_d01","prefixTable":"202511_0","replace":true,)"
                                    R"("rows":[{"cif":"M"},{"cif":"M"}]})");
   EXPECT_EQ(r.json["responseCode"], "99");
-  EXPECT_EQ(r.json["responseMessage"].get<std::string>().rfind("baris 2: ", 0), 0u) << r.body;
+  EXPECT_EQ(r.json["responseMessage"], "baris 2: data dengan kunci yang sama sudah ada") << r.body;
   EXPECT_EQ(bank.Scalar("SELECT GROUP_CONCAT(cif ORDER BY cif) FROM " + T("d01")), "K,L");
   r = bank.Call(&H::RawBulkInsert, R"({"table":"slik_d01","prefixTable":"202511_0",)"
                                    R"("rows":[{"cif":"M"},{"cif":"K"},{"cif":"N"}]})");

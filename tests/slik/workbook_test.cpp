@@ -144,12 +144,17 @@ TEST_F(SlikWorkbook, ImportReplacesNamedColumnsAndUndoesRefusedRows) {
   auto r = Import(bank, bad, "202511_0");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.json["responseCode"], "99");
-  EXPECT_EQ(r.json["responseMessage"].get<std::string>().rfind(
-                "Gagal import excel: sheet SLIK_D01 baris 3: ", 0),
-            0u)
+  // In the user's words, with the field, never the server's own text.
+  EXPECT_EQ(r.json["responseMessage"],
+            "Gagal import excel: sheet SLIK_D01 baris 3: Tanggal Lahir: tanggal tidak valid (abc)")
       << r.body;
   EXPECT_EQ(bank.Scalar("SELECT COUNT(*) FROM " + bank.Q("202511_0_slik_f01")), "3");
   EXPECT_EQ(bank.Scalar("SELECT cif FROM " + bank.Q("202511_0_slik_d01")), "C1");
+  r = Import(bank, MakeWorkbook({{"slik_f01", {{"no_rekening", "plafon"}, {"X2", "seratus"}}}}), "202511_0");
+  EXPECT_EQ(r.json["responseMessage"],
+            "Gagal import excel: sheet slik_f01 baris 2: Plafon: bukan angka (seratus)")
+      << r.body;
+  EXPECT_EQ(bank.Scalar("SELECT COUNT(*) FROM " + bank.Q("202511_0_slik_f01")), "3");
 
   const std::string good = MakeWorkbook({
       {"Notes", {{"anything"}, {"x"}}},

@@ -174,6 +174,45 @@ TEST_F(TksWorkpaperRoutes, BadInputIsRefusedAndAReadNeverWrites) {
       << stored.substr(0, 120);
 }
 
+TEST_F(TksWorkpaperRoutes, BadBankFieldsAreRefusedAndAnUnchangedSaveSaysSo) {
+  const std::string token = Login("OPERATOR", kOperatorDigest);
+  const std::string paper = R"("periode":"20251231","atmr":{"rows":[{"kode":"012","nominal":1000000}]})";
+  Reply r = Call("POST", "/api/tks/rasio-workpaper/save",
+                 "{" + paper + R"(,"sandiBpr":"600123","namaBpr":"PT BPR SIMPAN"})", token);
+  ASSERT_EQ(r.status, 200) << r.body.dump();
+  const std::string before = Checksum();
+  struct Case {
+    std::string members;
+    const char* field;
+    const char* message;
+  } bad[] = {
+      {R"("sandiBpr":")" + std::string(21, '6') + R"(")", "sandi_bank",
+       "Sandi BPR: paling banyak 20 karakter (diisi 21)"},
+      {R"("sandiBpr":"600123","namaBpr":")" + std::string(256, 'N') + R"(")", "nama_bank",
+       "Nama BPR: paling banyak 255 karakter (diisi 256)"},
+  };
+  for (const Case& c : bad) {
+    r = Call("POST", "/api/tks/rasio-workpaper/save", "{" + paper + "," + c.members + "}", token);
+    EXPECT_EQ(r.status, 400) << r.body.dump();
+    EXPECT_FALSE(r.body.value("success", true));
+    EXPECT_EQ(r.body.value("message", ""), c.message);
+    EXPECT_EQ(r.body.value("field", ""), c.field);
+    EXPECT_EQ(Checksum(), before) << c.members;
+  }
+  // The paper as stored, posted again: nothing written (its time of change kept).
+  r = Call("POST", "/api/tks/rasio-workpaper/save",
+           "{" + paper + R"(,"sandiBpr":"600123","namaBpr":"PT BPR SIMPAN"})", token);
+  ASSERT_EQ(r.status, 200) << r.body.dump();
+  EXPECT_EQ(r.body["message"], "Tidak ada perubahan");
+  EXPECT_EQ(Checksum(), before);
+  // A changed value is saved.
+  r = Call("POST", "/api/tks/rasio-workpaper/save", "{" + paper + R"(,"namaBpr":"PT BPR BARU"})", token);
+  ASSERT_EQ(r.status, 200) << r.body.dump();
+  EXPECT_EQ(r.body["message"], "Kertas kerja rasio berhasil disimpan");
+  EXPECT_EQ(Scalar("SELECT nama_bank FROM " + main_db_ + ".tks_laporan WHERE periode = '20251231'"),
+            "PT BPR BARU");
+}
+
 TEST_F(TksWorkpaperRoutes, TheFillReadsTheMonthsReportAndThePushWritesItsForm) {
   December();
   const std::string token = Login("OPERATOR", kOperatorDigest);

@@ -159,6 +159,38 @@ TEST_F(ColumnFit, TheCacheFollowsTheTable) {
   EXPECT_EQ(ColumnSpecs(conn, Ref())->Find("v")->max_chars, 20);
 }
 
+TEST_F(ColumnFit, ARefusedRowIsToldInWordsNeverInTheServersText) {
+  db_.Exec("ALTER TABLE " + Ref() + " ADD UNIQUE KEY (v), MODIFY i INT NOT NULL");
+  db_.Exec("INSERT INTO " + Ref() + " (v, i) VALUES ('A', 1)");
+  db::Conn conn = db_.pool()->Acquire();
+  FitOptions fit;
+  fit.label = TitleLabel;
+  struct Case {
+    std::vector<std::string> columns;
+    std::vector<db::Value> values;
+    const char* text;
+  } cases[] = {
+      // The first value that does not fit names the field, also where an import cuts texts.
+      {{"v", "d"}, {std::string("B"), std::string("kemarin")}, "D: tanggal tidak valid (kemarin)"},
+      {{"v", "i"}, {std::string("ABCD"), int64_t{1}}, "V: paling banyak 3 karakter (diisi 4)"},
+      // Else the kind of refusal.
+      {{"v", "i"}, {std::string("A"), int64_t{2}}, "data dengan kunci yang sama sudah ada"},
+      {{"v", "i"}, {std::string("C"), db::Null{}}, "kolom i wajib diisi"},
+  };
+  for (const Case& c : cases) {
+    std::string sql = "INSERT INTO " + Ref() + " (";
+    for (size_t i = 0; i < c.columns.size(); ++i) sql += (i ? ", " : "") + db::QuoteIdent(c.columns[i]);
+    try {
+      conn.Exec(sql + ") VALUES (" + db::Placeholders(c.values.size()) + ")", c.values);
+      ADD_FAILURE() << c.text << ": stored";
+    } catch (const db::DbError& e) {
+      FitOptions cut = fit;
+      cut.long_text = LongText::kCut;
+      EXPECT_EQ(RefusalText(conn, Ref(), c.columns, c.values, cut, e), c.text);
+    }
+  }
+}
+
 TEST(ColumnFitPieces, DatesAndLabels) {
   using J = json::Json;
   EXPECT_EQ(DateForColumn(J("31/12/1990"), "date"), "1990-12-31");

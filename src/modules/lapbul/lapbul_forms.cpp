@@ -732,25 +732,6 @@ std::optional<RowWrite> BuildRowWrite(const ColumnTypes& types, json::Json body)
   return w;
 }
 
-// The form's label of a column as a field's name in a message ("Jumlah", "Saldo Nominatif"),
-// else the column.
-std::string FieldLabel(const std::string& form, const std::string& column) {
-  static std::mutex mu;
-  static std::map<std::string, json::OrderedJson> lists;
-  json::OrderedJson list;
-  {
-    std::lock_guard lk(mu);
-    auto it = lists.find(form);
-    if (it == lists.end())
-      it = lists.emplace(form, LapbulHandler::FormColumnMetadata(form, nullptr, {})).first;
-    list = it->second;
-  }
-  for (const auto& e : list)
-    if (e.contains("name") && e["name"].is_string() && utils::EqualFold(e["name"].get<std::string>(), column) &&
-        e.contains("label") && e["label"].is_string())
-      return utils::TitleLabel(e["label"].get<std::string>());
-  return column;
-}
 
 // Checks the row's values against the columns of the form's table on `c` (see utils::FitRow);
 // throws utils::FieldMisfit. Returns the columns whose texts were cut (LongText::kCut only).
@@ -760,21 +741,12 @@ std::vector<std::string> FitRowWrite(db::Conn& c, const FormScope& s, RowWrite& 
   fit.long_text = long_text;
   fit.dates_by_name = true;
   const std::string form = s.meta.TableName;
-  fit.label = [&form](const std::string& column) { return FieldLabel(form, column); };
+  fit.label = [&form](const std::string& column) {
+    return LapbulHandler::FormFieldLabel(form, column);
+  };
   return utils::FitRow(c, s.qualified, w.cols, w.vals, fit, &w.types);
 }
 
-// The refusal of a value that does not fit its column: the form routes' failure reply, with
-// HTTP 400 and the column.
-void Misfit(Response& r, const utils::FieldMisfit& e) {
-  json::OrderedJson o;
-  o["success"] = false;
-  o["responseCode"] = "99";
-  o["responseMessage"] = e.what();
-  o["error"] = e.what();
-  o["field"] = e.field;
-  writeJSON(r, 400, o);
-}
 
 int64_t CountOf(db::Conn& c, const std::string& sql, const std::vector<db::Value>& args) {
   try {
@@ -869,7 +841,7 @@ void LapbulHandler::DynamicPost(Request& q, Response& r) {
     o["changed"] = done.changed;
     writeJSON(r, 200, o);
   } catch (const utils::FieldMisfit& e) {
-    Misfit(r, e);
+    MisfitReply(r, e.what(), e.field);
   } catch (const std::exception& e) {
     Failure(r, e.what());
   }
@@ -978,6 +950,35 @@ void LapbulHandler::DynamicDelete(Request& q, Response& r) {
   } catch (const std::exception& e) {
     Failure(r, e.what());
   }
+}
+
+std::string LapbulHandler::FormFieldLabel(const std::string& form, const std::string& column) {
+  static std::mutex mu;
+  static std::map<std::string, json::OrderedJson> lists;
+  json::OrderedJson list;
+  {
+    std::lock_guard lk(mu);
+    auto it = lists.find(form);
+    if (it == lists.end())
+      it = lists.emplace(form, LapbulHandler::FormColumnMetadata(form, nullptr, {})).first;
+    list = it->second;
+  }
+  for (const auto& e : list)
+    if (e.contains("name") && e["name"].is_string() && utils::EqualFold(e["name"].get<std::string>(), column) &&
+        e.contains("label") && e["label"].is_string())
+      return utils::TitleLabel(e["label"].get<std::string>());
+  return column;
+}
+
+// The form routes' failure reply, with HTTP 400 and the column.
+void LapbulHandler::MisfitReply(Response& r, const std::string& message, const std::string& field) {
+  json::OrderedJson o;
+  o["success"] = false;
+  o["responseCode"] = "99";
+  o["responseMessage"] = message;
+  o["error"] = message;
+  o["field"] = field;
+  writeJSON(r, 400, o);
 }
 
 }  // namespace rovalt::lapbul

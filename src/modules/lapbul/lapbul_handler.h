@@ -92,6 +92,12 @@ class LapbulHandler {
                                               const std::vector<std::string>& fallback);
   // The form table a dynamic route may reach, or nullopt (unknown: refused).
   static std::optional<FormMeta> AdmitForm(const std::string& form_code);
+  // The form's label of a column as a field's name in a message ("Jumlah", "Saldo Nominatif"),
+  // else the column.
+  static std::string FormFieldLabel(const std::string& form_table, const std::string& column);
+  // The refusal of an edited value that does not fit its column (utils::FieldMisfit): HTTP 400,
+  // "99", the message and the column (`field`).
+  static void MisfitReply(Response& r, const std::string& message, const std::string& field);
 
  private:
   std::shared_ptr<TargetHolder> target_;

@@ -7,6 +7,7 @@
 #include "modules/lapbul/lapbul_handler.h"
 #include "modules/lapbul/lapbul_rows.h"
 #include "pkg/logger/logger.h"
+#include "pkg/utils/column_fit.h"
 #include "pkg/utils/strings.h"
 
 namespace rovalt::lapbul {
@@ -101,6 +102,25 @@ std::string TypeOf(const ColumnTypes& types, const std::string& key, bool lower_
   return {};
 }
 
+// The form whose labels name a raw table's fields: the table without its report prefix.
+std::string FormOfTable(const std::string& table) {
+  if (table.size() > 9 && IsReportPrefix(table.substr(0, 8)) && table[8] == '_') return table.substr(9);
+  return table;
+}
+
+// The values a user typed into a raw edit, normalised for their columns as a form edit is
+// (a text not cut, an unreadable date kept as sent) and checked against the columns with the
+// form's labels (utils::FitRow), on `c` in the write's transaction; throws utils::FieldMisfit.
+void FitRawRow(db::Conn& c, const std::string& qualified, const std::string& table,
+               const std::vector<std::string>& columns, std::vector<db::Value>& values,
+               const std::vector<std::string>& types) {
+  const std::string form = FormOfTable(table);
+  utils::FitOptions fit;
+  fit.dates_by_name = true;
+  fit.label = [&form](const std::string& column) { return LapbulHandler::FormFieldLabel(form, column); };
+  utils::FitRow(c, qualified, columns, values, fit, &types);
+}
+
 }  // namespace
 
 void LapbulHandler::RawSelect(Request& q, Response& r) {
@@ -135,14 +155,23 @@ void LapbulHandler::RawInsert(Request& q, Response& r) {
     db::Pool& pool = *s->target->pool;
     const ColumnTypes types = loadColumnTypes(pool, s->qualified);
     std::string names, marks;
+    std::vector<std::string> columns, seen;
     std::vector<db::Value> args;
     for (const auto& [k, v] : data.items()) {
       names += (args.empty() ? "" : ",") + db::QuoteIdent(k);
       marks += args.empty() ? "?" : ",?";
-      args.push_back(ToDbValue(normalizeValue(k, v, TypeOf(types, k, false))));
+      columns.push_back(k);
+      seen.push_back(TypeOf(types, k, false));
+      args.push_back(ToDbValue(normalizeValue(k, v, seen.back(), true)));
     }
-    pool.Exec("INSERT INTO " + s->qualified + " (" + names + ") VALUES (" + marks + ")", args);
+    pool.WithTx([&](db::Conn& c) {
+      FitRawRow(c, s->qualified, b->prefix.empty() ? b->table : b->prefix + "_" + b->table, columns,
+                args, seen);
+      c.Exec("INSERT INTO " + s->qualified + " (" + names + ") VALUES (" + marks + ")", args);
+    });
     Envelope(r, "00", "Data berhasil ditambahkan");
+  } catch (const utils::FieldMisfit& e) {
+    MisfitReply(r, e.what(), e.field);
   } catch (const std::exception& e) {
     Envelope(r, "99", e.what());
   }
@@ -164,13 +193,16 @@ void LapbulHandler::RawUpdate(Request& q, Response& r) {
     const ColumnTypes types = loadColumnTypes(pool, s->qualified);
     const json::Json& assign = data.empty() ? set : data;
     std::string sets;
-    std::vector<db::Value> args;
+    std::vector<std::string> columns, seen;
+    std::vector<db::Value> values, args;
     for (const auto& [k, v] : assign.items()) {
       if (Lower(k) == "id") continue;
-      sets += (args.empty() ? "" : ",") + db::QuoteIdent(k) + "=?";
-      args.push_back(ToDbValue(normalizeValue(k, v, TypeOf(types, k, true))));
+      sets += (values.empty() ? "" : ",") + db::QuoteIdent(k) + "=?";
+      columns.push_back(k);
+      seen.push_back(TypeOf(types, k, true));
+      values.push_back(ToDbValue(normalizeValue(k, v, seen.back(), true)));
     }
-    if (args.empty()) return Envelope(r, "99", "Tidak ada kolom yang diupdate");
+    if (values.empty()) return Envelope(r, "99", "Tidak ada kolom yang diupdate");
     std::string cond;
     if (!where.empty()) {
       for (const auto& [k, v] : where.items()) {
@@ -181,8 +213,22 @@ void LapbulHandler::RawUpdate(Request& q, Response& r) {
       cond = " WHERE id=?";
       args.push_back(ToDbValue(*id));
     }
-    pool.Exec("UPDATE " + s->qualified + " SET " + sets + cond, args);
-    Envelope(r, "00", "Data berhasil diperbarui");
+    bool changed = false;
+    pool.WithTx([&](db::Conn& c) {
+      std::vector<db::Value> row = values;
+      FitRawRow(c, s->qualified, b->prefix.empty() ? b->table : b->prefix + "_" + b->table, columns,
+                row, seen);
+      row.insert(row.end(), args.begin(), args.end());
+      // The pool's connections count changed rows (no CLIENT_FOUND_ROWS).
+      changed = c.Exec("UPDATE " + s->qualified + " SET " + sets + cond, row).affected_rows > 0;
+    });
+    json::OrderedJson o;
+    o["responseCode"] = "00";
+    o["responseMessage"] = changed ? "Data berhasil diperbarui" : "Tidak ada perubahan";
+    o["changed"] = changed;
+    writeJSON(r, 200, o);
+  } catch (const utils::FieldMisfit& e) {
+    MisfitReply(r, e.what(), e.field);
   } catch (const std::exception& e) {
     Envelope(r, "99", e.what());
   }
@@ -279,17 +325,25 @@ void LapbulHandler::RawBulkInsert(Request& q, Response& r) {
       for (size_t i = start; i < end; ++i) {
         std::vector<db::Value> a;
         row_args((*rows)[i], a);
+        std::string why;
         try {
           conn.Exec(head + one, a);
           ++inserted;
+          continue;
+        } catch (const db::DbError& e) {
+          // The row is named in the user's words; the server's own text goes to the log.
+          ROVALT_LOG("⚠️ [LAPBUL] raw-bulk-insert {} baris {}: {}", s->qualified, i + 1, e.what());
+          const std::string form = FormOfTable(b->prefix.empty() ? b->table : b->prefix + "_" + b->table);
+          utils::FitOptions fit;
+          fit.label = [&form](const std::string& column) { return FormFieldLabel(form, column); };
+          why = utils::RefusalText(conn, s->qualified, cols, a, fit, e);
         } catch (const std::exception& e) {
-          if (replace)
-            return Envelope(r, "99", "Gagal bulk insert baris " + std::to_string(i + 1) + ": " +
-                                         e.what());
-          if (first_error.empty())
-            first_error = "baris " + std::to_string(i + 1) + ": " + e.what();
-          ++failed;
+          why = e.what();
         }
+        why = "baris " + std::to_string(i + 1) + ": " + why;
+        if (replace) return Envelope(r, "99", "Gagal bulk insert " + why);
+        if (first_error.empty()) first_error = why;
+        ++failed;
       }
     }
     guard.Commit();

@@ -14,6 +14,7 @@
 #include "pkg/database/database.h"
 #include "pkg/logger/logger.h"
 #include "pkg/tablemap/table_map.h"
+#include "pkg/utils/column_fit.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/file_util.h"
 #include "pkg/utils/strings.h"
@@ -109,6 +110,8 @@ class BatchInsert {
     sql_ += conn_.Bind(tuple, values);
     if (++rows_ >= kBatchRows || sql_.size() >= kBatchBytes) Flush();
   }
+  // Rows added and not yet written.
+  size_t Pending() const { return rows_; }
   void Flush() {
     if (!rows_) return;
     conn_.Exec(head_ + sql_);
@@ -198,6 +201,35 @@ int64_t ReplaceLines(db::Conn& conn, const std::string& schema, const std::strin
     head.append(c ? ", " : "").append(db::QuoteIdent(def.Columns[c].Name));
   head += ") VALUES ";
   BatchInsert insert(conn, head);
+  // The lines of the batch under way, so that a batch the server refuses is told by its line and
+  // column in words (the server's own text goes to the log).
+  std::vector<std::pair<size_t, std::vector<db::Value>>> waiting;
+  std::vector<std::string> names;
+  for (const auto& c : def.Columns) names.push_back(c.Name);
+  auto write = [&](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const db::DbError& e) {
+      if (e.code() == db::kErrLockDeadlock || e.code() == db::kErrLockWaitTimeout || waiting.empty()) throw;
+      ROVALT_LOG("⚠️ [LAPBUL Import TXT] {} baris {}–{}: {}", table, waiting.front().first,
+                 waiting.back().first, e.what());
+      utils::FitOptions fit;
+      fit.label = [](const std::string& column) { return "kolom " + column; };
+      for (auto& [n, v] : waiting) {
+        try {
+          utils::FitRow(conn, target, names, v, fit);
+        } catch (const utils::FieldMisfit& m) {
+          throw Error(LineError(n, m.what()));
+        }
+      }
+      const std::string span = waiting.size() == 1 ? std::to_string(waiting.front().first)
+                                                   : std::to_string(waiting.front().first) + "–" +
+                                                         std::to_string(waiting.back().first);
+      throw Error("baris " + span + ": " +
+                  utils::RefusalText(conn, target, names, waiting.front().second, fit, e));
+    }
+    if (insert.Pending() == 0) waiting.clear();
+  };
   std::vector<db::Value> values;
   size_t i = 0;
   lines([&](std::string_view line) {
@@ -222,10 +254,11 @@ int64_t ReplaceLines(db::Conn& conn, const std::string& schema, const std::strin
         values.push_back(field);
       }
     }
-    insert.Add(values);
+    waiting.emplace_back(i + 1, values);
+    write([&] { insert.Add(values); });
     ++i;
   });
-  insert.Flush();
+  write([&] { insert.Flush(); });
   return static_cast<int64_t>(i);
 }
 

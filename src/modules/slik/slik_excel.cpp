@@ -5,7 +5,10 @@
 #include <exception>
 #include <map>
 
+#include "modules/slik/slik_segments.h"
 #include "modules/slik/slik_service.h"
+#include "pkg/logger/logger.h"
+#include "pkg/utils/column_fit.h"
 #include "pkg/utils/excel_builder.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/xlsx_reader.h"
@@ -143,7 +146,8 @@ std::vector<ImportSheetResult> SlikService::ImportExcelFolder(const Context& ctx
           conn.Exec(sql, args);
         } catch (const db::DbError& e) {
           if (e.code() == db::kErrLockDeadlock || e.code() == db::kErrLockWaitTimeout) throw;
-          // The statement alone was undone: row by row names the refused one.
+          // The statement alone was undone: row by row names the refused one, in the user's
+          // words (the server's own text goes to the log).
           for (const auto& [number, values] : batch) {
             try {
               conn.Exec(insert_head + one, values);
@@ -151,11 +155,20 @@ std::vector<ImportSheetResult> SlikService::ImportExcelFolder(const Context& ctx
               if (row_error.code() == db::kErrLockDeadlock ||
                   row_error.code() == db::kErrLockWaitTimeout)
                 throw;
+              ROVALT_LOG("❌ [SLIK Import Excel] sheet {} baris {}: {}", res.sheet, number,
+                         row_error.what());
+              std::vector<std::string> names;
+              for (const auto& c : columns) names.push_back(c.name);
+              utils::FitOptions fit;
+              fit.label = SegmentFieldLabel;
               throw Error("Gagal import excel: sheet " + res.sheet + " baris " +
-                          std::to_string(number) + ": " + row_error.what());
+                          std::to_string(number) + ": " +
+                          utils::RefusalText(conn, qt, names, values, fit, row_error));
             }
           }
-          throw Error("Gagal import excel: sheet " + res.sheet + ": " + e.what());
+          ROVALT_LOG("❌ [SLIK Import Excel] sheet {}: {}", res.sheet, e.what());
+          throw Error("Gagal import excel: sheet " + res.sheet + ": baris ditolak database (kode " +
+                      std::to_string(e.code()) + ")");
         }
         res.rows += batch.size();
         batch.clear();

@@ -12,6 +12,7 @@
 #include "modules/slik/slik_segments.h"
 #include "modules/slik/slik_stream.h"
 #include "pkg/logger/logger.h"
+#include "pkg/utils/column_fit.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/strings.h"
 
@@ -125,6 +126,39 @@ std::string ColumnOf(const std::vector<std::string>& cols, const std::string& na
   for (const auto& c : cols)
     if (EqualFold(c, name)) return c;
   throw RawRefusal("nama kolom tidak valid");
+}
+
+// A value typed into a raw edit, shaped for its column as a segment save shapes it and checked
+// against it the same way (utils::FitRow: a text longer than its column is refused, not cut).
+// `conn` in the write's transaction; throws utils::FieldMisfit.
+std::vector<db::Value> FitRawValues(db::Conn& conn, const std::string& ref,
+                                    const std::vector<std::string>& columns,
+                                    const std::vector<const json::Json*>& sent) {
+  const auto types = loadColumnTypes(conn, ref);
+  std::vector<db::Value> values;
+  std::vector<std::string> seen;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    auto t = std::find_if(types.begin(), types.end(), [&](const auto& e) { return e.first == columns[i]; });
+    seen.push_back(t == types.end() ? "" : t->second);
+    values.push_back(normalizeValue(columns[i], *sent[i], seen.back(), true));
+  }
+  utils::FitOptions fit;
+  fit.label = SegmentFieldLabel;
+  fit.dates_by_name = true;
+  utils::FitRow(conn, ref, columns, values, fit, &seen);
+  return values;
+}
+
+// The refusal of a value that does not fit its column: the raw envelope with HTTP 400 and the
+// column, as the module's form saves name it.
+void RawMisfit(Response& res, const utils::FieldMisfit& e) {
+  json::OrderedJson j;
+  j["success"] = false;
+  j["responseCode"] = "99";
+  j["responseMessage"] = e.what();
+  j["error"] = e.what();
+  j["field"] = e.field;
+  writeJSON(res, 400, j);
 }
 
 const json::Json* ObjectMember(const json::Json& body, std::string_view key) {
@@ -506,15 +540,22 @@ void SlikHandler::RawInsert(Request& req, Response& res) {
         AcceptTable(*pool, rep, TextOf(*body, "table"), TextOf(*body, "prefixTable"), false);
     const auto cols = TableColumns(*pool, rep, full);
     std::string names;
-    std::vector<db::Value> args;
+    std::vector<std::string> columns;
+    std::vector<const json::Json*> sent;
     if (const json::Json* data = ObjectMember(*body, "data"))
       for (const auto& [k, v] : data->items()) {
-        names += (names.empty() ? "" : ", ") + db::QuoteIdent(ColumnOf(cols, k));
-        args.push_back(JsonToValue(v));
+        columns.push_back(ColumnOf(cols, k));
+        names += (names.empty() ? "" : ", ") + db::QuoteIdent(columns.back());
+        sent.push_back(&v);
       }
-    pool->Exec("INSERT INTO " + db::QuoteIdent(rep, full) + " (" + names + ") VALUES (" +
-                   db::Placeholders(args.size()) + ")",
-               args);
+    const std::string ref = db::QuoteIdent(rep, full);
+    pool->WithTx([&](db::Conn& conn) {
+      const auto args = FitRawValues(conn, ref, columns, sent);
+      conn.Exec("INSERT INTO " + ref + " (" + names + ") VALUES (" + db::Placeholders(args.size()) + ")",
+                args);
+    });
+  } catch (const utils::FieldMisfit& e) {
+    return RawMisfit(res, e);
   } catch (const std::exception& e) {
     return Envelope(res, 200, "99", e.what());
   }
@@ -525,6 +566,7 @@ void SlikHandler::RawUpdate(Request& req, Response& res) {
   auto body = http::ParseObject(req.body);
   if (!body) return Envelope(res, 200, "99", "Payload JSON tidak valid");
   std::optional<CifCascadeResult> cascade;
+  bool changed = false;
   try {
     db::PoolPtr pool = service_.Pool();
     const std::string rep = service_.DbPelaporan();
@@ -534,14 +576,16 @@ void SlikHandler::RawUpdate(Request& req, Response& res) {
     const json::Json* data = ObjectMember(*body, "data");
     if (!data || data->empty()) data = ObjectMember(*body, "set");
     std::string set;
-    std::vector<db::Value> args;
+    std::vector<std::string> columns;
+    std::vector<const json::Json*> sent;
     std::optional<std::string> new_cif;
     if (data)
       for (const auto& [k, v] : data->items()) {
         if (EqualFold(k, "id")) continue;
         const std::string c = ColumnOf(cols, k);
         set += (set.empty() ? "" : ", ") + db::QuoteIdent(c) + " = ?";
-        args.push_back(JsonToValue(v));
+        columns.push_back(c);
+        sent.push_back(&v);
         if (EqualFold(c, "cif") && !v.is_null()) new_cif = v.is_string() ? v.get<std::string>() : v.dump();
       }
     if (set.empty()) return Envelope(res, 200, "99", "Tidak ada kolom yang diupdate");
@@ -563,9 +607,10 @@ void SlikHandler::RawUpdate(Request& req, Response& res) {
     const std::string lfull = Lower(full);
     const bool f01 = lfull.size() > 9 && lfull.compare(lfull.size() - 9, 9, "_slik_f01") == 0;
     const std::string ref = db::QuoteIdent(rep, full);
-    args.insert(args.end(), wargs.begin(), wargs.end());
     pool->WithTx([&](db::Conn& conn) {
       cascade.reset();
+      std::vector<db::Value> args = FitRawValues(conn, ref, columns, sent);
+      args.insert(args.end(), wargs.begin(), wargs.end());
       std::string old_acc, old_cif;
       const bool pre = f01 && by_id && new_cif.has_value();
       if (pre) {
@@ -578,17 +623,23 @@ void SlikHandler::RawUpdate(Request& req, Response& res) {
         } catch (const db::DbError&) {
         }
       }
-      conn.Exec("UPDATE " + ref + " SET " + set + where, args);
+      // The pool's connections count changed rows (no CLIENT_FOUND_ROWS).
+      changed = conn.Exec("UPDATE " + ref + " SET " + set + where, args).affected_rows > 0;
       if (pre && !Trim(*new_cif).empty() && !Trim(old_cif).empty() && Trim(*new_cif) != Trim(old_cif))
         cascade = CascadeCifChange(conn, service_, full.substr(0, full.size() - 9), old_acc,
                                    old_cif, *new_cif);
     });
+  } catch (const utils::FieldMisfit& e) {
+    return RawMisfit(res, e);
   } catch (const std::exception& e) {
     return Envelope(res, 200, "99", e.what());
   }
   json::OrderedJson j;
   j["responseCode"] = "00";
-  j["responseMessage"] = cascade ? SummaryMessage(cascade) : "Data berhasil diperbarui";
+  j["responseMessage"] = cascade ? SummaryMessage(cascade)
+                         : changed ? "Data berhasil diperbarui"
+                                   : "Tidak ada perubahan";
+  j["changed"] = changed;
   j["cifSynced"] = cascade ? cascade->ToJson() : json::OrderedJson(nullptr);
   writeJSON(res, 200, j);
 }
@@ -748,12 +799,14 @@ void SlikHandler::RawBulkInsert(Request& req, Response& res) {
     const std::string full = AcceptTable(*pool, rep, text("table"), text("prefixtable"), false);
     const auto cols = TableColumns(*pool, rep, full);
     if (!first.is_object()) throw RawRefusal("Table & rows required");
-    std::vector<std::string> keys, names;
+    std::vector<std::string> keys, columns, names;
     for (const auto& [k, v] : first.items()) {
       keys.push_back(k);
-      names.push_back(db::QuoteIdent(ColumnOf(cols, k)));
+      columns.push_back(ColumnOf(cols, k));
+      names.push_back(db::QuoteIdent(columns.back()));
     }
-    std::string head = "INSERT INTO " + db::QuoteIdent(rep, full) + " (";
+    const std::string ref = db::QuoteIdent(rep, full);
+    std::string head = "INSERT INTO " + ref + " (";
     for (size_t i = 0; i < names.size(); ++i) head += (i ? ", " : "") + names[i];
     head += ") VALUES ";
     const std::string one = "(" + db::Placeholders(names.size()) + ")";
@@ -784,7 +837,11 @@ void SlikHandler::RawBulkInsert(Request& req, Response& res) {
             conn.Exec(head + one, args);
           } catch (const db::DbError& e) {
             if (e.code() == db::kErrLockDeadlock || e.code() == db::kErrLockWaitTimeout) throw;
-            throw RawRefusal("baris " + n + ": " + e.what());
+            // In the user's words; the server's own text goes to the log.
+            ROVALT_LOG("❌ [SLIK] raw-bulk-insert {} baris {}: {}", full, n, e.what());
+            utils::FitOptions fit;
+            fit.label = SegmentFieldLabel;
+            throw RawRefusal("baris " + n + ": " + utils::RefusalText(conn, ref, columns, args, fit, e));
           } catch (const std::exception& e) {
             throw RawRefusal("baris " + n + ": " + e.what());
           }

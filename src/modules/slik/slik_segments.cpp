@@ -60,6 +60,21 @@ int64_t Count(db::Conn& conn, const std::string& sql, const std::vector<db::Valu
   return rs.rows.empty() || !rs.rows[0][0] ? 0 : std::stoll(*rs.rows[0][0]);
 }
 
+// A write that would give a unique key a value another row holds (ER_DUP_ENTRY).
+constexpr unsigned kErrDupEntry = 1062;
+
+// The `id` the save's body names when a row of `ref` has it (the editor sends the row it opened),
+// else nullopt: a missing, empty or zero id names no row.
+std::optional<db::Value> ExistingRowId(db::Conn& conn, const std::string& ref, const json::Json& row) {
+  const json::Json* id = http::Member(row, "id");
+  if (!id || id->is_null() || id->is_object() || id->is_array()) return std::nullopt;
+  const std::string text = Trim(Printed(*id));
+  if (text.empty() || text == "0") return std::nullopt;
+  const db::Value v = JsonToValue(*id);
+  if (Count(conn, "SELECT COUNT(*) FROM " + ref + " WHERE `id` = ?", {v}) == 0) return std::nullopt;
+  return v;
+}
+
 }  // namespace
 
 const std::map<std::string, SegmentConfig>& SegmentMap() {
@@ -71,7 +86,8 @@ const std::map<std::string, SegmentConfig>& SegmentMap() {
       {"f01", {"slik_f01", {"no_rekening"}}},
       {"f02", {"slik_f02", {"no_rekening", "sequence_joint_account"}}},
       {"f06", {"slik_f06", {"no_rekening"}}},
-      {"a01", {"slik_a01", {"kode_register_agunan"}}},
+      // One collateral backs several accounts, a row each (the templates' uk_agunan_rekening).
+      {"a01", {"slik_a01", {"kode_register_agunan", "no_rekening"}}},
       {"p01", {"slik_p01", {"no_identitas_penjamin", "no_rekening"}}},
       {"k01", {"slik_k01", {"cif"}}},
       {"m01", {"slik_m01", {"no_identitas", "cif"}}},
@@ -541,6 +557,33 @@ PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const js
       // Written as the check leaves them (a number's text trimmed to what the server reads).
       for (size_t i = 0; i < kept.size(); ++i) kept[i].second = std::move(values[i]);
     }
+    // A collateral row opened in the editor is saved by its id: the registry code and the account
+    // may change with it, and the other accounts' rows of the same collateral stay as they are.
+    if (tmpl == "slik_a01")
+      if (const auto id = ExistingRowId(conn, ref, row)) {
+        std::string set;
+        std::vector<db::Value> args;
+        for (const auto& [c, v] : kept) {
+          if (EqualFold(c, "id")) continue;
+          set += (set.empty() ? "" : ", ") + db::QuoteIdent(c) + " = ?";
+          args.push_back(v);
+        }
+        out.mode = "skip";
+        out.changed = false;
+        if (set.empty()) return;
+        args.push_back(*id);
+        try {
+          out.changed = conn.Exec("UPDATE " + ref + " SET " + set + " WHERE `id` = ?", args)
+                            .affected_rows > 0;
+        } catch (const db::DbError& e) {
+          if (e.code() != kErrDupEntry) throw;
+          auto text = [&](const char* c) { return row.contains(c) ? Trim(Printed(row[c])) : ""; };
+          throw SegmentBadRequest("Agunan " + text("kode_register_agunan") +
+                                  " sudah tercatat untuk rekening " + text("no_rekening"));
+        }
+        out.mode = "update";
+        return;
+      }
     // Key values as normalised for the row.
     json::Json keys = json::Json::object();
     for (const auto& pk : pks) {
@@ -604,8 +647,15 @@ PostResult DynamicPost(const SlikService& svc, const std::string& tmpl, const js
       cols += (cols.empty() ? "" : ", ") + db::QuoteIdent(c);
       args.push_back(v);
     }
-    conn.Exec("INSERT INTO " + ref + " (" + cols + ") VALUES (" + db::Placeholders(args.size()) + ")",
-              args);
+    try {
+      conn.Exec("INSERT INTO " + ref + " (" + cols + ") VALUES (" + db::Placeholders(args.size()) + ")",
+                args);
+    } catch (const db::DbError& e) {
+      // A row whose keys were edited in the editor comes back with its old id.
+      if (e.code() != kErrDupEntry) throw;
+      ROVALT_LOG("⚠️ [SLIK] Simpan {}: {}", ref, e.what());
+      throw SegmentBadRequest("data dengan kunci yang sama sudah ada");
+    }
     out.mode = "insert";
   });
   return out;

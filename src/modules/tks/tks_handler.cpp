@@ -41,6 +41,14 @@ void ReplyFailure(http::Response& res, int status, const std::string& message) {
   writeJSON(res, status, o);
 }
 
+void ReplyMisfit(http::Response& res, const std::string& message, const std::string& field) {
+  OrderedJson o;
+  o["success"] = false;
+  o["message"] = message;
+  o["field"] = field;
+  writeJSON(res, 400, o);
+}
+
 void ReplyData(http::Response& res, OrderedJson data, const std::string& message) {
   OrderedJson o;
   o["success"] = true;
@@ -129,11 +137,7 @@ void TksHandler::SaveLaporan(http::Request& q, http::Response& s) {
     if (const json::Json* h = j.is_object() ? Member(j, "header") : nullptr; h && h->is_object())
       svc_.CheckHeader(Ctx(q), *h);
   } catch (const utils::FieldMisfit& e) {
-    OrderedJson o;
-    o["success"] = false;
-    o["message"] = e.what();
-    o["field"] = e.field;
-    writeJSON(s, 400, o);
+    ReplyMisfit(s, e.what(), e.field);
     return;
   } catch (const std::exception& e) {
     Fail(s, 500, "Gagal menyimpan laporan TKS: " + std::string(e.what()));

@@ -17,6 +17,9 @@ void writeJSON(http::Response& res, int status, const json::OrderedJson& value);
 // The envelopes every TKS route answers with: success false and the message; success true,
 // the message when not empty, and the data.
 void ReplyFailure(http::Response& res, int status, const std::string& message);
+// The refusal of a typed value that does not fit its column: HTTP 400, `message` and the column
+// as `field`.
+void ReplyMisfit(http::Response& res, const std::string& message, const std::string& field);
 void ReplyData(http::Response& res, json::OrderedJson data, const std::string& message = "");
 
 class TksHandler {

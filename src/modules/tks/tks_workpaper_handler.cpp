@@ -4,6 +4,7 @@
 
 #include "modules/tks/tks_handler.h"
 #include "modules/tks/tks_records.h"
+#include "pkg/utils/column_fit.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
 
@@ -79,8 +80,10 @@ void RegisterWorkpaperRoutes(http::Router& r, TksWorkpaperService& svc) {
       return Fail(s, 400, "Payload JSON tidak valid: " + std::string(e.what()));
     }
     try {
-      w->SaveRasioWorkpaper(Ctx(q), paper);
-      Ok(s, ToJson(paper), "Kertas kerja rasio berhasil disimpan");
+      const bool changed = w->SaveRasioWorkpaper(Ctx(q), paper);
+      Ok(s, ToJson(paper), changed ? "Kertas kerja rasio berhasil disimpan" : "Tidak ada perubahan");
+    } catch (const utils::FieldMisfit& e) {
+      ReplyMisfit(s, e.what(), e.field);
     } catch (const std::exception& e) {
       Fail(s, 500, "Gagal menyimpan kertas kerja rasio: " + std::string(e.what()));
     }

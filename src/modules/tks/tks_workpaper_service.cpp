@@ -10,6 +10,7 @@
 
 #include "modules/lapbul/lapbul_service.h"
 #include "pkg/logger/logger.h"
+#include "pkg/utils/column_fit.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
 
@@ -271,13 +272,55 @@ void TksWorkpaperService::ensureRasioWorkpaperColumn(const Context& ctx) {
   col_checked_for_ = t.main;
 }
 
-void TksWorkpaperService::SaveRasioWorkpaper(const Context& ctx, TksRasioWorkpaper& w) {
+bool TksWorkpaperService::SaveRasioWorkpaper(const Context& ctx, TksRasioWorkpaper& w) {
   CalculateRasioWorkpaper(w);
   const std::string text = json::Encode(ToJson(w));
   ensureRasioWorkpaperColumn(ctx);
   const TksService::Target t = svc_.getDB();
   if (!t.pool) throw Error("database belum terkoneksi");
   const std::string key = StripDashes(w.periode);
+  const std::string table = db::QuoteIdent(t.main, "tks_laporan");
+  {
+    // The code and name a user types on the paper: one that does not fit its column is refused
+    // with its field (an empty one keeps the stored value and is not written).
+    std::vector<std::string> columns;
+    std::vector<db::Value> values;
+    for (const auto& [column, value] : {std::pair<const char*, const std::string*>{"sandi_bank", &w.sandi_bpr},
+                                        {"nama_bank", &w.nama_bpr}})
+      if (!utils::TrimSpace(*value).empty()) {
+        columns.emplace_back(column);
+        values.emplace_back(*value);
+      }
+    if (!columns.empty()) {
+      utils::FitOptions fit;
+      fit.label = [](const std::string& column) -> std::string {
+        return column == "sandi_bank" ? "Sandi BPR" : column == "nama_bank" ? "Nama BPR" : "";
+      };
+      db::Conn conn = t.pool->Acquire();
+      utils::FitRow(conn, table, columns, values, fit);
+    }
+  }
+  // A paper saved again as it is stored changes nothing: only its time of calculation differs.
+  {
+    auto rs = t.pool->Query("SELECT sandi_bank, nama_bank, rasio_workpaper FROM " + table + " WHERE periode = ?",
+                            {key});
+    if (!rs.rows.empty() && rs.rows[0][2]) {
+      const auto& r = rs.rows[0];
+      const json::Json old = json::Json::parse(*r[2], nullptr, false);
+      const json::Json* at = old.is_object() ? Member(old, "updatedAt") : nullptr;
+      const bool same_bank =
+          (utils::TrimSpace(w.sandi_bpr).empty() || w.sandi_bpr == r[0].value_or("")) &&
+          (utils::TrimSpace(w.nama_bpr).empty() || w.nama_bpr == r[1].value_or(""));
+      if (same_bank && at && at->is_string()) {
+        TksRasioWorkpaper as_stored = w;
+        as_stored.updated_at = at->get<std::string>();
+        if (json::Encode(ToJson(as_stored)) == *r[2]) {
+          w.updated_at = as_stored.updated_at;
+          return false;
+        }
+      }
+    }
+  }
   int tahun = 0, semester = 1;
   if (key.size() < 6) {
     const std::time_t now = std::time(nullptr);
@@ -291,13 +334,14 @@ void TksWorkpaperService::SaveRasioWorkpaper(const Context& ctx, TksRasioWorkpap
   ctx.Check();
   // An empty bank code or name keeps the stored one: a paper posted without them must not
   // wipe the report's identity.
-  t.pool->Exec("INSERT INTO " + db::QuoteIdent(t.main, "tks_laporan") +
+  t.pool->Exec("INSERT INTO " + table +
                    " (`periode`, `tahun`, `semester`, `sandi_bank`, `nama_bank`, `rasio_workpaper`, `updated_at`) "
                    "VALUES (?, ?, ?, ?, ?, ?, NOW()) ON DUPLICATE KEY UPDATE "
                    "`sandi_bank` = IF(VALUES(`sandi_bank`) = '', `sandi_bank`, VALUES(`sandi_bank`)), "
                    "`nama_bank` = IF(VALUES(`nama_bank`) = '', `nama_bank`, VALUES(`nama_bank`)), "
                    "`rasio_workpaper` = VALUES(`rasio_workpaper`), `updated_at` = NOW()",
                {key, int64_t{tahun}, int64_t{semester}, w.sandi_bpr, w.nama_bpr, text});
+  return true;
 }
 
 TksRasioWorkpaper TksWorkpaperService::GetRasioWorkpaper(const Context& ctx, const std::string& periode) {

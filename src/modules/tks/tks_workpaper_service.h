@@ -53,9 +53,11 @@ class TksWorkpaperService {
 
   // Calculates `w` in place and stores it under its period (every "-" removed). An existing
   // row keeps everything but `sandi_bank`, `nama_bank` (each only when the paper's is not
-  // empty), `rasio_workpaper` and `updated_at`. Throws "database belum terkoneksi" and the
-  // database's error.
-  void SaveRasioWorkpaper(const Context& ctx, TksRasioWorkpaper& w);
+  // empty), `rasio_workpaper` and `updated_at`. The bank's code and name are checked against
+  // their columns first (utils::FitRow; throws utils::FieldMisfit, nothing written). Returns
+  // false, writing nothing, when the stored paper already says the same (its `updatedAt` then
+  // given back in `w`). Throws "database belum terkoneksi" and the database's error.
+  bool SaveRasioWorkpaper(const Context& ctx, TksRasioWorkpaper& w);
   // The stored paper, repaired in memory and calculated; else the LAPBUL fill, unstored.
   TksRasioWorkpaper GetRasioWorkpaper(const Context& ctx, const std::string& periode);
 

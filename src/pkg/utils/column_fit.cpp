@@ -442,6 +442,40 @@ std::vector<std::string> FitRow(db::Conn& conn, std::string_view table_ref,
   return cut_columns;
 }
 
+std::string RefusalText(db::Conn& conn, std::string_view table_ref,
+                        const std::vector<std::string>& columns, std::vector<db::Value> values,
+                        const FitOptions& options, const db::DbError& refused) {
+  FitOptions refuse = options;
+  refuse.long_text = LongText::kRefuse;
+  try {
+    FitRow(conn, table_ref, columns, values, refuse);
+  } catch (const FieldMisfit& e) {
+    return e.what();
+  } catch (const std::exception&) {
+  }
+  // The server's words name the column in quotes ("... for column 'x' ...", "Column 'x' ...").
+  std::string column;
+  const std::string what = refused.what();
+  if (const size_t a = what.find('\''); a != std::string::npos)
+    if (const size_t b = what.find('\'', a + 1); b != std::string::npos) column = what.substr(a + 1, b - a - 1);
+  switch (refused.code()) {
+    case 1062:  // ER_DUP_ENTRY
+      return "data dengan kunci yang sama sudah ada";
+    case 1048:  // ER_BAD_NULL_ERROR
+    case 1364:  // ER_NO_DEFAULT_FOR_FIELD
+      return "kolom " + column + " wajib diisi";
+    case 1054:  // ER_BAD_FIELD_ERROR
+      return "kolom " + column + " tidak ada di tabel";
+    case 1366:  // ER_TRUNCATED_WRONG_VALUE_FOR_FIELD
+    case 1292:  // ER_TRUNCATED_WRONG_VALUE
+    case 1264:  // ER_WARN_DATA_OUT_OF_RANGE
+    case 1406:  // ER_DATA_TOO_LONG
+      return "nilai kolom " + column + " tidak sesuai dengan tipe kolomnya";
+    default:
+      return "baris ditolak database (kode " + std::to_string(refused.code()) + ")";
+  }
+}
+
 std::optional<std::string> DateForColumn(const json::Json& value, std::string_view column_type) {
   const DateInput input = DateInputFromJson(value);
   if (auto d = NormalizeDateForColumn(input, column_type)) return d;

@@ -83,6 +83,15 @@ std::vector<std::string> FitRow(db::Conn& conn, std::string_view table_ref,
                                 std::vector<db::Value>& values, const FitOptions& options,
                                 const std::vector<std::string>* seen_types = nullptr);
 
+// Why the server refused to store a row (`refused`, its error on writing `values` into
+// `columns` of `table_ref`), in words for the user instead of the server's own text: the first
+// value that does not fit its column ("<label>: <reason>", FitRow's rule with LongText::kRefuse),
+// else the kind of refusal ("data dengan kunci yang sama sudah ada", "kolom X wajib diisi", …).
+// Reads the catalogue on `conn`; never throws (a failed read falls back to the kind).
+std::string RefusalText(db::Conn& conn, std::string_view table_ref,
+                        const std::vector<std::string>& columns, std::vector<db::Value> values,
+                        const FitOptions& options, const db::DbError& refused);
+
 // A date column's value from an edit: nullopt (NULL) for no date (null, "", "null", "<nil>",
 // "00000000", "0000-00-00…", "0001-01-01…"), the date shaped for `column_type` as
 // NormalizeDateForColumn shapes it, else the value as sent (as text), which FitRow then refuses:

@@ -79,6 +79,8 @@ describe('bodies', () => {
     ['P01', { no_rekening: 'R1', no_identitas_penjamin: '3201', cif: 'C' }, { no_identitas_penjamin: '3201', no_rekening: 'R1' }],
     ['M01', { no_identitas: 'X9', cif: 'C7' }, { no_identitas: 'X9', cif: 'C7' }],
     ['D01', { cif: 'C1', nik: '1' }, { cif: 'C1' }],
+    // A collateral shared by accounts: the account names the one row.
+    ['A01', { kode_register_agunan: 'G1', no_rekening: 'R2', cif: 'C' }, { kode_register_agunan: 'G1', no_rekening: 'R2' }],
   ] as const)('%s deletes by every key column', (code, row, body) => expect(deleteBody(SEGMENT_FORMS[code], 'P', row)).toEqual({ prefixTable: 'P', body }));
 });
 

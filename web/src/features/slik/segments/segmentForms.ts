@@ -94,7 +94,7 @@ export const SEGMENT_FORMS: Readonly<Record<SegmentCode, SegmentFormDef>> = {
       jumlah_hari_tunggakan kode_kondisi tanggal_kondisi keterangan kode_kantor_cabang operasi_data kode_kantor_temp status_kirim`),
     zero: ['suku_bunga', 'nominal_kewajiban', 'nilai_dalam_mata_uang_asal', 'tunggakan', 'jumlah_hari_tunggakan'] },
   A01: { ...base, code: 'A01', editTitle: 'Edit Data Agunan', addTitle: 'Tambah Data Agunan', tag: 'Form A01',
-    deleteKey: 'kode_register_agunan', deleteKeys: ['kode_register_agunan'], compareKeys: ['kode_register_agunan', 'no_rekening'], reloadOnChange: true, importReloads: true,
+    deleteKey: 'kode_register_agunan', deleteKeys: ['kode_register_agunan', 'no_rekening'], compareKeys: ['kode_register_agunan', 'no_rekening'], reloadOnChange: true, importReloads: true,
     columns: words(`flag_detail kode_register_agunan no_rekening cif kode_jenis_fasilitas kode_status_agunan kode_jenis_agunan
       peringkat_agunan kode_lembaga_pemeringkat kode_jenis_pengikatan tanggal_pengikatan nama_pemilik_agunan bukti_kepemilikan
       alamat_agunan kode_kab nilai_agunan nilai_agunan_menurut_ljk tanggal_penilaian_ljk nilai_agunan_penilai_independen

@@ -57,7 +57,7 @@ import {
   isDifferenceRow,
   isLongTextColumn,
   isSelisihTotalAlarming,
-  isShortColumn,
+  columnWidth,
   localDistinctValues,
   normalizeColumns,
   numericKeySet,
@@ -159,6 +159,9 @@ interface ChipDef {
 
 // The header table never holds rows (see the body below).
 const NO_ROWS: Row[] = [];
+const NO_STYLE: CSSProperties = {};
+const SELECT_WIDTH = 36;
+const ACTIONS_WIDTH = 120;
 
 export function DataTable(props: DataTableProps) {
   const {
@@ -581,7 +584,7 @@ export function DataTable(props: DataTableProps) {
   }, [shownColumns.length]);
   const syncing = useRef(false);
   const mirror = (from: HTMLDivElement | null, to: HTMLDivElement | null) => {
-    if (!from || !to || syncing.current) return;
+    if (!from || !to || syncing.current || to.scrollLeft === from.scrollLeft) return;
     syncing.current = true;
     to.scrollLeft = from.scrollLeft;
     requestAnimationFrame(() => (syncing.current = false));
@@ -591,22 +594,13 @@ export function DataTable(props: DataTableProps) {
   const fmt = (n: number) => formatNumber(n, numberFormat, decimalPlaces);
   const hasNumeric = shownNumeric.length > 0;
   const showsSelisih = hasSelisihColumn(shownColumns);
+  // Widths come from the column, never from the cells: with content-sized columns every row
+  // that scrolls in made the browser lay the whole table out again (and could make it jump).
+  const colWidth = (c: NormalizedColumn) => (offsets[c.key] !== undefined ? pinnedWidth(c.key) : columnWidth(c.key));
+  const tableWidth = SELECT_WIDTH + shownColumns.reduce((w, c) => w + colWidth(c), 0) + (actions ? ACTIONS_WIDTH : 0);
   const colStyle = (c: NormalizedColumn, header = false): CSSProperties => {
-    const style: CSSProperties = {};
-    if (isShortColumn(c.key)) {
-      style.width = header ? 65 : undefined;
-      style.minWidth = 60;
-      style.maxWidth = 70;
-    } else if (header) style.minWidth = 145;
-    if (offsets[c.key] !== undefined) {
-      style.position = 'sticky';
-      style.left = offsets[c.key];
-      style.width = pinnedWidth(c.key);
-      style.minWidth = pinnedWidth(c.key);
-      style.maxWidth = pinnedWidth(c.key);
-      style.zIndex = header ? 30 : 10;
-    }
-    return style;
+    if (offsets[c.key] === undefined) return NO_STYLE;
+    return { position: 'sticky', left: offsets[c.key], zIndex: header ? 30 : 10 };
   };
   const alignOf = (c: NormalizedColumn) => {
     if (numericKeys.has(c.key)) return 'text-right tabular-nums';
@@ -641,6 +635,9 @@ export function DataTable(props: DataTableProps) {
     const pct = maxima[c.key] !== undefined ? barPercent(v, maxima[c.key]) : 0;
     const copyable = COPYABLE_KEYS.includes(k) && !isEmptyValue(v) && String(v).trim() !== '-';
     const marked = marks?.has(c.key);
+    // Most cells are only their text: the cell itself cuts it (TableRow), so scrolling adds one
+    // element a cell instead of three.
+    if (pct === 0 && !copyable && !marked) return highlight(text, q);
     return (
       <span className={`relative flex items-center gap-1 ${numericKeys.has(c.key) ? 'justify-end' : ''}`} title={marked ? 'Anomali terdeteksi pada nilai ini' : undefined}>
         {pct > 0 && <span aria-hidden className="absolute inset-y-0 left-0 rounded-sm bg-blue-500/10 dark:bg-blue-400/15" style={{ width: `${pct}%` }} data-bar={pct} />}
@@ -964,7 +961,14 @@ export function DataTable(props: DataTableProps) {
             <div className="py-3 text-center text-sm text-slate-500">Memuat data tabel, mohon tunggu…</div>
           </div>
         ) : (
-          <table className="w-max min-w-full border-separate border-spacing-0 text-xs">
+          <table className="min-w-full table-fixed border-separate border-spacing-0 text-xs" style={{ width: tableWidth }}>
+            <colgroup>
+              <col style={{ width: SELECT_WIDTH }} />
+              {shownColumns.map((c) => (
+                <col key={c.key} style={{ width: colWidth(c) }} />
+              ))}
+              {actions && <col style={{ width: ACTIONS_WIDTH }} />}
+            </colgroup>
             <thead className="sticky top-0 z-20 bg-slate-100 dark:bg-slate-800">
               {table.getHeaderGroups().map((hg) => (
                 <tr key={hg.id}>
@@ -1235,7 +1239,7 @@ const TableRow = memo(function TableRow({
           <td
             key={c.key}
             data-anomaly={marked ? 'true' : undefined}
-            className={`border-b border-slate-100 px-1.5 ${DENSITY_PAD[look.density]} ${CELL_CONTAIN} dark:border-slate-800 ${look.alignOf(c)} ${look.offsets[c.key] !== undefined ? bg : ''} ${marked ? '!bg-amber-100 ring-1 ring-inset ring-amber-400 dark:!bg-[#3b2c12]' : ''} ${isLongTextColumn(c.key) ? 'max-w-[280px]' : 'max-w-[320px]'}`}
+            className={`border-b border-slate-100 px-1.5 ${DENSITY_PAD[look.density]} ${CELL_CONTAIN} dark:border-slate-800 ${look.alignOf(c)} ${look.offsets[c.key] !== undefined ? bg : ''} ${marked ? '!bg-amber-100 ring-1 ring-inset ring-amber-400 dark:!bg-[#3b2c12]' : ''} ${isLongTextColumn(c.key) ? 'whitespace-normal break-words' : 'truncate'}`}
             style={look.colStyle(c)}
           >
             {look.renderCell(c, row, marks)}

@@ -879,6 +879,13 @@ export function pinnedWidth(key: string): number {
   return 140;
 }
 
+/** The width of an unpinned column on screen: short codes narrow, long texts wide (they wrap), the rest one width. */
+export function columnWidth(key: string): number {
+  if (isShortColumn(key)) return 65;
+  if (isLongTextColumn(key)) return 280;
+  return 160;
+}
+
 /** Left offsets of the pinned columns: the first starts after the 36-pixel selection column. */
 export function pinnedOffsets(pinned: readonly string[]): Record<string, number> {
   const out: Record<string, number> = {};

@@ -147,15 +147,21 @@ async function main() {
 
     // F01 as wide as it is: the bare list and the table over the same 40,000 × 51 cells.
     const wideCount = makeWideF01(mainDb);
+    // From the rows' arrival in the page to their first frame (the listing's fetch left out).
+    const sinceRows = () => page.evaluate(() => performance.now() - (window.kit.rowsFrom ?? NaN));
     const wideBareFirst = await open(`bare?table=${WIDE}&limit=${WIDE_ROWS}`, '[data-testid="bare-scroll"] [data-index]');
+    const wideBareRows = await sinceRows();
     const wideBare = await scroll('[data-testid="bare-scroll"]');
     const wideFirst = await open(`client?table=${WIDE}&limit=${WIDE_ROWS}`, 'tbody tr[data-row-id]');
+    const wideRows = await sinceRows();
     if (!(await scrollerOf())) throw new Error('the wide table has no scroll area');
     const wideTable = await scroll('[data-bench-scroll]');
     const wideP95Bare = quantile(wideBare.gaps, 0.95);
     const wideName = `${n(wideCount)} × 51`;
     report(`first paint, bare list ${wideName} (fetch included)`, wideBareFirst, 'ms', '-');
     report(`first paint, DataTable ${wideName} (fetch included)`, wideFirst, 'ms', `≤ ${(wideBareFirst + 1000).toFixed(0)} ms (bare + 1 s)`);
+    report(`rows in to first rows, bare list ${wideName}`, wideBareRows, 'ms', '-');
+    report(`rows in to first rows, DataTable ${wideName}`, wideRows, 'ms', '≤ 1000 ms');
     report(`scroll frame p50, bare ${wideName}`, quantile(wideBare.gaps, 0.5), 'ms', '-');
     report(`scroll frame p95, bare ${wideName}`, wideP95Bare, 'ms', '-');
     report(`scroll frame p50, DataTable ${wideName}`, quantile(wideTable.gaps, 0.5), 'ms', '-');

@@ -28,6 +28,40 @@ function makeSavingsTables(mainDb) {
   return sql(`SELECT COUNT(*) FROM ${P}.\`${DEC}\``)[0][0];
 }
 
+// F01 as a filled report holds it: 40,000 loans (the bank's loans repeated under numbered
+// accounts where it has fewer) in 51 columns, every column filled.
+const WIDE = '202512_9_slik_f01_lebar';
+const WIDE_ROWS = 40_000;
+function makeWideF01(mainDb) {
+  const M = `\`${mainDb}\``;
+  const P = `\`${mainDb}_pelaporan\``;
+  // The demo bank keeps a loan's balance under one of two names, as banks' systems do.
+  const named = sql(`SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='${mainDb}' AND TABLE_NAME='kredit_history' AND COLUMN_NAME='baki_debet'`)[0][0] === '1';
+  const balance = named ? 'h.baki_debet' : 'h.saldo_bank';
+  sql(
+    `DROP TABLE IF EXISTS ${P}.\`${WIDE}\`; CREATE TABLE ${P}.\`${WIDE}\` LIKE ${M}.slik_f01;
+     ALTER TABLE ${P}.\`${WIDE}\` DROP COLUMN kode_kantor_temp, DROP COLUMN no_rekening_cbs, DROP COLUMN kode_gabung, DROP COLUMN selisih;
+     INSERT INTO ${P}.\`${WIDE}\` (flag_detail, no_rekening, cif, kode_sifat_kredit, kode_jenis_kredit, kode_akad_pembiayaan, no_akad_awal,
+       tanggal_akad_awal, no_akad_akhir, tanggal_akad_akhir, baru_perpanjangan, tanggal_awal_kredit, tanggal_mulai, tanggal_jatuh_tempo,
+       kode_kategori_debitur, kode_jenis_penggunaan, kode_orientasi_penggunaan, kode_sektor_ekonomi, kode_kab, nilai_proyek, kode_valuta,
+       suku_bunga, jenis_suku_bunga, kredit_program_pemerintah, take_over_dari, sumber_dana, plafon_awal, plafon, realisasi, denda,
+       baki_debet, nilai_dalam_mata_uang_asal, kode_kolektibilitas, tanggal_macet, kode_sebab_macet, tunggakan_pokok, tunggakan_bunga,
+       jumlah_hari_tunggakan, frekuensi_tunggakan, frekuensi_restrukturisasi, tanggal_restrukturisasi_awal, tanggal_restrukturisasi_akhir,
+       cara_restrukturisasi, kode_kondisi, tanggal_kondisi, keterangan, kode_kantor_cabang, operasi_data, status_kirim, nama_nasabah)
+     SELECT 'D', CONCAT(k.no_rekening, '-', s.seq), CONCAT(n.nasabah_id, '-', s.seq), '9', IFNULL(k.slik_kode_jenis_kredit, '20'), '00',
+       CONCAT('PK/', k.no_rekening), k.tgl_realisasi, CONCAT('PK/', k.no_rekening, '/', s.seq), k.tgl_realisasi, '1', k.tgl_realisasi,
+       k.tgl_realisasi, k.tgl_jatuh_tempo, '99', '3', '3', '004190', '0391', IFNULL(h.plafond, k.plafond), 'IDR', k.suku_bunga_per_tahun,
+       '2', '00', '', '01', k.plafond, IFNULL(h.plafond, k.plafond), k.plafond, 0, ${balance}, ${balance},
+       CASE h.kolektibilitas WHEN 'L' THEN '1' WHEN 'DPK' THEN '2' WHEN 'KL' THEN '3' WHEN 'D' THEN '4' WHEN 'M' THEN '5' ELSE h.kolektibilitas END,
+       NULL, '', h.tunggakan_pokok, h.tunggakan_bunga, h.hari_menunggak_pokok, 0, 0, NULL, NULL, '', '00', NULL,
+       CONCAT('Kredit ', n.nama_nasabah), IFNULL(o.sandi_cabang, '001'), 'U', 1, n.nama_nasabah
+     FROM ${M}.kredit k JOIN ${M}.kredit_history h ON h.no_rekening = k.no_rekening AND h.tanggal = '2025-12-31'
+     JOIN ${M}.nasabah n ON n.nasabah_id = k.nasabah_id LEFT JOIN ${M}.app_kode_kantor o ON o.kode_kantor = k.kode_kantor
+     JOIN ${M}.seq_1_to_1000 s ORDER BY s.seq, k.no_rekening LIMIT ${WIDE_ROWS}`,
+  );
+  return Number(sql(`SELECT COUNT(*) FROM ${P}.\`${WIDE}\``)[0][0]);
+}
+
 // Collects long tasks from the start of every document.
 function watchLongTasks() {
   window.__longTasks = [];
@@ -110,6 +144,29 @@ async function main() {
     report('DOM nodes, bare', bareNodes, '', '-');
     report(`DOM nodes, DataTable ${n(small)} rows`, nodes10k, '', '-');
     report(`DOM nodes, DataTable ${n(count)} rows`, nodes100k, '', `≈ ${nodes10k} (flat in the row count)`);
+
+    // F01 as wide as it is: the bare list and the table over the same 40,000 × 51 cells.
+    const wideCount = makeWideF01(mainDb);
+    // From the rows' arrival in the page to their first frame (the listing's fetch left out).
+    const sinceRows = () => page.evaluate(() => performance.now() - (window.kit.rowsFrom ?? NaN));
+    const wideBareFirst = await open(`bare?table=${WIDE}&limit=${WIDE_ROWS}`, '[data-testid="bare-scroll"] [data-index]');
+    const wideBareRows = await sinceRows();
+    const wideBare = await scroll('[data-testid="bare-scroll"]');
+    const wideFirst = await open(`client?table=${WIDE}&limit=${WIDE_ROWS}`, 'tbody tr[data-row-id]');
+    const wideRows = await sinceRows();
+    if (!(await scrollerOf())) throw new Error('the wide table has no scroll area');
+    const wideTable = await scroll('[data-bench-scroll]');
+    const wideP95Bare = quantile(wideBare.gaps, 0.95);
+    const wideName = `${n(wideCount)} × 51`;
+    report(`first paint, bare list ${wideName} (fetch included)`, wideBareFirst, 'ms', '-');
+    report(`first paint, DataTable ${wideName} (fetch included)`, wideFirst, 'ms', `≤ ${(wideBareFirst + 1000).toFixed(0)} ms (bare + 1 s)`);
+    report(`rows in to first rows, bare list ${wideName}`, wideBareRows, 'ms', '-');
+    report(`rows in to first rows, DataTable ${wideName}`, wideRows, 'ms', '≤ 1000 ms');
+    report(`scroll frame p50, bare ${wideName}`, quantile(wideBare.gaps, 0.5), 'ms', '-');
+    report(`scroll frame p95, bare ${wideName}`, wideP95Bare, 'ms', '-');
+    report(`scroll frame p50, DataTable ${wideName}`, quantile(wideTable.gaps, 0.5), 'ms', '-');
+    report(`scroll frame p95, DataTable ${wideName}`, quantile(wideTable.gaps, 0.95), 'ms', `≤ ${Math.min(33, 2 * wideP95Bare).toFixed(1)} ms (2× bare, at most 33)`);
+    await open(`client?table=${DEC}`, 'tbody tr[data-row-id]');
 
     // Keystroke and sort to paint: from the input event to the frame after the status changed.
     const toPaint = (act) =>

@@ -4,7 +4,8 @@
 # page. Two LBI savings tables of 100,000 accounts (month ends of November and December 2025):
 # client-mode DataTable over every row beside a bare TanStack Virtual list of the same cells (the
 # ceiling) — first paint, scripted-scroll frame times (p50, p95, dropped), long tasks, heap, DOM
-# nodes at 10,000 and 100,000 rows —, keystroke and sort to paint, a 500-row server page beside
+# nodes at 10,000 and 100,000 rows —, the same two side by side on F01's 51 columns over 40,000
+# rows (first paint, scroll frames), keystroke and sort to paint, a 500-row server page beside
 # the same GET from Node, and compareTables of the two months. Prints each figure beside its
 # target. Not part of the test command. Needs a built tree with the tests (ROVALT_BIN names
 # build/src/rovalt) and the private MariaDB of the test command (ROVALT_TEST_DB_*);

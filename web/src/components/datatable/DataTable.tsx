@@ -57,7 +57,7 @@ import {
   isDifferenceRow,
   isLongTextColumn,
   isSelisihTotalAlarming,
-  isShortColumn,
+  columnWidth,
   localDistinctValues,
   normalizeColumns,
   numericKeySet,
@@ -167,6 +167,11 @@ interface ChipDef {
 
 // The header table never holds rows (see the body below).
 const NO_ROWS: Row[] = [];
+const NO_STYLE: CSSProperties = {};
+const SELECT_WIDTH = 36;
+const ACTIONS_WIDTH = 120;
+const WINDOW_ROWS_FROM = 100;
+const WINDOW_COLUMNS_FROM = 16;
 
 export function DataTable(props: DataTableProps) {
   const {
@@ -596,7 +601,7 @@ export function DataTable(props: DataTableProps) {
   }, [shownColumns.length]);
   const syncing = useRef(false);
   const mirror = (from: HTMLDivElement | null, to: HTMLDivElement | null) => {
-    if (!from || !to || syncing.current) return;
+    if (!from || !to || syncing.current || to.scrollLeft === from.scrollLeft) return;
     syncing.current = true;
     to.scrollLeft = from.scrollLeft;
     requestAnimationFrame(() => (syncing.current = false));
@@ -606,22 +611,22 @@ export function DataTable(props: DataTableProps) {
   const fmt = (n: number) => formatNumber(n, numberFormat, decimalPlaces);
   const hasNumeric = shownNumeric.length > 0;
   const showsSelisih = hasSelisihColumn(shownColumns);
+  // Widths come from the column, never from the cells: with content-sized columns every row
+  // that scrolls in made the browser lay the whole table out again (and could make it jump).
+  const colWidth = (c: NormalizedColumn) => (offsets[c.key] !== undefined ? pinnedWidth(c.key) : columnWidth(c.key));
+  const tableWidth = SELECT_WIDTH + shownColumns.reduce((w, c) => w + colWidth(c), 0) + (actions ? ACTIONS_WIDTH : 0);
+  // A wide table of many rows draws only the columns in view: a scroll step then adds a dozen
+  // cells a row, not fifty. A short table stays whole (the browser's find reaches every cell).
+  const pinnedCount = shownColumns.filter((c) => offsets[c.key] !== undefined).length;
+  const manyRows = shownRows.length > WINDOW_ROWS_FROM;
+  const freeWidths = useMemo(
+    () => (manyRows && shownColumns.length - pinnedCount > WINDOW_COLUMNS_FROM ? shownColumns.slice(pinnedCount).map((c) => columnWidth(c.key)) : null),
+    [manyRows, shownColumns, pinnedCount],
+  );
+  const fixedWidth = SELECT_WIDTH + shownColumns.slice(0, pinnedCount).reduce((w, c) => w + pinnedWidth(c.key), 0);
   const colStyle = (c: NormalizedColumn, header = false): CSSProperties => {
-    const style: CSSProperties = {};
-    if (isShortColumn(c.key)) {
-      style.width = header ? 65 : undefined;
-      style.minWidth = 60;
-      style.maxWidth = 70;
-    } else if (header) style.minWidth = 145;
-    if (offsets[c.key] !== undefined) {
-      style.position = 'sticky';
-      style.left = offsets[c.key];
-      style.width = pinnedWidth(c.key);
-      style.minWidth = pinnedWidth(c.key);
-      style.maxWidth = pinnedWidth(c.key);
-      style.zIndex = header ? 30 : 10;
-    }
-    return style;
+    if (offsets[c.key] === undefined) return NO_STYLE;
+    return { position: 'sticky', left: offsets[c.key], zIndex: header ? 30 : 10 };
   };
   const alignOf = (c: NormalizedColumn) => {
     if (numericKeys.has(c.key)) return 'text-right tabular-nums';
@@ -656,6 +661,9 @@ export function DataTable(props: DataTableProps) {
     const pct = maxima[c.key] !== undefined ? barPercent(v, maxima[c.key]) : 0;
     const copyable = COPYABLE_KEYS.includes(k) && !isEmptyValue(v) && String(v).trim() !== '-';
     const marked = marks?.has(c.key);
+    // Most cells are only their text: the cell itself cuts it (TableRow), so scrolling adds one
+    // element a cell instead of three.
+    if (pct === 0 && !copyable && !marked) return highlight(text, q);
     return (
       <span className={`relative flex items-center gap-1 ${numericKeys.has(c.key) ? 'justify-end' : ''}`} title={marked ? 'Anomali terdeteksi pada nilai ini' : undefined}>
         {pct > 0 && <span aria-hidden className="absolute inset-y-0 left-0 rounded-sm bg-blue-500/10 dark:bg-blue-400/15" style={{ width: `${pct}%` }} data-bar={pct} />}
@@ -717,6 +725,7 @@ export function DataTable(props: DataTableProps) {
   const colSpan = shownColumns.length + 1 + (actions ? 1 : 0);
   const rowLook: RowLook = {
     columns: shownColumns,
+    pinnedCount,
     density,
     offsets,
     showsSelisih,
@@ -729,11 +738,11 @@ export function DataTable(props: DataTableProps) {
     onInspect: setDrawerIndex,
     toggleRow,
   };
-  const drawRow = (index: number, key: Key, measure: (el: Element | null) => void): ReactNode => {
+  const drawRow = (index: number, key: Key, measure: (el: Element | null) => void, span: ColumnSpan | null): ReactNode => {
     const row = shownRows[index];
     if (!row) return null;
     const id = ids[index];
-    return <TableRow key={key} index={index} row={row} id={id} isSel={selected.has(id)} marks={anomalies.get(row)} look={rowLook} measure={measure} />;
+    return <TableRow key={key} index={index} row={row} id={id} isSel={selected.has(id)} marks={anomalies.get(row)} look={rowLook} measure={measure} span={span} />;
   };
 
   const visibleCount = shownColumns.length;
@@ -991,7 +1000,14 @@ export function DataTable(props: DataTableProps) {
             <div className="py-3 text-center text-sm text-slate-500">Memuat data tabel, mohon tunggu…</div>
           </div>
         ) : (
-          <table className="w-max min-w-full border-separate border-spacing-0 text-xs">
+          <table className="min-w-full table-fixed border-separate border-spacing-0 text-xs" style={{ width: tableWidth }}>
+            <colgroup>
+              <col style={{ width: SELECT_WIDTH }} />
+              {shownColumns.map((c) => (
+                <col key={c.key} style={{ width: colWidth(c) }} />
+              ))}
+              {actions && <col style={{ width: ACTIONS_WIDTH }} />}
+            </colgroup>
             <thead className="sticky top-0 z-20 bg-slate-100 dark:bg-slate-800">
               {table.getHeaderGroups().map((hg) => (
                 <tr key={hg.id}>
@@ -1089,7 +1105,7 @@ export function DataTable(props: DataTableProps) {
                   </td>
                 </tr>
               ) : (
-                <VirtualRows scrollRef={scrollRef} count={shownRows.length} rowHeight={DENSITY_HEIGHT[density]} colSpan={colSpan} drawRow={drawRow} />
+                <VirtualRows scrollRef={scrollRef} count={shownRows.length} rowHeight={DENSITY_HEIGHT[density]} colSpan={colSpan} drawRow={drawRow} freeWidths={freeWidths} fixedWidth={fixedWidth} />
               )}
             </tbody>
             {hasNumeric && shownRows.length > 0 && (
@@ -1183,6 +1199,8 @@ export function DataTable(props: DataTableProps) {
 /** What every row draws with; the table rebuilds it when it re-renders itself, never while it scrolls. */
 interface RowLook {
   columns: NormalizedColumn[];
+  /** The pinned columns lead `columns`; they are always drawn. */
+  pinnedCount: number;
   density: Density;
   offsets: Record<string, number>;
   showsSelisih: boolean;
@@ -1198,9 +1216,18 @@ interface RowLook {
 
 // Every scroll step adds and drops rows at the ends and so moves the other rows in layout; without
 // containment the browser then lays out and repaints every cell on screen, frame after frame.
-// Contained cells are redone only when their own content changes. Size is not contained: the
-// columns still size by their content. (The actions cell stays open: its menus may overflow.)
+// Contained cells are redone only when their own content changes. Size is not contained: a long
+// text still makes its row taller. (The actions cell stays open: its menus may overflow.)
 const CELL_CONTAIN = '[contain:content]';
+
+/** The unpinned columns a row draws, by position among them (both ends included). */
+interface ColumnSpan {
+  from: number;
+  to: number;
+}
+
+// Unpinned columns drawn beyond each side of the view, so a short sideways step shows no gap.
+const COLUMN_OVERSCAN = 2;
 
 /** One row; rows already on screen skip their render while the table scrolls. */
 const TableRow = memo(function TableRow({
@@ -1211,6 +1238,7 @@ const TableRow = memo(function TableRow({
   marks,
   look,
   measure,
+  span,
 }: {
   index: number;
   row: Row;
@@ -1219,11 +1247,27 @@ const TableRow = memo(function TableRow({
   marks: Set<string> | undefined;
   look: RowLook;
   measure: (el: Element | null) => void;
+  span: ColumnSpan | null;
 }) {
   const diff = look.showsSelisih && isDifferenceRow(row);
   // Opaque shades: pinned cells slide over the others.
   const zebra = index % 2 === 0 ? 'bg-white dark:bg-slate-900' : 'bg-slate-50 dark:bg-[#172033]';
   const bg = isSel ? 'bg-blue-100 dark:bg-[#1e2f55]' : zebra;
+  // The cells of these columns; the rest of the width is spacers (VirtualRows).
+  const cells = (cols: NormalizedColumn[]) =>
+    cols.map((c) => {
+      const marked = marks?.has(c.key);
+      return (
+        <td
+          key={c.key}
+          data-anomaly={marked ? 'true' : undefined}
+          className={`border-b border-slate-100 px-1.5 ${DENSITY_PAD[look.density]} ${CELL_CONTAIN} dark:border-slate-800 ${look.alignOf(c)} ${look.offsets[c.key] !== undefined ? bg : ''} ${marked ? '!bg-amber-100 ring-1 ring-inset ring-amber-400 dark:!bg-[#3b2c12]' : ''} ${isLongTextColumn(c.key) ? 'whitespace-normal break-words' : 'truncate'}`}
+          style={look.colStyle(c)}
+        >
+          {look.renderCell(c, row, marks)}
+        </td>
+      );
+    });
   return (
     <tr
       data-index={index}
@@ -1257,19 +1301,12 @@ const TableRow = memo(function TableRow({
           </button>
         </div>
       </td>
-      {look.columns.map((c) => {
-        const marked = marks?.has(c.key);
-        return (
-          <td
-            key={c.key}
-            data-anomaly={marked ? 'true' : undefined}
-            className={`border-b border-slate-100 px-1.5 ${DENSITY_PAD[look.density]} ${CELL_CONTAIN} dark:border-slate-800 ${look.alignOf(c)} ${look.offsets[c.key] !== undefined ? bg : ''} ${marked ? '!bg-amber-100 ring-1 ring-inset ring-amber-400 dark:!bg-[#3b2c12]' : ''} ${isLongTextColumn(c.key) ? 'max-w-[280px]' : 'max-w-[320px]'}`}
-            style={look.colStyle(c)}
-          >
-            {look.renderCell(c, row, marks)}
-          </td>
-        );
-      })}
+      {cells(look.columns.slice(0, look.pinnedCount))}
+      {span && span.from > 0 && <td aria-hidden colSpan={span.from} className="border-b border-slate-100 dark:border-slate-800" />}
+      {cells(span ? look.columns.slice(look.pinnedCount + span.from, look.pinnedCount + span.to + 1) : look.columns.slice(look.pinnedCount))}
+      {span && span.to + 1 < look.columns.length - look.pinnedCount && (
+        <td aria-hidden colSpan={look.columns.length - look.pinnedCount - span.to - 1} className="border-b border-slate-100 dark:border-slate-800" />
+      )}
       {look.actions && <td className="border-b border-slate-100 px-1.5 dark:border-slate-800">{look.actions(row)}</td>}
     </tr>
   );
@@ -1285,13 +1322,20 @@ function VirtualRows({
   rowHeight,
   colSpan,
   drawRow,
+  freeWidths,
+  fixedWidth,
 }: {
   scrollRef: RefObject<HTMLDivElement | null>;
   count: number;
   rowHeight: number;
   colSpan: number;
-  drawRow: (index: number, key: Key, measure: (el: Element | null) => void) => ReactNode;
+  drawRow: (index: number, key: Key, measure: (el: Element | null) => void, span: ColumnSpan | null) => ReactNode;
+  /** The unpinned columns' widths when the rows draw only the columns in view; null: every column. */
+  freeWidths: number[] | null;
+  /** The width of the selection and pinned columns, which stay in view at the left. */
+  fixedWidth: number;
 }) {
+  const span = useColumnSpan(scrollRef, freeWidths, fixedWidth);
   // Rows not yet drawn are guessed at the height the first drawn row turned out to have: a guess
   // off by a few pixels would make every row that scrolls in resize the list once more.
   const typical = useRef<number | null>(null);
@@ -1323,7 +1367,7 @@ function VirtualRows({
           <td style={{ height: padTop, padding: 0 }} colSpan={colSpan} />
         </tr>
       )}
-      {items.map((vi) => drawRow(vi.index, vi.key, virtualizer.measureElement))}
+      {items.map((vi) => drawRow(vi.index, vi.key, virtualizer.measureElement, span))}
       {padBottom > 0 && (
         <tr aria-hidden>
           <td style={{ height: padBottom, padding: 0 }} colSpan={colSpan} />
@@ -1331,4 +1375,38 @@ function VirtualRows({
       )}
     </>
   );
+}
+
+/** The unpinned columns in view (with a few beyond), following the sideways scroll; null when `widths` is. */
+function useColumnSpan(scrollRef: RefObject<HTMLDivElement | null>, widths: number[] | null, fixedWidth: number): ColumnSpan | null {
+  // Until the grid can be read, it is taken to start at the left and be as wide as the window.
+  const [view, setView] = useState(() => ({ left: 0, width: typeof window === 'undefined' ? 0 : window.innerWidth }));
+  useEffect(() => {
+    const el = scrollRef.current;
+    if (!el || !widths) return;
+    const update = () => setView((v) => (v.left === el.scrollLeft && v.width === el.clientWidth ? v : { left: el.scrollLeft, width: el.clientWidth }));
+    update();
+    el.addEventListener('scroll', update, { passive: true });
+    const ro = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(update);
+    ro?.observe(el);
+    return () => {
+      el.removeEventListener('scroll', update);
+      ro?.disconnect();
+    };
+  }, [scrollRef, widths]);
+  // The same span keeps its identity, so the rows on screen skip their render.
+  const last = useRef<ColumnSpan | null>(null);
+  if (!widths || widths.length === 0) return (last.current = null);
+  // The unpinned columns start after the fixed ones and slide under them.
+  const right = view.left + Math.max(0, view.width - fixedWidth);
+  let from = 0;
+  let x = 0;
+  while (from < widths.length - 1 && x + widths[from] <= view.left) x += widths[from++];
+  let to = from;
+  x += widths[to];
+  while (to < widths.length - 1 && x < right) x += widths[++to];
+  from = Math.max(0, from - COLUMN_OVERSCAN);
+  to = Math.min(widths.length - 1, to + COLUMN_OVERSCAN);
+  if (last.current?.from !== from || last.current.to !== to) last.current = { from, to };
+  return last.current;
 }

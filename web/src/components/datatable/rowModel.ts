@@ -144,6 +144,8 @@ export function numericKeySet(columns: readonly NormalizedColumn[]): Set<string>
 
 const IDENTITY_KEYS = ['id', 'no_rekening', 'nomor_rekening', 'cif', 'nomor_cif'];
 
+const PLAIN_DECIMAL = /^-?\d+(\.\d+)?$/;
+
 /** The row's identity for selection: its first identifying value, else its position among the shown rows. */
 export function rowIdentity(row: Row, position: number): string {
   for (const k of IDENTITY_KEYS) {
@@ -157,6 +159,9 @@ export function rowIdentity(row: Row, position: number): string {
 export function parseToNumeric(value: unknown): number {
   if (value === undefined || value === null || value === '') return 0;
   if (typeof value === 'number') return Number.isNaN(value) ? 0 : value;
+  // The database's own decimals ("75000000.00"), nearly every amount of a table, need none of the
+  // rewriting below: the totals of a large table read hundreds of thousands of them.
+  if (typeof value === 'string' && PLAIN_DECIMAL.test(value)) return parseFloat(value);
   let s = String(value).trim();
   if (s === '' || s === '-' || s === '()') return 0;
   let negative = false;
@@ -877,6 +882,13 @@ export function pinnedWidth(key: string): number {
   if (k.includes('nama')) return 180;
   if (k.includes('rekening') || k.includes('cif') || k.includes('rek')) return 150;
   return 140;
+}
+
+/** The width of an unpinned column on screen: short codes narrow, long texts wide (they wrap), the rest one width. */
+export function columnWidth(key: string): number {
+  if (isShortColumn(key)) return 65;
+  if (isLongTextColumn(key)) return 280;
+  return 160;
 }
 
 /** Left offsets of the pinned columns: the first starts after the 36-pixel selection column. */

@@ -43,6 +43,8 @@ interface Kit {
   exportCsv: (options: unknown) => Promise<void>;
   // When both months of the comparison screen had arrived (performance.now()).
   compareFrom?: number;
+  // When the rows of the last whole-table listing had arrived (performance.now()).
+  rowsFrom?: number;
 }
 
 declare global {
@@ -113,7 +115,11 @@ function Frame({ title, children }: { title: string; children: ReactNode }) {
 // Every row of the table, or the first `limit` (the benchmark's smaller sets).
 function useAllRows(table: string, limit = 0) {
   const [listing, setListing] = useState<Listing | null>(null);
-  const reload = useCallback(async () => setListing(await fetchRows(table, { limit })), [table, limit]);
+  const reload = useCallback(async () => {
+    const rows = await fetchRows(table, { limit });
+    window.kit.rowsFrom = performance.now();
+    setListing(rows);
+  }, [table, limit]);
   useEffect(() => {
     reload().catch((e) => (window.kit.error = String(e)));
   }, [reload]);

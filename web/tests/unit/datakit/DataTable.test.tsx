@@ -176,6 +176,35 @@ describe('DataTable', () => {
     expect(screen.getByTestId('table-status')).toHaveTextContent('Total 1000 baris');
   });
 
+  it('a wide table of many rows draws the columns in view and spacers for the rest, following the sideways scroll', () => {
+    const keys = Array.from({ length: 40 }, (_, k) => `kolom_${k}`);
+    const wide = (n: number) => Array.from({ length: n }, (_, i) => Object.fromEntries(keys.map((k, j) => [k, `v${i}_${j}`])));
+    const spans = (tr: HTMLElement) => [...tr.children].reduce((n, td) => n + (td as HTMLTableCellElement).colSpan, 0);
+    const { unmount } = render(<DataTable columns={keys} data={wide(200)} />);
+    const first = () => bodyRows()[0];
+    expect(first()).toHaveTextContent('v0_0');
+    expect(first()).not.toHaveTextContent('v0_39');
+    expect(first().children.length).toBeLessThan(20);
+    expect(spans(first())).toBe(41);
+    // Every header keeps its filter box.
+    expect(screen.getByLabelText('Filter kolom 39')).toBeInTheDocument();
+
+    const scroller = first().closest('table')!.parentElement!;
+    Object.defineProperty(scroller, 'scrollLeft', { configurable: true, value: 160 * 36 });
+    act(() => {
+      fireEvent.scroll(scroller);
+    });
+    expect(first()).toHaveTextContent('v0_39');
+    expect(first()).not.toHaveTextContent('v0_0');
+    expect(spans(first())).toBe(41);
+    unmount();
+
+    // A hundred rows are drawn whole.
+    render(<DataTable columns={keys} data={wide(100)} />);
+    expect(first().children).toHaveLength(41);
+    expect(first()).toHaveTextContent('v0_39');
+  });
+
   it('registers its sheet for the tab it is drawn in', () => {
     const { unmount } = render(<TabPathContext.Provider value="/app/t1">{table({ decimalPlaces: 3, defaultHiddenColumns: ['kolektibilitas'] })}</TabPathContext.Provider>);
     expect(tabSheetOf('/app/t1')).toEqual({ headers: ['no_rekening', 'nama_nasabah', 'kode_kantor', 'plafon', 'baki_debet'], rows, decimalPlaces: 3 });

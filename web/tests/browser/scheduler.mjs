@@ -90,7 +90,7 @@ export function registerSchedulerTests(test, ctx) {
       await page.screenshot({ path: path.join(out, 'scheduler-run-confirm.png') });
       const runReply = page.waitForResponse((r) => r.url().endsWith('/api/scheduler/config/SCV/run'));
       await alert.getByRole('button', { name: 'Ya, Jalankan' }).click();
-      assert((await runReply).status() === 500, 'the run was not refused');
+      assert((await runReply).status() === 400, 'the run was not refused');
       await alert.filter({ hasText: 'Pemberitahuan' }).waitFor();
       assert(
         await alert.getByText('Gagal memulai proses: task SCV belum tersedia di versi aplikasi ini').isVisible(),

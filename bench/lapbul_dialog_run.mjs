@@ -13,13 +13,14 @@ const WORK = env('ROVALT_BENCH_WORK');
 const LOG = path.join(WORK, 'rovalt-dialog-run.out');
 
 // The server's own time of a form, as its worker logs the end: done, done in parallel, or failed.
+// The worker names a key in lower case ("updatedata").
 const ENDED = /\[LAPBUL Form ([^\]]+)\] (?:Selesai kalkulasi dalam|Semua \d+ kombinasi berhasil diselesaikan dalam|Gagal kalkulasi setelah) (\d+)ms/;
 
 function serverTimes(from) {
   const times = new Map();
   for (const line of fs.readFileSync(LOG, 'utf8').slice(from).split('\n')) {
     const m = ENDED.exec(line);
-    if (m) times.set(m[1], Number(m[2]));
+    if (m) times.set(m[1].toLowerCase(), Number(m[2]));
   }
   return times;
 }
@@ -68,11 +69,11 @@ async function main() {
 
     // The last form's line may land a moment after the page saw it done.
     let times = serverTimes(logFrom);
-    for (let i = 0; i < 50 && keys.some((k) => !times.has(k)); i++) {
+    for (let i = 0; i < 50 && keys.some((k) => !times.has(k.toLowerCase())); i++) {
       await sleep(100);
       times = serverTimes(logFrom);
     }
-    const sum = keys.reduce((a, k) => a + (times.get(k) ?? 0), 0);
+    const sum = keys.reduce((a, k) => a + (times.get(k.toLowerCase()) ?? 0), 0);
     const target = 2 * sum + 1000;
 
     console.log(`\nper form (ms): server = its worker's own time; page = from its start request to the next key's start (the last: to the outcome)`);
@@ -80,10 +81,10 @@ async function main() {
     for (const k of keys) {
       const i = starts.findIndex(([key]) => key === k);
       const pageMs = i < 0 ? NaN : (starts[i + 1]?.[1] ?? t0 + wall) - starts[i][1];
-      const s = times.get(k);
+      const s = times.get(k.toLowerCase());
       console.log(`${k.padEnd(12)}${(s === undefined ? '—' : String(s)).padStart(9)}${(Number.isNaN(pageMs) ? '—' : pageMs.toFixed(0)).padStart(9)}${(s === undefined || Number.isNaN(pageMs) ? '' : (pageMs - s).toFixed(0)).padStart(9)}`);
     }
-    const missing = keys.filter((k) => !times.has(k));
+    const missing = keys.filter((k) => !times.has(k.toLowerCase()));
     if (missing.length) console.log(`no server time logged for: ${missing.join(', ')} (counted as 0 ms)`);
     console.log(`\noutcome: ${outcome} — ${status}`);
     console.log(`machine: ${os.cpus().length} cores, load ${os.loadavg().map((l) => l.toFixed(1)).join(' / ')} (1/5/15 min) — figures under shared load`);

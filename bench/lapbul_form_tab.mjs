@@ -24,7 +24,9 @@ async function walk(page, cdp, base) {
   await page.reload();
   await page.getByTestId('report-list-card').first().getByRole('button', { name: 'Buka' }).click();
   await page.getByTestId('lapbul-preview').waitFor();
-  await page.getByRole('tab', { name: '0100', exact: true }).waitFor();
+  // A tab reads its code, then the form's name where the catalogue has one.
+  const tab = (code) => page.getByRole('tab', { name: new RegExp(`^${code}( |$)`) });
+  await tab('0100').waitFor();
   const shown = (n, before) =>
     page.waitForFunction(
       ([n, before]) => {
@@ -55,7 +57,7 @@ async function walk(page, cdp, base) {
   page.on('requestfinished', onDone);
   page.on('requestfailed', onDone);
   const t0 = performance.now();
-  await page.getByRole('tab', { name: '1100', exact: true }).click();
+  await tab('1100').click();
   await shown(1, null);
   const first = performance.now() - t0;
   page.off('request', onRequest);

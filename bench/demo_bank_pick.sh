@@ -15,3 +15,19 @@ demo_bank_pick() {
     demo_bank_env "$1" "$2"
   fi
 }
+
+# `demo_bank_browser <tag> <scale>`: the setup of a browser benchmark on the built rovalt and the
+# demo generator beside it (ROOT names the tree): checks both are built, picks the bank as
+# demo_bank_pick does and exports ROVALT_BENCH_WORK and the sign-in's password file.
+demo_bank_browser() {
+  export ROVALT_BIN="${ROVALT_BIN:-$ROOT/build/src/rovalt}"
+  local build
+  build="$(dirname "$(dirname "$ROVALT_BIN")")"
+  GEN="${ROVALT_DEMO_BANK_BIN:-$build/tools/demo-bank/demo-bank}"
+  export ROVALT_DEMO_BANK_BIN="$GEN"
+  [ -x "$ROVALT_BIN" ] && [ -x "$GEN" ] || { echo "build first: $ROVALT_BIN or $GEN missing" >&2; exit 1; }
+  # shellcheck source=bench/demo_bank_env.sh
+  source "$ROOT/bench/demo_bank_env.sh"
+  demo_bank_pick "$1" "$2"
+  export ROVALT_BENCH_WORK="$WORK" ROVALT_BROWSER_PASSWORD_FILE="$ROVALT_BENCH_PASSWORD_FILE"
+}

@@ -1,12 +1,10 @@
 // The figures of bench/lapbul_form_tab.sh (which sets the environment and the demo bank up).
 // Every figure is printed beside its target; nothing fails on a figure.
-import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { captchaRecorder, mariadb, signIn } from '../web/tests/browser/common.mjs';
-import { chromium, env, heapMb, quantile, sleep } from './browser_bench.mjs';
-import { freePort } from '../web/tests/browser/datakit.mjs';
+import { mariadb } from '../web/tests/browser/common.mjs';
+import { env, fillLapbul, heapMb, openLapbulReport, quantile, startServer, stopBench } from './browser_bench.mjs';
 
 const PREFIX = '202512_0';
 const PAGES_WANTED = 50;
@@ -14,35 +12,6 @@ let PAGES = PAGES_WANTED;
 const MAIN = env('ROVALT_BENCH_MAIN_DB');
 const SYS = env('ROVALT_BENCH_SYS_DB');
 const WORK = env('ROVALT_BENCH_WORK');
-
-/** rovalt headless from an empty folder of its own, on the bench's databases. */
-async function startServer() {
-  const dir = fs.mkdtempSync(path.join(WORK, 'run-'));
-  const port = await freePort();
-  const db = (name) => ({ host: env('ROVALT_TEST_DB_HOST'), port: Number(env('ROVALT_TEST_DB_PORT')), name, user: env('ROVALT_TEST_DB_USER'), password: env('ROVALT_TEST_DB_PASSWORD') });
-  fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify({ server: { port, bpr_name: 'PT BPR Uji Beban' }, database_main: db(MAIN), database_sys: db(SYS), database_ckpn: db('') }));
-  const log = fs.openSync(path.join(WORK, 'rovalt.out'), 'a');
-  const proc = spawn(env('ROVALT_BIN'), [], { cwd: dir, env: { ...process.env, HOME: dir, HEADLESS: 'true' }, stdio: ['ignore', log, log] });
-  const base = `http://127.0.0.1:${port}`;
-  for (const until = Date.now() + 120_000; Date.now() < until; await sleep(200)) {
-    if (proc.exitCode !== null) break;
-    try {
-      if ((await fetch(`${base}/api/health`)).status < 500) return { base, proc };
-    } catch {
-      // not listening yet
-    }
-  }
-  throw new Error(`rovalt did not start: ${fs.readFileSync(path.join(WORK, 'rovalt.out'), 'utf8').slice(-2000)}`);
-}
-
-function fill() {
-  const r = spawnSync(
-    env('ROVALT_DEMO_BANK_BIN'),
-    ['--fill-lapbul', PREFIX, '--main-db', MAIN, '--sys-db', SYS, '--host', env('ROVALT_TEST_DB_HOST'), '--port', env('ROVALT_TEST_DB_PORT'), '--user', env('ROVALT_TEST_DB_USER'), '--password', env('ROVALT_TEST_DB_PASSWORD')],
-    { cwd: WORK, encoding: 'utf8', timeout: 3_600_000 },
-  );
-  if (r.status !== 0) throw new Error(`filling ${PREFIX} failed: ${r.stderr || r.error}`);
-}
 
 const f1100 = `\`${MAIN}_pelaporan\`.\`${PREFIX}_lbi_2018_11\``;
 
@@ -55,7 +24,9 @@ async function walk(page, cdp, base) {
   await page.reload();
   await page.getByTestId('report-list-card').first().getByRole('button', { name: 'Buka' }).click();
   await page.getByTestId('lapbul-preview').waitFor();
-  await page.getByRole('tab', { name: '0100', exact: true }).waitFor();
+  // A tab reads its code, then the form's name where the catalogue has one.
+  const tab = (code) => page.getByRole('tab', { name: new RegExp(`^${code}( |$)`) });
+  await tab('0100').waitFor();
   const shown = (n, before) =>
     page.waitForFunction(
       ([n, before]) => {
@@ -86,7 +57,7 @@ async function walk(page, cdp, base) {
   page.on('requestfinished', onDone);
   page.on('requestfailed', onDone);
   const t0 = performance.now();
-  await page.getByRole('tab', { name: '1100', exact: true }).click();
+  await tab('1100').click();
   await shown(1, null);
   const first = performance.now() - t0;
   page.off('request', onRequest);
@@ -111,34 +82,14 @@ async function walk(page, cdp, base) {
 async function main() {
   process.env.ROVALT_BROWSER_MAIN_DB = MAIN;
   process.env.ROVALT_BROWSER_SYS_DB = SYS;
-  const { base, proc } = await startServer();
+  const { base, proc } = await startServer(WORK, MAIN, SYS, path.join(WORK, 'rovalt.out'));
   let browser;
   try {
-    for (let i = 0; mariadb(`SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME='${MAIN}_pelaporan'`).trim() !== '1'; i++) {
-      if (i > 600) throw new Error('the reporting database was not created');
-      await sleep(200);
-    }
-    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid?.() === 0 ? ['--no-sandbox'] : [] });
-    const context = await browser.newContext({ viewport: { width: 1366, height: 868 }, locale: 'id-ID' });
-    await context.addInitScript(captchaRecorder);
-    const page = await context.newPage();
-    page.setDefaultTimeout(120_000);
-    await signIn(page, base);
-    const created = await page.evaluate(async () => {
-      const res = await fetch('/api/lapbul/create-laporan', {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ kode_laporan: 'LAPBUL', tahun: '2025', bulan: '12', jenis_pelaporan: '0', nomor_surat: null, dibuat_oleh: 'Administrator', duplikasi_data: 'tidak' }),
-      });
-      return res.json();
-    });
-    // A reused bank (ROVALT_BENCH_BANK_WORK) has its report already.
-    const again = process.env.ROVALT_BENCH_BANK_WORK && /sudah ada/.test(created.responseMessage ?? '');
-    if (created.responseCode !== '00' && !again) throw new Error(`create-laporan: ${JSON.stringify(created)}`);
+    const { context, page, again } = await openLapbulReport(base, MAIN, (b) => (browser = b));
     const fillStart = performance.now();
     if (!again || Number(mariadb(`SELECT COUNT(*) FROM ${f1100}`).trim()) === 0) {
       console.log('filling 202512_0...');
-      fill();
+      fillLapbul(WORK, PREFIX, MAIN, SYS);
     }
     const rows = Number(mariadb(`SELECT COUNT(*) FROM ${f1100}`).trim());
     console.log(`Form 1100 of ${PREFIX}: ${rows.toLocaleString('en-US')} rows (filled in ${((performance.now() - fillStart) / 1000).toFixed(0)} s)`);
@@ -197,8 +148,7 @@ async function main() {
     for (const [name, a, b, ratio, target] of out)
       console.log(`${name.padEnd(16)}${a.padStart(14)}${b.padStart(14)}${(ratio === null ? '' : `${ratio.toFixed(2)}×`).padStart(9)}  ${target}`);
   } finally {
-    await browser?.close().catch(() => {});
-    proc.kill('SIGTERM');
+    await stopBench(browser, proc);
   }
 }
 

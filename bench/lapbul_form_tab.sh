@@ -12,18 +12,10 @@
 # quick try of the script.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export ROVALT_BIN="${ROVALT_BIN:-$ROOT/build/src/rovalt}"
-BUILD="$(dirname "$(dirname "$ROVALT_BIN")")"
-GEN="${ROVALT_DEMO_BANK_BIN:-$BUILD/tools/demo-bank/demo-bank}"
-export ROVALT_DEMO_BANK_BIN="$GEN"
-[ -x "$ROVALT_BIN" ] && [ -x "$GEN" ] || { echo "build first: $ROVALT_BIN or $GEN missing" >&2; exit 1; }
 # ROVALT_BENCH_BANK_WORK (with ROVALT_BENCH_MAIN_DB and ROVALT_BENCH_SYS_DB) runs on a bank an
 # earlier `demo-bank --scale` made from that folder instead, and leaves it in place: a second
 # run of the figures without generating the bank again (its 202512_0 is made and filled once).
-# shellcheck source=bench/demo_bank_env.sh
-source "$ROOT/bench/demo_bank_env.sh"
 # shellcheck source=bench/demo_bank_pick.sh
 source "$ROOT/bench/demo_bank_pick.sh"
-demo_bank_pick bf "${ROVALT_BENCH_SCALE:-large}"
-export ROVALT_BENCH_WORK="$WORK" ROVALT_BROWSER_PASSWORD_FILE="$ROVALT_BENCH_PASSWORD_FILE"
+demo_bank_browser bf "${ROVALT_BENCH_SCALE:-large}"
 cd "$ROOT/web" && node "$ROOT/bench/lapbul_form_tab.mjs"

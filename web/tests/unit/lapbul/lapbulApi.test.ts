@@ -125,13 +125,17 @@ describe('form pages', () => {
     expect(LAPBUL_FORMS).toHaveLength(45);
     expect(LAPBUL_FORMS.some((f) => f.table === 'lbi_2018_00_14')).toBe(false);
     expect(LAPBUL_FORMS.filter((f) => f.attachment).map((f) => f.short)).toEqual(['00_13', '00_19', '00_20', '00_21']);
-    // A tab names its form where the calculation catalogue has the name.
+    // Every form has its name, and no two forms share one.
     const name = (short: string) => LAPBUL_FORMS.find((f) => f.short === short)?.name;
+    expect(LAPBUL_FORMS.filter((f) => f.name.trim() !== '')).toHaveLength(45);
+    expect(new Set(LAPBUL_FORMS.map((f) => f.name)).size).toBe(45);
     expect([name('0100'), name('0101'), name('0601'), name('0901'), name('1401'), name('00_7'), name('00_15')]).toEqual([
       'Laporan Posisi Keuangan', 'Rekening Administratif', 'Daftar Agunan', 'Rincian Aset Lainnya - Lain-lain',
       'Liabilitas Lainnya - Lain-lain', 'Daftar Pinjaman yang Diterima', 'Rincian Transaksi Risiko TPPU & TPPT',
     ]);
-    expect([name('00'), name('00_1'), name('0602')]).toEqual([undefined, undefined, undefined]);
+    expect([name('00'), name('00_1'), name('00_13'), name('00_21'), name('0602')]).toEqual([
+      'Data Pokok BPR', 'Data Kepemilikan', 'Dokumen Pendukung', 'Penilaian Risiko TPPU & TPPT', 'Daftar Kredit Sindikasi',
+    ]);
     expect(new Set(LAPBUL_FORMS.map((f) => f.code)).size).toBe(45);
   });
 });

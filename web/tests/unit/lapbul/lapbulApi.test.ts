@@ -13,7 +13,8 @@ import {
   txtExportBody,
   REGISTER_QUERY,
 } from '@/features/lapbul/lapbulApi';
-import { LAPBUL_FORMS } from '@/features/lapbul/lapbulForms';
+import { HITUNG_KEYS, keyLabel } from '@/features/lapbul/calc/lapbulHitungKeys';
+import { LAPBUL_FORMS, formLabel } from '@/features/lapbul/lapbulForms';
 import { filterReports } from '@/features/lapbul/reportFilter';
 import { pickerChoices } from '@/features/lapbul/StatusPicker';
 import { json, stubNetwork } from '../fetchStub';
@@ -137,6 +138,18 @@ describe('form pages', () => {
       'Data Pokok BPR', 'Data Kepemilikan', 'Dokumen Pendukung', 'Penilaian Risiko TPPU & TPPT', 'Daftar Kredit Sindikasi',
     ]);
     expect(new Set(LAPBUL_FORMS.map((f) => f.code)).size).toBe(45);
+  });
+
+  it("names a calculation key as its form's tab does", () => {
+    const tabLabels = new Set(LAPBUL_FORMS.map(formLabel));
+    const formKeys = HITUNG_KEYS.filter((k) => k.key !== 'updateData');
+    expect(formKeys).toHaveLength(29);
+    expect(formKeys.filter((k) => !tabLabels.has(keyLabel(k)))).toEqual([]);
+    expect(Object.fromEntries(formKeys.filter((k) => ['061', '09_1', '0007'].includes(k.key)).map((k) => [k.key, keyLabel(k)]))).toEqual({
+      '061': '0601 — Daftar Agunan',
+      '09_1': '0901 — Rincian Aset Lainnya - Lain-lain',
+      '0007': '00_7 — Daftar Pinjaman yang Diterima',
+    });
   });
 });
 

@@ -22,13 +22,14 @@ const REPORT = { periode: PERIODE, prefixTable: PREFIX };
 // A few keys of every kind: ledger forms, a placeholder, a form not built yet, a form run
 // through another's calculator, and the pipeline last.
 const RUN = ['01', '03', '05', '09_1', 'updateData'];
+// How the dialog's log names each key: the form's display code and name, as the form's tab reads.
 const TITLES = {
-  '01': 'Laporan Posisi Keuangan',
-  '011': 'Rekening Administratif',
-  '03': 'Daftar Kas dalam Valuta Asing',
-  '05': 'Daftar Penempatan pada Bank Lain',
-  '09_1': 'Rincian Aset Lainnya - Lain-lain',
-  updateData: 'Update Data Internal & Sinkronisasi',
+  '01': '0100 — Laporan Posisi Keuangan',
+  '011': '0101 — Rekening Administratif',
+  '03': '0300 — Daftar Kas dalam Valuta Asing',
+  '05': '0500 — Daftar Penempatan pada Bank Lain',
+  '09_1': '0901 — Rincian Aset Lainnya - Lain-lain',
+  updateData: 'Update Data — Update Data Internal & Sinkronisasi',
 };
 const BADGE = { done: ' Done', error: ' Gagal', stopped: 'Stop' };
 const FINAL = ['done', 'error', 'stopped'];
@@ -157,7 +158,7 @@ export function registerLapbulHitungTests(test, ctx) {
       await confirmStart(page, dialog, RUN.length);
       assert(await dialog.getByText('STREAMING', { exact: true }).isVisible(), 'the log is not streaming during the run');
       // The progress shows while the keys run.
-      await dialog.getByTestId('lapbul-hitung-status').getByText(/^Memproses \[Form /).waitFor({ timeout: 30_000 });
+      await dialog.getByTestId('lapbul-hitung-status').getByText(/^Memproses \d{4} — /).waitFor({ timeout: 30_000 });
       await dialog.getByTestId('lapbul-key-01').scrollIntoViewIfNeeded();
       await page.screenshot({ path: path.join(out, 'lapbul-hitung-running.png') });
       const box = page.getByRole('alertdialog').getByText(/^(Perhitungan Lapbul Selesai!|Perhitungan Selesai dengan Kendala|Perhitungan Dihentikan)$/);

@@ -10,7 +10,7 @@ import { useAlertStore } from '@/stores/alertStore';
 import { exportTxt, exportWorkbook, importTxt, importWorkbook, isSuccess, postRegister, replyMessage, statusBody, type LapbulReport } from './lapbulApi';
 import { LapbulProsesHitung } from './calc/LapbulProsesHitung';
 import { UpdateDataButton } from './calc/UpdateDataButton';
-import { LAPBUL_FORMS } from './lapbulForms';
+import { LAPBUL_FORMS, formDisplayCode, formLabel } from './lapbulForms';
 import { FilePickButton } from './FilePickButton';
 import { FormTab } from './FormTab';
 import { ReportPanels } from './ReportPanels';
@@ -132,11 +132,9 @@ export function ReportPreview({ report, reports, onBack, onChanged }: ReportPrev
             aria-selected={f.code === active}
             className={`shrink-0 rounded-t-lg px-3 py-1.5 text-xs font-semibold ${f.code === active ? 'bg-blue-600 text-white' : 'text-slate-600 hover:bg-slate-100 dark:text-slate-300 dark:hover:bg-slate-800'}`}
             onClick={() => setActive(f.code)}
-            title={f.name ? `${f.short} — ${f.name}` : f.short}
+            title={formLabel(f)}
           >
-            <span className="font-mono">{f.short}</span>
-            {f.name && ' '}
-            {f.name && <span className="ml-1 font-normal opacity-80">{f.name}</span>}
+            <span className="font-mono">{formDisplayCode(f)}</span> <span className="ml-1 font-normal opacity-80">{f.name}</span>
           </button>
         ))}
       </div>

@@ -13,7 +13,8 @@ import {
   txtExportBody,
   REGISTER_QUERY,
 } from '@/features/lapbul/lapbulApi';
-import { LAPBUL_FORMS } from '@/features/lapbul/lapbulForms';
+import { HITUNG_KEYS, keyLabel } from '@/features/lapbul/calc/lapbulHitungKeys';
+import { LAPBUL_FORMS, formLabel } from '@/features/lapbul/lapbulForms';
 import { filterReports } from '@/features/lapbul/reportFilter';
 import { pickerChoices } from '@/features/lapbul/StatusPicker';
 import { json, stubNetwork } from '../fetchStub';
@@ -125,14 +126,30 @@ describe('form pages', () => {
     expect(LAPBUL_FORMS).toHaveLength(45);
     expect(LAPBUL_FORMS.some((f) => f.table === 'lbi_2018_00_14')).toBe(false);
     expect(LAPBUL_FORMS.filter((f) => f.attachment).map((f) => f.short)).toEqual(['00_13', '00_19', '00_20', '00_21']);
-    // A tab names its form where the calculation catalogue has the name.
+    // Every form has its name, and no two forms share one.
     const name = (short: string) => LAPBUL_FORMS.find((f) => f.short === short)?.name;
+    expect(LAPBUL_FORMS.filter((f) => f.name.trim() !== '')).toHaveLength(45);
+    expect(new Set(LAPBUL_FORMS.map((f) => f.name)).size).toBe(45);
     expect([name('0100'), name('0101'), name('0601'), name('0901'), name('1401'), name('00_7'), name('00_15')]).toEqual([
       'Laporan Posisi Keuangan', 'Rekening Administratif', 'Daftar Agunan', 'Rincian Aset Lainnya - Lain-lain',
       'Liabilitas Lainnya - Lain-lain', 'Daftar Pinjaman yang Diterima', 'Rincian Transaksi Risiko TPPU & TPPT',
     ]);
-    expect([name('00'), name('00_1'), name('0602')]).toEqual([undefined, undefined, undefined]);
+    expect([name('00'), name('00_1'), name('00_13'), name('00_21'), name('0602')]).toEqual([
+      'Data Pokok BPR', 'Data Kepemilikan', 'Dokumen Pendukung', 'Penilaian Risiko TPPU & TPPT', 'Daftar Kredit Sindikasi',
+    ]);
     expect(new Set(LAPBUL_FORMS.map((f) => f.code)).size).toBe(45);
+  });
+
+  it("names a calculation key as its form's tab does", () => {
+    const tabLabels = new Set(LAPBUL_FORMS.map(formLabel));
+    const formKeys = HITUNG_KEYS.filter((k) => k.key !== 'updateData');
+    expect(formKeys).toHaveLength(29);
+    expect(formKeys.filter((k) => !tabLabels.has(keyLabel(k)))).toEqual([]);
+    expect(Object.fromEntries(formKeys.filter((k) => ['061', '09_1', '0007'].includes(k.key)).map((k) => [k.key, keyLabel(k)]))).toEqual({
+      '061': '0601 — Daftar Agunan',
+      '09_1': '0901 — Rincian Aset Lainnya - Lain-lain',
+      '0007': '00_7 — Daftar Pinjaman yang Diterima',
+    });
   });
 });
 

@@ -1,5 +1,6 @@
 // The calculation keys of a LAPBUL report in the order they run: 29 forms, then the update-data
 // pipeline, which works on what the forms before it wrote.
+import { codeAndName, formDisplayCode, formOfTable } from '../lapbulForms';
 
 export type HitungCategory = 'keuangan' | 'kredit' | 'dana' | 'lainnya';
 
@@ -10,40 +11,50 @@ export interface HitungKey {
   title: string;
 }
 
-const K = (key: string, label: string, category: HitungCategory, title: string): HitungKey => ({ key, label, category, title });
+// A form's key is labelled as its tab is, from the form catalogue.
+const K = (key: string, table: string, category: HitungCategory): HitungKey => {
+  const form = formOfTable(table);
+  if (!form) throw new Error(`calculation key ${key}: no form of table ${table}`);
+  return { key, label: formDisplayCode(form), category, title: form.name };
+};
 
+// key      master table       category
 // prettier-ignore
+const FORM_KEYS: readonly HitungKey[] = [
+  K('01',    'lbi_2018_01',    'keuangan'),
+  K('011',   'lbi_2018_01_1',  'keuangan'),
+  K('02',    'lbi_2018_02',    'keuangan'),
+  K('03',    'lbi_2018_03',    'lainnya'),
+  K('04',    'lbi_2018_04',    'lainnya'),
+  K('05',    'lbi_2018_05',    'dana'),
+  K('06',    'lbi_2018_06',    'kredit'),
+  K('061',   'lbi_2018_06_1',  'kredit'),
+  K('07',    'lbi_2018_07',    'kredit'),
+  K('08',    'lbi_2018_08',    'lainnya'),
+  K('09',    'lbi_2018_09',    'lainnya'),
+  K('09_1',  'lbi_2018_09_1',  'lainnya'),
+  K('10',    'lbi_2018_10',    'dana'),
+  K('11',    'lbi_2018_11',    'dana'),
+  K('12',    'lbi_2018_12',    'dana'),
+  K('13',    'lbi_2018_13',    'dana'),
+  K('14',    'lbi_2018_14',    'dana'),
+  K('14_1',  'lbi_2018_14_1',  'dana'),
+  K('15',    'lbi_2018_15',    'kredit'),
+  K('16',    'lbi_2018_16',    'lainnya'),
+  K('17',    'lbi_2018_17',    'lainnya'),
+  K('18',    'lbi_2018_18',    'lainnya'),
+  K('19',    'lbi_2018_19',    'kredit'),
+  K('0007',  'lbi_2018_00_7',  'dana'),
+  K('0008',  'lbi_2018_00_8',  'keuangan'),
+  K('0015',  'lbi_2018_00_15', 'lainnya'),
+  K('0016',  'lbi_2018_00_16', 'lainnya'),
+  K('0017',  'lbi_2018_00_17', 'keuangan'),
+  K('0018',  'lbi_2018_00_18', 'keuangan'),
+];
+
 export const HITUNG_KEYS: readonly HitungKey[] = [
-  K('01',         'Form 01',     'keuangan', 'Laporan Posisi Keuangan'),
-  K('011',        'Form 01_1',   'keuangan', 'Rekening Administratif'),
-  K('02',         'Form 02',     'keuangan', 'Laporan Laba Rugi'),
-  K('03',         'Form 03',     'lainnya',  'Daftar Kas dalam Valuta Asing'),
-  K('04',         'Form 04',     'lainnya',  'Daftar Surat Berharga'),
-  K('05',         'Form 05',     'dana',     'Daftar Penempatan pada Bank Lain'),
-  K('06',         'Form 06',     'kredit',   'Daftar Kredit yang Diberikan'),
-  K('061',        'Form 06.1',   'kredit',   'Daftar Agunan'),
-  K('07',         'Form 07',     'kredit',   'Daftar Agunan yang Diambil Alih'),
-  K('08',         'Form 08',     'lainnya',  'Daftar Aset Tetap, Inventaris & Aset Tak Berwujud'),
-  K('09',         'Form 09',     'lainnya',  'Rincian Aset Lainnya'),
-  K('09_1',       'Form 09.1',   'lainnya',  'Rincian Aset Lainnya - Lain-lain'),
-  K('10',         'Form 10',     'dana',     'Rincian Liabilitas Segera'),
-  K('11',         'Form 11',     'dana',     'Daftar Tabungan'),
-  K('12',         'Form 12',     'dana',     'Daftar Deposito'),
-  K('13',         'Form 13',     'dana',     'Daftar Simpanan dari Bank Lain'),
-  K('14',         'Form 14',     'dana',     'Rincian Liabilitas Lainnya'),
-  K('14_1',       'Form 14.1',   'dana',     'Liabilitas Lainnya - Lain-lain'),
-  K('15',         'Form 15',     'kredit',   'Daftar Aset Produktif Hapus Buku'),
-  K('16',         'Form 16',     'lainnya',  'Daftar Penyertaan Modal'),
-  K('17',         'Form 17',     'lainnya',  'Daftar Properti Terbengkalai'),
-  K('18',         'Form 18',     'lainnya',  'Daftar Aset Keuangan Lainnya'),
-  K('19',         'Form 19',     'kredit',   'Daftar Perbedaan Kualitas Aset Produktif'),
-  K('0007',       'Form 00.07',  'dana',     'Daftar Pinjaman yang Diterima'),
-  K('0008',       'Form 00.08',  'keuangan', 'Rasio Keuangan Triwulanan'),
-  K('0015',       'Form 00.15',  'lainnya',  'Rincian Transaksi Risiko TPPU & TPPT'),
-  K('0016',       'Form 00.16',  'lainnya',  'Data Pihak Lawan'),
-  K('0017',       'Form 00.17',  'keuangan', 'Laporan Perubahan Ekuitas'),
-  K('0018',       'Form 00.18',  'keuangan', 'Laporan Arus Kas'),
-  K('updateData', 'Update Data', 'lainnya',  'Update Data Internal & Sinkronisasi'),
+  ...FORM_KEYS,
+  { key: 'updateData', label: 'Update Data', category: 'lainnya', title: 'Update Data Internal & Sinkronisasi' },
 ];
 
 export const CATEGORY_FILTERS: ReadonlyArray<{ id: HitungCategory | 'all'; label: string }> = [
@@ -59,6 +70,9 @@ const BY_KEY = new Map(HITUNG_KEYS.map((k) => [k.key, k]));
 export function keyInfo(key: string): HitungKey | undefined {
   return BY_KEY.get(key);
 }
+
+/** A key as the log and the status name it: its form's display code and name, as its tab reads. */
+export const keyLabel = (k: Pick<HitungKey, 'label' | 'title'>): string => codeAndName(k.label, k.title);
 
 export function titleOf(key: string): string {
   return BY_KEY.get(key)?.title ?? 'Tidak Dikenal';

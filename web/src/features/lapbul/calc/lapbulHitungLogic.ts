@@ -2,7 +2,7 @@
 // forms, the colour of a line, the overall percentage and the outcome of a run.
 import { emptyStepStates, type StepLog, type StepState, type StepStates } from '@/lib/stepRun';
 import { wibClock } from '@/lib/wibTime';
-import { HITUNG_KEYS, keyInfo } from './lapbulHitungKeys';
+import { HITUNG_KEYS, keyInfo, keyLabel } from './lapbulHitungKeys';
 
 export { stepPercent as overallPercent } from '@/lib/stepRun';
 
@@ -26,7 +26,7 @@ export function timeText(d: Date): string {
 
 export interface MergedLine extends LogLine {
   key: string;
-  /** The key's full title, or the key itself when it has none. */
+  /** The key's display code and title, or the key itself when it is not a known key. */
   title: string;
 }
 
@@ -39,7 +39,8 @@ export function mergedLogs(states: KeyStates): MergedLine[] {
   const all: MergedLine[] = [];
   const keys = [...HITUNG_KEYS.map((k) => k.key), ...Object.keys(states).filter((k) => !keyInfo(k))];
   for (const key of keys) {
-    const title = keyInfo(key)?.title ?? key;
+    const info = keyInfo(key);
+    const title = info ? keyLabel(info) : key;
     for (const l of states[key]?.logs ?? []) all.push({ ...l, key, title });
   }
   return all;

@@ -2,7 +2,7 @@
 // and its reading of a progress reply (the message, and any state but "idle"). Kept apart from
 // the screen so that its sequence can be tested on fake timers.
 import { StepRun, type StepApi, type StepRunConfig, type StepRunDeps, type StepRunState } from '@/lib/stepRun';
-import { HITUNG_KEYS } from './lapbulHitungKeys';
+import { HITUNG_KEYS, keyLabel } from './lapbulHitungKeys';
 import { BETWEEN_STOPS_MS, POLL_MS, runOutcome, timeText, type Outcome } from './lapbulHitungLogic';
 import type { KeyProgress, StartParams } from './lapbulHitungApi';
 
@@ -20,7 +20,7 @@ export const LAPBUL_RUN: StepRunConfig<string, KeyProgress, Outcome> = {
     initial: INITIAL_STATUS,
     starting: 'Menyiapkan worker perhitungan form...',
     noneSelected: '❗ Tidak ada form yang dipilih.',
-    stepRunning: (k) => `Memproses [${k.label}] — ${k.title}...`,
+    stepRunning: (k) => `Memproses ${keyLabel(k)}...`,
     stepStart: '🚀 Memulai proses kalkulasi...',
     startFailed: (reason) => `Gagal memulai proses (${reason})`,
     workerError: (reason) => `Worker error (${reason})`,

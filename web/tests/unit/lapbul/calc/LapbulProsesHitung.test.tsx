@@ -124,7 +124,7 @@ describe('LAPBUL calculation dialog', () => {
     expect(screen.getByRole('button', { name: 'Tutup' })).toBeDisabled();
     expect(screen.getByText('STREAMING')).toBeInTheDocument();
     expect(boxes().every((b) => b.disabled)).toBe(true);
-    expect(status()).toBe('Memproses [Form 01] — Laporan Posisi Keuangan...');
+    expect(status()).toBe('Memproses 0100 — Laporan Posisi Keuangan...');
     expect(badge('01')).toBe(' Hitung');
 
     const box = await screen.findByText('Perhitungan Selesai dengan Kendala', {}, { timeout: 45_000 });
@@ -150,13 +150,13 @@ describe('LAPBUL calculation dialog', () => {
 
     const lines = screen.getAllByTestId('lapbul-hitung-log-line').map((e) => e.textContent?.replace(/^\S+ /, ''));
     expect(lines).toEqual([
-      '[Laporan Posisi Keuangan] 🚀 Memulai proses kalkulasi...',
-      '[Laporan Posisi Keuangan] ✅ Form 01 selesai',
-      '[Laporan Posisi Keuangan] Form selesai diproses.',
-      '[Laporan Laba Rugi] Gagal memulai proses (⚠️ Form 02 sedang berjalan.)',
-      '[Update Data Internal & Sinkronisasi] 🚀 Memulai proses kalkulasi...',
-      '[Update Data Internal & Sinkronisasi] ❌ Error: Update data belum tersedia',
-      '[Update Data Internal & Sinkronisasi] Form selesai dengan error / kendala.',
+      '[0100 — Laporan Posisi Keuangan] 🚀 Memulai proses kalkulasi...',
+      '[0100 — Laporan Posisi Keuangan] ✅ Form 01 selesai',
+      '[0100 — Laporan Posisi Keuangan] Form selesai diproses.',
+      '[0200 — Laporan Laba Rugi] Gagal memulai proses (⚠️ Form 02 sedang berjalan.)',
+      '[Update Data — Update Data Internal & Sinkronisasi] 🚀 Memulai proses kalkulasi...',
+      '[Update Data — Update Data Internal & Sinkronisasi] ❌ Error: Update data belum tersedia',
+      '[Update Data — Update Data Internal & Sinkronisasi] Form selesai dengan error / kendala.',
     ]);
     expect(screen.getAllByTestId('lapbul-hitung-log-line')[0].textContent).toMatch(/^\d{2}\.\d{2}\.\d{2} /);
 
@@ -165,7 +165,7 @@ describe('LAPBUL calculation dialog', () => {
     expect(await screen.findByRole('button', { name: 'Tersalin' })).toBeInTheDocument();
     const copied = writeText.mock.calls[0][0].split('\n');
     expect(copied.slice(0, 3)).toEqual(['=== ROVALT LOG PERHITUNGAN LAPBUL ===', 'Periode: 202512 | Database Prefix: 202512_0', '']);
-    expect(copied[3]).toMatch(/^\[\d{2}\.\d{2}\.\d{2}\] \[Laporan Posisi Keuangan\] 🚀 Memulai proses kalkulasi\.\.\.$/);
+    expect(copied[3]).toMatch(/^\[\d{2}\.\d{2}\.\d{2}\] \[0100 — Laporan Posisi Keuangan\] 🚀 Memulai proses kalkulasi\.\.\.$/);
     expect(copied).toHaveLength(3 + 7);
 
     fireEvent.click(screen.getByRole('button', { name: 'Tutup & Refresh' }));

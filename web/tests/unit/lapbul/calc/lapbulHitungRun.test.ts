@@ -247,11 +247,11 @@ describe('the merged log', () => {
       '=== ROVALT LOG PERHITUNGAN LAPBUL ===',
       'Periode: 202512 | Database Prefix: 202512_0',
       '',
-      '[23.59.58] [Laporan Posisi Keuangan] a',
-      '[23.59.59] [Laporan Posisi Keuangan] c',
-      '[00.00.00] [Laporan Laba Rugi] b',
-      '[00.00.01] [Laporan Laba Rugi] d',
-      '[00.00.02] [Update Data Internal & Sinkronisasi] z',
+      '[23.59.58] [0100 — Laporan Posisi Keuangan] a',
+      '[23.59.59] [0100 — Laporan Posisi Keuangan] c',
+      '[00.00.00] [0200 — Laporan Laba Rugi] b',
+      '[00.00.01] [0200 — Laporan Laba Rugi] d',
+      '[00.00.02] [Update Data — Update Data Internal & Sinkronisasi] z',
     ]);
     const cases: Array<[string, string]> = [
       ['Form selesai dengan error / kendala.', 'red'],

@@ -300,7 +300,11 @@ TEST_F(ConsoleHostile, OneSessionsSlowStatementsAreBoundedAndOthersGoOn) {
   for (const Reply& r : replies) {
     if (r.message() != std::string("Terjadi kesalahan: ") + console::kBusyMessage) {
       ++answered;
-      EXPECT_NE(r.message().find("interrupted"), std::string::npos) << r.raw;
+      // KILL QUERY ends a statement with the interruption, or, when it wakes SLEEP itself, with
+      // SLEEP's own answer 1.
+      const bool woken = r.code() == "00" && r.data().size() == 1 &&
+                         r.data()[0].value("hostile_sleep", 0) == 1;
+      EXPECT_TRUE(woken || r.message().find("interrupted") != std::string::npos) << r.raw;
     }
   }
   EXPECT_GE(answered, limits.running);

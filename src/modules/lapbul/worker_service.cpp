@@ -415,14 +415,19 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
       if (store_->Get(job.code).status != "done")
         store_->Update(job.code, "done", 100, "✅ Form " + job.code + " selesai");
     } catch (const std::exception& e) {
+      // The end is recorded before its state shows: a page that reads "stopped" may start the
+      // form again at once, and the form counts as running until the record is written.
       if (job.ctx.Stopped()) {
         ROVALT_LOG("🛑 [LAPBUL Form {}] Perhitungan dihentikan pengguna", job.code);
+        Record(job, "stopped");
         store_->Update(job.code, "stopped", 100, "🛑 Proses dihentikan");
       } else {
         ROVALT_LOG("❌ [LAPBUL Form {}] Gagal kalkulasi setelah {}: {}", job.code,
                    Elapsed(started), e.what());
+        Record(job, "error");
         store_->Update(job.code, "error", 100, std::string("❌ Error: ") + e.what());
       }
+      return Release(lock, generation);
     }
     Finish(job, lock, generation);
   }).detach();
@@ -845,11 +850,17 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
 }
 
 void WorkerService::Finish(const Job& job, const std::string& lock, uint64_t generation) {
-  if (job.target) {
-    std::string status = store_->Get(job.code).status;
-    if (!progress::IsFinal(status)) status = "error";
-    journal_.Ended(job.target->pool, job.target->reporting_name, job.code, status);
-  }
+  std::string status = store_->Get(job.code).status;
+  if (!progress::IsFinal(status)) status = "error";
+  Record(job, status);
+  Release(lock, generation);
+}
+
+void WorkerService::Record(const Job& job, const std::string& status) {
+  if (job.target) journal_.Ended(job.target->pool, job.target->reporting_name, job.code, status);
+}
+
+void WorkerService::Release(const std::string& lock, uint64_t generation) {
   std::lock_guard lk(mu_);
   auto it = running_.find(lock);
   if (it != running_.end() && it->second.generation == generation) running_.erase(it);

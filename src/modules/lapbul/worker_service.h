@@ -220,6 +220,9 @@ class WorkerService {
                    RunHooks hooks);
   // Records the end state of the job's code in the journal, then frees its lock.
   void Finish(const Job& job, const std::string& lock, uint64_t generation);
+  // Finish's two halves: the run journal's end of `job`, then the form's lock given back.
+  void Record(const Job& job, const std::string& status);
+  void Release(const std::string& lock, uint64_t generation);
 
   std::shared_ptr<TargetHolder> target_;
   std::unique_ptr<progress::Store> store_;

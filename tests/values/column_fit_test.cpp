@@ -72,10 +72,10 @@ TEST_F(ColumnFit, WhatPassesTheServerStoresUnchangedAndWhatIsRefusedItWouldNot) 
   };
   db::Conn conn = db_.pool()->Acquire();
   conn.Exec("SET SESSION sql_mode = ''");
-  auto spec = ColumnSpecs(conn, Ref());
-  ASSERT_EQ(spec->columns.size(), 12u);
+  auto types = ColumnTypes(conn, Ref());
+  ASSERT_EQ(types->columns.size(), 12u);
   for (auto& c : cases) {
-    const ColumnSpec* col = spec->Find(c.column);
+    const ColumnType* col = types->Find(c.column);
     ASSERT_NE(col, nullptr) << c.column;
     db::Value v = c.value;
     bool cut = false;
@@ -143,7 +143,7 @@ TEST_F(ColumnFit, RowsNameTheFieldCutForImportsAndReadDatesByName) {
 
 TEST_F(ColumnFit, TheCacheFollowsTheTable) {
   db::Conn conn = db_.pool()->Acquire();
-  EXPECT_EQ(ColumnSpecs(conn, Ref())->Find("v")->max_chars, 3);
+  EXPECT_EQ(ColumnTypes(conn, Ref())->Find("v")->max_chars, 3);
   // A column added since (a calculator bringing its table up to date) is seen at its first use.
   conn.Exec("ALTER TABLE " + Ref() + " ADD COLUMN extra VARCHAR(2)");
   std::vector<db::Value> values = {std::string("abc")};
@@ -156,7 +156,7 @@ TEST_F(ColumnFit, TheCacheFollowsTheTable) {
   // A schema change announced process-wide empties the cache.
   conn.Exec("ALTER TABLE " + Ref() + " MODIFY v VARCHAR(20)");
   ClearSchemaProbeCaches();
-  EXPECT_EQ(ColumnSpecs(conn, Ref())->Find("v")->max_chars, 20);
+  EXPECT_EQ(ColumnTypes(conn, Ref())->Find("v")->max_chars, 20);
 }
 
 TEST_F(ColumnFit, ARefusedRowIsToldInWordsNeverInTheServersText) {

@@ -14,7 +14,7 @@ namespace {
 
 struct Cached {
   uint64_t generation = 0;
-  std::shared_ptr<const TableSpec> spec;
+  std::shared_ptr<const TableTypes> types;
 };
 
 std::mutex g_mu;
@@ -215,7 +215,7 @@ int CompareWhole(bool an, const std::string& a, bool bn, const std::string& b) {
   return a_neg ? -mag : mag;
 }
 
-std::optional<std::string> IntegerMisfit(const ColumnSpec& col, const std::string& text,
+std::optional<std::string> IntegerMisfit(const ColumnType& col, const std::string& text,
                                          std::string* whole) {
   const auto range = RangeOf(col.data_type, col.is_unsigned);
   std::optional<Decimal> d = ReadDecimal(text);
@@ -241,7 +241,7 @@ std::optional<std::string> IntegerMisfit(const ColumnSpec& col, const std::strin
   return std::nullopt;
 }
 
-std::optional<std::string> DecimalMisfit(const ColumnSpec& col, const std::string& text) {
+std::optional<std::string> DecimalMisfit(const ColumnType& col, const std::string& text) {
   const int whole_digits = col.precision - col.scale;
   std::optional<Decimal> d = ReadDecimal(text);
   if (!d) {
@@ -277,7 +277,7 @@ std::optional<std::string> DecimalMisfit(const ColumnSpec& col, const std::strin
 
 // `value` becomes the number as the server reads it without a warning (a text trimmed, a
 // whole number of an integer column in its digits) when it fits.
-std::optional<std::string> NumberMisfit(const ColumnSpec& col, db::Value& value) {
+std::optional<std::string> NumberMisfit(const ColumnType& col, db::Value& value) {
   const std::string shown = Shown(value);
   const auto number = NumberOf(value);
   if (!number) return "bukan angka (" + shown + ")";
@@ -311,7 +311,7 @@ bool IsTextType(std::string_view t) {
 
 }  // namespace
 
-const ColumnSpec* TableSpec::Find(std::string_view name) const {
+const ColumnType* TableTypes::Find(std::string_view name) const {
   for (const auto& c : columns)
     if (c.name == name) return &c;
   for (const auto& c : columns)
@@ -319,7 +319,7 @@ const ColumnSpec* TableSpec::Find(std::string_view name) const {
   return nullptr;
 }
 
-std::shared_ptr<const TableSpec> ColumnSpecs(db::Conn& conn, std::string_view table_ref,
+std::shared_ptr<const TableTypes> ColumnTypes(db::Conn& conn, std::string_view table_ref,
                                              bool refresh) {
   auto [schema, table] = SplitRef(table_ref);
   if (schema.empty()) {
@@ -331,17 +331,17 @@ std::shared_ptr<const TableSpec> ColumnSpecs(db::Conn& conn, std::string_view ta
   if (!refresh) {
     std::lock_guard lk(g_mu);
     auto it = g_cache.find(key);
-    if (it != g_cache.end() && it->second.generation == generation) return it->second.spec;
+    if (it != g_cache.end() && it->second.generation == generation) return it->second.types;
   }
   auto rs = conn.Query(
       "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, CHARACTER_MAXIMUM_LENGTH, "
       "CHARACTER_OCTET_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE FROM information_schema.COLUMNS "
       "WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
       {schema, table});
-  auto spec = std::make_shared<TableSpec>();
+  auto types = std::make_shared<TableTypes>();
   for (const auto& r : rs.rows) {
     if (r.size() < 7 || !r[0]) continue;
-    ColumnSpec c;
+    ColumnType c;
     c.name = *r[0];
     c.data_type = Lower(r[1].value_or(""));
     c.column_type = Lower(r[2].value_or(""));
@@ -350,17 +350,17 @@ std::shared_ptr<const TableSpec> ColumnSpecs(db::Conn& conn, std::string_view ta
     c.precision = static_cast<int>(ToInt(r[5]));
     c.scale = static_cast<int>(ToInt(r[6]));
     c.is_unsigned = c.column_type.find("unsigned") != std::string::npos;
-    spec->columns.push_back(std::move(c));
+    types->columns.push_back(std::move(c));
   }
-  if (!spec->columns.empty()) {
+  if (!types->columns.empty()) {
     std::lock_guard lk(g_mu);
     // An answer read while the schema changed is not kept.
-    if (SchemaProbeGeneration() == generation) g_cache[key] = Cached{generation, spec};
+    if (SchemaProbeGeneration() == generation) g_cache[key] = Cached{generation, types};
   }
-  return spec;
+  return types;
 }
 
-std::optional<std::string> Misfit(const ColumnSpec& col, db::Value& value, bool dated,
+std::optional<std::string> Misfit(const ColumnType& col, db::Value& value, bool dated,
                                   LongText mode, bool* cut) {
   if (cut) *cut = false;
   if (std::holds_alternative<db::Null>(value)) return std::nullopt;
@@ -412,12 +412,12 @@ std::vector<std::string> FitRow(db::Conn& conn, std::string_view table_ref,
                                 const std::vector<std::string>& columns,
                                 std::vector<db::Value>& values, const FitOptions& options,
                                 const std::vector<std::string>* seen_types) {
-  std::shared_ptr<const TableSpec> spec = ColumnSpecs(conn, table_ref);
+  std::shared_ptr<const TableTypes> types = ColumnTypes(conn, table_ref);
   // The caller's own reading of the table is fresher than the cache: a column added or retyped
   // since reloads it.
   auto stale = [&] {
     for (size_t i = 0; i < columns.size(); ++i) {
-      const ColumnSpec* c = spec->Find(columns[i]);
+      const ColumnType* c = types->Find(columns[i]);
       if (!c) return true;
       if (seen_types && i < seen_types->size() && !(*seen_types)[i].empty() &&
           Lower((*seen_types)[i]) != c->column_type)
@@ -425,10 +425,10 @@ std::vector<std::string> FitRow(db::Conn& conn, std::string_view table_ref,
     }
     return false;
   };
-  if (stale()) spec = ColumnSpecs(conn, table_ref, true);
+  if (stale()) types = ColumnTypes(conn, table_ref, true);
   std::vector<std::string> cut_columns;
   for (size_t i = 0; i < columns.size() && i < values.size(); ++i) {
-    const ColumnSpec* c = spec->Find(columns[i]);
+    const ColumnType* c = types->Find(columns[i]);
     if (!c) continue;
     bool cut = false;
     const bool dated = options.dates_by_name && DatedByName(c->name);

@@ -22,7 +22,7 @@
 namespace rovalt::utils {
 
 // One column as information_schema.COLUMNS describes it.
-struct ColumnSpec {
+struct ColumnType {
   std::string name;
   std::string data_type;    // DATA_TYPE in lower case: "varchar", "decimal", "date", "int"
   std::string column_type;  // COLUMN_TYPE in lower case: "decimal(20,2)", "int(10) unsigned"
@@ -33,16 +33,16 @@ struct ColumnSpec {
   bool is_unsigned = false;
 };
 
-struct TableSpec {
-  std::vector<ColumnSpec> columns;  // in the table's order
+struct TableTypes {
+  std::vector<ColumnType> columns;  // in the table's order
   // The column of that name (exact, else ignoring letter case), or null.
-  const ColumnSpec* Find(std::string_view name) const;
+  const ColumnType* Find(std::string_view name) const;
 };
 
 // The columns of `table_ref` ("`db`.`table`", or "`table`" in the connection's own database).
 // Cached per table until SchemaProbeGeneration moves, or until `refresh`; a table the catalogue
 // does not know gives no columns and is not cached. Throws the database's error.
-std::shared_ptr<const TableSpec> ColumnSpecs(db::Conn& conn, std::string_view table_ref,
+std::shared_ptr<const TableTypes> ColumnTypes(db::Conn& conn, std::string_view table_ref,
                                              bool refresh = false);
 
 // A value refused for its column (HTTP 400). what() is "<label>: <reason>"; `field` the column.
@@ -69,7 +69,7 @@ struct FitOptions {
 // (diisi 3)"), or nullopt. With LongText::kCut a text longer than the column is cut (by
 // characters, on a whole UTF-8 character) in place and `*cut` set instead. `dated`: the column is
 // read as a date by its name. NULL always fits (the server's own NOT NULL rule stands).
-std::optional<std::string> Misfit(const ColumnSpec& col, db::Value& value, bool dated,
+std::optional<std::string> Misfit(const ColumnType& col, db::Value& value, bool dated,
                                   LongText mode, bool* cut);
 
 // Checks the row about to be written to `table_ref`, `columns[i]` taking `values[i]`: throws

@@ -50,6 +50,7 @@
 #include "modules/maintenance/updater_service.h"
 #include "modules/slik/pipeline/slik_schedule.h"
 #include "modules/slik/slik_module.h"
+#include "modules/obox/obox_module.h"
 #include "modules/tks/tks_module.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/readiness_gate.h"
@@ -144,6 +145,7 @@ struct Components {
   std::thread startup_patch;
   std::unique_ptr<slik::SlikModule> slik;
   std::unique_ptr<tks::TksModule> tks;
+  std::unique_ptr<obox::OboxModule> obox;
   std::unique_ptr<Desk> desk;
   std::unique_ptr<ConsoleModule> console;
   std::vector<RepointFn> copy_holders;
@@ -285,6 +287,18 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
       [m = comps->tks.get()](const db::PoolPtr& main, const std::string& name,
                              const std::string&) { m->OnReconnect(main, name); });
 
+  // --- OBOX fortnightly risk report: register, calculations, attachments, upload files -----
+  {
+    const service::SessionRegistry* sessions = &comps->access->sessions;
+    comps->obox = std::make_unique<obox::OboxModule>(
+        cfg, pool, comps->common->sysparam, comps->common->acc,
+        [sessions](const Request& q) { return WriterName(q, *sessions); });
+    comps->obox->SetAuditService(&comps->common->audit);
+    comps->copy_holders.push_back(
+        [m = comps->obox.get()](const db::PoolPtr& main, const std::string& name,
+                                const std::string&) { m->OnReconnect(main, name); });
+  }
+
   // --- SLIK report register, upload files and workbooks --------------------------------------
   {
     const service::SessionRegistry* sessions = &comps->access->sessions;
@@ -356,6 +370,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
     comps->lapbul->RegisterRoutes(api);
     comps->slik->RegisterRoutes(api);
     comps->tks->RegisterRoutes(api);
+    comps->obox->RegisterRoutes(api);
     RegisterPatchRoutes(api, *comps->patch_handler);
     RegisterDashboardRoutes(api, comps->desk->dashboard_handler);
     RegisterReferenceRoutes(api, comps->desk->reference_handler);

@@ -1,66 +1,11 @@
 #pragma once
-// The pool and database names the LAPBUL service and handler work on, swapped as one record by
-// the reconnect listener so that a request never pairs a new pool with old names.
+// The pool and database names the LAPBUL service and handler work on (the shared report target).
 
-#include <memory>
-#include <mutex>
-#include <string>
-
-#include "pkg/database/database.h"
+#include "modules/common/report_target.h"
 
 namespace rovalt::lapbul {
 
-struct Target {
-  db::PoolPtr pool;           // main (core-banking) pool; may be empty when it failed to connect
-  std::string main_name;      // core-banking database, "bpr_db" when none is configured
-  std::string reporting_name; // main_name + "_pelaporan"
-};
-
-// Thread-safe: each reader takes a copy of the current record under the lock.
-class TargetHolder {
- public:
-  TargetHolder(db::PoolPtr pool, const std::string& main_name) {
-    auto t = std::make_shared<Target>();
-    t->pool = std::move(pool);
-    t->main_name = main_name.empty() ? "bpr_db" : main_name;
-    t->reporting_name = t->main_name + "_pelaporan";
-    cur_ = std::move(t);
-  }
-
-  std::shared_ptr<const Target> Get() const {
-    std::lock_guard lk(mu_);
-    return cur_;
-  }
-  void SetPool(db::PoolPtr pool) {
-    std::lock_guard lk(mu_);
-    auto t = std::make_shared<Target>(*cur_);
-    t->pool = std::move(pool);
-    cur_ = std::move(t);
-  }
-  // Pool and name in one swap; an empty name keeps the current names.
-  void Set(db::PoolPtr pool, const std::string& name) {
-    std::lock_guard lk(mu_);
-    auto t = std::make_shared<Target>(*cur_);
-    if (pool) t->pool = std::move(pool);
-    if (!name.empty()) {
-      t->main_name = name;
-      t->reporting_name = name + "_pelaporan";
-    }
-    cur_ = std::move(t);
-  }
-  // An empty name changes nothing.
-  void SetName(const std::string& name) {
-    if (name.empty()) return;
-    std::lock_guard lk(mu_);
-    auto t = std::make_shared<Target>(*cur_);
-    t->main_name = name;
-    t->reporting_name = name + "_pelaporan";
-    cur_ = std::move(t);
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::shared_ptr<const Target> cur_;
-};
+using Target = service::ReportTarget;
+using TargetHolder = service::ReportTargetHolder;
 
 }  // namespace rovalt::lapbul

@@ -1,0 +1,24 @@
+#include "modules/obox/obox_module.h"
+
+#include "pkg/utils/strings.h"
+
+namespace rovalt::obox {
+
+OboxModule::OboxModule(Manager& cfg, db::DBPool& pool, service::SysParamService& sysparam,
+                       service::AccService& acc, WriterNameFn writer_name)
+    : target_(std::make_shared<service::ReportTargetHolder>(
+          pool.GetMain(), std::string(utils::TrimSpace(cfg.GetConfig()->database_main.name)))),
+      sysparam_(sysparam),
+      acc_(acc),
+      writer_name_(std::move(writer_name)) {}
+
+OboxModule::~OboxModule() = default;
+
+void OboxModule::OnReconnect(const db::PoolPtr& main, const std::string& main_name) {
+  // One swap, so that no request pairs the new pool with the old names.
+  target_->Set(main, std::string(utils::TrimSpace(main_name)));
+}
+
+void OboxModule::SetAuditService(service::AuditService* audit) { audit_ = audit; }
+
+}  // namespace rovalt::obox

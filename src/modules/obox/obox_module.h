@@ -1,0 +1,53 @@
+#pragma once
+// The OBOX module as the composition root builds it: the shared pool-and-names record, the
+// module's services and handlers on it, the reconnect step that re-points them all, and the
+// /api/obox route table (obox_routes.cpp).
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "config/config.h"
+#include "http/router.h"
+#include "modules/common/report_target.h"
+#include "pkg/database/database.h"
+
+namespace rovalt::service {
+class AccService;
+class AuditService;
+class SysParamService;
+}  // namespace rovalt::service
+
+namespace rovalt::obox {
+
+// The signed-in user's name: the creator of what a request writes.
+using WriterNameFn = std::function<std::string(const http::Request&)>;
+
+class OboxModule {
+ public:
+  // Starts on the pool set's main pool and the configured core name (trimmed; "bpr_db" when
+  // empty). The services outlive the module.
+  OboxModule(Manager& cfg, db::DBPool& pool, service::SysParamService& sysparam,
+             service::AccService& acc, WriterNameFn writer_name);
+  ~OboxModule();
+  OboxModule(const OboxModule&) = delete;
+  OboxModule& operator=(const OboxModule&) = delete;
+
+  // The reconnect listener's step: the new pool, and the name when it is not empty.
+  void OnReconnect(const db::PoolPtr& main, const std::string& main_name);
+  void SetAuditService(service::AuditService* audit);
+
+  // Mounts the route table under /obox of the /api group (obox_routes.cpp).
+  void RegisterRoutes(http::Router& api);
+
+  const std::shared_ptr<service::ReportTargetHolder>& target() const { return target_; }
+
+ private:
+  std::shared_ptr<service::ReportTargetHolder> target_;
+  service::SysParamService& sysparam_;
+  service::AccService& acc_;
+  WriterNameFn writer_name_;
+  service::AuditService* audit_ = nullptr;
+};
+
+}  // namespace rovalt::obox

@@ -1,0 +1,11 @@
+#pragma once
+// The form calculators the job frame dispatches to, one per job code (contract: obox_job.h).
+
+#include "modules/obox/obox_job.h"
+
+namespace rovalt::obox {
+
+// CR006, new loans of the fortnight with the largest limits.
+void RunCr006(const ObxJob& job);
+
+}  // namespace rovalt::obox

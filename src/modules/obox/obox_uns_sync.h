@@ -8,9 +8,11 @@
 
 namespace rovalt::obox {
 
-// Recomputes the flags of the form of job `code` in report `prefix` (all eleven forms when
-// `code` is empty; nothing for "updatedata" or an unknown code). Never throws: a failure is
-// logged and leaves the flags as they were.
+// Recomputes the flags of the form of `code` in report `prefix`: a job code or a regulator's
+// form code, any case, with or without "-A" ("cr006", "CR006-A"); all eleven forms when `code`
+// is empty or "all"; nothing for "updatedata" or an unknown code. One statement per form, so a
+// form's flags change all at once. Nothing happens without the report's attachments table.
+// Never throws: a failure is logged and leaves that form's flags as they were.
 void SyncStatusUns(const service::ReportTarget& target, const std::string& prefix,
                    const std::string& code);
 

@@ -13,12 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
 #include "http/http_types.h"
+#include "http/router.h"
+#include "loopback_server.h"
+#include "modules/common/acc_service.h"
+#include "modules/common/sysparam_service.h"
 #include "modules/maintenance/patch_master_queries.h"
 #include "modules/obox/obox_forms.h"
+#include "modules/obox/obox_module.h"
 #include "modules/obox/obox_uns_sync.h"
 #include "modules/obox/obox_unstructured_handler.h"
 #include "pkg/response/json.h"
+#include "pkg/utils/upload_util.h"
+#include "raw_client.h"
 #include "scratch_db.h"
 #include "test_support.h"
 
@@ -395,6 +403,77 @@ TEST_F(AttachmentsTest, FlagsFollowEachFormsMatchingRule) {
   pool_->Exec("UPDATE " + Work("cr007") + " SET status_uns = '9'");
   SyncStatusUns(Target(), kPrefix, "cr007");
   EXPECT_EQ(Scalar(cr007), "9,9,9,9,9,9");
+}
+
+// The module's own routes over a socket: a multipart upload from a plain browser into the
+// attachment folder the program finds itself, and a body too long by its length refused before
+// it is sent. The module starts without a pool, as when the first connection failed, and
+// follows the reconnect.
+TEST_F(AttachmentsTest, ModuleRoutesTakeMultipartAndRefuseALongBodyUnread) {
+  pool_->Exec("INSERT INTO " + Work("op002") + " (no_rekening, status_uns) VALUES ('P-1', '0')");
+  testing::TempDir home;
+  fs::create_directories(home.path() / "storage");
+  testing::ChdirGuard in(home.path());
+  const fs::path cfg_path = home.path() / "config.json";
+  std::ofstream(cfg_path) << json::Json{{"database_main", {{"name", core_.name()}}}}.dump();
+  Manager cfg(cfg_path.string());
+  db::DBPool pools;
+  service::SysParamService sysparam(cfg, pools);
+  service::AccService acc(cfg, pools, sysparam);
+  OboxModule module(cfg, pools, sysparam, acc, [](const http::Request&) { return "ani"; });
+  module.OnReconnect(pool_, core_.name());
+  http::Router root;
+  root.Group("/api", [&](http::Router& api) { module.RegisterRoutes(api); });
+  testing::LoopbackServer server([&root](http::Request& q, http::Response& s) { root.Serve(q, s); });
+
+  const std::string boundary = "----rovaltUns";
+  std::string form;
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"prefixTable", kPrefix}, {"no_referensi", "P-1"}, {"form", "OP002-A"},
+           {"nama_lampiran", "Bukti penempatan"}}) {
+    form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+            value + "\r\n";
+  }
+  form += "--" + boundary +
+          "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"bukti bilyet.jpg\"\r\n"
+          "Content-Type: image/jpeg\r\n\r\n\xff\xd8\xff\xe0 jpeg\r\n--" + boundary + "--\r\n";
+  auto post = [&](const std::string& path, const std::string& type, size_t length,
+                  const std::string& body) {
+    testing::RawClient c(server.Port());
+    EXPECT_TRUE(c.connected());
+    c.Send("POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" + body);
+    return c.ReadReply();
+  };
+  const std::string ok =
+      post("/api/obox/uns/upload", "multipart/form-data; boundary=" + boundary, form.size(), form);
+  ASSERT_NE(ok.find("200 OK"), std::string::npos) << ok;
+  const auto reply = json::Json::parse(ok.substr(ok.find("\r\n\r\n") + 4));
+  const std::string stored = reply["filename"];
+  EXPECT_EQ(reply["ekstensi"], "jpg");
+  const fs::path file = fs::path(utils::GetUnstructuredUploadDir()) / stored;
+  EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_EQ(file.parent_path().string(), (home.path() / "storage" / "uploads" / "unstructured").string());
+  EXPECT_EQ(Scalar("SELECT status_uns FROM " + Work("op002")), "1");
+
+  // Only the head goes out; the reply comes all the same.
+  const std::string refused = post("/api/obox/uns/upload", "multipart/form-data; boundary=" + boundary,
+                                   kMaxAttachmentBytes * 2, "");
+  EXPECT_NE(refused.find("400 Bad Request"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("Berkas lampiran melebihi batas 32 MiB"), std::string::npos) << refused;
+
+  testing::RawClient c(server.Port());
+  c.Send("GET /api/obox/uns/list?prefixTable=" + std::string(kPrefix) +
+         "&no_referensi=P-1&form=OP002 HTTP/1.1\r\nHost: x\r\n\r\n");
+  const std::string listed = c.ReadReply();
+  EXPECT_NE(listed.find("\"filename\":\"" + stored + "\""), std::string::npos) << listed;
+
+  const std::string del = json::Json{{"prefixTable", kPrefix}, {"no_referensi", "P-1"},
+                                     {"form", "OP002-A"}, {"filename", stored}}.dump();
+  const std::string gone = post("/api/obox/uns/delete", "application/json", del.size(), del);
+  EXPECT_NE(gone.find("{\"success\":true}"), std::string::npos) << gone;
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(Scalar("SELECT status_uns FROM " + Work("op002")), "0");
 }
 
 TEST(AttachmentNames, PlainNamesOnly) {

@@ -223,6 +223,8 @@ TEST_F(AttachmentsTest, RefusedUploadWritesNothing) {
       {"no form", without("form"), "", "Missing params"},
       {"reference too long", with("no_referensi", std::string(51, '7')), "",
        "no_referensi melebihi 50 karakter"},
+      {"title too long", with("nama_lampiran", std::string(256, 'j')), "",
+       "nama_lampiran melebihi 255 karakter"},
       {"no content", json::Json{{"prefixTable", kPrefix}, {"filename", "a.pdf"}}, "",
        "Gagal membaca berkas lampiran: payload JSON tidak memiliki field file_base64 / content / file"},
       {"length beyond the bound", PageUpload("R1", "CR006-A", "a.pdf"), "100000000", too_large},
@@ -237,10 +239,15 @@ TEST_F(AttachmentsTest, RefusedUploadWritesNothing) {
   EXPECT_TRUE(StoredFiles().empty());
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + Uns()), "0");
   EXPECT_EQ(Scalar("SELECT status_uns FROM " + Work("cr006")), "0");
-  // Exactly at the bound is taken.
-  const auto ok = Upload(PageUpload("R1", "CR006", "a.docx", std::string(kMaxAttachmentBytes, '%')));
+  // Exactly at the bounds is taken: the content's bytes, the title's characters.
+  auto at_bounds = PageUpload("R1", "CR006", "a.docx", std::string(kMaxAttachmentBytes, '%'));
+  std::string title;
+  for (int i = 0; i < 255; ++i) title += "\xc3\xa9";
+  at_bounds["nama_lampiran"] = title;
+  const auto ok = Upload(at_bounds);
   EXPECT_EQ(ok.status, 200) << ok.json.dump();
   EXPECT_EQ(ok.json["ekstensi"], "docx");
+  EXPECT_EQ(Scalar("SELECT nama_lampiran FROM " + Uns()), title);
 }
 
 TEST_F(AttachmentsTest, FailedRecordRemovesTheStoredFile) {

@@ -142,6 +142,13 @@ void EnsureUnsTable(const db::PoolPtr& pool, const std::string& rep, const std::
   }
 }
 
+// Characters as the column widths count them: UTF-8 sequences, not bytes.
+size_t CharCount(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 std::string TextOr(const std::optional<std::string>& v) { return v ? *v : std::string(); }
 
 }  // namespace
@@ -207,7 +214,7 @@ void OboxUnstructuredHandler::Upload(http::Request& req, http::Response& res) {
   };
   for (const Width& w : {Width{"no_referensi", reference, 50}, Width{"form", form, 20},
                          Width{"nama_lampiran", title, 255}}) {
-    if (w.value.size() > w.max)
+    if (CharCount(w.value) > w.max)
       return Fail(res, 400, std::string(w.field) + " melebihi " + std::to_string(w.max) + " karakter");
   }
 

@@ -128,8 +128,9 @@ void EnsureUnsTable(const db::PoolPtr& pool, const std::string& rep, const std::
     std::string changes;
     for (const auto& c : UnsColumns()) {
       auto it = have.find(std::string(c.name));
-      const char* verb = it == have.end() ? "ADD COLUMN" : (c.widen && it->second != c.type ? "MODIFY COLUMN" : nullptr);
-      if (!verb) continue;
+      const bool missing = it == have.end();
+      if (!missing && !(c.widen && it->second != c.type)) continue;
+      const char* verb = missing ? "ADD COLUMN" : "MODIFY COLUMN";
       changes += std::string(changes.empty() ? "" : ", ") + verb + " `" + std::string(c.name) +
                  "` " + std::string(c.type) + " DEFAULT NULL";
     }

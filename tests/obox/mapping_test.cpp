@@ -178,5 +178,41 @@ TEST_F(OboxMapping, AFailedSaveIsAnErrorAndAFailedReadAnEmptyTab) {
   EXPECT_EQ(One("SELECT kode_perk FROM obx_mapping WHERE id = 1"), "101");
 }
 
+TEST_F(OboxMapping, CalculatorsReadAGroupInIdOrderAndAFailedReadIsAnError) {
+  auto conn = pool_->Acquire();
+  const auto target = target_->Get();
+  struct Case {
+    const char* group;
+    size_t rows;
+    int64_t first_id, last_id;
+    double first_weight;
+  } cases[] = {
+      {"OP001", 1, 1, 1, 0}, {"LQ005", 4, 2, 5, 0}, {"LQ00601", 1, 6, 6, 0},
+      {"LQ00602", 20, 7, 26, 100}, {"OP002", 2, 27, 28, 0}, {"XX", 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto rows = obox::ReadMappingGroup(conn, *target, c.group);
+    ASSERT_EQ(rows.size(), c.rows) << c.group;
+    if (rows.empty()) continue;
+    EXPECT_EQ(rows.front().id, c.first_id) << c.group;
+    EXPECT_EQ(rows.back().id, c.last_id) << c.group;
+    EXPECT_EQ(rows.front().bobot, c.first_weight) << c.group;
+  }
+  const auto lq00601 = obox::ReadMappingGroup(conn, *target, "LQ00601");
+  EXPECT_EQ(ParseKodePerkList(lq00601[0].kode_perk),
+            (std::vector<SignedCode>{{"20701", 1}, {"20703", 1}, {"210", 1}}));
+  EXPECT_EQ(obox::ReadMappingGroup(conn, *target, "LQ00602")[8].kode_perk, "")
+      << "an empty list is the empty text";
+
+  Exec("RENAME TABLE obx_mapping TO obx_mapping_away");
+  try {
+    obox::ReadMappingGroup(conn, *target, "LQ005");
+    ADD_FAILURE() << "a failed read gave rows";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("gagal membaca obx_mapping: ", 0), 0u) << e.what();
+  }
+  Exec("RENAME TABLE obx_mapping_away TO obx_mapping");
+}
+
 }  // namespace
 }  // namespace rovalt::testing

@@ -212,6 +212,24 @@ bool ListHasCode(std::string_view list, std::string_view code) {
   return false;
 }
 
+std::vector<MappingRow> ReadMappingGroup(db::Conn& conn, const service::ReportTarget& target,
+                                         std::string_view group) {
+  std::vector<MappingRow> out;
+  try {
+    const auto rs = conn.Query(
+        "SELECT id, kode_sandi, deskripsi, kode_perk, bobot FROM " +
+            local::ResolveSharedTable(target.pool, target.main_name, kMappingTable) +
+            " WHERE kode_group = ? ORDER BY id",
+        {std::string(group)});
+    for (const auto& row : rs.rows)
+      out.push_back({std::stoll(row[0].value_or("0")), row[1].value_or(""), row[2].value_or(""),
+                     row[3].value_or(""), std::stod(row[4].value_or("0"))});
+  } catch (const std::exception& e) {
+    throw Error("gagal membaca " + std::string(kMappingTable) + ": " + e.what());
+  }
+  return out;
+}
+
 const std::vector<std::string>* MappingTabGroups(std::string_view tab) {
   for (const Tab& t : Tabs())
     if (tab == t.name) return &t.groups;

@@ -14,6 +14,7 @@
 
 #include "http/router.h"
 #include "modules/common/report_target.h"
+#include "pkg/database/database.h"
 
 namespace rovalt::obox {
 
@@ -40,6 +41,19 @@ double SumSigned(const std::vector<SignedCode>& codes, AmountFn&& amount) {
   for (const auto& c : codes) sum += c.sign * amount(c.code);
   return sum;
 }
+
+// One mapping row as the calculators read it (NULL texts as "", a NULL weight as 0).
+struct MappingRow {
+  int64_t id = 0;
+  std::string kode_sandi, deskripsi, kode_perk;
+  double bobot = 0;
+};
+
+// The rows of `group` ("OP001", "LQ00602"...) in id order, read on the calculator's own
+// connection from the mapping table wherever it lives. A failed read is the run's failure:
+// throws rovalt::Error "gagal membaca obx_mapping: <cause>" (a group without rows is no failure).
+std::vector<MappingRow> ReadMappingGroup(db::Conn& conn, const service::ReportTarget& target,
+                                         std::string_view group);
 
 // The mapping tabs of the screen and the groups each one shows and saves; null when `tab` is not
 // exactly one of "op001", "op002", "lq005", "lq006" (lower case).

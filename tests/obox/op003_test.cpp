@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -81,9 +82,13 @@ TEST_F(OboxOp003, LatestEntryOfEachOfficeKindAndDayOfTheFortnight) {
   EXPECT_NE(std::find(messages_.begin(), messages_.end(), "🔄 Diproses 6 dari 6 baris..."),
             messages_.end());
 
-  // A second run over the same entries gives the same form.
-  obox::RunOp003(Job());
-  EXPECT_EQ(FormRows(), want);
+  // Run again over the same entries, with the report date in its other forms: the same form.
+  for (const char* periode : {"20251231", "2025-12-31", "202512"}) {
+    obox::ObxJob job = Job();
+    job.periode = periode;
+    obox::RunOp003(job);
+    EXPECT_EQ(FormRows(), want) << periode;
+  }
 }
 
 TEST_F(OboxOp003, NoEntriesInTheWindowEmptiesTheForm) {

@@ -79,13 +79,12 @@ void GetMapping(const service::ReportTargetHolder& holder, http::Response& r) {
     json::Json list = json::Json::array();
     try {
       if (!t->pool) throw Error("database utama belum terhubung");
-      const std::string table =
-          local::ResolveSharedTable(t->pool, t->main_name, kMappingTable);
-      const auto rs = t->pool->Query(
-          "SELECT id, kode_group, kode_sandi, deskripsi, kode_perk FROM " + table +
-              " WHERE kode_group IN (" + db::Placeholders(tab.groups.size()) +
-              ") AND kode_sandi IS NOT NULL ORDER BY id",
-          Bound(tab.groups));
+      const std::string table = local::ResolveSharedTable(t->pool, t->main_name, kMappingTable);
+      const auto rs =
+          t->pool->Query("SELECT id, kode_group, kode_sandi, deskripsi, kode_perk FROM " + table +
+                             " WHERE kode_group IN (" + db::Placeholders(tab.groups.size()) +
+                             ") AND kode_sandi IS NOT NULL ORDER BY id",
+                         Bound(tab.groups));
       for (const auto& row : rs.rows) {
         json::Json o = json::Json::object();
         o["id"] = std::stoll(row[0].value_or("0"));
@@ -148,8 +147,7 @@ int SaveEdits(db::Pool& pool, const std::string& table, const std::vector<std::s
   return found_count;
 }
 
-void UpdateMapping(const service::ReportTargetHolder& holder, http::Request& q,
-                   http::Response& r) {
+void UpdateMapping(const service::ReportTargetHolder& holder, http::Request& q, http::Response& r) {
   const auto obj = http::ParseObject(q.body);
   const json::Json* rows = obj ? http::Member(*obj, "rows") : nullptr;
   if (!obj || (rows && !rows->is_null() && !rows->is_array()))
@@ -216,11 +214,11 @@ std::vector<MappingRow> ReadMappingGroup(db::Conn& conn, const service::ReportTa
                                          std::string_view group) {
   std::vector<MappingRow> out;
   try {
-    const auto rs = conn.Query(
-        "SELECT id, kode_sandi, deskripsi, kode_perk, bobot FROM " +
-            local::ResolveSharedTable(target.pool, target.main_name, kMappingTable) +
-            " WHERE kode_group = ? ORDER BY id",
-        {std::string(group)});
+    const auto rs =
+        conn.Query("SELECT id, kode_sandi, deskripsi, kode_perk, bobot FROM " +
+                       local::ResolveSharedTable(target.pool, target.main_name, kMappingTable) +
+                       " WHERE kode_group = ? ORDER BY id",
+                   {std::string(group)});
     for (const auto& row : rs.rows)
       out.push_back({std::stoll(row[0].value_or("0")), row[1].value_or(""), row[2].value_or(""),
                      row[3].value_or(""), std::stod(row[4].value_or("0"))});

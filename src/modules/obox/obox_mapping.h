@@ -70,7 +70,6 @@ const std::vector<std::string>* MappingTabGroups(std::string_view tab);
 // rows whose id was found there. A body that is not a JSON object: 400 "99" "Payload JSON tidak
 // valid"; an unknown tab: 400 "99" "Tab '<tab>' tidak dikenali"; a database failure: 500 "99",
 // nothing written.
-void RegisterMappingRoutes(http::Router& obox,
-                           std::shared_ptr<service::ReportTargetHolder> target);
+void RegisterMappingRoutes(http::Router& obox, std::shared_ptr<service::ReportTargetHolder> target);
 
 }  // namespace rovalt::obox

@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,9 +50,9 @@ ReportDay ParseReportDay(const std::string& periode) {
     const int y = std::stoi(digits.substr(0, 4));
     const unsigned m = static_cast<unsigned>(std::stoi(digits.substr(4, 2)));
     year_month_day ymd =
-        digits.size() == 8
-            ? year_month_day{year{y}, month{m}, day{static_cast<unsigned>(std::stoi(digits.substr(6)))}}
-            : year_month_day{year_month_day_last{year{y}, month_day_last{month{m}}}};
+        digits.size() == 8 ? year_month_day{year{y}, month{m},
+                                            day{static_cast<unsigned>(std::stoi(digits.substr(6)))}}
+                           : year_month_day{year_month_day_last{year{y}, month_day_last{month{m}}}};
     if (month{m}.ok() && ymd.ok()) return {sys_days{ymd}};
   }
   const std::time_t now = std::time(nullptr);
@@ -74,10 +74,11 @@ std::map<std::string, std::string> BranchCodes(db::Conn& c, const std::set<std::
   }
   if (args.empty()) return out;
   try {
-    const auto rs = c.Query("SELECT kode_kantor, sandi_cabang FROM app_kode_kantor WHERE "
-                            "kode_kantor IN (" + db::Placeholders(args.size()) +
-                                ") ORDER BY kode_kantor",
-                            args);
+    const auto rs = c.Query(
+        "SELECT kode_kantor, sandi_cabang FROM app_kode_kantor WHERE "
+        "kode_kantor IN (" +
+            db::Placeholders(args.size()) + ") ORDER BY kode_kantor",
+        args);
     std::set<std::string> seen;
     for (const auto& row : rs.rows) {
       const std::string office(utils::TrimSpace(row[0].value_or("")));
@@ -144,23 +145,24 @@ void RunOp003(const ObxJob& job) {
   try {
     // The highest id of an office, kind and day is the entry in force; a NULL office or kind is
     // a key of its own, as in a GROUP BY.
-    c.Stream("SELECT e.sandi_kantor, e.jenis, e.tanggal, e.jml_stok_awal, e.tambahan_stok, "
-             "e.jml_digunakan, e.jml_rusak, e.jml_hilang, e.jml_stok_akhir FROM " + entries +
-                 " e JOIN (SELECT MAX(id) AS id FROM " + entries +
-                 " WHERE tanggal > ? AND tanggal <= ? GROUP BY sandi_kantor, jenis, tanggal) m "
-                 "ON m.id = e.id ORDER BY e.tanggal, e.sandi_kantor, e.jenis, e.id",
-             {from, to}, [](const std::vector<db::Column>&) {},
-             [&](const db::Row& r) {
-               if (job.Stopped()) return false;
-               StockRow s;
-               s.office = std::string(utils::TrimSpace(r[0].value_or("")));
-               s.jenis = r[1].value_or("");
-               s.tanggal = r[2].value_or("");
-               for (size_t i = 0; i < std::size(kAmounts); ++i) s.amounts[i] = WholeTowardZero(r[3 + i]);
-               offices.insert(s.office);
-               rows.push_back(std::move(s));
-               return true;
-             });
+    c.Stream(
+        "SELECT e.sandi_kantor, e.jenis, e.tanggal, e.jml_stok_awal, e.tambahan_stok, "
+        "e.jml_digunakan, e.jml_rusak, e.jml_hilang, e.jml_stok_akhir FROM " +
+            entries + " e JOIN (SELECT MAX(id) AS id FROM " + entries +
+            " WHERE tanggal > ? AND tanggal <= ? GROUP BY sandi_kantor, jenis, tanggal) m "
+            "ON m.id = e.id ORDER BY e.tanggal, e.sandi_kantor, e.jenis, e.id",
+        {from, to}, [](const std::vector<db::Column>&) {},
+        [&](const db::Row& r) {
+          if (job.Stopped()) return false;
+          StockRow s;
+          s.office = std::string(utils::TrimSpace(r[0].value_or("")));
+          s.jenis = r[1].value_or("");
+          s.tanggal = r[2].value_or("");
+          for (size_t i = 0; i < std::size(kAmounts); ++i) s.amounts[i] = WholeTowardZero(r[3 + i]);
+          offices.insert(s.office);
+          rows.push_back(std::move(s));
+          return true;
+        });
   } catch (const std::exception& e) {
     throw failed("gagal membaca " + std::string(kEntryBukuTable), e);
   }
@@ -189,9 +191,9 @@ void RunOp003(const ObxJob& job) {
       c.Exec(sql, args);
       for (size_t j = start; j < end; ++j)
         if ((j + 1) % 10 == 0 || j + 1 == n)
-          job.Report(40 + static_cast<int>((j + 1) * 55 / n),
-                     "🔄 Diproses " + std::to_string(j + 1) + " dari " + std::to_string(n) +
-                         " baris...");
+          job.Report(
+              40 + static_cast<int>((j + 1) * 55 / n),
+              "🔄 Diproses " + std::to_string(j + 1) + " dari " + std::to_string(n) + " baris...");
     }
     job.CheckStop();
     tx.Commit();

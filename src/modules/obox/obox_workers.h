@@ -7,5 +7,7 @@ namespace rovalt::obox {
 
 // CR006, new loans of the fortnight with the largest limits.
 void RunCr006(const ObxJob& job);
+// OP003, the stock of blank passbooks and deposit certificates from the staff's entries.
+void RunOp003(const ObxJob& job);
 
 }  // namespace rovalt::obox

@@ -148,9 +148,12 @@ class OboxTxtExportTest : public ::testing::Test {
     return out;
   }
 
-  // Every row of every report table, in order: what a refusal must leave as it was.
+  // The reporting database's tables, every row of the report's, and the attachment folder's
+  // files: what a refusal must leave as it was.
   std::string Snapshot() {
     std::string all;
+    for (const auto& row : pool_->Query("SHOW TABLES FROM " + rep_).rows) all += *row[0] + ";";
+    for (const auto& e : fs::directory_iterator(Uploads())) all += e.path().filename().string() + ";";
     for (const std::string& t : obox::ReportTables(kPrefix))
       for (const auto& row : pool_->Query("SELECT * FROM " + Rep(t) + " ORDER BY id").rows)
         for (const auto& c : row) all += (c ? *c : "<null>") + "|";
@@ -190,12 +193,15 @@ TEST_F(OboxTxtExportTest, PackageByteForByte) {
   Upload("1766000000005_kas.PDF", "kas-18");
   // A file the stored name "../../config.json" would reach: it must stay out, and stay.
   std::ofstream(root_.path() / "config.json") << "{\"secret\":1}";
+  // A plain name inside the folder that links out of it is no attachment either.
+  fs::create_symlink(root_.path() / "config.json", Uploads() / "1766000000006_tautan.pdf");
   pool_->Exec("INSERT INTO " + Rep(obox::UnstructuredTable(kPrefix)) +
               " (no_referensi, form, filename) VALUES "
               "(' ACC1 ', 'CR007-A', '1766000000001_Surat_Kuasa.pdf'), "
               "('ACC1', 'CR007-A', '1766000000002_hilang.pdf'), "
               "('ACC1', 'CR007-A', '1766000000003_foto.jpg'), "
               "('ACC1', 'CR007-A', '../../config.json'), "
+              "('ACC1', 'CR007-A', '1766000000006_tautan.pdf'), "
               "('ACC1', 'CR007-A', ''), "
               "('17-20251231', 'OP001-A', '1766000000004_kas.pdf'), "
               "('18-20251231', 'OP001-A', '1766000000005_kas.PDF'), "
@@ -335,6 +341,9 @@ TEST_F(OboxTxtExportTest, PeriodPrefixAndBankCode) {
 TEST_F(OboxTxtExportTest, RefusedBeforeAnythingIsMade) {
   pool_->Exec("INSERT INTO " + Rep(obox::WorkTable(kPrefix, *obox::FindByCode("cr006"))) +
               " (flag_detail, no_rekening) VALUES ('D', 'R1')");
+  Upload("1_a.pdf", "a");
+  pool_->Exec("INSERT INTO " + Rep(obox::UnstructuredTable(kPrefix)) +
+              " (no_referensi, form, filename) VALUES ('R1', 'CR006-A', '1_a.pdf')");
   const std::string before = Snapshot();
   struct Case {
     std::string body, message;

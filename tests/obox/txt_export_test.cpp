@@ -13,7 +13,9 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http/router.h"
@@ -304,6 +306,54 @@ TEST_F(OboxTxtExportTest, SameRowsSameBytes) {
   }
   EXPECT_EQ(fa.at("01020101.600123.LQ003-A.20251231.txt").bytes,
             "H|01020101|600123|A|20251231|2\r\nD|C9|X|||10\r\nD|C8|Y|||12\r\n");
+}
+
+TEST_F(OboxTxtExportTest, OneSnapshotForTheWholePackage) {
+  const std::string uns = Rep(obox::UnstructuredTable(kPrefix));
+  Upload("1_a.pdf", "a");
+  Upload("2_b.pdf", "b");
+  pool_->Exec("INSERT INTO " + uns + " (no_referensi, form, filename) VALUES ('R1', 'CR006-A', '1_a.pdf')");
+  auto archives = [](const std::string& zip_bytes) {
+    std::set<std::string> out;
+    for (const auto& [name, e] : Unzip(zip_bytes))
+      if (name.ends_with(".ZIP")) out.insert(name);
+    return out;
+  };
+  // The attachments are read last: held there, the export has read its forms, and what is
+  // written meanwhile must not reach it.
+  db::Conn locker = pool_->Acquire();
+  locker.Exec("LOCK TABLES " + uns + " WRITE");
+  std::optional<service::ExportWork> work;
+  std::string error;
+  std::thread run([&] {
+    try {
+      work = export_->Generate(Context::Background(), "20251231", kPrefix, "0");
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  });
+  bool waiting = false;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       !waiting && std::chrono::steady_clock::now() < until;) {
+    waiting = pool_->Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE LIKE "
+                           "'Waiting for table%' AND INFO LIKE ?",
+                           {"%" + rep_ + "%obx_unstructured%"})
+                  .rows.at(0).at(0) != "0";
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  locker.Exec("INSERT INTO " + uns + " (no_referensi, form, filename) VALUES ('R2', 'CR006-A', '2_b.pdf')");
+  locker.Exec("UNLOCK TABLES");
+  run.join();
+  ASSERT_TRUE(waiting) << "the export never reached the attachments";
+  ASSERT_TRUE(work) << error;
+  std::ifstream in(work->zip(), std::ios::binary);
+  const std::string held(std::istreambuf_iterator<char>(in), {});
+  const std::string r1 = "01020101.600123.CR006UN-A.20251231.R1.ZIP";
+  const std::string r2 = "01020101.600123.CR006UN-A.20251231.R2.ZIP";
+  EXPECT_EQ(archives(held), std::set<std::string>{r1});
+  const Reply after = Export(R"({"periode":"20251231","prefixTable":"20251231_0"})");
+  ASSERT_EQ(after.status, 200) << after.raw;
+  EXPECT_EQ(archives(after.raw), (std::set<std::string>{r1, r2}));
 }
 
 TEST_F(OboxTxtExportTest, PeriodPrefixAndBankCode) {

@@ -416,6 +416,11 @@ TEST_F(OboxTxtExportTest, RefusedBeforeAnythingIsMade) {
     EXPECT_EQ(r.body.value("responseMessage", ""), c.message) << c.body;
     EXPECT_FALSE(WorkLeft()) << c.body;
   }
+  bank_ = "../600123";
+  const Reply r = Export(R"({"periode":"20251231","prefixTable":"20251231_0"})");
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.body.value("responseMessage", ""), "kode bank LBI_SANDI_BANK tidak valid: ../600123");
+  EXPECT_FALSE(WorkLeft());
   EXPECT_EQ(Snapshot(), before);
 }
 

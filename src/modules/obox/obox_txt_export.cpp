@@ -299,6 +299,8 @@ service::ExportWork OboxTxtExport::Generate(const Context& ctx, const std::strin
   if (!prefix.empty() && !IsValidPrefix(prefix)) throw InvalidInput("prefixTable tidak valid");
   const std::string& date8 = *date;
   const std::string bank(utils::TrimSpace(settings_ ? settings_("LBI_SANDI_BANK") : ""));
+  // It names every file: one that would make a name a path is refused, never cleaned.
+  if (!IsNamePiece(bank)) throw InvalidInput("kode bank LBI_SANDI_BANK tidak valid: " + bank);
   ROVALT_LOG("📤 [OBOX Export TXT] Memulai pembuatan file TXT OJK OBOX periode {} (prefix: {}, jenis: {})...",
              periode, prefix, jenis);
   const auto t = target_->Get();

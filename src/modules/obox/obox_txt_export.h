@@ -48,13 +48,14 @@ class OboxTxtExport {
       : target_(std::move(target)), settings_(std::move(settings)), upload_dir_(std::move(upload_dir)) {}
 
   // Writes and zips the package of report `prefix`; the outer archive is the work's zip(), named
-  // "OBOX_<periode>_<local yyyymmdd_hhmmss>.zip". An empty prefix gives every form its header line alone (count 0) and no archive.
-  // Refused before anything is made (rovalt::InvalidInput): a period ReportDate refuses
-  // ("periode tidak valid: <periode>"), a non-empty prefix failing IsValidPrefix ("prefixTable
-  // tidak valid"), a bank code holding a slash, a backslash, ":" or NUL ("kode bank LBI_SANDI_BANK tidak
-  // valid: <code>"). A form whose table is missing gets its header line alone; an attachment whose
-  // name is not plain or whose file cannot be read is left out (logged). Throws rovalt::Error
-  // "gagal membuat direktori temporer: …", "Gagal membuat file zip: …" and the pool's failures.
+  // "OBOX_<periode>_<local yyyymmdd_hhmmss>.zip". An empty prefix gives every form its header
+  // line alone (count 0) and no archive. Refused before anything is made (rovalt::InvalidInput):
+  // a period ReportDate refuses ("periode tidak valid: <periode>"), a non-empty prefix failing
+  // IsValidPrefix ("prefixTable tidak valid"), a bank code holding a slash, a backslash, ":" or
+  // NUL ("kode bank LBI_SANDI_BANK tidak valid: <code>"). A form whose table is missing gets its
+  // header line alone; an attachment whose name is not plain, that resolves outside the folder or
+  // whose file cannot be read is left out (logged). Throws rovalt::Error "gagal membuat direktori
+  // temporer: …", "Gagal membuat file zip: …" and the pool's failures.
   service::ExportWork Generate(const Context& ctx, const std::string& periode,
                                const std::string& prefix, const std::string& jenis);
 

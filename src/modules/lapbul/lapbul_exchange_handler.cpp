@@ -1,11 +1,7 @@
 #include "modules/lapbul/lapbul_exchange_handler.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "http/handler_util.h"
+#include "modules/common/export_work.h"
 #include "modules/lapbul/lapbul_handler.h"
 #include "pkg/logger/logger.h"
 #include "pkg/response/json.h"
@@ -25,24 +21,6 @@ std::string Field(const json::Json& body, const char* key) {
   if (!body.is_object()) return "";
   auto it = body.find(key);
   return (it != body.end() && it->is_string()) ? it->get<std::string>() : "";
-}
-
-// Sends the work's file; the work folder goes with the stream, which the server releases once
-// the body was sent or the client dropped.
-void SendWork(http::Response& r, std::shared_ptr<ExportWork> work, std::string_view type,
-              const std::string& name) {
-  r.Stream(200, type, [work](http::StreamSink& sink) {
-    const int fd = ::open(work->zip().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error("gagal membuka berkas " + work->zip());
-    std::unique_ptr<char[]> buf(new char[256 * 1024]);
-    for (;;) {
-      const ssize_t n = ::read(fd, buf.get(), 256 * 1024);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0 || !sink.Write(std::string_view(buf.get(), static_cast<size_t>(n)))) break;
-    }
-    ::close(fd);
-  });
-  r.SetHeader("Content-Disposition", "attachment; filename=\"" + name + "\"");
 }
 
 std::string QueryValue(const http::Request& q, const char* key) {
@@ -93,7 +71,7 @@ void LapbulExchangeHandler::GenerateTxtFolder(http::Request& q, http::Response& 
     return Failure(r, http::FailureStatus(e), std::string("Gagal generate TXT folder: ") + e.what());
   }
   // The period passed EndOfMonth, so it is six safe characters.
-  SendWork(r, std::move(work), "application/zip", "LAPBUL_" + periode + ".zip");
+  service::SendExportWork(r, std::move(work), "application/zip", "LAPBUL_" + periode + ".zip");
 }
 
 void LapbulExchangeHandler::GenerateExcelFolder(http::Request& q, http::Response& r) {
@@ -113,7 +91,7 @@ void LapbulExchangeHandler::GenerateExcelFolder(http::Request& q, http::Response
     ROVALT_LOG("❌ [LAPBUL Export Excel] Gagal generate Excel folder: {}", e.what());
     return Failure(r, http::FailureStatus(e), std::string("Gagal generate Excel folder: ") + e.what());
   }
-  SendWork(r, std::move(work), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+  service::SendExportWork(r, std::move(work), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
            periode.empty() ? "LAPBUL_" + prefix + ".xlsx" : "Laporan_" + periode + ".xlsx");
 }
 

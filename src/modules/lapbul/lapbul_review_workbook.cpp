@@ -21,13 +21,14 @@ ExportWork LapbulReviewWorkbook::GenerateExcelFolder(const Context& ctx, const s
   const auto t = target_->Get();
   if (!t->pool) throw Error("koneksi database belum aktif");
   if (!prefix.empty()) RequireReport(*t->pool, t->main_name, prefix);
-  std::string tmpl = (fs::temp_directory_path() / "lapbul_excel_XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) {
-    const std::string cause = std::string("gagal membuat direktori temporer: ") + std::strerror(errno);
-    ROVALT_LOG("❌ [LAPBUL Export Excel] Gagal membuat file temporer: {}", cause);
-    throw Error(cause);
-  }
-  ExportWork work(tmpl);
+  ExportWork work = [] {
+    try {
+      return ExportWork::Create("lapbul_excel_");
+    } catch (const std::exception& e) {
+      ROVALT_LOG("❌ [LAPBUL Export Excel] Gagal membuat file temporer: {}", e.what());
+      throw;
+    }
+  }();
   const std::string path = (fs::path(work.dir()) / "lapbul_excel.xlsx").string();
   int sheets = 0;
   {

@@ -24,12 +24,6 @@
 namespace rovalt::lapbul {
 namespace fs = std::filesystem;
 
-ExportWork::~ExportWork() {
-  if (dir_.empty()) return;
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
-}
-
 namespace {
 
 constexpr size_t kWriterBytes = 262144;
@@ -287,10 +281,7 @@ ExportWork LapbulTxtExport::GenerateTxtFolder(const Context& ctx, const std::str
   std::string bank = settings_ ? std::string(utils::TrimSpace(settings_("LBI_SANDI_BANK"))) : "";
   if (bank.empty()) bank = "000000";
 
-  std::string tmpl = (fs::temp_directory_path() / "lapbul_gen_XXXXXX").string();
-  if (!mkdtemp(tmpl.data()))
-    throw Error(std::string("gagal membuat direktori temporer: ") + std::strerror(errno));
-  ExportWork work(tmpl);
+  ExportWork work = ExportWork::Create("lapbul_gen_");
   const fs::path out = fs::path(work.dir()) / periode / Timestamp();
   fs::create_directories(out);
   fs::permissions(out, fs::perms(0755));

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "modules/common/export_work.h"
 #include "modules/lapbul/lapbul_target.h"
 #include "pkg/utils/context.h"
 
@@ -20,27 +21,8 @@ namespace rovalt::lapbul {
 // settings reader in).
 using SettingFn = std::function<std::string(const std::string&)>;
 
-// The work folder of one export and the archive inside it; removing the folder removes both.
-// Movable; the destructor removes the folder.
-class ExportWork {
- public:
-  ExportWork() = default;
-  explicit ExportWork(std::string dir) : dir_(std::move(dir)) {}
-  ExportWork(ExportWork&& o) noexcept : dir_(std::move(o.dir_)), zip_(std::move(o.zip_)) { o.dir_.clear(); }
-  ExportWork& operator=(ExportWork&& o) noexcept {
-    std::swap(dir_, o.dir_);
-    std::swap(zip_, o.zip_);
-    return *this;
-  }
-  ~ExportWork();
-  const std::string& dir() const { return dir_; }
-  const std::string& zip() const { return zip_; }
-  void set_zip(std::string path) { zip_ = std::move(path); }
-
- private:
-  std::string dir_;
-  std::string zip_;
-};
+// The work folder of one export and the archive inside it (shared with the other report modules).
+using ExportWork = service::ExportWork;
 
 class LapbulTxtExport {
  public:

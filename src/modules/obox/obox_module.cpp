@@ -1,5 +1,8 @@
 #include "modules/obox/obox_module.h"
 
+#include "modules/common/sysparam_service.h"
+#include "modules/obox/obox_txt_export.h"
+#include "modules/obox/obox_txt_handler.h"
 #include "pkg/utils/strings.h"
 
 namespace rovalt::obox {
@@ -10,7 +13,10 @@ OboxModule::OboxModule(Manager& cfg, db::DBPool& pool, service::SysParamService&
           pool.GetMain(), std::string(utils::TrimSpace(cfg.GetConfig()->database_main.name)))),
       sysparam_(sysparam),
       acc_(acc),
-      writer_name_(std::move(writer_name)) {}
+      writer_name_(std::move(writer_name)),
+      txt_(std::make_unique<OboxTxtExport>(
+          target_, [&sysparam](const std::string& key) { return sysparam.Get(key); })),
+      txt_handler_(std::make_unique<OboxTxtHandler>(*txt_)) {}
 
 OboxModule::~OboxModule() = default;
 

@@ -20,6 +20,9 @@ class SysParamService;
 
 namespace rovalt::obox {
 
+class OboxTxtExport;
+class OboxTxtHandler;
+
 // The signed-in user's name: the creator of what a request writes.
 using WriterNameFn = std::function<std::string(const http::Request&)>;
 
@@ -48,6 +51,8 @@ class OboxModule {
   service::AccService& acc_;
   WriterNameFn writer_name_;
   service::AuditService* audit_ = nullptr;
+  std::unique_ptr<OboxTxtExport> txt_;
+  std::unique_ptr<OboxTxtHandler> txt_handler_;
 };
 
 }  // namespace rovalt::obox

@@ -65,6 +65,14 @@ zip_t* CreateZip(const std::string& zip_path) {
   return za;
 }
 
+// libzip deletes an archive without entries; an empty one is written as its end record alone.
+void WriteEmptyZip(const std::string& zip_path) {
+  const char kEmptyZip[22] = {'P', 'K', 5, 6};
+  std::ofstream out(zip_path, std::ios::binary | std::ios::trunc);
+  out.write(kEmptyZip, sizeof kEmptyZip);
+  if (!out.flush()) throw Wrap("gagal membuat file zip", "tidak dapat menulis " + zip_path);
+}
+
 // Closes `za`, or discards it and throws "gagal menulis file zip: <cause>".
 void CloseZip(zip_t* za) {
   if (zip_close(za) != 0) {
@@ -161,10 +169,7 @@ void ZipFolder(const std::string& src_dir, const std::string& zip_path, int defl
   if (zipper.added() == 0) {
     // libzip deletes an archive without entries; an empty export is still a valid, empty ZIP.
     zip_discard(za);
-    const char kEmptyZip[22] = {'P', 'K', 5, 6};
-    std::ofstream out(zip_path, std::ios::binary | std::ios::trunc);
-    out.write(kEmptyZip, sizeof kEmptyZip);
-    if (!out.flush()) throw Wrap("gagal membuat file zip", "tidak dapat menulis " + zip_path);
+    WriteEmptyZip(zip_path);
   } else if (zip_close(za) != 0) {
     std::string msg = ZipMessage(za);
     zip_discard(za);
@@ -173,23 +178,30 @@ void ZipFolder(const std::string& src_dir, const std::string& zip_path, int defl
   if (!walk_error.empty()) throw Error(walk_error);
 }
 
-void ZipOneFile(const std::string& file, const std::string& zip_path, int deflate_level) {
-  if (!std::ifstream(file, std::ios::binary)) throw Error("gagal membuka file " + file);
+void ZipFiles(const std::vector<ZipInput>& files, const std::string& zip_path, int deflate_level) {
+  for (const ZipInput& f : files)
+    if (!std::ifstream(f.file, std::ios::binary)) throw Error("gagal membuka file " + f.file);
+  if (files.empty()) return WriteEmptyZip(zip_path);
   zip_t* za = CreateZip(zip_path);
-  const std::string name = fs::path(file).filename().string();
-  zip_source_t* src = zip_source_file(za, file.c_str(), 0, -1);
-  const zip_int64_t idx = src ? zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
-  if (idx < 0 && src) zip_source_free(src);
-  const auto i = static_cast<zip_uint64_t>(idx);
-  if (idx < 0 ||
-      zip_set_file_compression(za, i, ZIP_CM_DEFLATE,
-                               static_cast<zip_uint32_t>(deflate_level == 0 ? 6 : deflate_level)) != 0 ||
-      !SetDeflateHeader(za, i)) {
-    std::string msg = ZipMessage(za);
-    zip_discard(za);
-    throw Wrap("gagal menambah " + name + " ke zip", msg);
+  for (const ZipInput& f : files) {
+    zip_source_t* src = zip_source_file(za, f.file.c_str(), 0, -1);
+    const zip_int64_t idx = src ? zip_file_add(za, f.name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
+    if (idx < 0 && src) zip_source_free(src);
+    const auto i = static_cast<zip_uint64_t>(idx);
+    if (idx < 0 ||
+        zip_set_file_compression(za, i, ZIP_CM_DEFLATE,
+                                 static_cast<zip_uint32_t>(deflate_level == 0 ? 6 : deflate_level)) != 0 ||
+        !SetDeflateHeader(za, i)) {
+      std::string msg = ZipMessage(za);
+      zip_discard(za);
+      throw Wrap("gagal menambah " + f.name + " ke zip", msg);
+    }
   }
   CloseZip(za);
+}
+
+void ZipOneFile(const std::string& file, const std::string& zip_path, int deflate_level) {
+  ZipFiles({{file, fs::path(file).filename().string()}}, zip_path, deflate_level);
 }
 
 void JoinZips(const std::vector<std::string>& parts, const std::string& zip_path) {

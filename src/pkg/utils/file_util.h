@@ -27,6 +27,16 @@ namespace rovalt::utils {
 // `deflate_level` 1 (fastest) to 9 (smallest); 0 is zlib's default (6).
 void ZipFolder(const std::string& src_dir, const std::string& zip_path, int deflate_level = 0);
 
+// One file of an archive ZipFiles writes: the file to read and the entry's name.
+struct ZipInput {
+  std::string file;
+  std::string name;
+};
+// Writes `zip_path` holding `files` in that order, each deflated under its own name with the
+// header ZipFolder gives a deflated entry, so that the same files give the same bytes. No files
+// give a valid, empty archive. Throws rovalt::Error when a file cannot be read or the archive
+// written; REQUIRES: the names are distinct.
+void ZipFiles(const std::vector<ZipInput>& files, const std::string& zip_path, int deflate_level = 0);
 // Writes `zip_path` holding `file` alone under its bare name, deflated with the header ZipFolder
 // gives a deflated entry. Several calls may run at once on different paths. Throws rovalt::Error
 // when the file cannot be read or the archive written.

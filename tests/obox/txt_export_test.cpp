@@ -23,6 +23,7 @@
 #include "modules/maintenance/patch_master_queries.h"
 #include "modules/obox/obox_forms.h"
 #include "modules/obox/obox_txt_export.h"
+#include "modules/obox/obox_unstructured_handler.h"
 #include "modules/obox/obox_txt_handler.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
@@ -477,7 +478,7 @@ TEST(OboxFormatVal, AttachmentNames) {
       {"../../config.json", false},            {"a/b.pdf", false},  {"a\\b.pdf", false},
       {"C:x.pdf", false},                      {"a..pdf", false},   {std::string("a\0b", 3), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(obox::IsPlainFileName(c.name), c.plain) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(obox::IsPlainAttachmentName(c.name), c.plain) << c.name;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "modules/obox/obox_txt_export.h"
 
+#include "modules/obox/obox_unstructured_handler.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -171,7 +173,6 @@ std::map<std::string, Archive> CollectAttachments(db::Conn& conn, const std::str
     return out;  // no attachment table: no archive
   }
   std::error_code ec;
-  const fs::path real_root = fs::weakly_canonical(root, ec);
   for (const db::Row& row : rs.rows) {
     const std::string ref(utils::TrimSpace(row[0].value_or("")));
     const std::string form = row[1].value_or("");
@@ -191,16 +192,13 @@ std::map<std::string, Archive> CollectAttachments(db::Conn& conn, const std::str
     Archive& archive = out[std::string(kReportCode) + "." + bank + "." + form5 + "UN-A." + date8 +
                            "." + last + ".ZIP"];
     if (filename.empty()) continue;
-    if (!IsPlainFileName(filename)) {
+    // The same rule the attachment endpoints keep: a plain name that lands in the folder itself.
+    const auto path = AttachmentPath(root.string(), filename);
+    if (!path) {
       ROVALT_LOG("⚠️ [OBOX Export TXT] Nama berkas lampiran tidak valid dilewati: {}", filename);
       continue;
     }
-    // A link inside the folder that leads out of it is no attachment of this folder.
-    const fs::path real = fs::weakly_canonical(root / filename, ec);
-    if (ec || real.parent_path() != real_root) {
-      ROVALT_LOG("⚠️ [OBOX Export TXT] Lampiran di luar folder lampiran dilewati: {}", filename);
-      continue;
-    }
+    const fs::path real = fs::weakly_canonical(*path, ec);
     if (!fs::is_regular_file(real, ec) || access(real.c_str(), R_OK) != 0) {
       ROVALT_LOG("⚠️ [OBOX Export TXT] File fisik lampiran tidak ditemukan di server: {} ({})",
                  (root / filename).string(), ec ? ec.message() : std::string(std::strerror(errno)));
@@ -285,11 +283,6 @@ std::optional<std::string> ReportDate(std::string_view p) {
   const int day = std::stoi(std::string(p.substr(6, 2)));
   if (day < 1 || day > last) return std::nullopt;
   return std::string(p);
-}
-
-bool IsPlainFileName(std::string_view name) {
-  if (name.empty() || name.find("..") != std::string_view::npos) return false;
-  return IsNamePiece(name);
 }
 
 service::ExportWork OboxTxtExport::Generate(const Context& ctx, const std::string& periode,

@@ -36,10 +36,6 @@ std::string formatOboxVal(const utils::DbValue& value, std::string_view type);
 // or six naming a month (its last day). nullopt for anything else, the empty text included.
 std::optional<std::string> ReportDate(std::string_view periode);
 
-// An attachment's stored name is used only when it is one plain name: not empty, no "/", "\",
-// ":", NUL or "..".
-bool IsPlainFileName(std::string_view name);
-
 class OboxTxtExport {
  public:
   // `upload_dir` empty: utils::GetUnstructuredUploadDir() on each call.

@@ -126,8 +126,8 @@ TEST(Cr006Rules, SharedConversions) {
   EXPECT_EQ(CleanIDNumber("12345678901234567890123456789"), "1234567890123456789012345");
 }
 
-// A demo bank of one generation with the form's template, its working table, OBX_JUMLAH_DATA 20
-// and disbursements of the test's own in the fortnight that ends on 2025-12-31.
+// A demo bank of one generation (its loans disbursed in the fortnight that ends on 2025-12-31)
+// with the form's template, its working table and OBX_JUMLAH_DATA 20.
 class Cr006Bank : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -143,50 +143,11 @@ class Cr006Bank : public ::testing::TestWithParam<int> {
     bank_.Exec("CREATE TABLE " + work_ + " LIKE " + bank_.M("obx_cr_006"));
     bank_.Exec("REPLACE INTO " + bank_.S("sys_mysysid") +
                " (KEYNAME, KEYVALUE) VALUES ('OBX_JUMLAH_DATA', '20')");
-    AddDisbursements();
     sysparam_ = std::make_unique<service::SysParamService>(bank_.cfg(), bank_.pools());
     target_ = std::make_shared<service::ReportTarget>();
     target_->pool = main_;
     target_->main_name = bank_.main();
     target_->reporting_name = bank_.main() + "_pelaporan";
-  }
-
-  // 34 loans open on 2025-12-31 get a disbursement on one of the fourteen days; the first also
-  // one the day before the window, the second a second one in it, the third's only one is a
-  // '140', the fourth's an adjustment, the fifth's has no description.
-  void AddDisbursements() {
-    const std::string snap =
-        GetParam() == 2 ? bank_.M("kredit_history") + " h WHERE h.tanggal = '2025-12-31' AND"
-                        : db::QuoteIdent(bank_.main() + "_re", "kredit_251231") + " h WHERE";
-    const db::ResultSet loans = bank_.Query(
-        "SELECT b.no_rekening FROM " + bank_.M("kredit") + " b WHERE b.no_rekening IN (SELECT "
-        "h.no_rekening FROM " + snap + " h.baki_debet > 0) AND b.type_kredit = '100' "
-        "ORDER BY b.no_rekening LIMIT 34");
-    ASSERT_GE(loans.rows.size(), 30u);
-    const int64_t base = std::stoll(bank_.One("SELECT IFNULL(MAX(kretrans_id), 0) FROM " + bank_.M("kretrans")));
-    std::string sql = "INSERT INTO " + bank_.M("kretrans") +
-                      " (kretrans_id, no_rekening, tgl_trans, my_kode_trans, kode_trans, pokok, "
-                      "bunga, denda, keterangan) VALUES ";
-    std::vector<db::Value> args;
-    int64_t id = base;
-    auto row = [&](const std::string& no, const std::string& day, const char* kode,
-                   std::optional<std::string> ket) {
-      sql += (id > base ? ", " : "") + std::string("(?, ?, ?, 100, ?, 5000000, 0, 0, ?)");
-      args.insert(args.end(), {++id, no, day, std::string(kode),
-                               ket ? db::Value(*ket) : db::Value(db::Null{})});
-    };
-    for (size_t i = 0; i < loans.rows.size(); ++i) {
-      const std::string no = *loans.rows[i][0];
-      char day[16];
-      std::snprintf(day, sizeof day, "2025-12-%02zu", 18 + i % 14);
-      const char* kode = i == 2 ? "140" : "100";
-      std::optional<std::string> ket = i == 3 ? "Penyesuaian pencairan" : "REALISASI KREDIT";
-      if (i == 4) ket.reset();
-      row(no, day, kode, ket);
-      if (i == 0) row(no, "2025-12-17", "100", std::string("REALISASI KREDIT"));
-      if (i == 1) row(no, "2025-12-31", "100", std::string("REALISASI KREDIT"));
-    }
-    bank_.Exec(sql, args);
   }
 
   ObxJob Job(std::stop_token stop = {}) {
@@ -272,6 +233,36 @@ TEST_P(Cr006Bank, TopLoansMatchTheirOwnQuery) {
                         " WHERE TRIM(IFNULL(jenis_agunan, '')) = '' AND nilai_agunan = 0"), 0);
   EXPECT_EQ(bank_.Count("SELECT COUNT(*) FROM " + work_ +
                         " WHERE flag_detail <> 'D' OR tgl_mulai IS NULL OR sandi_kantor IS NULL"), 0);
+  // Every candidate is staged in T: a disbursement without a description counts, a loan
+  // disbursed twice is one row, a '140' correction, an adjustment and a type 5xx loan do not.
+  const std::string temp = bank_.R("20251231_0_obx_cr_006_temp");
+  const std::string window = "SELECT no_rekening FROM " + bank_.M("kretrans") +
+                             " WHERE tgl_trans BETWEEN '2025-12-18' AND '2025-12-31' AND "
+                             "my_kode_trans = 100 AND ";
+  const struct {
+    std::string accounts;
+    int64_t rows_each;
+  } staged[] = {
+      {window + "keterangan IS NULL", 1},
+      {window + "no_rekening IN (SELECT no_rekening FROM " + bank_.M("kretrans") +
+           " WHERE tgl_trans BETWEEN '2025-12-18' AND '2025-12-31' AND my_kode_trans = 100 "
+           "GROUP BY no_rekening HAVING COUNT(*) > 1)", 1},
+      {window + "kode_trans = '140'", 0},
+      {window + "keterangan LIKE '%nyesuai%'", 0},
+      {window + "no_rekening IN (SELECT no_rekening FROM " + bank_.M("kredit") +
+           " WHERE type_kredit = '510')", 0},
+  };
+  for (const auto& c : staged) {
+    const db::ResultSet accounts = bank_.Query(c.accounts);
+    ASSERT_FALSE(accounts.rows.empty()) << c.accounts;
+    for (const db::Row& r : accounts.rows) {
+      EXPECT_EQ(bank_.Count("SELECT COUNT(*) FROM " + temp + " WHERE no_rekening = (SELECT " + clean +
+                                " FROM " + bank_.M("kredit") + " b WHERE b.no_rekening = ?)",
+                            {*r[0]}),
+                c.rows_each)
+          << c.accounts << ": " << *r[0];
+    }
+  }
   // Run again over the same data: the same table.
   const std::string c = Checksum();
   ASSERT_EQ(Run(Job()), "");

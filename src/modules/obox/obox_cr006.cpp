@@ -114,7 +114,8 @@ void RunCr006(const ObxJob& job) {
     args.push_back(d_iso);
   }
   if (st.channeling_only) sql += " AND b.kode_chanelling = '000'";
-  sql += " GROUP BY b.no_rekening ORDER BY b.jml_pinjaman DESC LIMIT " +
+  // The account breaks ties, so that a run over the same data gives the same table.
+  sql += " GROUP BY b.no_rekening ORDER BY b.jml_pinjaman DESC, b.no_rekening LIMIT " +
          std::to_string(std::max(300, 3 * st.n));
 
   const std::vector<utils::RowMap> rows = f.Candidates(sql, args, "gagal query cr_006: ");

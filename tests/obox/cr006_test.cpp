@@ -305,7 +305,7 @@ TEST_P(Cr006Bank, StopAndFailureLeaveTheWorkingTableAsItWas) {
   EXPECT_EQ(Checksum(), c);
 }
 
-TEST_P(Cr006Bank, TextTooLongIsCutNotLost) {
+TEST_P(Cr006Bank, LongTextIsCutARefusedRowNamed) {
   const std::string no = bank_.One(
       "SELECT a.no_rekening FROM " + bank_.M("kretrans") + " a JOIN " + bank_.M("kredit") +
       " b ON b.no_rekening = a.no_rekening WHERE a.tgl_trans >= '2025-12-18' AND a.my_kode_trans = "
@@ -315,6 +315,14 @@ TEST_P(Cr006Bank, TextTooLongIsCutNotLost) {
   ASSERT_EQ(Run(Job()), "");
   EXPECT_EQ(bank_.Count("SELECT COUNT(*) FROM " + work_), 20);
   EXPECT_EQ(bank_.Count("SELECT COUNT(*) FROM " + work_ + " WHERE sektor_ekonomi = 'PERDAG'"), 1);
+
+  // A value no cut makes fit ends the run naming the row, the form as it was.
+  const std::string c = Checksum();
+  bank_.Exec("UPDATE " + bank_.M("kredit") + " SET jml_pinjaman = 99999999999999999 WHERE no_rekening = ?", {no});
+  const std::string failed = Run(Job());
+  EXPECT_EQ(failed.rfind("gagal menyimpan baris " + no + ": ", 0), 0u) << failed;
+  EXPECT_EQ(failed.find("Out of range"), std::string::npos) << failed;
+  EXPECT_EQ(Checksum(), c);
 }
 
 TEST_P(Cr006Bank, MissingSnapshotEndsInError) {

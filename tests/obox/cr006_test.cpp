@@ -332,6 +332,20 @@ TEST_P(Cr006Bank, MissingSnapshotEndsInError) {
   job.periode = "20251230";
   EXPECT_EQ(Run(job), "tabel snapshot " + bank_.main() + "_re.kredit_251230 tidak ditemukan");
   EXPECT_EQ(Checksum(), c);
+
+  // Where the snapshot is looked for, and the live table only for today.
+  const auto day = std::chrono::sys_days{std::chrono::year{2025} / 12 / 31};
+  EXPECT_EQ(ResolveKreRETable(main_, bank_.main(), "", day),
+            db::QuoteIdent(bank_.main() + "_re", "kredit_251231"));
+  EXPECT_EQ(ResolveKreRETable(main_, bank_.main(), "RE Folder", day),
+            db::QuoteIdent(bank_.main() + "_re", "kredit_251231"));
+  try {
+    ResolveKreRETable(main_, bank_.main(), " re gabung ", day);
+    ADD_FAILURE() << "the snapshot is not in the core database";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "tabel snapshot " + bank_.main() + ".kredit_251231 tidak ditemukan");
+  }
+  EXPECT_EQ(ResolveKreRETable(main_, bank_.main(), "", TodayJakarta()), bank_.M("kredit"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, Cr006Bank, ::testing::Values(2, 1),

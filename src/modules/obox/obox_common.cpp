@@ -98,7 +98,9 @@ std::string GetSandiCabang(db::Conn& conn, std::string_view kode_kantor) {
     }
   } catch (const db::DbError& e) {
     if (Interrupted(e)) throw;
+    // Not kept: the next row asks again rather than carrying a passing failure to the end.
     ROVALT_LOG("⚠️ [OBOX] sandi cabang kantor {} tidak terbaca: {}", code, e.what());
+    return code;
   }
   std::unique_lock lk(branch_mu);
   branch_cache[code] = answer;

@@ -48,7 +48,7 @@ std::chrono::sys_days TodayJakarta();
 
 // The regulator's branch code of an office: "000" for a blank code; else `sandi_cabang` of its
 // `app_kode_kantor` row trimmed, or the trimmed office code itself when there is no row, the code
-// is blank or the read fails. Cached per trimmed office code. Runs its query on `conn` (the
+// is blank or the read fails. Cached per trimmed office code (a failed read is not kept). Runs its query on `conn` (the
 // unqualified table lands in the connection's core-banking database); never throws except for a
 // stopped job's interrupted statement, which it lets through unstored.
 std::string GetSandiCabang(db::Conn& conn, std::string_view kode_kantor);

@@ -353,3 +353,79 @@ INSTANTIATE_TEST_SUITE_P(Generations, Cr006Bank, ::testing::Values(2, 1),
 
 }  // namespace
 }  // namespace rovalt::testing
+
+namespace rovalt::testing {
+namespace {
+
+using namespace rovalt::obox;
+
+// The lookups and schema-chosen expressions on a small core database of the test's own.
+TEST(ObxHelpers, LookupsAndExpressionsFollowTheCoreSchema) {
+  Bank bank;
+  bank.Exec("CREATE TABLE " + bank.M("app_kode_kantor") +
+            " (kode_kantor VARCHAR(5) PRIMARY KEY, sandi_cabang VARCHAR(5))");
+  bank.Exec("INSERT INTO " + bank.M("app_kode_kantor") +
+            " VALUES ('001', ' 101 '), ('002', '  '), ('003', NULL)");
+  bank.Exec("CREATE TABLE " + bank.M("kre_kode_kelompok_debitur") +
+            " (kode_kelompok_debitur VARCHAR(10), deskripsi_kelompok_debitur VARCHAR(100))");
+  bank.Exec("INSERT INTO " + bank.M("kre_kode_kelompok_debitur") +
+            " VALUES (' 10 ', ' UMKM '), ('20', NULL), (NULL, 'tanpa kode')");
+  ClearLookupCaches();
+  const db::PoolPtr pool = bank.pools().GetMain();
+  db::Conn conn = pool->Acquire();
+  for (const auto& [in, out] : std::vector<std::pair<const char*, const char*>>{
+           {"001", "101"}, {" 001 ", "101"}, {"002", "002"}, {"003", "003"}, {"009", "009"},
+           {"   ", "000"}, {"", "000"}}) {
+    EXPECT_EQ(GetSandiCabang(conn, in), out) << "'" << in << "'";
+  }
+  for (const auto& [in, out] : std::vector<std::pair<const char*, const char*>>{
+           {"10", "UMKM"}, {" 10", "UMKM"}, {"20", ""}, {"30", "30"}, {"9999", ""}, {" ", ""}}) {
+    EXPECT_EQ(GetDeskripsiKelompok(conn, in), out) << "'" << in << "'";
+  }
+  // Kept until emptied: a changed branch code shows after ClearLookupCaches.
+  bank.Exec("UPDATE " + bank.M("app_kode_kantor") + " SET sandi_cabang = '111' WHERE kode_kantor = '001'");
+  EXPECT_EQ(GetSandiCabang(conn, "001"), "101");
+  ClearLookupCaches();
+  EXPECT_EQ(GetSandiCabang(conn, "001"), "111");
+
+  // No optional column: every default; the collateral value the constant 0.
+  bank.Exec("CREATE TABLE " + bank.M("kredit") + " (no_rekening VARCHAR(25), agunan_id1 VARCHAR(25))");
+  bank.Exec("CREATE TABLE " + bank.M("nasabah") + " (nasabah_id VARCHAR(20))");
+  bank.Exec("CREATE TABLE " + bank.M("kre_agunan") +
+            " (agunan_id VARCHAR(25), jenis_agunan_detail VARCHAR(5), ikatan_agunan_detail VARCHAR(5))");
+  bank.Exec("CREATE TABLE " + bank.M("kre_kode_ikatan_hukum_agunan") + " (kode_ikatan_hukum VARCHAR(5))");
+  utils::ClearSchemaProbeCaches();
+  EXPECT_EQ(GetCrFallbackColumns(pool, bank.main()),
+            (std::vector<std::string>{"c.nasabah_id AS no_cif_slik", "b.no_rekening AS no_rekening_slik",
+                                      "b.sektor_ekonomi AS slik_kode_sektor_ekonomi",
+                                      "b.bi_sifat AS slik_kode_jenis_penggunaan", "'' AS slik_npwp",
+                                      "'0' AS jenis_debitur", "'' AS kode_kelompok_kredit"}));
+  const std::string legacy = GetAgunanQuery(pool, bank.main(), "QXB Gen 1", "2");
+  EXPECT_NE(legacy.find("0 AS slik_nilai_agunan_wajar"), std::string::npos) << legacy;
+  EXPECT_NE(legacy.find("c.kode_ikatan_hukum AS sandi_ojk"), std::string::npos) << legacy;
+  EXPECT_NE(legacy.find("k.agunan_id1"), std::string::npos) << legacy;
+  EXPECT_NO_THROW(conn.Query(legacy, {std::string("X")}));
+
+  // Some present: each replaces its default; only the NJOP value column.
+  bank.Exec("ALTER TABLE " + bank.M("nasabah") + " ADD npwp VARCHAR(30), ADD jenis_debitur VARCHAR(5)");
+  bank.Exec("ALTER TABLE " + bank.M("kredit") + " ADD kode_kelompok_debitur VARCHAR(10)");
+  bank.Exec("ALTER TABLE " + bank.M("kre_agunan") + " ADD nilai_njop_detail DECIMAL(20,2)");
+  utils::ClearSchemaProbeCaches();
+  const std::vector<std::string> cols = GetCrFallbackColumns(pool, bank.main());
+  EXPECT_EQ(cols[4], "c.npwp AS slik_npwp");
+  EXPECT_EQ(cols[5], "c.jenis_debitur");
+  EXPECT_EQ(cols[6], "b.kode_kelompok_debitur AS kode_kelompok_kredit");
+  bank.Exec("INSERT INTO " + bank.M("kredit") + " VALUES ('R1', 'A1', NULL)");
+  bank.Exec("INSERT INTO " + bank.M("kre_agunan") + " VALUES ('A1', '6', 'X', 0)");
+  const auto none = LookupAgunan(conn, pool, bank.main(), "", "", {"R1", "R2"});
+  ASSERT_EQ(none.count("R1"), 1u);
+  EXPECT_EQ(none.count("R2"), 0u);
+  EXPECT_EQ(none.at("R1").nilai, 0.0);
+  EXPECT_EQ(ApplyAgunanRule(none.at("R1"), 0, true, false).code, "205");
+  bank.Exec("UPDATE " + bank.M("kre_agunan") + " SET nilai_njop_detail = 750.5");
+  EXPECT_EQ(GetAgunan(conn, pool, bank.main(), "", "", "R1", 0, false, false).value, 751);
+  EXPECT_EQ(GetAgunan(conn, pool, bank.main(), "", "", "R2", 250.5, false, false).value, 251);
+}
+
+}  // namespace
+}  // namespace rovalt::testing

@@ -283,16 +283,18 @@ TEST_P(Cr006Bank, StopAndFailureLeaveTheWorkingTableAsItWas) {
     // Wait (bounded) until the run waits on the locked collateral table.
     bool waiting = false;
     for (int i = 0; i < 400 && !waiting; ++i) {
-      waiting = bank_.Count("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
-                            "'%JOIN kre_agunan b%' AND STATE LIKE '%lock%'") > 0;
+      waiting = bank_.Count("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = ? AND "
+                            "INFO LIKE '%JOIN kre_agunan b%' AND STATE LIKE '%lock%'",
+                            {bank_.main()}) > 0;
       if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(waiting);
     stop.request_stop();
     run.join();
     EXPECT_EQ(ended, "dibatalkan");
-    EXPECT_EQ(bank_.Count("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
-                          "'%JOIN kre_agunan b%' AND INFO NOT LIKE '%PROCESSLIST%'"), 0);
+    EXPECT_EQ(bank_.Count("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = ? AND "
+                          "INFO LIKE '%JOIN kre_agunan b%' AND INFO NOT LIKE '%PROCESSLIST%'",
+                          {bank_.main()}), 0);
     locker.Exec("UNLOCK TABLES");
   }
   EXPECT_EQ(Checksum(), c);

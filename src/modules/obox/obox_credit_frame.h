@@ -100,12 +100,13 @@ using CreditRow = std::unordered_map<std::string, db::Value>;
 
 class CreditFrame {
  public:
-  // Takes the job's connection. Throws rovalt::Error for an unknown form code.
+  // Throws rovalt::Error for an unknown form code or a job without a pool.
   CreditFrame(const ObxJob& job, std::string_view code);
   ~CreditFrame();
 
-  // Progress 10: W and T made when missing, T emptied; progress 15: the settings read, the
-  // generation decided, the optional-column expressions taken.
+  // Progress 10: the job's connection taken, W and T made when missing, T emptied; the report
+  // date read ("periode tidak valid: <periode>" when it names no real date); progress 15: the
+  // settings read, the generation decided, the optional-column expressions taken.
   void Prepare();
 
   const ObxJob& job() const { return job_; }

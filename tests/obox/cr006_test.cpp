@@ -327,8 +327,10 @@ TEST_P(Cr006Bank, LongTextIsCutARefusedRowNamed) {
   EXPECT_EQ(Checksum(), c);
 }
 
-TEST_P(Cr006Bank, MissingSnapshotEndsInError) {
-  if (GetParam() == 2) GTEST_SKIP() << "the second generation keeps a daily history";
+// The second generation keeps a daily history; only the first names a snapshot by its day.
+class Cr006FirstGeneration : public Cr006Bank {};
+
+TEST_P(Cr006FirstGeneration, MissingSnapshotEndsInError) {
   const std::string c = Checksum();
   ObxJob job = Job();
   job.periode = "20251230";
@@ -351,6 +353,8 @@ TEST_P(Cr006Bank, MissingSnapshotEndsInError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, Cr006Bank, ::testing::Values(2, 1),
+                         [](const auto& info) { return "Gen" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Generations, Cr006FirstGeneration, ::testing::Values(1),
                          [](const auto& info) { return "Gen" + std::to_string(info.param); });
 
 }  // namespace

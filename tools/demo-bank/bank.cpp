@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -691,6 +692,37 @@ void InterestAccruals(BulkInsert& ins, const Bank& b, int64_t& trans_id) {
   }
 }
 
+// Loans open at the history's end that started before its last fourteen days, by index: the
+// ones the fortnightly report's new-loan form finds disbursed again.
+bool OpenBeforeFortnight(const Bank& b, const Loan& l) {
+  if (l.start > b.end_day - 14 || l.closed_day >= 0) return false;
+  const LoanDay& s = LoanWalker(l).At(b.end_day);
+  return s.exists && s.balance > 0 && s.writeoff_day < 0;
+}
+
+// Disbursements in the history's last fourteen days, as the fortnightly report's new-loan form
+// reads them: one on each of 32 loans open at the end (type 100) and two of type 510, the days
+// taken in turn; among them two '140' corrections, an adjustment ("Penyesuaian pencairan"), one
+// without a description, and a loan disbursed twice. Written after every other transaction, so
+// the others keep their transaction numbers.
+void FortnightDisbursements(BulkInsert& ins, const Bank& b, const std::vector<bool>& type510, int64_t& trans_id) {
+  std::vector<size_t> open, open510;
+  for (size_t i = 0; i < b.loans.size(); ++i) {
+    if (OpenBeforeFortnight(b, b.loans[i])) (type510[i] ? open510 : open).push_back(i);
+  }
+  std::vector<size_t> picked(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(32, open.size())));
+  for (size_t k = 0; k < 2 && k < open510.size(); ++k) picked.push_back(open510[k]);
+  for (size_t k = 0; k < picked.size(); ++k) {
+    const Loan& l = b.loans[picked[k]];
+    const int day = b.end_day - 13 + static_cast<int>(k % 14);
+    const int64_t pokok = Round1000(l.plafond / 20);
+    KretransRow(ins, ++trans_id, l.no, day, 100, k == 5 || k == 6 ? "140" : "100", pokok,
+                k == 7 ? "Penyesuaian pencairan" : "PENCAIRAN KREDIT");
+    if (k == 8) ins.SetNull("keterangan");
+    if (k == 0) KretransRow(ins, ++trans_id, l.no, b.end_day - 1, 100, "100", pokok, "PENCAIRAN KREDIT");
+  }
+}
+
 // The merge code ("EC01") of the loans booked as one e-commerce facility: the first two loans
 // open at the month's end of a few debtors that have two (one debtor, so one purpose of use),
 // the first such debtor always. From a stream of its own. "" for the others.
@@ -743,6 +775,7 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
   for (const auto& [id, li] : ForeclosedRecords(b, takeovers)) loan_collateral[li].push_back(id);
   const int odd_sector = OutOfRangeSectorLoan(b);
   const std::vector<std::string> merge_codes = MergeCodes(b);
+  std::vector<bool> type510(b.loans.size(), false);
   Fill(c, conn, "kredit", [&](BulkInsert& ins) {
     for (size_t i = 0; i < b.loans.size(); ++i) {
       const Loan& l = b.loans[i];
@@ -768,7 +801,7 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
           .Set("saldo_bank", Money(s.balance))
           .Set("kolektibilitas", std::to_string(s.kol))
           .Set("reschedulling", restructured ? 1 : 0)
-          .Set("type_kredit", r.Chance(50) ? "510" : "100")
+          .Set("type_kredit", (type510[i] = r.Chance(50)) ? "510" : "100")
           .Set("flag_pelunasan", closed ? 1 : 0)
           .Set("kode_chanelling", r.Chance(30) ? std::optional<std::string>("012") : (r.Chance(500) ? std::optional<std::string>("000") : std::nullopt))
           .Set("no_spk", spk)
@@ -905,6 +938,7 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
     }
     TopUps(ins, b, trans_id);
     InterestAccruals(ins, b, trans_id);
+    FortnightDisbursements(ins, b, type510, trans_id);
   });
   Fill(c, conn, "kretrans_restruk", [&](BulkInsert& ins) {
     for (const Loan& l : b.loans) {
@@ -1037,6 +1071,24 @@ std::map<size_t, std::string> DepositPledges(const Bank& b) {
   return out;
 }
 
+// The collateral kinds and bindings the fortnightly report's collateral rule tells apart, one on
+// each of the first single-loan records of such loans (the last one with every value 0), by
+// collateral index.
+std::map<size_t, std::pair<const char*, const char*>> CollateralVariety(const Bank& b) {
+  static const std::pair<const char*, const char*> kVariety[] = {
+      {"5", "h"}, {"5", "k"}, {"5", "z"}, {"5", ""}, {"6", "c"}, {"6", "e"}, {"6", "f"},
+      {"6", "g"}, {"6", "x"}, {"8", "b"}, {"9", "h"}, {"9", "k"}, {"5", "h"}};
+  std::map<size_t, std::pair<const char*, const char*>> out;
+  std::set<int> seen;
+  for (size_t i = 0; i < b.collateral.size() && out.size() < std::size(kVariety); ++i) {
+    const Collateral& col = b.collateral[i];
+    if (col.loans.size() != 1 || !seen.insert(col.loans.front()).second) continue;
+    if (!OpenBeforeFortnight(b, b.loans[col.loans.front()])) continue;
+    out[i] = kVariety[out.size()];
+  }
+  return out;
+}
+
 void LoadCollateral(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
   const Rng root(b.seed);
@@ -1046,6 +1098,7 @@ void LoadCollateral(Ctx& c, db::Conn& conn) {
   static const char* const kProof[] = {"SHM", "SHM 123", "-", "BPKB", "SHGB"};
   static const char* const kAppraiser[] = {"TIDAK ADA", "n/a", "Kjpp 1"};
   const std::map<size_t, std::string> pledges = DepositPledges(b);
+  const std::map<size_t, std::pair<const char*, const char*>> variety = CollateralVariety(b);
   Fill(c, conn, "kre_agunan", [&](BulkInsert& ins) {
     for (size_t i = 0; i < b.collateral.size(); ++i) {
       const Collateral& col = b.collateral[i];
@@ -1094,6 +1147,11 @@ void LoadCollateral(Ctx& c, db::Conn& conn) {
       if (auto p = pledges.find(i); p != pledges.end())
         ins.Set("norek_dep_agunan", p->second).Set("saldo_blokir_dep_agunan", Money(col.value)).Set("no_rekening_agunan", first.no);
       ins.Set("jenis_agunan_detail", CollateralDetailKind(col.kind));
+      if (auto v = variety.find(i); v != variety.end()) {
+        ins.Set("jenis_agunan_detail", v->second.first).Set("ikatan_agunan_detail", v->second.second);
+        if (std::next(v) == variety.end() && variety.size() == 13)
+          ins.Set("nilai_njop_detail", "0").Set("nilai_taksasi_detail", "0").Set("nilai_pasar_detail", "0");
+      }
       // The long loss loan's "c" record carries its mortgage-power value whatever its kind, so
       // the loss-loan haircut has a value to halve.
       if (long_loss >= 0 && col.loans.size() == 1 && col.loans.front() == long_loss)
@@ -1127,10 +1185,14 @@ void LoadCollateral(Ctx& c, db::Conn& conn) {
     }
   });
   Fill(c, conn, "kre_agunan_relasi", [&](BulkInsert& ins) {
+    std::set<int> with_first;  // loans whose first collateral is written
+    auto relation = [&](const std::string& id, int li) {
+      ins.Row().Set("agunan_id", id).Set("no_rekening", b.loans[li].no).Set("primer", with_first.insert(li).second ? 1 : 0);
+    };
     for (const Collateral& col : b.collateral) {
-      for (int li : col.loans) ins.Row().Set("agunan_id", col.id).Set("no_rekening", b.loans[li].no);
+      for (int li : col.loans) relation(col.id, li);
     }
-    for (const auto& [id, li] : foreclosed) ins.Row().Set("agunan_id", id).Set("no_rekening", b.loans[li].no);
+    for (const auto& [id, li] : foreclosed) relation(id, static_cast<int>(li));
   });
   Fill(c, conn, "kre_data_agunan_trans", [&](BulkInsert& ins) {
     int64_t id = 0;

@@ -10,7 +10,9 @@ OboxModule::OboxModule(Manager& cfg, db::DBPool& pool, service::SysParamService&
           pool.GetMain(), std::string(utils::TrimSpace(cfg.GetConfig()->database_main.name)))),
       sysparam_(sysparam),
       acc_(acc),
-      writer_name_(std::move(writer_name)) {}
+      writer_name_(std::move(writer_name)),
+      service_(std::make_unique<OboxService>(target_)),
+      handler_(std::make_unique<OboxHandler>(*service_, writer_name_)) {}
 
 OboxModule::~OboxModule() = default;
 

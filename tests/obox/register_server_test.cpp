@@ -164,6 +164,7 @@ TEST_F(OboxServer, AttachmentFilesAreServedReadOnlyFromTheirFolder) {
       {base + "%2e%2e/%2e%2e/%2e%2e/%2e%2e/rahasia.txt", true, 404, ""},
       {base + "..%2F..%2F..%2F..%2Fconfig.json", true, 404, ""},
       {base + "tautan.txt", true, 404, ""},
+      {base + "/" + (home / "rahasia.txt").string(), true, 404, ""},  // an absolute path
       {base + "sub", true, 404, ""},
   };
   for (const auto& c : cases) {

@@ -30,7 +30,7 @@ void Fail(Response& res, const std::exception& e) {
 
 // A JSON number truncated, or text that reads as one (trimmed, "," dropped); 0 for the rest.
 int64_t NumberId(const json::Json& v) {
-  if (v.is_number_integer()) return v.get<int64_t>();
+  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<int64_t>();
   double d = 0;
   if (v.is_number()) d = v.get<double>();
   else if (v.is_string()) d = utils::ToFloat64(utils::DbValue::Text(v.get<std::string>()));

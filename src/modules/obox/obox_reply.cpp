@@ -33,13 +33,14 @@ std::string strVal(const json::Json* value) {
   if (!value || value->is_null()) return "";
   if (value->is_string()) return value->get<std::string>();
   if (value->is_boolean()) return utils::ToString(utils::DbValue::Bool(value->get<bool>()));
-  if (value->is_number_integer()) return utils::ToString(utils::DbValue::Int(value->get<int64_t>()));
+  // Unsigned first: the library counts an unsigned number as an integer as well.
   if (value->is_number_unsigned()) {
     const uint64_t u = value->get<uint64_t>();
     if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
       return utils::ToString(utils::DbValue::Int(static_cast<int64_t>(u)));
     return std::to_string(u);
   }
+  if (value->is_number_integer()) return utils::ToString(utils::DbValue::Int(value->get<int64_t>()));
   if (value->is_number_float()) return utils::ToString(utils::DbValue::Float(value->get<double>()));
   return value->dump();
 }

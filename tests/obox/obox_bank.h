@@ -57,6 +57,8 @@ class ObxBank {
   std::string Q(const std::string& table) const { return "`" + Reporting() + "`.`" + table + "`"; }
   const db::PoolPtr& pool() const { return pool_; }
   obox::OboxService& service() { return *service_; }
+  // What the reconnect listener swaps.
+  service::ReportTargetHolder& target() { return *target_; }
   void Exec(const std::string& sql) { pool_->Exec(sql); }
   std::string Scalar(const std::string& sql) {
     auto rs = pool_->Query(sql);

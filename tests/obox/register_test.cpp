@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include "modules/obox/obox_forms.h"
 #include "obox_bank.h"
 #include "pkg/utils/global_helper.h"
@@ -298,6 +302,40 @@ TEST(OboxRegister, FailuresLeaveNeitherRowNorTables) {
   EXPECT_EQ(bank.Call(&H::DeleteLaporan, R"({"id":1})").status, 500);
   EXPECT_EQ(bank.Call(&H::UpdateStatusLaporan, R"({"id":1,"status":"Draft"})").status, 500);
   EXPECT_EQ(bank.TablesOf("20251231_0_"), Joined(obox::ReportTables("20251231_0")));
+}
+
+TEST(OboxRegister, SimultaneousCreationsMakeOneReport) {
+  ObxBank bank;
+  constexpr int kCallers = 4;
+  std::vector<ObxBank::Reply> replies(kCallers);
+  {
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i)
+      callers.emplace_back([&, i] { replies[i] = bank.Call(&H::CreateLaporan, kCreate1231); });
+    for (auto& t : callers) t.join();
+  }
+  int made = 0, refused = 0;
+  for (const auto& r : replies) {
+    if (r.status == 200 && r.code() == "00") ++made;
+    if (r.status == 400 &&
+        r.message() == "Laporan dengan periode 20251231 dan jenis pelaporan 0 sudah ada.")
+      ++refused;
+  }
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(refused, kCallers - 1);
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM status_pelaporan"), 1);
+  EXPECT_EQ(bank.TablesOf("20251231_0_"), Joined(obox::ReportTables("20251231_0")));
+}
+
+TEST(OboxRegister, AReconnectRepointsTheNextRequest) {
+  ObxBank first, second;
+  first.target().Set(second.pool(), second.Core());
+  auto r = first.Call(&H::CreateLaporan, kCreate1231);
+  ASSERT_EQ(r.code(), "00") << r.json.dump();
+  EXPECT_EQ(second.Count("SELECT COUNT(*) FROM status_pelaporan WHERE kode_laporan = 'OBOX'"), 1);
+  EXPECT_EQ(second.TablesOf("20251231_0_"), Joined(obox::ReportTables("20251231_0")));
+  EXPECT_EQ(first.Count("SELECT COUNT(*) FROM status_pelaporan"), 0);
+  EXPECT_EQ(first.TablesOf("20251231"), "");
 }
 
 TEST(OboxTables, ResolveLooksInObxThenCoreThenReporting) {

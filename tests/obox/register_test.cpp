@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -302,6 +303,27 @@ TEST(OboxRegister, FailuresLeaveNeitherRowNorTables) {
   EXPECT_EQ(bank.Call(&H::DeleteLaporan, R"({"id":1})").status, 500);
   EXPECT_EQ(bank.Call(&H::UpdateStatusLaporan, R"({"id":1,"status":"Draft"})").status, 500);
   EXPECT_EQ(bank.TablesOf("20251231_0_"), Joined(obox::ReportTables("20251231_0")));
+}
+
+TEST(OboxRegister, TheReportOfAPrefixIsFoundByItsOboxRowOnly) {
+  ObxBank bank;
+  ASSERT_EQ(bank.Call(&H::CreateLaporan, kCreate1231).code(), "00");
+  bank.Exec("INSERT INTO status_pelaporan (kode_laporan, nama_laporan, periode, prefix_table) "
+            "VALUES ('LAPBUL', 'x', '202512', '202512_0')");
+  struct Case {
+    std::string prefix;
+    std::optional<std::string> periode;
+  } cases[] = {
+      {"20251231_0", "20251231"},
+      {" 20251231_0 ", "20251231"},
+      {"20251231_1", std::nullopt},
+      {"202512_0", std::nullopt},  // another module's report
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(bank.service().FindReportPeriode({}, c.prefix), c.periode) << c.prefix;
+  bank.Exec("RENAME TABLE status_pelaporan TO status_pelaporan_lama");
+  EXPECT_THROW(bank.service().FindReportPeriode({}, "20251231_0"), Error);
 }
 
 TEST(OboxRegister, SimultaneousCreationsMakeOneReport) {

@@ -276,6 +276,22 @@ void OboxService::UpdateStatusLaporan(const Context&, int64_t id, const std::str
   }
 }
 
+std::optional<std::string> OboxService::FindReportPeriode(const Context&,
+                                                          const std::string& prefix) {
+  const auto t = Target();
+  db::ResultSet rs;
+  try {
+    rs = t->pool->Query("SELECT IFNULL(periode, '') FROM " +
+                            db::QuoteIdent(t->main_name, "status_pelaporan") +
+                            " WHERE kode_laporan = ? AND prefix_table = ? ORDER BY id DESC LIMIT 1",
+                        {std::string(kModuleCode), Trim(prefix)});
+  } catch (const std::exception& e) {
+    throw Wrap("gagal membaca laporan", e);
+  }
+  if (rs.rows.empty()) return std::nullopt;
+  return Trim(rs.rows[0][0].value_or(""));
+}
+
 std::string ResolveObxTable(const Context&, const db::PoolPtr& pool, const std::string& main,
                             std::string_view tmpl) {
   if (pool) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "modules/common/report_target.h"
@@ -73,6 +74,11 @@ class OboxService {
   // no failure. Throws BadRequest when status or every identity is empty.
   void UpdateStatusLaporan(const Context& ctx, int64_t id, const std::string& status,
                            const std::string& prefix, const std::string& periode);
+
+  // The report date of the OBOX report of `prefix` in the core register (the newest row when
+  // there are several); nullopt when it has none, for a calculation or an export that must not
+  // run on tables no report owns. Throws rovalt::Error when the register cannot be read.
+  std::optional<std::string> FindReportPeriode(const Context& ctx, const std::string& prefix);
 
  private:
   std::shared_ptr<const service::ReportTarget> Target() const;

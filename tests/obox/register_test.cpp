@@ -305,6 +305,26 @@ TEST(OboxRegister, FailuresLeaveNeitherRowNorTables) {
   EXPECT_EQ(bank.TablesOf("20251231_0_"), Joined(obox::ReportTables("20251231_0")));
 }
 
+TEST(OboxRegister, ARowWithoutAUsablePrefixDropsNothing) {
+  ObxBank bank;
+  ASSERT_EQ(bank.Call(&H::CreateLaporan, kCreate1231).code(), "00");
+  bank.Exec("INSERT INTO status_pelaporan (id, kode_laporan, nama_laporan, periode, prefix_table) "
+            "VALUES (21, 'OBOX', 'a', '20251231', NULL), (22, 'OBOX', 'b', '20251231', ' '), "
+            "(23, 'OBOX', 'c', '20251231', '20251231_0`; --')");
+  struct Case {
+    int id;
+    int status;
+    std::string code;
+  } cases[] = {{21, 200, "01"}, {22, 200, "01"}, {23, 500, "99"}};
+  for (const auto& c : cases) {
+    auto r = bank.Call(&H::DeleteLaporan, "{\"id\":" + std::to_string(c.id) + "}");
+    EXPECT_EQ(r.status, c.status) << c.id;
+    EXPECT_EQ(r.code(), c.code) << c.id;
+  }
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM status_pelaporan WHERE id IN (21, 22, 23)"), 3);
+  EXPECT_EQ(bank.TablesOf("20251231_0_"), Joined(obox::ReportTables("20251231_0")));
+}
+
 TEST(OboxRegister, TheReportOfAPrefixIsFoundByItsOboxRowOnly) {
   ObxBank bank;
   ASSERT_EQ(bank.Call(&H::CreateLaporan, kCreate1231).code(), "00");

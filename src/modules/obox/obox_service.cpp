@@ -193,6 +193,9 @@ bool OboxService::DeleteLaporan(const Context& ctx, int64_t id) {
   }
   if (rs.rows.empty() || !rs.rows[0][0]) return false;
   const std::string prefix = Trim(*rs.rows[0][0]);
+  // A row without a prefix owns no tables; one whose prefix breaks the rule must never name
+  // tables to drop.
+  if (prefix.empty()) return false;
   if (!IsValidPrefix(prefix)) throw Error("prefix laporan tidak valid: " + prefix);
   ROVALT_LOG("🗑️ [OBOX] Menghapus laporan ID={} (prefix: {})...", id, prefix);
 

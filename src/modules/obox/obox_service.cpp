@@ -19,10 +19,10 @@ constexpr std::array<std::string_view, 13> kMonthNames = {
 
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 // A calendar date: the register's period names a real day, or the fortnight it covers is none.
-bool IsRealDate(int y, int m, int d) {
+bool IsRealDate(int64_t y, int64_t m, int64_t d) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
   return d <= (m == 2 && IsLeap(y) ? 29 : kDays[m - 1]);
@@ -91,8 +91,7 @@ LaporanCreated OboxService::CreateLaporan(const Context& ctx, const CreateLapora
   if (tahun.empty() || bulan.empty() || tanggal.empty())
     throw BadRequest("Tahun, bulan, dan tanggal wajib diisi");
   const int64_t y = IntOr0(tahun), m = IntOr0(bulan), d = IntOr0(tanggal);
-  if (!IsRealDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)) ||
-      y != static_cast<int>(y) || m != static_cast<int>(m) || d != static_cast<int>(d))
+  if (!IsRealDate(y, m, d))
     throw BadRequest("Tanggal laporan tidak valid: " + Padded(y, 4) + "-" + Padded(m, 2) + "-" +
                      Padded(d, 2));
   const std::string code = Trim(req.kode_laporan);

@@ -143,6 +143,12 @@ const std::vector<Route> kRoutes = {
     {"POST", "/api/lapbul/update-laporan", R"({"id":$,"nomor_surat":"X"})", kBoundText},
     {"GET", "/api/v1/lapbul-sync/profile?periode=$", nullptr, kBoundText},
     {"GET", "/api/v1/lapbul-sync/keuangan?periode=$", nullptr, kBoundText},
+    // OBOX: a date part that is no number is no date; an id that is none names no report.
+    {"POST", "/api/obox/create-laporan", R"({"tahun":$,"bulan":12,"tanggal":31})"},
+    {"POST", "/api/obox/delete-laporan", R"({"id":$})", kEnvelope},
+    {"POST", "/api/obox/update-status-laporan", R"({"id":$,"status":"Final"})"},
+    {"POST", "/api/obox/update-status-laporan", R"({"prefix_table":$,"status":"Final"})",
+     kBoundText},
     // TKS
     {"GET", "/api/tks/laporan/$", nullptr},
     {"GET", "/api/tks/laporan/$/31", nullptr},

@@ -41,7 +41,14 @@ class OboxPatchedBank : public ::testing::Test {
     }
     target_ = std::make_shared<service::ReportTargetHolder>(pool_, main_);
     router_.Group("/api", [&](http::Router& api) {
-      api.Group("/obox", [&](http::Router& r) { obox::RegisterMappingRoutes(r, target_); });
+      api.Group("/obox", [&](http::Router& r) {
+        r.Get("/mapping", [this](http::Request&, http::Response& s) {
+          obox::HandleGetMapping(*target_, s);
+        });
+        r.Post("/mapping", [this](http::Request& q, http::Response& s) {
+          obox::HandleUpdateMapping(*target_, q, s);
+        });
+      });
     });
   }
 

@@ -125,15 +125,18 @@ TEST(CheckColumnExists, AnswersAreCachedUntilCleared) {
   EXPECT_TRUE(CheckColumnExists(db.pool(), s, "kredit", "c"));
 }
 
-TEST(CheckColumnExists, AFailedQueryIsRememberedAsMissing) {
+TEST(CheckColumnExists, AFailedQueryAnswersMissingAndIsNotRemembered) {
   testing::PooledScratchDb db;
   db.Exec("CREATE TABLE kredit (a INT)");
   // A pool whose database does not exist cannot open a connection.
   auto broken = db::Pool::Create(testing::TestDatabase(db.name() + "_hilang"));
-  EXPECT_FALSE(CheckColumnExists(broken, db.name(), "kredit", "a"));
-  EXPECT_FALSE(CheckColumnExists(db.pool(), db.name(), "kredit", "a"));
-  ClearSchemaProbeCaches();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(CheckColumnExists(broken, db.name(), "kredit", "a"));
+    EXPECT_FALSE(CheckTableExists(broken, db.name(), "kredit"));
+  }
+  // The same questions over a working pool, without a clear in between, are asked anew.
   EXPECT_TRUE(CheckColumnExists(db.pool(), db.name(), "kredit", "a"));
+  EXPECT_TRUE(CheckTableExists(db.pool(), db.name(), "kredit"));
 }
 
 TEST(CheckTableExists, CachedSeparatelyAndCleared) {

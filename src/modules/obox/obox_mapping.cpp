@@ -234,11 +234,13 @@ const std::vector<std::string>* MappingTabGroups(std::string_view tab) {
   return nullptr;
 }
 
-void RegisterMappingRoutes(http::Router& obox,
-                           std::shared_ptr<service::ReportTargetHolder> target) {
-  obox.Get("/mapping", [target](http::Request&, http::Response& r) { GetMapping(*target, r); });
-  obox.Post("/mapping",
-            [target](http::Request& q, http::Response& r) { UpdateMapping(*target, q, r); });
+void HandleGetMapping(const service::ReportTargetHolder& target, http::Response& res) {
+  GetMapping(target, res);
+}
+
+void HandleUpdateMapping(const service::ReportTargetHolder& target, http::Request& req,
+                         http::Response& res) {
+  UpdateMapping(target, req, res);
 }
 
 }  // namespace rovalt::obox

@@ -59,17 +59,17 @@ std::vector<MappingRow> ReadMappingGroup(db::Conn& conn, const service::ReportTa
 // exactly one of "op001", "op002", "lq005", "lq006" (lower case).
 const std::vector<std::string>* MappingTabGroups(std::string_view tab);
 
-// Mounts GET and POST /mapping on the /api/obox router (behind the /api session guard).
-//
-// GET answers a bare object, keys lq005, lq006, op001, op002, each an array of the tab's rows
+// GET /mapping answers a bare object, keys lq005, lq006, op001, op002, each an array of the tab's rows
 // {deskripsi, form, id, kode_perk, sandi_pos} ordered by id; rows without a position code are
 // left out and a tab whose read fails is an empty array.
 //
-// POST {tab, rows}: in one transaction sets `kode_perk` and `deskripsi` of each sent row's id,
+// POST /mapping {tab, rows}: in one transaction sets `kode_perk` and `deskripsi` of each sent row's id,
 // only inside the tab's groups; "Berhasil update <n> baris pada <tab>." where n counts the sent
 // rows whose id was found there. A body that is not a JSON object: 400 "99" "Payload JSON tidak
 // valid"; an unknown tab: 400 "99" "Tab '<tab>' tidak dikenali"; a database failure: 500 "99",
 // nothing written.
-void RegisterMappingRoutes(http::Router& obox, std::shared_ptr<service::ReportTargetHolder> target);
+void HandleGetMapping(const service::ReportTargetHolder& target, http::Response& res);
+void HandleUpdateMapping(const service::ReportTargetHolder& target, http::Request& req,
+                         http::Response& res);
 
 }  // namespace rovalt::obox

@@ -17,7 +17,9 @@ OboxModule::OboxModule(Manager& cfg, db::DBPool& pool, service::SysParamService&
       writer_name_(std::move(writer_name)),
       txt_(std::make_unique<OboxTxtExport>(
           target_, [&sysparam](const std::string& key) { return sysparam.Get(key); })),
-      txt_handler_(std::make_unique<OboxTxtHandler>(*txt_)) {}
+      txt_handler_(std::make_unique<OboxTxtHandler>(*txt_)),
+      service_(std::make_unique<OboxService>(target_)),
+      handler_(std::make_unique<OboxHandler>(*service_, writer_name_)) {}
 
 OboxModule::~OboxModule() = default;
 

@@ -10,6 +10,8 @@
 #include "config/config.h"
 #include "http/router.h"
 #include "modules/common/report_target.h"
+#include "modules/obox/obox_handler.h"
+#include "modules/obox/obox_service.h"
 #include "pkg/database/database.h"
 
 namespace rovalt::service {
@@ -22,9 +24,6 @@ namespace rovalt::obox {
 
 class OboxTxtExport;
 class OboxTxtHandler;
-
-// The signed-in user's name: the creator of what a request writes.
-using WriterNameFn = std::function<std::string(const http::Request&)>;
 
 class OboxModule {
  public:
@@ -44,6 +43,8 @@ class OboxModule {
   void RegisterRoutes(http::Router& api);
 
   const std::shared_ptr<service::ReportTargetHolder>& target() const { return target_; }
+  OboxService& service() { return *service_; }
+  OboxHandler& handler() { return *handler_; }
 
  private:
   std::shared_ptr<service::ReportTargetHolder> target_;
@@ -53,6 +54,8 @@ class OboxModule {
   service::AuditService* audit_ = nullptr;
   std::unique_ptr<OboxTxtExport> txt_;
   std::unique_ptr<OboxTxtHandler> txt_handler_;
+  std::unique_ptr<OboxService> service_;
+  std::unique_ptr<OboxHandler> handler_;
 };
 
 }  // namespace rovalt::obox

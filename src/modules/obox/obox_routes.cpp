@@ -1,9 +1,11 @@
 // The /api/obox route table. Every route sits behind the /api group's session guard; the fixed
 // paths are mounted before the {formCode} patterns, which they take precedence over.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "modules/obox/obox_handler.h"
 #include "modules/obox/obox_mapping.h"
 #include "modules/obox/obox_module.h"
 #include "modules/obox/obox_txt_handler.h"
@@ -12,32 +14,44 @@
 namespace rovalt::obox {
 namespace {
 
-struct TxtRoute {
-  const char* method;
-  const char* path;
-  void (OboxTxtHandler::*handle)(http::Request&, http::Response&);
+// What a route is served by: the module's handlers, each built once.
+struct Handlers {
+  OboxHandler* reg;
+  OboxTxtHandler* txt;
+  std::shared_ptr<OboxUnstructuredHandler> uns;
+  std::shared_ptr<service::ReportTargetHolder> target;
 };
 
-const std::vector<TxtRoute> kTxtRoutes = {
-    {"POST", "/generate-txt-folder", &OboxTxtHandler::GenerateTxtFolder},
+struct ObxRoute {
+  const char* method;
+  const char* path;
+  void (*serve)(Handlers&, http::Request&, http::Response&);
+};
+
+const std::vector<ObxRoute> kRoutes = {
+    {"POST", "/create-laporan",        [](Handlers& h, http::Request& q, http::Response& s) { h.reg->CreateLaporan(q, s); }},
+    {"POST", "/delete-laporan",        [](Handlers& h, http::Request& q, http::Response& s) { h.reg->DeleteLaporan(q, s); }},
+    {"POST", "/update-status-laporan", [](Handlers& h, http::Request& q, http::Response& s) { h.reg->UpdateStatusLaporan(q, s); }},
+    {"GET",  "/mapping",               [](Handlers& h, http::Request&,  http::Response& s) { HandleGetMapping(*h.target, s); }},
+    {"POST", "/mapping",               [](Handlers& h, http::Request& q, http::Response& s) { HandleUpdateMapping(*h.target, q, s); }},
+    {"POST", "/generate-txt-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.txt->GenerateTxtFolder(q, s); }},
+    {"POST", "/uns/upload",            [](Handlers& h, http::Request& q, http::Response& s) { h.uns->Upload(q, s); }},
+    {"POST", "/uns/delete",            [](Handlers& h, http::Request& q, http::Response& s) { h.uns->Delete(q, s); }},
+    {"GET",  "/uns/list",              [](Handlers& h, http::Request& q, http::Response& s) { h.uns->List(q, s); }},
 };
 
 }  // namespace
 
 void OboxModule::RegisterRoutes(http::Router& api) {
-  // Shared by its routes, so it lives as long as the router; it reads the module's target on
-  // every request and so follows the reconnect listener.
-  auto uns = std::make_shared<OboxUnstructuredHandler>(target_);
-  api.Group("/obox", [this, &uns](http::Router& r) {
-    RegisterMappingRoutes(r, target_);
-    r.Post("/uns/upload", [uns](http::Request& q, http::Response& s) { uns->Upload(q, s); });
-    r.Post("/uns/delete", [uns](http::Request& q, http::Response& s) { uns->Delete(q, s); });
-    r.Get("/uns/list",    [uns](http::Request& q, http::Response& s) { uns->List(q, s); });
-    for (const TxtRoute& route : kTxtRoutes) {
-      OboxTxtHandler* h = txt_handler_.get();
-      auto fn = route.handle;
-      r.Handle(route.method, route.path, [h, fn](http::Request& q, http::Response& s) { (h->*fn)(q, s); });
-    }
+  // Shared by the routes, so it lives as long as the router; the handlers read the module's
+  // target on every request and so follow the reconnect listener.
+  auto h = std::make_shared<Handlers>(Handlers{
+      handler_.get(), txt_handler_.get(), std::make_shared<OboxUnstructuredHandler>(target_),
+      target_});
+  api.Group("/obox", [&h](http::Router& r) {
+    for (const ObxRoute& route : kRoutes)
+      r.Handle(route.method, route.path,
+               [h, serve = route.serve](http::Request& q, http::Response& s) { serve(*h, q, s); });
   });
 }
 

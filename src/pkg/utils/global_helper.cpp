@@ -120,7 +120,8 @@ ProbeCache& TableCache() {
 std::atomic<uint64_t> g_generation{0};
 
 // The cached answer for `key`, else the count query's answer (> 0), stored unless the caches
-// were cleared while it ran. The lock is never held over the query.
+// were cleared while it ran. A failed query answers "absent" and is not kept: a lost connection
+// must not hide a table for the rest of the process. The lock is never held over the query.
 bool Probe(ProbeCache& cache, const db::PoolPtr& pool, const std::string& key,
            std::string_view sql, const std::vector<db::Value>& args) {
   {
@@ -135,6 +136,7 @@ bool Probe(ProbeCache& cache, const db::PoolPtr& pool, const std::string& key,
           ParseDecimal(*rs.rows[0][0]) > 0;
   } catch (const std::exception& e) {
     ROVALT_LOG("⚠️ Gagal memeriksa skema {}: {}", key, e.what());
+    return false;
   }
   std::unique_lock lock(cache.mu);
   if (generation == g_generation.load()) cache.answers[key] = yes;

@@ -90,8 +90,8 @@ bool IsQXBGen2(const db::PoolPtr& pool, std::string_view core_db,
 
 // Whether `schema`.`table` has the column `column`. Back-quotes are removed from schema and
 // table; a table written "s.t" names its schema itself (the schema argument is then unused).
-// Answers are cached for the process (negative ones too; a failed query, logged, is cached as
-// "missing") until ClearSchemaProbeCaches. No pool: no (not cached). Thread-safe: the cache
+// Answers are cached for the process (negative ones too) until ClearSchemaProbeCaches; a failed
+// query (logged) answers no and is not cached, so the next call asks again. No pool: no (not cached). Thread-safe: the cache
 // has its own read-write lock, held only around lookup and store, never over the query.
 bool CheckColumnExists(const db::PoolPtr& pool, std::string_view schema, std::string_view table,
                        std::string_view column);

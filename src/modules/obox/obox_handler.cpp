@@ -1,0 +1,107 @@
+#include "modules/obox/obox_handler.h"
+
+#include <cmath>
+
+#include "http/handler_util.h"
+#include "modules/obox/obox_reply.h"
+#include "pkg/logger/logger.h"
+#include "pkg/utils/global_helper.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::obox {
+namespace {
+
+using http::Request;
+using http::Response;
+
+constexpr const char* kBadJson = "Payload JSON tidak valid";
+
+void Ok(Response& res, const std::string& code, const std::string& message) {
+  json::OrderedJson j;
+  j["responseCode"] = code;
+  j["responseMessage"] = message;
+  writeJSON(res, 200, j);
+}
+
+void Fail(Response& res, const std::exception& e) {
+  const int status = dynamic_cast<const InvalidInput*>(&e) ? 400 : 500;
+  writeError(res, status, "99", e.what());
+}
+
+// A JSON number truncated, or text that reads as one (trimmed, "," dropped); 0 for the rest.
+int64_t NumberId(const json::Json& v) {
+  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<int64_t>();
+  double d = 0;
+  if (v.is_number()) d = v.get<double>();
+  else if (v.is_string()) d = utils::ToFloat64(utils::DbValue::Text(v.get<std::string>()));
+  return std::isfinite(d) && std::fabs(d) < 9e18 ? static_cast<int64_t>(d) : 0;
+}
+
+// A JSON number truncated, or text holding a decimal integer; 0 for anything else.
+int64_t IntegerId(const json::Json* v) {
+  if (!v) return 0;
+  if (v->is_number()) return NumberId(*v);
+  if (v->is_string())
+    return http::ParseInteger(utils::TrimSpace(v->get<std::string>())).value_or(0);
+  return 0;
+}
+
+}  // namespace
+
+void OboxHandler::CreateLaporan(Request& req, Response& res) {
+  auto body = http::ParseObject(req.body);
+  if (!body) return writeError(res, 400, "99", kBadJson);
+  CreateLaporanRequest r;
+  r.kode_laporan = strVal(*body, "kode_laporan");
+  r.tahun = strVal(*body, "tahun");
+  r.bulan = strVal(*body, "bulan");
+  r.tanggal = strVal(*body, "tanggal");
+  r.jenis_pelaporan = strVal(*body, "jenis_pelaporan");
+  r.nomor_surat = strVal(*body, "nomor_surat");
+  // The creator is who is signed in, whatever the body says.
+  try {
+    r.dibuat_oleh = writer_name_ ? writer_name_(req) : "";
+  } catch (const std::exception&) {
+    r.dibuat_oleh.clear();
+  }
+  try {
+    const LaporanCreated out = service_.CreateLaporan(Context(req.deadline), r);
+    json::OrderedJson j;
+    j["responseCode"] = "00";
+    j["responseMessage"] = "Laporan baru berhasil dibuat";
+    j["responseData"] = out.ToJson();
+    writeJSON(res, 200, j);
+  } catch (const std::exception& e) {
+    Fail(res, e);
+  }
+}
+
+void OboxHandler::DeleteLaporan(Request& req, Response& res) {
+  auto body = http::ParseObject(req.body);
+  if (!body) return writeError(res, 400, "99", kBadJson);
+  const json::Json* id = http::Member(*body, "id");
+  if (!id || id->is_null()) return writeError(res, 400, "99", "ID laporan wajib diisi");
+  try {
+    if (!service_.DeleteLaporan(Context(req.deadline), NumberId(*id)))
+      return Ok(res, "01", "Laporan tidak ditemukan");
+  } catch (const std::exception& e) {
+    return Fail(res, e);
+  }
+  Ok(res, "00", "Laporan dan tabel terkait berhasil dihapus");
+}
+
+void OboxHandler::UpdateStatusLaporan(Request& req, Response& res) {
+  auto body = http::ParseObject(req.body);
+  if (!body) return writeError(res, 400, "99", kBadJson);
+  std::string status(utils::TrimSpace(strVal(*body, "status_lapor")));
+  if (status.empty()) status = std::string(utils::TrimSpace(strVal(*body, "status")));
+  try {
+    service_.UpdateStatusLaporan(Context(req.deadline), IntegerId(http::Member(*body, "id")),
+                                 status, strVal(*body, "prefix_table"), strVal(*body, "periode"));
+  } catch (const std::exception& e) {
+    return Fail(res, e);
+  }
+  Ok(res, "00", "Status Laporan berhasil diperbarui");
+}
+
+}  // namespace rovalt::obox

@@ -1,0 +1,332 @@
+#include "modules/obox/obox_service.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "http/handler_util.h"
+#include "modules/obox/obox_forms.h"
+#include "pkg/logger/logger.h"
+#include "pkg/utils/global_helper.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::obox {
+namespace {
+
+constexpr std::array<std::string_view, 13> kMonthNames = {
+    "",     "Januari", "Februari", "Maret",     "April",   "Mei",     "Juni",
+    "Juli", "Agustus", "September", "Oktober", "November", "Desember"};
+
+std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
+
+bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// A calendar date: the register's period names a real day, or the fortnight it covers is none.
+bool IsRealDate(int64_t y, int64_t m, int64_t d) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+  return d <= (m == 2 && IsLeap(y) ? 29 : kDays[m - 1]);
+}
+
+// Text that is no decimal integer counts as 0 (and so as no date).
+int64_t IntOr0(const std::string& s) { return http::ParseInteger(s).value_or(0); }
+
+std::string Padded(int64_t n, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof(buf), "%0*lld", width, static_cast<long long>(n));
+  return buf;
+}
+
+// `s` as a LIKE pattern matching itself only ("\" is the escape).
+std::string LikeLiteral(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '_' || c == '%' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+void DropQuietly(const db::PoolPtr& pool, const std::string& reporting,
+                 const std::vector<std::string>& tables) {
+  for (const auto& t : tables) {
+    try {
+      pool->Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(reporting, t));
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ [OBOX] Gagal menghapus tabel {}: {}", t, e.what());
+    }
+  }
+}
+
+}  // namespace
+
+json::OrderedJson LaporanCreated::ToJson() const {
+  json::OrderedJson j;
+  j["id"] = id;
+  j["kode_laporan"] = kode_laporan;
+  j["nama_laporan"] = nama_laporan;
+  j["periode"] = periode;
+  j["jenis_pelaporan"] = jenis_pelaporan;
+  j["nomor_surat"] = nomor_surat;
+  return j;
+}
+
+std::string NamaLaporan(int year, int month, int day) {
+  const std::string_view name = month >= 0 && month <= 12 ? kMonthNames[month] : "";
+  return "Pelaporan " + std::to_string(day) + " " + std::string(name) + " " +
+         std::to_string(year);
+}
+
+OboxService::OboxService(std::shared_ptr<service::ReportTargetHolder> target)
+    : target_(std::move(target)) {}
+
+std::shared_ptr<const service::ReportTarget> OboxService::Target() const {
+  auto t = target_->Get();
+  if (!t->pool) throw Error("koneksi database utama belum tersedia");
+  return t;
+}
+
+LaporanCreated OboxService::CreateLaporan(const Context& ctx, const CreateLaporanRequest& req) {
+  const std::string tahun = Trim(req.tahun), bulan = Trim(req.bulan), tanggal = Trim(req.tanggal);
+  if (tahun.empty() || bulan.empty() || tanggal.empty())
+    throw BadRequest("Tahun, bulan, dan tanggal wajib diisi");
+  const int64_t y = IntOr0(tahun), m = IntOr0(bulan), d = IntOr0(tanggal);
+  if (!IsRealDate(y, m, d))
+    throw BadRequest("Tanggal laporan tidak valid: " + Padded(y, 4) + "-" + Padded(m, 2) + "-" +
+                     Padded(d, 2));
+  const std::string code = Trim(req.kode_laporan);
+  if (!code.empty() && code != kModuleCode) throw BadRequest("kode_laporan harus OBOX");
+
+  LaporanCreated r;
+  r.kode_laporan = std::string(kModuleCode);
+  r.periode = Padded(y, 4) + Padded(m, 2) + Padded(d, 2);
+  r.nama_laporan = NamaLaporan(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
+  r.jenis_pelaporan = Trim(req.jenis_pelaporan).empty() ? "0" : Trim(req.jenis_pelaporan);
+  r.nomor_surat = req.nomor_surat;
+  r.prefix_table = r.periode + "_" + r.jenis_pelaporan;
+  if (!IsValidPrefix(r.prefix_table))
+    throw BadRequest("jenis_pelaporan tidak valid untuk nama tabel: " + r.jenis_pelaporan);
+  const std::string creator = Trim(req.dibuat_oleh).empty() ? "System" : Trim(req.dibuat_oleh);
+
+  std::lock_guard lock(register_mu_);
+  const auto t = Target();
+  const std::string core = db::QuoteIdent(t->main_name, "status_pelaporan");
+
+  // Creation drops and remakes the prefix's tables, so "no duplicate" must be a known answer.
+  // The prefix is checked too: the register's unique key is on code and prefix.
+  db::ResultSet dup;
+  try {
+    dup = t->pool->Query("SELECT 1 FROM " + core +
+                             " WHERE kode_laporan = ? AND ((periode = ? AND "
+                             "IFNULL(NULLIF(TRIM(jenis_pelaporan), ''), '0') = ?) OR "
+                             "prefix_table = ?) LIMIT 1",
+                         {r.kode_laporan, r.periode, r.jenis_pelaporan, r.prefix_table});
+  } catch (const std::exception& e) {
+    throw Wrap("gagal memeriksa laporan yang sudah ada", e);
+  }
+  if (!dup.rows.empty())
+    throw BadRequest("Laporan dengan periode " + r.periode + " dan jenis pelaporan " +
+                     r.jenis_pelaporan + " sudah ada.");
+
+  try {
+    t->pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(t->reporting_name));
+  } catch (const std::exception& e) {
+    throw Wrap("gagal membuat database pelaporan", e);
+  }
+
+  std::vector<std::string> made;
+  auto fail = [&](const std::string& table, const std::string& cause) {
+    DropQuietly(t->pool, t->reporting_name, made);
+    utils::ClearSchemaProbeCaches();
+    return Error("gagal membuat tabel " + table + ": " + cause);
+  };
+  std::vector<std::string_view> templates;
+  for (const auto& f : Forms()) templates.push_back(f.tmpl);
+  templates.push_back(kUnstructuredTemplate);
+  for (std::string_view tmpl : templates) {
+    const std::string table = r.prefix_table + "_" + std::string(tmpl);
+    const std::string qt = db::QuoteIdent(t->reporting_name, table);
+    try {
+      ctx.Check();
+      const std::string like = ResolveObxTable(ctx, t->pool, t->main_name, tmpl);
+      t->pool->Exec("DROP TABLE IF EXISTS " + qt);
+      t->pool->Exec("CREATE TABLE " + qt + " LIKE " + like);
+      made.push_back(table);
+      t->pool->Exec("ALTER TABLE " + qt + " ENGINE=InnoDB");
+    } catch (const std::exception& e) {
+      throw fail(table, e.what());
+    }
+  }
+
+  try {
+    r.id = static_cast<int64_t>(
+        t->pool
+            ->Exec("INSERT INTO " + core +
+                       " (kode_laporan, nama_laporan, periode, tahun, bulan, status_lapor, "
+                       "tanggal_dibuat, dibuat_oleh, jenis_pelaporan, no_surat, prefix_table) "
+                       "VALUES (?, ?, ?, ?, ?, 'Draft', NOW(), ?, ?, ?, ?)",
+                   {r.kode_laporan, r.nama_laporan, r.periode, tahun, bulan, creator,
+                    r.jenis_pelaporan, r.nomor_surat, r.prefix_table})
+            .last_insert_id);
+  } catch (const std::exception& e) {
+    ROVALT_LOG("❌ [OBOX] Gagal insert status_pelaporan: {}", e.what());
+    DropQuietly(t->pool, t->reporting_name, made);
+    utils::ClearSchemaProbeCaches();
+    throw Wrap("gagal menyimpan status pelaporan", e);
+  }
+  utils::ClearSchemaProbeCaches();
+  ROVALT_LOG("✅ [OBOX] Laporan baru berhasil dibuat (ID: {}, Prefix: {})", r.id, r.prefix_table);
+  return r;
+}
+
+bool OboxService::DeleteLaporan(const Context& ctx, int64_t id) {
+  std::lock_guard lock(register_mu_);
+  const auto t = Target();
+  const std::string core = db::QuoteIdent(t->main_name, "status_pelaporan");
+  db::ResultSet rs;
+  try {
+    rs = t->pool->Query("SELECT prefix_table FROM " + core + " WHERE id = ? AND kode_laporan = ?",
+                        {id, std::string(kModuleCode)});
+  } catch (const std::exception& e) {
+    throw Wrap("gagal membaca laporan", e);
+  }
+  if (rs.rows.empty() || !rs.rows[0][0]) return false;
+  const std::string prefix = Trim(*rs.rows[0][0]);
+  // A row without a prefix owns no tables; one whose prefix breaks the rule must never name
+  // tables to drop.
+  if (prefix.empty()) return false;
+  if (!IsValidPrefix(prefix)) throw Error("prefix laporan tidak valid: " + prefix);
+  ROVALT_LOG("🗑️ [OBOX] Menghapus laporan ID={} (prefix: {})...", id, prefix);
+
+  ctx.Check();
+  std::vector<std::string> tables;
+  try {
+    // "_" of the prefix is a wildcard to LIKE: unescaped, 20251231_0 would also take the
+    // tables of 2025123190 or 20251231x0.
+    auto listed = t->pool->Query(
+        "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
+        "TABLE_NAME LIKE ? ESCAPE '\\\\' ORDER BY TABLE_NAME",
+        {t->reporting_name, LikeLiteral(prefix + "_obx_") + "%"});
+    for (const auto& row : listed.rows) tables.push_back(row[0].value_or(""));
+  } catch (const std::exception& e) {
+    throw Wrap("gagal membaca daftar tabel laporan " + prefix, e);
+  }
+  if (!tables.empty()) {
+    std::string list;
+    for (const auto& table : tables)
+      list += (list.empty() ? "" : ", ") + db::QuoteIdent(t->reporting_name, table);
+    try {
+      t->pool->Exec("DROP TABLE IF EXISTS " + list);
+    } catch (const std::exception& e) {
+      utils::ClearSchemaProbeCaches();
+      throw Wrap("gagal menghapus tabel laporan " + prefix, e);
+    }
+    utils::ClearSchemaProbeCaches();
+  }
+
+  uint64_t deleted = 0;
+  try {
+    deleted = t->pool
+                  ->Exec("DELETE FROM " + core + " WHERE id = ? AND kode_laporan = ?",
+                         {id, std::string(kModuleCode)})
+                  .affected_rows;
+  } catch (const std::exception& e) {
+    ROVALT_LOG("❌ [OBOX] Gagal menghapus status_pelaporan ID={}: {}", id, e.what());
+    throw Wrap("gagal menghapus status pelaporan", e);
+  }
+  if (deleted == 0) return false;
+  ROVALT_LOG("✅ [OBOX] Berhasil menghapus laporan ID={} dan seluruh tabel pelaporan terkait", id);
+  return true;
+}
+
+void OboxService::UpdateStatusLaporan(const Context&, int64_t id, const std::string& status_in,
+                                      const std::string& prefix_in,
+                                      const std::string& periode_in) {
+  const std::string status = Trim(status_in), prefix = Trim(prefix_in),
+                    periode = Trim(periode_in);
+  if (status.empty()) throw BadRequest("status_lapor pelaporan wajib diisi");
+  std::string where;
+  db::Value key;
+  if (id > 0) {
+    where = "id = ?";
+    key = id;
+  } else if (!prefix.empty()) {
+    where = "prefix_table = ?";
+    key = prefix;
+  } else if (!periode.empty()) {
+    where = "periode = ?";
+    key = periode;
+  } else {
+    throw BadRequest("Identitas laporan (ID/Prefix/Periode) wajib diisi");
+  }
+  const auto t = Target();
+  auto apply = [&](const std::string& schema) {
+    t->pool->Exec("UPDATE " + db::QuoteIdent(schema, "status_pelaporan") +
+                      " SET status_lapor = ?, tanggal_update = NOW() WHERE kode_laporan = ? AND " +
+                      where,
+                  {status, std::string(kModuleCode), key});
+  };
+  try {
+    apply(t->main_name);
+  } catch (const std::exception& e) {
+    throw Wrap("gagal memperbarui status laporan", e);
+  }
+  try {
+    apply(t->reporting_name);
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ [OBOX] Gagal memperbarui status_pelaporan cermin: {}", e.what());
+  }
+}
+
+std::optional<std::string> OboxService::FindReportPeriode(const Context&,
+                                                          const std::string& prefix) {
+  const auto t = Target();
+  db::ResultSet rs;
+  try {
+    rs = t->pool->Query("SELECT IFNULL(periode, '') FROM " +
+                            db::QuoteIdent(t->main_name, "status_pelaporan") +
+                            " WHERE kode_laporan = ? AND prefix_table = ? ORDER BY id DESC LIMIT 1",
+                        {std::string(kModuleCode), Trim(prefix)});
+  } catch (const std::exception& e) {
+    throw Wrap("gagal membaca laporan", e);
+  }
+  if (rs.rows.empty()) return std::nullopt;
+  return Trim(rs.rows[0][0].value_or(""));
+}
+
+std::string ResolveObxTable(const Context&, const db::PoolPtr& pool, const std::string& main,
+                            std::string_view tmpl) {
+  if (pool) {
+    for (const std::string& schema : {main + "_obx", main, main + "_pelaporan"}) {
+      if (utils::CheckTableExists(pool, schema, tmpl)) return db::QuoteIdent(schema, tmpl);
+    }
+  }
+  return db::QuoteIdent(tmpl);
+}
+
+void EnsureObxTargetTable(const Context& ctx, const db::PoolPtr& pool, const std::string& main,
+                          const std::string& reporting, const std::string& target,
+                          std::string_view tmpl) {
+  if (!pool) return;
+  try {
+    pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(reporting));
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ [OBOX] Gagal membuat database {}: {}", reporting, e.what());
+  }
+  const std::string qt = db::QuoteIdent(reporting, target);
+  try {
+    const bool present =
+        !pool->Query("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
+                     "TABLE_NAME = ?",
+                     {reporting, target})
+             .rows.empty();
+    if (present) return;
+    pool->Exec("CREATE TABLE IF NOT EXISTS " + qt + " LIKE " +
+               ResolveObxTable(ctx, pool, main, tmpl));
+  } catch (const std::exception& e) {
+    throw Error("gagal membuat tabel " + target + ": " + e.what());
+  }
+  utils::ClearSchemaProbeCaches();
+}
+
+}  // namespace rovalt::obox

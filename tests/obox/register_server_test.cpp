@@ -1,0 +1,191 @@
+// The register routes and the attachment file server on the real server over a generated bank
+// that carries the patcher's OBOX templates, signed in as the page signs in.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "demo_server.h"
+#include "obox_bank.h"
+#include "pkg/database/database.h"
+
+namespace rovalt::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OboxServer : public DemoServer {
+ protected:
+  OboxServer() : DemoServer("obox_reg") {}
+
+  void BeforeStart() override {
+    auto pool = db::Pool::Create(TestDatabase(target_.main_db));
+    PatchObxTemplates(*pool, target_.main_db);
+  }
+
+  void SetUp() override {
+    DemoServer::SetUp();
+    if (HasFatalFailure()) return;
+    auto login = Login("ADMIN", PageDigest(passwords_["ADMIN"]));
+    ASSERT_TRUE(login && login->status == 200) << (login ? login->body : "no reply");
+    const auto user = json::Json::parse(login->body)["responseData"].at(0);
+    token_ = user["token"].get<std::string>();
+    writer_ = user.value("nama_lengkap", "");
+    if (writer_.empty()) writer_ = user["username"].get<std::string>();
+    pool_ = db::Pool::Create(TestDatabase(target_.main_db));
+  }
+  void TearDown() override {
+    pool_.reset();
+    DemoServer::TearDown();
+  }
+
+  httplib::Result Post(const std::string& path, const std::string& body, bool signed_in = true) {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(60, 0);
+    httplib::Headers h;
+    if (signed_in) h.emplace("Authorization", "Bearer " + token_);
+    return c.Post(path, h, body, "application/json");
+  }
+  httplib::Result Get(const std::string& path, bool signed_in = true) {
+    httplib::Client c("127.0.0.1", port_);
+    httplib::Headers h;
+    if (signed_in) h.emplace("Authorization", "Bearer " + token_);
+    return c.Get(path, h);
+  }
+  static json::Json Body(const httplib::Result& r) {
+    return r ? json::Json::parse(r->body, nullptr, false) : json::Json();
+  }
+  std::string Scalar(const std::string& sql) {
+    auto rs = pool_->Query(sql);
+    return rs.rows.empty() || !rs.rows[0][0] ? "<null>" : *rs.rows[0][0];
+  }
+  std::string Rep() const { return target_.main_db + "_pelaporan"; }
+  int64_t TablesLike(const std::string& pattern) {
+    return std::stoll(Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                             Rep() + "' AND TABLE_NAME LIKE '" + pattern + "'"));
+  }
+
+  std::string token_, writer_;
+  db::PoolPtr pool_;
+};
+
+TEST_F(OboxServer, RegisterRoundTripOverTheRoutes) {
+  const std::string create =
+      R"({"tahun":"2025","bulan":"12","tanggal":"31","jenis_pelaporan":"0","nomor_surat":null,)"
+      R"("dibuat_oleh":"X"})";
+  // Without a session nothing is created.
+  auto r = Post("/api/obox/create-laporan", create, false);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 401);
+  EXPECT_EQ(TablesLike("20251231\\_0\\_obx\\_%"), 0);
+
+  r = Post("/api/obox/create-laporan", create);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  auto j = Body(r);
+  EXPECT_EQ(j["responseCode"], "00");
+  EXPECT_EQ(j["responseMessage"], "Laporan baru berhasil dibuat");
+  EXPECT_EQ(j["responseData"]["periode"], "20251231");
+  EXPECT_EQ(j["responseData"]["nama_laporan"], "Pelaporan 31 Desember 2025");
+  const std::string id = std::to_string(j["responseData"]["id"].get<int64_t>());
+  EXPECT_EQ(TablesLike("20251231\\_0\\_obx\\_%"), 12);
+  EXPECT_EQ(Scalar("SELECT CONCAT(dibuat_oleh, '|', kode_laporan) FROM status_pelaporan WHERE id = " +
+                   id),
+            writer_ + "|OBOX");
+  EXPECT_NE(writer_, "X");
+
+  r = Post("/api/obox/create-laporan", create);
+  EXPECT_EQ(r->status, 400);
+  EXPECT_EQ(Body(r)["responseMessage"],
+            "Laporan dengan periode 20251231 dan jenis pelaporan 0 sudah ada.");
+  r = Post("/api/obox/create-laporan", R"({"tahun":"2025","bulan":"13","tanggal":"1"})");
+  EXPECT_EQ(r->status, 400);
+  EXPECT_EQ(Body(r)["responseCode"], "99");
+
+  // The fortnight before, and a LAPBUL report whose id the status route must not touch.
+  r = Post("/api/obox/create-laporan", R"({"tahun":2025,"bulan":12,"tanggal":15})");
+  ASSERT_EQ(Body(r)["responseCode"], "00") << r->body;
+  r = Post("/api/lapbul/create-laporan", R"({"tahun":2025,"bulan":12})");
+  ASSERT_EQ(r->status, 200) << r->body;
+  const std::string lapbul =
+      Scalar("SELECT id FROM status_pelaporan WHERE kode_laporan = 'LAPBUL' ORDER BY id DESC LIMIT 1");
+  const std::string before = Scalar("SELECT GROUP_CONCAT(CONCAT(id, status_lapor) ORDER BY id) "
+                                    "FROM status_pelaporan");
+  r = Post("/api/obox/update-status-laporan", "{\"id\":" + lapbul +
+                                                  R"(,"status_lapor":"Sudah Lapor","prefix_table":"20251231_0","periode":"20251231"})");
+  EXPECT_EQ(Body(r)["responseCode"], "00") << r->body;
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(CONCAT(id, status_lapor) ORDER BY id) FROM status_pelaporan"),
+            before);
+  r = Post("/api/obox/update-status-laporan", "{\"id\":" + id + R"(,"status":"Belum Lapor"})");
+  EXPECT_EQ(Body(r)["responseMessage"], "Status Laporan berhasil diperbarui");
+  EXPECT_EQ(Scalar("SELECT status_lapor FROM status_pelaporan WHERE id = " + id), "Belum Lapor");
+
+  pool_->Exec("CREATE TABLE `" + Rep() + "`.`20251231_0_obx_cr_006_temp` LIKE `" + Rep() +
+              "`.`20251231_0_obx_cr_006`");
+  r = Post("/api/obox/delete-laporan", "{\"id\":" + id + "}");
+  ASSERT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(Body(r)["responseMessage"], "Laporan dan tabel terkait berhasil dihapus");
+  EXPECT_EQ(TablesLike("20251231%"), 0);
+  EXPECT_EQ(TablesLike("20251215\\_0\\_obx\\_%"), 12);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM status_pelaporan WHERE id = " + id), "0");
+  r = Post("/api/obox/delete-laporan", "{\"id\":" + id + "}");
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(Body(r)["responseCode"], "01");
+  r = Post("/api/obox/delete-laporan", "not json");
+  EXPECT_EQ(r->status, 400);
+  EXPECT_EQ(Body(r)["responseMessage"], "Payload JSON tidak valid");
+}
+
+TEST_F(OboxServer, AttachmentFilesAreServedReadOnlyFromTheirFolder) {
+  // The server keeps its uploads under its home (the process's own folder).
+  const fs::path home = proc_->dir().path();
+  const fs::path folder = home / ".rovalt-backend" / "storage" / "uploads" / "unstructured";
+  ASSERT_TRUE(fs::is_directory(folder)) << folder;
+  std::ofstream(folder / "1700000000000_Surat_Kuasa.PDF", std::ios::binary) << "%PDF-1.4 kuasa";
+  std::ofstream(home / "rahasia.txt") << "jangan";
+  fs::create_symlink(home / "rahasia.txt", folder / "tautan.txt");
+  fs::create_directories(folder / "sub");
+
+  struct Case {
+    std::string path;
+    bool signed_in;
+    int status;
+    std::string body;  // when 200
+  };
+  const std::string base = "/api/uploads/unstructured/";
+  const Case cases[] = {
+      {base + "1700000000000_Surat_Kuasa.PDF", true, 200, "%PDF-1.4 kuasa"},
+      {base + "1700000000000_Surat_Kuasa.PDF", false, 401, ""},
+      {base + "sub/../1700000000000_Surat_Kuasa.PDF", true, 200, "%PDF-1.4 kuasa"},
+      {base + "tidak_ada.pdf", true, 404, ""},
+      {base + "../../../../rahasia.txt", true, 404, ""},
+      {base + "%2e%2e/%2e%2e/%2e%2e/%2e%2e/rahasia.txt", true, 404, ""},
+      {base + "..%2F..%2F..%2F..%2Fconfig.json", true, 404, ""},
+      {base + "tautan.txt", true, 404, ""},
+      {base + "/" + (home / "rahasia.txt").string(), true, 404, ""},  // an absolute path
+      {base + "sub", true, 404, ""},
+  };
+  for (const auto& c : cases) {
+    auto r = Get(c.path, c.signed_in);
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(r->status, c.status) << c.path;
+    if (c.status == 200) {
+      EXPECT_EQ(r->body, c.body) << c.path;
+      EXPECT_EQ(r->get_header_value("Content-Type"), "application/pdf") << c.path;
+    } else {
+      EXPECT_EQ(r->body.find("jangan"), std::string::npos) << c.path;
+      EXPECT_EQ(r->body.find("database_main"), std::string::npos) << c.path;
+    }
+  }
+  // Read-only: a write method changes nothing in the folder.
+  httplib::Client c("127.0.0.1", port_);
+  auto put = c.Put(base + "baru.txt", {{"Authorization", "Bearer " + token_}}, "isi", "text/plain");
+  ASSERT_TRUE(put);
+  EXPECT_NE(put->status, 200);
+  EXPECT_FALSE(fs::exists(folder / "baru.txt"));
+}
+
+}  // namespace
+}  // namespace rovalt::testing

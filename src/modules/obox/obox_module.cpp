@@ -1,5 +1,7 @@
 #include "modules/obox/obox_module.h"
 
+#include "modules/obox/obox_hitung_handler.h"
+#include "modules/obox/obox_worker_service.h"
 #include "pkg/utils/strings.h"
 
 namespace rovalt::obox {
@@ -10,7 +12,12 @@ OboxModule::OboxModule(Manager& cfg, db::DBPool& pool, service::SysParamService&
           pool.GetMain(), std::string(utils::TrimSpace(cfg.GetConfig()->database_main.name)))),
       sysparam_(sysparam),
       acc_(acc),
-      writer_name_(std::move(writer_name)) {}
+      writer_name_(std::move(writer_name)),
+      worker_(std::make_unique<ObxWorkerService>(target_, &sysparam, &acc)),
+      hitung_(std::make_unique<OboxHitungHandler>(*worker_)) {
+  // Before any job can start: the runs an earlier process left unfinished read cut off.
+  worker_->RecoverCutOffRuns();
+}
 
 OboxModule::~OboxModule() = default;
 

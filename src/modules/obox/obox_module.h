@@ -20,6 +20,9 @@ class SysParamService;
 
 namespace rovalt::obox {
 
+class ObxWorkerService;
+class OboxHitungHandler;
+
 // The signed-in user's name: the creator of what a request writes.
 using WriterNameFn = std::function<std::string(const http::Request&)>;
 
@@ -41,6 +44,7 @@ class OboxModule {
   void RegisterRoutes(http::Router& api);
 
   const std::shared_ptr<service::ReportTargetHolder>& target() const { return target_; }
+  ObxWorkerService& worker() { return *worker_; }
 
  private:
   std::shared_ptr<service::ReportTargetHolder> target_;
@@ -48,6 +52,8 @@ class OboxModule {
   service::AccService& acc_;
   WriterNameFn writer_name_;
   service::AuditService* audit_ = nullptr;
+  std::unique_ptr<ObxWorkerService> worker_;
+  std::unique_ptr<OboxHitungHandler> hitung_;
 };
 
 }  // namespace rovalt::obox

@@ -184,7 +184,10 @@ TEST_F(OboxFrame, StartChecksRefuseBeforeAnythingRuns) {
       {"20251130", "null", "20251130_0"},
   };
   for (const Case& c : accepted) {
-    seen.clear();
+    {
+      std::lock_guard lk(mu);
+      seen.clear();
+    }
     EXPECT_EQ(Start("CR006", c.periode, c.prefix).raw, Answer("Worker Form cr006 dimulai.", true))
         << c.periode << " " << c.prefix;
     EXPECT_EQ(WaitEnded("cr006").value("status", ""), "done");
@@ -239,14 +242,25 @@ TEST_F(OboxFrame, AStopCutsTheLockedStatementAndTheCodeStartsAgainOnceItsTaskEnd
   pool_->Exec("CREATE TABLE `" + main_ + "`.kre_agunan (id INT PRIMARY KEY) ENGINE=InnoDB");
   std::atomic<bool> release{false};
   std::atomic<int> run{0};
-  std::string failure;
+  std::mutex mu;
+  std::string failure;  // under mu
+  auto failed = [&] {
+    std::lock_guard lk(mu);
+    return failure;
+  };
   worker_->SetWorker("cr006", [&](const obox::ObxJob& job) {
-    if (++run > 1) return;  // the restart
+    const int n = ++run;
+    if (n == 2) {  // ends as soon as it notices its stop
+      while (!job.Stopped()) std::this_thread::sleep_for(2ms);
+      return;
+    }
+    if (n > 2) return;
     job.Report(20, "🔄 Mengambil agunan...");
     try {
       auto c = job.Acquire();
       (*c)->Query("SELECT COUNT(*) FROM `" + main_ + "`.kre_agunan /* obox-frame-job */");
     } catch (const std::exception& e) {
+      std::lock_guard lk(mu);
       failure = e.what();  // as the calculators do: a failed step yields nothing
     }
     // Reports after the stop, and holds its task a while longer.
@@ -275,8 +289,8 @@ TEST_F(OboxFrame, AStopCutsTheLockedStatementAndTheCodeStartsAgainOnceItsTaskEnd
   EXPECT_EQ(head(), stopped);
   EXPECT_TRUE(WaitFor([&] { return job_statements() == 0; }, 2s));
   EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 2s);
-  EXPECT_TRUE(WaitFor([&] { return Progress("cr006")["logs"].size() > 0 && !failure.empty(); }));
-  EXPECT_NE(failure.find("interrupted"), std::string::npos) << failure;
+  EXPECT_TRUE(WaitFor([&] { return !failed().empty(); }));
+  EXPECT_NE(failed().find("interrupted"), std::string::npos) << failed();
   holder.Exec("UNLOCK TABLES");
 
   // The task still holds the code: a start waits for it, then gives up.
@@ -286,11 +300,21 @@ TEST_F(OboxFrame, AStopCutsTheLockedStatementAndTheCodeStartsAgainOnceItsTaskEnd
   EXPECT_TRUE(worker_->IsRunning("cr006"));
   EXPECT_EQ(head(), stopped) << "what the job reported after the stop is dropped";
 
-  // Released, the task clears up; a start made at once waits for it and starts.
+  // Its task over, the state and the record stay those of the stop.
   release = true;
+  ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("cr006"); }));
+  EXPECT_EQ(head(), stopped);
+  EXPECT_EQ(Scalar("SELECT status FROM `" + rep_ + "`." + service::kRunJournalTable +
+                   " WHERE modul = 'OBOX' AND kode = 'cr006'"),
+            "stopped");
+
+  // A start right after a stop waits for the stopped task to clear up, then starts.
+  ASSERT_EQ(Start("cr006").raw, Answer("Worker Form cr006 dimulai.", true));
+  ASSERT_TRUE(WaitFor([&] { return run.load() == 2; }));
+  EXPECT_EQ(Stop("cr006").raw, Answer("Proses Form cr006 dihentikan.", true));
   EXPECT_EQ(Start("cr006").raw, Answer("Worker Form cr006 dimulai.", true));
   EXPECT_EQ(WaitEnded("cr006").value("status", ""), "done");
-  EXPECT_EQ(run.load(), 2);
+  EXPECT_EQ(run.load(), 3);
 }
 
 TEST_F(OboxFrame, TheClosingStepTakesItsTimeAndEndsDone) {

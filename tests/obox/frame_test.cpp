@@ -2,6 +2,7 @@
 // of a run, a stop that cuts the statement under way while the code stays held until its task
 // ends, the closing step, the forms not built here, unknown codes and cut-off runs.
 #include <atomic>
+#include <fstream>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -12,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "config/config.h"
 #include "http/router.h"
+#include "modules/common/acc_service.h"
+#include "modules/common/sysparam_service.h"
+#include "modules/obox/obox_module.h"
 #include "modules/common/run_journal.h"
 #include "modules/obox/obox_forms.h"
 #include "modules/obox/obox_hitung_handler.h"
@@ -401,6 +406,39 @@ TEST_F(OboxFrame, ARunTheEndOfAnEarlierProcessCutOffReadsSo) {
   EXPECT_EQ(p.progress, 100);
   EXPECT_EQ(p.message, service::kRunCutOffMessage);
   EXPECT_EQ(restarted.GetProgress("cr007").status, "idle");
+}
+
+// The module as the composition root builds it: its own route rows, its services from its
+// constructor, the process's OBOX progress store.
+TEST_F(OboxFrame, TheModuleMountsTheThreeRoutes) {
+  TempDir dir;
+  const DatabaseConfig d = TestDatabase(main_);
+  const json::Json cfg = {
+      {"server", {{"port", 44597}, {"bpr_name", "BPR Uji"}}},
+      {"database_main",
+       {{"host", d.host}, {"port", d.port}, {"name", d.name}, {"user", d.user},
+        {"password", d.password}}},
+  };
+  const std::string path = (dir.path() / "config.json").string();
+  std::ofstream(path) << cfg.dump();
+  Manager manager(path);
+  db::DBPool pools;
+  pools.SetPools(pool_, nullptr, nullptr);
+  service::SysParamService sysparam(manager, pools);
+  service::AccService acc(manager, pools, sysparam);
+  obox::OboxModule module(manager, pools, sysparam, acc, [](const http::Request&) { return "Uji"; });
+  router_ = std::make_unique<http::Router>();
+  router_->Group("/api", [&](http::Router& api) { module.RegisterRoutes(api); });
+
+  EXPECT_EQ(Progress("op002").dump(), R"({"message":"Idle","progress":0,"status":"idle"})");
+  EXPECT_EQ(Stop("op002").raw, Answer("❌ Tidak ada proses berjalan untuk Form op002.", false));
+  EXPECT_EQ(Start("op002", "20251231", "20251231-0").raw, Answer("prefixTable tidak valid", false));
+  EXPECT_EQ(Start("OP002").raw, Answer("Worker Form op002 dimulai.", true));
+  EXPECT_TRUE(WaitFor([&] { return !module.worker().IsRunning("op002"); }));
+  EXPECT_EQ(Progress("op002").value("message", ""),
+            "❌ Error: perhitungan Form OP002 belum tersedia di versi ini (tabel form tidak diubah)");
+  EXPECT_EQ(progress::OboxProgress().Get("op002").status, "error");
+  pools.Close();
 }
 
 }  // namespace

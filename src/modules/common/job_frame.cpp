@@ -96,9 +96,21 @@ StartResult JobFrame::Start(JobStart start) {
     run.gate->Init(store_, start.code, start.init_message);
   }
   journal_.Started(start.pool, start.reporting_db, start.code, start.prefix, start.periode);
-  std::thread([this, generation, run = std::move(run), start = std::move(start)]() mutable {
-    Run(generation, std::move(run), std::move(start));
-  }).detach();
+  const std::string key = start.key;
+  const std::string code = start.code;
+  const db::PoolPtr pool = start.pool;
+  const std::string reporting_db = start.reporting_db;
+  try {
+    std::thread([this, generation, run = std::move(run), start = std::move(start)]() mutable {
+      Run(generation, std::move(run), std::move(start));
+    }).detach();
+  } catch (const std::exception& e) {
+    // No task to end it: the job ends here, and the key is free again.
+    journal_.Ended(pool, reporting_db, code, "error");
+    store_.Update(code, "error", 100, std::string("❌ Error: ") + e.what());
+    Release(key, generation);
+    throw;
+  }
   return StartResult::kStarted;
 }
 

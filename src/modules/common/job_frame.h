@@ -125,6 +125,7 @@ class JobFrame {
   JobFrame(const JobFrame&) = delete;
   JobFrame& operator=(const JobFrame&) = delete;
 
+  // Throws only when no task can be started for the job (its entry then reads "error").
   StartResult Start(JobStart start);
   // Stops the job holding `key`: `mark` (may be empty) runs under its gate, or alone when no
   // job holds the key. Returns whether a job held it. Does not wait for the job.

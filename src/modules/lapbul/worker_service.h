@@ -183,9 +183,10 @@ class WorkerService {
   // Starts the job of `code` unless its calculator's lock is held, or it is Update Data while a
   // form of the same report runs, or a form while the report's Update Data runs (Update Data
   // reads and rewrites the forms); returns whether it started. Forms of one report otherwise run
-  // side by side. A job of the report that has written its end state and is only clearing up is
-  // waited for (at most 30 s), so a sequence that starts the next key once the last one reads
-  // final is not refused. The start and the end of the job are recorded in the run journal.
+  // side by side. A job in the way that has been stopped, or has written its end state and is
+  // only clearing up, is waited for (at most 30 s), so a sequence that starts the next key once
+  // the last one reads final is not refused. The start and the end of the job are recorded in
+  // the run journal, the end before the end state shows (service::JobFrame).
   bool Start(std::string_view code, const std::string& periode, const std::string& prefix);
   // Cuts the job holding the code's lock and marks the code's entry stopped, unless the entry
   // has already ended (a finished form keeps "done"). The lock stays held until the job's task

@@ -966,6 +966,51 @@ TEST_F(LoanForms, AStopWhileALoaderWaitsKeepsTheOldRows) {
             0);
 }
 
+// The run's end is recorded and its work table dropped before its stopped state shows: a page
+// that starts the form again as soon as it reads the state is not refused.
+TEST_F(LoanForms, AStopCutsAParallelRunThatThenStartsAgainAtOnce) {
+  ASSERT_EQ(Run("06").value("status", ""), "done");
+  const std::string before = Checksum();
+  db::Conn locker = pool_->Acquire();
+  locker.Exec("LOCK TABLES " + main_ + ".kre_accru_kyd WRITE");
+  ASSERT_EQ(Call("POST", "/api/lapbul/hitung/06/hitung?periode=202511&prefixTable=202511_0").raw,
+            "{\"message\":\"Worker Form 06 dimulai.\",\"success\":true}\n");
+  auto waiting = [&] {
+    return Count("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" + main_ +
+                 "' AND INFO LIKE '%kre_accru_kyd%' AND STATE LIKE '%lock%'");
+  };
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (waiting() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  ASSERT_GT(waiting(), 0);
+  EXPECT_EQ(Call("POST", "/api/lapbul/hitung/06/stop").raw,
+            "{\"message\":\"Worker Form 06 dihentikan.\",\"success\":true}\n");
+  json::Json p;
+  while (std::chrono::steady_clock::now() < until) {
+    p = Call("GET", "/api/lapbul/hitung/06/progress").body;
+    if (p.value("message", "") == "🛑 Proses dihentikan") break;
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(p.value("message", ""), "🛑 Proses dihentikan") << p.dump();
+  // The moment the end shows: recorded, cleared up.
+  EXPECT_EQ(Scalar("SELECT status FROM " + rep_ + ".sys_job_run WHERE modul = 'LAPBUL' AND kode = '06'"),
+            "stopped");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA='" + rep_ +
+                  "' AND TABLE_NAME LIKE '%kalk%'"),
+            0);
+  EXPECT_EQ(waiting(), 0);
+  locker.Exec("UNLOCK TABLES");
+  EXPECT_EQ(Call("POST", "/api/lapbul/hitung/06/hitung?periode=202511&prefixTable=202511_0").raw,
+            "{\"message\":\"Worker Form 06 dimulai.\",\"success\":true}\n");
+  std::string status;
+  while (std::chrono::steady_clock::now() < until) {
+    status = Call("GET", "/api/lapbul/hitung/06/progress").body.value("status", "");
+    if (status != "processing" && !worker_->IsRunning("06")) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(status, "done");
+  EXPECT_EQ(Checksum(), before);
+}
+
 // The demo bank (second generation unless a fixture says otherwise): the loan forms against SQL
 // over the core. Settings and the audit log only where a case asks for them.
 class DemoLoanForms : public LapbulDemoBank {

@@ -284,7 +284,10 @@ std::string WorkerService::NotBuilt(const std::string& code) {
 }
 
 WorkerService::WorkerService(std::shared_ptr<TargetHolder> target)
-    : target_(std::move(target)), store_(progress::NewStore()) {
+    : target_(std::move(target)),
+      store_(progress::NewStore()),
+      // A start waits this long for a job of its report that is only clearing up.
+      frame_("LAPBUL", *store_, 30s) {
   for (const Placeholder& p : kPlaceholders) calculators_[p.key] = PlaceholderCalc(p);
   calculators_["062"] = Form062;
   calculators_["01"] = HitungForm01;
@@ -301,11 +304,7 @@ WorkerService::WorkerService(std::shared_ptr<TargetHolder> target)
   calc::InstallDepositForms(*this);
 }
 
-WorkerService::~WorkerService() {
-  std::unique_lock lk(mu_);
-  for (auto& [_, r] : running_) r.stop.request_stop();
-  cv_.wait(lk, [this] { return tasks_ == 0; });
-}
+WorkerService::~WorkerService() = default;
 
 void WorkerService::SetCalculator(const std::string& code, Calculator calc) {
   std::lock_guard lk(mu_);
@@ -334,8 +333,7 @@ void WorkerService::SetRunHooks(const std::string& code, RunHooks hooks) {
 }
 
 bool WorkerService::IsRunning(std::string_view code) const {
-  std::lock_guard lk(mu_);
-  return running_.count(LockKey(NormalizeLapbulFormCode(code))) > 0;
+  return frame_.IsRunning(LockKey(NormalizeLapbulFormCode(code)));
 }
 
 bool WorkerService::Start(std::string_view raw, const std::string& periode,
@@ -349,40 +347,15 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
   job.prefix = prefix;
   job.store = store_.get();
   job.conns = std::make_shared<JobConns>();
-  uint64_t generation = 0;
+  job.target = target_->Get();
   Calculator calc;
   PairCalculator pair;
   RunHooks hooks;
   {
-    std::unique_lock lk(mu_);
-    if (running_.count(lock)) return false;
-    // Update Data rewrites the report's forms from each other: it runs alone on its report.
-    // Forms of one report otherwise run side by side (their calculators share no table).
-    const auto other = [&]() -> const Running* {
-      for (const auto& [held, r] : running_)
-        if (r.prefix == prefix && (held == kUpdateDataLock || lock == kUpdateDataLock)) return &r;
-      return nullptr;
-    };
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    while (const Running* r = other()) {
-      if (!progress::IsFinal(store_->Get(r->code).status) ||
-          std::chrono::steady_clock::now() >= until)
-        return false;
-      cv_.wait_for(lk, 100ms);
-      if (running_.count(lock)) return false;
-    }
-    Running r;
-    r.code = code;
-    r.prefix = prefix;
-    r.generation = generation = next_generation_++;
-    r.conns = job.conns;
-    r.target = job.target = target_->Get();
-    job.ctx = Context(r.stop.get_token());
+    std::lock_guard lk(mu_);
     job.acc = acc_;
     job.sysparam = sysparam_;
     job.audit_service = audit_;
-    running_.emplace(lock, std::move(r));
-    ++tasks_;
     if (parallel) {
       auto it = pair_calculators_.find(code);
       if (it != pair_calculators_.end()) pair = it->second;
@@ -392,46 +365,76 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
       if (it != calculators_.end()) calc = it->second;
     }
   }
-  journal_.Started(job.target ? job.target->pool : nullptr,
-                   job.target ? job.target->reporting_name : "", code, prefix, periode);
-  if (parallel) {
-    store_->Init(code, "🚀 Memulai kalkulasi paralel Lapbul Form " + code + "...");
-    std::thread([this, job = std::move(job), generation, lock, pair = std::move(pair),
-                 hooks = std::move(hooks)]() mutable {
-      RunParallel(std::move(job), generation, lock, std::move(pair), std::move(hooks));
-    }).detach();
-    return true;
+  service::JobStart s;
+  s.key = lock;
+  s.code = code;
+  s.prefix = prefix;
+  s.periode = periode;
+  if (job.target) {
+    s.pool = job.target->pool;
+    s.reporting_db = job.target->reporting_name;
   }
-  store_->Init(code, "🚀 Memulai kalkulasi Lapbul Form " + code + "...");
-  ROVALT_LOG("🚀 [LAPBUL Form {}] Memulai kalkulasi single task (periode: {}, prefix: {})...", code,
-             periode, prefix);
-  std::thread([this, job = std::move(job), generation, lock, calc = std::move(calc)]() mutable {
-    const auto started = std::chrono::steady_clock::now();
-    try {
+  s.init_message = parallel ? "🚀 Memulai kalkulasi paralel Lapbul Form " + code + "..."
+                            : "🚀 Memulai kalkulasi Lapbul Form " + code + "...";
+  // Update Data rewrites the report's forms from each other: it runs alone on its report.
+  // Forms of one report otherwise run side by side (their calculators share no table).
+  s.conflicts = [lock, prefix](const service::JobInfo& o) {
+    return o.prefix == prefix && (o.key == kUpdateDataLock || lock == kUpdateDataLock);
+  };
+  s.on_stop = [conns = job.conns, target = job.target] {
+    if (target && target->pool) conns->KillAll(*target->pool);
+  };
+  const auto started = std::make_shared<std::chrono::steady_clock::time_point>();
+  if (parallel) {
+    s.body = [this, job, pair = std::move(pair), hooks = std::move(hooks),
+              started](service::JobRun& run) mutable {
+      *started = std::chrono::steady_clock::now();
+      job.ctx = run.ctx;
+      job.gate = run.gate;
+      RunParallel(std::move(job), std::move(pair), std::move(hooks));
+    };
+    s.end = [started](service::JobRun& run, const service::JobOutcome& o) -> service::JobEndState {
+      if (!o.error) {
+        ROVALT_LOG("✅ [LAPBUL Form {}] Semua kombinasi berhasil diselesaikan dalam {}", run.code,
+                   Elapsed(*started));
+        return {"done", "🎉 Semua kombinasi selesai"};
+      }
+      if (o.stopped) {
+        ROVALT_LOG("🛑 [LAPBUL Form {}] Kalkulasi paralel dihentikan pengguna", run.code);
+        return {"stopped", "🛑 Proses dihentikan"};
+      }
+      ROVALT_LOG("❌ [LAPBUL Form {}] Gagal kalkulasi paralel: {}", run.code, *o.error);
+      return {"error", "❌ Error: " + *o.error};
+    };
+  } else {
+    ROVALT_LOG("🚀 [LAPBUL Form {}] Memulai kalkulasi single task (periode: {}, prefix: {})...",
+               code, periode, prefix);
+    s.body = [job, calc = std::move(calc), started](service::JobRun& run) mutable {
+      *started = std::chrono::steady_clock::now();
+      job.ctx = run.ctx;
+      job.gate = run.gate;
       job.ctx.Check();
       if (!calc) throw Error("worker tidak ditemukan untuk Form " + job.code);
       calc(job);
-      ROVALT_LOG("✅ [LAPBUL Form {}] Selesai kalkulasi dalam {}", job.code, Elapsed(started));
-      if (store_->Get(job.code).status != "done")
-        store_->Update(job.code, "done", 100, "✅ Form " + job.code + " selesai");
-    } catch (const std::exception& e) {
-      // The end is recorded before its state shows: a page that reads "stopped" may start the
-      // form again at once, and the form counts as running until the record is written.
-      if (job.ctx.Stopped()) {
-        ROVALT_LOG("🛑 [LAPBUL Form {}] Perhitungan dihentikan pengguna", job.code);
-        Record(job, "stopped");
-        store_->Update(job.code, "stopped", 100, "🛑 Proses dihentikan");
-      } else {
-        ROVALT_LOG("❌ [LAPBUL Form {}] Gagal kalkulasi setelah {}: {}", job.code,
-                   Elapsed(started), e.what());
-        Record(job, "error");
-        store_->Update(job.code, "error", 100, std::string("❌ Error: ") + e.what());
+    };
+    s.end = [this, started](service::JobRun& run,
+                            const service::JobOutcome& o) -> service::JobEndState {
+      if (!o.error) {
+        ROVALT_LOG("✅ [LAPBUL Form {}] Selesai kalkulasi dalam {}", run.code, Elapsed(*started));
+        // A calculator that wrote its own done message keeps it.
+        if (store_->Get(run.code).status == "done") return {};
+        return {"done", "✅ Form " + run.code + " selesai"};
       }
-      return Release(lock, generation);
-    }
-    Finish(job, lock, generation);
-  }).detach();
-  return true;
+      if (o.stopped) {
+        ROVALT_LOG("🛑 [LAPBUL Form {}] Perhitungan dihentikan pengguna", run.code);
+        return {"stopped", "🛑 Proses dihentikan"};
+      }
+      ROVALT_LOG("❌ [LAPBUL Form {}] Gagal kalkulasi setelah {}: {}", run.code, Elapsed(*started),
+                 *o.error);
+      return {"error", "❌ Error: " + *o.error};
+    };
+  }
+  return frame_.Start(std::move(s)) == service::StartResult::kStarted;
 }
 
 // Started together, up to eight pairs of one office waited on one office's reads while the
@@ -637,12 +640,38 @@ void Publish(const Job& job, const ParallelForm& form, const std::string& table,
 
 }  // namespace
 
-void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
-                                PairCalculator pair, RunHooks hooks) {
-  const auto started = std::chrono::steady_clock::now();
+void WorkerService::RunParallel(Job job, PairCalculator pair, RunHooks hooks) {
   std::string work_drop;  // the work table to drop at the end, once created
   bool hooked = false;
-  try {
+  // However the run ends, and before its end state shows: a page that reads "stopped" may start
+  // the form again at once, and must find neither the old work table nor the hooks' caches.
+  struct CleanUp {
+    const Job& job;
+    const RunHooks& hooks;
+    const bool& hooked;
+    const std::string& work_drop;
+    ~CleanUp() {
+      if (hooked && hooks.after) {
+        try {
+          hooks.after(job);
+        } catch (const std::exception& e) {
+          ROVALT_LOG("⚠️ [LAPBUL Form {}] Pembersihan setelah kalkulasi gagal: {}", job.code,
+                     e.what());
+        }
+      }
+      if (!work_drop.empty() && job.target && job.target->pool) {
+        // On a connection of its own: the job's connections refuse work once it is stopped.
+        try {
+          db::Conn c = job.target->pool->Acquire(std::chrono::steady_clock::now() + 30s);
+          c.Exec("DROP TABLE IF EXISTS " + work_drop);
+        } catch (const std::exception& e) {
+          ROVALT_LOG("⚠️ [LAPBUL Form {}] Tabel kerja {} tidak terhapus: {}", job.code, work_drop,
+                     e.what());
+        }
+      }
+    }
+  } clean_up{job, hooks, hooked, work_drop};
+  {
     // Nothing is read, cached or emptied for a form whose pair calculator is not here.
     if (!pair) throw Error(NotBuilt(job.code));
     const ParallelForm* form = nullptr;
@@ -713,7 +742,7 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
     pairs = InterleaveOffices(std::move(pairs));
     const int64_t n = static_cast<int64_t>(pairs.size());
     ROVALT_LOG("🚀 [LAPBUL Form {}] Memulai kalkulasi paralel ({} kombinasi aktif)...", job.code, n);
-    store_->Update(job.code, "processing", 5, "🔄 Menjalankan " + std::to_string(n) + " kombinasi...");
+    job.Report(job.code, "processing", 5, "🔄 Menjalankan " + std::to_string(n) + " kombinasi...");
 
     const std::string table =
         db::QuoteIdent(job.target->reporting_name, job.prefix + "_" + form->form_table);
@@ -780,7 +809,7 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
           try {
             pair(job, office, product);
             const int64_t s = ++successes;
-            store_->Update(job.code, "processing", Percent(s, n),
+            job.Report(job.code, "processing", Percent(s, n),
                            "✅ " + office + "/" + product + " selesai (" + std::to_string(s) + "/" +
                                std::to_string(n) + ")");
           } catch (const std::exception& e) {
@@ -790,7 +819,7 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
               if (first_failure.empty())
                 first_failure = office + "/" + product + ": " + e.what();
             }
-            store_->Update(job.code, "processing", Percent(successes.load(), n),
+            job.Report(job.code, "processing", Percent(successes.load(), n),
                            "⚠️ " + office + "/" + product + " error: " + e.what());
           }
         }
@@ -817,75 +846,16 @@ void WorkerService::RunParallel(Job job, uint64_t generation, std::string lock,
               "tgk_bunga_akum_tertagih + tgk_bunga_akum_tamb_bunga)");
     }
     Publish(job, *form, table, work, work_name);
-    ROVALT_LOG("✅ [LAPBUL Form {}] Semua {} kombinasi berhasil diselesaikan dalam {}", job.code, n,
-               Elapsed(started));
-    store_->Update(job.code, "done", 100, "🎉 Semua kombinasi selesai");
-  } catch (const std::exception& e) {
-    if (job.ctx.Stopped()) {
-      ROVALT_LOG("🛑 [LAPBUL Form {}] Kalkulasi paralel dihentikan pengguna", job.code);
-      store_->Update(job.code, "stopped", 100, "🛑 Proses dihentikan");
-    } else {
-      ROVALT_LOG("❌ [LAPBUL Form {}] Gagal kalkulasi paralel: {}", job.code, e.what());
-      store_->Update(job.code, "error", 100, std::string("❌ Error: ") + e.what());
-    }
   }
-  if (hooked && hooks.after) {
-    try {
-      hooks.after(job);
-    } catch (const std::exception& e) {
-      ROVALT_LOG("⚠️ [LAPBUL Form {}] Pembersihan setelah kalkulasi gagal: {}", job.code, e.what());
-    }
-  }
-  if (!work_drop.empty() && job.target && job.target->pool) {
-    // On a connection of its own: the job's connections refuse work once it is stopped.
-    try {
-      db::Conn c = job.target->pool->Acquire(std::chrono::steady_clock::now() + 30s);
-      c.Exec("DROP TABLE IF EXISTS " + work_drop);
-    } catch (const std::exception& e) {
-      ROVALT_LOG("⚠️ [LAPBUL Form {}] Tabel kerja {} tidak terhapus: {}", job.code, work_drop,
-                 e.what());
-    }
-  }
-  Finish(job, lock, generation);
 }
 
-void WorkerService::Finish(const Job& job, const std::string& lock, uint64_t generation) {
-  std::string status = store_->Get(job.code).status;
-  if (!progress::IsFinal(status)) status = "error";
-  Record(job, status);
-  Release(lock, generation);
-}
-
-void WorkerService::Record(const Job& job, const std::string& status) {
-  if (job.target) journal_.Ended(job.target->pool, job.target->reporting_name, job.code, status);
-}
-
-void WorkerService::Release(const std::string& lock, uint64_t generation) {
-  std::lock_guard lk(mu_);
-  auto it = running_.find(lock);
-  if (it != running_.end() && it->second.generation == generation) running_.erase(it);
-  --tasks_;
-  cv_.notify_all();
-}
 
 void WorkerService::Stop(std::string_view raw) {
   const std::string code = NormalizeLapbulFormCode(raw);
-  std::shared_ptr<JobConns> conns;
-  std::shared_ptr<const Target> target;
-  {
-    std::lock_guard lk(mu_);
-    // Written before the signal, so that the job's own closing state comes last; a job that
-    // has already ended keeps its state (its table is complete).
+  // A job that has already ended keeps its state (its table is complete).
+  frame_.Stop(LockKey(code), [&] {
     store_->UpdateUnlessFinal(code, "stopped", 100, "🛑 Proses dihentikan pengguna");
-    auto it = running_.find(LockKey(code));
-    if (it != running_.end()) {
-      it->second.stop.request_stop();
-      conns = it->second.conns;
-      target = it->second.target;
-    }
-  }
-  // Outside the lock: a KILL waits for the server, and other starts need not.
-  if (conns && target && target->pool) conns->KillAll(*target->pool);
+  });
 }
 
 progress::ProgressState WorkerService::GetProgress(std::string_view code) const {
@@ -903,11 +873,10 @@ std::vector<std::string> WorkerService::FailedForms(const Job& job) {
 
 std::string WorkerService::RunningCodeOf(const std::string& prefix, std::string_view code) const {
   const std::string lock = LockKey(NormalizeLapbulFormCode(code));
-  std::lock_guard lk(mu_);
-  for (const auto& [held, r] : running_)
-    if (r.prefix == prefix && held != lock && (held == kUpdateDataLock || lock == kUpdateDataLock))
-      return r.code;
-  return "";
+  const auto other = frame_.Find([&](const service::JobInfo& r) {
+    return r.prefix == prefix && r.key != lock && (r.key == kUpdateDataLock || lock == kUpdateDataLock);
+  });
+  return other ? other->code : "";
 }
 
 void WorkerService::WaitReportIdle(const std::string& prefix, std::string_view code,
@@ -918,16 +887,14 @@ void WorkerService::WaitReportIdle(const std::string& prefix, std::string_view c
 void WorkerService::RecoverCutOffRuns() {
   const std::shared_ptr<const Target> t = target_->Get();
   if (!t || !t->pool) return;
-  journal_.Recover(t->pool, t->reporting_name, *store_);
+  frame_.RecoverCutOffRuns(t->pool, t->reporting_name);
   // The parallel runs' work copies (RunParallel), made per run and dropped at its end.
   service::DropLeftoverTables(t->pool, t->reporting_name, "%\\_kalk\\_lbi\\_2018\\_%",
                               "[0-9]{6}_[0-9]_kalk_lbi_2018_[0-9_]{2,5}");
 }
 
 void WorkerService::WaitIdle(std::string_view code, const Context& ctx) const {
-  const std::string lock = LockKey(NormalizeLapbulFormCode(code));
-  std::unique_lock lk(mu_);
-  while (running_.count(lock) && !ctx.Done()) cv_.wait_for(lk, 200ms);
+  frame_.WaitIdle(LockKey(NormalizeLapbulFormCode(code)), ctx);
 }
 
 }  // namespace rovalt::lapbul

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "modules/common/job_frame.h"
 #include "modules/common/run_journal.h"
 #include "modules/lapbul/lapbul_target.h"
 #include "pkg/database/database.h"
@@ -108,6 +109,8 @@ struct Job {
   // writes into, and the run's audit entries, which the coordinator publishes with the rows.
   std::string write_table;
   std::shared_ptr<calc::AuditCollector> audit;
+  // The job's progress writes; closed by Stop, so nothing reported later hides the stop.
+  std::shared_ptr<service::JobGate> gate;
 
   // A connection of the job's pool bound to its stop. Throws rovalt::Error "proses dibatalkan"
   // once stopped, and when the pool is missing.
@@ -115,7 +118,8 @@ struct Job {
   // Progress under `key` (a calculator's own form key).
   void Report(const std::string& key, const std::string& status, int percent,
               const std::string& message) const {
-    store->Update(key, status, percent, message);
+    if (gate) gate->Write(*store, key, status, percent, message);
+    else store->Update(key, status, percent, message);
   }
 };
 
@@ -179,9 +183,10 @@ class WorkerService {
   // Starts the job of `code` unless its calculator's lock is held, or it is Update Data while a
   // form of the same report runs, or a form while the report's Update Data runs (Update Data
   // reads and rewrites the forms); returns whether it started. Forms of one report otherwise run
-  // side by side. A job of the report that has written its end state and is only clearing up is
-  // waited for (at most 30 s), so a sequence that starts the next key once the last one reads
-  // final is not refused. The start and the end of the job are recorded in the run journal.
+  // side by side. A job in the way that has been stopped, or has written its end state and is
+  // only clearing up, is waited for (at most 30 s), so a sequence that starts the next key once
+  // the last one reads final is not refused. The start and the end of the job are recorded in
+  // the run journal, the end before the end state shows (service::JobFrame).
   bool Start(std::string_view code, const std::string& periode, const std::string& prefix);
   // Cuts the job holding the code's lock and marks the code's entry stopped, unless the entry
   // has already ended (a finished form keeps "done"). The lock stays held until the job's task
@@ -207,38 +212,22 @@ class WorkerService {
   static std::string NotBuilt(const std::string& code);
 
  private:
-  struct Running {
-    uint64_t generation = 0;
-    std::string code;    // canonical
-    std::string prefix;  // the report's
-    std::stop_source stop;
-    std::shared_ptr<JobConns> conns;
-    std::shared_ptr<const Target> target;
-  };
-  void RunSingle(Job job, uint64_t generation, std::string lock);
-  void RunParallel(Job job, uint64_t generation, std::string lock, PairCalculator pair,
-                   RunHooks hooks);
-  // Records the end state of the job's code in the journal, then frees its lock.
-  void Finish(const Job& job, const std::string& lock, uint64_t generation);
-  // Finish's two halves: the run journal's end of `job`, then the form's lock given back.
-  void Record(const Job& job, const std::string& status);
-  void Release(const std::string& lock, uint64_t generation);
+  // The job of a parallel code, without its end state (the frame writes it): throws for failure,
+  // its run-wide clean-up and its work table's drop done on every way out.
+  void RunParallel(Job job, PairCalculator pair, RunHooks hooks);
 
   std::shared_ptr<TargetHolder> target_;
   std::unique_ptr<progress::Store> store_;
 
-  mutable std::mutex mu_;
-  mutable std::condition_variable cv_;
-  std::map<std::string, Running> running_;  // by lock key
+  mutable std::mutex mu_;  // the tables below
   std::map<std::string, Calculator> calculators_;
   std::map<std::string, PairCalculator> pair_calculators_;
   service::AccService* acc_ = nullptr;
   service::SysParamService* sysparam_ = nullptr;
   service::AuditService* audit_ = nullptr;
   std::map<std::string, RunHooks> run_hooks_;
-  uint64_t next_generation_ = 1;
-  int tasks_ = 0;
-  const service::RunJournal journal_{"LAPBUL"};
+  // Last: destroyed first, so the jobs it stops and waits for still find the service whole.
+  service::JobFrame frame_;
 };
 
 }  // namespace rovalt::lapbul

@@ -1,9 +1,11 @@
 #include "modules/obox/obox_module.h"
 
 #include "modules/common/sysparam_service.h"
+#include "modules/obox/obox_common.h"
+#include "modules/obox/obox_hitung_handler.h"
 #include "modules/obox/obox_txt_export.h"
 #include "modules/obox/obox_txt_handler.h"
-#include "modules/obox/obox_common.h"
+#include "modules/obox/obox_worker_service.h"
 #include "pkg/utils/strings.h"
 
 namespace rovalt::obox {
@@ -19,7 +21,12 @@ OboxModule::OboxModule(Manager& cfg, db::DBPool& pool, service::SysParamService&
           target_, [&sysparam](const std::string& key) { return sysparam.Get(key); })),
       txt_handler_(std::make_unique<OboxTxtHandler>(*txt_)),
       service_(std::make_unique<OboxService>(target_)),
-      handler_(std::make_unique<OboxHandler>(*service_, writer_name_)) {}
+      handler_(std::make_unique<OboxHandler>(*service_, writer_name_)),
+      worker_(std::make_unique<ObxWorkerService>(target_, &sysparam, &acc)),
+      hitung_(std::make_unique<OboxHitungHandler>(*worker_)) {
+  // Before any job can start: the runs an earlier process left unfinished read cut off.
+  worker_->RecoverCutOffRuns();
+}
 
 OboxModule::~OboxModule() = default;
 

@@ -24,6 +24,8 @@ namespace rovalt::obox {
 
 class OboxTxtExport;
 class OboxTxtHandler;
+class ObxWorkerService;
+class OboxHitungHandler;
 
 class OboxModule {
  public:
@@ -45,6 +47,7 @@ class OboxModule {
   const std::shared_ptr<service::ReportTargetHolder>& target() const { return target_; }
   OboxService& service() { return *service_; }
   OboxHandler& handler() { return *handler_; }
+  ObxWorkerService& worker() { return *worker_; }
 
  private:
   std::shared_ptr<service::ReportTargetHolder> target_;
@@ -56,6 +59,8 @@ class OboxModule {
   std::unique_ptr<OboxTxtHandler> txt_handler_;
   std::unique_ptr<OboxService> service_;
   std::unique_ptr<OboxHandler> handler_;
+  std::unique_ptr<ObxWorkerService> worker_;
+  std::unique_ptr<OboxHitungHandler> hitung_;
 };
 
 }  // namespace rovalt::obox

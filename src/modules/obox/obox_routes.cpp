@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "modules/obox/obox_handler.h"
+#include "modules/obox/obox_hitung_handler.h"
 #include "modules/obox/obox_mapping.h"
 #include "modules/obox/obox_module.h"
 #include "modules/obox/obox_txt_handler.h"
@@ -18,6 +19,7 @@ namespace {
 struct Handlers {
   OboxHandler* reg;
   OboxTxtHandler* txt;
+  OboxHitungHandler* hitung;
   std::shared_ptr<OboxUnstructuredHandler> uns;
   std::shared_ptr<service::ReportTargetHolder> target;
 };
@@ -32,6 +34,9 @@ const std::vector<ObxRoute> kRoutes = {
     {"POST", "/create-laporan",        [](Handlers& h, http::Request& q, http::Response& s) { h.reg->CreateLaporan(q, s); }},
     {"POST", "/delete-laporan",        [](Handlers& h, http::Request& q, http::Response& s) { h.reg->DeleteLaporan(q, s); }},
     {"POST", "/update-status-laporan", [](Handlers& h, http::Request& q, http::Response& s) { h.reg->UpdateStatusLaporan(q, s); }},
+    {"POST", "/hitung/{kode}/hitung",   [](Handlers& h, http::Request& q, http::Response& s) { h.hitung->Start(q, s); }},
+    {"GET",  "/hitung/{kode}/progress", [](Handlers& h, http::Request& q, http::Response& s) { h.hitung->Progress(q, s); }},
+    {"POST", "/hitung/{kode}/stop",     [](Handlers& h, http::Request& q, http::Response& s) { h.hitung->Stop(q, s); }},
     {"GET",  "/mapping",               [](Handlers& h, http::Request&,  http::Response& s) { HandleGetMapping(*h.target, s); }},
     {"POST", "/mapping",               [](Handlers& h, http::Request& q, http::Response& s) { HandleUpdateMapping(*h.target, q, s); }},
     {"POST", "/generate-txt-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.txt->GenerateTxtFolder(q, s); }},
@@ -46,7 +51,7 @@ void OboxModule::RegisterRoutes(http::Router& api) {
   // Shared by the routes, so it lives as long as the router; the handlers read the module's
   // target on every request and so follow the reconnect listener.
   auto h = std::make_shared<Handlers>(Handlers{
-      handler_.get(), txt_handler_.get(), std::make_shared<OboxUnstructuredHandler>(target_),
+      handler_.get(), txt_handler_.get(), hitung_.get(), std::make_shared<OboxUnstructuredHandler>(target_),
       target_});
   api.Group("/obox", [&h](http::Router& r) {
     for (const ObxRoute& route : kRoutes)

@@ -399,9 +399,9 @@ TEST(OboxTables, ResolveLooksInObxThenCoreThenReporting) {
     for (const auto& s : {obx, main, rep}) bank.Exec("DROP TABLE IF EXISTS `" + s + "`.obx_probe");
     for (const auto& s : c.holders) bank.Exec("CREATE TABLE `" + s + "`.obx_probe (a INT)");
     utils::ClearSchemaProbeCaches();
-    EXPECT_EQ(obox::ResolveObxTable({}, bank.pool(), main, "obx_probe"), c.want) << c.want;
+    EXPECT_EQ(obox::ResolveObxTable(bank.pool(), main, "obx_probe"), c.want) << c.want;
   }
-  EXPECT_EQ(obox::ResolveObxTable({}, nullptr, main, "obx_probe"), "`obx_probe`");
+  EXPECT_EQ(obox::ResolveObxTable(nullptr, main, "obx_probe"), "`obx_probe`");
 
   // A working table is made like the template found, once; an existing one is left alone.
   bank.Exec("CREATE TABLE `" + obx + "`.obx_probe (a INT, b VARCHAR(3))");

@@ -9,7 +9,7 @@
 
 #include "http/handler_util.h"
 #include "modules/obox/obox_forms.h"
-#include "modules/obox/obox_local_tables.h"
+#include "modules/obox/obox_common.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/strings.h"
 
@@ -79,7 +79,7 @@ void GetMapping(const service::ReportTargetHolder& holder, http::Response& r) {
     json::Json list = json::Json::array();
     try {
       if (!t->pool) throw Error("database utama belum terhubung");
-      const std::string table = local::ResolveSharedTable(t->pool, t->main_name, kMappingTable);
+      const std::string table = ResolveObxTable(t->pool, t->main_name, kMappingTable);
       const auto rs =
           t->pool->Query("SELECT id, kode_group, kode_sandi, deskripsi, kode_perk FROM " + table +
                              " WHERE kode_group IN (" + db::Placeholders(tab.groups.size()) +
@@ -170,7 +170,7 @@ void UpdateMapping(const service::ReportTargetHolder& holder, http::Request& q, 
     const auto t = holder.Get();
     try {
       if (!t->pool) throw Error("database utama belum terhubung");
-      count = SaveEdits(*t->pool, local::ResolveSharedTable(t->pool, t->main_name, kMappingTable),
+      count = SaveEdits(*t->pool, ResolveObxTable(t->pool, t->main_name, kMappingTable),
                         *groups, edits);
     } catch (const std::exception& e) {
       return ErrorReply(r, 500, "99", "Gagal menyimpan mapping " + tab + ": " + e.what());
@@ -216,7 +216,7 @@ std::vector<MappingRow> ReadMappingGroup(db::Conn& conn, const service::ReportTa
   try {
     const auto rs =
         conn.Query("SELECT id, kode_sandi, deskripsi, kode_perk, bobot FROM " +
-                       local::ResolveSharedTable(target.pool, target.main_name, kMappingTable) +
+                       ResolveObxTable(target.pool, target.main_name, kMappingTable) +
                        " WHERE kode_group = ? ORDER BY id",
                    {std::string(group)});
     for (const auto& row : rs.rows)

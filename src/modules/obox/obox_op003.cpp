@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "modules/obox/obox_forms.h"
-#include "modules/obox/obox_local_tables.h"
+#include "modules/obox/obox_common.h"
 #include "modules/obox/obox_workers.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/strings.h"
@@ -131,7 +131,7 @@ void RunOp003(const ObxJob& job) {
   try {
     c.Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(t.reporting_name));
     c.Exec("CREATE TABLE IF NOT EXISTS " + work + " LIKE " +
-           local::ResolveSharedTable(t.pool, t.main_name, form.tmpl));
+           ResolveObxTable(t.pool, t.main_name, form.tmpl));
   } catch (const std::exception& e) {
     throw failed("gagal menyiapkan tabel Form OP003", e);
   }
@@ -139,7 +139,7 @@ void RunOp003(const ObxJob& job) {
   const ReportDay d = ParseReportDay(job.periode);
   const std::string from = d.Iso(14), to = d.Iso(0);
   job.Report(20, "🔄 Mengambil data dari obx_entry_buku (14 hari)...");
-  const std::string entries = local::ResolveSharedTable(t.pool, t.main_name, kEntryBukuTable);
+  const std::string entries = ResolveObxTable(t.pool, t.main_name, kEntryBukuTable);
   std::vector<StockRow> rows;
   std::set<std::string> offices;
   try {

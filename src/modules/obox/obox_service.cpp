@@ -1,5 +1,7 @@
 #include "modules/obox/obox_service.h"
 
+#include <chrono>
+
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -148,7 +150,7 @@ LaporanCreated OboxService::CreateLaporan(const Context& ctx, const CreateLapora
     const std::string qt = db::QuoteIdent(t->reporting_name, table);
     try {
       ctx.Check();
-      const std::string like = ResolveObxTable(ctx, t->pool, t->main_name, tmpl);
+      const std::string like = ResolveObxTable(t->pool, t->main_name, tmpl);
       t->pool->Exec("DROP TABLE IF EXISTS " + qt);
       t->pool->Exec("CREATE TABLE " + qt + " LIKE " + like);
       made.push_back(table);
@@ -294,39 +296,17 @@ std::optional<std::string> OboxService::FindReportPeriode(const Context&,
   return Trim(rs.rows[0][0].value_or(""));
 }
 
-std::string ResolveObxTable(const Context&, const db::PoolPtr& pool, const std::string& main,
-                            std::string_view tmpl) {
-  if (pool) {
-    for (const std::string& schema : {main + "_obx", main, main + "_pelaporan"}) {
-      if (utils::CheckTableExists(pool, schema, tmpl)) return db::QuoteIdent(schema, tmpl);
-    }
-  }
-  return db::QuoteIdent(tmpl);
-}
-
 void EnsureObxTargetTable(const Context& ctx, const db::PoolPtr& pool, const std::string& main,
                           const std::string& reporting, const std::string& target,
                           std::string_view tmpl) {
   if (!pool) return;
   try {
-    pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(reporting));
-  } catch (const std::exception& e) {
-    ROVALT_LOG("⚠️ [OBOX] Gagal membuat database {}: {}", reporting, e.what());
-  }
-  const std::string qt = db::QuoteIdent(reporting, target);
-  try {
-    const bool present =
-        !pool->Query("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
-                     "TABLE_NAME = ?",
-                     {reporting, target})
-             .rows.empty();
-    if (present) return;
-    pool->Exec("CREATE TABLE IF NOT EXISTS " + qt + " LIKE " +
-               ResolveObxTable(ctx, pool, main, tmpl));
+    db::Conn conn = pool->Acquire(ctx.DeadlineWithin(std::chrono::seconds(30)));
+    obox::EnsureObxTargetTable(conn, pool, std::string_view(main), std::string_view(reporting),
+                               std::string_view(target), tmpl);
   } catch (const std::exception& e) {
     throw Error("gagal membuat tabel " + target + ": " + e.what());
   }
-  utils::ClearSchemaProbeCaches();
 }
 
 }  // namespace rovalt::obox

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "modules/common/report_target.h"
+#include "modules/obox/obox_common.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
 #include "pkg/utils/context.h"
@@ -87,18 +88,10 @@ class OboxService {
   std::mutex register_mu_;
 };
 
-// The qualified, back-quoted name of a template or shared table: the first of `<main>_obx`,
-// `<main>` and `<main>_pelaporan` holding it (through the cached table probe), else the bare
-// name, which the database resolves in the pool's default (core) database. Without a pool, the
-// bare name. REQUIRES: `main` and `tmpl` are names the caller knows (a bad one throws).
-std::string ResolveObxTable(const Context& ctx, const db::PoolPtr& pool, const std::string& main,
-                            std::string_view tmpl);
-
-// Makes `<reporting>`.`<target>` like the template ResolveObxTable finds, when it is missing
-// (the reporting database first, a failure there only logged). An existing table is left as it
-// is, columns included. Without a pool nothing happens. Throws rovalt::Error
-// "gagal membuat tabel <target>: <cause>" when the creation fails. Clears the schema probe
-// caches when it made the table.
+// Makes `<reporting>`.`<target>` like the template ResolveObxTable (obox_common.h) finds, when it
+// is missing, on a connection of `pool` (the reporting database first, a failure there only
+// logged). An existing table is left as it is, columns included. Without a pool nothing happens.
+// Throws rovalt::Error "gagal membuat tabel <target>: <cause>" when the creation fails.
 void EnsureObxTargetTable(const Context& ctx, const db::PoolPtr& pool, const std::string& main,
                           const std::string& reporting, const std::string& target,
                           std::string_view tmpl);

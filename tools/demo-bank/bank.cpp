@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -1127,10 +1128,14 @@ void LoadCollateral(Ctx& c, db::Conn& conn) {
     }
   });
   Fill(c, conn, "kre_agunan_relasi", [&](BulkInsert& ins) {
+    std::set<int> with_first;  // loans whose first collateral is written
+    auto relation = [&](const std::string& id, int li) {
+      ins.Row().Set("agunan_id", id).Set("no_rekening", b.loans[li].no).Set("primer", with_first.insert(li).second ? 1 : 0);
+    };
     for (const Collateral& col : b.collateral) {
-      for (int li : col.loans) ins.Row().Set("agunan_id", col.id).Set("no_rekening", b.loans[li].no);
+      for (int li : col.loans) relation(col.id, li);
     }
-    for (const auto& [id, li] : foreclosed) ins.Row().Set("agunan_id", id).Set("no_rekening", b.loans[li].no);
+    for (const auto& [id, li] : foreclosed) relation(id, static_cast<int>(li));
   });
   Fill(c, conn, "kre_data_agunan_trans", [&](BulkInsert& ins) {
     int64_t id = 0;

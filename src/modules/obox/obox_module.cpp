@@ -3,6 +3,7 @@
 #include "modules/common/sysparam_service.h"
 #include "modules/obox/obox_txt_export.h"
 #include "modules/obox/obox_txt_handler.h"
+#include "modules/obox/obox_common.h"
 #include "pkg/utils/strings.h"
 
 namespace rovalt::obox {
@@ -23,6 +24,8 @@ OboxModule::~OboxModule() = default;
 void OboxModule::OnReconnect(const db::PoolPtr& main, const std::string& main_name) {
   // One swap, so that no request pairs the new pool with the old names.
   target_->Set(main, std::string(utils::TrimSpace(main_name)));
+  // Another database may hold other offices and debtor groups.
+  ClearLookupCaches();
 }
 
 void OboxModule::SetAuditService(service::AuditService* audit) { audit_ = audit; }

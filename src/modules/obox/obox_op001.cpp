@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,12 +49,52 @@ std::string CompareKey(std::string_view s) {
   return out;
 }
 
-double Amount(const std::optional<std::string>& cell) {
-  return cell ? utils::ToFloat64(utils::DbValue::Bytes(*cell)) : 0;
+// Amounts in millionths, exact: sums of decimals held as doubles can land just below a half
+// (1000.15 + 0.35 gives 1000.4999…) and round the wrong way; the server's own sums do not.
+using Micros = __int128;
+constexpr int64_t kMicro = 1000000;
+
+Micros Amount(const std::optional<std::string>& cell) {
+  if (!cell) return 0;
+  std::string_view s = utils::TrimSpace(*cell);
+  const bool neg = !s.empty() && s[0] == '-';
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+  Micros whole = 0, frac = 0;
+  int frac_digits = 0;
+  bool dot = false, plain = !s.empty(), round_up = false;
+  for (char ch : s) {
+    if (ch == '.' && !dot) {
+      dot = true;
+    } else if (ch >= '0' && ch <= '9') {
+      if (!dot) whole = whole * 10 + (ch - '0');
+      else if (frac_digits < 6) frac = frac * 10 + (ch - '0'), ++frac_digits;
+      else if (frac_digits++ == 6) round_up = ch >= '5';
+    } else {
+      plain = false;
+      break;
+    }
+    if (whole > Micros(1) << 90) plain = false;
+  }
+  if (!plain) {  // a float column's exponent form: as near as a double gets
+    const double v = utils::ToFloat64(utils::DbValue::Bytes(*cell));
+    return std::isfinite(v) ? static_cast<Micros>(std::llround(v * kMicro)) : 0;
+  }
+  for (int i = std::min(frac_digits, 6); i < 6; ++i) frac *= 10;
+  const Micros v = whole * kMicro + frac + (round_up ? 1 : 0);
+  return neg ? -v : v;
+}
+
+// Halves away from zero.
+int64_t Whole(Micros v) {
+  Micros q = v / kMicro;
+  const Micros r = v % kMicro;
+  if (r >= kMicro / 2) ++q;
+  if (r <= -kMicro / 2) --q;
+  return static_cast<int64_t>(q);
 }
 
 struct Balance {
-  double awal = 0, debet = 0, kredit = 0;
+  Micros awal = 0, debet = 0, kredit = 0;
 };
 
 // The first row read of each office, day and account wins, as a lookup of one row would.
@@ -241,11 +282,8 @@ void RunOp001(const ObxJob& job) {
         sum.kredit += sc.sign * it->second.kredit;
       }
       // The closing balance from the amounts as read; each figure is rounded on its own.
-      const double akhir = sum.awal + sum.debet - sum.kredit;
-      rows.push_back({offices[j].sandi, i, static_cast<int64_t>(RoundHalfAway(sum.awal)),
-                      static_cast<int64_t>(RoundHalfAway(sum.debet)),
-                      static_cast<int64_t>(RoundHalfAway(sum.kredit)),
-                      static_cast<int64_t>(RoundHalfAway(akhir))});
+      rows.push_back({offices[j].sandi, i, Whole(sum.awal), Whole(sum.debet), Whole(sum.kredit),
+                      Whole(sum.awal + sum.debet - sum.kredit)});
     }
     job.Report(25 + static_cast<int>((j + 1) * 55 / std::max<size_t>(1, n)),
                "🔄 Memproses kantor " + std::to_string(j + 1) + "/" + std::to_string(n) + "...");

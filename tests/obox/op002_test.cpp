@@ -157,6 +157,22 @@ TEST_F(Op002, TheThreeLargestAmongTheAllowedAccounts) {
   }
 }
 
+TEST_F(Op002, WithoutTheBanksOwnNumbersTheCoreNumbersServe) {
+  // Before any run asks whether the column is there.
+  core_.bank_.Exec("ALTER TABLE " + M("aba") + " DROP COLUMN no_alternatif");
+  const struct {
+    const char* modul;
+    std::vector<std::string> numbers;  // largest closing first
+  } cases[] = {{"", {"A3", "A2", "A7"}}, {"A1;A6", {"A1", "A6"}}, {"ALT-2", {}}};
+  for (const auto& c : cases) {
+    MapModul(c.modul);
+    ASSERT_EQ(Run(), "") << c.modul;
+    EXPECT_EQ(core_.Rows("SELECT no_rekening FROM " + Form() + " ORDER BY saldo_akhir DESC"),
+              c.numbers)
+        << c.modul;
+  }
+}
+
 TEST_F(Op002, NoPlacementsEmptiesBothTables) {
   ASSERT_EQ(Run(), "");
   ASSERT_EQ(FormRows().size(), 3u);

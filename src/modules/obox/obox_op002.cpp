@@ -30,18 +30,17 @@ namespace {
 constexpr size_t kTop = 3;
 constexpr size_t kInsertBatch = 500;
 
-// The amount column of abatrans that holds an account kind's movements, by the kind's text; null
-// for a kind the form does not know (its amounts are all 0).
-const char* AmountColumnOf(std::string_view jenis) {
-  static const std::map<std::string, const char*, std::less<>> kinds = {
-      {"10", "giro_pokok"}, {"20", "tab_pokok"}, {"25", "tab_pokok"},
-      {"30", "dep_pokok"},  {"35", "dep_pokok"}, {"40", "dep_pokok"},
-  };
-  const auto it = kinds.find(utils::TrimSpace(jenis));
-  return it == kinds.end() ? nullptr : it->second;
-}
 constexpr const char* kAmountColumns[] = {"giro_pokok", "tab_pokok", "dep_pokok"};
 
+// Which of kAmountColumns holds an account kind's movements, by the kind's text; -1 for a kind
+// the form does not know (its amounts are all 0).
+int AmountColumnOf(std::string_view jenis) {
+  static const std::map<std::string, int, std::less<>> kinds = {
+      {"10", 0}, {"20", 1}, {"25", 1}, {"30", 2}, {"35", 2}, {"40", 2},
+  };
+  const auto it = kinds.find(utils::TrimSpace(jenis));
+  return it == kinds.end() ? -1 : it->second;
+}
 // An account number as the server's default collation compares it (letter case and trailing
 // blanks ignored), so that the movements grouped in one statement meet their accounts.
 std::string CompareKey(std::string_view s) {
@@ -209,14 +208,9 @@ void RunOp002(const ObxJob& job) {
     job.CheckStop();
     const Account& a = accounts[j];
     double v[4] = {};
-    if (const char* col = AmountColumnOf(a.jenis)) {
-      const int k = static_cast<int>(std::find_if(std::begin(kAmountColumns),
-                                                  std::end(kAmountColumns),
-                                                  [&](const char* x) { return std::string_view(x) == col; }) -
-                                     std::begin(kAmountColumns));
+    if (const int k = AmountColumnOf(a.jenis); k >= 0)
       if (const auto it = movements.find(CompareKey(a.no_rekening)); it != movements.end())
         std::copy(std::begin(it->second.v[k]), std::end(it->second.v[k]), v);
-    }
     // Stored as opening, debits, credits, closing.
     std::vector<db::Value> row{std::string("D"), a.bank, a.bank, a.lokasi, a.no_rekening_bank,
                                a.jenis};

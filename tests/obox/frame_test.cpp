@@ -344,7 +344,7 @@ TEST_F(OboxFrame, FormsNotBuiltHereAndUnknownCodesEndError) {
   pool_->Exec("INSERT INTO `" + rep_ + "`.`20251231_0_obx_cr_007` VALUES (1, 7)");
   const std::string before = Scalar("CHECKSUM TABLE `" + rep_ + "`.`20251231_0_obx_cr_007`");
   // The forms this build computes; every other one answers that it is not built.
-  const std::set<std::string_view> built = {"cr006", "op003"};
+  const std::set<std::string_view> built = {"cr006", "op001", "op002", "op003"};
   int checked = 0;
   for (const obox::ObxForm& f : obox::Forms()) {
     if (built.count(f.code)) continue;
@@ -433,14 +433,16 @@ TEST_F(OboxFrame, TheModuleMountsTheThreeRoutes) {
   router_ = std::make_unique<http::Router>();
   router_->Group("/api", [&](http::Router& api) { module.RegisterRoutes(api); });
 
-  EXPECT_EQ(Progress("op002").dump(), R"({"message":"Idle","progress":0,"status":"idle"})");
-  EXPECT_EQ(Stop("op002").raw, Answer("❌ Tidak ada proses berjalan untuk Form op002.", false));
-  EXPECT_EQ(Start("op002", "20251231", "20251231-0").raw, Answer("prefixTable tidak valid", false));
-  EXPECT_EQ(Start("OP002").raw, Answer("Worker Form op002 dimulai.", true));
-  EXPECT_TRUE(WaitFor([&] { return !module.worker().IsRunning("op002"); }));
-  EXPECT_EQ(Progress("op002").value("message", ""),
-            "❌ Error: perhitungan Form OP002 belum tersedia di versi ini (tabel form tidak diubah)");
-  EXPECT_EQ(progress::OboxProgress().Get("op002").status, "error");
+  EXPECT_EQ(Progress("updatedata").dump(), R"({"message":"Idle","progress":0,"status":"idle"})");
+  EXPECT_EQ(Stop("updatedata").raw,
+            Answer("❌ Tidak ada proses berjalan untuk Form updatedata.", false));
+  EXPECT_EQ(Start("updatedata", "20251231", "20251231-0").raw,
+            Answer("prefixTable tidak valid", false));
+  EXPECT_EQ(Start("updateData").raw, Answer("Worker Form updatedata dimulai.", true));
+  EXPECT_TRUE(WaitFor([&] { return !module.worker().IsRunning("updatedata"); }));
+  EXPECT_EQ(Progress("updatedata").value("message", ""),
+            "✅ Form UPDATEDATA selesai dihitung dan disimpan.");
+  EXPECT_EQ(progress::OboxProgress().Get("updatedata").status, "done");
   pools.Close();
 }
 

@@ -18,6 +18,7 @@
 
 #include "modules/obox/obox_forms.h"
 #include "modules/obox/obox_common.h"
+#include "modules/obox/obox_publish.h"
 #include "modules/obox/obox_workers.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/strings.h"
@@ -26,7 +27,6 @@ namespace rovalt::obox {
 namespace {
 
 constexpr const char* kNoData = "✅ Form OP003 selesai (tidak ada data).";
-constexpr size_t kInsertBatch = 2000;
 
 struct ReportDay {
   std::chrono::sys_days day;
@@ -172,31 +172,23 @@ void RunOp003(const ObxJob& job) {
   const size_t n = rows.size();
   if (n > 0) job.Report(40, "🔄 Memproses " + std::to_string(n) + " data stok warkat...");
   try {
-    db::Tx tx(c);
-    c.Exec("DELETE FROM " + work);
-    std::string cols = "flag_detail, sandi_kantor, jenis, tanggal";
-    for (const char* a : kAmounts) cols += std::string(", ") + a;
-    for (size_t start = 0; start < n; start += kInsertBatch) {
-      job.CheckStop();
-      const size_t end = std::min(n, start + kInsertBatch);
-      std::string sql = "INSERT INTO " + work + " (" + cols + ") VALUES ";
-      std::vector<db::Value> args;
-      for (size_t j = start; j < end; ++j) {
-        const StockRow& s = rows[j];
-        sql += (j == start ? "" : ", ");
-        sql += "('D', ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-        args.insert(args.end(), {branch.at(s.office), s.jenis, s.tanggal});
-        for (int64_t a : s.amounts) args.emplace_back(a);
-      }
-      c.Exec(sql, args);
-      for (size_t j = start; j < end; ++j)
-        if ((j + 1) % 10 == 0 || j + 1 == n)
-          job.Report(
-              40 + static_cast<int>((j + 1) * 55 / n),
-              "🔄 Diproses " + std::to_string(j + 1) + " dari " + std::to_string(n) + " baris...");
+    PublishRows pub;
+    pub.work = work;
+    pub.columns = {"flag_detail", "sandi_kantor", "jenis", "tanggal"};
+    for (const char* a : kAmounts) pub.columns.emplace_back(a);
+    pub.rows.reserve(n);
+    for (const StockRow& s : rows) {
+      std::vector<db::Value> row{std::string("D"), branch.at(s.office), s.jenis, s.tanggal};
+      for (int64_t a : s.amounts) row.emplace_back(a);
+      pub.rows.push_back(std::move(row));
     }
-    job.CheckStop();
-    tx.Commit();
+    pub.progress = [&job](size_t done, size_t total) {
+      if (done % 10 == 0 || done == total)
+        job.Report(40 + static_cast<int>(done * 55 / total),
+                   "🔄 Diproses " + std::to_string(done) + " dari " + std::to_string(total) +
+                       " baris...");
+    };
+    Publish(c, job, pub);
   } catch (const std::exception& e) {
     throw failed("gagal menyimpan Form OP003", e);
   }

@@ -282,6 +282,52 @@ TEST_F(DemoDetailForms, UpdateDataWritesNoNegativeAmountIntoTheDetailForms) {
         << line;
 }
 
+// The demo bank's month agrees with itself: the placements, borrowings, foreclosed collateral
+// and loans' allowance of the detail forms equal their Form 01 positions as the forms compute
+// them from the ledger, so Update Data corrects none of them and leaves no correction out.
+TEST_F(DemoDetailForms, UpdateDataFindsTheRegistersEqualToTheLedgerOnTheDemoBank) {
+  for (const char* code : {"01", "02", "011", "05", "0007", "06", "07"}) {
+    const progress::ProgressState p = Run(code);
+    ASSERT_EQ(p.status, "done") << code << ": " << p.message;
+  }
+  struct Position {
+    const char* pos;
+    const char* form;
+    const char* column;
+    bool per_office;  // else bank-wide, against the combined office
+  };
+  const Position kPositions[] = {
+      {"1103010000", "05", "jumlah", true},
+      {"1201000000", "07", "jumlah", true},
+      {"1104020000", "06", "cad_kerugian_penurunan", true},
+      {"2201010000", "00_7", "baki_debet", false},
+  };
+  auto details = [&](const Position& p) {
+    const std::string sum = "CAST(SUM(" + std::string(p.column) + ") AS DECIMAL(30,0))";
+    return p.per_office ? Column("SELECT CONCAT_WS('|', sandi_kantor, " + sum + ") FROM " + F(p.form) +
+                                 " GROUP BY sandi_kantor HAVING SUM(" + p.column + ") <> 0 ORDER BY 1")
+                        : Column("SELECT CONCAT_WS('|', '000', " + sum + ") FROM " + F(p.form));
+  };
+  auto positions = [&](const Position& p) {
+    return Column("SELECT CONCAT_WS('|', sandi_kantor, CAST(SUM(jumlah) AS DECIMAL(30,0))) FROM " + F("01") +
+                  " WHERE sandi_pos = '" + p.pos + "' AND " +
+                  (p.per_office ? "sandi_kantor NOT IN ('', '000')" : "sandi_kantor = '000'") +
+                  " GROUP BY sandi_kantor HAVING SUM(jumlah) <> 0 ORDER BY 1");
+  };
+  std::map<std::string, std::vector<std::string>> before;
+  for (const Position& p : kPositions) {
+    before[p.pos] = details(p);
+    EXPECT_FALSE(before[p.pos].empty()) << p.pos;
+  }
+  const progress::ProgressState p = Run("updateData");
+  ASSERT_EQ(p.status, "done") << p.message;
+  for (const std::string& line : p.logs) EXPECT_EQ(line.find("tidak diterapkan"), std::string::npos) << line;
+  for (const Position& pos : kPositions) {
+    EXPECT_EQ(details(pos), before[pos.pos]) << pos.pos << ": corrected";
+    EXPECT_EQ(positions(pos), before[pos.pos]) << pos.pos;
+  }
+}
+
 }  // namespace
 }  // namespace rovalt::testing
 

@@ -89,8 +89,8 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
     static const char* const kFilled[] = {
         "00",    "00_1",  "00_2",  "00_3",  "00_4",  "00_5",  "00_6",  "00_7", "00_8", "00_9",
         "00_10", "00_11", "00_12", "00_13", "00_15", "00_16", "00_17", "00_18", "00_19",
-        "00_20", "00_21", "01",    "01_1",  "02",    "05",    "06",    "06_1", "09",   "10",
-        "11",    "12",    "14"};
+        "00_20", "00_21", "01",    "01_1",  "02",    "05",    "06",    "06_1", "07",   "09",
+        "10",    "11",    "12",    "14"};
 
     // Month-end ledger per office (the report's office code) and account, on each account's own
     // side (its class's when the chart lacks it), with "000" the whole bank. The year-end closing
@@ -224,11 +224,13 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
     exec("INSERT INTO " + T("06") +
          " (flag_detail, sandi_kantor, nomor_cif, no_rekening, tanggal_mulai, tanggal_jatuh_tempo,"
          " kualitas, sektor_ekonomi, suku_bunga, plafond_awal, plafond_efektif, baki_debet,"
-         " tanggal_akad_awal, tanggal_akad_akhir, gol_debitur, status_restrukturisasi)"
+         " cad_kerugian_penurunan, tanggal_akad_awal, tanggal_akad_akhir, gol_debitur,"
+         " status_restrukturisasi)"
          " SELECT 'D01', " + office + ", " + cif("k.no_rekening", "k.nasabah_id") + ", " +
          account("k.no_rekening") + ", " +
          D("k.tgl_realisasi") + ", " + D("k.tgl_jatuh_tempo") + ", " + kol + ","
-         " k.slik_kode_sektor_ekonomi, k.suku_bunga_per_tahun, k.plafond, k.plafond, " + baki + ", " +
+         " k.slik_kode_sektor_ekonomi, k.suku_bunga_per_tahun, k.plafond, k.plafond, " + baki + ","
+         " IFNULL(k.nilai_ckpn, 0), " +
          D("k.tgl_realisasi") + ", " + D("k.tgl_realisasi") + ", '', ''" +
          open_loans.substr(0, open_loans.find(" WHERE ")) + kol_join +
          open_loans.substr(open_loans.find(" WHERE ")) + " ORDER BY k.no_rekening");
@@ -284,6 +286,16 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          " IF(k.kantor = '001', NULL, 0) FROM " + K + " k LEFT JOIN " + S + " s ON"
          " s.kantor = k.kantor AND s.kode_perk IN ('10501', '10502', '10503') WHERE k.kantor <> '000'"
          " GROUP BY k.kantor, k.urut ORDER BY k.urut");
+
+    // Foreclosed collateral: each office's ledger balance, as one object taken over at the start
+    // of the month.
+    exec("INSERT INTO " + T("07") +
+         " (flag_detail, sandi_kantor, jenis_agunan, alamat_agunan, tanggal_pengambilalihan,"
+         " nilai_pengakuan_awal, akumulasi_kerugian, jumlah, nilai_bersih_yg_direalisasikan)"
+         " SELECT 'D01', k.kantor, '02', CONCAT('JL. ANGGREK NO. ', k.urut), '" + ft.month_start + "',"
+         " ROUND(s.nilai), 0, ROUND(s.nilai), ROUND(s.nilai) FROM " + K + " k JOIN " + S + " s ON"
+         " s.kantor = k.kantor AND s.kode_perk = '10801' WHERE k.kantor <> '000' AND s.nilai <> 0"
+         " ORDER BY k.urut");
 
     // ---- the bank's own data: small fixed sets -------------------------------------------------
     exec("INSERT INTO " + T("00") + " SELECT * FROM " + C("lbi_2018_00"));

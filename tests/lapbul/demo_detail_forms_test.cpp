@@ -320,9 +320,9 @@ TEST_F(DemoDetailForms, UpdateDataAfterTheLedgerFormsBalancesEveryOffice) {
             0);
 }
 
-// Where the month's ledger and the registers disagree by more than a row holds (the demo bank's
-// placements and borrowings), the reconciliation leaves the plug out with a warning naming the
-// form instead of writing a negative row.
+// Where the month's ledger and the registers disagree by more than a row holds, the
+// reconciliation leaves the plug out with a warning naming the form instead of writing a
+// negative row; whatever Update Data does on the demo bank, no detail form goes below zero.
 TEST_F(DemoDetailForms, UpdateDataWritesNoNegativeAmountIntoTheDetailForms) {
   for (const char* code : {"01", "02", "011", "05", "0007"}) {
     const progress::ProgressState p = Run(code);

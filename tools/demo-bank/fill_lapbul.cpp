@@ -341,6 +341,21 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          " suku_bunga_cara, plafond, baki_debet, baki_debet_netto) VALUES"
          " ('D01', 'KRD001', '1', '008', '0591', '1', '2', '2022-01-10', '2025-01-10', 9.5, '1',"
          " 500000000, 0, 0)");
+    // The borrowings the core holds, at their month-end principal: with them the form's total is
+    // the ledger's borrowings.
+    exec("INSERT INTO " + T("00_7") + " (flag_detail, nomor_cif, gol_kreditur, sandi_bank,"
+         " lokasi_kreditur, jenis, hub_dengan_bank, tanggal_mulai, tanggal_jatuh_tempo, suku_bunga,"
+         " suku_bunga_cara, plafond, jenis_agunan_dijaminkan, nominal_agunan_dijaminkan, baki_debet,"
+         " baki_debet_netto, kode_kantor) SELECT 'D01', b.no_rekening, b.gol_kreditur,"
+         " IF(IFNULL(b.sandi_bank, '') <> '', b.sandi_bank, b.sandi_bpr), b.lokasi_bank,"
+         " IF(b.jenis = '59', '99', '32'), IF(b.keterkaitan = '1', '12', '20'), " + D("b.tgl_mulai") +
+         ", " + D("b.tgl_jt") + ", b.suku_bunga, b.suku_bunga_cara, b.jml_pinjaman, b.jenis_agunan,"
+         " b.nilai_dijaminkan, x.s, x.s, IFNULL(o.sandi_cabang, '001') FROM (SELECT no_rekening,"
+         " SUM(CASE FLOOR(my_kode_trans / 100) WHEN 1 THEN kre_pokok WHEN 2 THEN -kre_pokok ELSE 0"
+         " END) AS s FROM " + C("abptrans") + " WHERE tgl_trans <= " + month_end + " GROUP BY"
+         " no_rekening) x JOIN " + C("abp") + " b ON b.no_rekening = x.no_rekening LEFT JOIN " +
+         C("app_kode_kantor") + " o ON o.kode_kantor = b.kode_kantor WHERE b.jenis LIKE '5%' AND"
+         " x.s > 0 ORDER BY b.no_rekening");
     // The ratios of the soundness rating, in the codes it pushes.
     exec("INSERT INTO " + T("00_8") + " (flag_detail, sandi_pos, nilai_rasio) VALUES"
          " ('D01', '0101', 24.35), ('D01', '0102', 22.10), ('D01', '0201', 3.42),"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <random>
@@ -245,6 +246,84 @@ TEST(DemoBankDb, LedgerEqualsLoanAndDepositTotalsPerOfficeAndMonthEnd) {
       }
     }
     EXPECT_GE(compared, 12);
+  }
+}
+
+// The registers kept beside the customers' accounts against the ledger, per office, account and
+// month end: the placements by kind (the bank's account at itself is none), the borrowings, the
+// foreclosed collateral left after its sales and the loans' allowance. Every office with a
+// balance on either side is compared, in both generations and over a history that starts with
+// balances already open and one that sees them opened.
+TEST(DemoBankDb, RegistersEqualTheLedgerPerOfficeAccountAndMonthEnd) {
+  struct Case {
+    int gen, months;
+  };
+  for (const Case& k : {Case{2, 0}, Case{1, 0}, Case{2, 13}}) {
+    SCOPED_TRACE("generation " + std::to_string(k.gen) + ", months " + std::to_string(k.months));
+    DemoBank bank;
+    Options o = Small(k.gen);
+    o.months = k.months;
+    bank.Build(o);
+    const Bank model = GenerateBank(SizeFor(Scale::kSmall, k.months), 1);
+    const std::string& re = bank.target().snapshot_db;
+    const std::string placed = "SELECT a.kode_kantor, SUM(CASE FLOOR(t.my_kode_trans / 100) WHEN 1 THEN "
+                               "t.giro_pokok + t.tab_pokok + t.dep_pokok WHEN 2 THEN -(t.giro_pokok + t.tab_pokok + "
+                               "t.dep_pokok) ELSE 0 END) FROM " + bank.T("abatrans") + " t JOIN " + bank.T("aba") +
+                               " a ON a.no_rekening = t.no_rekening WHERE t.tgl_trans <= ? AND "
+                               "COALESCE(a.sandi_bank, '') <> '600123' AND a.jenis = ";
+    const std::string borrowed = "SELECT b.kode_kantor, SUM(CASE FLOOR(t.my_kode_trans / 100) WHEN 1 THEN t.kre_pokok "
+                                 "WHEN 2 THEN -t.kre_pokok ELSE 0 END) FROM " + bank.T("abptrans") + " t JOIN " +
+                                 bank.T("abp") + " b ON b.no_rekening = t.no_rekening WHERE t.tgl_trans <= ? AND "
+                                 "b.jenis LIKE '5%' AND ";
+    struct Check {
+      std::string perk, sql;
+      bool dated;  // the register's query takes the month end
+    };
+    for (int day : model.month_ends) {
+      const std::string date = FormatDate(day);
+      const std::vector<Check> checks = {
+          {"10501", placed + "'10' GROUP BY 1", true},
+          {"10502", placed + "'20' GROUP BY 1", true},
+          {"10503", placed + "'30' GROUP BY 1", true},
+          {"20701", borrowed + "b.sandi_bank <> '' GROUP BY 1", true},
+          {"20703", borrowed + "b.sandi_bank = '' GROUP BY 1", true},
+          {"10801", "SELECT k.kode_kantor, SUM(IF(t.my_kode_trans = 700, t.pokok, -t.pokok)) FROM " + bank.T("kretrans") +
+                        " t JOIN " + bank.T("kredit") + " k ON k.no_rekening = t.no_rekening WHERE t.tgl_trans <= ? AND "
+                        "t.my_kode_trans BETWEEN 700 AND 799 GROUP BY 1",
+           true},
+          k.gen == 2 ? Check{"10701", "SELECT m.kode_kantor, SUM(h.nilai_ckpn) FROM " + bank.T("kredit_history") + " h JOIN " +
+                                          bank.T("kredit") + " m ON m.no_rekening = h.no_rekening WHERE h.tanggal = ? GROUP BY 1",
+                             true}
+                     : Check{"10701", "SELECT m.kode_kantor, SUM(h.nilai_ckpn) FROM " + db::QuoteIdent(re, "kredit_" + Yymmdd(day)) +
+                                          " h JOIN " + bank.T("kredit") + " m ON m.no_rekening = h.no_rekening GROUP BY 1",
+                             false},
+      };
+      const std::string ledger =
+          k.gen == 2 ? "SELECT kode_kantor, saldo_akhir FROM " + bank.T("acc_history") + " WHERE tanggal = ? AND kode_perk = ?"
+                     : "SELECT kode_kantor, saldo_akhir FROM " + db::QuoteIdent(re, "acc_" + Yymmdd(day)) + " WHERE kode_perk = ?";
+      for (const Check& c : checks) {
+        auto by_office = [](const db::ResultSet& rs) {
+          std::map<std::string, int64_t> out;
+          for (const auto& row : rs.rows)
+            if (const int64_t v = row[1] ? std::llround(std::stod(*row[1])) : 0; v != 0) out[*row[0]] = v;
+          return out;
+        };
+        const auto want = by_office(bank.pool().Query(c.sql, c.dated ? std::vector<db::Value>{db::Value(date)}
+                                                                       : std::vector<db::Value>{}));
+        const auto got = by_office(bank.pool().Query(
+            ledger, k.gen == 2 ? std::vector<db::Value>{db::Value(date), db::Value(c.perk)}
+                               : std::vector<db::Value>{db::Value(c.perk)}));
+        EXPECT_EQ(got, want) << c.perk << " " << date;
+      }
+    }
+    // At the end each register holds something, so the comparison above is not of empty sides.
+    for (const char* perk : {"10501", "10502", "10503", "20701", "20703", "10801", "10701"}) {
+      const std::string sql = k.gen == 2 ? "SELECT COUNT(*) FROM " + bank.T("acc_history") +
+                                               " WHERE tanggal = '2025-12-31' AND saldo_akhir > 0 AND kode_perk = ?"
+                                         : "SELECT COUNT(*) FROM " + db::QuoteIdent(re, "acc_251231") +
+                                               " WHERE saldo_akhir > 0 AND kode_perk = ?";
+      EXPECT_NE(bank.One(sql, {db::Value(std::string(perk))}), "0") << perk;
+    }
   }
 }
 

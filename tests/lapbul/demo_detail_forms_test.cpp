@@ -95,6 +95,51 @@ class DemoDetailForms : public LapbulDemoBank {
                   "FROM " + F(form) + " GROUP BY sandi_kantor ORDER BY sandi_kantor");
   }
 
+  // The forms of the registers and of Form 01, then Update Data: the registers' totals per
+  // office (Form 00_7 bank-wide) are the Form 01 positions and are left as they were.
+  void ExpectRegistersEqualTheLedgerThroughUpdateData() {
+    for (const char* code : {"01", "02", "011", "05", "0007", "06", "07"}) {
+      const progress::ProgressState p = Run(code);
+      ASSERT_EQ(p.status, "done") << code << ": " << p.message;
+    }
+    struct Position {
+      const char* pos;
+      const char* form;
+      const char* column;
+      bool per_office;  // else bank-wide, against the combined office
+    };
+    const Position kPositions[] = {
+        {"1103010000", "05", "jumlah", true},
+        {"1201000000", "07", "jumlah", true},
+        {"1104020000", "06", "cad_kerugian_penurunan", true},
+        {"2201010000", "00_7", "baki_debet", false},
+    };
+    auto details = [&](const Position& p) {
+      const std::string sum = "CAST(SUM(" + std::string(p.column) + ") AS DECIMAL(30,0))";
+      return p.per_office ? Column("SELECT CONCAT_WS('|', sandi_kantor, " + sum + ") FROM " + F(p.form) +
+                                   " GROUP BY sandi_kantor HAVING SUM(" + p.column + ") <> 0 ORDER BY 1")
+                          : Column("SELECT CONCAT_WS('|', '000', " + sum + ") FROM " + F(p.form));
+    };
+    auto positions = [&](const Position& p) {
+      return Column("SELECT CONCAT_WS('|', sandi_kantor, CAST(SUM(jumlah) AS DECIMAL(30,0))) FROM " + F("01") +
+                    " WHERE sandi_pos = '" + p.pos + "' AND " +
+                    (p.per_office ? "sandi_kantor NOT IN ('', '000')" : "sandi_kantor = '000'") +
+                    " GROUP BY sandi_kantor HAVING SUM(jumlah) <> 0 ORDER BY 1");
+    };
+    std::map<std::string, std::vector<std::string>> before;
+    for (const Position& p : kPositions) {
+      before[p.pos] = details(p);
+      EXPECT_FALSE(before[p.pos].empty()) << p.pos;
+    }
+    const progress::ProgressState p = Run("updateData");
+    ASSERT_EQ(p.status, "done") << p.message;
+    for (const std::string& line : p.logs) EXPECT_EQ(line.find("tidak diterapkan"), std::string::npos) << line;
+    for (const Position& pos : kPositions) {
+      EXPECT_EQ(details(pos), before[pos.pos]) << pos.pos << ": corrected";
+      EXPECT_EQ(positions(pos), before[pos.pos]) << pos.pos;
+    }
+  }
+
   std::unique_ptr<service::AuditService> audit_;
   std::unique_ptr<lapbul::WorkerService> worker_;
   db::PoolPtr forms_pool_;
@@ -214,6 +259,21 @@ class DemoDetailFormsGen1 : public DemoDetailForms {
   }
 };
 
+TEST_F(DemoDetailFormsGen1, UpdateDataFindsTheRegistersEqualToTheLedgerOnTheDemoBank) {
+  ExpectRegistersEqualTheLedgerThroughUpdateData();
+}
+
+// A medium bank of one month: its placements, borrowings and foreclosed collateral predate the
+// history and stand in the opening balances.
+class DemoDetailFormsMedium : public DemoDetailForms {
+ protected:
+  std::string BankArgs() const override { return "--scale medium --months 1 --generation 2"; }
+};
+
+TEST_F(DemoDetailFormsMedium, UpdateDataFindsTheRegistersEqualToTheLedgerOnTheDemoBank) {
+  ExpectRegistersEqualTheLedgerThroughUpdateData();
+}
+
 TEST_F(DemoDetailFormsGen1, SavingsAndDepositsEqualTheMonthEndSnapshots) {
   const std::string m = main_ + ".";
   ASSERT_EQ(Run("11").status, "done");
@@ -260,9 +320,9 @@ TEST_F(DemoDetailForms, UpdateDataAfterTheLedgerFormsBalancesEveryOffice) {
             0);
 }
 
-// Where the month's ledger and the registers disagree by more than a row holds (the demo bank's
-// placements and borrowings), the reconciliation leaves the plug out with a warning naming the
-// form instead of writing a negative row.
+// Where the month's ledger and the registers disagree by more than a row holds, the
+// reconciliation leaves the plug out with a warning naming the form instead of writing a
+// negative row; whatever Update Data does on the demo bank, no detail form goes below zero.
 TEST_F(DemoDetailForms, UpdateDataWritesNoNegativeAmountIntoTheDetailForms) {
   for (const char* code : {"01", "02", "011", "05", "0007"}) {
     const progress::ProgressState p = Run(code);
@@ -280,6 +340,14 @@ TEST_F(DemoDetailForms, UpdateDataWritesNoNegativeAmountIntoTheDetailForms) {
   for (const std::string& line : left)
     EXPECT_TRUE(line.find("Form 05:") != std::string::npos || line.find("Form 00_7:") != std::string::npos)
         << line;
+}
+
+// The demo bank's month agrees with itself: the placements, borrowings, foreclosed collateral
+// and loans' allowance of the detail forms equal their Form 01 positions as the forms compute
+// them from the ledger, so Update Data corrects none of them and leaves no correction out. In
+// both generations, and on a medium bank whose history opens with those balances already held.
+TEST_F(DemoDetailForms, UpdateDataFindsTheRegistersEqualToTheLedgerOnTheDemoBank) {
+  ExpectRegistersEqualTheLedgerThroughUpdateData();
 }
 
 }  // namespace

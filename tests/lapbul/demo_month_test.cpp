@@ -37,8 +37,8 @@ class LapbulDemoMonth : public LapbulDemoBank {
   int64_t report_id_ = 0;
 };
 
-// The twelve cross-checks of a report, for the whole bank and for every office: the balance
-// sheet's position against the detail form, within 10.
+// The twelve cross-checks of a report and the borrowings, for the whole bank and for every
+// office: the balance sheet's position against the detail form, within 10.
 TEST_F(LapbulDemoMonth, FilledMonthHoldsTheTwelveCrossChecksAndAgreesWithTheLedger) {
   const std::vector<std::string> offices = Column(
       "SELECT DISTINCT sandi_kantor FROM " + F("01") + " WHERE sandi_kantor <> '000' ORDER BY 1");
@@ -61,6 +61,8 @@ TEST_F(LapbulDemoMonth, FilledMonthHoldsTheTwelveCrossChecksAndAgreesWithTheLedg
       {"VAL-10", "2101000000", "SELECT SUM(jumlah) FROM " + F("10") + " WHERE %D%"},
       {"VAL-11", "2299000000", "SELECT SUM(jumlah) FROM " + F("14") + " WHERE sandi_pos <> '' AND %D%"},
       {"VAL-12", "1299000000", "SELECT SUM(jumlah) FROM " + F("09") + " WHERE %D%"},
+      // Borrowings: Form 00_7 names its office in kode_kantor.
+      {"00_7", "2201010000", "SELECT SUM(baki_debet) FROM " + F("00_7") + " WHERE '%O%' IN ('000', kode_kantor)"},
   };
   std::vector<std::string> all = offices;
   all.insert(all.begin(), "000");
@@ -87,9 +89,10 @@ TEST_F(LapbulDemoMonth, FilledMonthHoldsTheTwelveCrossChecksAndAgreesWithTheLedg
       EXPECT_LE(std::fabs(pos(r.position) - Num(sql)), 10.0) << r.id << " " << pos(r.position);
     }
   }
-  // Not a month of zeros: loans, savings, deposits and the year's income are there, and the
-  // balance sheet is the ledger's (acc_history of the month end, each account on its side).
-  for (const char* p : {"1000000000", "1104010100", "2102010100", "2102020100", "3105020000"})
+  // Not a month of zeros: loans, savings, deposits, the year's income and the borrowings are
+  // there, and the balance sheet is the ledger's (acc_history of the month end, each account on
+  // its side).
+  for (const char* p : {"1000000000", "1104010100", "2102010100", "2102020100", "3105020000", "2201010000"})
     EXPECT_GT(Num("SELECT jumlah FROM " + F("01") + " WHERE sandi_kantor = '000' AND sandi_pos = '" + p + "'"), 0) << p;
   EXPECT_EQ(Num("SELECT jumlah FROM " + F("01") + " WHERE sandi_kantor = '000' AND sandi_pos = '1000000000'"),
             Num("SELECT SUM(IF(p.d_or_k = 'D', 1, -1) * h.saldo_akhir) FROM " + main_ +

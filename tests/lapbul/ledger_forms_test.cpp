@@ -479,10 +479,14 @@ TEST_P(LedgerForms, EveryOfficeFromTheLedgerThenTheRecapAndARerunThatChangesNoth
     if (office != "000" && v != 0) branch_nonzero = true;
   }
   EXPECT_TRUE(branch_nonzero);
-  // The deduction: a negative value on its row, positive in jumlah, 250,000.50 rounded away.
+  // The deduction: a negative value on its row, positive in jumlah, the 250,000.50 added to the
+  // office's own allowance (whole rupiah, as the demo bank books it) rounded away.
+  const int64_t own = ledger.at({"001", "10701"}) - 25000050;
+  EXPECT_EQ(own % 100, 0);
+  const std::string deducted = std::to_string(own / 100 + 250001) + ".00";
   EXPECT_EQ(bank_.One("SELECT CONCAT(jumlah, '/', saldo_real) FROM " + F("01") +
                       " WHERE sandi_kantor = '001' AND sandi_pos = '1104020000'"),
-            "250001.00/-250001.00");
+            deducted + "/-" + deducted);
   for (const std::string& office : offices)
     for (const char* digit : {"1", "2", "3"}) {
       SCOPED_TRACE(office + " head " + digit);

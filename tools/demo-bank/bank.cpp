@@ -1286,6 +1286,8 @@ struct AbaBank {
   const char* sandi_bpr;
   const char* jenis;       // "10" current account, "20" savings, "30" deposit
 };
+// The bank's own code: an account it keeps at itself is no placement.
+constexpr std::string_view kSandiBankSendiri = "600123";
 const AbaBank kAbaBanks[] = {
     {"PT BANK MANDALA NUSANTARA", "009", nullptr, "10"},
     {"PT BANK PEMBANGUNAN DAERAH", "112", nullptr, "20"},
@@ -1568,6 +1570,35 @@ void LoadDepositDetails(Ctx& c, db::Conn& conn) {
   });
 }
 
+// Funds of other banks and borrowings.
+struct Abp {
+  const char* nama;
+  const char* sandi_bank;
+  const char* sandi_bpr;
+  const char* jenis;  // "20"/"30" funds of other banks, "50"/"55"/"59" borrowings
+};
+const Abp kAbp[] = {
+    {"PT BANK MANDALA NUSANTARA", "009", nullptr, "20"},
+    {"PT BPR MITRA", nullptr, "600456789", "30"},
+    {"PT BANK PEMBANGUNAN DAERAH", "112", nullptr, "50"},
+    {"PT BPR SEJAHTERA ABADI", nullptr, "600321", "55"},
+    {"KOPERASI DANA MANDIRI", nullptr, nullptr, "59"},
+};
+
+int AbpStart(const Bank& b, int i) { return std::min(b.end_day - 60, b.start_day + 15 + i * 29); }
+int64_t AbpAmount(const Rng& root, int i) { return root.Fork("abp", static_cast<uint64_t>(i)).Range(20, 200) * 1000000; }
+
+// A borrowing's principal on `day`: received at its start, repaid by a thirty-sixth at every
+// month end of the history after it (as its transactions book it).
+int64_t AbpBalance(const Bank& b, const Rng& root, int i, int day) {
+  if (day < AbpStart(b, i)) return 0;
+  const int64_t amount = AbpAmount(root, i);
+  int64_t v = amount;
+  for (int m : b.month_ends)
+    if (m > AbpStart(b, i) && m <= day) v -= amount / 36;
+  return std::max<int64_t>(0, v);
+}
+
 // Placements with other banks, funds of other banks and borrowings, with their transactions.
 void LoadInterbank(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
@@ -1590,21 +1621,8 @@ void LoadInterbank(Ctx& c, db::Conn& conn) {
         if (day > AbaStart(b, i)) row(day, "300", 300, amount * 3 / 1200, amount * 3 / 1200);
     }
   });
-  struct Abp {
-    const char* nama;
-    const char* sandi_bank;
-    const char* sandi_bpr;
-    const char* jenis;  // "20"/"30" funds of other banks, "50"/"55"/"59" borrowings
-  };
-  static const Abp kAbp[] = {
-      {"PT BANK MANDALA NUSANTARA", "009", nullptr, "20"},
-      {"PT BPR MITRA", nullptr, "600456789", "30"},
-      {"PT BANK PEMBANGUNAN DAERAH", "112", nullptr, "50"},
-      {"PT BPR SEJAHTERA ABADI", nullptr, "600321", "55"},
-      {"KOPERASI DANA MANDIRI", nullptr, nullptr, "59"},
-  };
-  auto start_of = [&](int i) { return std::min(b.end_day - 60, b.start_day + 15 + i * 29); };
-  auto amount_of = [&](int i) { return root.Fork("abp", static_cast<uint64_t>(i)).Range(20, 200) * 1000000; };
+  auto start_of = [&](int i) { return AbpStart(b, i); };
+  auto amount_of = [&](int i) { return AbpAmount(root, i); };
   Fill(c, conn, "abp", [&](BulkInsert& ins) {
     for (int i = 0; i < static_cast<int>(std::size(kAbp)); ++i) {
       const Abp& a = kAbp[i];
@@ -1898,10 +1916,44 @@ void LoadLoanSnapshots(Ctx& c, db::Conn& conn) {
   });
 }
 
+// The registers beside the customers' accounts, as the ledger books them against cash: the
+// placements by kind (not the account at the bank itself, which places nothing), the
+// borrowings (from commercial banks or from others) and the foreclosed collateral, each at the
+// office that keeps it and at the balance its own transactions give.
+std::vector<RegisterBalance> Registers(const Bank& b) {
+  const Rng root(b.seed);
+  const int n = static_cast<int>(b.offices.size());
+  std::vector<RegisterBalance> out;
+  for (int i = 0; i < static_cast<int>(std::size(kAbaBanks)); ++i) {
+    const AbaBank& a = kAbaBanks[i];
+    if (a.sandi_bank != nullptr && std::string_view(a.sandi_bank) == kSandiBankSendiri) continue;
+    const char* perk = a.jenis[0] == '1'   ? kPerkGiroBankLain
+                       : a.jenis[0] == '2' ? kPerkTabunganBankLain
+                                           : kPerkDepositoBankLain;
+    out.push_back({i % n, perk, kPerkKas, [&b, root, i](int day) { return AbaBalance(b, root, i, day); }});
+  }
+  for (int i = 0; i < static_cast<int>(std::size(kAbp)); ++i) {
+    const Abp& a = kAbp[i];
+    if (a.jenis[0] != '5') continue;
+    out.push_back({i % n, a.sandi_bank != nullptr ? kPerkPinjamanBankUmum : kPerkPinjamanLainnya, kPerkKas,
+                   [&b, root, i](int day) { return -AbpBalance(b, root, i, day); }});
+  }
+  for (const Takeover& t : Takeovers(b)) {
+    out.push_back({b.loans[t.loan].office, kPerkAyda, kPerkKas, [t](int day) {
+                     if (day < t.day) return int64_t{0};
+                     int64_t v = t.pokok;
+                     for (const auto& [d, amount] : t.repayments)
+                       if (d <= day) v -= amount;
+                     return std::max<int64_t>(0, v);
+                   }});
+  }
+  return out;
+}
+
 // Journals, and the ledger balances they give per office, account and day.
 void LoadLedger(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
-  const std::vector<Journal> journals = BuildJournals(b);
+  const std::vector<Journal> journals = BuildJournals(b, Registers(b));
   Fill(c, conn, "transaksi_master", [&](BulkInsert& ins) {
     for (size_t i = 0; i < journals.size(); ++i) {
       const Journal& j = journals[i];
@@ -1932,7 +1984,7 @@ void LoadLedger(Ctx& c, db::Conn& conn) {
 
   // Running balances: debit-normal accounts as debet - kredit, the others as kredit - debet.
   std::map<std::string, bool> debit_normal;
-  for (const auto& row : BuiltinSchema().codes) {
+  for (const auto& row : ChartOfAccounts(BuiltinSchema())) {
     if (row.table == "perkiraan" && row.values[0] && row.values[5]) debit_normal[*row.values[0]] = *row.values[5] == "D";
   }
   const size_t n = b.offices.size();

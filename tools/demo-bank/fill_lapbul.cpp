@@ -89,8 +89,8 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
     static const char* const kFilled[] = {
         "00",    "00_1",  "00_2",  "00_3",  "00_4",  "00_5",  "00_6",  "00_7", "00_8", "00_9",
         "00_10", "00_11", "00_12", "00_13", "00_15", "00_16", "00_17", "00_18", "00_19",
-        "00_20", "00_21", "01",    "01_1",  "02",    "05",    "06",    "06_1", "09",   "10",
-        "11",    "12",    "14"};
+        "00_20", "00_21", "01",    "01_1",  "02",    "05",    "06",    "06_1", "07",   "09",
+        "10",    "11",    "12",    "14"};
 
     // Month-end ledger per office (the report's office code) and account, on each account's own
     // side (its class's when the chart lacks it), with "000" the whole bank. The year-end closing
@@ -224,11 +224,13 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
     exec("INSERT INTO " + T("06") +
          " (flag_detail, sandi_kantor, nomor_cif, no_rekening, tanggal_mulai, tanggal_jatuh_tempo,"
          " kualitas, sektor_ekonomi, suku_bunga, plafond_awal, plafond_efektif, baki_debet,"
-         " tanggal_akad_awal, tanggal_akad_akhir, gol_debitur, status_restrukturisasi)"
+         " cad_kerugian_penurunan, tanggal_akad_awal, tanggal_akad_akhir, gol_debitur,"
+         " status_restrukturisasi)"
          " SELECT 'D01', " + office + ", " + cif("k.no_rekening", "k.nasabah_id") + ", " +
          account("k.no_rekening") + ", " +
          D("k.tgl_realisasi") + ", " + D("k.tgl_jatuh_tempo") + ", " + kol + ","
-         " k.slik_kode_sektor_ekonomi, k.suku_bunga_per_tahun, k.plafond, k.plafond, " + baki + ", " +
+         " k.slik_kode_sektor_ekonomi, k.suku_bunga_per_tahun, k.plafond, k.plafond, " + baki + ","
+         " IFNULL(k.nilai_ckpn, 0), " +
          D("k.tgl_realisasi") + ", " + D("k.tgl_realisasi") + ", '', ''" +
          open_loans.substr(0, open_loans.find(" WHERE ")) + kol_join +
          open_loans.substr(open_loans.find(" WHERE ")) + " ORDER BY k.no_rekening");
@@ -285,6 +287,16 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          " s.kantor = k.kantor AND s.kode_perk IN ('10501', '10502', '10503') WHERE k.kantor <> '000'"
          " GROUP BY k.kantor, k.urut ORDER BY k.urut");
 
+    // Foreclosed collateral: each office's ledger balance, as one object taken over at the start
+    // of the month.
+    exec("INSERT INTO " + T("07") +
+         " (flag_detail, sandi_kantor, jenis_agunan, alamat_agunan, tanggal_pengambilalihan,"
+         " nilai_pengakuan_awal, akumulasi_kerugian, jumlah, nilai_bersih_yg_direalisasikan)"
+         " SELECT 'D01', k.kantor, '02', CONCAT('JL. ANGGREK NO. ', k.urut), '" + ft.month_start + "',"
+         " ROUND(s.nilai), 0, ROUND(s.nilai), ROUND(s.nilai) FROM " + K + " k JOIN " + S + " s ON"
+         " s.kantor = k.kantor AND s.kode_perk = '10801' WHERE k.kantor <> '000' AND s.nilai <> 0"
+         " ORDER BY k.urut");
+
     // ---- the bank's own data: small fixed sets -------------------------------------------------
     exec("INSERT INTO " + T("00") + " SELECT * FROM " + C("lbi_2018_00"));
     exec("UPDATE " + T("00") + " SET flag_detail = 'D01'");
@@ -329,6 +341,21 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          " suku_bunga_cara, plafond, baki_debet, baki_debet_netto) VALUES"
          " ('D01', 'KRD001', '1', '008', '0591', '1', '2', '2022-01-10', '2025-01-10', 9.5, '1',"
          " 500000000, 0, 0)");
+    // The borrowings the core holds, at their month-end principal: with them the form's total is
+    // the ledger's borrowings.
+    exec("INSERT INTO " + T("00_7") + " (flag_detail, nomor_cif, gol_kreditur, sandi_bank,"
+         " lokasi_kreditur, jenis, hub_dengan_bank, tanggal_mulai, tanggal_jatuh_tempo, suku_bunga,"
+         " suku_bunga_cara, plafond, jenis_agunan_dijaminkan, nominal_agunan_dijaminkan, baki_debet,"
+         " baki_debet_netto, kode_kantor) SELECT 'D01', b.no_rekening, b.gol_kreditur,"
+         " IF(IFNULL(b.sandi_bank, '') <> '', b.sandi_bank, b.sandi_bpr), b.lokasi_bank,"
+         " IF(b.jenis = '59', '99', '32'), IF(b.keterkaitan = '1', '12', '20'), " + D("b.tgl_mulai") +
+         ", " + D("b.tgl_jt") + ", b.suku_bunga, b.suku_bunga_cara, b.jml_pinjaman, b.jenis_agunan,"
+         " b.nilai_dijaminkan, x.s, x.s, IFNULL(o.sandi_cabang, '001') FROM (SELECT no_rekening,"
+         " SUM(CASE FLOOR(my_kode_trans / 100) WHEN 1 THEN kre_pokok WHEN 2 THEN -kre_pokok ELSE 0"
+         " END) AS s FROM " + C("abptrans") + " WHERE tgl_trans <= " + month_end + " GROUP BY"
+         " no_rekening) x JOIN " + C("abp") + " b ON b.no_rekening = x.no_rekening LEFT JOIN " +
+         C("app_kode_kantor") + " o ON o.kode_kantor = b.kode_kantor WHERE b.jenis LIKE '5%' AND"
+         " x.s > 0 ORDER BY b.no_rekening");
     // The ratios of the soundness rating, in the codes it pushes.
     exec("INSERT INTO " + T("00_8") + " (flag_detail, sandi_pos, nilai_rasio) VALUES"
          " ('D01', '0101', 24.35), ('D01', '0102', 22.10), ('D01', '0201', 3.42),"

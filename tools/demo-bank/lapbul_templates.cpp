@@ -24,7 +24,7 @@ const std::vector<LapbulPosition>& LapbulPositions(const char* form) {
       {"2102010100", "Tabungan", "20201"},
       {"2102020100", "Deposito", "20301"},
       {"2103000000", "Simpanan dari bank lain", "20401"},
-      {"2104000000", "Pinjaman yang diterima", "20701;20703"},
+      {"2201010000", "Pinjaman yang diterima", "20701;20703"},
       {"2105000000", "Pinjaman subordinasi", "21201"},
       {"2299000000", "Liabilitas lainnya", "20801;20909;21101;210"},
       {"3000000000", "JUMLAH EKUITAS", ""},

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "core_tks.h"
 #include "dates.h"
 #include "prng.h"
 
@@ -334,13 +335,13 @@ int64_t DepositBalance(const Deposit& d, int day) {
   return d.nominal;
 }
 
-std::vector<Journal> BuildJournals(const Bank& b) {
+std::vector<Journal> BuildJournals(const Bank& b, const std::vector<RegisterBalance>& registers) {
   const int n = static_cast<int>(b.offices.size());
   const int days = b.end_day - b.start_day + 1;
   // Per office and day, the movement of each account as (debet, kredit).
   struct Move {
     std::map<std::string, std::pair<int64_t, int64_t>> lines;
-    void Add(const char* perk, int64_t debet, int64_t kredit) {
+    void Add(const std::string& perk, int64_t debet, int64_t kredit) {
       auto& l = lines[perk];
       l.first += debet;
       l.second += kredit;
@@ -350,6 +351,20 @@ std::vector<Journal> BuildJournals(const Bank& b) {
   auto at = [&](int office, int day) -> Move* {
     if (day < b.start_day || day > b.end_day) return nullptr;
     return &moves[static_cast<size_t>(office) * days + (day - b.start_day)];
+  };
+  // Opening balances of the registers and the allowance, debit positive.
+  std::vector<std::map<std::string, int64_t>> opening(n);
+  // A balance's change of `delta` (debit positive) on `perk` against `against`. A change before
+  // the history is part of the opening balance, which cash and capital take.
+  auto book = [&](int office, int day, const std::string& perk, const std::string& against, int64_t delta) {
+    if (delta == 0 || day > b.end_day) return;
+    if (day < b.start_day) {
+      opening[office][perk] += delta;
+      return;
+    }
+    Move* m = at(office, day);
+    if (delta > 0) m->Add(perk, delta, 0), m->Add(against, 0, delta);
+    if (delta < 0) m->Add(against, -delta, 0), m->Add(perk, 0, -delta);
   };
 
   std::vector<int64_t> open_loans(n, 0), open_sav(n, 0), open_dep(n, 0);
@@ -375,6 +390,26 @@ std::vector<Journal> BuildJournals(const Bank& b) {
         case EventKind::kRecovery: m->Add(kPerkKas, e.pokok, 0), m->Add(kPerkPendBunga, 0, e.pokok); break;
         default: break;  // off-balance events
       }
+    }
+    // The allowance follows the loan's balance and collectibility day by day: an expense as it
+    // grows, released as it shrinks, gone once the loan is closed.
+    LoanWalker a(l);
+    int64_t held = 0;
+    for (int d = l.start; d <= b.end_day; ++d) {
+      const LoanDay& s = a.At(d);
+      const int64_t v = s.exists ? LoanAllowance(s) : 0;
+      book(l.office, d, kPerkCkpnKredit, kPerkBebanHapus, held - v);
+      held = v;
+      if (!s.exists) break;
+    }
+  }
+  for (const RegisterBalance& r : registers) {
+    int64_t held = r.at(opening_day);
+    book(r.office, opening_day, r.perk, r.against, held);
+    for (int d = b.start_day; d <= b.end_day; ++d) {
+      const int64_t v = r.at(d);
+      book(r.office, d, r.perk, r.against, v - held);
+      held = v;
     }
   }
   for (const Savings& s : b.savings) {
@@ -417,13 +452,18 @@ std::vector<Journal> BuildJournals(const Bank& b) {
 
   std::vector<Journal> out;
   for (int o = 0; o < n; ++o) {
-    // Opening balances against paid-in capital, leaving the office a positive cash balance.
-    const int64_t equity = std::max<int64_t>(0, open_loans[o] - open_sav[o] - open_dep[o]) + 1000000000;
+    // Opening balances against paid-in capital, leaving the office a positive cash balance: the
+    // capital covers the assets beside cash that the customers' funds do not.
+    int64_t net = open_loans[o] - open_sav[o] - open_dep[o], assets = net;
+    for (const auto& [perk, v] : opening[o]) net += v, assets += std::max<int64_t>(0, v);
+    const int64_t equity = std::max<int64_t>(0, assets) + 1000000000;
     Journal j{opening_day, o, "SA", "SALDO AWAL", {}};
-    j.lines.push_back({kPerkKas, open_sav[o] + open_dep[o] + equity - open_loans[o], 0});
+    j.lines.push_back({kPerkKas, equity - net, 0});
     j.lines.push_back({kPerkKredit, open_loans[o], 0});
     j.lines.push_back({kPerkTabungan, 0, open_sav[o]});
     j.lines.push_back({kPerkDeposito, 0, open_dep[o]});
+    for (const auto& [perk, v] : opening[o])
+      if (v != 0) j.lines.push_back({perk, std::max<int64_t>(0, v), std::max<int64_t>(0, -v)});
     j.lines.push_back({kPerkModal, 0, equity});
     out.push_back(std::move(j));
   }

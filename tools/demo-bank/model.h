@@ -5,6 +5,7 @@
 // account totals agree by construction.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,13 @@ inline constexpr const char* kPerkLabaTahunLalu = "3040102";
 inline constexpr const char* kPerkAsetLainnya = "11910";
 inline constexpr const char* kPerkKewajibanSegera = "201";
 inline constexpr const char* kPerkKewajibanLainnya = "210";
+inline constexpr const char* kPerkCkpnKredit = "10701";
+inline constexpr const char* kPerkAyda = "10801";
+inline constexpr const char* kPerkGiroBankLain = "10501";
+inline constexpr const char* kPerkTabunganBankLain = "10502";
+inline constexpr const char* kPerkDepositoBankLain = "10503";
+inline constexpr const char* kPerkPinjamanBankUmum = "20701";
+inline constexpr const char* kPerkPinjamanLainnya = "20703";
 
 struct JournalLine {
   std::string kode_perk;
@@ -161,11 +169,21 @@ struct Journal {
   std::vector<JournalLine> lines;
 };
 
+// A register kept beside the customers' accounts (placements with other banks, borrowings,
+// foreclosed collateral): its balance on account `perk` of `office` on any day (debit-normal
+// positive, credit-normal negative), moved against `against`.
+struct RegisterBalance {
+  int office;
+  std::string perk, against;
+  std::function<int64_t(int day)> at;
+};
+
 // The opening balances (the day before the history), one journal per office and day with
 // movement ("UMM") and, on 31 December, the closing journal ("CLS") that moves the office's
 // income and expense balances into kPerkLabaTahunLalu; ordered by day then office (a day's
 // closing after its movement), and on every month end a posting without an office together
-// with its reversal. Every journal balances.
-std::vector<Journal> BuildJournals(const Bank& bank);
+// with its reversal. Every journal balances. The loans' allowance (LoanAllowance) and each of
+// `registers` are booked day by day, so that the ledger equals them on every day of the history.
+std::vector<Journal> BuildJournals(const Bank& bank, const std::vector<RegisterBalance>& registers = {});
 
 }  // namespace rovalt::demobank

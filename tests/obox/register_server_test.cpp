@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "demo_server.h"
 #include "obox_bank.h"
 #include "pkg/database/database.h"
+#include "pkg/utils/file_util.h"
 
 namespace rovalt::testing {
 namespace {
@@ -185,6 +191,136 @@ TEST_F(OboxServer, AttachmentFilesAreServedReadOnlyFromTheirFolder) {
   ASSERT_TRUE(put);
   EXPECT_NE(put->status, 200);
   EXPECT_FALSE(fs::exists(folder / "baru.txt"));
+}
+
+// Polls the code's progress until it leaves "processing" (bounded), and answers the last state.
+json::Json AwaitEnd(const std::function<json::Json()>& progress) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  json::Json p = progress();
+  while (p.value("status", "") == "processing" && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    p = progress();
+  }
+  return p;
+}
+
+class OboxFortnight : public OboxServer {
+ protected:
+  void BeforeStart() override {
+    OboxServer::BeforeStart();
+    // Read once by the first run and kept for the process: set before the server starts.
+    auto sys = db::Pool::Create(TestDatabase(target_.sys_db));
+    sys->Exec("REPLACE INTO sys_mysysid (KEYNAME, KEYVALUE) VALUES ('OBX_JUMLAH_DATA', '20')");
+  }
+  void SetUp() override {
+    OboxServer::SetUp();
+    if (HasFatalFailure()) return;
+    auto r = Post("/api/obox/create-laporan", R"({"tahun":"2025","bulan":"12","tanggal":"31"})");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(Body(r)["responseCode"], "00") << r->body;
+  }
+  json::Json Progress(const std::string& code) {
+    return Body(Get("/api/obox/hitung/" + code + "/progress"));
+  }
+  json::Json Start(const std::string& code) {
+    return Body(Post("/api/obox/hitung/" + code + "/hitung?periode=20251231&prefixTable=20251231_0",
+                     ""));
+  }
+  std::string Work() const { return "`" + Rep() + "`.`20251231_0_obx_cr_006`"; }
+};
+
+TEST_F(OboxFortnight, NewLoansAreComputedAttachedAndPackedForTheRegulator) {
+  EXPECT_EQ(Start("CR006"), (json::Json{{"message", "Worker Form cr006 dimulai."}, {"success", true}}));
+  const json::Json end = AwaitEnd([&] { return Progress("cr006"); });
+  ASSERT_EQ(end.value("status", ""), "done") << end.dump();
+  EXPECT_EQ(end.value("message", ""), "✅ Form CR006 selesai dihitung dan disimpan.");
+  // The demo fortnight disburses to more loans than the form keeps.
+  ASSERT_EQ(Scalar("SELECT COUNT(*) FROM " + Work()), "20");
+  EXPECT_EQ(Scalar("SELECT COUNT(DISTINCT no_rekening) FROM " + Work()), "20");
+
+  // A document for the largest loan's row.
+  const std::string account =
+      Scalar("SELECT no_rekening FROM " + Work() + " ORDER BY plafon_awal DESC, id LIMIT 1");
+  httplib::Client c("127.0.0.1", port_);
+  const httplib::MultipartFormDataItems items = {
+      {"file", "%PDF-1.4 surat kuasa", "Surat Kuasa.PDF", "application/pdf"},
+      {"prefixTable", "20251231_0", "", ""},
+      {"no_referensi", account, "", ""},
+      {"form", "CR006-A", "", ""},
+      {"nama_lampiran", "Surat Kuasa", "", ""},
+  };
+  auto up = c.Post("/api/obox/uns/upload", {{"Authorization", "Bearer " + token_}}, items);
+  ASSERT_TRUE(up);
+  ASSERT_EQ(up->status, 200) << up->body;
+  EXPECT_EQ(Body(up)["ekstensi"], "pdf");
+  EXPECT_EQ(Scalar("SELECT status_uns FROM " + Work() + " WHERE no_rekening = '" + account + "'"),
+            "1");
+  // A run again keeps the flag: the frame syncs the flags after the form is written.
+  ASSERT_TRUE(Start("cr006").value("success", false));
+  ASSERT_EQ(AwaitEnd([&] { return Progress("cr006"); }).value("status", ""), "done");
+  EXPECT_EQ(Scalar("SELECT status_uns FROM " + Work() + " WHERE no_rekening = '" + account + "'"),
+            "1");
+
+  auto zip = Post("/api/obox/generate-txt-folder",
+                  R"({"periode":"20251231","prefixTable":"20251231_0"})");
+  ASSERT_TRUE(zip);
+  ASSERT_EQ(zip->status, 200) << zip->body;
+  EXPECT_EQ(zip->get_header_value("Content-Type"), "application/zip");
+  auto outer = utils::ZipReader::FromBytes(zip->body);
+  std::map<std::string, std::string> files;
+  for (size_t i = 0; i < outer.entries().size(); ++i)
+    files[fs::path(outer.entries()[i].name).filename().string()] = outer.Read(i);
+  std::string cr006;
+  for (const auto& [name, bytes] : files)
+    if (name.ends_with(".CR006-A.20251231.txt")) cr006 = name;
+  ASSERT_FALSE(cr006.empty());
+  const std::string bank = cr006.substr(9, cr006.find('.', 9) - 9);
+  const std::string& text = files[cr006];
+  EXPECT_TRUE(text.starts_with("H|01020101|" + bank + "|A|20251231|20\r\n")) << text.substr(0, 60);
+  EXPECT_TRUE(text.ends_with("\r\n"));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21);
+  EXPECT_EQ(files[cr006.substr(0, cr006.size() - 4) + ".ready"], text);
+  // The largest loan's line carries its own account and limit.
+  const std::string limit =
+      Scalar("SELECT CAST(ROUND(plafon_awal) AS CHAR) FROM " + Work() + " WHERE no_rekening = '" +
+             account + "' LIMIT 1");
+  EXPECT_NE(text.find("|" + account + "|"), std::string::npos);
+  EXPECT_NE(text.find("|" + limit + "|"), std::string::npos) << limit;
+  // The attachment travels in its own stored archive.
+  const std::string archive =
+      "01020101." + bank + ".CR006UN-A.20251231." + account + ".ZIP";
+  ASSERT_TRUE(files.count(archive)) << archive;
+  auto inner = utils::ZipReader::FromBytes(files[archive]);
+  ASSERT_EQ(inner.entries().size(), 1u);
+  EXPECT_EQ(inner.entries()[0].name, account + "-1.pdf");
+  EXPECT_EQ(inner.Read(0), "%PDF-1.4 surat kuasa");
+}
+
+TEST_F(OboxFortnight, AStopLeavesTheFormAsItWasAndTheCodeStartsAgain) {
+  ASSERT_TRUE(Start("cr006").value("success", false));
+  ASSERT_EQ(AwaitEnd([&] { return Progress("cr006"); }).value("status", ""), "done");
+  const std::string before = Scalar("CHECKSUM TABLE " + Work());
+  // The collateral lookup waits behind a lock the test holds, so the stop meets a running run.
+  db::Conn locker = pool_->Acquire();
+  locker.Exec("LOCK TABLES kre_agunan WRITE");
+  ASSERT_TRUE(Start("cr006").value("success", false));
+  EXPECT_EQ(Body(Post("/api/obox/hitung/cr006/stop", "")),
+            (json::Json{{"message", "Proses Form cr006 dihentikan."}, {"success", true}}));
+  EXPECT_EQ(Progress("cr006").value("status", ""), "stopped");
+  EXPECT_EQ(Progress("cr006").value("message", ""), "🛑 Proses Form CR006 dihentikan oleh pengguna.");
+  locker.Exec("UNLOCK TABLES");
+  EXPECT_EQ(Scalar("CHECKSUM TABLE " + Work()), before);
+  // Once the stopped task has gone, the code starts again and ends done.
+  json::Json again;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    again = Start("cr006");
+    if (!again.value("success", false)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (!again.value("success", false) && std::chrono::steady_clock::now() < until);
+  ASSERT_TRUE(again.value("success", false)) << again.dump();
+  EXPECT_EQ(AwaitEnd([&] { return Progress("cr006"); }).value("status", ""), "done");
+  EXPECT_EQ(Progress("cr006").value("status", ""), "done");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + Work()), "20");
 }
 
 }  // namespace

@@ -7,6 +7,10 @@ namespace rovalt::obox {
 
 // CR006, new loans of the fortnight with the largest limits.
 void RunCr006(const ObxJob& job);
+// LQ005, the weekly cash ratio of the report date and the date a week before it.
+void RunLq005(const ObxJob& job);
+// LQ006, the loan-to-deposit ratio of the report date and the date a week before it.
+void RunLq006(const ObxJob& job);
 // OP003, the stock of blank passbooks and deposit certificates from the staff's entries.
 void RunOp003(const ObxJob& job);
 

@@ -57,6 +57,12 @@ TEST_P(Lq005Bank, RowsMatchTheirOwnSql) {
   EXPECT_EQ(Rows("obx_lq_005", kCols),
             (std::vector<std::string>{Expected("2025-12-31"), Expected("2025-12-24")}));
   EXPECT_EQ(Rows("obx_lq_005", "id, flag_detail"), (std::vector<std::string>{"1|D", "2|D"}));
+  // Every component has something to count in the fixture.
+  EXPECT_EQ(Rows("obx_lq_005",
+                 "kas > 0 AND giro > 0 AND tab_pada_bank_lain > 0 AND tab_bank_umum <> 0 AND "
+                 "tab_bpr <> 0 AND kewajiban_segera > 0 AND tabungan > 0 AND deposito_berjangka > 0 "
+                 "AND cash_ratio > 0"),
+            (std::vector<std::string>{"1", "1"}));
   EXPECT_EQ(messages_.front(), "🔄 Menyiapkan tabel...");
   EXPECT_EQ(messages_.back(), "✅ Form LQ005 selesai.");
   EXPECT_EQ(percents_, (std::vector<int>{10, 15, 20, 45, 75, 85, 100}));

@@ -94,6 +94,13 @@ TEST_P(Lq006Bank, RowsMatchTheirOwnSql) {
     want.push_back(Expected(day, L("20701", day) + L("20703", day) + L("210", day)));
   EXPECT_EQ(Rows("obx_lq_006", kCols), want);
   EXPECT_EQ(messages_.back(), "✅ Form LQ006 selesai.");
+  // Every component has something to count in the fixture.
+  EXPECT_EQ(Rows("obx_lq_006",
+                 "kredit_kpd_bank_lain <> 0 AND kredit_kpd_pihak_ketiga > 0 AND simp_pihak_ketiga > "
+                 "0 AND dep_dr_bank_lain <> 0 AND pinjaman_dr_bank_lain <> 0 AND "
+                 "pinjaman_yg_diterima <> 0 AND pinjaman_yg_diperhitungkan > 0 AND modal_inti > 0 "
+                 "AND ldr > 0"),
+            (std::vector<std::string>{"1", "1"}));
   EXPECT_EQ(percents_, (std::vector<int>{10, 12, 15, 40, 70, 80, 90, 100}));
 
   Mapping(6, "20701; -20703");

@@ -40,7 +40,8 @@ class Lq005Bank : public RatioBank {
                        BalanceSource(base, day));
     };
     return bank_.One(
-        "SELECT CONCAT_WS('|', ?, kas, giro, sel, tab, umum, bpr, kas + giro + sel, kew, tabg, dep, "
+        "SELECT CONCAT_WS('|', ?, kas, giro, sel, tab, umum, bpr, kas + giro + sel, kew, tabg, "
+        "dep, "
         "kew + tabg + dep, IF(kew + tabg + dep > 0, ROUND((kas + giro + sel) / (kew + tabg + dep) "
         "* 100, 2), 0.00)) FROM (SELECT v.*, GREATEST(tab - umum - bpr, 0) AS sel FROM (SELECT "
         "CAST(? AS DECIMAL(15,2)) kas, CAST(? AS DECIMAL(15,2)) giro, CAST(? AS DECIMAL(15,2)) "
@@ -58,11 +59,12 @@ TEST_P(Lq005Bank, RowsMatchTheirOwnSql) {
             (std::vector<std::string>{Expected("2025-12-31"), Expected("2025-12-24")}));
   EXPECT_EQ(Rows("obx_lq_005", "id, flag_detail"), (std::vector<std::string>{"1|D", "2|D"}));
   // Every component has something to count in the fixture.
-  EXPECT_EQ(Rows("obx_lq_005",
-                 "kas > 0 AND giro > 0 AND tab_pada_bank_lain > 0 AND tab_bank_umum <> 0 AND "
-                 "tab_bpr <> 0 AND kewajiban_segera > 0 AND tabungan > 0 AND deposito_berjangka > 0 "
-                 "AND cash_ratio > 0"),
-            (std::vector<std::string>{"1", "1"}));
+  EXPECT_EQ(
+      Rows("obx_lq_005",
+           "kas > 0 AND giro > 0 AND tab_pada_bank_lain > 0 AND tab_bank_umum <> 0 AND "
+           "tab_bpr <> 0 AND kewajiban_segera > 0 AND tabungan > 0 AND deposito_berjangka > 0 "
+           "AND cash_ratio > 0"),
+      (std::vector<std::string>{"1", "1"}));
   EXPECT_EQ(messages_.front(), "🔄 Menyiapkan tabel...");
   EXPECT_EQ(messages_.back(), "✅ Form LQ005 selesai.");
   EXPECT_EQ(percents_, (std::vector<int>{10, 15, 20, 45, 75, 85, 100}));
@@ -98,9 +100,9 @@ TEST_P(Lq005Bank, RulesOfTheForm) {
   };
   struct Case {
     const char* name;
-    const char* hanya_tgl;   // OBX_LQ005_LQ006_HANYA_TGL_PELAPORAN
-    const char* hanya_umum;  // OBX_SETTING_ABP_LQ005_HANYA_TAB_BANK_UMUM
-    const char* dep_abp;     // OBX_SETTING_LQ005_HITUNG_DEPOSITO_ABP
+    const char* hanya_tgl;         // OBX_LQ005_LQ006_HANYA_TGL_PELAPORAN
+    const char* hanya_umum;        // OBX_SETTING_ABP_LQ005_HANYA_TAB_BANK_UMUM
+    const char* dep_abp;           // OBX_SETTING_LQ005_HITUNG_DEPOSITO_ABP
     const char *kas, *giro, *tab;  // kode_perk of mapping rows 2, 3, 4
     std::vector<std::pair<const char*, const char*>> more;  // further rows: kode_sandi, kode_perk
     const char *umum, *bpr, *dep;
@@ -108,28 +110,166 @@ TEST_P(Lq005Bank, RulesOfTheForm) {
     const char *want_kas, *want_giro, *want_selisih;
     int64_t dep_added;
   } cases[] = {
-      {"one date", " ya ", "", "", "9002", "9002", "9002", {}, "30", "50", "0", 1, "100.00",
-       "100.00", "20.00", 0},
-      {"halves away from zero", "", "", "", "9001", "-9001", "9002", {}, "30", "50", "0", 2,
-       "1235.00", "-1235.00", "20.00", 0},
-      {"only the commercial banks' savings", "YA", "YA", "", "9002", "9002", "9002", {}, "30",
-       "50", "0", 1, "100.00", "100.00", "70.00", 0},
-      {"savings held past the excess", "YA", "", "", "9002", "9002", "9002", {}, "30", "80", "0",
-       1, "100.00", "100.00", "0.00", 0},
-      {"past the excess, only commercial", "YA", "Ya", "", "9002", "9002", "9002", {}, "30", "80",
-       "0", 1, "100.00", "100.00", "0.00", 0},
-      {"a list rounded once, both separators", "YA", "", "", "9001, 9001", "9002;-9001", "9002",
-       {}, "30", "50", "0", 1, "2469.00", "-1135.00", "20.00", 0},
-      {"other position codes", "YA", "", "", "9002", "9002", "9002",
-       {{"005", "9001"}, {"01", "9001"}, {"0001", "9001"}}, "30", "50", "0", 1, "100.00",
-       "100.00", "20.00", 0},
-      {"the last row of a code wins", "YA", "", "", "9002", "9002", "9002",
-       {{" 001 ", "9001;;"}, {"003", "9001"}}, "30", "50", "0", 1, "1235.00", "100.00",
-       "1155.00", 0},
-      {"interbank deposits held", "YA", "", "ya", "9002", "9002", "9002", {}, "30", "50",
-       "500.50", 1, "100.00", "100.00", "20.00", 501},
-      {"interbank deposits left out", "YA", "", "", "9002", "9002", "9002", {}, "30", "50",
-       "500.50", 1, "100.00", "100.00", "20.00", 0},
+      {"one date",
+       " ya ",
+       "",
+       "",
+       "9002",
+       "9002",
+       "9002",
+       {},
+       "30",
+       "50",
+       "0",
+       1,
+       "100.00",
+       "100.00",
+       "20.00",
+       0},
+      {"halves away from zero",
+       "",
+       "",
+       "",
+       "9001",
+       "-9001",
+       "9002",
+       {},
+       "30",
+       "50",
+       "0",
+       2,
+       "1235.00",
+       "-1235.00",
+       "20.00",
+       0},
+      {"only the commercial banks' savings",
+       "YA",
+       "YA",
+       "",
+       "9002",
+       "9002",
+       "9002",
+       {},
+       "30",
+       "50",
+       "0",
+       1,
+       "100.00",
+       "100.00",
+       "70.00",
+       0},
+      {"savings held past the excess",
+       "YA",
+       "",
+       "",
+       "9002",
+       "9002",
+       "9002",
+       {},
+       "30",
+       "80",
+       "0",
+       1,
+       "100.00",
+       "100.00",
+       "0.00",
+       0},
+      {"past the excess, only commercial",
+       "YA",
+       "Ya",
+       "",
+       "9002",
+       "9002",
+       "9002",
+       {},
+       "30",
+       "80",
+       "0",
+       1,
+       "100.00",
+       "100.00",
+       "0.00",
+       0},
+      {"a list rounded once, both separators",
+       "YA",
+       "",
+       "",
+       "9001, 9001",
+       "9002;-9001",
+       "9002",
+       {},
+       "30",
+       "50",
+       "0",
+       1,
+       "2469.00",
+       "-1135.00",
+       "20.00",
+       0},
+      {"other position codes",
+       "YA",
+       "",
+       "",
+       "9002",
+       "9002",
+       "9002",
+       {{"005", "9001"}, {"01", "9001"}, {"0001", "9001"}},
+       "30",
+       "50",
+       "0",
+       1,
+       "100.00",
+       "100.00",
+       "20.00",
+       0},
+      {"the last row of a code wins",
+       "YA",
+       "",
+       "",
+       "9002",
+       "9002",
+       "9002",
+       {{" 001 ", "9001;;"}, {"003", "9001"}},
+       "30",
+       "50",
+       "0",
+       1,
+       "1235.00",
+       "100.00",
+       "1155.00",
+       0},
+      {"interbank deposits held",
+       "YA",
+       "",
+       "ya",
+       "9002",
+       "9002",
+       "9002",
+       {},
+       "30",
+       "50",
+       "500.50",
+       1,
+       "100.00",
+       "100.00",
+       "20.00",
+       501},
+      {"interbank deposits left out",
+       "YA",
+       "",
+       "",
+       "9002",
+       "9002",
+       "9002",
+       {},
+       "30",
+       "50",
+       "500.50",
+       1,
+       "100.00",
+       "100.00",
+       "20.00",
+       0},
   };
   const std::string deposits =
       bank_.One("SELECT ROUND(SUM(saldo_akhir)) FROM " + BalanceSource("deposito", "2025-12-31"));
@@ -149,10 +289,11 @@ TEST_P(Lq005Bank, RulesOfTheForm) {
                  {id++, std::string(sandi), std::string(perk)});
     interbank(c.umum, c.bpr, c.dep);
     ASSERT_EQ(Run(), "") << c.name;
-    const std::vector<std::string> rows = Rows(
-        "obx_lq_005",
-        "periode_data, kas, giro, selisih_lebih_tab_antar_bank, tab_bank_umum, tab_bpr, "
-        "ROUND(deposito_berjangka - " + deposits + ")");
+    const std::vector<std::string> rows =
+        Rows("obx_lq_005",
+             "periode_data, kas, giro, selisih_lebih_tab_antar_bank, tab_bank_umum, tab_bpr, "
+             "ROUND(deposito_berjangka - " +
+                 deposits + ")");
     ASSERT_EQ(rows.size(), c.rows) << c.name;
     EXPECT_EQ(rows[0], std::string("2025-12-31|") + c.want_kas + "|" + c.want_giro + "|" +
                            c.want_selisih + "|" + c.umum + ".00|" + c.bpr + ".00|" +
@@ -182,50 +323,38 @@ TEST_P(Lq005Bank, StopAndFailureLeaveTheFormAsItWas) {
 
   for (const char* at : {"🔄 Menghitung periode 1 dari 2...", "🔄 Menghitung periode 2 dari 2...",
                          "🔄 Menghitung selisih tabungan antar bank..."}) {
-    std::stop_source stop;
-    on_report_ = [&](const std::string& m) {
-      if (m == at) stop.request_stop();
-    };
-    EXPECT_EQ(Run(Job("lq005", stop.get_token())), "dibatalkan") << at;
+    EXPECT_EQ(StopAt(obox::RunLq005, "lq005", at), "dibatalkan") << at;
     EXPECT_EQ(Checksum("obx_lq_005"), c) << at;
   }
-  on_report_ = nullptr;
   EXPECT_EQ(StopWhileLocked(obox::RunLq005, "lq005", "abptrans"), "dibatalkan");
   EXPECT_EQ(Checksum("obx_lq_005"), c);
 
-  const std::string tabung =
-      gen2() ? bank_.M("tabung_history") : Re("tabung_251231");
+  const std::string tabung = gen2() ? bank_.M("tabung_history") : Re("tabung_251231");
   const std::string acc = gen2() ? bank_.M("acc_history") : Re("acc_251231");
-  struct Case {
-    std::string name, breaks, mends, error_begins;
-  } cases[] = {
-      {"the interbank transactions",
-       "RENAME TABLE " + bank_.M("abptrans") + " TO " + bank_.M("abptrans_x"),
-       "RENAME TABLE " + bank_.M("abptrans_x") + " TO " + bank_.M("abptrans"),
-       "gagal membaca abptrans: "},
-      {"the mapping", "RENAME TABLE " + bank_.M("obx_mapping") + " TO " + bank_.M("obx_mapping_x"),
-       "RENAME TABLE " + bank_.M("obx_mapping_x") + " TO " + bank_.M("obx_mapping"),
-       "gagal membaca obx_mapping: "},
-      {"the savings balances",
-       "ALTER TABLE " + tabung + " CHANGE saldo_akhir saldo_x DECIMAL(20,2)",
-       "ALTER TABLE " + tabung + " CHANGE saldo_x saldo_akhir DECIMAL(20,2)",
-       "gagal membaca tabung_"},
-      {"the ledger", "ALTER TABLE " + acc + " CHANGE saldo_akhir saldo_x DECIMAL(20,2)",
-       "ALTER TABLE " + acc + " CHANGE saldo_x saldo_akhir DECIMAL(20,2)",
-       "gagal memuat saldo buku besar: "},
-      {"the form refuses the rows",
-       "ALTER TABLE " + Form("obx_lq_005") + " ADD COLUMN wajib INT NOT NULL",
-       "ALTER TABLE " + Form("obx_lq_005") + " DROP COLUMN wajib", "gagal menyimpan Form LQ005: "},
-  };
-  for (const Case& k : cases) {
-    bank_.Exec(k.breaks);
-    const std::string before = Checksum("obx_lq_005");
-    const std::string err = Run();
-    EXPECT_EQ(err.rfind(k.error_begins, 0), 0u) << k.name << ": " << err;
-    EXPECT_EQ(Checksum("obx_lq_005"), before) << k.name;
-    bank_.Exec(k.mends);
-    EXPECT_EQ(Checksum("obx_lq_005"), c) << k.name;
-  }
+  ExpectBreaks(
+      obox::RunLq005, "lq005", "obx_lq_005",
+      {
+          {"the interbank transactions",
+           "RENAME TABLE " + bank_.M("abptrans") + " TO " + bank_.M("abptrans_x"),
+           "RENAME TABLE " + bank_.M("abptrans_x") + " TO " + bank_.M("abptrans"),
+           "gagal membaca abptrans: "},
+          {"the mapping",
+           "RENAME TABLE " + bank_.M("obx_mapping") + " TO " + bank_.M("obx_mapping_x"),
+           "RENAME TABLE " + bank_.M("obx_mapping_x") + " TO " + bank_.M("obx_mapping"),
+           "gagal membaca obx_mapping: "},
+          {"the savings balances",
+           "ALTER TABLE " + tabung + " CHANGE saldo_akhir saldo_x DECIMAL(20,2)",
+           "ALTER TABLE " + tabung + " CHANGE saldo_x saldo_akhir DECIMAL(20,2)",
+           "gagal membaca tabung_"},
+          {"the ledger", "ALTER TABLE " + acc + " CHANGE saldo_akhir saldo_x DECIMAL(20,2)",
+           "ALTER TABLE " + acc + " CHANGE saldo_x saldo_akhir DECIMAL(20,2)",
+           "gagal memuat saldo buku besar: "},
+          {"the form refuses the rows",
+           "ALTER TABLE " + Form("obx_lq_005") + " ADD COLUMN wajib INT NOT NULL",
+           "ALTER TABLE " + Form("obx_lq_005") + " DROP COLUMN wajib",
+           "gagal menyimpan Form LQ005: "},
+      });
+  EXPECT_EQ(Checksum("obx_lq_005"), c);
   ASSERT_EQ(Run(), "");
   EXPECT_EQ(Rows("obx_lq_005", kCols)[0], Expected("2025-12-31"));
 }
@@ -234,12 +363,9 @@ TEST_P(Lq005Bank, MissingSnapshotEndsInError) {
   if (gen2()) GTEST_SKIP() << "the second generation keeps daily history";
   ASSERT_EQ(Run(), "");
   const std::string c = Checksum("obx_lq_005");
-  for (const char* table : {"tabung_251224", "deposito_251231", "acc_251224"}) {
-    bank_.Exec("RENAME TABLE " + Re(table) + " TO " + Re(std::string(table) + "_x"));
-    EXPECT_EQ(Run(), "tabel snapshot " + bank_.main() + "_re." + table + " tidak ditemukan");
-    EXPECT_EQ(Checksum("obx_lq_005"), c) << table;
-    bank_.Exec("RENAME TABLE " + Re(std::string(table) + "_x") + " TO " + Re(table));
-  }
+  ExpectBreaks(obox::RunLq005, "lq005", "obx_lq_005",
+               MissingSnapshots({"tabung_251224", "deposito_251231", "acc_251224"}));
+  EXPECT_EQ(Checksum("obx_lq_005"), c);
   // With only the report date asked for, the week before is not needed.
   bank_.Exec("DROP TABLE " + Re("tabung_251224"));
   Setting("OBX_LQ005_LQ006_HANYA_TGL_PELAPORAN", "YA");

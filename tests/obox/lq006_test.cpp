@@ -48,7 +48,8 @@ class Lq006Bank : public RatioBank {
                        {day}));
   }
   int64_t Sum(const std::string& base, const std::string& col, const std::string& day) {
-    return N(bank_.One("SELECT IFNULL(ROUND(SUM(" + col + ")), 0) FROM " + BalanceSource(base, day)));
+    return N(
+        bank_.One("SELECT IFNULL(ROUND(SUM(" + col + ")), 0) FROM " + BalanceSource(base, day)));
   }
   // Core capital of the seed mapping with no foreclosed assets: the equity accounts at full
   // weight and the current year's profit.
@@ -62,11 +63,14 @@ class Lq006Bank : public RatioBank {
   // The row the form must hold for `day` in module mode with the default settings, the
   // borrowings counted being `borrowed`.
   std::string Expected(const std::string& day, int64_t borrowed) {
-    const int64_t bank = Net("abatrans", "aba", "kre_pokok", "b.jenis IN (50, 55) AND b.jkw > 3", day);
+    const int64_t bank =
+        Net("abatrans", "aba", "kre_pokok", "b.jenis IN (50, 55) AND b.jkw > 3", day);
     const int64_t kredit = Sum("kredit", "saldo_bank", day);
     const int64_t simp = Sum("tabung", "saldo_akhir", day) + Sum("deposito", "saldo_akhir", day);
-    const int64_t dep = Net("abptrans", "abp", "dep_pokok", "b.jenis IN (30, 35) AND b.jkw > 3", day);
-    const int64_t pinj = Net("abptrans", "abp", "kre_pokok", "b.jenis IN (50, 55) AND b.jkw > 3", day);
+    const int64_t dep =
+        Net("abptrans", "abp", "dep_pokok", "b.jenis IN (30, 35) AND b.jkw > 3", day);
+    const int64_t pinj =
+        Net("abptrans", "abp", "kre_pokok", "b.jenis IN (50, 55) AND b.jkw > 3", day);
     const int64_t dit = Net("abptrans", "abp", "kre_pokok", "b.jenis = 59 AND b.jkw > 3", day);
     const int64_t modal = PlainCapital(day) + L("30402", day);
     return bank_.One(
@@ -95,12 +99,13 @@ TEST_P(Lq006Bank, RowsMatchTheirOwnSql) {
   EXPECT_EQ(Rows("obx_lq_006", kCols), want);
   EXPECT_EQ(messages_.back(), "✅ Form LQ006 selesai.");
   // Every component has something to count in the fixture.
-  EXPECT_EQ(Rows("obx_lq_006",
-                 "kredit_kpd_bank_lain <> 0 AND kredit_kpd_pihak_ketiga > 0 AND simp_pihak_ketiga > "
-                 "0 AND dep_dr_bank_lain <> 0 AND pinjaman_dr_bank_lain <> 0 AND "
-                 "pinjaman_yg_diterima <> 0 AND pinjaman_yg_diperhitungkan > 0 AND modal_inti > 0 "
-                 "AND ldr > 0"),
-            (std::vector<std::string>{"1", "1"}));
+  EXPECT_EQ(
+      Rows("obx_lq_006",
+           "kredit_kpd_bank_lain <> 0 AND kredit_kpd_pihak_ketiga > 0 AND simp_pihak_ketiga > "
+           "0 AND dep_dr_bank_lain <> 0 AND pinjaman_dr_bank_lain <> 0 AND "
+           "pinjaman_yg_diterima <> 0 AND pinjaman_yg_diperhitungkan > 0 AND modal_inti > 0 "
+           "AND ldr > 0"),
+      (std::vector<std::string>{"1", "1"}));
   EXPECT_EQ(percents_, (std::vector<int>{10, 12, 15, 40, 70, 80, 90, 100}));
 
   Mapping(6, "20701; -20703");
@@ -132,25 +137,55 @@ TEST_P(Lq006Bank, FundingSettings) {
     bool no_deposits;
     std::vector<const char*> holds;  // conditions on the row, each must be true
   } cases[] = {
-      {"the defaults", "", "", "", "", false,
+      {"the defaults",
+       "",
+       "",
+       "",
+       "",
+       false,
        {"dep_dr_bank_lain <> 0", "pinjaman_dr_bank_lain <> 0", "modal_inti <> 0",
         "jml_komponen_dana = simp_pihak_ketiga + dep_dr_bank_lain + pinjaman_dr_bank_lain + "
         "pinjaman_yg_diterima + pinjaman_yg_diperhitungkan"}},
-      {"no interbank deposits", " tidak ", "", "", "", false,
+      {"no interbank deposits",
+       " tidak ",
+       "",
+       "",
+       "",
+       false,
        {"dep_dr_bank_lain = 0", "pinjaman_dr_bank_lain = 0", "pinjaman_yg_diterima <> 0",
         "jml_komponen_dana = simp_pihak_ketiga + pinjaman_yg_diterima + "
         "pinjaman_yg_diperhitungkan"}},
-      {"core capital added", "", "", "", "YA", false,
+      {"core capital added",
+       "",
+       "",
+       "",
+       "YA",
+       false,
        {"modal_inti <> 0",
         "jml_komponen_dana = simp_pihak_ketiga + dep_dr_bank_lain + pinjaman_dr_bank_lain + "
         "pinjaman_yg_diterima + pinjaman_yg_diperhitungkan + modal_inti"}},
-      {"no core capital, added", "", "TIDAK", "", "YA", false,
+      {"no core capital, added",
+       "",
+       "TIDAK",
+       "",
+       "YA",
+       false,
        {"modal_inti = 0",
         "jml_komponen_dana = simp_pihak_ketiga + dep_dr_bank_lain + pinjaman_dr_bank_lain + "
         "pinjaman_yg_diterima + pinjaman_yg_diperhitungkan"}},
-      {"customers' deposits alone", "", "", "ya", "YA", false,
+      {"customers' deposits alone",
+       "",
+       "",
+       "ya",
+       "YA",
+       false,
        {"jml_komponen_dana = simp_pihak_ketiga", "modal_inti <> 0"}},
-      {"no funding", "", "", "YA", "", true,
+      {"no funding",
+       "",
+       "",
+       "YA",
+       "",
+       true,
        {"simp_pihak_ketiga = 0", "jml_komponen_dana = 0", "ldr = 0"}},
   };
   Setting("OBX_LQ005_LQ006_HANYA_TGL_PELAPORAN", "YA");
@@ -183,11 +218,12 @@ TEST_P(Lq006Bank, CoreCapital) {
   const std::string day = "2025-12-31";
   // Distinct weights for the five deductions; rows 21 and 22 both match the second's pattern,
   // and the first of them by id decides.
-  for (const auto& [id, bobot] : std::vector<std::pair<int, int>>{
-           {20, 10}, {21, 20}, {22, 30}, {24, 40}, {25, 50}, {8, 50}})
+  for (const auto& [id, bobot] :
+       std::vector<std::pair<int, int>>{{20, 10}, {21, 20}, {22, 30}, {24, 40}, {25, 50}, {8, 50}})
     bank_.Exec("UPDATE " + bank_.M("obx_mapping") + " SET bobot = ? WHERE id = ?",
                {int64_t{bobot}, int64_t{id}});
-  const int64_t plain = PlainCapital(day) - Weighted("30103", day, 100) + Weighted("30103", day, 50);
+  const int64_t plain =
+      PlainCapital(day) - Weighted("30103", day, 100) + Weighted("30103", day, 50);
   ASSERT_EQ(Run(), "");
   const int64_t base = plain + L("30402", day);
   EXPECT_EQ(ModalInti(), base);
@@ -202,13 +238,18 @@ TEST_P(Lq006Bank, CoreCapital) {
       {"held 400 days: the first of each rule", 400, "1000000", {}, 100000 + 400000},
       {"held 359 days: none", 359, "1000000", {}, 0},
       {"held 2,000 days: every deduction", 2000, "1000000", {}, 1500000},
-      {"a 710 release: land reduced, no vehicle", 2000, "1000000",
-       {{710, "2025-06-01", "100000"}}, 540000},
-      {"a 711 release, halves away from zero", 1100, "1000000",
-       {{711, "2025-06-01", "250000.50"}}, 75000 + 150000 + 300000 + 375000},
+      {"a 710 release: land reduced, no vehicle",
+       2000,
+       "1000000",
+       {{710, "2025-06-01", "100000"}},
+       540000},
+      {"a 711 release, halves away from zero",
+       1100,
+       "1000000",
+       {{711, "2025-06-01", "250000.50"}},
+       75000 + 150000 + 300000 + 375000},
       {"releases past the asset", 400, "100", {{711, "2025-06-01", "500"}}, 0},
-      {"a release after the report date", 400, "1000000", {{711, "2026-01-05", "1000000"}},
-       500000},
+      {"a release after the report date", 400, "1000000", {{711, "2026-01-05", "1000000"}}, 500000},
   };
   for (const Asset& a : assets) {
     bank_.Exec("DELETE FROM " + bank_.M("kretrans"));
@@ -256,58 +297,47 @@ TEST_P(Lq006Bank, StopFailureAndMissingSnapshotLeaveTheForm) {
   Ledger("2025-12-31", "01", "20701", "5000.00");
 
   for (const char* at : {"🔄 Menghitung periode 2 dari 2...", "🔄 Menghitung LDR..."}) {
-    std::stop_source stop;
-    on_report_ = [&](const std::string& m) {
-      if (m == at) stop.request_stop();
-    };
-    EXPECT_EQ(Run(Job("lq006", stop.get_token())), "dibatalkan") << at;
+    EXPECT_EQ(StopAt(obox::RunLq006, "lq006", at), "dibatalkan") << at;
     EXPECT_EQ(Checksum("obx_lq_006"), c) << at;
   }
-  on_report_ = nullptr;
   EXPECT_EQ(StopWhileLocked(obox::RunLq006, "lq006", "kretrans"), "dibatalkan");
   EXPECT_EQ(Checksum("obx_lq_006"), c);
 
   const std::string kredit = gen2() ? bank_.M("kredit_history") : Re("kredit_251231");
-  struct Case {
-    std::string name, breaks, mends, error_begins;
-  } cases[] = {
-      {"the placements", "RENAME TABLE " + bank_.M("abatrans") + " TO " + bank_.M("abatrans_x"),
-       "RENAME TABLE " + bank_.M("abatrans_x") + " TO " + bank_.M("abatrans"),
-       "gagal membaca abatrans: "},
-      {"the foreclosed assets", "RENAME TABLE " + bank_.M("kretrans") + " TO " + bank_.M("kretrans_x"),
-       "RENAME TABLE " + bank_.M("kretrans_x") + " TO " + bank_.M("kretrans"),
-       "gagal membaca aset yang diambil alih (kretrans): "},
-      {"the loan balances", "ALTER TABLE " + kredit + " CHANGE saldo_bank saldo_x DECIMAL(20,2)",
-       "ALTER TABLE " + kredit + " CHANGE saldo_x saldo_bank DECIMAL(20,2)",
-       "gagal membaca kredit_"},
-      {"the weights", "ALTER TABLE " + bank_.M("obx_mapping") + " CHANGE bobot bobot_x DECIMAL(5,2)",
-       "ALTER TABLE " + bank_.M("obx_mapping") + " CHANGE bobot_x bobot DECIMAL(5,2)",
-       "gagal membaca obx_mapping: "},
-  };
-  for (const Case& k : cases) {
-    bank_.Exec(k.breaks);
-    const std::string err = Run();
-    EXPECT_EQ(err.rfind(k.error_begins, 0), 0u) << k.name << ": " << err;
-    EXPECT_EQ(Checksum("obx_lq_006"), c) << k.name;
-    bank_.Exec(k.mends);
-  }
+  ExpectBreaks(
+      obox::RunLq006, "lq006", "obx_lq_006",
+      {
+          {"the placements", "RENAME TABLE " + bank_.M("abatrans") + " TO " + bank_.M("abatrans_x"),
+           "RENAME TABLE " + bank_.M("abatrans_x") + " TO " + bank_.M("abatrans"),
+           "gagal membaca abatrans: "},
+          {"the foreclosed assets",
+           "RENAME TABLE " + bank_.M("kretrans") + " TO " + bank_.M("kretrans_x"),
+           "RENAME TABLE " + bank_.M("kretrans_x") + " TO " + bank_.M("kretrans"),
+           "gagal membaca aset yang diambil alih (kretrans): "},
+          {"the loan balances",
+           "ALTER TABLE " + kredit + " CHANGE saldo_bank saldo_x DECIMAL(20,2)",
+           "ALTER TABLE " + kredit + " CHANGE saldo_x saldo_bank DECIMAL(20,2)",
+           "gagal membaca kredit_"},
+          {"the weights",
+           "ALTER TABLE " + bank_.M("obx_mapping") + " CHANGE bobot bobot_x DECIMAL(5,2)",
+           "ALTER TABLE " + bank_.M("obx_mapping") + " CHANGE bobot_x bobot DECIMAL(5,2)",
+           "gagal membaca obx_mapping: "},
+      });
+  EXPECT_EQ(Checksum("obx_lq_006"), c);
   // The register of the ledger mode.
   Setting("OBX_SETTING_ABA_ABP_NON_MODUL", "YA");
-  bank_.Exec("RENAME TABLE " + bank_.M("lbi_antarbank") + " TO " + bank_.M("lbi_antarbank_x"));
-  const std::string err = Run();
-  EXPECT_EQ(err.rfind("gagal membaca lbi_antarbank: ", 0), 0u) << err;
+  ExpectBreaks(obox::RunLq006, "lq006", "obx_lq_006",
+               {{"the interbank register",
+                 "RENAME TABLE " + bank_.M("lbi_antarbank") + " TO " + bank_.M("lbi_antarbank_x"),
+                 "RENAME TABLE " + bank_.M("lbi_antarbank_x") + " TO " + bank_.M("lbi_antarbank"),
+                 "gagal membaca lbi_antarbank: "}});
   EXPECT_EQ(Checksum("obx_lq_006"), c);
-  bank_.Exec("RENAME TABLE " + bank_.M("lbi_antarbank_x") + " TO " + bank_.M("lbi_antarbank"));
   Setting("OBX_SETTING_ABA_ABP_NON_MODUL", "");
 
-  if (!gen2()) {
-    for (const char* table : {"kredit_251224", "acc_251231"}) {
-      bank_.Exec("RENAME TABLE " + Re(table) + " TO " + Re(std::string(table) + "_x"));
-      EXPECT_EQ(Run(), "tabel snapshot " + bank_.main() + "_re." + table + " tidak ditemukan");
-      EXPECT_EQ(Checksum("obx_lq_006"), c) << table;
-      bank_.Exec("RENAME TABLE " + Re(std::string(table) + "_x") + " TO " + Re(table));
-    }
-  }
+  if (!gen2())
+    ExpectBreaks(obox::RunLq006, "lq006", "obx_lq_006",
+                 MissingSnapshots({"kredit_251224", "acc_251231"}));
+  EXPECT_EQ(Checksum("obx_lq_006"), c);
   ASSERT_EQ(Run(), "");
   EXPECT_NE(Checksum("obx_lq_006"), c);
 }

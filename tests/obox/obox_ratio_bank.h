@@ -133,7 +133,8 @@ class RatioBank : public ::testing::TestWithParam<int> {
   }
   // The test's own consolidated ledger balance of one account on a day, rounded.
   std::string LedgerRounded(const std::string& perk, const std::string& day) {
-    const std::string src = gen2() ? bank_.M("acc_history") + " h" : Re("acc_" + Yymmdd(day)) + " h";
+    const std::string src =
+        gen2() ? bank_.M("acc_history") + " h" : Re("acc_" + Yymmdd(day)) + " h";
     return bank_.One("SELECT IFNULL(ROUND(SUM(h.saldo_akhir)), 0) FROM " + src + " JOIN " +
                          bank_.M("app_kode_kantor") +
                          " k ON k.kode_kantor = h.kode_kantor WHERE k.sandi_cabang <> '' AND "
@@ -144,9 +145,9 @@ class RatioBank : public ::testing::TestWithParam<int> {
 
   // Every account of the ledger on every day, in two offices whose quarters make halves.
   void FillCore() {
-    const char* perks[] = {"101",   "10501", "10502",   "201",   "20701", "20703", "210",
-                           "301",   "30103", "30107",   "30105", "30301", "30302", "3040102",
-                           "30303", "30402", "10601",   "10609", "21001", "21002", "21003"};
+    const char* perks[] = {"101",   "10501", "10502", "201",   "20701", "20703", "210",
+                           "301",   "30103", "30107", "30105", "30301", "30302", "3040102",
+                           "30303", "30402", "10601", "10609", "21001", "21002", "21003"};
     for (size_t di = 0; di < std::size(kDays); ++di) {
       for (size_t pi = 0; pi < std::size(perks); ++pi) {
         const int64_t base = static_cast<int64_t>((pi + 1) * 1000000 + di * 12345);
@@ -179,9 +180,9 @@ class RatioBank : public ::testing::TestWithParam<int> {
       for (const char* c : codes)
         for (const char* d : dates) {
           ++k;
-          sql += std::string(k > 1 ? ", " : "") + "('P" + std::to_string(a) + "', " + c + ", '" + d +
-                 "', " + std::to_string(k * 1000) + ".25, " + std::to_string(k * 700) + ".50, " +
-                 std::to_string(k * 300) + ".50)";
+          sql += std::string(k > 1 ? ", " : "") + "('P" + std::to_string(a) + "', " + c + ", '" +
+                 d + "', " + std::to_string(k * 1000) + ".25, " + std::to_string(k * 700) +
+                 ".50, " + std::to_string(k * 300) + ".50)";
         }
     bank_.Exec(sql);
     bank_.Exec("INSERT INTO " + bank_.M("aba") +
@@ -192,14 +193,15 @@ class RatioBank : public ::testing::TestWithParam<int> {
       for (const char* c : codes)
         for (const char* d : dates) {
           ++k;
-          sql += std::string(k > 1 ? ", " : "") + "('B" + std::to_string(a) + "', " + c + ", '" + d +
-                 "', " + std::to_string(k * 4100) + ".50)";
+          sql += std::string(k > 1 ? ", " : "") + "('B" + std::to_string(a) + "', " + c + ", '" +
+                 d + "', " + std::to_string(k * 4100) + ".50)";
         }
     bank_.Exec(sql);
-    bank_.Exec("INSERT INTO " + bank_.M("lbi_antarbank") +
-               " VALUES ('ABA', 50, 12, '10601'), ('ABA', 55, 6, '10601'), ('ABA', 50, 3, '10609'), "
-               "('ABP', 30, 12, '21001'), ('ABP', 50, 12, '21002'), ('ABP', 59, 12, '21003'), "
-               "('ABP', 59, 12, ' '), ('ABP', 59, 12, NULL), ('ABP', 10, 12, '101')");
+    bank_.Exec(
+        "INSERT INTO " + bank_.M("lbi_antarbank") +
+        " VALUES ('ABA', 50, 12, '10601'), ('ABA', 55, 6, '10601'), ('ABA', 50, 3, '10609'), "
+        "('ABP', 30, 12, '21001'), ('ABP', 50, 12, '21002'), ('ABP', 59, 12, '21003'), "
+        "('ABP', 59, 12, ' '), ('ABP', 59, 12, NULL), ('ABP', 10, 12, '101')");
   }
 
   obox::ObxJob Job(const std::string& code, std::stop_token stop = {}) {
@@ -248,6 +250,48 @@ class RatioBank : public ::testing::TestWithParam<int> {
                {kode_perk, id});
   }
 
+  // A statement that breaks what the run reads or writes, the one that mends it, and how the
+  // run's error begins.
+  struct Break {
+    std::string name, breaks, mends, error_begins;
+  };
+
+  // Each of the first generation's dated tables renamed away in turn makes the run end with
+  // "tabel snapshot <schema>.<table> tidak ditemukan".
+  std::vector<Break> MissingSnapshots(const std::vector<std::string>& tables) const {
+    std::vector<Break> out;
+    for (const std::string& t : tables)
+      out.push_back({t, "RENAME TABLE " + Re(t) + " TO " + Re(t + "_x"),
+                     "RENAME TABLE " + Re(t + "_x") + " TO " + Re(t),
+                     "tabel snapshot " + bank_.main() + "_re." + t + " tidak ditemukan"});
+    return out;
+  }
+
+  // The run is stopped when it reports `message`; gives how it ended.
+  std::string StopAt(const std::function<void(const obox::ObxJob&)>& worker,
+                     const std::string& code, const std::string& message) {
+    std::stop_source stop;
+    on_report_ = [&](const std::string& m) {
+      if (m == message) stop.request_stop();
+    };
+    const std::string ended = RunOf(worker, Job(code, stop.get_token()));
+    on_report_ = nullptr;
+    return ended;
+  }
+
+  // Each break made in turn: the run fails with its error and the form's checksum stays.
+  void ExpectBreaks(const std::function<void(const obox::ObxJob&)>& worker, const std::string& code,
+                    const std::string& form, const std::vector<Break>& breaks) {
+    for (const Break& k : breaks) {
+      bank_.Exec(k.breaks);
+      const std::string before = Checksum(form);
+      const std::string err = RunOf(worker, Job(code));
+      EXPECT_EQ(err.substr(0, k.error_begins.size()), k.error_begins) << k.name;
+      EXPECT_EQ(Checksum(form), before) << k.name;
+      bank_.Exec(k.mends);
+    }
+  }
+
   // The run is stopped while it waits on `table`, write-locked by the test; gives how it ended.
   std::string StopWhileLocked(const std::function<void(const obox::ObxJob&)>& worker,
                               const std::string& code, const std::string& table) {
@@ -258,8 +302,10 @@ class RatioBank : public ::testing::TestWithParam<int> {
     std::thread run([&] { ended = RunOf(worker, Job(code, stop.get_token())); });
     bool waiting = false;
     for (int i = 0; i < 400 && !waiting; ++i) {
-      waiting = bank_.Count("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
-                            "'%`" + table + "`%' AND STATE LIKE '%lock%'") > 0;
+      waiting = bank_.Count(
+                    "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                    "'%`" +
+                    table + "`%' AND STATE LIKE '%lock%'") > 0;
       if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     EXPECT_TRUE(waiting) << "the run never waited on " << table;

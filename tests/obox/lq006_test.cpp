@@ -137,56 +137,28 @@ TEST_P(Lq006Bank, FundingSettings) {
     bool no_deposits;
     std::vector<const char*> holds;  // conditions on the row, each must be true
   } cases[] = {
-      {"the defaults",
-       "",
-       "",
-       "",
-       "",
-       false,
+      // clang-format off
+      // name                        HITUNG_DEP  DENGAN_MODAL SAMA_SIMP TAMBAH_MODAL no deposits
+      {"the defaults",               "",         "",          "",       "",          false,
        {"dep_dr_bank_lain <> 0", "pinjaman_dr_bank_lain <> 0", "modal_inti <> 0",
         "jml_komponen_dana = simp_pihak_ketiga + dep_dr_bank_lain + pinjaman_dr_bank_lain + "
         "pinjaman_yg_diterima + pinjaman_yg_diperhitungkan"}},
-      {"no interbank deposits",
-       " tidak ",
-       "",
-       "",
-       "",
-       false,
+      {"no interbank deposits",      " tidak ",  "",          "",       "",          false,
        {"dep_dr_bank_lain = 0", "pinjaman_dr_bank_lain = 0", "pinjaman_yg_diterima <> 0",
-        "jml_komponen_dana = simp_pihak_ketiga + pinjaman_yg_diterima + "
-        "pinjaman_yg_diperhitungkan"}},
-      {"core capital added",
-       "",
-       "",
-       "",
-       "YA",
-       false,
+        "jml_komponen_dana = simp_pihak_ketiga + pinjaman_yg_diterima + pinjaman_yg_diperhitungkan"}},
+      {"core capital added",         "",         "",          "",       "YA",        false,
        {"modal_inti <> 0",
         "jml_komponen_dana = simp_pihak_ketiga + dep_dr_bank_lain + pinjaman_dr_bank_lain + "
         "pinjaman_yg_diterima + pinjaman_yg_diperhitungkan + modal_inti"}},
-      {"no core capital, added",
-       "",
-       "TIDAK",
-       "",
-       "YA",
-       false,
+      {"no core capital, added",     "",         "TIDAK",     "",       "YA",        false,
        {"modal_inti = 0",
         "jml_komponen_dana = simp_pihak_ketiga + dep_dr_bank_lain + pinjaman_dr_bank_lain + "
         "pinjaman_yg_diterima + pinjaman_yg_diperhitungkan"}},
-      {"customers' deposits alone",
-       "",
-       "",
-       "ya",
-       "YA",
-       false,
+      {"customers' deposits alone",  "",         "",          "ya",     "YA",        false,
        {"jml_komponen_dana = simp_pihak_ketiga", "modal_inti <> 0"}},
-      {"no funding",
-       "",
-       "",
-       "YA",
-       "",
-       true,
+      {"no funding",                 "",         "",          "YA",     "",          true,
        {"simp_pihak_ketiga = 0", "jml_komponen_dana = 0", "ldr = 0"}},
+      // clang-format on
   };
   Setting("OBX_LQ005_LQ006_HANYA_TGL_PELAPORAN", "YA");
   for (const Case& c : cases) {
@@ -235,21 +207,15 @@ TEST_P(Lq006Bank, CoreCapital) {
     std::vector<std::tuple<int, const char*, const char*>> releases;  // code, date, amount
     int64_t deduction;
   } assets[] = {
-      {"held 400 days: the first of each rule", 400, "1000000", {}, 100000 + 400000},
-      {"held 359 days: none", 359, "1000000", {}, 0},
-      {"held 2,000 days: every deduction", 2000, "1000000", {}, 1500000},
-      {"a 710 release: land reduced, no vehicle",
-       2000,
-       "1000000",
-       {{710, "2025-06-01", "100000"}},
-       540000},
-      {"a 711 release, halves away from zero",
-       1100,
-       "1000000",
-       {{711, "2025-06-01", "250000.50"}},
-       75000 + 150000 + 300000 + 375000},
-      {"releases past the asset", 400, "100", {{711, "2025-06-01", "500"}}, 0},
-      {"a release after the report date", 400, "1000000", {{711, "2026-01-05", "1000000"}}, 500000},
+      // clang-format off
+      {"held 400 days: the first of each rule",   400,  "1000000", {},                                 100000 + 400000},
+      {"held 359 days: none",                     359,  "1000000", {},                                 0},
+      {"held 2,000 days: every deduction",        2000, "1000000", {},                                 1500000},
+      {"a 710 release: land reduced, no vehicle", 2000, "1000000", {{710, "2025-06-01", "100000"}},    540000},
+      {"a 711 release, halves away from zero",    1100, "1000000", {{711, "2025-06-01", "250000.50"}}, 75000 + 150000 + 300000 + 375000},
+      {"releases past the asset",                 400,  "100",     {{711, "2025-06-01", "500"}},       0},
+      {"a release after the report date",         400,  "1000000", {{711, "2026-01-05", "1000000"}},   500000},
+      // clang-format on
   };
   for (const Asset& a : assets) {
     bank_.Exec("DELETE FROM " + bank_.M("kretrans"));

@@ -186,27 +186,15 @@ TEST_P(Lq005Bank, StopAndFailureLeaveTheFormAsItWas) {
   const std::string acc = gen2() ? bank_.M("acc_history") : Re("acc_251231");
   ExpectBreaks(
       obox::RunLq005, "lq005", "obx_lq_005",
-      {
-          {"the interbank transactions",
-           "RENAME TABLE " + bank_.M("abptrans") + " TO " + bank_.M("abptrans_x"),
-           "RENAME TABLE " + bank_.M("abptrans_x") + " TO " + bank_.M("abptrans"),
-           "gagal membaca abptrans: "},
-          {"the mapping",
-           "RENAME TABLE " + bank_.M("obx_mapping") + " TO " + bank_.M("obx_mapping_x"),
-           "RENAME TABLE " + bank_.M("obx_mapping_x") + " TO " + bank_.M("obx_mapping"),
-           "gagal membaca obx_mapping: "},
-          {"the savings balances",
-           "ALTER TABLE " + tabung + " CHANGE saldo_akhir saldo_x DECIMAL(20,2)",
-           "ALTER TABLE " + tabung + " CHANGE saldo_x saldo_akhir DECIMAL(20,2)",
-           "gagal membaca tabung_"},
-          {"the ledger", "ALTER TABLE " + acc + " CHANGE saldo_akhir saldo_x DECIMAL(20,2)",
-           "ALTER TABLE " + acc + " CHANGE saldo_x saldo_akhir DECIMAL(20,2)",
-           "gagal memuat saldo buku besar: "},
-          {"the form refuses the rows",
-           "ALTER TABLE " + Form("obx_lq_005") + " ADD COLUMN wajib INT NOT NULL",
-           "ALTER TABLE " + Form("obx_lq_005") + " DROP COLUMN wajib",
-           "gagal menyimpan Form LQ005: "},
-      });
+      {TableGone("the interbank transactions", bank_.M("abptrans"), "gagal membaca abptrans: "),
+       TableGone("the mapping", bank_.M("obx_mapping"), "gagal membaca obx_mapping: "),
+       ColumnGone("the savings balances", tabung, "saldo_akhir", "DECIMAL(20,2)",
+                  "gagal membaca tabung_"),
+       ColumnGone("the ledger", acc, "saldo_akhir", "DECIMAL(20,2)",
+                  "gagal memuat saldo buku besar: "),
+       {"the form refuses the rows",
+        "ALTER TABLE " + Form("obx_lq_005") + " ADD COLUMN wajib INT NOT NULL",
+        "ALTER TABLE " + Form("obx_lq_005") + " DROP COLUMN wajib", "gagal menyimpan Form LQ005: "}});
   EXPECT_EQ(Checksum("obx_lq_005"), c);
   ASSERT_EQ(Run(), "");
   EXPECT_EQ(Rows("obx_lq_005", kCols)[0], Expected("2025-12-31"));

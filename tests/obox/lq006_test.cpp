@@ -272,31 +272,19 @@ TEST_P(Lq006Bank, StopFailureAndMissingSnapshotLeaveTheForm) {
   const std::string kredit = gen2() ? bank_.M("kredit_history") : Re("kredit_251231");
   ExpectBreaks(
       obox::RunLq006, "lq006", "obx_lq_006",
-      {
-          {"the placements", "RENAME TABLE " + bank_.M("abatrans") + " TO " + bank_.M("abatrans_x"),
-           "RENAME TABLE " + bank_.M("abatrans_x") + " TO " + bank_.M("abatrans"),
-           "gagal membaca abatrans: "},
-          {"the foreclosed assets",
-           "RENAME TABLE " + bank_.M("kretrans") + " TO " + bank_.M("kretrans_x"),
-           "RENAME TABLE " + bank_.M("kretrans_x") + " TO " + bank_.M("kretrans"),
-           "gagal membaca aset yang diambil alih (kretrans): "},
-          {"the loan balances",
-           "ALTER TABLE " + kredit + " CHANGE saldo_bank saldo_x DECIMAL(20,2)",
-           "ALTER TABLE " + kredit + " CHANGE saldo_x saldo_bank DECIMAL(20,2)",
-           "gagal membaca kredit_"},
-          {"the weights",
-           "ALTER TABLE " + bank_.M("obx_mapping") + " CHANGE bobot bobot_x DECIMAL(5,2)",
-           "ALTER TABLE " + bank_.M("obx_mapping") + " CHANGE bobot_x bobot DECIMAL(5,2)",
-           "gagal membaca obx_mapping: "},
-      });
+      {TableGone("the placements", bank_.M("abatrans"), "gagal membaca abatrans: "),
+       TableGone("the foreclosed assets", bank_.M("kretrans"),
+                 "gagal membaca aset yang diambil alih (kretrans): "),
+       ColumnGone("the loan balances", kredit, "saldo_bank", "DECIMAL(20,2)",
+                  "gagal membaca kredit_"),
+       ColumnGone("the weights", bank_.M("obx_mapping"), "bobot", "DECIMAL(5,2)",
+                  "gagal membaca obx_mapping: ")});
   EXPECT_EQ(Checksum("obx_lq_006"), c);
   // The register of the ledger mode.
   Setting("OBX_SETTING_ABA_ABP_NON_MODUL", "YA");
   ExpectBreaks(obox::RunLq006, "lq006", "obx_lq_006",
-               {{"the interbank register",
-                 "RENAME TABLE " + bank_.M("lbi_antarbank") + " TO " + bank_.M("lbi_antarbank_x"),
-                 "RENAME TABLE " + bank_.M("lbi_antarbank_x") + " TO " + bank_.M("lbi_antarbank"),
-                 "gagal membaca lbi_antarbank: "}});
+               {TableGone("the interbank register", bank_.M("lbi_antarbank"),
+                          "gagal membaca lbi_antarbank: ")});
   EXPECT_EQ(Checksum("obx_lq_006"), c);
   Setting("OBX_SETTING_ABA_ABP_NON_MODUL", "");
 

@@ -256,14 +256,27 @@ class RatioBank : public ::testing::TestWithParam<int> {
     std::string name, breaks, mends, error_begins;
   };
 
+  // `table` (qualified) renamed away, or its DECIMAL column `column` renamed.
+  static Break TableGone(const std::string& name, const std::string& table,
+                         const std::string& error_begins) {
+    return {name, "RENAME TABLE " + table + " TO " + table.substr(0, table.size() - 1) + "_x`",
+            "RENAME TABLE " + table.substr(0, table.size() - 1) + "_x` TO " + table, error_begins};
+  }
+  static Break ColumnGone(const std::string& name, const std::string& table,
+                          const std::string& column, const std::string& type,
+                          const std::string& error_begins) {
+    return {name, "ALTER TABLE " + table + " CHANGE " + column + " " + column + "_x " + type,
+            "ALTER TABLE " + table + " CHANGE " + column + "_x " + column + " " + type,
+            error_begins};
+  }
+
   // Each of the first generation's dated tables renamed away in turn makes the run end with
   // "tabel snapshot <schema>.<table> tidak ditemukan".
   std::vector<Break> MissingSnapshots(const std::vector<std::string>& tables) const {
     std::vector<Break> out;
     for (const std::string& t : tables)
-      out.push_back({t, "RENAME TABLE " + Re(t) + " TO " + Re(t + "_x"),
-                     "RENAME TABLE " + Re(t + "_x") + " TO " + Re(t),
-                     "tabel snapshot " + bank_.main() + "_re." + t + " tidak ditemukan"});
+      out.push_back(
+          TableGone(t, Re(t), "tabel snapshot " + bank_.main() + "_re." + t + " tidak ditemukan"));
     return out;
   }
 

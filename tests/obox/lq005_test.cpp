@@ -166,6 +166,12 @@ TEST_P(Lq005Bank, RulesOfTheForm) {
   ASSERT_EQ(Run(), "");
   EXPECT_EQ(Rows("obx_lq_005", "kewajiban_segera, tabungan, jml_kewajiban_lancar, cash_ratio"),
             std::vector<std::string>{"0.00|0.00|0.00|0.00"});
+  // Liabilities of one rupiah: the ratio is kept at what its column holds, the form saved.
+  Ledger("2025-12-31", "01", "9004", "1.00");
+  Mapping(5, "9004");
+  ASSERT_EQ(Run(), "");
+  EXPECT_EQ(Rows("obx_lq_005", "jml_kewajiban_lancar, cash_ratio"),
+            std::vector<std::string>{"1.00|9999.99"});
 }
 
 TEST_P(Lq005Bank, StopAndFailureLeaveTheFormAsItWas) {

@@ -152,9 +152,11 @@ class LqFlowBank : public ::testing::Test {
     job.target = target_;
     job.ctx = Context(stop);
     job.sysparam = &sysparam;
+    steps_.clear();
     job.report = [this](int pct, const std::string& msg) {
       std::lock_guard lk(mu_);
       last_ = {pct, msg};
+      steps_.push_back(pct);
     };
     try {
       (code == "lq003" ? RunLq003 : RunLq004)(job);
@@ -181,6 +183,7 @@ class LqFlowBank : public ::testing::Test {
   std::shared_ptr<service::ReportTarget> target_;
   std::mutex mu_;
   std::pair<int, std::string> last_;
+  std::vector<int> steps_;
 };
 
 TEST_F(LqFlowBank, LargestFlowsUnderEachSetting) {
@@ -230,7 +233,7 @@ TEST_F(LqFlowBank, LargestFlowsUnderEachSetting) {
     for (const auto& [k, v] : c.settings) Set(k, v);
     ASSERT_EQ(Run(c.code), "") << c.name;
     EXPECT_EQ(Rows(c.code), c.rows) << c.name;
-    EXPECT_EQ(last_.first, 100) << c.name;
+    EXPECT_EQ(steps_, (std::vector<int>{10, 15, 25, 45, 65, 85, 95, 100})) << c.name;
     EXPECT_EQ(last_.second, std::string("✅ Form ") + (c.code[4] == '3' ? "LQ003" : "LQ004") +
                                 " selesai.")
         << c.name;
@@ -251,6 +254,20 @@ TEST_F(LqFlowBank, StagingKeepsZerosAndTheFormOnlyFlows) {
             bank_.One("SELECT GROUP_CONCAT(CONCAT(no_cif, '=', s) ORDER BY no_cif) FROM (SELECT "
                       "no_cif, SUM(nominal) s FROM " + temp +
                       " WHERE nominal > 0 GROUP BY no_cif ORDER BY s DESC LIMIT 10) x"));
+
+  // A number longer than the form's column is cut to it; equal savings and deposits carry the
+  // kind of the row staged first (savings).
+  bank_.Exec("UPDATE " + bank_.M("nasabah") +
+             " SET no_cif_slik = '12345-67890-12345-67890-12345' WHERE nasabah_id = 'N-003'");
+  bank_.Exec("UPDATE " + bank_.M("deptrans") + " SET pokok_trans = 1000 WHERE no_rekening = "
+             "'D1' AND my_kode_trans = 100");
+  ASSERT_EQ(Run("lq003"), "");
+  EXPECT_EQ(bank_.One("SELECT CONCAT(jenis_dpk, '|', nominal) FROM " + Work("lq003") +
+                      " WHERE no_cif = 'N001'"),
+            "1|2000.00");
+  EXPECT_EQ(bank_.One("SELECT nominal FROM " + Work("lq003") +
+                      " WHERE no_cif = '12345678901234567890'"),
+            "200.00");
 
   // No flow in the window: an empty form, still a success.
   ASSERT_EQ(Run("lq003", {}, "20240131"), "");
@@ -288,13 +305,33 @@ TEST_F(LqFlowBank, StopAndFailureLeaveTheFormAsItWas) {
       locker.Exec("UNLOCK TABLES");
     }
     EXPECT_EQ(Checksum(code), c) << code;
-
-    bank_.Exec("RENAME TABLE " + bank_.M("abptrans") + " TO " + bank_.M("abptrans_lama"));
-    const std::string failed = Run(code);
-    EXPECT_EQ(failed.rfind("gagal membaca abptrans: ", 0), 0u) << failed;
-    EXPECT_NE(failed.find("abptrans"), std::string::npos);
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(Run(code, stopped.get_token()), "dibatalkan") << code;
     EXPECT_EQ(Checksum(code), c) << code;
-    bank_.Exec("RENAME TABLE " + bank_.M("abptrans_lama") + " TO " + bank_.M("abptrans"));
+
+    // Every failed read ends the run with its cause.
+    const struct {
+      const char* table;
+      bool ledger;
+      const char* error;
+    } failures[] = {{"tabtrans", false, "gagal membaca tabtrans: "},
+                    {"nasabah", false, "gagal membaca tabtrans: "},
+                    {"deptrans", false, "gagal membaca deptrans: "},
+                    {"abptrans", false, "gagal membaca abptrans: "},
+                    {"abp", false, "gagal membaca abptrans: "},
+                    {"lbi_antarbank", true, "gagal membaca jurnal antarbank: "},
+                    {"transaksi_master", true, "gagal membaca jurnal antarbank: "}};
+    for (const auto& f : failures) {
+      Set("OBX_SETTING_ABA_ABP_NON_MODUL", f.ledger ? "YA" : "");
+      bank_.Exec("RENAME TABLE " + bank_.M(f.table) + " TO " + bank_.M(std::string(f.table) + "_x"));
+      const std::string failed = Run(code);
+      bank_.Exec("RENAME TABLE " + bank_.M(std::string(f.table) + "_x") + " TO " + bank_.M(f.table));
+      EXPECT_EQ(failed.rfind(f.error, 0), 0u) << f.table << ": " << failed;
+      EXPECT_NE(failed.find(std::string(f.table) + "' doesn't exist"), std::string::npos) << failed;
+      EXPECT_EQ(Checksum(code), c) << code << " " << f.table;
+    }
+    Set("OBX_SETTING_ABA_ABP_NON_MODUL", "");
   }
 }
 

@@ -238,6 +238,12 @@ TEST_F(LqFlowBank, LargestFlowsUnderEachSetting) {
                                 " selesai.")
         << c.name;
   }
+  // The same data, the same table: places and ids alike.
+  const std::string c = Checksum("lq004");
+  ASSERT_EQ(Run("lq004"), "");
+  EXPECT_EQ(Checksum("lq004"), c);
+  EXPECT_EQ(bank_.One("SELECT GROUP_CONCAT(id ORDER BY nominal DESC) FROM " + Work("lq004")),
+            "1,2,3,4");
 }
 
 TEST_F(LqFlowBank, StagingKeepsZerosAndTheFormOnlyFlows) {

@@ -22,6 +22,7 @@
 #include "modules/obox/obox_mapping.h"
 #include "modules/obox/obox_publish.h"
 #include "modules/obox/obox_workers.h"
+#include "pkg/logger/logger.h"
 #include "pkg/utils/column_fit.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/strings.h"
@@ -354,8 +355,11 @@ class FlowRun {
         for (size_t j = 1; j < 5; ++j) {
           const utils::ColumnType* type = types_ ? types_->Find(cols[j]) : nullptr;
           bool cut = false;
-          if (type && type->max_chars > 0)
-            utils::Misfit(*type, row[j], false, utils::LongText::kCut, &cut);
+          if (!type || type->max_chars <= 0) continue;
+          utils::Misfit(*type, row[j], false, utils::LongText::kCut, &cut);
+          if (cut)
+            ROVALT_LOG("✂️ [OBOX Form {}] {} dipotong ke {} karakter ({})", kind_.form, cols[j],
+                       type->max_chars, j == 1 ? s.no_cif : j == 3 ? s.no_id : s.nama);
         }
         sql += (i > start ? ", " : "") + one;
         args.insert(args.end(), row.begin(), row.end());
@@ -372,8 +376,10 @@ class FlowRun {
   // the party's other columns from its largest row (first staged on a tie), the ten largest;
   // then each row's kind from the party's largest staged row.
   void Rank() {
+    // Ids are the places, so that two runs over the same data leave the same table.
     const std::string ranked =
-        "SELECT flag_detail, no_cif, nama_nasabah, no_id, jenis_dpk, total FROM (SELECT "
+        "SELECT ROW_NUMBER() OVER (ORDER BY total DESC, no_cif) AS id, flag_detail, no_cif, "
+        "nama_nasabah, no_id, jenis_dpk, total FROM (SELECT "
         "flag_detail, no_cif, nama_nasabah, no_id, jenis_dpk, SUM(nominal) OVER (PARTITION BY "
         "no_cif) AS total, ROW_NUMBER() OVER (PARTITION BY no_cif ORDER BY nominal DESC, id) AS "
         "rn FROM " + temp_ + " WHERE nominal > 0) g WHERE rn = 1 ORDER BY total DESC, no_cif "
@@ -387,7 +393,7 @@ class FlowRun {
     pub.work = work_;
     pub.columns = {"flag_detail"};
     pub.closing = {"INSERT INTO " + work_ +
-                       " (flag_detail, no_cif, nama_nasabah, no_id, jenis_dpk, nominal) " + ranked,
+                       " (id, flag_detail, no_cif, nama_nasabah, no_id, jenis_dpk, nominal) " + ranked,
                    kind};
     try {
       Publish(c(), job_, pub);

@@ -275,6 +275,11 @@ TEST_F(LqFlowBank, StagingKeepsZerosAndTheFormOnlyFlows) {
                       " WHERE no_cif = '12345678901234567890'"),
             "200.00");
 
+  // A period naming no date is refused before anything is touched.
+  const std::string before = Checksum("lq003");
+  EXPECT_EQ(Run("lq003", {}, "2025-13"), "periode tidak valid: 2025-13");
+  EXPECT_EQ(Checksum("lq003"), before);
+
   // No flow in the window: an empty form, still a success.
   ASSERT_EQ(Run("lq003", {}, "20240131"), "");
   EXPECT_EQ(bank_.Count("SELECT COUNT(*) FROM " + Work("lq003")), 0);

@@ -34,7 +34,6 @@ using namespace std::chrono;
 
 struct FlowKind {
   std::string_view code;  // job code
-  std::string_view form;  // "LQ003"
   std::string_view msg_tabungan, msg_deposito, msg_abp;
   int tab_my_kode;
   std::vector<std::string> tab_kode;  // plain codes of savings
@@ -50,10 +49,10 @@ struct FlowKind {
 };
 
 const FlowKind kKinds[] = {
-    {"lq003", "LQ003", "🔄 Memproses tabungan...", "🔄 Memproses deposito...",
+    {"lq003", "🔄 Memproses tabungan...", "🔄 Memproses deposito...",
      "🔄 Memproses ABP...", 100, {"100"}, "115", false, 100, {"100"}, "115", false, 1, {100},
      "kredit"},
-    {"lq004", "LQ004", "🔄 Memproses penarikan tabungan...", "🔄 Memproses penarikan deposito...",
+    {"lq004", "🔄 Memproses penarikan tabungan...", "🔄 Memproses penarikan deposito...",
      "🔄 Memproses penarikan ABP...", 200, {"200", "203"}, "215", true, 200, {"200"}, "215", true,
      2, {200, 203}, "debet"},
 };
@@ -77,7 +76,9 @@ struct Staged {
   double nominal = 0;
 };
 
-std::string Cell(const db::Row& r, size_t i) { return i < r.size() && r[i] ? *r[i] : std::string(); }
+std::string Cell(const db::Row& r, size_t i) {
+  return i < r.size() && r[i] ? *r[i] : std::string();
+}
 
 class FlowRun {
  public:
@@ -86,6 +87,11 @@ class FlowRun {
 
   void Run() {
     if (!job_.target || !job_.target->pool) throw Error("database utama belum terhubung");
+    const PeriodeDate p = ParsePeriodeDate(job_.periode);
+    if (!p.valid) throw Error("periode tidak valid: " + job_.periode);
+    // After D - 14 through D, as whole days (a time of day on D still counts).
+    from_ = IsoDate(p.day - days(13));
+    until_ = IsoDate(p.day + days(1));
     const service::ReportTarget& t = *job_.target;
     try {
       conn_ = job_.Acquire();
@@ -107,18 +113,13 @@ class FlowRun {
       Fail("gagal menyiapkan tabel " + temp_name_, e);
     }
 
-    const PeriodeDate p = ParsePeriodeDate(job_.periode);
-    if (!p.valid) throw Error("periode tidak valid: " + job_.periode);
-    // After D - 14 through D, as whole days (a time of day on D still counts).
-    from_ = IsoDate(p.day - days(13));
-    until_ = IsoDate(p.day + days(1));
-
     job_.CheckStop();
     job_.Report(15, "🔄 Membaca parameter sistem...");
     const std::vector<std::string> v =
         ReadSettings(job_.sysparam, job_.ctx,
                      {"OBX_SETTING_ABA_ABP_NON_MODUL", "OBX_SETTING_NO_REKENING_ABA_QUIB",
-                      "OBX_TRANSAKSI_VIA_ABA_MASUK_LQ003_LQ004", "OBX_ID_BADAN_USAHA_MENGACU_KE_NO_ID"});
+                      "OBX_TRANSAKSI_VIA_ABA_MASUK_LQ003_LQ004",
+                      "OBX_ID_BADAN_USAHA_MENGACU_KE_NO_ID"});
     s_.ledger = FlagOn(v[0]);
     s_.core_number = FlagOn(v[1]);
     s_.via_aba = FlagOn(v[2]);
@@ -145,7 +146,7 @@ class FlowRun {
     job_.Report(85, "🔄 Menyimpan data ke tabel utama...");
     Rank();
     job_.Report(95, "🔄 Update jenis DPK...");
-    job_.Report(100, "✅ Form " + std::string(kind_.form) + " selesai.");
+    job_.Report(100, "✅ Form " + std::string(form_.form) + " selesai.");
   }
 
  private:
@@ -164,7 +165,8 @@ class FlowRun {
   void CustomerStep(std::string_view trans, std::string_view account, std::string_view amount,
                     int my_kode, const std::vector<std::string>& kode, std::string_view via_aba,
                     bool abp_excluded, const char* jenis_dpk) {
-    const std::vector<std::string> fb = GetLqFallbackColumns(job_.target->pool, job_.target->main_name);
+    const std::vector<std::string> fb =
+        GetLqFallbackColumns(job_.target->pool, job_.target->main_name);
     std::vector<db::Value> args{from_, until_, static_cast<int64_t>(my_kode)};
     std::vector<std::string> codes = kode;
     if (s_.via_aba) codes.emplace_back(via_aba);
@@ -358,7 +360,7 @@ class FlowRun {
           if (!type || type->max_chars <= 0) continue;
           utils::Misfit(*type, row[j], false, utils::LongText::kCut, &cut);
           if (cut)
-            ROVALT_LOG("✂️ [OBOX Form {}] {} dipotong ke {} karakter ({})", kind_.form, cols[j],
+            ROVALT_LOG("✂️ [OBOX Form {}] {} dipotong ke {} karakter ({})", form_.form, cols[j],
                        type->max_chars, j == 1 ? s.no_cif : j == 3 ? s.no_id : s.nama);
         }
         sql += (i > start ? ", " : "") + one;
@@ -393,12 +395,13 @@ class FlowRun {
     pub.work = work_;
     pub.columns = {"flag_detail"};
     pub.closing = {"INSERT INTO " + work_ +
-                       " (id, flag_detail, no_cif, nama_nasabah, no_id, jenis_dpk, nominal) " + ranked,
+                       " (id, flag_detail, no_cif, nama_nasabah, no_id, jenis_dpk, nominal) " +
+                       ranked,
                    kind};
     try {
       Publish(c(), job_, pub);
     } catch (const std::exception& e) {
-      Fail("gagal menyimpan Form " + std::string(kind_.form), e);
+      Fail("gagal menyimpan Form " + std::string(form_.form), e);
     }
   }
 

@@ -310,9 +310,17 @@ TEST_F(LqFlowBank, StopAndFailureLeaveTheFormAsItWas) {
         if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       EXPECT_TRUE(waiting) << code;
+      size_t reports = 0;
+      {
+        std::lock_guard lk(mu_);
+        reports = steps_.size();
+      }
       stop.request_stop();
       run.join();
       EXPECT_EQ(ended, "dibatalkan") << code;
+      // Nothing is reported once stopped: the frame's "stopped" stays.
+      EXPECT_EQ(steps_.size(), reports) << code;
+      EXPECT_EQ(steps_.back(), 25) << code;
       locker.Exec("UNLOCK TABLES");
     }
     EXPECT_EQ(Checksum(code), c) << code;

@@ -98,3 +98,56 @@ export async function apiCall(base, token, method, route, body) {
     return { status: res.status, body: text };
   }
 }
+
+/** Resolves once two frames have been drawn and no colour or size transition is still running. */
+async function settled(page) {
+  await page
+    .waitForFunction(
+      () =>
+        new Promise((resolve) =>
+          requestAnimationFrame(() =>
+            requestAnimationFrame(() => resolve(document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState !== 'running'))),
+          ),
+        ),
+      null,
+      { timeout: 5_000 },
+    )
+    // A screen whose transitions never end is still taken, as it stands.
+    .catch(() => {});
+}
+
+/**
+ * Every screenshot of `page` taken at the suite's 1366-wide window also leaves its twins at
+ * 1366×768, light and dark (`<name>.1366x768-light.png`, `<name>.1366x768-dark.png`), so each
+ * checked screen is kept in both themes at the smallest laptop height. The theme is switched on
+ * the document the way the page's theme store does it, and the window, the theme and the screen
+ * are put back afterwards. ROVALT_BROWSER_THEMES=0 keeps the single pictures only.
+ */
+export function screenshotsInBothThemes(page) {
+  const shoot = page.screenshot.bind(page);
+  page.screenshot = async (options = {}) => {
+    const first = await shoot(options);
+    const size = page.viewportSize();
+    if (!options.path || !/\.png$/.test(options.path) || size?.width !== 1366 || process.env.ROVALT_BROWSER_THEMES === '0') return first;
+    const setTheme = (dark) =>
+      page.evaluate((d) => {
+        const root = document.documentElement;
+        root.classList.toggle('dark', d);
+        root.setAttribute('data-theme', d ? 'dark' : 'light');
+      }, dark);
+    const wasDark = await page.evaluate(() => document.documentElement.classList.contains('dark'));
+    try {
+      if (size.height !== 768) await page.setViewportSize({ width: 1366, height: 768 });
+      for (const dark of [false, true]) {
+        await setTheme(dark);
+        await settled(page);
+        await shoot({ ...options, path: options.path.replace(/\.png$/, `.1366x768-${dark ? 'dark' : 'light'}.png`) });
+      }
+    } finally {
+      await setTheme(wasDark);
+      if (size.height !== 768) await page.setViewportSize(size);
+      await settled(page);
+    }
+    return first;
+  };
+}

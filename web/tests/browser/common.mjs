@@ -99,21 +99,9 @@ export async function apiCall(base, token, method, route, body) {
   }
 }
 
-/** Resolves once two frames have been drawn and no colour or size transition is still running. */
-async function settled(page) {
-  await page
-    .waitForFunction(
-      () =>
-        new Promise((resolve) =>
-          requestAnimationFrame(() =>
-            requestAnimationFrame(() => resolve(document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState !== 'running'))),
-          ),
-        ),
-      null,
-      { timeout: 5_000 },
-    )
-    // A screen whose transitions never end is still taken, as it stands.
-    .catch(() => {});
+/** Resolves once two frames have been drawn, so a changed class or size is on screen. */
+async function drawn(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
 }
 
 /**
@@ -129,24 +117,42 @@ export function screenshotsInBothThemes(page) {
     const first = await shoot(options);
     const size = page.viewportSize();
     if (!options.path || !/\.png$/.test(options.path) || size?.width !== 1366 || process.env.ROVALT_BROWSER_THEMES === '0') return first;
-    const setTheme = (dark) =>
-      page.evaluate((d) => {
-        const root = document.documentElement;
-        root.classList.toggle('dark', d);
-        root.setAttribute('data-theme', d ? 'dark' : 'light');
-      }, dark);
+    // Colour transitions are held off meanwhile, so each picture shows its theme fully drawn.
+    const setTheme = (dark, still) =>
+      page.evaluate(
+        ([d, quiet]) => {
+          const root = document.documentElement;
+          let style = document.getElementById('rovalt-shot-still');
+          if (quiet && !style) {
+            style = document.createElement('style');
+            style.id = 'rovalt-shot-still';
+            style.textContent = '*, *::before, *::after { transition: none !important; }';
+            document.head.appendChild(style);
+          }
+          root.classList.toggle('dark', d);
+          root.setAttribute('data-theme', d ? 'dark' : 'light');
+          if (!quiet) style?.remove();
+        },
+        [dark, still],
+      );
     const wasDark = await page.evaluate(() => document.documentElement.classList.contains('dark'));
     try {
       if (size.height !== 768) await page.setViewportSize({ width: 1366, height: 768 });
       for (const dark of [false, true]) {
-        await setTheme(dark);
-        await settled(page);
+        await setTheme(dark, true);
+        await drawn(page);
         await shoot({ ...options, path: options.path.replace(/\.png$/, `.1366x768-${dark ? 'dark' : 'light'}.png`) });
       }
+    } catch (err) {
+      // A missing twin costs a picture, never the check that asked for the screenshot.
+      console.log(`    (no theme pictures for ${options.path}: ${err?.message ?? err})`);
     } finally {
-      await setTheme(wasDark);
+      // Back to the user's theme while transitions are still held off, then let them run again.
+      await setTheme(wasDark, true).catch(() => {});
+      await drawn(page).catch(() => {});
+      await setTheme(wasDark, false).catch(() => {});
       if (size.height !== 768) await page.setViewportSize(size);
-      await settled(page);
+      await drawn(page).catch(() => {});
     }
     return first;
   };

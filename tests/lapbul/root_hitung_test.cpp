@@ -23,6 +23,15 @@ TEST_F(LapbulRootHitung, RoutesNeedASessionAndAnswerThroughTheEngine) {
   Reply r = Call("GET", "/api/lapbul/hitung/form0100/progress", "", token);
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body.dump(), R"({"status":"idle","progress":0,"message":"Idle"})");
+  // A read that may wait answers the standing state once its bound has passed; a wait that is
+  // not a count of milliseconds is refused before anything is read.
+  r = Call("GET", "/api/lapbul/hitung/0100/progress?wait=20", "", token);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body.dump(), R"({"status":"idle","progress":0,"message":"Idle"})");
+  r = Call("GET", "/api/lapbul/hitung/01/progress?wait=sebentar", "", token);
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.body.value("success", true), false);
+  EXPECT_NE(r.body.value("message", "").find("Parameter wait"), std::string::npos) << r.body.dump();
   r = Call("POST", "/api/lapbul/hitung/01/hitung?prefixTable=202511_0", "", token);
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body.value("message", ""), "⚠️ Laporan LAPBUL dengan prefix 202511_0 tidak ditemukan.");

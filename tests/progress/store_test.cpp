@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "log_capture.h"
@@ -45,6 +48,53 @@ TEST(ProgressStore, UpdateUnlessFinalLeavesAnEndedJobAsItEnded) {
   EXPECT_EQ(s.Get("job").status, "stopped");
   EXPECT_TRUE(s.UpdateUnlessFinal("never", "stopped", 100, "dihentikan"));
   EXPECT_EQ(s.Get("never").status, "stopped");
+}
+
+using namespace std::chrono_literals;
+
+// The reader sleeps through the job's steps and wakes for its end, not for a step; its bound is
+// far beyond any run of the test, so a missed wake-up fails on the state, not on a clock.
+TEST(ProgressStore, WaitFinalWakesForTheEndOnly) {
+  Store s;
+  s.Init("job", "mulai");
+  std::atomic<bool> waiting{false};
+  ProgressState seen;
+  std::thread reader([&] {
+    waiting = true;
+    seen = s.WaitFinal("JOB", 10min);
+  });
+  while (!waiting) std::this_thread::yield();
+  s.Update("job", "processing", 40, "langkah");
+  s.AppendLog("job", "catatan");
+  s.Update("job", "done", 100, "akhir");
+  reader.join();
+  EXPECT_EQ(seen.status, "done");
+  EXPECT_EQ(seen.message, "akhir");
+  EXPECT_EQ(seen.progress, 100);
+}
+
+// A bound that passes answers the state as it stands; an ended job answers at once, however long
+// the bound (a wait here would outlast the test's own time limit).
+TEST(ProgressStore, WaitFinalAnswersTheStandingStateOnceTheBoundPasses) {
+  Store s;
+  s.Init("run", "mulai");
+  s.Update("run", "processing", 30, "langkah");
+  s.Update("end", "stopped", 50, "dihentikan");
+  struct Case {
+    const char* key;
+    std::chrono::milliseconds bound;
+    const char* status;
+    const char* message;
+  };
+  for (const Case& c : {Case{"run", 0ms, "processing", "langkah"},
+                        Case{"run", 20ms, "processing", "langkah"},
+                        Case{"run", -5ms, "processing", "langkah"},
+                        Case{"never", 20ms, "idle", "Idle"},
+                        Case{"end", 24h, "stopped", "dihentikan"}}) {
+    const ProgressState st = s.WaitFinal(c.key, c.bound);
+    EXPECT_EQ(st.status, c.status) << c.key;
+    EXPECT_EQ(st.message, c.message) << c.key;
+  }
 }
 
 TEST(ProgressStore, RepeatedMessageIsLoggedOnceButStateIsReplaced) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -82,6 +83,52 @@ TEST(ProgressStream, FinishedJobThroughTheServerGivesOneEventAndItsHeaders) {
   EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
   EXPECT_EQ(res->headers.count("Connection"), 1u);
   EXPECT_EQ(res->body, Event(store.Get("obox")));
+}
+
+// The read of a job that ends while it waits answers the end; a read without a wait answers at
+// once; a wait that is not a count of milliseconds is refused in Indonesian.
+TEST(ProgressRead, WaitsForTheEndAndRefusesAMalformedWait) {
+  progress::Store store;
+  store.Init("f01", "mulai");
+  std::atomic<bool> asked{false};
+  HttpServer server([&](Request& req, Response& res) {
+    asked = true;
+    WriteProgress(req, res, store, "F01");
+  });
+  std::string error;
+  ASSERT_TRUE(server.Bind("127.0.0.1", 0, error)) << error;
+  std::thread listener([&server] { server.Listen(); });
+  httplib::Client client("127.0.0.1", server.Port());
+  client.set_read_timeout(30s);
+
+  auto now = client.Get("/p");
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->status, 200);
+  EXPECT_EQ(now->body, json::EncodeDocument(store.Get("f01").ToJson()));
+
+  asked = false;
+  std::thread ender([&] {
+    while (!asked) std::this_thread::yield();
+    store.Update("f01", "done", 100, "selesai");
+  });
+  auto waited = client.Get("/p?wait=999999");
+  ender.join();
+  ASSERT_TRUE(waited);
+  EXPECT_EQ(waited->status, 200);
+  EXPECT_EQ(waited->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(waited->body, json::EncodeDocument(store.Get("f01").ToJson()));
+  EXPECT_NE(waited->body.find(R"("status":"done")"), std::string::npos) << waited->body;
+
+  for (const char* bad : {"abc", "-5", "", "1.5", "9999999999"}) {
+    auto res = client.Get(std::string("/p?wait=") + bad);
+    ASSERT_TRUE(res) << bad;
+    EXPECT_EQ(res->status, 400) << bad;
+    EXPECT_NE(res->body.find("Parameter wait harus berupa jumlah milidetik"), std::string::npos)
+        << res->body;
+    EXPECT_NE(res->body.find(R"("success":false)"), std::string::npos) << res->body;
+  }
+  server.Shutdown(5s);
+  listener.join();
 }
 
 }  // namespace

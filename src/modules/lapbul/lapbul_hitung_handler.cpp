@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "http/progress_stream.h"
 #include "modules/lapbul/lapbul_handler.h"
 #include "pkg/logger/logger.h"
 
@@ -51,7 +52,7 @@ void LapbulHitungHandler::StartHitung(http::Request& q, http::Response& r) {
 }
 
 void LapbulHitungHandler::GetProgress(http::Request& q, http::Response& r) {
-  writeJSON(r, 200, worker_.GetProgress(q.Param("kode")).ToJson());
+  http::WriteProgress(q, r, worker_.store(), NormalizeLapbulFormCode(q.Param("kode")));
 }
 
 void LapbulHitungHandler::StopHitung(http::Request& q, http::Response& r) {

@@ -74,6 +74,7 @@ void Store::Init(std::string_view key, std::string_view message) {
   ProgressState state{"processing", 0, msg, {}, {}, {}};
   AppendLine(state.logs, msg);
   states_[k] = std::move(state);
+  changed_.notify_all();
   ROVALT_LOG("🚀 [PROSES {}] DIMULAI: {}", Upper(k), msg);
 }
 
@@ -104,6 +105,7 @@ void Store::Write(const std::string& k, ProgressState& state, std::string_view s
   state.message = message;
   state.phase.clear();
   state.table.clear();
+  changed_.notify_all();
 
   const std::string up = Upper(k);
   if (status == "error" || ContainsErrorWord(message)) {
@@ -131,6 +133,22 @@ void Store::AppendLog(std::string_view key, std::string_view text) {
 ProgressState Store::Get(std::string_view key) const {
   const std::string k = NormalizeKey(key);
   std::shared_lock lock(mu_);
+  return CopyOf(k);
+}
+
+ProgressState Store::WaitFinal(std::string_view key, std::chrono::milliseconds timeout) const {
+  const std::string k = NormalizeKey(key);
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  std::shared_lock lock(mu_);
+  const auto final_now = [&] {
+    const auto it = states_.find(k);
+    return it != states_.end() && IsFinal(it->second.status);
+  };
+  changed_.wait_until(lock, until, final_now);
+  return CopyOf(k);
+}
+
+ProgressState Store::CopyOf(const std::string& k) const {
   const auto it = states_.find(k);
   if (it == states_.end()) return ProgressState{"idle", 0, "Idle", {}, {}, {}};
   return it->second;

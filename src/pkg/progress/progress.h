@@ -6,9 +6,11 @@
 // " patch " name one job. Entries are created on first write and never removed: the last state
 // of every job stays readable until the next Init of the same key.
 //
-// Thread-safety: every Store guards its map with a read-write lock (writers exclusive, Get
-// shared). Get hands out copies, so a state handed out never changes afterwards.
+// Thread-safety: every Store guards its map with a read-write lock (writers exclusive, Get and
+// WaitFinal shared). Get hands out copies, so a state handed out never changes afterwards.
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -68,12 +70,22 @@ class Store {
   // A copy of the key's state; a key that never ran reads status "idle", 0, message "Idle".
   ProgressState Get(std::string_view key) const;
 
+  // The key's state as soon as it is final (IsFinal), or as it stands once `timeout` has passed:
+  // a reader that would otherwise poll for a job's end learns of a quick end at once. A final
+  // state, or a timeout of zero or less, answers at once. The caller's thread waits meanwhile.
+  ProgressState WaitFinal(std::string_view key, std::chrono::milliseconds timeout) const;
+
  private:
+  // REQUIRES: mu_ held (shared is enough); `k` normalised.
+  ProgressState CopyOf(const std::string& k) const;
+
   // REQUIRES: mu_ held exclusively; `state` is states_[k].
   void Write(const std::string& k, ProgressState& state, std::string_view status, int percent,
              std::string_view message);
 
   mutable std::shared_mutex mu_;
+  // Signalled on every change of state (not on a bare log line), for WaitFinal.
+  mutable std::condition_variable_any changed_;
   std::unordered_map<std::string, ProgressState> states_;
 };
 

@@ -1,8 +1,11 @@
 // The run behind a calculation dialog: the selected steps started strictly one after another,
 // each polled to a final state, the user's stop and the dialog going away. A dialog brings its
 // steps, timings, texts and the way it reads a progress reply; the sequence is the same for all.
-// Most steps end in a fraction of a second, so the first read follows the start closely and
-// the wait grows only while a step keeps running; the next step starts as soon as one ends.
+// Most steps end within milliseconds, so the first read goes out as soon as the start is
+// answered and asks the server to hold it until the step ends (or the read's interval passes):
+// a quick step's end shows at once, not after a clock. While a step keeps running the interval
+// doubles up to the dialog's longest; a reply that comes early without an end (a server that
+// does not hold reads) still waits out its interval. The next step starts as soon as one ends.
 
 export interface StepDef<K extends string = string> {
   key: K;
@@ -40,14 +43,18 @@ export interface StepRunState<K extends string = string> {
 
 export interface StepApi<K extends string, P, R> {
   start: (key: K, params: P, signal: AbortSignal) => Promise<void>;
-  progress: (key: K, signal: AbortSignal) => Promise<R>;
+  /**
+   * One progress read. `waitMs`: the server may hold the reply until the step's state is final
+   * or that long has passed (the progress endpoints' `?wait=`); answering at once is allowed.
+   */
+  progress: (key: K, signal: AbortSignal, waitMs: number) => Promise<R>;
   stop: (key: K) => Promise<void>;
 }
 
 export interface StepRunTimings {
-  /** The longest wait before a progress read, reached while a step keeps running. */
+  /** The longest interval between two progress reads, reached while a step keeps running. */
   pollMs: number;
-  /** Wait before the first progress read of a step (150 ms unless given). */
+  /** The first read's interval (150 ms unless given); the read itself goes out at the start. */
   firstPollMs?: number;
   /** Wait after each step, the last one included (none unless given). */
   betweenStepsMs?: number;
@@ -104,10 +111,16 @@ export const FINAL_STEP_STATES: ReadonlySet<string> = new Set(['done', 'error', 
 
 export const FIRST_POLL_MS = 150;
 
-/** The wait before progress read number `attempt` (0 first) of one step: doubling up to the longest. */
+/** The interval of progress read number `attempt` (0 first) of one step: doubling up to the longest. */
 export function pollDelay(attempt: number, timings: Pick<StepRunTimings, 'pollMs' | 'firstPollMs'>): number {
   const first = Math.min(timings.firstPollMs ?? FIRST_POLL_MS, timings.pollMs);
   return Math.min(timings.pollMs, first * 2 ** Math.min(attempt, 20));
+}
+
+/** A progress endpoint's address asking the server to hold the read up to `waitMs` for the end. */
+export function waitingUrl(url: string, waitMs = 0): string {
+  const ms = Math.max(0, Math.round(waitMs));
+  return ms > 0 ? `${url}${url.includes('?') ? '&' : '?'}wait=${ms}` : url;
 }
 
 /** A run's end from the final states of the steps it took. */
@@ -153,7 +166,7 @@ function reasonOf(err: unknown): string {
 /** A wait that a stop cuts short, so a stopped step does not sit out its poll interval. */
 function pause(ms: number, signal?: AbortSignal): Promise<void> {
   return new Promise((resolve) => {
-    if (signal?.aborted) return resolve();
+    if (signal?.aborted || ms <= 0) return resolve();
     const t = setTimeout(done, ms);
     signal?.addEventListener('abort', done, { once: true });
     function done() {
@@ -278,11 +291,11 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
   private async watch(key: K, ctl: AbortController) {
     const take = this.config.progressReader();
     for (let attempt = 0; !this.userStopped && !ctl.signal.aborted; attempt++) {
-      await pause(pollDelay(attempt, this.config.timings), ctl.signal);
-      if (this.userStopped || ctl.signal.aborted) break;
+      const interval = pollDelay(attempt, this.config.timings);
+      const asked = Date.now();
       let reply: R;
       try {
-        reply = await this.deps.api.progress(key, ctl.signal);
+        reply = await this.deps.api.progress(key, ctl.signal, interval);
       } catch (err) {
         if (ctl.signal.aborted || this.userStopped) break;
         this.log(key, this.config.texts.workerError(reasonOf(err)));
@@ -299,6 +312,7 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
         if (this.userStopped) break;
       }
       if (this.apply(key, taken)) return;
+      await pause(interval - (Date.now() - asked), ctl.signal);
     }
     // Left by a stop: a step that the stop could not mark keeps what the stop made of it.
     if (this.statusOf(key) === 'processing') this.mark(key, 'stopped');

@@ -98,3 +98,62 @@ export async function apiCall(base, token, method, route, body) {
     return { status: res.status, body: text };
   }
 }
+
+/** Resolves once two frames have been drawn, so a changed class or size is on screen. */
+async function drawn(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+}
+
+/**
+ * Every screenshot of `page` taken at the suite's 1366-wide window also leaves its twins at
+ * 1366×768, light and dark (`<name>.1366x768-light.png`, `<name>.1366x768-dark.png`), so each
+ * checked screen is kept in both themes at the smallest laptop height. The theme is switched on
+ * the document the way the page's theme store does it, and the window, the theme and the screen
+ * are put back afterwards. ROVALT_BROWSER_THEMES=0 keeps the single pictures only.
+ */
+export function screenshotsInBothThemes(page) {
+  const shoot = page.screenshot.bind(page);
+  page.screenshot = async (options = {}) => {
+    const first = await shoot(options);
+    const size = page.viewportSize();
+    if (!options.path || !/\.png$/.test(options.path) || size?.width !== 1366 || process.env.ROVALT_BROWSER_THEMES === '0') return first;
+    // Colour transitions are held off meanwhile, so each picture shows its theme fully drawn.
+    const setTheme = (dark, still) =>
+      page.evaluate(
+        ([d, quiet]) => {
+          const root = document.documentElement;
+          let style = document.getElementById('rovalt-shot-still');
+          if (quiet && !style) {
+            style = document.createElement('style');
+            style.id = 'rovalt-shot-still';
+            style.textContent = '*, *::before, *::after { transition: none !important; }';
+            document.head.appendChild(style);
+          }
+          root.classList.toggle('dark', d);
+          root.setAttribute('data-theme', d ? 'dark' : 'light');
+          if (!quiet) style?.remove();
+        },
+        [dark, still],
+      );
+    const wasDark = await page.evaluate(() => document.documentElement.classList.contains('dark'));
+    try {
+      if (size.height !== 768) await page.setViewportSize({ width: 1366, height: 768 });
+      for (const dark of [false, true]) {
+        await setTheme(dark, true);
+        await drawn(page);
+        await shoot({ ...options, path: options.path.replace(/\.png$/, `.1366x768-${dark ? 'dark' : 'light'}.png`) });
+      }
+    } catch (err) {
+      // A missing twin costs a picture, never the check that asked for the screenshot.
+      console.log(`    (no theme pictures for ${options.path}: ${err?.message ?? err})`);
+    } finally {
+      // Back to the user's theme while transitions are still held off, then let them run again.
+      await setTheme(wasDark, true).catch(() => {});
+      await drawn(page).catch(() => {});
+      await setTheme(wasDark, false).catch(() => {});
+      if (size.height !== 768) await page.setViewportSize(size);
+      await drawn(page).catch(() => {});
+    }
+    return first;
+  };
+}

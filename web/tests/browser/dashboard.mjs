@@ -6,7 +6,7 @@
 //
 // Needs ROVALT_BROWSER_PASSWORD_FILE and the ROVALT_TEST_DB_* account.
 import path from 'node:path';
-import { adminPassword, captchaRecorder, mariadb } from './common.mjs';
+import { adminPassword, captchaRecorder, mariadb, screenshotsInBothThemes } from './common.mjs';
 
 export const dbSql = (database, statement) => mariadb(statement, database).trim();
 export const mainSql = (statement) => dbSql(process.env.ROVALT_BROWSER_MAIN_DB, statement);
@@ -20,6 +20,7 @@ export async function adminContext(ctx, setup = async () => {}) {
     .newContext({ viewport: { width: 1366, height: 868 }, locale: 'id-ID', timezoneId: 'Asia/Jakarta', acceptDownloads: true });
   await context.addInitScript(captchaRecorder);
   const page = await context.newPage();
+  screenshotsInBothThemes(page);
   page.setDefaultTimeout(15_000);
   await setup(page);
   await page.goto(`${ctx.base()}/`);

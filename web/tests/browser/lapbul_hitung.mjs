@@ -227,6 +227,73 @@ export function registerLapbulHitungTests(test, ctx) {
     }
   });
 
+  test('LAPBUL: a form that ends at once is read as its start is answered, the server holds that read until the end, and the next form starts on its answer', async () => {
+    const page = ctx.page();
+    const base = ctx.base();
+    const { assert } = ctx;
+    const KEYS = ['03', '05', '09_1'];
+    let token = '';
+    // Every calculation request and answer, in the order the page saw them.
+    const events = [];
+    const keyOf = (url) => url.pathname.split('/').at(-2);
+    const onRequest = (req) => {
+      const url = new URL(req.url());
+      if (!url.pathname.includes('/lapbul/hitung/')) return;
+      const kind = url.pathname.endsWith('/progress') ? 'read' : url.pathname.endsWith('/hitung') ? 'start' : 'other';
+      events.push({ at: 'request', kind, key: keyOf(url), wait: url.searchParams.get('wait') });
+    };
+    const answers = [];
+    const onResponse = (res) => {
+      const url = new URL(res.url());
+      if (!url.pathname.includes('/lapbul/hitung/')) return;
+      const ev = { at: 'answer', kind: url.pathname.endsWith('/progress') ? 'read' : 'start', key: keyOf(url), status: null };
+      events.push(ev);
+      if (ev.kind === 'read') answers.push(res.json().then((b) => (ev.status = b.status)).catch(() => {}));
+    };
+    try {
+      token = await signIn(page, base);
+      await ensureFilledReport(base, token, assert);
+      const dialog = await openDialog(page, ctx, token);
+      await choose(dialog, KEYS);
+      page.on('request', onRequest);
+      page.on('response', onResponse);
+      await confirmStart(page, dialog, KEYS.length);
+      await page.getByRole('alertdialog').getByText(/^(Perhitungan Lapbul Selesai!|Perhitungan Selesai dengan Kendala)$/).waitFor({ timeout: 120_000 });
+      page.off('request', onRequest);
+      page.off('response', onResponse);
+      await Promise.all(answers);
+      const trace = JSON.stringify(events);
+      let endedOnFirstRead = 0;
+      for (const [i, key] of KEYS.entries()) {
+        const mine = events.filter((e) => e.key === key);
+        // The first read goes out right after the start's answer and asks the server to hold it.
+        assert(mine[0]?.kind === 'start' && mine[0].at === 'request' && mine[1]?.kind === 'start' && mine[1].at === 'answer', `${key} did not start first: ${trace}`);
+        const startAnswer = events.indexOf(mine[1]);
+        const next = events[startAnswer + 1];
+        assert(next?.kind === 'read' && next.at === 'request' && next.key === key && Number(next.wait) > 0, `${key}: after the start's answer came ${JSON.stringify(next)}: ${trace}`);
+        const reads = mine.filter((e) => e.kind === 'read' && e.at === 'answer');
+        const last = reads.at(-1);
+        assert(last && FINAL.includes(last.status) && reads.slice(0, -1).every((r) => !FINAL.includes(r.status)), `${key}'s reads answered ${JSON.stringify(reads.map((r) => r.status))}`);
+        if (reads.length === 1) endedOnFirstRead++;
+        // The next form starts on the final answer, with no read or pause of this one between.
+        if (i + 1 < KEYS.length) {
+          const after = events[events.indexOf(last) + 1];
+          assert(after?.kind === 'start' && after.at === 'request' && after.key === KEYS[i + 1], `after ${key}'s end came ${JSON.stringify(after)}: ${trace}`);
+        }
+        const server = await progressOf(base, token, key);
+        assert((await badgeText(dialog, key)) === BADGE[server.status], `${key}: badge ${await badgeText(dialog, key)}, server ${server.status}`);
+      }
+      // These forms take milliseconds on the server: their end comes back on the held first read.
+      assert(endedOnFirstRead >= 1, `no form ended on its first read: ${trace}`);
+      await page.getByRole('alertdialog').getByRole('button', { name: 'Tutup & Refresh' }).click();
+      await page.getByTestId('lapbul-host-reloads').getByText('dialog', { exact: true }).waitFor();
+    } finally {
+      page.off('request', onRequest);
+      page.off('response', onResponse);
+      await signOut(page, base, token);
+    }
+  });
+
   test('LAPBUL: with Form 01 held, the stop marks the key "Stop" and ends "Proses dihentikan oleh pengguna."; "Update Data" runs the pipeline alone', async () => {
     const page = ctx.page();
     const base = ctx.base();

@@ -36,7 +36,7 @@ import { registerTksRiskTests } from './tks_risk.mjs';
 import { registerTksScreenTests } from './tks_screens.mjs';
 import { registerTksWorkpaperTests } from './tks_workpaper.mjs';
 import { registerUpdaterTests } from './updater.mjs';
-import { captchaRecorder } from './common.mjs';
+import { captchaRecorder, screenshotsInBothThemes } from './common.mjs';
 
 const env = (name) => {
   const v = process.env[name];
@@ -304,6 +304,7 @@ async function main() {
     context = await browser.newContext({ viewport: { width: 1366, height: 868 }, locale: 'id-ID' });
     await context.addInitScript(captchaRecorder);
     page = await context.newPage();
+    screenshotsInBothThemes(page);
     page.setDefaultTimeout(10_000);
     page.on('request', (r) => requests.push(r.url()));
     page.on('console', (m) => m.type() === 'error' && consoleErrors.push(m.text()));

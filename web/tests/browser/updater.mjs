@@ -16,7 +16,7 @@ import https from 'node:https';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { adminPassword, captchaRecorder, signIn as signInAdmin, signOut } from './common.mjs';
+import { adminPassword, captchaRecorder, signIn as signInAdmin, signOut, screenshotsInBothThemes } from './common.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -191,6 +191,7 @@ export function registerUpdaterTests(test, ctx) {
       rovalt = await startRovalt(app, service, pki);
       await context.addInitScript(captchaRecorder);
       const page = await context.newPage();
+      screenshotsInBothThemes(page);
       page.setDefaultTimeout(15_000);
 
       const signedIn = await signIn(page, rovalt.base);

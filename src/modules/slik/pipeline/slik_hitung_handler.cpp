@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "http/progress_stream.h"
 #include "modules/slik/slik_handler.h"
 #include "pkg/logger/logger.h"
 
@@ -113,7 +114,7 @@ void SlikHitungHandler::Start(http::Request& req, http::Response& res) {
 }
 
 void SlikHitungHandler::Progress(http::Request& req, http::Response& res) {
-  writeJSON(res, 200, worker_.store().Get(req.Param("kode")).ToJson());
+  http::WriteProgress(req, res, worker_.store(), req.Param("kode"));
 }
 
 void SlikHitungHandler::Stop(http::Request& req, http::Response& res) {

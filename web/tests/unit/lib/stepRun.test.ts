@@ -1,6 +1,7 @@
-// The shared step run: the back-off of its progress reads, the stop question that holds what a
-// read said, and how a run's end reads on the bar.
-import { StepRun, pollDelay, runEnd, type StepApi, type StepRunConfig } from '@/lib/stepRun';
+// The shared step run: its first read at the start, held by a server that waits for the end, the
+// back-off of its progress reads, the stop question that holds what a read said, and how a run's
+// end reads on the bar.
+import { StepRun, pollDelay, runEnd, waitingUrl, type StepApi, type StepRunConfig } from '@/lib/stepRun';
 
 type R = { status: string; message: string };
 const STEPS = [
@@ -32,7 +33,7 @@ const CONFIG: StepRunConfig<K, R, { status: string }> = {
   now: () => 't',
 };
 
-/** Each key's replies in turn (the last repeats); every call noted with its time. */
+/** Each key's replies in turn (the last repeats), answered at once as a server that holds no read; every call noted with its time. */
 function fake(replies: Record<K, R[]>) {
   const seen: string[] = [];
   const served: Record<string, number> = {};
@@ -89,23 +90,23 @@ describe('a run end', () => {
 });
 
 describe('the stop question', () => {
-  test('a step that keeps running is read 150, 450, 1050, 2250, 3750 ms after its start; the next starts as it ends', async () => {
-    const f = fake({ a: [running, running, running, running, done], b: [done] });
+  test('a step is read as its start is answered; one that keeps running 150, 450, 1050, 2250, 3750 ms after; the next starts as it ends', async () => {
+    const f = fake({ a: [running, running, running, running, running, done], b: [done] });
     const out = f.run.run(['a', 'b'], null);
     await vi.advanceTimersByTimeAsync(60_000);
     expect(await out).toEqual({ status: 'selesai done,done' });
-    expect(f.seen).toEqual(['0 start a', '150 progress a', '450 progress a', '1050 progress a', '2250 progress a', '3750 progress a', '3750 start b', '3900 progress b']);
+    expect(f.seen).toEqual(['0 start a', '0 progress a', '150 progress a', '450 progress a', '1050 progress a', '2250 progress a', '3750 progress a', '3750 start b', '3750 progress b']);
     expect(f.run.state).toMatchObject({ percent: 100, end: 'done' });
   });
 
   test('holds the reply read while it is open: a step that ended meanwhile is not stopped, says so and the next does not start', async () => {
-    const f = fake({ a: [running, done], b: [done] });
+    const f = fake({ a: [running, running, done], b: [done] });
     const out = f.run.run(['a', 'b'], null);
     await vi.advanceTimersByTimeAsync(200);
     f.run.hold();
     await vi.advanceTimersByTimeAsync(10_000);
     // The "done" read at 450 ms waits for the answer: the step still shows running, nothing else starts.
-    expect(f.seen).toEqual(['0 start a', '150 progress a', '450 progress a']);
+    expect(f.seen).toEqual(['0 start a', '0 progress a', '150 progress a', '450 progress a']);
     expect(f.run.state.states.a.status).toBe('processing');
     expect(f.run.state.running).toBe(true);
     await f.run.stop();
@@ -118,7 +119,7 @@ describe('the stop question', () => {
   });
 
   test('the last step ending meanwhile ends the run as finished; "no" lets the held reply through and the run goes on', async () => {
-    const last = fake({ a: [done], b: [running, done] });
+    const last = fake({ a: [done], b: [running, running, done] });
     const out = last.run.run(['b'], null);
     await vi.advanceTimersByTimeAsync(200);
     last.run.hold();
@@ -129,16 +130,17 @@ describe('the stop question', () => {
     expect(last.run.state).toMatchObject({ percent: 100, end: 'done' });
 
     vi.setSystemTime(0);
-    const no = fake({ a: [running, running, done], b: [done] });
+    const no = fake({ a: [running, running, running, done], b: [done] });
     const out2 = no.run.run(['a', 'b'], null);
     await vi.advanceTimersByTimeAsync(200);
     no.run.hold();
     await vi.advanceTimersByTimeAsync(5000);
-    expect(no.seen).toEqual(['0 start a', '150 progress a', '450 progress a']);
+    expect(no.seen).toEqual(['0 start a', '0 progress a', '150 progress a', '450 progress a']);
     no.run.resume();
     await vi.advanceTimersByTimeAsync(60_000);
     expect(await out2).toEqual({ status: 'selesai done,done' });
-    expect(no.seen.slice(3)).toEqual(['5800 progress a', '5800 start b', '5950 progress b']);
+    // The held read's interval has long passed: the next read goes out as the answer comes.
+    expect(no.seen.slice(4)).toEqual(['5200 progress a', '5200 start b', '5200 progress b']);
   });
 
   test('a step still running when the user says yes is stopped on the server', async () => {
@@ -153,5 +155,75 @@ describe('the stop question', () => {
     expect(f.seen.filter((s) => s.includes('stop'))).toEqual(['1200 stop a']);
     expect(f.run.state.states.a.status).toBe('stopped');
     expect(f.run.state).toMatchObject({ percent: 0, end: 'stopped' });
+  });
+});
+
+/** A server that holds each read until the step's end or the read's wait, whichever comes first. */
+function holdingServer(endsAt: Record<K, number>) {
+  const seen: string[] = [];
+  const api: StepApi<K, null, R> = {
+    start: async (key) => void seen.push(`${Date.now()} start ${key}`),
+    progress: (key, signal, waitMs) => {
+      seen.push(`${Date.now()} progress ${key} wait ${waitMs}`);
+      const ended = () => Date.now() >= endsAt[key];
+      if (ended()) return Promise.resolve(done);
+      return new Promise((resolve, reject) => {
+        const t = setTimeout(() => resolve(ended() ? done : running), Math.min(waitMs, endsAt[key] - Date.now()));
+        // As fetch does: an aborted read fails.
+        signal.addEventListener('abort', () => (clearTimeout(t), reject(new DOMException('aborted', 'AbortError'))), { once: true });
+      });
+    },
+    stop: async (key) => void seen.push(`${Date.now()} stop ${key}`),
+  };
+  return { seen, run: new StepRun(CONFIG, { api, onChange: () => {} }) };
+}
+
+describe('a server that holds the read until the end', () => {
+  test('a quick step ends as the server ends it, not after the first interval; the next starts at once', async () => {
+    const f = holdingServer({ a: 40, b: 45 });
+    const out = f.run.run(['a', 'b'], null);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(await out).toEqual({ status: 'selesai done,done' });
+    expect(f.seen).toEqual(['0 start a', '0 progress a wait 150', '40 start b', '40 progress b wait 150']);
+    expect(f.run.state).toMatchObject({ percent: 100, end: 'done', running: false });
+  });
+
+  test('a long step keeps the back-off: each held read asks for the doubled wait and the end shows as it comes', async () => {
+    const f = holdingServer({ a: 2000, b: 0 });
+    const out = f.run.run(['a', 'b'], null);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(await out).toEqual({ status: 'selesai done,done' });
+    expect(f.seen).toEqual([
+      '0 start a',
+      '0 progress a wait 150',
+      '150 progress a wait 300',
+      '450 progress a wait 600',
+      '1050 progress a wait 1200',
+      '2000 start b',
+      '2000 progress b wait 150',
+    ]);
+  });
+
+  test('a stop cuts the held read short and stops the step on the server', async () => {
+    const f = holdingServer({ a: 60_000, b: 0 });
+    const out = f.run.run(['a', 'b'], null);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(f.run.state.states.a.status).toBe('processing');
+    await f.run.stop();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(await out).toEqual({ status: 'dihentikan' });
+    expect(f.seen).toEqual(['0 start a', '0 progress a wait 150', '100 stop a']);
+    expect(f.run.state).toMatchObject({ percent: 0, end: 'stopped' });
+  });
+});
+
+describe('the address of a held read', () => {
+  test.each([
+    ['/api/x/progress', 150, '/api/x/progress?wait=150'],
+    ['/api/x/progress?a=1', 1500.4, '/api/x/progress?a=1&wait=1500'],
+    ['/api/x/progress', 0, '/api/x/progress'],
+    ['/api/x/progress', -3, '/api/x/progress'],
+  ])('%s waiting %d ms is %s', (url, ms, out) => {
+    expect(waitingUrl(url, ms)).toBe(out);
   });
 });

@@ -94,9 +94,14 @@ describe('SLIK calculation dialog', () => {
     onTestFinished(() => {
       vi.useRealTimers();
     });
+    // The first read is held, as the server holds it until the step ends, while the running
+    // dialog is looked at.
+    let release = () => {};
+    const held = new Promise<void>((r) => (release = r));
+    const done = () => json({ status: 'done', progress: 100, message: '✅ Selesai. Proses UpdateData selesai diproses.', logs: ['[10:00:00] 🚀 Memulai proses UpdateData...', '[10:00:01] ✅ Selesai. Proses UpdateData selesai diproses.'] });
     const net = stubNetwork([
       ['/hitung?', json({ success: true, message: 'Worker SLIK dimulai (UpdateData).' })],
-      ['/progress', json({ status: 'done', progress: 100, message: '✅ Selesai. Proses UpdateData selesai diproses.', logs: ['[10:00:00] 🚀 Memulai proses UpdateData...', '[10:00:01] ✅ Selesai. Proses UpdateData selesai diproses.'] })],
+      ['/progress', async () => (await held, done())],
     ]);
     const writeText = vi.fn(async () => {});
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
@@ -125,9 +130,12 @@ describe('SLIK calculation dialog', () => {
     expect(await screen.findByRole('button', { name: 'Batalkan Proses' })).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Tutup' })).toBeDisabled();
     expect(screen.getByText('LIVE')).toBeInTheDocument();
+    await waitFor(() => expect(net.calls('/progress')).toHaveLength(1));
+    expect(new URL(net.calls('/progress')[0].url).searchParams.get('wait')).toBe('150');
+    release();
 
-    const done = await screen.findByText('Perhitungan SLIK Selesai!', {}, { timeout: 10_000 });
-    expect(done.closest('[role="alertdialog"]')).toHaveTextContent('Semua tahapan perhitungan SLIK OJK berhasil diselesaikan dengan sukses.');
+    const box = await screen.findByText('Perhitungan SLIK Selesai!', {}, { timeout: 10_000 });
+    expect(box.closest('[role="alertdialog"]')).toHaveTextContent('Semua tahapan perhitungan SLIK OJK berhasil diselesaikan dengan sukses.');
     const starts = net.calls('/hitung?');
     expect(starts).toHaveLength(1);
     const url = new URL(starts[0].url);

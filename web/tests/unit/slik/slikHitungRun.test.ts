@@ -25,9 +25,9 @@ function fakeApi(replies: Partial<Record<StepKey, Array<Partial<StepProgress> | 
       note('start', key);
       if (over.start) return over.start(key, params, signal);
     },
-    progress: async (key, signal) => {
+    progress: async (key, signal, waitMs) => {
       note('progress', key);
-      if (over.progress) return over.progress(key, signal);
+      if (over.progress) return over.progress(key, signal, waitMs);
       const list = replies[key] ?? [{ status: 'done', message: 'ok' }];
       const i = Math.min(served[key] ?? 0, list.length - 1);
       served[key] = (served[key] ?? 0) + 1;
@@ -62,21 +62,21 @@ async function finish<T>(p: Promise<T>): Promise<T> {
 }
 
 describe('SLIK calculation run', () => {
-  test('polls 150 ms after a start and backs off while the step runs, starts the next step at once, in the fixed order', async () => {
+  test('reads a step as its start is answered and backs off while it runs, starts the next step at once, in the fixed order', async () => {
     const f = fakeApi({ TablePrep: [{ status: 'processing', message: 'Menyiapkan tabel' }, { status: 'done', message: '✅ Selesai. Proses TablePrep selesai diproses.' }] });
     const run = f.make();
     // Selected out of order: the run still takes the dialog's order.
     const outcome = await finish(run.run(['UpdateData', 'TablePrep', 'UpdateDefault', 'PerhitunganSlik'], PARAMS));
     expect(f.seen.map((s) => [s.call, s.key, s.at])).toEqual([
       ['start', 'TablePrep', 0],
+      ['progress', 'TablePrep', 0],
       ['progress', 'TablePrep', 150],
-      ['progress', 'TablePrep', 450],
-      ['start', 'UpdateDefault', 450],
-      ['progress', 'UpdateDefault', 600],
-      ['start', 'PerhitunganSlik', 600],
-      ['progress', 'PerhitunganSlik', 750],
-      ['start', 'UpdateData', 750],
-      ['progress', 'UpdateData', 900],
+      ['start', 'UpdateDefault', 150],
+      ['progress', 'UpdateDefault', 150],
+      ['start', 'PerhitunganSlik', 150],
+      ['progress', 'PerhitunganSlik', 150],
+      ['start', 'UpdateData', 150],
+      ['progress', 'UpdateData', 150],
     ]);
     // The percent a step's start sees is the share of steps handled before it.
     expect(f.seen.filter((s) => s.call === 'start').map((s) => s.percent)).toEqual([0, 25, 50, 75]);
@@ -107,7 +107,7 @@ describe('SLIK calculation run', () => {
       ['TablePrep', 0, 0],
       ['UpdateDefault', 0, 0],
       ['PerhitunganSlik', 0, 0],
-      ['UpdateData', 150, 75],
+      ['UpdateData', 0, 75],
     ]);
     expect(outcome?.status).toBe('⚠️ Proses selesai dengan 2 tahap kendala.');
     expect(outcome?.result).toBe('Beberapa tahap gagal dihitung (2/4).');

@@ -28,7 +28,7 @@ export interface LapbulProsesHitungProps {
 
 const DEFAULT_API: RunApi = {
   start: (key, params, signal) => startKey(key, params, { signal }),
-  progress: (key, signal) => readProgress(key, signal),
+  progress: (key, signal, waitMs) => readProgress(key, signal, waitMs),
   stop: (key) => stopKey(key),
 };
 

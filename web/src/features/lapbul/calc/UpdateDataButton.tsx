@@ -8,7 +8,8 @@ const ENDS = new Set(['done', 'error', 'idle', 'stopped']);
 
 export interface UpdateDataApi {
   start: (periode: string, prefixTable: string) => Promise<void>;
-  progress: () => Promise<{ status: string; progress: number }>;
+  /** One read; the server may hold it up to `waitMs` for the pipeline's end. */
+  progress: (waitMs: number) => Promise<{ status: string; progress: number }>;
 }
 
 const DEFAULT_API: UpdateDataApi = {
@@ -21,7 +22,7 @@ const DEFAULT_API: UpdateDataApi = {
       if (!(err instanceof StartRefused)) throw err;
     }
   },
-  progress: () => readProgress(UPDATE_KEY),
+  progress: (waitMs) => readProgress(UPDATE_KEY, undefined, waitMs),
 };
 
 export interface UpdateDataButtonProps {
@@ -58,13 +59,15 @@ export function UpdateDataButton({ periode, prefixTable, onDone, className = '',
     setPercent(0);
     try {
       await api.start(periode, prefixTable);
-      // The first look at once, then at the interval, for as long as the screen is there.
-      for (let first = true; alive.current; first = false) {
-        if (!first) await new Promise((r) => setTimeout(r, UPDATE_POLL_MS));
-        if (!alive.current) break;
-        const p = await api.progress();
+      // The first look at once, each held by the server until the end or the interval, for as
+      // long as the screen is there: the end shows as it comes, a running pipeline every interval.
+      while (alive.current) {
+        const asked = Date.now();
+        const p = await api.progress(UPDATE_POLL_MS);
         setPercent(Math.max(0, Math.min(100, Math.round(p.progress))));
         if (ENDS.has(p.status)) break;
+        const rest = UPDATE_POLL_MS - (Date.now() - asked);
+        if (rest > 0) await new Promise((r) => setTimeout(r, rest));
       }
     } catch {
       // A failed request ends the wait like the job's end: the resume shows what is there.

@@ -1,6 +1,7 @@
 // The three calculation endpoints of a LAPBUL key: start (answered { message, success }), the
 // job's progress entry, and stop.
 import { API_CONFIG } from '@/lib/baseUrl';
+import { waitingUrl } from '@/lib/stepRun';
 import { currentToken } from '@/lib/session';
 
 export interface StartParams {
@@ -56,8 +57,9 @@ export async function startKey(key: string, p: StartParams, { signal, silent = t
   }
 }
 
-export async function readProgress(key: string, signal?: AbortSignal): Promise<KeyProgress> {
-  const res = await fetch(keyUrl(key, 'progress'), { headers: headers({ 'X-Silent': 'true' }), signal });
+/** One read of the step's progress; `waitMs` lets the server hold it until the step ends. */
+export async function readProgress(key: string, signal?: AbortSignal, waitMs = 0): Promise<KeyProgress> {
+  const res = await fetch(waitingUrl(keyUrl(key, 'progress'), waitMs), { headers: headers({ 'X-Silent': 'true' }), signal });
   if (!res.ok) throw new Error(`HTTP ${res.status}`);
   const body = (await res.json()) as Record<string, unknown> | null;
   const n = Number(body?.progress);

@@ -2,6 +2,7 @@
 // and the register lookup of a paid-off report's range.
 import { apiFetch } from '@/lib/api';
 import { API_CONFIG } from '@/lib/baseUrl';
+import { waitingUrl } from '@/lib/stepRun';
 import { currentToken } from '@/lib/session';
 import { registerLookupQuery, type StepKey } from './slikHitungLogic';
 
@@ -58,8 +59,9 @@ export async function startStep(key: StepKey, p: StartParams, signal?: AbortSign
   }
 }
 
-export async function readProgress(key: StepKey, signal?: AbortSignal): Promise<StepProgress> {
-  const res = await fetch(stepUrl(key, 'progress'), { headers: headers({ 'X-Silent': 'true' }), signal });
+/** One read of the step's progress; `waitMs` lets the server hold it until the step ends. */
+export async function readProgress(key: StepKey, signal?: AbortSignal, waitMs = 0): Promise<StepProgress> {
+  const res = await fetch(waitingUrl(stepUrl(key, 'progress'), waitMs), { headers: headers({ 'X-Silent': 'true' }), signal });
   if (!res.ok) throw new Error(`HTTP ${res.status}`);
   const body = (await res.json()) as Partial<Record<keyof StepProgress, unknown>>;
   return {

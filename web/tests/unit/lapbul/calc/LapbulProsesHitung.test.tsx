@@ -103,9 +103,13 @@ describe('LAPBUL calculation dialog', () => {
   });
 
   test('a run through the real requests: the order, the headers, a non-JSON start, a refused start, the outcome box, Salin', async () => {
+    // Form 01's first read is held, as the server holds it until the form ends, while the
+    // running dialog is looked at.
+    let release = () => {};
+    const held = new Promise<void>((r) => (release = r));
     const net = stubNetwork([
       ['/hitung/01/hitung?', json({ message: 'Worker Form 01 dimulai.', success: true })],
-      ['/hitung/01/progress', json({ status: 'done', progress: 100, message: '✅ Form 01 selesai' })],
+      ['/hitung/01/progress', async () => (await held, json({ status: 'done', progress: 100, message: '✅ Form 01 selesai' }))],
       ['/hitung/02/hitung?', json({ message: '⚠️ Form 02 sedang berjalan.', success: false })],
       ['/hitung/updateData/hitung?', new Response('OK', { status: 200 })],
       ['/hitung/updateData/progress', json({ status: 'error', progress: 100, message: '❌ Error: Update data belum tersedia' })],
@@ -126,6 +130,9 @@ describe('LAPBUL calculation dialog', () => {
     expect(boxes().every((b) => b.disabled)).toBe(true);
     expect(status()).toBe('Memproses 0100 — Laporan Posisi Keuangan...');
     expect(badge('01')).toBe(' Hitung');
+    await waitFor(() => expect(net.calls('/hitung/01/progress')).toHaveLength(1));
+    expect(new URL(net.calls('/hitung/01/progress')[0].url).searchParams.get('wait')).toBe('150');
+    release();
 
     const box = await screen.findByText('Perhitungan Selesai dengan Kendala', {}, { timeout: 45_000 });
     expect(box.closest('[role="alertdialog"]')).toHaveTextContent('Proses perhitungan Lapbul selesai, namun terdapat 2 form yang mengalami kendala.');
@@ -275,6 +282,8 @@ describe('Update Data button', () => {
       expect(start.headers.get('X-Silent')).toBeNull();
       expect(Object.fromEntries(new URL(start.url).searchParams)).toEqual({ periode: '202512', prefixTable: '202512_0' });
       expect(net.calls('/progress')).toHaveLength(3);
+      // Each read lets the server hold it until the pipeline ends or the interval has passed.
+      expect(net.calls('/progress').map((c) => new URL(c.url).searchParams.get('wait'))).toEqual(['1200', '1200', '1200']);
     } finally {
       vi.useRealTimers();
     }

@@ -12,6 +12,8 @@ interface Seen {
   call: 'start' | 'progress' | 'stop';
   key: string;
   percent: number;
+  /** The hold a progress read asked of the server. */
+  wait?: number;
 }
 
 /** Fake endpoints: each key's progress replies in turn (the last one repeats). */
@@ -20,15 +22,15 @@ function fakeApi(replies: Record<string, Array<Partial<KeyProgress> | Error>>, o
   const statuses: string[] = [];
   const served: Record<string, number> = {};
   let run: LapbulHitungRun | null = null;
-  const note = (call: Seen['call'], key: string) => seen.push({ at: Date.now(), call, key, percent: run?.state.percent ?? -1 });
+  const note = (call: Seen['call'], key: string, wait?: number) => seen.push({ at: Date.now(), call, key, percent: run?.state.percent ?? -1, wait });
   const api: RunApi = {
     start: async (key, params, signal) => {
       note('start', key);
       if (over.start) return over.start(key, params, signal);
     },
-    progress: async (key, signal) => {
-      note('progress', key);
-      if (over.progress) return over.progress(key, signal);
+    progress: async (key, signal, waitMs) => {
+      note('progress', key, waitMs);
+      if (over.progress) return over.progress(key, signal, waitMs);
       const list = replies[key] ?? [{ status: 'done', message: `✅ Form ${key} selesai` }];
       const i = Math.min(served[key] ?? 0, list.length - 1);
       served[key] = (served[key] ?? 0) + 1;
@@ -80,7 +82,7 @@ describe('the 30 calculation keys', () => {
 });
 
 describe('LAPBUL calculation run', () => {
-  test('polls 150 ms after the start, doubles the wait while a key runs, starts the next key at once, keeps the list order and the percentage', async () => {
+  test('reads a key as its start is answered, doubles the interval while it runs, starts the next key at once, keeps the list order and the percentage', async () => {
     const f = fakeApi({
       '01': [{ status: 'processing', message: '🔄 Membaca saldo' }, { status: 'processing', message: '🔄 Membaca saldo' }, { status: 'done', message: '✅ Form 01 selesai' }],
       '02': [{ status: 'idle', message: '' }, { status: 'error', message: '❌ Error: tabel tidak ada' }],
@@ -88,16 +90,17 @@ describe('LAPBUL calculation run', () => {
     const run = f.make();
     // Selected out of order: the run still takes the list's order.
     const outcome = await finish(run.run(['updateData', '02', '01'], PARAMS));
-    expect(f.seen.map((s) => [s.call, s.key, s.at, s.percent])).toEqual([
-      ['start', '01', 0, 0],
-      ['progress', '01', 150, 0],
-      ['progress', '01', 450, 0],
-      ['progress', '01', 1050, 0],
-      ['start', '02', 1050, 33],
-      ['progress', '02', 1200, 33],
-      ['progress', '02', 1500, 33],
-      ['start', 'updateData', 1500, 67],
-      ['progress', 'updateData', 1650, 67],
+    // Each read asks the server to hold it for its interval; this one answers at once.
+    expect(f.seen.map((s) => [s.call, s.key, s.at, s.percent, s.wait])).toEqual([
+      ['start', '01', 0, 0, undefined],
+      ['progress', '01', 0, 0, 150],
+      ['progress', '01', 150, 0, 300],
+      ['progress', '01', 450, 0, 600],
+      ['start', '02', 450, 33, undefined],
+      ['progress', '02', 450, 33, 150],
+      ['progress', '02', 600, 33, 300],
+      ['start', 'updateData', 600, 67, undefined],
+      ['progress', 'updateData', 600, 67, 150],
     ]);
     // A repeated message is taken once; an idle reply leaves the state as it was.
     expect(texts(run, '01')).toEqual(['🚀 Memulai proses kalkulasi...', '🔄 Membaca saldo', '✅ Form 01 selesai', 'Form selesai diproses.']);
@@ -176,7 +179,7 @@ describe('LAPBUL calculation run', () => {
 
   test('stopping during key 06: 06 is stopped after 05 ran, with the 120 ms pause before the stop status', async () => {
     const f = fakeApi({ '05': [{ status: 'done', message: '✅ Form 05 selesai' }] }, {
-      progress: async (key, signal) => (key === '05' ? { status: 'done', progress: 100, message: '✅ Form 05 selesai' } : hanging(key, signal)),
+      progress: async (key, signal) => (key === '05' ? { status: 'done', progress: 100, message: '✅ Form 05 selesai' } : hanging(key, signal, 0)),
     });
     const run = f.make();
     const done = run.run(['05', '06', '061'], PARAMS);

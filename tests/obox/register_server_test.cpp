@@ -292,7 +292,8 @@ TEST_F(OboxFortnight, NewLoansAreComputedAttachedAndPackedForTheRegulator) {
   ASSERT_TRUE(files.count(archive)) << archive;
   auto inner = utils::ZipReader::FromBytes(files[archive]);
   ASSERT_EQ(inner.entries().size(), 1u);
-  EXPECT_EQ(inner.entries()[0].name, account + "-1.pdf");
+  // The stored name keeps the extension as it was sent.
+  EXPECT_EQ(inner.entries()[0].name, account + "-1.PDF");
   EXPECT_EQ(inner.Read(0), "%PDF-1.4 surat kuasa");
 }
 

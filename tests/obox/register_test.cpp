@@ -275,16 +275,28 @@ TEST(OboxRegister, StatusTouchesOnlyOboxRowsAndTheFirstIdentityDecides) {
 
 TEST(OboxRegister, FailuresLeaveNeitherRowNorTables) {
   ObxBank bank;
-  // A template missing everywhere: the tables made before it go again, and no row is written.
+  // A template missing everywhere: the staff are told what makes it, and nothing is made.
   bank.Exec("RENAME TABLE obx_op_003 TO obx_op_003_hilang");
   utils::ClearSchemaProbeCaches();
   auto r = bank.Call(&H::CreateLaporan, kCreate1231);
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(r.code(), "99");
+  EXPECT_EQ(r.message(), "Tabel template obx_op_003 belum ada di database " + bank.Core() +
+                             "; jalankan Patch Master terlebih dahulu");
+  EXPECT_EQ(bank.TablesOf("20251231"), "");
+  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM status_pelaporan"), 0);
+  // A template that cannot be copied: the tables made before it go again, and no row is written.
+  bank.Exec("CREATE VIEW obx_op_003 AS SELECT 1 AS id");
+  utils::ClearSchemaProbeCaches();
+  r = bank.Call(&H::CreateLaporan, kCreate1231);
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.code(), "99");
   EXPECT_TRUE(r.message().starts_with("gagal membuat tabel 20251231_0_obx_op_003: ")) << r.message();
   EXPECT_EQ(bank.TablesOf("20251231"), "");
   EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM status_pelaporan"), 0);
+  bank.Exec("DROP VIEW obx_op_003");
   bank.Exec("RENAME TABLE obx_op_003_hilang TO obx_op_003");
+  utils::ClearSchemaProbeCaches();
 
   // The duplicate check fails: tables of a report that may exist are never rebuilt on a guess.
   r = bank.Call(&H::CreateLaporan, kCreate1231);

@@ -145,6 +145,17 @@ LaporanCreated OboxService::CreateLaporan(const Context& ctx, const CreateLapora
   std::vector<std::string_view> templates;
   for (const auto& f : Forms()) templates.push_back(f.tmpl);
   templates.push_back(kUnstructuredTemplate);
+  // A template is made by Patch Master; without it the copy would fail on the database's own
+  // words, which tell the staff nothing of what to do.
+  for (std::string_view tmpl : templates) {
+    bool found = false;
+    for (const std::string& schema :
+         {t->main_name + "_obx", t->main_name, t->main_name + "_pelaporan"})
+      found = found || utils::CheckTableExists(t->pool, schema, tmpl);
+    if (!found)
+      throw Error("Tabel template " + std::string(tmpl) + " belum ada di database " +
+                  t->main_name + "; jalankan Patch Master terlebih dahulu");
+  }
   for (std::string_view tmpl : templates) {
     const std::string table = r.prefix_table + "_" + std::string(tmpl);
     const std::string qt = db::QuoteIdent(t->reporting_name, table);

@@ -283,6 +283,39 @@ TEST_P(Cr008Core, NarrowCountColumnsAreWidened) {
             (std::vector<std::string>{"5|2|0.00", "5|2|0.00"}));
 }
 
+TEST_P(Cr008Core, ProgressEvery25RowsAndTheGroupsOfThisRun) {
+  auto& b = core_.bank_;
+  // Twenty more repaid loans: 32 candidates in the second generation, 33 in the first.
+  for (int i = 0; i < 20; ++i) {
+    const std::string no = "MORE" + std::to_string(i);
+    b.Exec("INSERT INTO " + b.M("kredit") + " VALUES (?, 'C4', '001', 100, '9', '2027-01-01', "
+           "'2025-01-01', '000', '')", {no});
+    b.Exec("INSERT INTO " + b.M("kretrans") + " VALUES (?, '2025-01-01', 100, '100', 100, 'x'), "
+           "(?, '2025-12-24', 300, '300', 10, 'Angsuran')", {no, no});
+  }
+  std::vector<std::pair<int, std::string>> seen;
+  obox::ObxJob job = core_.Job();
+  job.report = [&](int percent, const std::string& message) { seen.emplace_back(percent, message); };
+  ASSERT_EQ(OboxSmallCore::Run(obox::RunCr008, job), "");
+  const int n = GetParam() == 1 ? 33 : 32;
+  const std::vector<std::pair<int, std::string>> want = {
+      {10, "🔄 Menyiapkan tabel..."},
+      {15, "🔄 Membaca parameter sistem..."},
+      {30, "🔄 Memproses " + std::to_string(n) + " rekening..."},
+      {30 + 45 * 25 / n, "🔄 Memproses rekening... (25/" + std::to_string(n) + ")"},
+      {75, "🔄 Memproses rekening... (" + std::to_string(n) + "/" + std::to_string(n) + ")"},
+      {88, "🔄 Update jumlah rekening per CIF..."},
+      {100, "✅ Form CR008 selesai."}};
+  EXPECT_EQ(seen, want);
+
+  // The debtor groups are read again by the next run.
+  b.Exec("UPDATE " + b.M("kre_kode_kelompok_debitur") +
+         " SET deskripsi_kelompok_debitur = 'MIKRO' WHERE kode_kelompok_debitur = '10'");
+  ASSERT_EQ(Run(), "");
+  EXPECT_EQ(core_.Rows("SELECT kode_kelompok_kredit FROM " + work_ + " WHERE no_rekening = 'PARTIAL'"),
+            std::vector<std::string>{"MIKRO"});
+}
+
 TEST_P(Cr008Core, RunThroughTheJobService) {
   auto& b = core_.bank_;
   b.Exec("CREATE TABLE " + b.M("status_pelaporan") +

@@ -239,7 +239,7 @@ void RunCr008(const ObxJob& job) {
   }
   f.Publish("IFNULL(penyebab_penurunan, '') <> '' AND selisih_baki_debet > 0",
             "selisih_baki_debet DESC, baki_debet_sebelum DESC, id",
-            {CountStatement(Bare(fb[0]), d_iso, before_iso)});
+            {CountStatement(Bare(fb[0]), d_iso, before_iso)}, "🔄 Update jumlah rekening per CIF...");
   job.Report(100, "✅ Form CR008 selesai.");
 }
 

@@ -369,10 +369,10 @@ void CreditFrame::Flush() {
 }
 
 void CreditFrame::Publish(std::string_view where, std::string_view order_by,
-                          const std::vector<std::string>& closing) {
+                          const std::vector<std::string>& closing, std::string_view step) {
   Flush();
   job_.CheckStop();
-  job_.Report(88, "🔄 Menyimpan data ke tabel utama...");
+  job_.Report(88, std::string(step));
   std::string cols;
   for (size_t i = 0; i < types_->columns.size(); ++i)
     cols += (i ? ", " : "") + db::QuoteIdent(types_->columns[i].name);

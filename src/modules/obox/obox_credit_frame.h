@@ -145,10 +145,11 @@ class CreditFrame {
 
   // The closing transaction: DELETE FROM W, INSERT INTO W every column of T's rows passing
   // `where` ("" for all) in `order_by`, at most N, then `closing` on W (each may name W as
-  // "{W}"), COMMIT. Progress 88 first. A failure rolls back and throws "gagal menyimpan Form
-  // <FORM>: <cause>"; a stop rolls back and throws "dibatalkan".
+  // "{W}"), COMMIT. Progress 88 `step` first. A failure rolls back and throws "gagal menyimpan
+  // Form <FORM>: <cause>"; a stop rolls back and throws "dibatalkan".
   void Publish(std::string_view where, std::string_view order_by,
-               const std::vector<std::string>& closing);
+               const std::vector<std::string>& closing,
+               std::string_view step = "🔄 Menyimpan data ke tabel utama...");
 
   // Widens the count columns `cols` to DECIMAL(5,2) DEFAULT 0.00 on W (and T when `temp_too`)
   // where they hold fewer digits; wide enough columns are left alone, so W's rows are untouched.

@@ -35,7 +35,8 @@ std::string Signed(int plus) {
 
 constexpr const char* kNotAdjustment = "(t.keterangan IS NULL OR t.keterangan NOT LIKE '%nyesuai%')";
 
-// What one loan's transactions say: the balances around its repayment date U, the balances
+// What one loan's transactions say (two repayments on its last day give the later description in
+// text order, so that a run over the same data gives the same cause): the balances around its repayment date U, the balances
 // around its last top-up and the description of its last repayment.
 struct Movement {
   double r1 = 0, r2 = 0, r3 = 0, r4 = 0;
@@ -78,7 +79,7 @@ std::unordered_map<std::string, Movement> Movements(
         "k.kode_trans IN ('060', '061', '062', '069', '080')) AS l, "
         "(SELECT t.keterangan FROM kretrans t WHERE t.no_rekening = v.no_rekening AND "
         "t.my_kode_trans = 300 AND t.tgl_trans <= ? AND " + kNotAdjustment +
-        " ORDER BY t.tgl_trans DESC LIMIT 1) AS last_text FROM (" + given + ") v) x "
+        " ORDER BY t.tgl_trans DESC, t.keterangan DESC LIMIT 1) AS last_text FROM (" + given + ") v) x "
         "JOIN kretrans t ON t.no_rekening = x.no_rekening "
         "GROUP BY x.no_rekening, x.u, x.l, x.last_text",
         all);

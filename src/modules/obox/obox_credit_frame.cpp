@@ -164,6 +164,23 @@ std::string ResolveKreRETable(const db::PoolPtr& pool, std::string_view main,
   throw Error("tabel snapshot " + schema + "." + table + " tidak ditemukan");
 }
 
+KelompokMap ReadKelompokMap(db::Conn& conn, const db::PoolPtr& pool, std::string_view main) {
+  KelompokMap out;
+  if (!utils::CheckTableExists(pool, main, "kre_kode_kelompok_debitur")) return out;
+  const db::ResultSet rs = conn.Query(
+      "SELECT kode_kelompok_debitur, deskripsi_kelompok_debitur FROM kre_kode_kelompok_debitur "
+      "WHERE kode_kelompok_debitur IS NOT NULL AND kode_kelompok_debitur <> '' AND "
+      "deskripsi_kelompok_debitur IS NOT NULL");
+  for (const db::Row& r : rs.rows) out.emplace(Cell(r, 0), Cell(r, 1));
+  return out;
+}
+
+std::string KelompokOf(const KelompokMap& map, std::string_view code) {
+  if (code.empty() || code == "9999") return "";
+  if (auto it = map.find(std::string(code)); it != map.end() && !it->second.empty()) return it->second;
+  return std::string(code);
+}
+
 CreditFrame::CreditFrame(const ObxJob& job, std::string_view code) : job_(job) {
   form_ = FindByCode(code);
   if (!form_) throw Error("Form code '" + std::string(code) + "' tidak dikenali");
@@ -232,6 +249,29 @@ void CreditFrame::Prepare() {
   settings_.type500 = FlagOn(v[9]);
   settings_.first_realisation_only = FlagOn(v[10]);
   fallback_ = GetCrFallbackColumns(pool(), tgt.main_name);
+}
+
+void CreditFrame::WidenCounts(const std::vector<std::string>& cols, bool temp_too) {
+  const auto& tgt = *job_.target;
+  std::vector<std::pair<const std::string*, const std::string*>> tables = {{&w_name_, &w_}};
+  if (temp_too) tables.emplace_back(&t_name_, &t_);
+  for (const auto& [name, qualified] : tables) {
+    try {
+      std::vector<db::Value> args = {tgt.reporting_name, *name};
+      for (const std::string& c : cols) args.push_back(c);
+      const db::ResultSet narrow = conn().Query(
+          "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+          "TABLE_NAME = ? AND COLUMN_NAME IN (" + db::Placeholders(cols.size()) +
+              ") AND (NUMERIC_PRECISION IS NULL OR NUMERIC_PRECISION - NUMERIC_SCALE < 3 OR "
+              "NUMERIC_SCALE < 2)",
+          args);
+      for (const db::Row& r : narrow.rows)
+        conn().Exec("ALTER TABLE " + *qualified + " MODIFY " + db::QuoteIdent(Cell(r, 0)) +
+                    " DECIMAL(5,2) DEFAULT 0.00");
+    } catch (const std::exception& e) {
+      Fail("gagal menyiapkan tabel " + *name, e);
+    }
+  }
 }
 
 std::vector<utils::RowMap> CreditFrame::Candidates(const std::string& sql,
@@ -329,10 +369,10 @@ void CreditFrame::Flush() {
 }
 
 void CreditFrame::Publish(std::string_view where, std::string_view order_by,
-                          const std::vector<std::string>& closing) {
+                          const std::vector<std::string>& closing, std::string_view step) {
   Flush();
   job_.CheckStop();
-  job_.Report(88, "🔄 Menyimpan data ke tabel utama...");
+  job_.Report(88, std::string(step));
   std::string cols;
   for (size_t i = 0; i < types_->columns.size(); ++i)
     cols += (i ? ", " : "") + db::QuoteIdent(types_->columns[i].name);

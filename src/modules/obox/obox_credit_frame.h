@@ -81,6 +81,15 @@ std::optional<utils::CellDateTime> ParseDateAny(const utils::DbValue& v);
 std::string ResolveKreRETable(const db::PoolPtr& pool, std::string_view main,
                               std::string_view metode, std::chrono::sys_days d);
 
+// The debtor-group descriptions by code, read once per run: codes and descriptions as stored, rows
+// with an empty code or a NULL left out. A core without the table gives an empty map; a failed
+// read of an existing table throws the database's error.
+using KelompokMap = std::unordered_map<std::string, std::string>;
+KelompokMap ReadKelompokMap(db::Conn& conn, const db::PoolPtr& pool, std::string_view main);
+// A row's debtor-group text: "" for an empty code or "9999", the description when the map holds a
+// non-empty one, else the code itself.
+std::string KelompokOf(const KelompokMap& map, std::string_view code);
+
 // The settings every credit form reads.
 struct CreditSettings {
   int n = 100;               // OBX_JUMLAH_DATA
@@ -136,10 +145,16 @@ class CreditFrame {
 
   // The closing transaction: DELETE FROM W, INSERT INTO W every column of T's rows passing
   // `where` ("" for all) in `order_by`, at most N, then `closing` on W (each may name W as
-  // "{W}"), COMMIT. Progress 88 first. A failure rolls back and throws "gagal menyimpan Form
-  // <FORM>: <cause>"; a stop rolls back and throws "dibatalkan".
+  // "{W}"), COMMIT. Progress 88 `step` first. A failure rolls back and throws "gagal menyimpan
+  // Form <FORM>: <cause>"; a stop rolls back and throws "dibatalkan".
   void Publish(std::string_view where, std::string_view order_by,
-               const std::vector<std::string>& closing);
+               const std::vector<std::string>& closing,
+               std::string_view step = "🔄 Menyimpan data ke tabel utama...");
+
+  // Widens the count columns `cols` to DECIMAL(5,2) DEFAULT 0.00 on W (and T when `temp_too`)
+  // where they hold fewer digits; wide enough columns are left alone, so W's rows are untouched.
+  // Throws "gagal menyiapkan tabel <name>: <cause>".
+  void WidenCounts(const std::vector<std::string>& cols, bool temp_too);
 
   // Qualified names of W and T.
   const std::string& work_table() const { return w_; }

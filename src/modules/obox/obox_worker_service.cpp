@@ -100,6 +100,7 @@ ObxWorkerService::ObxWorkerService(std::shared_ptr<service::ReportTargetHolder> 
       frame_("OBOX", store, kSettle) {
   for (const ObxForm& f : Forms()) workers_[std::string(f.code)] = NotBuilt(std::string(f.form));
   workers_["cr006"] = RunCr006;
+  workers_["cr008"] = RunCr008;
   workers_["lq003"] = RunLq003;
   workers_["lq004"] = RunLq004;
   workers_["lq005"] = RunLq005;

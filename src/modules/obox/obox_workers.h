@@ -7,6 +7,8 @@ namespace rovalt::obox {
 
 // CR006, new loans of the fortnight with the largest limits.
 void RunCr006(const ObxJob& job);
+// CR008, the loans whose balance fell the most through the fortnight's repayments.
+void RunCr008(const ObxJob& job);
 // LQ003 and LQ004, the ten parties with the largest funds in and out over the fortnight.
 void RunLq003(const ObxJob& job);
 void RunLq004(const ObxJob& job);

@@ -7,6 +7,8 @@ namespace rovalt::obox {
 
 // CR006, new loans of the fortnight with the largest limits.
 void RunCr006(const ObxJob& job);
+// CR009, the loans whose quality changed over the fortnight with the largest balances.
+void RunCr009(const ObxJob& job);
 // OP001, the daily cash of each office over the fortnight (optionally merged into the head
 // office).
 void RunOp001(const ObxJob& job);

@@ -148,6 +148,19 @@ class Cr009 : public ::testing::TestWithParam<int> {
     for (int i = 1; i <= 11; ++i)
       b.Exec("INSERT INTO " + b.M("kredit") + " (no_rekening, nasabah_id) VALUES (?, 'N3')",
              {"M" + std::to_string(i)});
+    b.Exec("UPDATE " + b.M("kredit") + " SET kode_chanelling = '001' WHERE no_rekening = 'R03'");
+    // Collateral through the relation table: R02 a type 6 bound "c", R06 a type 9 unbound.
+    core_.Set("LBI_VERSI_AGUNAN", "Dengan Transaksi");
+    b.Exec("CREATE TABLE " + b.M("kre_agunan_relasi") +
+           " (no_rekening VARCHAR(25), agunan_id VARCHAR(25), primer INT)");
+    b.Exec("CREATE TABLE " + b.M("kre_agunan") +
+           " (agunan_id VARCHAR(25), jenis_agunan_detail VARCHAR(5), ikatan_agunan_detail "
+           "VARCHAR(5), nilai_njop_detail DECIMAL(15,2))");
+    b.Exec("CREATE TABLE " + b.M("kre_kode_ikatan_hukum_agunan") +
+           " (kode_ikatan_hukum VARCHAR(5), sandi_ojk VARCHAR(5))");
+    b.Exec("INSERT INTO " + b.M("kre_agunan_relasi") + " VALUES ('R02', 'A2', 1), ('R06', 'A6', 1)");
+    b.Exec("INSERT INTO " + b.M("kre_agunan") + " VALUES ('A2', '6', 'c', 800), ('A6', '9', '', 900)");
+    b.Exec("INSERT INTO " + b.M("kre_kode_ikatan_hukum_agunan") + " VALUES ('c', '201'), ('', '299')");
 
     // The snapshots: the report date, the day before the fortnight and the days between.
     if (gen2_) {
@@ -251,9 +264,12 @@ TEST_P(Cr009, ShapeCauseAndCountRules) {
                     "AND w.plafon = k.jml_pinjaman AND w.kualitas_baru = " + kol("a.kolektibilitas") +
                     " AND w.kualitas_lama = " + kol("p.kolektibilitas") +
                     " AND w.suku_bunga = k.suku_bunga_per_tahun AND w.perhitungan_suku_bunga = '22' "
-                    "AND w.sandi_kantor = '101' AND w.flag_detail = 'D' AND w.nilai_agunan = 251 "
-                    "AND w.jenis_agunan = ''"),
+                    "AND w.sandi_kantor = '101' AND w.flag_detail = 'D' AND w.nilai_agunan = 251"),
             4);
+  // The collateral rule: codes from the collateral, the loan's own value preferred.
+  EXPECT_EQ(core_.Rows("SELECT CONCAT_WS('|', no_rekening, jenis_agunan) FROM " + Work() +
+                       " ORDER BY no_rekening"),
+            (std::vector<std::string>{"R01|", "R02|202", "R03|", "R06|213"}));
   EXPECT_EQ(core_.Rows("SELECT CONCAT_WS('|', no_rekening, no_cif, no_id) FROM " + Work() +
                        " WHERE no_rekening IN ('R01', 'R02') ORDER BY no_rekening"),
             (std::vector<std::string>{"R01|N1|3201", "R02|CIF2|3202"}));
@@ -261,6 +277,13 @@ TEST_P(Cr009, ShapeCauseAndCountRules) {
   EXPECT_EQ(core_.Rows("SELECT COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
                        b.main() + "_pelaporan' AND COLUMN_NAME = 'jml_rekening' ORDER BY TABLE_NAME"),
             (std::vector<std::string>{"decimal(5,2)", "decimal(5,2)"}));
+
+  // Channelled loans left out when told.
+  core_.Set("OBX_CHANELLING_TIDAK_MASUK_LAPORAN", "YA");
+  ASSERT_EQ(Run(), "");
+  EXPECT_EQ(core_.Rows("SELECT no_rekening FROM " + Work() + " ORDER BY id"),
+            (std::vector<std::string>{"R01", "R02", "R06"}));
+  core_.Set("OBX_CHANELLING_TIDAK_MASUK_LAPORAN", "");
 
   // The top N by balance.
   core_.Set("OBX_JUMLAH_DATA", "2");

@@ -14,6 +14,8 @@
 #include "modules/obox/obox_common.h"
 #include "modules/obox/obox_workers.h"
 #include "modules/obox/obox_worker_service.h"
+#include "modules/common/sysparam_service.h"
+#include "modules/maintenance/patch_master_queries.h"
 #include "obox_small_core.h"
 #include "pkg/utils/global_helper.h"
 
@@ -362,6 +364,141 @@ TEST_P(Cr009, RunThroughTheJobService) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, Cr009, ::testing::Values(2, 1),
+                         [](const auto& info) { return "Gen" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace rovalt::testing
+
+namespace rovalt::testing {
+namespace {
+
+// CR009 on a generated demo bank: the accounts, qualities and first days against the test's own
+// join of the report date and the day before the fortnight and its own day walk, the counts
+// against its own sums.
+class Cr009Demo : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    bank_.LoadDemo(GetParam());
+    if (HasFatalFailure()) return;
+    main_ = bank_.pools().GetMain();
+    for (const std::string& sql : service::patch::BuildMasterQueries(bank_.main(), false, false)) {
+      if (sql.find("obx_cr_009") == std::string::npos) continue;
+      if (auto prepared = service::patch::PrepareMasterQuery(sql)) main_->Exec(*prepared);
+    }
+    bank_.Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(bank_.main() + "_pelaporan"));
+    bank_.Exec("REPLACE INTO " + bank_.S("sys_mysysid") +
+               " (KEYNAME, KEYVALUE) VALUES ('OBX_JUMLAH_DATA', '20')");
+    sysparam_ = std::make_unique<service::SysParamService>(bank_.cfg(), bank_.pools());
+    target_ = std::make_shared<service::ReportTarget>();
+    target_->pool = main_;
+    target_->main_name = bank_.main();
+    target_->reporting_name = bank_.main() + "_pelaporan";
+  }
+  std::string Snap(const std::string& yymmdd) const {
+    return GetParam() == 2 ? "(SELECT * FROM " + bank_.M("kredit_history") + " WHERE tanggal = '20" +
+                                 yymmdd.substr(0, 2) + "-" + yymmdd.substr(2, 2) + "-" +
+                                 yymmdd.substr(4, 2) + "')"
+                           : db::QuoteIdent(bank_.main() + "_re", "kredit_" + yymmdd);
+  }
+
+  Bank bank_;
+  db::PoolPtr main_;
+  std::unique_ptr<service::SysParamService> sysparam_;
+  std::shared_ptr<service::ReportTarget> target_;
+};
+
+TEST_P(Cr009Demo, QualityChangesMatchTheirOwnJoinAndWalk) {
+  if (GetParam() == 1 &&
+      bank_.Count("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
+                  "TABLE_NAME = 'kredit_251217'", {bank_.main() + "_re"}) == 0)
+    GTEST_SKIP() << "this demo bank keeps no snapshot of 2025-12-17";
+  obox::ObxJob job;
+  job.code = "cr009";
+  job.periode = "20251231";
+  job.prefix = "20251231_0";
+  job.target = target_;
+  job.sysparam = sysparam_.get();
+  ASSERT_EQ(OboxSmallCore::Run(obox::RunCr009, job), "");
+  const std::string work = bank_.R("20251231_0_obx_cr_009");
+
+  const std::string kol = [](std::string c) {
+    return "CASE TRIM(" + c + ") WHEN 'L' THEN '1' WHEN 'DP' THEN '2' WHEN 'DPK' THEN '2' WHEN "
+           "'KL' THEN '3' WHEN 'D' THEN '4' WHEN 'M' THEN '5' ELSE '0' END";
+  }("%");
+  auto num = [&](const std::string& col) {
+    std::string s = kol;
+    for (size_t at; (at = s.find('%')) != std::string::npos;) s.replace(at, 1, col);
+    return s;
+  };
+  const std::string join = GetParam() == 2 ? " JOIN " : " LEFT JOIN ";
+  const db::ResultSet expected = bank_.Query(
+      "SELECT a.no_rekening, " + num("p.kolektibilitas") + ", " + num("a.kolektibilitas") +
+      ", TRIM(a.kolektibilitas), ROUND(a.baki_debet) FROM " + Snap("251231") + " a JOIN " +
+      Snap("251217") + " p ON p.no_rekening = a.no_rekening" + join + bank_.M("kredit") +
+      " b ON b.no_rekening = a.no_rekening" + join + bank_.M("nasabah") +
+      " c ON c.nasabah_id = b.nasabah_id WHERE TRIM(a.kolektibilitas) <> TRIM(p.kolektibilitas) "
+      "AND " + num("p.kolektibilitas") + " <> '0' ORDER BY a.baki_debet DESC LIMIT 21");
+  ASSERT_FALSE(expected.rows.empty()) << "the demo bank has no quality change";
+  const size_t n = std::min<size_t>(20, expected.rows.size());
+  const std::string at_n = *expected.rows[n - 1][4];
+  const bool tie = expected.rows.size() > n && *expected.rows[n][4] == at_n;
+  const auto day = [](int k) {
+    return obox::IsoDate(std::chrono::sys_days{std::chrono::year{2025} / 12 / 31} -
+                         std::chrono::days(k));
+  };
+  std::map<std::string, std::string> want, have;
+  for (size_t i = 0; i < n; ++i) {
+    const db::Row& e = expected.rows[i];
+    if (tie && *e[4] == at_n) continue;
+    // The test's own walk: back from D while the day's quality is the current one.
+    std::string since = day(0);
+    for (int k = 1; k <= 13; ++k) {
+      const std::string iso = day(k);
+      const std::string yymmdd = iso.substr(2, 2) + iso.substr(5, 2) + iso.substr(8, 2);
+      const std::string q = bank_.One("SELECT TRIM(kolektibilitas) FROM " + Snap(yymmdd) +
+                                          " s WHERE s.no_rekening = ? LIMIT 1",
+                                      {*e[0]});
+      if (q != *e[3]) break;
+      since = iso;
+    }
+    want[*e[0]] = *e[1] + "|" + *e[2] + "|" + since;
+  }
+  for (const db::Row& g :
+       bank_.Query("SELECT k.no_rekening, CONCAT_WS('|', w.kualitas_lama, w.kualitas_baru, "
+                   "w.tgl_perubahan_kualitas), ROUND(w.baki_debet) FROM " + work + " w JOIN " +
+                   bank_.M("kredit") +
+                   " k ON w.no_rekening = REPLACE(REPLACE(REPLACE(REPLACE(COALESCE(NULLIF("
+                   "TRIM(k.no_rekening_slik), ''), k.no_rekening), ',', ''), '.', ''), '-', ''), "
+                   "'/', '')").rows)
+    if (!tie || *g[2] != at_n) have[*g[0]] = *g[1];
+  EXPECT_EQ(have, want);
+  EXPECT_EQ(bank_.Count("SELECT COUNT(*) FROM " + work), static_cast<int64_t>(n));
+  // A fall is "02"/"20"; a rise "01" with "10" or "11".
+  EXPECT_EQ(bank_.Count("SELECT COUNT(*) FROM " + work + " WHERE NOT ((kualitas_lama < kualitas_baru "
+                        "AND perubahan_kualitas = '02' AND penyebab_perubahan_kualitas = '20') OR "
+                        "(perubahan_kualitas = '01' AND penyebab_perubahan_kualitas IN ('10', '11')) "
+                        "OR (perubahan_kualitas = '02' AND penyebab_perubahan_kualitas = '20'))"),
+            0);
+
+  // Counts: the customer's loans with principal out at D, by the test's own sums.
+  const std::string has_slik = bank_.One(
+      "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = "
+      "'nasabah' AND COLUMN_NAME = 'no_cif_slik'", {bank_.main()});
+  for (const db::Row& r : bank_.Query("SELECT DISTINCT no_cif, jml_rekening FROM " + work).rows) {
+    const std::string own = bank_.One(
+        "SELECT COUNT(*) FROM (SELECT b.no_rekening FROM " + bank_.M("kredit") + " b JOIN " +
+        bank_.M("kretrans") + " t ON t.no_rekening = b.no_rekening WHERE b.nasabah_id IN (SELECT "
+        "nasabah_id FROM " + bank_.M("nasabah") + " WHERE nasabah_id = ?" +
+        (has_slik != "0" ? " OR no_cif_slik = ?" : "") +
+        ") GROUP BY b.nasabah_id, b.no_rekening HAVING SUM(IF(t.my_kode_trans BETWEEN 100 AND 199, "
+        "t.pokok, 0)) - SUM(IF(t.my_kode_trans BETWEEN 300 AND 399 AND t.tgl_trans <= "
+        "'2025-12-31', t.pokok, 0)) > 0) x",
+        has_slik != "0" ? std::vector<db::Value>{*r[0], *r[0]} : std::vector<db::Value>{*r[0]});
+    EXPECT_EQ(*r[1], own + ".00") << *r[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, Cr009Demo, ::testing::Values(2, 1),
                          [](const auto& info) { return "Gen" + std::to_string(info.param); });
 
 }  // namespace

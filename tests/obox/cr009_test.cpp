@@ -323,6 +323,7 @@ TEST_P(Cr009, StopAndFailuresLeaveTheFormAsItWas) {
   } failures[] = {
       {"kre_kode_type", "query cr_009 failed: "},
       {"kretrans", "gagal membaca transaksi kretrans: "},
+      {"kre_kode_kelompok_debitur", "gagal membaca kre_kode_kelompok_debitur: "},
       {gen2_ ? "kredit_history" : "nasabah", "query cr_009 failed: "},
   };
   for (const auto& f : failures) {

@@ -14,17 +14,6 @@ namespace rovalt::obox {
 
 namespace {
 
-// The loan's counted collateral value from the loan (K) and the snapshot (P) as far as they have
-// the column.
-std::string CountedCollateral(bool on_loan, bool on_snapshot) {
-  if (on_snapshot)
-    return on_loan
-               ? "COALESCE(NULLIF(d.jaminan_diperhitungkan, 0), b.jaminan_diperhitungkan, 0) AS "
-                 "jaminan_diperhitungkan"
-               : "IFNULL(d.jaminan_diperhitungkan, 0) AS jaminan_diperhitungkan";
-  return on_loan ? "b.jaminan_diperhitungkan" : "0 AS jaminan_diperhitungkan";
-}
-
 // A date as eight digits: a date value as yyyymmdd, any other its digits cut to eight; nothing
 // is NULL (a DATE column takes no empty text).
 db::Value DateText(const utils::DbValue& v) {
@@ -41,28 +30,9 @@ db::Value DateText(const utils::DbValue& v) {
   return digits;
 }
 
-const utils::DbValue& At(const utils::RowMap& row, std::string_view key) {
-  static const utils::DbValue kNull;
-  auto it = row.find(key);
-  return it == row.end() ? kNull : it->second;
-}
-
-std::string Str(const utils::RowMap& row, std::string_view key) { return StrVal(At(row, key)); }
-std::string Trimmed(const utils::RowMap& row, std::string_view key) {
-  return std::string(utils::TrimSpace(Str(row, key)));
-}
-
 std::string Jenis(double bi_sifat) {
   const double whole = std::trunc(bi_sifat);
   return whole == 1 ? "01" : whole == 3 ? "03" : "05";
-}
-
-std::string InterestCode(std::string code, std::string_view type_kolek) {
-  if (utils::TrimSpace(type_kolek) == "004") {
-    if (code == "11") return "12";
-    if (code == "21") return "22";
-  }
-  return code;
 }
 
 }  // namespace
@@ -93,7 +63,7 @@ void RunCr006(const ObxJob& job) {
       fb[1] + ", b.bi_sifat, b.tgl_realisasi, b.tgl_jatuh_tempo, b.bi_gol_debitur, " + fb[2] +
       ", b.sektor_ekonomi, b.suku_bunga_per_tahun, b.jml_pinjaman, d.baki_debet, " + fb[6] + ", " +
       fb[4] + ", " + fb[5] + ", e.sandi_ojk AS suku_bunga_cara, b.type_kolek, " +
-      CountedCollateral(loan_has_counted, snapshot_has_counted) +
+      CountedCollateral("d", loan_has_counted, snapshot_has_counted) +
       ", b.kode_jenis_usaha"
       " FROM kretrans a" +
       join + "kredit b ON a.no_rekening = b.no_rekening" + join +
@@ -122,7 +92,7 @@ void RunCr006(const ObxJob& job) {
 
   std::vector<std::string> accounts;
   accounts.reserve(rows.size());
-  for (const utils::RowMap& r : rows) accounts.push_back(Str(r, "no_rekening"));
+  for (const utils::RowMap& r : rows) accounts.push_back(RowText(r, "no_rekening"));
   std::unordered_map<std::string, AgunanRow> agunan;
   try {
     agunan = LookupAgunan(f.conn(), f.pool(), main, st.variant, st.versi_agunan, accounts);
@@ -138,36 +108,23 @@ void RunCr006(const ObxJob& job) {
     const utils::RowMap& r = rows[j];
     const std::string account = accounts[j];
     CreditRow out;
-    out["flag_detail"] = std::string("D");
-    out["sandi_kantor"] = GetSandiCabang(f.conn(), Str(r, "kode_kantor"));
-    out["nama_debitur"] = Str(r, "nama_nasabah");
-    const std::string cif = Trimmed(r, "no_cif_slik");
-    out["no_cif"] = CleanIDNumber(cif.empty() ? Str(r, "nasabah_id") : cif);
-    out["no_id"] = CleanIDNumber(Trimmed(r, "jenis_debitur") == "1" ? Str(r, "slik_npwp")
-                                                                     : Str(r, "no_id"));
-    out["kode_kelompok_kredit"] = GetDeskripsiKelompok(f.conn(), Str(r, "kode_kelompok_kredit"));
-    const std::string rek_slik = Trimmed(r, "no_rekening_slik");
-    out["no_rekening"] = CleanIDNumber(rek_slik.empty() ? account : rek_slik);
-    out["jenis"] = Jenis(FloatVal(At(r, "bi_sifat")));
-    out["tgl_mulai"] = DateText(At(r, "tgl_realisasi"));
-    out["tgl_jt"] = DateText(At(r, "tgl_jatuh_tempo"));
-    out["jenis_debitur"] = Str(r, "bi_gol_debitur");
-    const std::string sektor = Trimmed(r, "slik_kode_sektor_ekonomi");
-    out["sektor_ekonomi"] = sektor.empty() ? Str(r, "sektor_ekonomi") : sektor;
-    out["kategori_usaha"] = Str(r, "kode_jenis_usaha");
-    out["persen_suku_bunga"] = FloatVal(At(r, "suku_bunga_per_tahun"));
-    out["perhitungan_suku_bunga"] = InterestCode(Str(r, "suku_bunga_cara"), Str(r, "type_kolek"));
-    const double plafon = FloatVal(At(r, "jml_pinjaman"));
+    DebtorColumns(f.conn(), r, account, out);
+    out["kode_kelompok_kredit"] = GetDeskripsiKelompok(f.conn(), RowText(r, "kode_kelompok_kredit"));
+    out["jenis"] = Jenis(FloatVal(RowCell(r, "bi_sifat")));
+    out["tgl_mulai"] = DateText(RowCell(r, "tgl_realisasi"));
+    out["tgl_jt"] = DateText(RowCell(r, "tgl_jatuh_tempo"));
+    out["kategori_usaha"] = RowText(r, "kode_jenis_usaha");
+    out["persen_suku_bunga"] = FloatVal(RowCell(r, "suku_bunga_per_tahun"));
+    out["perhitungan_suku_bunga"] = InterestCode(RowText(r, "suku_bunga_cara"), RowText(r, "type_kolek"));
+    const double plafon = FloatVal(RowCell(r, "jml_pinjaman"));
     out["plafon_awal"] = plafon;
     out["plafon_efektif"] = plafon;
-    out["baki_debet"] = RoundHalfAway(FloatVal(At(r, "baki_debet")));
+    out["baki_debet"] = RoundHalfAway(FloatVal(RowCell(r, "baki_debet")));
     std::optional<AgunanRow> col;
     if (auto it = agunan.find(account); it != agunan.end()) col = it->second;
-    const AgunanResult a = ApplyAgunanRule(col, FloatVal(At(r, "jaminan_diperhitungkan")),
+    const AgunanResult a = ApplyAgunanRule(col, FloatVal(RowCell(r, "jaminan_diperhitungkan")),
                                            st.value_from_agunan, st.type5_unbound_213);
-    out["jenis_agunan"] = a.code;
-    if (a.value == 0 && utils::TrimSpace(a.code).empty()) out["nilai_agunan"] = db::Null{};
-    else out["nilai_agunan"] = a.value;
+    CollateralColumns(a, out);
     f.Add(std::move(out), account);
     f.RowProgress(j + 1, n, 55, 50);
   }

@@ -16,17 +16,6 @@ namespace {
 
 constexpr size_t kLookupChunk = 500;
 
-const utils::DbValue& At(const utils::RowMap& row, std::string_view key) {
-  static const utils::DbValue kNull;
-  auto it = row.find(key);
-  return it == row.end() ? kNull : it->second;
-}
-
-std::string Str(const utils::RowMap& row, std::string_view key) { return StrVal(At(row, key)); }
-std::string Trimmed(const utils::RowMap& row, std::string_view key) {
-  return std::string(utils::TrimSpace(Str(row, key)));
-}
-
 // A principal movement signed by its class: `plus` adds, class 3 (repayments) subtracts.
 std::string Signed(int plus) {
   return "IF(FLOOR(t.my_kode_trans/100) = " + std::to_string(plus) +
@@ -154,10 +143,10 @@ void RunCr008(const ObxJob& job) {
          std::to_string(std::max(130, st.n + 30));
   const std::vector<utils::RowMap> rows = f.Candidates(sql, {s_iso, d_iso}, "gagal query cr_008: ");
 
-  KelompokMap groups;
+  DebtorGroups groups;
   std::unordered_map<std::string, Movement> moves;
   try {
-    groups = ReadKelompokMap(f.conn(), f.pool(), f.main());
+    groups = ReadDebtorGroups(f.conn(), f.pool(), f.main());
   } catch (const std::exception& e) {
     if (job.Stopped()) throw Error("dibatalkan");
     throw Wrap("gagal membaca kelompok debitur", e);
@@ -166,11 +155,11 @@ void RunCr008(const ObxJob& job) {
     std::vector<std::pair<std::string, std::string>> loans;
     loans.reserve(rows.size());
     for (const utils::RowMap& r : rows) {
-      const utils::DbValue& u = At(r, "tgl_trans");
+      const utils::DbValue& u = RowCell(r, "tgl_trans");
       const auto day = ParseDateAny(u);
       char buf[16];
       if (day) std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", day->year, day->month, day->day);
-      loans.emplace_back(Str(r, "no_rekening"), day ? std::string(buf) : StrVal(u));
+      loans.emplace_back(RowText(r, "no_rekening"), day ? std::string(buf) : StrVal(u));
     }
     moves = Movements(f.conn(), d_iso, loans);
   } catch (const std::exception& e) {
@@ -182,30 +171,30 @@ void RunCr008(const ObxJob& job) {
   for (size_t j = 0; j < n; ++j) {
     job.CheckStop();
     const utils::RowMap& r = rows[j];
-    const std::string account = Str(r, "no_rekening");
+    const std::string account = RowText(r, "no_rekening");
     auto mv = moves.find(account);
     // Only a loan whose balance, adjustments left out, fell below its additions goes on.
     if (mv != moves.end() && mv->second.r4 < 0) {
       const Movement& m = mv->second;
       CreditRow out;
       out["flag_detail"] = std::string("D");
-      out["sandi_kantor"] = GetSandiCabang(f.conn(), Str(r, "kode_kantor"));
-      out["nama_debitur"] = Str(r, "nama_nasabah");
-      const std::string cif = Trimmed(r, "no_cif_slik");
-      out["no_cif"] = CleanIDNumber(cif.empty() ? Str(r, "nasabah_id") : cif);
-      out["no_id"] = CleanIDNumber(Trimmed(r, "jenis_debitur") == "1" ? Str(r, "slik_npwp")
-                                                                       : Str(r, "no_id"));
-      out["kode_kelompok_kredit"] = KelompokOf(groups, Str(r, "kode_kelompok_kredit"));
-      const std::string rek_slik = Trimmed(r, "no_rekening_slik");
+      out["sandi_kantor"] = GetSandiCabang(f.conn(), RowText(r, "kode_kantor"));
+      out["nama_debitur"] = RowText(r, "nama_nasabah");
+      const std::string cif = RowTrimmed(r, "no_cif_slik");
+      out["no_cif"] = CleanIDNumber(cif.empty() ? RowText(r, "nasabah_id") : cif);
+      out["no_id"] = CleanIDNumber(RowTrimmed(r, "jenis_debitur") == "1" ? RowText(r, "slik_npwp")
+                                                                       : RowText(r, "no_id"));
+      out["kode_kelompok_kredit"] = DebtorGroupOf(groups, RowText(r, "kode_kelompok_kredit"));
+      const std::string rek_slik = RowTrimmed(r, "no_rekening_slik");
       out["no_rekening"] = CleanIDNumber(rek_slik.empty() ? account : rek_slik);
-      out["jenis_debitur"] = Str(r, "bi_gol_debitur");
-      const double plafon = FloatVal(At(r, "jml_pinjaman"));
+      out["jenis_debitur"] = RowText(r, "bi_gol_debitur");
+      const double plafon = FloatVal(RowCell(r, "jml_pinjaman"));
       out["plafon_sebelum"] = m.has_l ? std::max(0.0, m.p1) : plafon;
       out["plafon_sesudah"] = m.has_l ? std::max(0.0, m.p2) : plafon;
       const double before = RoundHalfAway(m.r1), after = RoundHalfAway(m.r2);
       out["baki_debet_sebelum"] = before;
       out["baki_debet_sesudah"] = after;
-      const auto due = ParseDateAny(At(r, "tgl_jatuh_tempo"));
+      const auto due = ParseDateAny(RowCell(r, "tgl_jatuh_tempo"));
       bool early = false;
       if (after <= 0 && due) {
         const std::chrono::year_month_day ymd{std::chrono::year{due->year},

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "pkg/logger/logger.h"
 #include "pkg/utils/strings.h"
@@ -164,21 +165,74 @@ std::string ResolveKreRETable(const db::PoolPtr& pool, std::string_view main,
   throw Error("tabel snapshot " + schema + "." + table + " tidak ditemukan");
 }
 
-KelompokMap ReadKelompokMap(db::Conn& conn, const db::PoolPtr& pool, std::string_view main) {
-  KelompokMap out;
+const utils::DbValue& RowCell(const utils::RowMap& row, std::string_view key) {
+  static const utils::DbValue kNull;
+  auto it = row.find(key);
+  return it == row.end() ? kNull : it->second;
+}
+
+std::string RowText(const utils::RowMap& row, std::string_view key) {
+  return StrVal(RowCell(row, key));
+}
+
+std::string RowTrimmed(const utils::RowMap& row, std::string_view key) {
+  return std::string(utils::TrimSpace(RowText(row, key)));
+}
+
+std::string CountedCollateral(std::string_view alias, bool on_loan, bool on_snapshot) {
+  const std::string a(alias);
+  if (on_snapshot)
+    return on_loan ? "COALESCE(NULLIF(" + a + ".jaminan_diperhitungkan, 0), "
+                         "b.jaminan_diperhitungkan, 0) AS jaminan_diperhitungkan"
+                   : "IFNULL(" + a + ".jaminan_diperhitungkan, 0) AS jaminan_diperhitungkan";
+  return on_loan ? "b.jaminan_diperhitungkan" : "0 AS jaminan_diperhitungkan";
+}
+
+std::string InterestCode(std::string code, std::string_view type_kolek) {
+  if (utils::TrimSpace(type_kolek) == "004") {
+    if (code == "11") return "12";
+    if (code == "21") return "22";
+  }
+  return code;
+}
+
+void DebtorColumns(db::Conn& conn, const utils::RowMap& r, const std::string& account,
+                   CreditRow& out) {
+  out["flag_detail"] = std::string("D");
+  out["sandi_kantor"] = GetSandiCabang(conn, RowText(r, "kode_kantor"));
+  out["nama_debitur"] = RowText(r, "nama_nasabah");
+  const std::string cif = RowTrimmed(r, "no_cif_slik");
+  out["no_cif"] = CleanIDNumber(cif.empty() ? RowText(r, "nasabah_id") : cif);
+  out["no_id"] = CleanIDNumber(RowTrimmed(r, "jenis_debitur") == "1" ? RowText(r, "slik_npwp")
+                                                                      : RowText(r, "no_id"));
+  const std::string rek_slik = RowTrimmed(r, "no_rekening_slik");
+  out["no_rekening"] = CleanIDNumber(rek_slik.empty() ? account : rek_slik);
+  out["jenis_debitur"] = RowText(r, "bi_gol_debitur");
+  const std::string sektor = RowTrimmed(r, "slik_kode_sektor_ekonomi");
+  out["sektor_ekonomi"] = sektor.empty() ? RowText(r, "sektor_ekonomi") : sektor;
+}
+
+void CollateralColumns(const AgunanResult& a, CreditRow& out) {
+  out["jenis_agunan"] = a.code;
+  if (a.value == 0 && utils::TrimSpace(a.code).empty()) out["nilai_agunan"] = db::Null{};
+  else out["nilai_agunan"] = a.value;
+}
+
+DebtorGroups ReadDebtorGroups(db::Conn& conn, const db::PoolPtr& pool, std::string_view main) {
+  DebtorGroups out;
   if (!utils::CheckTableExists(pool, main, "kre_kode_kelompok_debitur")) return out;
   const db::ResultSet rs = conn.Query(
       "SELECT kode_kelompok_debitur, deskripsi_kelompok_debitur FROM kre_kode_kelompok_debitur "
       "WHERE kode_kelompok_debitur IS NOT NULL AND kode_kelompok_debitur <> '' AND "
       "deskripsi_kelompok_debitur IS NOT NULL");
-  for (const db::Row& r : rs.rows) out.emplace(Cell(r, 0), Cell(r, 1));
+  for (const db::Row& r : rs.rows) out.try_emplace(Cell(r, 0), Cell(r, 1));
   return out;
 }
 
-std::string KelompokOf(const KelompokMap& map, std::string_view code) {
+std::string DebtorGroupOf(const DebtorGroups& groups, const std::string& code) {
   if (code.empty() || code == "9999") return "";
-  if (auto it = map.find(std::string(code)); it != map.end() && !it->second.empty()) return it->second;
-  return std::string(code);
+  if (auto it = groups.find(code); it != groups.end() && !it->second.empty()) return it->second;
+  return code;
 }
 
 CreditFrame::CreditFrame(const ObxJob& job, std::string_view code) : job_(job) {
@@ -249,29 +303,6 @@ void CreditFrame::Prepare() {
   settings_.type500 = FlagOn(v[9]);
   settings_.first_realisation_only = FlagOn(v[10]);
   fallback_ = GetCrFallbackColumns(pool(), tgt.main_name);
-}
-
-void CreditFrame::WidenCounts(const std::vector<std::string>& cols, bool temp_too) {
-  const auto& tgt = *job_.target;
-  std::vector<std::pair<const std::string*, const std::string*>> tables = {{&w_name_, &w_}};
-  if (temp_too) tables.emplace_back(&t_name_, &t_);
-  for (const auto& [name, qualified] : tables) {
-    try {
-      std::vector<db::Value> args = {tgt.reporting_name, *name};
-      for (const std::string& c : cols) args.push_back(c);
-      const db::ResultSet narrow = conn().Query(
-          "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
-          "TABLE_NAME = ? AND COLUMN_NAME IN (" + db::Placeholders(cols.size()) +
-              ") AND (NUMERIC_PRECISION IS NULL OR NUMERIC_PRECISION - NUMERIC_SCALE < 3 OR "
-              "NUMERIC_SCALE < 2)",
-          args);
-      for (const db::Row& r : narrow.rows)
-        conn().Exec("ALTER TABLE " + *qualified + " MODIFY " + db::QuoteIdent(Cell(r, 0)) +
-                    " DECIMAL(5,2) DEFAULT 0.00");
-    } catch (const std::exception& e) {
-      Fail("gagal menyiapkan tabel " + *name, e);
-    }
-  }
 }
 
 std::vector<utils::RowMap> CreditFrame::Candidates(const std::string& sql,
@@ -368,11 +399,37 @@ void CreditFrame::Flush() {
   staged_accounts_.clear();
 }
 
+void CreditFrame::WidenCounts(const std::vector<std::string>& columns, bool temp_too) {
+  job_.CheckStop();
+  const std::string& rep = job_.target->reporting_name;
+  std::vector<const std::string*> tables{&w_name_};
+  if (temp_too) tables.push_back(&t_name_);
+  for (const std::string* name : tables) {
+    try {
+      for (const std::string& col : columns) {
+        const db::ResultSet rs = conn().Query(
+            "SELECT NUMERIC_PRECISION, NUMERIC_SCALE FROM information_schema.COLUMNS WHERE "
+            "TABLE_SCHEMA = ? AND TABLE_NAME = ? AND COLUMN_NAME = ?",
+            {rep, *name, col});
+        if (rs.rows.empty()) continue;
+        const auto digits = [&](size_t i) {
+          return rs.rows[0][i] ? std::atoi(rs.rows[0][i]->c_str()) : 0;
+        };
+        if (digits(0) - digits(1) >= 3 && digits(1) >= 2) continue;
+        conn().Exec("ALTER TABLE " + db::QuoteIdent(rep, *name) + " MODIFY " +
+                    db::QuoteIdent(col) + " DECIMAL(5,2) DEFAULT 0.00");
+      }
+    } catch (const std::exception& e) {
+      Fail("gagal menyiapkan tabel " + *name, e);
+    }
+  }
+}
+
 void CreditFrame::Publish(std::string_view where, std::string_view order_by,
-                          const std::vector<std::string>& closing, std::string_view step) {
+                          const std::vector<std::string>& closing, std::string_view message) {
   Flush();
   job_.CheckStop();
-  job_.Report(88, std::string(step));
+  job_.Report(88, std::string(message));
   std::string cols;
   for (size_t i = 0; i < types_->columns.size(); ++i)
     cols += (i ? ", " : "") + db::QuoteIdent(types_->columns[i].name);

@@ -81,15 +81,6 @@ std::optional<utils::CellDateTime> ParseDateAny(const utils::DbValue& v);
 std::string ResolveKreRETable(const db::PoolPtr& pool, std::string_view main,
                               std::string_view metode, std::chrono::sys_days d);
 
-// The debtor-group descriptions by code, read once per run: codes and descriptions as stored, rows
-// with an empty code or a NULL left out. A core without the table gives an empty map; a failed
-// read of an existing table throws the database's error.
-using KelompokMap = std::unordered_map<std::string, std::string>;
-KelompokMap ReadKelompokMap(db::Conn& conn, const db::PoolPtr& pool, std::string_view main);
-// A row's debtor-group text: "" for an empty code or "9999", the description when the map holds a
-// non-empty one, else the code itself.
-std::string KelompokOf(const KelompokMap& map, std::string_view code);
-
 // The settings every credit form reads.
 struct CreditSettings {
   int n = 100;               // OBX_JUMLAH_DATA
@@ -106,6 +97,34 @@ struct CreditSettings {
 
 // A row for T by column name; columns the row does not name are written NULL.
 using CreditRow = std::unordered_map<std::string, db::Value>;
+
+// A candidate row's column (NULL when the row lacks it), as text, as trimmed text.
+const utils::DbValue& RowCell(const utils::RowMap& row, std::string_view key);
+std::string RowText(const utils::RowMap& row, std::string_view key);
+std::string RowTrimmed(const utils::RowMap& row, std::string_view key);
+
+// The loan's counted collateral value from the loan `b` (on_loan) and the snapshot `alias`
+// (on_snapshot) as far as they have the column, yielding jaminan_diperhitungkan.
+std::string CountedCollateral(std::string_view alias, bool on_loan, bool on_snapshot);
+// The interest-calculation code: the loan type's code, "11"/"21" as "12"/"22" for type_kolek
+// "004".
+std::string InterestCode(std::string code, std::string_view type_kolek);
+// The columns every credit form takes alike from a candidate row: flag_detail, sandi_kantor,
+// nama_debitur, no_cif, no_id, no_rekening (from `account` unless the row has its regulator's
+// number), jenis_debitur, sektor_ekonomi.
+void DebtorColumns(db::Conn& conn, const utils::RowMap& r, const std::string& account,
+                   CreditRow& out);
+// jenis_agunan and nilai_agunan of the collateral rule's result (no value without a code NULL).
+void CollateralColumns(const AgunanResult& a, CreditRow& out);
+
+// The debtor groups of kre_kode_kelompok_debitur, code as stored to description; rows with an
+// empty code or a NULL are left out, and a core without the table has none. Throws a failed
+// read's error.
+using DebtorGroups = std::unordered_map<std::string, std::string>;
+DebtorGroups ReadDebtorGroups(db::Conn& conn, const db::PoolPtr& pool, std::string_view main);
+// A loan's group as written: "" for an empty code or "9999", the description when there is a
+// non-empty one, else the code as read.
+std::string DebtorGroupOf(const DebtorGroups& groups, const std::string& code);
 
 class CreditFrame {
  public:
@@ -145,16 +164,17 @@ class CreditFrame {
 
   // The closing transaction: DELETE FROM W, INSERT INTO W every column of T's rows passing
   // `where` ("" for all) in `order_by`, at most N, then `closing` on W (each may name W as
-  // "{W}"), COMMIT. Progress 88 `step` first. A failure rolls back and throws "gagal menyimpan
-  // Form <FORM>: <cause>"; a stop rolls back and throws "dibatalkan".
+  // "{W}"), COMMIT. Progress 88 `message` first. A failure rolls back and throws "gagal menyimpan Form
+  // <FORM>: <cause>"; a stop rolls back and throws "dibatalkan".
   void Publish(std::string_view where, std::string_view order_by,
                const std::vector<std::string>& closing,
-               std::string_view step = "🔄 Menyimpan data ke tabel utama...");
+               std::string_view message = "🔄 Menyimpan data ke tabel utama...");
 
-  // Widens the count columns `cols` to DECIMAL(5,2) DEFAULT 0.00 on W (and T when `temp_too`)
-  // where they hold fewer digits; wide enough columns are left alone, so W's rows are untouched.
-  // Throws "gagal menyiapkan tabel <name>: <cause>".
-  void WidenCounts(const std::vector<std::string>& cols, bool temp_too);
+  // Widens each count `column` of W (and T when `temp_too`) to DECIMAL(5,2) DEFAULT 0.00 where
+  // it is narrower (the template's DECIMAL(3,2) stops at 9.99); wide enough columns are left
+  // alone, so W's rows are untouched. Runs before the closing transaction (an ALTER commits);
+  // throws "gagal menyiapkan tabel <name>: <cause>".
+  void WidenCounts(const std::vector<std::string>& columns, bool temp_too = true);
 
   // Qualified names of W and T.
   const std::string& work_table() const { return w_; }

@@ -105,6 +105,7 @@ ObxWorkerService::ObxWorkerService(std::shared_ptr<service::ReportTargetHolder> 
   workers_["lq004"] = RunLq004;
   workers_["lq005"] = RunLq005;
   workers_["lq006"] = RunLq006;
+  workers_["cr009"] = RunCr009;
   workers_["op001"] = RunOp001;
   workers_["op002"] = RunOp002;
   workers_["op003"] = RunOp003;

@@ -16,6 +16,8 @@ void RunLq004(const ObxJob& job);
 void RunLq005(const ObxJob& job);
 // LQ006, the loan-to-deposit ratio of the report date and the date a week before it.
 void RunLq006(const ObxJob& job);
+// CR009, the loans whose quality changed over the fortnight with the largest balances.
+void RunCr009(const ObxJob& job);
 // OP001, the daily cash of each office over the fortnight (optionally merged into the head
 // office).
 void RunOp001(const ObxJob& job);

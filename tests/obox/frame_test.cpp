@@ -344,7 +344,7 @@ TEST_F(OboxFrame, FormsNotBuiltHereAndUnknownCodesEndError) {
   pool_->Exec("INSERT INTO `" + rep_ + "`.`20251231_0_obx_cr_007` VALUES (1, 7)");
   const std::string before = Scalar("CHECKSUM TABLE `" + rep_ + "`.`20251231_0_obx_cr_007`");
   // The forms this build computes; every other one answers that it is not built.
-  const std::set<std::string_view> built = {"cr006", "op001", "op002", "op003"};
+  const std::set<std::string_view> built = {"cr006", "cr007", "op001", "op002", "op003"};
   int checked = 0;
   for (const obox::ObxForm& f : obox::Forms()) {
     if (built.count(f.code)) continue;

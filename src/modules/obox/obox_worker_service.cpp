@@ -100,6 +100,7 @@ ObxWorkerService::ObxWorkerService(std::shared_ptr<service::ReportTargetHolder> 
       frame_("OBOX", store, kSettle) {
   for (const ObxForm& f : Forms()) workers_[std::string(f.code)] = NotBuilt(std::string(f.form));
   workers_["cr006"] = RunCr006;
+  workers_["cr007"] = RunCr007;
   workers_["op001"] = RunOp001;
   workers_["op002"] = RunOp002;
   workers_["op003"] = RunOp003;

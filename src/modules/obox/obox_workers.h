@@ -7,6 +7,8 @@ namespace rovalt::obox {
 
 // CR006, new loans of the fortnight with the largest limits.
 void RunCr006(const ObxJob& job);
+// CR007, the loans whose limit grew most through a top-up in the fortnight.
+void RunCr007(const ObxJob& job);
 // OP001, the daily cash of each office over the fortnight (optionally merged into the head
 // office).
 void RunOp001(const ObxJob& job);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -17,6 +18,13 @@
 
 namespace rovalt::testing {
 namespace {
+
+// The account of the big customer's i-th loan: B01 … B11.
+std::string BigLoan(int i) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "B%02d", i);
+  return buf;
+}
 
 // The report's window is 2025-12-18 … 2025-12-31.
 class OboxCr007 : public ::testing::Test {
@@ -86,7 +94,7 @@ class OboxCr007 : public ::testing::Test {
            "('R13', '2025-08-01', 100, '100', 1300, NULL), ('R13', '2025-12-26', 80, '080', 40, 'Top up')");
     // C9 has eleven loans topped up alike.
     for (int i = 1; i <= 11; ++i) {
-      const std::string no = (i < 10 ? "B0" : "B") + std::to_string(i);
+      const std::string no = BigLoan(i);
       b.Exec("INSERT INTO " + b.M("kredit") + " VALUES (?, 'C9', '001', 100, '9', '100', '000', NULL)", {no});
       b.Exec(t + "(?, '2025-09-01', 100, '100', 100, NULL), (?, '2025-12-29', 80, '080', 10, 'Top up'),"
                  " (?, '2025-12-29', 100, '140', 50, 'Pencairan tahap 2')", {no, no, no});
@@ -173,7 +181,7 @@ TEST_F(OboxCr007, ShapesLimitsBalancesAndCounts) {
         want[a] = kRows.at(a);
         continue;
       }
-      for (int i = 1; i <= 11; ++i) want[(i < 10 ? "B0" : "B") + std::to_string(i)] = kRows.at("B");
+      for (int i = 1; i <= 11; ++i) want[BigLoan(i)] = kRows.at("B");
     }
     EXPECT_EQ(FormRows(), want) << c.name;
     EXPECT_EQ(core_.Rows("SELECT CONCAT(COUNT(*), '|', IFNULL(MAX(selisih_plafon), '-')) FROM " +
@@ -240,6 +248,11 @@ TEST_F(OboxCr007, AStopOrAFailureLeavesTheFormAsItWas) {
        "RENAME TABLE " + core_.bank_.M("kretrans") + " TO " + core_.bank_.M("kretrans_x"),
        "RENAME TABLE " + core_.bank_.M("kretrans_x") + " TO " + core_.bank_.M("kretrans"),
        "query cr_007 failed: "},
+      // The candidates do not read the descriptions; the limit and balance lookups do.
+      {"the lookups fail",
+       "ALTER TABLE " + core_.bank_.M("kretrans") + " CHANGE keterangan ket VARCHAR(100)",
+       "ALTER TABLE " + core_.bank_.M("kretrans") + " CHANGE ket keterangan VARCHAR(100)",
+       "gagal membaca transaksi kredit cr_007: "},
       {"the form refuses its rows after the old ones were deleted",
        "ALTER TABLE " + Form() + " ADD COLUMN wajib INT NOT NULL", "ALTER TABLE " + Form() + " DROP COLUMN wajib",
        "gagal menyimpan Form CR007: "},

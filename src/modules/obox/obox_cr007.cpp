@@ -116,13 +116,14 @@ void RunCr007(const ObxJob& job) {
        "OBX_UPDATE_PLAFON_SEBELUM_DAN_SESUDAH"});
   const bool droping = FlagOn(own[0]), only80 = FlagOn(own[1]), plafon_is_balance = FlagOn(own[2]);
 
-  try {
-    const ObxForm& form = *FindByCode("cr007");
-    for (const std::string& t : {WorkTable(job.prefix, form), SecondTable(job.prefix, form)})
-      WidenCounts(f.conn(), job.target->reporting_name, t);
-  } catch (const std::exception& e) {
-    job.CheckStop();
-    throw Wrap("gagal menyiapkan tabel " + f.work_table(), e);
+  const ObxForm& form = *FindByCode("cr007");
+  for (const std::string& table : {WorkTable(job.prefix, form), SecondTable(job.prefix, form)}) {
+    try {
+      WidenCounts(f.conn(), job.target->reporting_name, table);
+    } catch (const std::exception& e) {
+      job.CheckStop();
+      throw Wrap("gagal menyiapkan tabel " + table, e);
+    }
   }
 
   const std::string d_iso = IsoDate(f.report_day()), s_iso = IsoDate(f.window_start());
@@ -239,9 +240,11 @@ void RunCr007(const ObxJob& job) {
       "UPDATE {W} w JOIN (SELECT r.no_cif, SUM(s.s1 > 0) AS n1, SUM(s.s2 > 0) AS n2 FROM {W} r "
       "JOIN (SELECT a.no_rekening,"
       " SUM(CASE WHEN FLOOR(a.my_kode_trans / 100) = 1 THEN a.pokok ELSE 0 END) -"
-      " SUM(CASE WHEN FLOOR(a.my_kode_trans / 100) = 3 AND a.tgl_trans < '" + s_iso + "' THEN a.pokok ELSE 0 END) AS s1,"
+      " SUM(CASE WHEN FLOOR(a.my_kode_trans / 100) = 3 AND a.tgl_trans < '" + s_iso +
+      "' THEN a.pokok ELSE 0 END) AS s1,"
       " SUM(CASE WHEN FLOOR(a.my_kode_trans / 100) = 1 THEN a.pokok ELSE 0 END) -"
-      " SUM(CASE WHEN FLOOR(a.my_kode_trans / 100) = 3 AND a.tgl_trans <= '" + d_iso + "' THEN a.pokok ELSE 0 END) AS s2"
+      " SUM(CASE WHEN FLOOR(a.my_kode_trans / 100) = 3 AND a.tgl_trans <= '" + d_iso +
+      "' THEN a.pokok ELSE 0 END) AS s2"
       " FROM kretrans a JOIN kredit b ON b.no_rekening = a.no_rekening"
       " WHERE a.no_rekening IN (SELECT no_rekening FROM {W}) GROUP BY a.no_rekening) s"
       " ON s.no_rekening = r.no_rekening GROUP BY r.no_cif) c ON c.no_cif = w.no_cif"

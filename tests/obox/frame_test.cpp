@@ -338,29 +338,9 @@ TEST_F(OboxFrame, TheClosingStepTakesItsTimeAndEndsDone) {
     EXPECT_NE(logs.find(step), std::string::npos) << step;
 }
 
-TEST_F(OboxFrame, FormsNotBuiltHereAndUnknownCodesEndError) {
-  // A form table of the report with a row: a code not built leaves it as it was.
-  pool_->Exec("CREATE TABLE `" + rep_ + "`.`20251231_0_obx_cr_007` (id INT PRIMARY KEY, v INT)");
-  pool_->Exec("INSERT INTO `" + rep_ + "`.`20251231_0_obx_cr_007` VALUES (1, 7)");
-  const std::string before = Scalar("CHECKSUM TABLE `" + rep_ + "`.`20251231_0_obx_cr_007`");
-  // The forms this build computes; every other one answers that it is not built.
-  const std::set<std::string_view> built = {"cr006", "cr008", "lq003", "lq004", "lq005", "lq006",
-                                            "op001", "op002", "op003"};
-  int checked = 0;
-  for (const obox::ObxForm& f : obox::Forms()) {
-    if (built.count(f.code)) continue;
-    const std::string code(f.code);
-    EXPECT_EQ(Start(utils::Upper(code)).raw, Answer("Worker Form " + code + " dimulai.", true));
-    const json::Json p = WaitEnded(code);
-    EXPECT_EQ(p.value("status", ""), "error") << code;
-    EXPECT_EQ(p.value("progress", 0), 100) << code;
-    EXPECT_EQ(p.value("message", ""), "❌ Error: perhitungan Form " + std::string(f.form) +
-                                          " belum tersedia di versi ini (tabel form tidak diubah)");
-    ++checked;
-  }
-  EXPECT_EQ(checked, 11 - static_cast<int>(built.size()));
-  EXPECT_EQ(Scalar("CHECKSUM TABLE `" + rep_ + "`.`20251231_0_obx_cr_007`"), before);
-
+TEST_F(OboxFrame, UnknownCodesEndError) {
+  // Every form of the table has its calculator; nothing else is a job code.
+  for (const obox::ObxForm& f : obox::Forms()) EXPECT_TRUE(worker_->Knows(std::string(f.code)));
   for (const char* code : {"cr010", "update-data", "CR006A"}) {
     const std::string lower = obox::NormalizeJobCode(code);
     const std::string message = "Form code '" + lower + "' tidak dikenali";

@@ -67,13 +67,6 @@ bool IsMissingPrefix(const std::string& prefix) {
          p.find("undefined") != std::string::npos;
 }
 
-ObxWorker NotBuilt(const std::string& form) {
-  return [form](const ObxJob&) {
-    throw Error("perhitungan Form " + form +
-                " belum tersedia di versi ini (tabel form tidak diubah)");
-  };
-}
-
 }  // namespace
 
 std::string NormalizeJobCode(std::string_view code) {
@@ -98,14 +91,14 @@ ObxWorkerService::ObxWorkerService(std::shared_ptr<service::ReportTargetHolder> 
       acc_(acc),
       store_(store),
       frame_("OBOX", store, kSettle) {
-  for (const ObxForm& f : Forms()) workers_[std::string(f.code)] = NotBuilt(std::string(f.form));
   workers_["cr006"] = RunCr006;
+  workers_["cr007"] = RunCr007;
   workers_["cr008"] = RunCr008;
+  workers_["cr009"] = RunCr009;
   workers_["lq003"] = RunLq003;
   workers_["lq004"] = RunLq004;
   workers_["lq005"] = RunLq005;
   workers_["lq006"] = RunLq006;
-  workers_["cr009"] = RunCr009;
   workers_["op001"] = RunOp001;
   workers_["op002"] = RunOp002;
   workers_["op003"] = RunOp003;

@@ -61,6 +61,8 @@ class ObxWorkerService {
   // Marks the code "stopped" (unless it has already ended) and cuts its job, if one runs.
   void Stop(std::string_view code);
   bool IsRunning(std::string_view code) const;
+  // Whether `code` (any case) names a job: a form of the form table or the closing step.
+  bool Knows(std::string_view code) const { return workers_.count(NormalizeJobCode(code)) > 0; }
   progress::ProgressState GetProgress(std::string_view code) const;
   // Waits until no job holds the code or `ctx` is done.
   void WaitIdle(std::string_view code, const Context& ctx) const;

@@ -7,8 +7,12 @@ namespace rovalt::obox {
 
 // CR006, new loans of the fortnight with the largest limits.
 void RunCr006(const ObxJob& job);
+// CR007, the loans whose limit grew most through a top-up in the fortnight.
+void RunCr007(const ObxJob& job);
 // CR008, the loans whose balance fell the most through the fortnight's repayments.
 void RunCr008(const ObxJob& job);
+// CR009, the loans whose quality changed over the fortnight with the largest balances.
+void RunCr009(const ObxJob& job);
 // LQ003 and LQ004, the ten parties with the largest funds in and out over the fortnight.
 void RunLq003(const ObxJob& job);
 void RunLq004(const ObxJob& job);
@@ -16,8 +20,6 @@ void RunLq004(const ObxJob& job);
 void RunLq005(const ObxJob& job);
 // LQ006, the loan-to-deposit ratio of the report date and the date a week before it.
 void RunLq006(const ObxJob& job);
-// CR009, the loans whose quality changed over the fortnight with the largest balances.
-void RunCr009(const ObxJob& job);
 // OP001, the daily cash of each office over the fortnight (optionally merged into the head
 // office).
 void RunOp001(const ObxJob& job);

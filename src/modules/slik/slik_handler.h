@@ -64,8 +64,9 @@ class SlikHandler {
   void handleSegmentExport(http::Request& req, http::Response& res, const std::string& table,
                            const std::vector<std::string>& pks);
 
-  // The largest workbook an import accepts.
+  // The largest workbook an import accepts, and the largest error file of the upload-file check.
   static constexpr size_t kMaxWorkbookBytes = size_t{256} << 20;
+  static constexpr size_t kMaxErrorFileBytes = size_t{128} << 20;
 
  private:
   SlikService& service_;
@@ -81,5 +82,9 @@ struct SlikRoute {
 
 // The module's route table, one route a line.
 extern const std::vector<SlikRoute> kSlikRoutes;
+
+// The body bound of a route of the table: the upload routes' (413 "99" and the bound's text, from
+// the request head), none for the others.
+http::BodyBound SlikUploadBound(void (SlikHandler::*handle)(http::Request&, http::Response&));
 
 }  // namespace rovalt::slik

@@ -54,7 +54,9 @@ TEST_F(RouteBodyBound, UploadRoutesRefuseFromTheHeadWithTheirOwnReply) {
       {"/api/config/test", json, 16 * kMiB + 1, 413,
        R"("responseCode":"01","responseMessage":"Ukuran permintaan melebihi batas 16 MiB")", false},
       {"/api/api/config/test", json, 16 * kMiB + 1, 413, "melebihi batas 16 MiB", false},
-      {"/api/slik/raw-bulk-insert", json, 16 * kMiB + 1, 413, "melebihi batas 16 MiB"},
+      {"/api/slik/raw-bulk-insert", json, 512 * kMiB + 1, 413,
+       R"({"responseCode":"99","responseMessage":"data impor melebihi batas 512 MiB"})"},
+      {"/api/lapbul/01/bulk", json, 16 * kMiB + 1, 413, "melebihi batas 16 MiB"},
       {"/api/roles/", json, 16 * kMiB + 1, 413, "melebihi batas 16 MiB"},
       // Without a session the sign-in check answers first; the body is not read either.
       {"/api/slik/import-excel-folder", json, http::UploadBodyBound(json, 256 * kMiB) + 1, 401,

@@ -232,6 +232,10 @@ http::BodyBound SlikUploadBound(void (SlikHandler::*handle)(Request&, Response&)
     return http::UploadBound(SlikHandler::kMaxWorkbookBytes, refuse(kWorkbookTooLarge));
   if (handle == &SlikHandler::UploadEtlerr)
     return http::UploadBound(SlikHandler::kMaxErrorFileBytes, refuse(kErrorFileTooLarge));
+  // The page sends a whole segment file's rows at once; the rows are streamed from the body.
+  if (handle == &SlikHandler::RawBulkInsert)
+    return http::BodyBound{[](std::string_view) { return SlikHandler::kMaxBulkBodyBytes; },
+                           refuse("data impor melebihi batas 512 MiB")};
   return {};
 }
 

@@ -3,12 +3,13 @@
 # measured from a second process (wrk), each next to the HTTP library alone answering the same
 # body (bench_bare_http, the floor); GET /api/health again while 100 connections hold a POST head
 # whose body never comes and 70 slow requests are in flight, beside its idle figure of the same
-# run; and the server's peak memory during a 100 MiB upload that a route takes, from the upload's
-# own baseline.
+# run; a 100 MiB body on a route without an upload (refused from its head); and the server's peak
+# memory during a 100 MiB JSON upload that an upload route takes (bench_upload_http: the
+# program's server, chain and upload reader), from the upload's own baseline.
 # Needs a built tree (scripts/test.sh or scripts/run.sh builds it). Prints its figures.
 #   ROVALT_BIN        the program (default build/src/rovalt)
 #   ROVALT_BARE_BIN   the bare server (default bench/bench_bare_http of the same build)
-#   BENCH_PORT, BENCH_BARE_PORT   their ports (45993, 45994)
+#   BENCH_PORT, BENCH_BARE_PORT, BENCH_UPLOAD_PORT   their ports (45993, 45994, 45996)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BIN="${ROVALT_BIN:-$ROOT/build/src/rovalt}"
@@ -115,17 +116,48 @@ echo "idle:   $(grep 'Requests/sec' "$WORK/idle.txt"), p99 ${idle} ms; $(errors 
 echo "loaded: $(grep 'Requests/sec' "$WORK/loaded.txt"), p99 ${loaded} ms; $(errors "$WORK/loaded.txt")"
 awk -v i="$idle" -v l="$loaded" 'BEGIN { r = l / i; printf "health p99 loaded/idle %.2f (target <= 3)%s\n", r, (r > 3 ? "  ** ABOVE TARGET **" : "") }'
 
-# A JSON body that the connection test parses whole (the 1 MiB POST above, grown to 100 MiB). The
-# peak is reset first, so the figure is this upload's alone.
-echo "== Peak memory during a 100 MiB upload"
+# The peak is reset before each upload, so each figure is that upload's alone.
+peak_during() {  # pid, then curl's arguments; prints "<status> <grew MiB> <before MiB> <peak MiB>"
+  local pid=$1 before after status
+  shift
+  echo 5 >"/proc/$pid/clear_refs"
+  before=$(awk '/VmRSS/{print $2}' "/proc/$pid/status")
+  status=$(curl -s -o /dev/null -w '%{http_code}' "$@")
+  after=$(awk '/VmHWM/{print $2}' "/proc/$pid/status")
+  echo "$status $(((after - before) / 1024)) $((before / 1024)) $((after / 1024))"
+}
+
+# A 100 MiB JSON body on a route without an upload (the connection test): refused from its head
+# by the default bound, so nothing of it is held.
+echo "== A 100 MiB JSON body on a route without an upload"
 awk 'BEGIN { printf "{\"database\":{\"host\":\"127.0.0.1\",\"port\":1,\"name\":\"x\",\"user\":\"x\",\"password\":\"p\"},\"pad\":\"" }' >"$WORK/big.json"
 head -c $((100 * 1024 * 1024)) /dev/zero | tr '\0' 'a' >>"$WORK/big.json"
 printf '"}' >>"$WORK/big.json"
-echo 5 >"/proc/$SPID/clear_refs"
-before=$(awk '/VmRSS/{print $2}' "/proc/$SPID/status")
-curl -s -o /dev/null -w 'status %{http_code}, %{time_total}s\n' -H 'Content-Type: application/json' \
-  --data-binary @"$WORK/big.json" "http://127.0.0.1:$PORT/api/config/test"
-after=$(awk '/VmHWM/{print $2}' "/proc/$SPID/status")
-grew=$(((after - before) / 1024))
+read -r status grew before after < <(peak_during "$SPID" -H 'Content-Type: application/json' \
+  --data-binary @"$WORK/big.json" "http://127.0.0.1:$PORT/api/config/test")
+echo "status $status (413: refused from the head), RSS before $before MiB, peak $after MiB, grew $grew MiB"
+rm -f "$WORK/big.json"
+
+# A 100 MiB JSON upload (a 75 MiB file in Base64, as the window sends files) to an upload route
+# that takes it: the program's server and chain with one upload route (bench_upload_http; the
+# program's own upload routes need a signed-in session, so a database).
+echo "== Peak memory during a 100 MiB JSON upload"
+UPLOAD="$(dirname "$BARE")/bench_upload_http"
+[ -x "$UPLOAD" ] || { echo "build first: $UPLOAD missing" >&2; exit 1; }
+UPLOAD_PORT="${BENCH_UPLOAD_PORT:-45996}"
+"$UPLOAD" "$UPLOAD_PORT" >"$WORK/upload.log" 2>&1 &
+UPLOAD_PID=$!
+trap 'kill "$PID" ${BARE_PID:+"$BARE_PID"} "$UPLOAD_PID" 2>/dev/null; wait "$PID" ${BARE_PID:+"$BARE_PID"} "$UPLOAD_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+for _ in $(seq 1 100); do curl -fs "http://127.0.0.1:$UPLOAD_PORT/api/health" >/dev/null 2>&1 && break; sleep 0.1; done
+kill -0 "$UPLOAD_PID" 2>/dev/null || { cat "$WORK/upload.log" >&2; exit 1; }
+{
+  printf '{"filename":"besar.bin","prefixTable":"202512_0","file_base64":"'
+  head -c $((75 * 1024 * 1024)) /dev/urandom | base64 -w0
+  printf '"}'
+} >"$WORK/upload.json"
+body=$(($(stat -c %s "$WORK/upload.json") / 1024 / 1024))
+read -r status grew before after < <(peak_during "$UPLOAD_PID" -H 'Content-Type: application/json' \
+  -H 'Authorization: Bearer bench' --data-binary @"$WORK/upload.json" \
+  "http://127.0.0.1:$UPLOAD_PORT/api/bench/upload")
 limit=300
-echo "RSS before: $((before / 1024)) MiB, peak during the upload: $((after / 1024)) MiB, grew $grew MiB (body 100 MiB; limit $limit MiB)$([ "$grew" -gt "$limit" ] && echo '  ** ABOVE LIMIT **')"
+echo "status $status, RSS before $before MiB, peak during the upload $after MiB, grew $grew MiB (body $body MiB, file 75 MiB; limit $limit MiB)$([ "$grew" -gt "$limit" ] && echo '  ** ABOVE LIMIT **')"

@@ -182,7 +182,8 @@ int main() {
   rovalt::http::RouterOptions ropts;
   ropts.listen_port = port;
   ropts.restart = ScheduleRestart;
-  rovalt::http::Handler root = rovalt::http::NewRouter(*cfg, *pools, ropts);
+  rovalt::http::BodyBoundFn body_bound;
+  rovalt::http::Handler root = rovalt::http::NewRouter(*cfg, *pools, ropts, body_bound);
 
   // 9. The scheduler's one-minute tick, with a scheduler service of its own; stopped at step 14.
   rovalt::scheduler::SchedulerTick tick(*cfg, *pools);
@@ -190,6 +191,7 @@ int main() {
 
   // 10. The REST server, in a background task.
   rovalt::http::ServerOptions server_opts;
+  server_opts.body_bound = body_bound;
   if (config->http.body_timeout_seconds > 0)
     server_opts.body_timeout = std::chrono::seconds(config->http.body_timeout_seconds);
   rovalt::http::HttpServer server(root, server_opts);

@@ -343,6 +343,8 @@ Config ConfigFromJson(const json::Json& value) {
   if (const json::Json* s = Section(value, "http")) {
     if (auto it = s->find("body_timeout_seconds"); it != s->end())
       c.http.body_timeout_seconds = FlexibleIntFromJson(*it);
+    if (auto it = s->find("body_limit_mib"); it != s->end())
+      c.http.body_limit_mib = FlexibleIntFromJson(*it);
   }
   ReadDatabase(value, "database_main", c.database_main);
   ReadDatabase(value, "database_sys", c.database_sys);

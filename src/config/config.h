@@ -44,7 +44,11 @@ struct RedisConfig {
 struct HttpConfig {
   // How long the server waits for a request body's next bytes before it gives the request up.
   FlexibleInt body_timeout_seconds = 0;
+  // The largest request body, in MiB, of a route that names no bound of its own (the upload
+  // routes do).
+  FlexibleInt body_limit_mib = 0;
 };
+inline constexpr int64_t kDefaultBodyLimitMib = 16;
 
 // The SQL console: how long one statement may run on the server ("console":
 // {"statement_time_limit_seconds": n}). Missing, 0 or negative: the default.

@@ -7,6 +7,7 @@
 // memory: a handler hands over a stream (server-sent events) or a file instead of a body.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,6 +82,15 @@ struct Request {
 
   // The signed-in user's name once the session layer accepted the request; empty otherwise.
   std::string session_user;
+
+  // The bound the server put on the body, asked of the route table from the head (0: none was
+  // asked), and whether the body is beyond it: refused by its Content-Length (not a byte read),
+  // or sent without a length and its reading stopped at the bound. Such a request still runs
+  // through the chain, so its refusal carries the usual headers; the router answers it with the
+  // route's refusal instead of running the handler, and the connection ends after the reply.
+  uint64_t body_bound = 0;
+  std::function<bool()> body_over_bound;
+  bool BodyOverBound() const { return body_over_bound && body_over_bound(); }
 
   // "" when absent.
   std::string Header(std::string_view name) const { return headers.Get(name); }
@@ -185,6 +195,20 @@ class Response {
 
 using Handler = std::function<void(Request&, Response&)>;
 using Middleware = std::function<Handler(Handler)>;
+
+// What a route takes as its body, known from the request head alone (Router::Handle).
+struct BodyBound {
+  // The largest body of a request with this Content-Type (an upload's shape changes its size);
+  // empty: the server's default bound.
+  std::function<uint64_t(std::string_view content_type)> max_bytes;
+  // Answers a body beyond it: 413 and the route's own message; empty: the default refusal
+  // (RefuseBody).
+  Handler refuse;
+};
+
+// The largest body a request takes, asked by the server from its head (method, decoded path,
+// headers; no body yet) before a byte of the body is read.
+using BodyBoundFn = std::function<uint64_t(const Request& head)>;
 
 // Thrown by a handler to abort its reply without an answer; the recovery layer passes it on to
 // the logger layer, which logs it and answers 500.

@@ -174,6 +174,12 @@ void RegisterReconnectListener(Manager& cfg, db::DBPool& pool,
 }  // namespace
 
 Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
+  BodyBoundFn unused;
+  return NewRouter(cfg, pool, opts, unused);
+}
+
+Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
+                  BodyBoundFn& body_bound) {
   auto comps = std::make_shared<Components>();
   auto root = std::make_shared<Router>();
 
@@ -390,6 +396,18 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
   root->Mount("/api/uploads/unstructured",
               ServeUploadFolder("/api/uploads/unstructured", utils::GetUnstructuredUploadDir()));
   root->Mount("/api/uploads/pdf", ServeUploadFolder("/api/uploads/pdf", utils::GetPdfUploadDir()));
+
+  // Asked from the head, before the chain runs: the path as the router will see it (the chain's
+  // path repair takes one "/api" off "/api/api/…").
+  {
+    const int64_t mib = cfg.GetConfig()->http.body_limit_mib;
+    const uint64_t fallback = static_cast<uint64_t>(mib > 0 ? mib : kDefaultBodyLimitMib) << 20;
+    body_bound = [root, fallback](const Request& head) {
+      std::string_view path = head.path;
+      if (path.starts_with("/api/api/")) path.remove_prefix(4);
+      return root->BodyBoundOf(head.method, path, head.Header("Content-Type")).value_or(fallback);
+    };
+  }
 
   // The chain wraps the router; the page-file handler sits in front and passes /api… and /config
   // on; the host check guards everything (DNS rebinding).

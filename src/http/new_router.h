@@ -37,5 +37,9 @@ struct RouterOptions {
 // REQUIRES: called once, on the start-up thread, after the pool set was connected and before the
 // servers start. `cfg` and `pool` outlive the returned handler. The handler is thread-safe.
 Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts = {});
+// The same, and `body_bound` gets the route table's body bounds for the server
+// (ServerOptions::body_bound): the route's own, else `http.body_limit_mib` of config.json (16 MiB).
+Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
+                  BodyBoundFn& body_bound);
 
 }  // namespace rovalt::http

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/response_helper.h"
 #include "pkg/utils/error.h"
 
 namespace rovalt::http {
@@ -70,10 +71,23 @@ bool MatchSegment(const std::vector<Part>& parts, std::string_view seg,
 
 }  // namespace
 
+void RefuseBody(Request& req, Response& res) {
+  const uint64_t mib = uint64_t{1} << 20;
+  const std::string size = req.body_bound >= mib && req.body_bound % mib == 0
+                               ? std::to_string(req.body_bound / mib) + " MiB"
+                               : std::to_string(req.body_bound) + " byte";
+  JSON(res, 413, "01", "Ukuran permintaan melebihi batas " + size);
+}
+
 void NotFound(Response& res) {
   res.Send(404, "text/plain; charset=utf-8", "404 page not found\n");
   res.SetHeader("X-Content-Type-Options", "nosniff");
 }
+
+struct Router::Route {
+  Handler handler;
+  BodyBound bound;
+};
 
 struct Router::Node {
   struct ParamEdge {
@@ -83,7 +97,7 @@ struct Router::Node {
   };
   std::map<std::string, std::unique_ptr<Node>, std::less<>> statics;
   std::vector<ParamEdge> params;
-  std::map<std::string, Handler, std::less<>> handlers;  // by method; sorted for the Allow list
+  std::map<std::string, Route, std::less<>> handlers;  // by method; sorted for the Allow list
   std::shared_ptr<Router> sub;
   Handler mounted;
 };
@@ -131,11 +145,12 @@ Router::Node& Router::Insert(std::string_view path) {
   }
 }
 
-void Router::Handle(std::string_view method, std::string_view pattern, Handler h) {
+void Router::Handle(std::string_view method, std::string_view pattern, Handler h,
+                    BodyBound bound) {
   try {
     if (!KnownMethod(method)) throw Error("metode tidak dikenal: " + std::string(method));
     if (pattern.empty()) throw Error("pola rute kosong");
-    Insert(pattern).handlers[std::string(method)] = std::move(h);
+    Insert(pattern).handlers[std::string(method)] = Route{std::move(h), std::move(bound)};
   } catch (const Error& e) {
     throw Wrap("Gagal mendaftarkan rute " + std::string(method) + " " + std::string(pattern), e);
   }
@@ -199,6 +214,50 @@ std::vector<std::string> Router::Methods(const Node& node, std::string_view rest
   return {};
 }
 
+std::optional<uint64_t> Router::BodyBoundOf(std::string_view method, std::string_view path,
+                                            std::string_view content_type) const {
+  const Route* route = nullptr;
+  if (path.empty() || path.front() != '/' || !Find(*root_, method, path, route) || !route ||
+      !route->bound.max_bytes)
+    return std::nullopt;
+  return route->bound.max_bytes(content_type);
+}
+
+// The same order as Walk.
+bool Router::Find(const Node& node, std::string_view method, std::string_view rest,
+                  const Route*& route) {
+  if (rest.empty()) {
+    if (auto it = node.handlers.find(method); it != node.handlers.end()) {
+      route = &it->second;
+      return true;
+    }
+  } else {
+    size_t slash = std::min(rest.find('/', 1), rest.size());
+    std::string_view seg = rest.substr(1, slash - 1);
+    std::string_view after = rest.substr(slash);
+    if (auto it = node.statics.find(seg);
+        it != node.statics.end() && Find(*it->second, method, after, route))
+      return true;
+    std::vector<std::pair<std::string_view, std::string_view>> scratch;
+    for (const auto& edge : node.params) {
+      scratch.clear();
+      if (MatchSegment(edge.parts, seg, scratch) && Find(*edge.node, method, after, route))
+        return true;
+    }
+  }
+  if (node.mounted) {
+    route = nullptr;
+    return true;
+  }
+  if (node.sub) {
+    // A sub-router answers whatever reaches it (404 or 405 included).
+    route = nullptr;
+    Find(*node.sub->root_, method, rest.empty() ? std::string_view("/") : rest, route);
+    return true;
+  }
+  return false;
+}
+
 void Router::Dispatch(std::string_view path, Request& req, Response& res) const {
   Search search;
   if (!path.empty() && path.front() == '/' && Walk(*root_, path, req, res, search)) return;
@@ -213,7 +272,14 @@ bool Router::Walk(const Node& node, std::string_view rest, Request& req, Respons
   if (rest.empty()) {
     if (auto it = node.handlers.find(req.method); it != node.handlers.end()) {
       search.Fill(req);
-      it->second(req, res);
+      const Route& route = it->second;
+      if (!req.BodyOverBound()) route.handler(req, res);
+      // A body sent without a length can pass its bound while the handler reads it; the
+      // handler's failure to read it gives way to the refusal.
+      if (req.BodyOverBound()) {
+        res.ClearBody();
+        (route.bound.refuse ? route.bound.refuse : Handler(RefuseBody))(req, res);
+      }
       return true;
     }
     if (!node.handlers.empty() && !search.not_allowed) search.not_allowed = &node;
@@ -234,6 +300,7 @@ bool Router::Walk(const Node& node, std::string_view rest, Request& req, Respons
   }
   if (node.mounted) {
     search.Fill(req);
+    if (req.BodyOverBound()) return RefuseBody(req, res), true;
     node.mounted(req, res);
     return true;
   }

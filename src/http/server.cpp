@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "http/router.h"
 #include "http/waiting_room.h"
 
 #include "pkg/logger/logger.h"
@@ -83,14 +84,15 @@ void EndConnection(httplib::Request& raw) {
 }
 
 // Reads the body straight into `body`, sized once from Content-Length, so a large upload costs
-// one copy of itself.
-bool ReadWhole(const httplib::Request& raw, const httplib::ContentReader& reader,
-               std::string& body) {
+// one copy of itself. A body sent without a length stops at `bound` (`over` is then set).
+bool ReadWhole(const httplib::Request& raw, const httplib::ContentReader& reader, uint64_t bound,
+               std::string& body, bool& over) {
   const std::string length = raw.get_header_value("Content-Length");
   size_t n = 0;
   std::from_chars(length.data(), length.data() + length.size(), n);
-  body.reserve(std::min(n, kPayloadLimit));
-  return reader([&body](const char* data, size_t size) {
+  body.reserve(std::min<uint64_t>({n, kPayloadLimit, bound}));
+  return reader([&](const char* data, size_t size) {
+    if (body.size() + size > bound) return !(over = true);
     body.append(data, size);
     return true;
   });
@@ -102,8 +104,12 @@ bool ReadWhole(const httplib::Request& raw, const httplib::ContentReader& reader
 // body read only in part leaves the connection unusable, so it is closed.
 class MultipartBody {
  public:
-  MultipartBody(httplib::Request& raw, const httplib::ContentReader& reader)
-      : raw_(raw), reader_(reader), type_(raw.get_header_value("Content-Type")) {}
+  // A body sent without a length is read only up to `bound` (`over` is then set): the reader
+  // that passes it fails.
+  MultipartBody(httplib::Request& raw, const httplib::ContentReader& reader, uint64_t bound,
+                bool& over)
+      : raw_(raw), reader_(reader), type_(raw.get_header_value("Content-Type")), bound_(bound),
+        over_(over) {}
 
   bool ReadParts(const std::function<bool(const MultipartPart&)>& on_part,
                  const std::function<bool(const char*, size_t)>& on_data) {
@@ -116,14 +122,15 @@ class MultipartBody {
         [&](const httplib::MultipartFormData& f) {
           return on_part(MultipartPart{f.name, f.filename, f.content_type});
         },
-        [&](const char* data, size_t size) { return on_data(data, size); });
+        [&](const char* data, size_t size) { return Count(size) && on_data(data, size); });
     return Finish(ok);
   }
 
   bool ReadRaw(const std::function<bool(const char*, size_t)>& on_data) {
     if (state_ != State::kUnread) return false;
     SetField(raw_, "Content-Type", "application/octet-stream");
-    return Finish(reader_([&](const char* data, size_t size) { return on_data(data, size); }));
+    return Finish(reader_(
+        [&](const char* data, size_t size) { return Count(size) && on_data(data, size); }));
   }
 
   // After the handler returned (or threw). A short body the handler left is drained so the
@@ -145,6 +152,12 @@ class MultipartBody {
  private:
   enum class State { kUnread, kRead, kBroken };
 
+  bool Count(size_t size) {
+    read_ += size;
+    if (read_ > bound_) over_ = true;
+    return !over_;
+  }
+
   bool Finish(bool ok) {
     SetField(raw_, "Content-Type", type_);
     state_ = ok ? State::kRead : State::kBroken;
@@ -154,6 +167,9 @@ class MultipartBody {
   httplib::Request& raw_;
   const httplib::ContentReader& reader_;
   const std::string type_;
+  const uint64_t bound_;
+  bool& over_;
+  uint64_t read_ = 0;
   State state_ = State::kUnread;
 };
 
@@ -647,19 +663,45 @@ struct HttpServer::Impl {
     auto& raw = const_cast<httplib::Request&>(hreq);
     Request req = Convert(raw);
     std::optional<MultipartBody> multipart;
-    if (reader && Lower(raw.get_header_value("Content-Type")).find("multipart") !=
-                      std::string::npos) {
-      MultipartBody& body = multipart.emplace(raw, *reader);
+    bool over = false;
+    if (reader) {
+      // The route's bound, from the head alone: nothing of the body has been read yet.
+      req.body_bound = opts.max_body;
+      if (opts.body_bound) req.body_bound = std::min(req.body_bound, opts.body_bound(req));
+      req.body_over_bound = [&over] { return over; };
+      const std::string length = raw.get_header_value("Content-Length");
+      uint64_t n = 0;
+      if (!length.empty() &&
+          std::from_chars(length.data(), length.data() + length.size(), n).ec == std::errc() &&
+          n > req.body_bound)
+        over = true;
+    }
+    const bool is_multipart =
+        reader && Lower(raw.get_header_value("Content-Type")).find("multipart") != std::string::npos;
+    if (over) {
+      // Refused by its length: the body stays unread, so the connection cannot serve another
+      // request. The readers of a multipart request find nothing.
+      EndConnection(raw);
+      req.multipart = is_multipart;
+      if (is_multipart) {
+        req.read_multipart = [](auto, auto) { return false; };
+        req.read_body = [](auto) { return false; };
+      }
+    } else if (is_multipart) {
+      MultipartBody& body = multipart.emplace(raw, *reader, req.body_bound, over);
       req.multipart = true;
       req.read_multipart = [&body](auto on_part, auto on_data) {
         return body.ReadParts(on_part, on_data);
       };
       req.read_body = [&body](auto on_data) { return body.ReadRaw(on_data); };
-    } else if (reader && !ReadWhole(raw, *reader, req.body)) {
-      if (hres.status == -1) hres.status = 400;  // else the library's 413 or 400 stands
+    } else if (reader && !ReadWhole(raw, *reader, req.body_bound, req.body, over)) {
       // What is left of the body would be read as the next request.
       EndConnection(raw);
-      return;
+      if (!over) {
+        if (hres.status == -1) hres.status = 400;  // else the library's 413 or 400 stands
+        return;
+      }
+      std::string().swap(req.body);
     }
     // The library would compress replies by itself when the client accepts it and hold stream
     // chunks back in its compressor; replies go out exactly as the handlers made them.
@@ -676,6 +718,15 @@ struct HttpServer::Impl {
     // the requests it is waiting on, not the streams it watches.
     if (t_session) t_session->Leave();
     if (multipart) multipart->Settle();
+    // A request past its bound that no route answered (a handler outside the router) is
+    // refused all the same.
+    if (over) {
+      EndConnection(raw);
+      if (res.status() < 400) {
+        res.ClearBody();
+        RefuseBody(req, res);
+      }
+    }
     WriteReply(raw, res, hres, stopping);
   }
 

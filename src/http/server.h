@@ -7,9 +7,13 @@
 // bound, and the health probe and the sign-in run on a small reserve of their own, so they answer
 // while every worker is busy. A request without Content-Length or Transfer-Encoding has no body.
 // A body longer than the server takes (by Content-Length) is refused with 413 before it is read.
-// Bodies that are not multipart are read whole before the handler runs; multipart bodies stay on
-// the connection and are read by the handler through req.read_multipart / req.read_body (valid
-// during the handler call only). Every wait for a body's next bytes is bounded by
+// Below that, each request's bound is asked of `body_bound` from its head: a body beyond it by
+// Content-Length is never read, and one sent without a length is read only up to it; either way
+// the request runs flagged (Request::BodyOverBound) for its route to refuse, and the connection
+// ends after the reply. Bodies that are not multipart are then read whole before the handler
+// runs; multipart bodies stay on the connection and are read by the handler through
+// req.read_multipart / req.read_body (valid during the handler call only), which stop at the
+// bound. Every wait for a body's next bytes is bounded by
 // `body_timeout`. Streams and files are written as they are produced, never gathered in memory.
 // A signed-in session (by the token of its Authorization value) has at most `session_requests`
 // requests in the server at once (from their head until their handler returned; a stream the
@@ -41,6 +45,9 @@ struct ServerOptions {
   size_t room_body = 256 * 1024;
   // The largest body taken at all (by Content-Length); beyond it 413 before a byte is read.
   uint64_t max_body = uint64_t{1} << 30;
+  // The bound of each request's body below max_body, asked from its head (NewRouter gives the
+  // route table's); empty: max_body for every request.
+  BodyBoundFn body_bound;
   // Workers kept, and the bound they may grow to while every one is busy.
   size_t workers = 64;
   size_t max_workers = 256;

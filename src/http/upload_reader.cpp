@@ -290,15 +290,32 @@ uint64_t UploadBodyBound(std::string_view content_type, uint64_t max_file_bytes)
   return max_file_bytes;
 }
 
+namespace {
+void RefuseUpload(Response& res, uint64_t max_file_bytes) {
+  JSON(res, 413, "02",
+       "berkas unggahan melebihi batas " + std::to_string(max_file_bytes >> 20) + " MiB");
+}
+}  // namespace
+
 Handler LimitUpload(uint64_t max_file_bytes, Handler next) {
   return [max_file_bytes, next = std::move(next)](Request& req, Response& res) {
     const auto length = ParseInteger(req.Header("Content-Length"));
     if (length && *length > 0 &&
         static_cast<uint64_t>(*length) > UploadBodyBound(req.Header("Content-Type"), max_file_bytes))
-      return JSON(res, 413, "02",
-                  "berkas unggahan melebihi batas " + std::to_string(max_file_bytes >> 20) + " MiB");
+      return RefuseUpload(res, max_file_bytes);
     next(req, res);
   };
+}
+
+BodyBound UploadBound(uint64_t max_file_bytes, Handler refuse) {
+  BodyBound bound;
+  bound.max_bytes = [max_file_bytes](std::string_view type) {
+    return UploadBodyBound(type, max_file_bytes);
+  };
+  bound.refuse = refuse ? std::move(refuse) : [max_file_bytes](Request&, Response& res) {
+    RefuseUpload(res, max_file_bytes);
+  };
+  return bound;
 }
 
 utils::UploadedFile ReadUploadedFile(const Request& req, const std::vector<std::string>& fields) {

@@ -59,4 +59,10 @@ uint64_t UploadBodyBound(std::string_view content_type, uint64_t max_file_bytes)
 // without a length.
 Handler LimitUpload(uint64_t max_file_bytes, Handler next);
 
+// The body bound of an upload route (Router::Handle): a file of at most `max_file_bytes` in
+// whichever shape it comes (UploadBodyBound of the request's Content-Type), checked from the
+// request head before a byte of the body is read. `refuse` answers a body beyond it with the
+// route's own reply; empty: 413 with the envelope "02" "berkas unggahan melebihi batas <n> MiB".
+BodyBound UploadBound(uint64_t max_file_bytes, Handler refuse = {});
+
 }  // namespace rovalt::http

@@ -91,7 +91,7 @@ class AuthBank : public ::testing::Test {
     pools_.SetPools(db::Pool::Create(TestDatabase(main_db_)), db::Pool::Create(TestDatabase(sys_db_)),
                     nullptr);
     BeforeRouter();
-    router_ = http::NewRouter(*cfg_, pools_, router_opts_);
+    router_ = http::NewRouter(*cfg_, pools_, router_opts_, body_bound_);
   }
 
   void TearDown() override {
@@ -163,6 +163,8 @@ class AuthBank : public ::testing::Test {
   db::DBPool pools_;
   http::RouterOptions router_opts_;
   http::Handler router_;
+  // The route table's body bounds, for a server over the router (ServerOptions::body_bound).
+  http::BodyBoundFn body_bound_;
 
  private:
   static json::Json DbJson(const std::string& name) {

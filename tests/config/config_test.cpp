@@ -428,6 +428,19 @@ TEST(HttpSectionTest, BodyTimeoutIsReadFromItsOwnSectionAndSurvivesAServerSave) 
   EXPECT_THROW(ConfigFromJson(Json::parse(R"({"http":5})")), Error);
 }
 
+TEST(HttpSectionTest, BodyLimitIsReadFromItsOwnSection) {
+  const std::vector<std::pair<std::string, int64_t>> cases = {
+      {R"({})", 0},  // the built-in default then
+      {R"({"http":{"body_limit_mib":64}})", 64},
+      {R"({"http":{"body_limit_mib":" 8 "}})", 8},
+      {R"({"http":{"body_limit_mib":"besar"}})", 0},
+      {R"({"server":{"body_limit_mib":64}})", 0},
+  };
+  for (const auto& [text, want] : cases)
+    EXPECT_EQ(ConfigFromJson(Json::parse(text)).http.body_limit_mib, want) << text;
+  EXPECT_EQ(kDefaultBodyLimitMib, 16);
+}
+
 TEST_F(ConfigEnv, ASaveOfTheServerSectionKeepsTheHttpSection) {
   Put(DataFile(), R"({"server":{"port":8080},"http":{"body_timeout_seconds":25}})");
   const auto m = NewManager(DataFile().string());

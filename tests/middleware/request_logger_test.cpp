@@ -95,6 +95,23 @@ TEST(RequestResponseLogger, ConsoleBlockIsTheFiveWritesWithTheirColours) {
   EXPECT_TRUE(o.lines[0].starts_with("❌ [HTTP ERROR 404] GET /api/x?q=1 (")) << o.lines[0];
 }
 
+TEST(RequestResponseLogger, ALongBodyIsANoteAndNeverParsed) {
+  // Beyond 1 MiB the body is not parsed for its passwords, so nothing of it is shown.
+  for (size_t pad : {size_t{1000}, size_t{1} << 20}) {
+    const std::string body = R"({"password":"rahasia","pad":")" + std::string(pad, 'p') + "\"}";
+    Response res;
+    Outcome o = RunLogger(Reply(400, "application/json", "{}"),
+                          MakeRequest("POST", "/api/x", {{"Content-Type", "application/json"}}, body),
+                          res);
+    ASSERT_EQ(o.lines.size(), 1u);
+    EXPECT_EQ(o.lines[0].find("rahasia"), std::string::npos) << pad;
+    EXPECT_EQ(o.out.find("rahasia"), std::string::npos) << pad;
+    const std::string note = "(body " + std::to_string(body.size()) + " bytes)";
+    EXPECT_EQ(Between(o.lines[0], "| Payload: ", " | Response: ") == note, pad > 1000) << pad;
+    EXPECT_EQ(o.out.find("\"Body\": \"" + note + "\"") != std::string::npos, pad > 1000) << pad;
+  }
+}
+
 struct CutCase {
   std::string text;
   std::string logged;

@@ -2,6 +2,9 @@
 #include <httplib.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
 
 #include "http/upload_reader.h"
 #include "loopback_server.h"
@@ -106,6 +109,123 @@ TEST(ReadUploadedFile, JsonFailures) {
   EXPECT_EQ(ErrorOf(JsonRequest("[1,2]")), "format JSON tidak valid: isi JSON bukan sebuah objek");
   EXPECT_EQ(ErrorOf(JsonRequest("{\"file\":")).rfind("format JSON tidak valid: ", 0), 0u);
   EXPECT_EQ(ErrorOf(JsonRequest("")).rfind("format JSON tidak valid: ", 0), 0u);
+}
+
+// What the upload form means by the JSON parser's own reading of the body: the top-level texts
+// (the last of a repeated name), the content of the first non-empty content member, and every
+// other text as a parameter. nullopt when the parser refuses the body or it is no object.
+struct JsonReading {
+  std::map<std::string, std::string> params;
+  std::string bytes;
+  std::string filename;
+  bool has_content = false;
+};
+std::optional<JsonReading> ReadAsTheParserDoes(const std::string& body) {
+  JsonReading r;
+  std::string key;
+  const json::Json doc = json::Json::parse(
+      body,
+      [&](int depth, json::Json::parse_event_t event, json::Json& parsed) {
+        if (depth == 1 && event == json::Json::parse_event_t::key) key = parsed.get<std::string>();
+        if (depth == 1 && event == json::Json::parse_event_t::value && parsed.is_string())
+          r.params[key] = parsed.get<std::string>();
+        return true;
+      },
+      false);
+  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  for (const char* key : {"file_base64", "content", "file", "data"}) {
+    auto it = r.params.find(key);
+    if (it == r.params.end() || it->second.empty()) continue;
+    const std::string payload(utils::StripDataUrlPrefix(it->second));
+    r.bytes = utils::DecodeBase64(payload, false)
+                  .value_or(utils::DecodeBase64(payload, true).value_or(payload));
+    r.has_content = true;
+    r.params.erase(it);
+    break;
+  }
+  for (const char* key : {"filename", "name"}) {
+    auto it = r.params.find(key);
+    if (it != r.params.end() && !it->second.empty()) {
+      r.filename = it->second;
+      break;
+    }
+  }
+  if (r.filename.empty()) r.filename = "upload.bin";
+  return r;
+}
+
+void ExpectReadAsTheParserDoes(const std::string& body) {
+  const std::optional<JsonReading> want = ReadAsTheParserDoes(body);
+  Request req = JsonRequest(body);
+  try {
+    UploadedFile f = ReadUploadedFile(req);
+    ASSERT_TRUE(want && want->has_content) << "accepted: " << ::testing::PrintToString(body);
+    EXPECT_EQ(f.Bytes, want->bytes) << ::testing::PrintToString(body);
+    EXPECT_EQ(f.Filename, want->filename) << ::testing::PrintToString(body);
+    EXPECT_EQ(f.Params, want->params) << ::testing::PrintToString(body);
+  } catch (const Error& e) {
+    const std::string what = e.what();
+    if (want && !want->has_content) {
+      EXPECT_EQ(what, "payload JSON tidak memiliki field file_base64 / content / file");
+    } else {
+      EXPECT_FALSE(want) << what << ": " << ::testing::PrintToString(body);
+      EXPECT_EQ(what.rfind("format JSON tidak valid: ", 0), 0u) << what;
+    }
+  }
+}
+
+TEST(ReadUploadedFile, JsonBodiesMeanWhatTheJsonParserReads) {
+  const std::vector<std::string> cases = {
+      // Escapes inside the content and the names; "\/" is how some encoders write Base64's "/".
+      R"({"file_base64":"+\/8=","filename":"a\u00e9\ud83d\ude00.bin"})",
+      R"({"content":"baris\nkedua\t\"kutip\"\\","name":"n\u0000.txt"})",
+      R"({"data":"QUJD","file":"","filename":"\/etc\/x"})",
+      "\xEF\xBB\xBF{\"file\":\"QUJD\"}",
+      " \t\r\n{ \"file\" : \"QUJD\" , \"n\" : [1, -0.5e+3, {\"a\": [true, false, null]}] } \n",
+      R"({"file":"QUJD","deep":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[{"x":{}}]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]})",
+      R"({"a":"x","a":"y","content":"QQ=="})",
+      R"({"file":"QUJD","file":{"x":1}})",
+      R"({"file":"caf\u00e9 biasa"})",
+      R"({"file":"data:application/pdf;base64,QUJD","prefixTable":"202401_0"})",
+      "{\"file\":\"caf\xC3\xA9\"}",
+      R"({})",
+      // Refused by the parser, so by the reader.
+      R"({"file":"QUJD",})", R"({"file":"QUJD"} x)", R"({"file":"QUJD")", R"({"file" "QUJD"})",
+      R"({file:"QUJD"})", R"({"file":'QUJD'})", R"({"file":"QUJD","n":01})", R"({"file":"QUJD","n":1.})",
+      R"({"file":"QUJD","n":-})", R"({"file":"QUJD","n":tru})", R"({"file":"\x"})",
+      R"({"file":"\u12"})", R"({"file":"\ud83d"})", R"({"file":"\ude00"})", R"({"file":"\ud83d\u0041"})",
+      "{\"file\":\"a\tb\"}", "{\"file\":\"\xC3\"}", "{\"file\":\"\xC0\xAF\"}", "{\"file\":\"\xED\xA0\x80\"}",
+      "{\"file\":\"\xF4\x90\x80\x80\"}", R"({"file":"QUJD","n":[1,]})", R"({"file":"QUJD","n":{"a"}})",
+      R"({"file":"QUJD","n":[1 2]})", R"({"file":"QUJD"}})", R"("QUJD")", "", "  ",
+  };
+  for (const std::string& body : cases) ExpectReadAsTheParserDoes(body);
+}
+
+TEST(ReadUploadedFile, MutatedJsonBodiesMeanWhatTheJsonParserReads) {
+  // Mutations of a few well-formed bodies, from a fixed seed: the reader accepts exactly what the
+  // parser accepts, and reads it the same.
+  const std::vector<std::string> seeds = {
+      R"({"filename":"a.xlsx","file_base64":"data:x;base64,UEsDBAD/IGJpbmFyeQ==","prefixTable":"202401_0","count":3,"nested":{"prefixTable":["x",1.5e3,null]}})",
+      R"({"content":"te\"ks\\ \u00e9\ud83d\ude00 \/","name":"n.txt","flag":true})",
+      R"({"data":"-_8=","arr":[[],{},[{"a":"b"}]],"file":""})",
+  };
+  const std::string alphabet = "{}[]\":,\\/ue0123456789.-+Ee tfnrQ=\x01\x7f\xC3\xA9\xED\xF0";
+  std::mt19937 gen(46);
+  for (int i = 0; i < 3000; ++i) {
+    std::string body = seeds[i % seeds.size()];
+    const int edits = 1 + static_cast<int>(gen() % 3);
+    for (int e = 0; e < edits && !body.empty(); ++e) {
+      const size_t at = gen() % body.size();
+      const char c = alphabet[gen() % alphabet.size()];
+      switch (gen() % 3) {
+        case 0: body[at] = c; break;
+        case 1: body.insert(body.begin() + static_cast<std::ptrdiff_t>(at), c); break;
+        default: body.erase(at, 1);
+      }
+    }
+    ExpectReadAsTheParserDoes(body);
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 TEST(ReadUploadedFile, RawBodies) {

@@ -15,6 +15,9 @@ namespace {
 
 constexpr size_t kLineLimit = 1000;
 constexpr size_t kSummaryLimit = 10000;
+// A request body longer than this is not parsed to mask its passwords (a Base64 upload would be
+// built into a document many times its size); a note stands for it.
+constexpr size_t kMaskLimit = size_t{1} << 20;
 constexpr const char* kMask = "********";
 // Deeper documents are treated as plain text, so walking and printing them cannot exhaust the
 // stack of the request's thread.
@@ -110,8 +113,9 @@ void PrintConsoleBlock(const Request& req, const Response& res, int64_t ms,
 }
 
 void LogFailure(const Request& req, const Response& res, int64_t ms) {
-  const std::optional<std::string> payload_note =
-      BinaryNote(req.Header("Content-Type"), req.body.size());
+  std::optional<std::string> payload_note = BinaryNote(req.Header("Content-Type"), req.body.size());
+  if (!payload_note && req.body.size() > kMaskLimit)
+    payload_note = fmt::format("(body {} bytes)", req.body.size());
   const std::string masked = payload_note ? std::string() : MaskPasswords(req.body);
   const std::string payload = payload_note ? *payload_note : CutForLine(utils::TrimSpace(masked));
   const std::optional<std::string> reply_note = ReplyNote(res);

@@ -11,15 +11,6 @@
 
 namespace rovalt::service {
 
-bool PdfBodyTooLarge(const http::Request& req) {
-  const std::string_view text = utils::TrimSpace(req.Header("Content-Length"));
-  uint64_t length = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
-  if (ec != std::errc() || end != text.data() + text.size()) return false;
-  constexpr uint64_t kSlack = 1024 * 1024;
-  return length > (kPdfMaxBytes + 2) / 3 * 4 + kSlack;
-}
-
 int WriteNewFile(const std::string& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;

@@ -11,13 +11,8 @@
 namespace rovalt::service {
 
 // 50 MiB of decoded content: the window's file pick allows no more, and larger bodies would only
-// be held in memory to be refused.
+// be held in memory to be refused (the routes' body bounds refuse them from the request head).
 inline constexpr uint64_t kPdfMaxBytes = 50ull * 1024 * 1024;
-
-// True when the request's Content-Length alone shows that its content cannot fit kPdfMaxBytes
-// once decoded (Base64 inside JSON takes 4 bytes per 3, plus room for the other members), so it
-// is refused before its body is parsed.
-bool PdfBodyTooLarge(const http::Request& req);
 
 // Creates `path` exclusively (never following or replacing an existing name, so nobody sharing
 // the folder can slip a link or a file in its place), owner-only (0600), writes `bytes` and

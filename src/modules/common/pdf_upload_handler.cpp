@@ -77,7 +77,6 @@ std::string CleanUploadName(std::string_view name, size_t prefix_len) {
 }
 
 void PdfUploadHandler::UploadPDF(Request& req, Response& res) {
-  if (service::PdfBodyTooLarge(req)) return Fail(res, 413, "Ukuran file PDF melebihi batas 50 MB");
   utils::UploadedFile file;
   try {
     file = ReadUploadedFile(req, {"file"});
@@ -120,7 +119,11 @@ void PdfUploadHandler::UploadPDF(Request& req, Response& res) {
 }
 
 void RegisterPdfUploadRoutes(Router& api, PdfUploadHandler& h) {
-  api.Post("/upload-pdf", [&h](Request& q, Response& s) { h.UploadPDF(q, s); });
+  // A body that cannot fit is refused from the request head, before a byte is read.
+  api.Post("/upload-pdf", UploadBound(service::kPdfMaxBytes, [](Request&, Response& s) {
+             Fail(s, 413, "Ukuran file PDF melebihi batas 50 MB");
+           }),
+           [&h](Request& q, Response& s) { h.UploadPDF(q, s); });
 }
 
 }  // namespace rovalt::http

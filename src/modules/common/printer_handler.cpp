@@ -7,6 +7,7 @@
 
 #include "http/handler_util.h"
 #include "http/response_helper.h"
+#include "http/upload_reader.h"
 #include "modules/common/pdf_file.h"
 #include "pkg/logger/logger.h"
 #include "pkg/response/json.h"
@@ -34,7 +35,6 @@ DocumentOpener DocumentOpener::Platform() {
 }
 
 void PrinterHandler::OpenPDF(Request& req, Response& res) {
-  if (service::PdfBodyTooLarge(req)) return Plain(res, 413, "Ukuran PDF melebihi batas 50 MB");
   json::Json body;
   try {
     body = json::Json::parse(req.body);
@@ -85,7 +85,11 @@ void PrinterHandler::OpenPDF(Request& req, Response& res) {
 }
 
 void RegisterPrinterRoutes(Router& api, PrinterHandler& h) {
-  api.Post("/printer/open-pdf", [&h](Request& q, Response& s) { h.OpenPDF(q, s); });
+  // A body that cannot fit is refused from the request head, before a byte is read.
+  api.Post("/printer/open-pdf", UploadBound(service::kPdfMaxBytes, [](Request&, Response& s) {
+             Plain(s, 413, "Ukuran PDF melebihi batas 50 MB");
+           }),
+           [&h](Request& q, Response& s) { h.OpenPDF(q, s); });
 }
 
 }  // namespace rovalt::http

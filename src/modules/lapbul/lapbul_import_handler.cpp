@@ -23,11 +23,10 @@ std::string QueryValue(const http::Request& q, const char* key) {
 }  // namespace
 
 void LapbulImportHandler::RegisterRoutes(http::Router& lapbul) {
-  lapbul.Post("/import-txt-folder",
-              http::LimitUpload(kMaxTextUpload, [this](http::Request& q, http::Response& s) {
-                ImportTxtFolder(q, s);
-              }));
-  lapbul.Post("/import-excel-folder",
+  // Bodies beyond the bound are refused from the request head, before a byte is read.
+  lapbul.Post("/import-txt-folder", http::UploadBound(kMaxTextUpload),
+              [this](http::Request& q, http::Response& s) { ImportTxtFolder(q, s); });
+  lapbul.Post("/import-excel-folder", http::UploadBound(LapbulWorkbookImport::kMaxBytes),
               [this](http::Request& q, http::Response& s) { ImportExcelFolder(q, s); });
 }
 

@@ -4,7 +4,9 @@
 // (POST /import-excel-folder). Both answer 200 with responseCode "00" or "99".
 //
 // Every route needs a live session (the chain's session slot). Uploads are bounded (256 MiB of
-// text files in all; one workbook of 256 MiB); prefixes are checked before any statement.
+// text files in all; one workbook of 256 MiB): a body that cannot fit is answered 413 "02"
+// "berkas unggahan melebihi batas 256 MiB" from the request head, before a byte is read; prefixes
+// are checked before any statement.
 //
 // Thread-safe: requests share only the target record and the service.
 

@@ -210,13 +210,30 @@ void BackupHandler::RestoreByType(Request& req, Response& res) {
   });
 }
 
+namespace {
+BodyBound RestoreBound(uint64_t limit, const std::string& failure) {
+  return UploadBound(limit, [message = failure + ": berkas backup melebihi batas " +
+                                       service::SizeText(limit)](Request&, Response& res) {
+    WriteJSON(res, 413, Failure(message));
+  });
+}
+}  // namespace
+
+BodyBound BackupHandler::FullRestoreBound() const {
+  return RestoreBound(svc_.options().full_file_bytes, "Gagal restore database pelaporan");
+}
+
+BodyBound BackupHandler::TypeRestoreBound() const {
+  return RestoreBound(svc_.options().type_file_bytes, "Gagal restore");
+}
+
 void RegisterBackupRoutes(Router& root, BackupHandler& h) {
   root.Get("/api/backup/progress", [&h](Request& q, Response& s) { h.ProgressSSE(q, s); });
   root.Get("/api/backup/dbpelaporan-full-backup", [&h](Request& q, Response& s) { h.FullBackup(q, s); });
-  root.Post("/api/backup/dbpelaporan-full-restore",
+  root.Post("/api/backup/dbpelaporan-full-restore", h.FullRestoreBound(),
             [&h](Request& q, Response& s) { h.FullRestore(q, s); });
   root.Get("/api/backup/{type}-backup-file", [&h](Request& q, Response& s) { h.BackupByType(q, s); });
-  root.Post("/api/backup/{type}-restore-file",
+  root.Post("/api/backup/{type}-restore-file", h.TypeRestoreBound(),
             [&h](Request& q, Response& s) { h.RestoreByType(q, s); });
 }
 

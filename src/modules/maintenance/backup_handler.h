@@ -28,6 +28,12 @@ class BackupHandler {
   // (file_base64); prefixTable from the upload's parameters, else the query.
   void RestoreByType(Request& req, Response& res);
 
+  // The restores' body bounds (the service's file bounds in each upload shape): a body that
+  // cannot fit is answered 413 {message "<failure>: berkas backup melebihi batas <bound>",
+  // success false} from the request head, before a byte is read.
+  BodyBound FullRestoreBound() const;
+  BodyBound TypeRestoreBound() const;
+
  private:
   service::BackupService& svc_;
 };

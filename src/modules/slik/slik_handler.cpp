@@ -218,12 +218,29 @@ void SlikHandler::GenerateExcelFolder(Request& req, Response& res) {
   }
 }
 
+namespace {
+const std::string kWorkbookTooLarge = "berkas excel melebihi batas 256 MiB";
+const std::string kErrorFileTooLarge = "berkas error melebihi batas 128 MiB";
+}  // namespace
+
+http::BodyBound SlikUploadBound(void (SlikHandler::*handle)(Request&, Response&)) {
+  // Refused from the request head, before a byte of the body is read.
+  auto refuse = [](const std::string& message) {
+    return [message](Request&, Response& res) { Envelope(res, 413, "99", message); };
+  };
+  if (handle == &SlikHandler::ImportExcelFolder)
+    return http::UploadBound(SlikHandler::kMaxWorkbookBytes, refuse(kWorkbookTooLarge));
+  if (handle == &SlikHandler::UploadEtlerr)
+    return http::UploadBound(SlikHandler::kMaxErrorFileBytes, refuse(kErrorFileTooLarge));
+  // The page sends a whole segment file's rows at once; the rows are streamed from the body.
+  if (handle == &SlikHandler::RawBulkInsert)
+    return http::BodyBound{[](std::string_view) { return SlikHandler::kMaxBulkBodyBytes; },
+                           refuse("data impor melebihi batas 512 MiB")};
+  return {};
+}
+
 void SlikHandler::ImportExcelFolder(Request& req, Response& res) {
-  static const std::string kTooLarge = "berkas excel melebihi batas 256 MiB";
-  // A body far beyond the bound (Base64 included) is refused before it is read.
-  if (auto length = http::ParseInteger(req.Header("Content-Length"));
-      length && static_cast<uint64_t>(*length) > kMaxWorkbookBytes / 3 * 4 + (size_t{1} << 20))
-    return Envelope(res, 200, "99", kTooLarge);
+  const std::string& kTooLarge = kWorkbookTooLarge;
   utils::UploadedFile upload;
   try {
     upload = http::ReadUploadedFile(req, {"file"});

@@ -64,8 +64,11 @@ class SlikHandler {
   void handleSegmentExport(http::Request& req, http::Response& res, const std::string& table,
                            const std::vector<std::string>& pks);
 
-  // The largest workbook an import accepts.
+  // The largest workbook an import accepts, and the largest error file of the upload-file check.
   static constexpr size_t kMaxWorkbookBytes = size_t{256} << 20;
+  static constexpr size_t kMaxErrorFileBytes = size_t{128} << 20;
+  // The largest body of a bulk insert (a segment file's rows as JSON).
+  static constexpr uint64_t kMaxBulkBodyBytes = uint64_t{512} << 20;
 
  private:
   SlikService& service_;
@@ -81,5 +84,9 @@ struct SlikRoute {
 
 // The module's route table, one route a line.
 extern const std::vector<SlikRoute> kSlikRoutes;
+
+// The body bound of a route of the table: the upload routes' and the bulk insert's (413 "99" and
+// the bound's text, from the request head), none for the others.
+http::BodyBound SlikUploadBound(void (SlikHandler::*handle)(http::Request&, http::Response&));
 
 }  // namespace rovalt::slik

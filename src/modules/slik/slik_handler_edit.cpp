@@ -345,11 +345,9 @@ void SlikHandler::UpdateStatusKirimCascade(Request& req, Response& res) {
 }
 
 void SlikHandler::UploadEtlerr(Request& req, Response& res) {
-  constexpr size_t kMax = size_t{128} << 20;
+  // A body beyond the bound never reaches here (the route's bound refuses it from the head).
+  constexpr size_t kMax = kMaxErrorFileBytes;
   static const std::string kTooLarge = "berkas error melebihi batas 128 MiB";
-  if (auto length = http::ParseInteger(req.Header("Content-Length"));
-      length && static_cast<uint64_t>(*length) > kMax / 3 * 4 + (size_t{1} << 20))
-    return Envelope(res, 400, "99", kTooLarge);
   utils::UploadedFile upload;
   try {
     upload = http::ReadUploadedFile(req, {"file"});

@@ -10,7 +10,8 @@ void SlikModule::RegisterRoutes(http::Router& api) {
       auto fn = route.handle;
       SlikHandler* h = &handler;
       r.Handle(route.method, route.path,
-               [h, fn](http::Request& q, http::Response& s) { (h->*fn)(q, s); });
+               [h, fn](http::Request& q, http::Response& s) { (h->*fn)(q, s); },
+               SlikUploadBound(fn));
     }
     pipeline::MountSlikHitungRoutes(r, hitung);
     // Eight registrations per editable segment; each closure holds its table and keys.

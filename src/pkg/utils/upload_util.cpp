@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <utility>
+#include <vector>
 
-#include "pkg/response/json.h"
 #include "pkg/utils/error.h"
 #include "platform/platform.h"
 
@@ -38,50 +38,323 @@ std::string UploadSubdir(const char* name) {
   return dir.string();
 }
 
-// Collects the top-level text members of a JSON object while it is parsed. Each text is moved
-// out of the parser, so a Base64 payload exists once beside the body it came from.
-class TopLevelTexts : public nlohmann::json_sax<json::Json> {
+// Reads a JSON upload body without building its values: the top-level text members are found
+// as spans of the body, so the Base64 payload is decoded straight from the body it came in and
+// exists only once more, as the decoded file. Every other value is checked and passed over.
+class UploadScanner {
  public:
-  std::map<std::string, std::string> texts;
-  std::string error;
+  // A top-level text member: its raw text between the quotes, and whether it holds escapes.
+  struct Text {
+    std::string_view raw;
+    bool escaped = false;
+  };
 
-  bool null() override { return Scalar(); }
-  bool boolean(bool) override { return Scalar(); }
-  bool number_integer(number_integer_t) override { return Scalar(); }
-  bool number_unsigned(number_unsigned_t) override { return Scalar(); }
-  bool number_float(number_float_t, const string_t&) override { return Scalar(); }
-  bool binary(binary_t&) override { return Scalar(); }
-  bool string(string_t& val) override {
-    if (!Scalar()) return false;
-    if (depth_ == 1) texts[key_] = std::move(val);
+  explicit UploadScanner(std::string_view body) : s_(body) {}
+
+  // The top-level text members in body order (a repeated name appears again, later); false with
+  // error() when the body is not one JSON object.
+  bool Scan(std::vector<std::pair<std::string, Text>>& members) {
+    if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;  // a byte-order mark, as editors save it
+    Blanks();
+    if (pos_ >= s_.size()) return Fail("isi JSON kosong");
+    if (s_[pos_] != '{') {
+      error_ = "isi JSON bukan sebuah objek";
+      return false;
+    }
+    ++pos_;
+    Blanks();
+    if (Peek('}')) {
+      ++pos_;
+    } else {
+      for (;;) {
+        Blanks();
+        Text key;
+        if (!Peek('"') || !String(key)) return Fail("nama anggota objek tidak valid");
+        Blanks();
+        if (!Peek(':')) return Fail("tanda ':' tidak ditemukan");
+        ++pos_;
+        Blanks();
+        if (Peek('"')) {
+          Text value;
+          if (!String(value)) return false;
+          members.emplace_back(Unescape(key), value);
+        } else if (!Value()) {
+          return false;
+        }
+        Blanks();
+        if (Peek(',')) {
+          ++pos_;
+          continue;
+        }
+        if (Peek('}')) {
+          ++pos_;
+          break;
+        }
+        return Fail("tanda ',' atau '}' tidak ditemukan");
+      }
+    }
+    Blanks();
+    if (pos_ < s_.size()) return Fail("sisa teks setelah objek JSON");
     return true;
   }
-  bool start_object(std::size_t) override { return Open(); }
-  bool start_array(std::size_t) override {
-    if (depth_ == 0) return NotObject();
-    return Open();
-  }
-  bool end_object() override { return --depth_, true; }
-  bool end_array() override { return --depth_, true; }
-  bool key(string_t& val) override {
-    if (depth_ == 1) key_ = std::move(val);
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-    error = ex.what();
-    return false;
+
+  const std::string& error() const { return error_; }
+
+  // The text a member's raw span stands for.
+  static std::string Unescape(const Text& t) {
+    if (!t.escaped) return std::string(t.raw);
+    std::string out;
+    out.reserve(t.raw.size());
+    for (size_t i = 0; i < t.raw.size(); ++i) {
+      const char c = t.raw[i];
+      if (c != '\\') {
+        out.push_back(c);
+        continue;
+      }
+      const char e = t.raw[++i];
+      switch (e) {
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'u': {
+          uint32_t cp = Hex4(t.raw.substr(i + 1, 4));
+          i += 4;
+          if (cp >= 0xD800 && cp <= 0xDBFF) {  // checked by String: a low half follows
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (Hex4(t.raw.substr(i + 3, 4)) - 0xDC00);
+            i += 6;
+          }
+          AppendUtf8(out, cp);
+          break;
+        }
+        default: out.push_back(e);  // '"', '\\', '/'
+      }
+    }
+    return out;
   }
 
  private:
-  bool Scalar() { return depth_ > 0 || NotObject(); }
-  bool Open() { return ++depth_, true; }
-  bool NotObject() {
-    error = "isi JSON bukan sebuah objek";
-    return false;
+  static int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+  // REQUIRES: four hex digits (String checked them).
+  static uint32_t Hex4(std::string_view h) {
+    uint32_t v = 0;
+    for (char c : h) v = v << 4 | static_cast<uint32_t>(HexDigit(c));
+    return v;
+  }
+  static void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | cp >> 6));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | cp >> 12));
+      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | cp >> 18));
+      out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
   }
 
-  int depth_ = 0;
-  std::string key_;
+  bool Fail(std::string why) {
+    if (error_.empty()) error_ = std::move(why) + " (posisi " + std::to_string(pos_) + ")";
+    return false;
+  }
+  bool Peek(char c) const { return pos_ < s_.size() && s_[pos_] == c; }
+  void Blanks() {
+    while (pos_ < s_.size() &&
+           (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
+      ++pos_;
+  }
+
+  // At the opening quote: the raw text up to the closing one, checked (escapes, control
+  // characters, UTF-8).
+  bool String(Text& out) {
+    const size_t begin = ++pos_;
+    bool escaped = false;
+    while (pos_ < s_.size()) {
+      const auto c = static_cast<unsigned char>(s_[pos_]);
+      if (c == '"') {
+        out.raw = s_.substr(begin, pos_ - begin);
+        out.escaped = escaped;
+        ++pos_;
+        return true;
+      }
+      if (c < 0x20) return Fail("karakter kendali di dalam teks");
+      if (c == '\\') {
+        escaped = true;
+        if (!Escape()) return false;
+        continue;
+      }
+      if (c < 0x80) {
+        ++pos_;
+        continue;
+      }
+      if (!Utf8()) return Fail("teks bukan UTF-8 yang sah");
+    }
+    return Fail("teks tidak ditutup");
+  }
+
+  bool Escape() {
+    if (pos_ + 1 >= s_.size()) return Fail("teks tidak ditutup");
+    const char e = s_[pos_ + 1];
+    if (std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos) {
+      pos_ += 2;
+      return true;
+    }
+    if (e != 'u') return Fail("escape tidak dikenal");
+    auto hex4 = [&](size_t at) {
+      if (at + 4 > s_.size()) return -1L;
+      for (size_t i = at; i < at + 4; ++i)
+        if (HexDigit(s_[i]) < 0) return -1L;
+      return static_cast<long>(Hex4(s_.substr(at, 4)));
+    };
+    const long cp = hex4(pos_ + 2);
+    if (cp < 0) return Fail("escape \\u tidak valid");
+    pos_ += 6;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return Fail("surrogate rendah tanpa pasangan");
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (pos_ + 1 >= s_.size() || s_[pos_] != '\\' || s_[pos_ + 1] != 'u')
+        return Fail("surrogate tinggi tanpa pasangan");
+      const long low = hex4(pos_ + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return Fail("surrogate tinggi tanpa pasangan");
+      pos_ += 6;
+    }
+    return true;
+  }
+
+  // One multi-byte UTF-8 sequence at pos_ (its lead byte is >= 0x80).
+  bool Utf8() {
+    const auto at = [&](size_t i) { return static_cast<unsigned char>(s_[i]); };
+    const unsigned char c = at(pos_);
+    size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (pos_ + n >= s_.size()) return false;
+    if (at(pos_ + 1) < lo || at(pos_ + 1) > hi) return false;
+    for (size_t i = 2; i <= n; ++i)
+      if (at(pos_ + i) < 0x80 || at(pos_ + i) > 0xBF) return false;
+    pos_ += n + 1;
+    return true;
+  }
+
+  bool Literal(std::string_view word) {
+    if (s_.substr(pos_, word.size()) != word) return Fail("nilai JSON tidak dikenal");
+    pos_ += word.size();
+    return true;
+  }
+
+  bool Number() {
+    auto digits = [&] {
+      const size_t from = pos_;
+      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+      return pos_ > from;
+    };
+    if (Peek('-')) ++pos_;
+    if (Peek('0')) {
+      ++pos_;
+    } else if (!digits()) {
+      return Fail("angka tidak valid");
+    }
+    if (Peek('.')) {
+      ++pos_;
+      if (!digits()) return Fail("angka tidak valid");
+    }
+    if (Peek('e') || Peek('E')) {
+      ++pos_;
+      if (Peek('+') || Peek('-')) ++pos_;
+      if (!digits()) return Fail("angka tidak valid");
+    }
+    return true;
+  }
+
+  // Any JSON value at pos_, checked and passed over; nesting is counted, not recursed, so a
+  // deep document cannot exhaust the stack.
+  bool Value() {
+    std::vector<char> open;  // '{' or '[' of each container being read
+    for (;;) {
+      Blanks();
+      if (pos_ >= s_.size()) return Fail("isi JSON terpotong");
+      const char c = s_[pos_];
+      bool opened = false;
+      if (c == '{' || c == '[') {
+        open.push_back(c);
+        ++pos_;
+        Blanks();
+        if (Peek(c == '{' ? '}' : ']')) {
+          ++pos_;
+          open.pop_back();
+        } else {
+          opened = true;
+          if (c == '{' && !Key()) return false;
+        }
+      } else if (c == '"') {
+        Text ignored;
+        if (!String(ignored)) return false;
+      } else if (c == 't') {
+        if (!Literal("true")) return false;
+      } else if (c == 'f') {
+        if (!Literal("false")) return false;
+      } else if (c == 'n') {
+        if (!Literal("null")) return false;
+      } else if (c == '-' || (c >= '0' && c <= '9')) {
+        if (!Number()) return false;
+      } else {
+        return Fail("nilai JSON tidak dikenal");
+      }
+      if (opened) continue;
+      // After a value: the next member or element, or the end of containers.
+      for (;;) {
+        if (open.empty()) return true;
+        Blanks();
+        const char close = open.back() == '{' ? '}' : ']';
+        if (Peek(',')) {
+          ++pos_;
+          if (open.back() == '{' && !Key()) return false;
+          break;
+        }
+        if (!Peek(close)) return Fail("tanda ',' atau penutup tidak ditemukan");
+        ++pos_;
+        open.pop_back();
+      }
+    }
+  }
+
+  // A member's name and its colon, inside a nested object.
+  bool Key() {
+    Blanks();
+    Text ignored;
+    if (!Peek('"') || !String(ignored)) return Fail("nama anggota objek tidak valid");
+    Blanks();
+    if (!Peek(':')) return Fail("tanda ':' tidak ditemukan");
+    ++pos_;
+    return true;
+  }
+
+  std::string_view s_;
+  size_t pos_ = 0;
+  std::string error_;
 };
 
 // Decodes into `out`, reusing its buffer between the two alphabets.
@@ -178,29 +451,37 @@ std::string_view StripDataUrlPrefix(std::string_view text) {
 }
 
 UploadedFile ReadJsonUpload(std::string_view body, std::map<std::string, std::string> params) {
-  TopLevelTexts sax;
-  if (!json::Json::sax_parse(body.begin(), body.end(), &sax)) {
-    throw Wrap("format JSON tidak valid", sax.error);
-  }
-  std::set<std::string> from_body;
-  for (auto& [key, value] : sax.texts) {
-    from_body.insert(key);
-    params[key] = std::move(value);
-  }
-  const std::string* content = nullptr;
+  std::vector<std::pair<std::string, UploadScanner::Text>> members;
+  UploadScanner scan(body);
+  if (!scan.Scan(members)) throw Wrap("format JSON tidak valid", scan.error());
+  // A repeated name counts with its last text.
+  std::map<std::string_view, const UploadScanner::Text*> last;
+  for (const auto& [key, text] : members) last[key] = &text;
+  const UploadScanner::Text* content = nullptr;
+  std::string_view content_key;
   for (const char* key : {"file_base64", "content", "file", "data"}) {
-    auto it = params.find(key);
-    if (from_body.count(key) && !it->second.empty()) {
-      content = &it->second;
+    auto it = last.find(key);
+    if (it != last.end() && !it->second->raw.empty()) {
+      content = it->second;
+      content_key = key;
       break;
     }
   }
   if (!content) throw Error("payload JSON tidak memiliki field file_base64 / content / file");
+  for (const auto& [key, text] : last)
+    if (key != content_key) params[std::string(key)] = UploadScanner::Unescape(*text);
 
   UploadedFile file;
-  const std::string_view payload = StripDataUrlPrefix(*content);
-  if (!DecodeBase64Into(payload, false, file.Bytes) && !DecodeBase64Into(payload, true, file.Bytes)) {
-    file.Bytes.assign(payload);
+  {
+    // Base64 has no escapes to undo, so its text is read where it lies in the body.
+    std::string unescaped;
+    if (content->escaped) unescaped = UploadScanner::Unescape(*content);
+    const std::string_view payload =
+        StripDataUrlPrefix(content->escaped ? std::string_view(unescaped) : content->raw);
+    if (!DecodeBase64Into(payload, false, file.Bytes) &&
+        !DecodeBase64Into(payload, true, file.Bytes)) {
+      file.Bytes.assign(payload);
+    }
   }
   file.Filename = FirstNonEmpty(params, {"filename", "name"});
   file.Params = std::move(params);

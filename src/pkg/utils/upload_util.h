@@ -39,9 +39,10 @@ std::string_view StripDataUrlPrefix(std::string_view text);
 // Reads the JSON upload form: an object whose first non-empty text among "file_base64",
 // "content", "file" and "data" holds the content (data-URL prefix dropped; standard Base64, else
 // URL-safe, else the text's bytes as they are), named by the parameter "filename", else "name",
-// else "upload.bin". Every top-level text member is added to `params` (replacing equal names),
-// and `params` ends up in the result. The body is read by a streaming parser: the content text
-// is held once, never as a document tree. Throws rovalt::Error
+// else "upload.bin"; a repeated member counts with its last text. Every other top-level text
+// member is added to `params` (replacing equal names), and `params` ends up in the result. The
+// body is scanned in place, never built into values: an unescaped Base64 text is decoded
+// straight from `body`, so the upload costs its body and its decoded file. Throws rovalt::Error
 //   "format JSON tidak valid: <cause>"   (also for an array or another non-object)
 //   "payload JSON tidak memiliki field file_base64 / content / file"
 UploadedFile ReadJsonUpload(std::string_view body, std::map<std::string, std::string> params);

@@ -75,10 +75,13 @@ int main(int argc, char** argv) {
                        "_pelaporan";
               }});
   });
+  rovalt::http::BodyBoundFn body_bound;
   rovalt::http::Handler root =
-      WithStaticFolder(rovalt::http::NewRouter(*cfg, *pools, ropts), folder);
+      WithStaticFolder(rovalt::http::NewRouter(*cfg, *pools, ropts, body_bound), folder);
 
-  rovalt::http::HttpServer server(root);
+  rovalt::http::ServerOptions server_opts;
+  server_opts.body_bound = body_bound;  // the program's bounds, as the page meets them
+  rovalt::http::HttpServer server(root, server_opts);
   std::string err;
   if (!server.Bind("127.0.0.1", port, err)) {
     ROVALT_LOG("❌ Port {} tidak dapat dipakai: {}", port, err);

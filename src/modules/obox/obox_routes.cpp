@@ -1,10 +1,12 @@
 // The /api/obox route table. Every route sits behind the /api group's session guard; the fixed
 // paths are mounted before the {formCode} patterns, which they take precedence over.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "http/upload_reader.h"
 #include "modules/obox/obox_handler.h"
 #include "modules/obox/obox_hitung_handler.h"
 #include "modules/obox/obox_mapping.h"
@@ -28,6 +30,9 @@ struct ObxRoute {
   const char* method;
   const char* path;
   void (*serve)(Handlers&, http::Request&, http::Response&);
+  // An upload route's file bound and its refusal; 0: the server's default body bound.
+  uint64_t upload_bytes = 0;
+  void (*refuse)(http::Request&, http::Response&) = nullptr;
 };
 
 const std::vector<ObxRoute> kRoutes = {
@@ -40,7 +45,8 @@ const std::vector<ObxRoute> kRoutes = {
     {"GET",  "/mapping",               [](Handlers& h, http::Request&,  http::Response& s) { HandleGetMapping(*h.target, s); }},
     {"POST", "/mapping",               [](Handlers& h, http::Request& q, http::Response& s) { HandleUpdateMapping(*h.target, q, s); }},
     {"POST", "/generate-txt-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.txt->GenerateTxtFolder(q, s); }},
-    {"POST", "/uns/upload",            [](Handlers& h, http::Request& q, http::Response& s) { h.uns->Upload(q, s); }},
+    {"POST", "/uns/upload",            [](Handlers& h, http::Request& q, http::Response& s) { h.uns->Upload(q, s); },
+     kMaxAttachmentBytes, &OboxUnstructuredHandler::RefuseTooLarge},
     {"POST", "/uns/delete",            [](Handlers& h, http::Request& q, http::Response& s) { h.uns->Delete(q, s); }},
     {"GET",  "/uns/list",              [](Handlers& h, http::Request& q, http::Response& s) { h.uns->List(q, s); }},
 };
@@ -54,9 +60,17 @@ void OboxModule::RegisterRoutes(http::Router& api) {
       handler_.get(), txt_handler_.get(), hitung_.get(), std::make_shared<OboxUnstructuredHandler>(target_),
       target_});
   api.Group("/obox", [&h](http::Router& r) {
-    for (const ObxRoute& route : kRoutes)
-      r.Handle(route.method, route.path,
-               [h, serve = route.serve](http::Request& q, http::Response& s) { serve(*h, q, s); });
+    for (const ObxRoute& route : kRoutes) {
+      http::Handler serve = [h, serve = route.serve](http::Request& q, http::Response& s) {
+        serve(*h, q, s);
+      };
+      if (route.upload_bytes == 0) {
+        r.Handle(route.method, route.path, std::move(serve));
+        continue;
+      }
+      r.Handle(route.method, route.path, std::move(serve),
+               http::UploadBound(route.upload_bytes, route.refuse));
+    }
   });
 }
 

@@ -179,6 +179,10 @@ OboxUnstructuredHandler::OboxUnstructuredHandler(
     std::shared_ptr<service::ReportTargetHolder> target)
     : OboxUnstructuredHandler(std::move(target), utils::GetUnstructuredUploadDir) {}
 
+void OboxUnstructuredHandler::RefuseTooLarge(http::Request&, http::Response& res) {
+  Fail(res, 400, kTooLarge);
+}
+
 void OboxUnstructuredHandler::Upload(http::Request& req, http::Response& res) {
   // Refused before a byte of the body is read where its length already shows it.
   if (BodyTooLarge(req)) return Fail(res, 400, kTooLarge);

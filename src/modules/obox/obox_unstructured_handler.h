@@ -48,6 +48,9 @@ class OboxUnstructuredHandler {
   //   500 "Gagal membuat direktori upload", "Gagal menyimpan file ke disk: <cause>",
   //       "Gagal mencatat lampiran ke database" (+ `detail`; the stored file is removed again).
   void Upload(http::Request& req, http::Response& res);
+  // The upload route's answer to a body beyond its bound (Router body bounds): 400 "Berkas
+  // lampiran melebihi batas 32 MiB", nothing read or written.
+  static void RefuseTooLarge(http::Request& req, http::Response& res);
 
   // POST /uns/delete {prefixTable, no_referensi, form, filename} (texts). The records of that
   // reference, form (with or without "-A") and name go first, then the file, then the flags.

@@ -2,6 +2,7 @@
 // over the patcher's templates, rows put in by the test, the workbook out and back.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_server.h"
 #include "modules/obox/obox_excel.h"
 #include "modules/obox/obox_forms.h"
 #include "obox_bank.h"
@@ -358,7 +360,7 @@ TEST_F(OboxExcel, BadImportsChangeNothing) {
     std::string message;  // the whole message, or its start when ending with "…"
   };
   const std::vector<Case> cases = {
-      {"refused cell", with_bad_row(), kPrefix, 400, "Gagal import excel: sheet obx_cr_006 baris 5: …"},
+      {"refused cell", with_bad_row(), kPrefix, 400, "Gagal import excel: sheet obx_cr_006 baris 5: plafon_awal: bukan angka (abc)"},
       {"text file", "periode;nilai\n20251231;1\n", kPrefix, 400, "Gagal membaca Excel: …"},
       {"prefix with other characters", with_bad_row(), "2025;x", 400, "Tidak ada sheet yang diimpor"},
       {"no prefix", with_bad_row(), "", 400, "Tidak ada sheet yang diimpor"},
@@ -390,6 +392,73 @@ TEST_F(OboxExcel, BadImportsChangeNothing) {
   EXPECT_EQ(r.status, 400) << r.body;
   EXPECT_EQ(r.message().rfind("Gagal membaca berkas: ", 0), 0u) << r.message();
   EXPECT_EQ(Checksums(), before);
+}
+
+
+// The two routes on the real server over a generated bank carrying the patcher's templates,
+// signed in as the page signs in.
+class OboxExcelServer : public DemoServer {
+ protected:
+  OboxExcelServer() : DemoServer("obox_xls") {}
+  void BeforeStart() override {
+    auto pool = db::Pool::Create(TestDatabase(target_.main_db));
+    PatchObxTemplates(*pool, target_.main_db);
+  }
+  void SetUp() override {
+    DemoServer::SetUp();
+    if (HasFatalFailure()) return;
+    auto login = Login("ADMIN", PageDigest(passwords_["ADMIN"]));
+    ASSERT_TRUE(login && login->status == 200) << (login ? login->body : "no reply");
+    token_ = json::Json::parse(login->body)["responseData"].at(0)["token"].get<std::string>();
+  }
+  httplib::Headers Auth(bool signed_in) const {
+    httplib::Headers h;
+    if (signed_in) h.emplace("Authorization", "Bearer " + token_);
+    return h;
+  }
+  std::string token_;
+};
+
+TEST_F(OboxExcelServer, WorkbookOutWithItsLengthAndBackAsAForm) {
+  httplib::Client c("127.0.0.1", port_);
+  c.set_read_timeout(60, 0);
+  auto r = c.Post("/api/obox/create-laporan", Auth(true),
+                  R"({"tahun":"2025","bulan":"12","tanggal":"31","jenis_pelaporan":"0"})",
+                  "application/json");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  auto pool = db::Pool::Create(TestDatabase(target_.main_db));
+  const std::string table = "`" + target_.main_db + "_pelaporan`.`20251231_0_obx_op_001`";
+  pool->Exec("INSERT INTO " + table + " (flag_detail, sandi_kantor, tanggal, debit) VALUES "
+             "('D','001','2025-12-31',5),('D','002','2025-12-30',7)");
+
+  for (const char* path : {"/api/obox/generate-excel-folder", "/api/obox/import-excel-folder"}) {
+    auto anon = c.Post(path, Auth(false), kBody, "application/json");
+    ASSERT_TRUE(anon);
+    EXPECT_EQ(anon->status, 401) << path;
+  }
+  r = c.Post("/api/obox/generate-excel-folder", Auth(true), kBody, "application/json");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  ASSERT_TRUE(r->has_header("Content-Length"));
+  EXPECT_EQ(r->get_header_value("Content-Length"), std::to_string(r->body.size()));
+  auto book = ReadBook(r->body);
+  ASSERT_EQ(book.size(), 11u);
+  ASSERT_EQ(book[8].rows.size(), 3u);
+  book[8].rows[1][3] = "2025-12-29";  // tanggal of the first row
+
+  httplib::MultipartFormDataItems form = {
+      {"file", WriteBook(book), "obox.xlsx",
+       "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+      {"prefixTable", "20251231_0", "", ""}};
+  r = c.Post("/api/obox/import-excel-folder", Auth(true), form);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  const auto j = json::Json::parse(r->body);
+  EXPECT_EQ(j["message"], "Import Excel berhasil.");
+  EXPECT_EQ(j["sheets"].size(), 11u);
+  auto rs = pool->Query("SELECT GROUP_CONCAT(CONCAT_WS('|', sandi_kantor, tanggal, debit) ORDER BY id) FROM " + table);
+  EXPECT_EQ(rs.rows.at(0)[0].value_or(""), "001|2025-12-29|5.00,002|2025-12-30|7.00");
 }
 
 }  // namespace

@@ -276,6 +276,20 @@ TEST_F(OboxExcel, ExportTakesItsFieldsFromBodyQueryAndNamesTheDay) {
     EXPECT_EQ(static_cast<int64_t>(book[0].rows.size()) - 1, c.cr006_rows) << c.label;
   }
 
+  // Nothing to read from: the failure before sending is answered, never a broken workbook.
+  {
+    obox::OboxExcelHandler none(std::make_shared<service::ReportTargetHolder>(nullptr, bank_.Core()));
+    http::Request q;
+    q.method = "POST";
+    q.body = kBody;
+    http::Response s;
+    none.GenerateExcelFolder(q, s);
+    EXPECT_EQ(s.status(), 500);
+    const auto j = json::Json::parse(s.body());
+    EXPECT_EQ(j["responseCode"], "99");
+    EXPECT_EQ(j["responseMessage"], "Gagal generate Excel: koneksi database tidak tersedia");
+  }
+
   // An unreadable table gives its sheet the reason; the others are built as usual.
   bank_.Exec("DROP TABLE " + Q("obx_lq_005"));
   const Reply r = Export(kBody);

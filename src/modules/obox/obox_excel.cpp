@@ -283,6 +283,10 @@ void OboxExcelHandler::GenerateExcelFolder(http::Request& req, http::Response& r
              bytes.str());
     res.SetHeader("Content-Disposition", "attachment; filename=\"" + name + "\"");
     ROVALT_LOG("✅ [OBOX Export Excel] Selesai ekspor Excel: {}", name);
+  } catch (const db::DbError& e) {
+    ROVALT_LOG("❌ [OBOX Export Excel] {}", e.what());
+    writeError(res, 500, "99",
+               "Gagal generate Excel: database gagal (kode " + std::to_string(e.code()) + ")");
   } catch (const std::exception& e) {
     writeError(res, 500, "99", std::string("Gagal generate Excel: ") + e.what());
   }
@@ -311,8 +315,8 @@ void OboxExcelHandler::ImportExcelFolder(http::Request& req, http::Response& res
     // One transaction for the whole workbook: a refused row leaves every table as it was.
     t->pool->WithTx([&](db::Conn& conn) {
       sheets.clear();
+      // Not bound to the request: once started, the import runs to its end.
       for (size_t s = 0; s < reader->SheetNames().size(); ++s) {
-        Context(req.deadline).Check();
         sheets.push_back(ImportSheet(conn, *reader, s, t->reporting_name, prefix, prefix_ok));
       }
     });

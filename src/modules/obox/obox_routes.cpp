@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "http/upload_reader.h"
+#include "modules/obox/obox_excel.h"
 #include "modules/obox/obox_handler.h"
 #include "modules/obox/obox_hitung_handler.h"
 #include "modules/obox/obox_mapping.h"
@@ -24,6 +25,7 @@ struct Handlers {
   OboxHitungHandler* hitung;
   std::shared_ptr<OboxUnstructuredHandler> uns;
   std::shared_ptr<service::ReportTargetHolder> target;
+  std::shared_ptr<OboxExcelHandler> excel;
 };
 
 struct ObxRoute {
@@ -44,6 +46,9 @@ const std::vector<ObxRoute> kRoutes = {
     {"POST", "/hitung/{kode}/stop",     [](Handlers& h, http::Request& q, http::Response& s) { h.hitung->Stop(q, s); }},
     {"GET",  "/mapping",               [](Handlers& h, http::Request&,  http::Response& s) { HandleGetMapping(*h.target, s); }},
     {"POST", "/mapping",               [](Handlers& h, http::Request& q, http::Response& s) { HandleUpdateMapping(*h.target, q, s); }},
+    {"POST", "/generate-excel-folder", [](Handlers& h, http::Request& q, http::Response& s) { h.excel->GenerateExcelFolder(q, s); }},
+    {"POST", "/import-excel-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.excel->ImportExcelFolder(q, s); },
+     OboxExcelHandler::kMaxWorkbookBytes, &OboxExcelHandler::RefuseTooLarge},
     {"POST", "/generate-txt-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.txt->GenerateTxtFolder(q, s); }},
     {"POST", "/uns/upload",            [](Handlers& h, http::Request& q, http::Response& s) { h.uns->Upload(q, s); },
      kMaxAttachmentBytes, &OboxUnstructuredHandler::RefuseTooLarge},
@@ -58,7 +63,7 @@ void OboxModule::RegisterRoutes(http::Router& api) {
   // target on every request and so follow the reconnect listener.
   auto h = std::make_shared<Handlers>(Handlers{
       handler_.get(), txt_handler_.get(), hitung_.get(), std::make_shared<OboxUnstructuredHandler>(target_),
-      target_});
+      target_, std::make_shared<OboxExcelHandler>(target_)});
   api.Group("/obox", [&h](http::Router& r) {
     for (const ObxRoute& route : kRoutes) {
       http::Handler serve = [h, serve = route.serve](http::Request& q, http::Response& s) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "modules/obox/obox_form_data.h"
 #include "modules/obox/obox_handler.h"
 #include "modules/obox/obox_hitung_handler.h"
 #include "modules/obox/obox_mapping.h"
@@ -21,6 +22,7 @@ struct Handlers {
   OboxTxtHandler* txt;
   OboxHitungHandler* hitung;
   std::shared_ptr<OboxUnstructuredHandler> uns;
+  std::shared_ptr<OboxFormDataHandler> form;
   std::shared_ptr<service::ReportTargetHolder> target;
 };
 
@@ -43,6 +45,11 @@ const std::vector<ObxRoute> kRoutes = {
     {"POST", "/uns/upload",            [](Handlers& h, http::Request& q, http::Response& s) { h.uns->Upload(q, s); }},
     {"POST", "/uns/delete",            [](Handlers& h, http::Request& q, http::Response& s) { h.uns->Delete(q, s); }},
     {"GET",  "/uns/list",              [](Handlers& h, http::Request& q, http::Response& s) { h.uns->List(q, s); }},
+    // The form-code patterns stay last: any fixed path above is matched before them.
+    {"GET",    "/{formCode}/distinct", [](Handlers& h, http::Request& q, http::Response& s) { h.form->GetFormDistinctValues(q, s); }},
+    {"GET",    "/{formCode}",          [](Handlers& h, http::Request& q, http::Response& s) { h.form->GetFormData(q, s); }},
+    {"POST",   "/{formCode}",          [](Handlers& h, http::Request& q, http::Response& s) { h.form->PostFormData(q, s); }},
+    {"DELETE", "/{formCode}",          [](Handlers& h, http::Request& q, http::Response& s) { h.form->DeleteFormData(q, s); }},
 };
 
 }  // namespace
@@ -52,7 +59,7 @@ void OboxModule::RegisterRoutes(http::Router& api) {
   // target on every request and so follow the reconnect listener.
   auto h = std::make_shared<Handlers>(Handlers{
       handler_.get(), txt_handler_.get(), hitung_.get(), std::make_shared<OboxUnstructuredHandler>(target_),
-      target_});
+      std::make_shared<OboxFormDataHandler>(target_), target_});
   api.Group("/obox", [&h](http::Router& r) {
     for (const ObxRoute& route : kRoutes)
       r.Handle(route.method, route.path,

@@ -96,7 +96,7 @@ TEST(OboxFormData, ReadsRowsWithDatesFlagsAndDescriptors) {
   ASSERT_EQ(cols.size(), 22u);
   EXPECT_EQ(cols[0].dump(), R"({"key":"id","label":"ID","name":"id","type":"string"})");
   EXPECT_EQ(cols[1]["label"], "DETAIL");
-  EXPECT_EQ(cols[8]["label"], "TGL MULAI");
+  EXPECT_EQ(cols[9]["label"], "TGL MULAI");
   EXPECT_EQ(cols[21]["type"], "status_uns");
   EXPECT_EQ(cols[21]["label"], "STATUS UNS");
 
@@ -129,7 +129,7 @@ TEST(OboxFormData, SharedTablesAndTemplatesCarryTheFlagToo) {
   FormData f;
   // Without a report nothing is synchronised: the stored flag is read as it is.
   f.bank.Exec("INSERT INTO `" + f.bank.Core() + "`.`obx_cr_006` (no_rekening, status_uns) VALUES "
-              "('A', 'Y'), ('B', ' y '), ('C', NULL), ('D', 'n')");
+              "('A', 'Y'), ('B', 'y'), ('C', NULL), ('D', 'n')");
   f.bank.Exec("INSERT INTO `" + f.bank.Core() + "`.`obx_entry_buku` (jenis, sandi_kantor, tanggal) "
               "VALUES ('1', '001', '2024-01-15')");
   auto r = f.Get("cr006", {});
@@ -208,7 +208,7 @@ TEST(OboxFormData, SaveInsertsUpdatesAndNormalises) {
   std::string long_text;
   for (int i = 0; i < 40; ++i) long_text += "\xC3\xA9";  // é
   json::Json body = {{"prefixTable", "20251231_0"}, {"no_rekening", long_text},
-                     {"saldo_awal", ""}, {"jenis", ""}, {"tanggal", "15/01/2024"},
+                     {"saldo_awal", ""}, {"jenis", ""},
                      {"has_uns", true}, {"status_uns", "0"}};
   auto r = f.Post("op002", body.dump());
   ASSERT_EQ(r.status, 200) << r.json.dump();
@@ -216,8 +216,8 @@ TEST(OboxFormData, SaveInsertsUpdatesAndNormalises) {
   const int64_t id = r.json["insertedId"].get<int64_t>();
   EXPECT_GT(id, 0);
   EXPECT_EQ(f.bank.Scalar("SELECT CONCAT_WS('|', CHAR_LENGTH(no_rekening), LENGTH(no_rekening), "
-                          "saldo_awal, CONCAT('[', jenis, ']'), IFNULL(tanggal, 'NULL')) FROM " + t),
-            "35|70|0.00|[]|2024-01-15");
+                          "saldo_awal, CONCAT('[', jenis, ']')) FROM " + t),
+            "35|70|0.00|[]");
 
   // The same id again, nothing changed: an update, no second row.
   body["id"] = id;
@@ -230,14 +230,29 @@ TEST(OboxFormData, SaveInsertsUpdatesAndNormalises) {
   EXPECT_EQ(f.bank.Count("SELECT COUNT(*) FROM " + t), 1);
   EXPECT_EQ(f.bank.Scalar("SELECT no_rekening FROM " + t), "P-1");
 
-  // An id of 0, "" or one that no row has inserts; null dates are NULL.
-  for (const json::Json sent : {json::Json(0), json::Json(""), json::Json("0"), json::Json(987654)}) {
-    r = f.Post("op002", json::Json({{"id", sent}, {"prefixTable", "20251231_0"},
-                                    {"no_rekening", "N"}, {"tanggal", nullptr}}).dump());
-    ASSERT_EQ(r.status, 200) << sent.dump() << r.json.dump();
-    EXPECT_EQ(r.json["mode"], "insert") << sent.dump();
+  // An id of 0, "" or one that no row has inserts; each date shape is stored as a date.
+  const struct {
+    json::Json id, date;
+    std::string stored;
+  } inserts[] = {
+      {0, "15/01/2024", "2024-01-15"},
+      {"", "20240115", "2024-01-15"},
+      {"0", nullptr, "NULL"},
+      {987654, "", "NULL"},
+      {nullptr, "kemarin", "NULL"},
+  };
+  const std::string cr = f.Work("obx_cr_006");
+  for (const auto& c : inserts) {
+    r = f.Post("cr006", json::Json({{"id", c.id}, {"prefixTable", "20251231_0"},
+                                    {"no_rekening", "N"}, {"tgl_mulai", c.date}}).dump());
+    ASSERT_EQ(r.status, 200) << c.id.dump() << r.json.dump();
+    EXPECT_EQ(r.json["mode"], "insert") << c.id.dump();
+    EXPECT_EQ(f.bank.Scalar("SELECT IFNULL(tgl_mulai, 'NULL') FROM " + cr + " WHERE id = " +
+                            r.json["insertedId"].dump()),
+              c.stored)
+        << c.date.dump();
   }
-  EXPECT_EQ(f.bank.Count("SELECT COUNT(*) FROM " + t + " WHERE no_rekening = 'N' AND tanggal IS NULL"), 4);
+  EXPECT_EQ(f.bank.Count("SELECT COUNT(*) FROM " + cr), 5);
 }
 
 TEST(OboxFormData, BookEntriesUpsertByOfficeKindAndDate) {

@@ -112,6 +112,7 @@ TEST(OboxFormData, ReadsRowsWithDatesFlagsAndDescriptors) {
        "periode:0:Tidak ada data ditemukan di `" + f.bank.Reporting() + "`.`20240115_0_obx_cr_006`"},
       {{{"prefixTable", "20240115_0"}}, "array:0"},
       {{{"prefixTable", "2025;x"}}, "array:0"},  // an unusable prefix reads the empty template
+      {{{"periode", "2025;x"}, {"prefixTable", "20251231_0"}}, "array:2"},
   };
   for (const std::string code : {"cr006", "CR006"})
     for (const auto& c : cases) {
@@ -311,8 +312,8 @@ TEST(OboxFormData, RefusedSavesAndDeletesChangeNothing) {
   auto r = f.Post("cr006", R"({"prefixTable":"20251231_0","id":)" + id + R"(,"nama_debitur":null})");
   EXPECT_EQ(r.status, 500) << r.json.dump();
   EXPECT_EQ(r.code(), "99");
-  EXPECT_EQ(r.message().rfind("Gagal simpan cr006: ", 0), 0u) << r.message();
-  EXPECT_EQ(r.message().find("cannot be null"), std::string::npos) << r.message();
+  // In the user's words, not the server's.
+  EXPECT_EQ(r.message(), "Gagal simpan cr006: kolom nama_debitur wajib diisi");
   EXPECT_EQ(f.Checksum(t), altered);
 
   const struct {

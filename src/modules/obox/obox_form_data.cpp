@@ -238,7 +238,8 @@ void OboxFormDataHandler::GetFormData(http::Request& req, http::Response& res) {
   if (!tmpl) return RefuseCode(res, code);
   auto t = target_->Get();
   const std::string periode = req.Query("periode");
-  const bool with_periode = !periode.empty();
+  // A periode that fails the prefix rule counts as absent, for the table and the reply alike.
+  const bool with_periode = !periode.empty() && IsValidPrefix(periode + "_0");
   Scope s;
   try {
     s = ReadScope(*t, *tmpl, periode, req.Query("prefixTable"));

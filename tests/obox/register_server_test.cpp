@@ -193,6 +193,40 @@ TEST_F(OboxServer, AttachmentFilesAreServedReadOnlyFromTheirFolder) {
   EXPECT_FALSE(fs::exists(folder / "baru.txt"));
 }
 
+// The form-code routes sit behind the session and after every fixed path.
+TEST_F(OboxServer, FormDataRoutesFollowTheFixedPaths) {
+  auto r = Post("/api/obox/create-laporan", R"({"tahun":"2025","bulan":"12","tanggal":"31"})");
+  ASSERT_EQ(Body(r)["responseCode"], "00") << (r ? r->body : "no reply");
+  pool_->Exec("INSERT INTO `" + Rep() + "`.`20251231_0_obx_cr_006` (no_rekening, tgl_mulai) "
+              "VALUES ('R1', '2025-12-31')");
+  r = Get("/api/obox/cr006?prefixTable=20251231_0&withMeta=true", false);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 401);
+  r = Get("/api/obox/cr006?prefixTable=20251231_0&withMeta=true");
+  ASSERT_EQ(r->status, 200) << r->body;
+  auto j = Body(r);
+  EXPECT_EQ(j["table"], "`" + Rep() + "`.`20251231_0_obx_cr_006`");
+  EXPECT_EQ(j["count"], 1);
+  EXPECT_EQ(j["rows"][0]["tgl_mulai"], "20251231");
+  r = Get("/api/obox/cr006/distinct?prefixTable=20251231_0&column=no_rekening");
+  EXPECT_EQ(Body(r)["values"][0]["value"], "R1") << r->body;
+  r = Get("/api/obox/op004");
+  EXPECT_EQ(r->status, 400);
+  EXPECT_EQ(Body(r)["responseMessage"], "Form code 'op004' tidak dikenali");
+  // A fixed path is never read as a form code.
+  r = Get("/api/obox/mapping");
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(Body(r).value("responseMessage", ""), "") << r->body.substr(0, 200);
+  r = Post("/api/obox/op002", R"({"prefixTable":"20251231_0","no_rekening":"P-1"})");
+  ASSERT_EQ(r->status, 200) << r->body;
+  httplib::Client c("127.0.0.1", port_);
+  auto d = c.Delete("/api/obox/op002", {{"Authorization", "Bearer " + token_}},
+                    R"({"id":987654,"prefixTable":"20251231_0"})", "application/json");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->status, 404);
+  EXPECT_EQ(Body(d)["responseCode"], "01");
+}
+
 // Polls the code's progress until it leaves "processing" (bounded), and answers the last state.
 json::Json AwaitEnd(const std::function<json::Json()>& progress) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);

@@ -8,6 +8,7 @@
 
 #include "http/upload_reader.h"
 #include "modules/obox/obox_excel.h"
+#include "modules/obox/obox_form_data.h"
 #include "modules/obox/obox_handler.h"
 #include "modules/obox/obox_hitung_handler.h"
 #include "modules/obox/obox_mapping.h"
@@ -24,6 +25,7 @@ struct Handlers {
   OboxTxtHandler* txt;
   OboxHitungHandler* hitung;
   std::shared_ptr<OboxUnstructuredHandler> uns;
+  std::shared_ptr<OboxFormDataHandler> form;
   std::shared_ptr<service::ReportTargetHolder> target;
   std::shared_ptr<OboxExcelHandler> excel;
 };
@@ -54,6 +56,11 @@ const std::vector<ObxRoute> kRoutes = {
      kMaxAttachmentBytes, &OboxUnstructuredHandler::RefuseTooLarge},
     {"POST", "/uns/delete",            [](Handlers& h, http::Request& q, http::Response& s) { h.uns->Delete(q, s); }},
     {"GET",  "/uns/list",              [](Handlers& h, http::Request& q, http::Response& s) { h.uns->List(q, s); }},
+    // The form-code patterns stay last: any fixed path above is matched before them.
+    {"GET",    "/{formCode}/distinct", [](Handlers& h, http::Request& q, http::Response& s) { h.form->GetFormDistinctValues(q, s); }},
+    {"GET",    "/{formCode}",          [](Handlers& h, http::Request& q, http::Response& s) { h.form->GetFormData(q, s); }},
+    {"POST",   "/{formCode}",          [](Handlers& h, http::Request& q, http::Response& s) { h.form->PostFormData(q, s); }},
+    {"DELETE", "/{formCode}",          [](Handlers& h, http::Request& q, http::Response& s) { h.form->DeleteFormData(q, s); }},
 };
 
 }  // namespace
@@ -63,7 +70,8 @@ void OboxModule::RegisterRoutes(http::Router& api) {
   // target on every request and so follow the reconnect listener.
   auto h = std::make_shared<Handlers>(Handlers{
       handler_.get(), txt_handler_.get(), hitung_.get(), std::make_shared<OboxUnstructuredHandler>(target_),
-      target_, std::make_shared<OboxExcelHandler>(target_)});
+      std::make_shared<OboxFormDataHandler>(target_), target_,
+      std::make_shared<OboxExcelHandler>(target_)});
   api.Group("/obox", [&h](http::Router& r) {
     for (const ObxRoute& route : kRoutes) {
       http::Handler serve = [h, serve = route.serve](http::Request& q, http::Response& s) {

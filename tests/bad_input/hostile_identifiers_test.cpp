@@ -149,6 +149,15 @@ const std::vector<Route> kRoutes = {
     {"POST", "/api/obox/update-status-laporan", R"({"id":$,"status":"Final"})"},
     {"POST", "/api/obox/update-status-laporan", R"({"prefix_table":$,"status":"Final"})",
      kBoundText},
+    // A well-formed prefix of no report reads its template's columns and no rows.
+    {"GET", "/api/obox/raw-select?table=$", nullptr, kEnvelope},
+    {"GET", "/api/obox/raw-select?table=obx_cr_006&prefixTable=$", nullptr,
+     kEmpty | kEnvelope | kNamesNothing},
+    {"POST", "/api/obox/raw-insert", R"({"table":$,"row":{"id":-7}})"},
+    {"POST", "/api/obox/raw-update",
+     R"({"table":"obx_cr_006","prefixTable":$,"set":{"jenis":"X"},"where":{"id":-7}})", kEmpty},
+    {"POST", "/api/obox/raw-delete", R"({"table":$,"id":-7})"},
+    {"POST", "/api/obox/raw-delete-all", R"({"table":"obx_cr_006","prefixTable":$})", kEmpty},
     // TKS
     {"GET", "/api/tks/laporan/$", nullptr},
     {"GET", "/api/tks/laporan/$/31", nullptr},

@@ -167,8 +167,7 @@ TEST_F(OboxRaw, InsertAndBulkInsertWriteTheirRows) {
                       R"({"sandi_kantor":"004","debit":1},{"sandi_kantor":"005","debit":"abc"}]})");
   EXPECT_EQ(refused.status, 500);
   EXPECT_EQ(refused.code(), "99");
-  EXPECT_EQ(refused.message().rfind("Gagal menyimpan data 20251231_0_obx_op_001: baris 2: ", 0), 0u)
-      << refused.message();
+  EXPECT_EQ(refused.message(), "Gagal menyimpan data 20251231_0_obx_op_001: baris 2: debit: bukan angka (abc)");
   EXPECT_EQ(Checksum(bank_.Q("20251231_0_obx_op_001")), before);
 }
 
@@ -231,7 +230,7 @@ TEST_F(OboxRaw, BadWritesAreRefusedAndChangeNothing) {
       {&R::RawInsert, R"({"table":"obx_cr_006","prefixTable":"2025;x","row":{"jenis":"x"}})", 400,
        "Prefix tabel tidak valid: 2025;x"},
       {&R::RawInsert, "{" + cr + R"(,"row":{"jenis":"ABC"}})", 500,
-       "Gagal menyimpan data 20251231_0_obx_cr_006: "},
+       "Gagal menyimpan data 20251231_0_obx_cr_006: jenis: paling banyak 2 karakter (diisi 3)"},
       {&R::RawBulkInsert, "{" + cr + R"(,"rows":[{"jenis":"A"},{"jenis":"B","bad col":1}]})", 400,
        "Kolom tidak dikenal: bad col"},
       {&R::RawBulkInsert, "{" + cr + R"(,"rows":[]})", 400, "Table & rows required"},
@@ -255,7 +254,7 @@ TEST_F(OboxRaw, BadWritesAreRefusedAndChangeNothing) {
     auto r = Post(c.fn, c.body);
     EXPECT_EQ(r.status, c.status) << c.body << " → " << r.json.dump();
     EXPECT_EQ(r.code(), "99") << c.body;
-    EXPECT_EQ(r.message().substr(0, c.message.size()), c.message) << c.body;
+    EXPECT_EQ(r.message(), c.message) << c.body;
     // Never the database's own words.
     EXPECT_EQ(r.message().find("SQL"), std::string::npos) << r.message();
     EXPECT_EQ(r.message().find("Data too long"), std::string::npos) << r.message();

@@ -2,11 +2,13 @@
 // register over the patcher's templates, then reads and writes by table name.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "demo_server.h"
 #include "modules/obox/obox_forms.h"
 #include "modules/obox/obox_raw.h"
 #include "obox_bank.h"
@@ -260,6 +262,66 @@ TEST_F(OboxRaw, BadWritesAreRefusedAndChangeNothing) {
     EXPECT_EQ(r.message().find("Data too long"), std::string::npos) << r.message();
   }
   EXPECT_EQ(AllChecksums(), before);
+}
+
+// The routes on the real server over a generated bank with the patcher's templates, signed in.
+class OboxRawServer : public DemoServer {
+ protected:
+  OboxRawServer() : DemoServer("obox_raw") {}
+  void BeforeStart() override {
+    PatchObxTemplates(*db::Pool::Create(TestDatabase(target_.main_db)), target_.main_db);
+  }
+  void SetUp() override {
+    DemoServer::SetUp();
+    if (HasFatalFailure()) return;
+    auto login = Login("ADMIN", PageDigest(passwords_["ADMIN"]));
+    ASSERT_TRUE(login && login->status == 200) << (login ? login->body : "no reply");
+    token_ = json::Json::parse(login->body)["responseData"].at(0)["token"].get<std::string>();
+  }
+  // GET without a body, else POST; the session's token unless `signed_in` is false.
+  std::pair<int, json::Json> Send(const std::string& path, const std::string& body = "",
+                                  bool signed_in = true) {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(60, 0);
+    httplib::Headers h;
+    if (signed_in) h.emplace("Authorization", "Bearer " + token_);
+    auto r = body.empty() ? c.Get(path, h) : c.Post(path, h, body, "application/json");
+    if (!r) return {0, json::Json()};
+    return {r->status, json::Json::parse(r->body, nullptr, false)};
+  }
+  std::string token_;
+};
+
+TEST_F(OboxRawServer, TheRoutesNeedASessionAndRefuseOtherTables) {
+  auto [made, made_body] = Send("/api/obox/create-laporan", kCreate1231);
+  ASSERT_EQ(made, 200) << made_body.dump();
+  auto pool = db::Pool::Create(TestDatabase(target_.main_db));
+  const std::string cr006 = "`" + target_.main_db + "_pelaporan`.`20251231_0_obx_cr_006`";
+  pool->Exec("INSERT INTO " + cr006 + " (nama_debitur, tgl_mulai) VALUES ('Siti', '2025-12-01')");
+
+  EXPECT_EQ(Send("/api/obox/raw-select?table=obx_cr_006&prefixTable=20251231_0", "", false).first, 401);
+  EXPECT_EQ(Send("/api/obox/raw-insert", R"({"table":"obx_cr_006","prefixTable":"20251231_0","row":{"jenis":"A"}})",
+                 false).first,
+            401);
+
+  auto [read, rows] = Send("/api/obox/raw-select?table=obx_cr_006&prefixTable=20251231_0");
+  EXPECT_EQ(read, 200);
+  EXPECT_EQ(rows["responseCode"], "00");
+  ASSERT_EQ(rows["rows"].size(), 1u) << rows.dump();
+  EXPECT_EQ(rows["rows"][0]["nama_debitur"], "Siti");
+
+  auto [other, refused] = Send("/api/obox/raw-select?table=nasabah");
+  EXPECT_EQ(other, 200);
+  EXPECT_EQ(refused["responseCode"], "99");
+  EXPECT_EQ(refused["responseMessage"], "Tabel tidak diizinkan: nasabah");
+  EXPECT_EQ(refused["columns"], json::Json::array());
+  EXPECT_EQ(refused["rows"], json::Json::array());
+
+  auto [bad, bad_body] = Send("/api/obox/raw-insert",
+                              R"({"table":"obx_cr_006","prefixTable":"20251231_0","row":{"x":1}})");
+  EXPECT_EQ(bad, 400);
+  EXPECT_EQ(bad_body["responseMessage"], "Kolom tidak dikenal: x");
+  EXPECT_EQ(*pool->Query("SELECT COUNT(*) FROM " + cr006).rows[0][0], "1");
 }
 
 }  // namespace

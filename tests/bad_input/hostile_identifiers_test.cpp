@@ -218,14 +218,7 @@ class HostileIdentifiers : public DemoServer {
 
   httplib::Result Send(const std::string& method, const std::string& path,
                        const std::string& body = "") {
-    httplib::Client c("127.0.0.1", port_);
-    c.set_read_timeout(60, 0);
-    httplib::Headers h;
-    if (!token_.empty()) h.emplace("Authorization", "Bearer " + token_);
-    if (method == "GET") return c.Get(path, h);
-    if (method == "DELETE") return c.Delete(path, h, body, "application/json");
-    if (method == "PUT") return c.Put(path, h, body, "application/json");
-    return c.Post(path, h, body, "application/json");
+    return SendRequest(method, path, body, token_);
   }
 
   // Table → checksum of every base table of the three databases.

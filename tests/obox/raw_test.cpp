@@ -281,11 +281,7 @@ class OboxRawServer : public DemoServer {
   // GET without a body, else POST; the session's token unless `signed_in` is false.
   std::pair<int, json::Json> Send(const std::string& path, const std::string& body = "",
                                   bool signed_in = true) {
-    httplib::Client c("127.0.0.1", port_);
-    c.set_read_timeout(60, 0);
-    httplib::Headers h;
-    if (signed_in) h.emplace("Authorization", "Bearer " + token_);
-    auto r = body.empty() ? c.Get(path, h) : c.Post(path, h, body, "application/json");
+    auto r = SendRequest(body.empty() ? "GET" : "POST", path, body, signed_in ? token_ : "");
     if (!r) return {0, json::Json()};
     return {r->status, json::Json::parse(r->body, nullptr, false)};
   }

@@ -149,6 +149,15 @@ const std::vector<Route> kRoutes = {
     {"POST", "/api/obox/update-status-laporan", R"({"id":$,"status":"Final"})"},
     {"POST", "/api/obox/update-status-laporan", R"({"prefix_table":$,"status":"Final"})",
      kBoundText},
+    // A well-formed prefix of no report reads its template's columns and no rows.
+    {"GET", "/api/obox/raw-select?table=$", nullptr, kEnvelope},
+    {"GET", "/api/obox/raw-select?table=obx_cr_006&prefixTable=$", nullptr,
+     kEmpty | kEnvelope | kNamesNothing},
+    {"POST", "/api/obox/raw-insert", R"({"table":$,"row":{"id":-7}})"},
+    {"POST", "/api/obox/raw-update",
+     R"({"table":"obx_cr_006","prefixTable":$,"set":{"jenis":"X"},"where":{"id":-7}})", kEmpty},
+    {"POST", "/api/obox/raw-delete", R"({"table":$,"id":-7})"},
+    {"POST", "/api/obox/raw-delete-all", R"({"table":"obx_cr_006","prefixTable":$})", kEmpty},
     // TKS
     {"GET", "/api/tks/laporan/$", nullptr},
     {"GET", "/api/tks/laporan/$/31", nullptr},
@@ -209,14 +218,7 @@ class HostileIdentifiers : public DemoServer {
 
   httplib::Result Send(const std::string& method, const std::string& path,
                        const std::string& body = "") {
-    httplib::Client c("127.0.0.1", port_);
-    c.set_read_timeout(60, 0);
-    httplib::Headers h;
-    if (!token_.empty()) h.emplace("Authorization", "Bearer " + token_);
-    if (method == "GET") return c.Get(path, h);
-    if (method == "DELETE") return c.Delete(path, h, body, "application/json");
-    if (method == "PUT") return c.Put(path, h, body, "application/json");
-    return c.Post(path, h, body, "application/json");
+    return SendRequest(method, path, body, token_);
   }
 
   // Table → checksum of every base table of the three databases.

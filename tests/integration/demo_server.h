@@ -98,6 +98,19 @@ class DemoServer : public ::testing::Test {
                   "application/json");
   }
 
+  // One request as the page sends it: `token` as the bearer when not empty, a JSON body.
+  httplib::Result SendRequest(const std::string& method, const std::string& path,
+                              const std::string& body, const std::string& token) {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(60, 0);
+    httplib::Headers h;
+    if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
+    if (method == "GET") return c.Get(path, h);
+    if (method == "DELETE") return c.Delete(path, h, body, "application/json");
+    if (method == "PUT") return c.Put(path, h, body, "application/json");
+    return c.Post(path, h, body, "application/json");
+  }
+
   std::string tag_;
   // The configuration the server was started with, for a test that starts it again.
   std::string config_;

@@ -92,15 +92,7 @@ void writeJSON(Response& r, int status, const json::OrderedJson& value) {
   r.Send(status, "application/json", json::EncodeDocument(value));
 }
 
-db::Value ToDbValue(const json::Json& v) {
-  if (v.is_null()) return db::Null{};
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number_integer()) return v.get<int64_t>();
-  if (v.is_number_unsigned()) return static_cast<int64_t>(v.get<uint64_t>());
-  if (v.is_number_float()) return v.get<double>();
-  if (v.is_string()) return v.get<std::string>();
-  return v.dump();
-}
+db::Value ToDbValue(const json::Json& v) { return utils::JsonToDbValue(v); }
 
 LapbulHandler::LapbulHandler(std::shared_ptr<TargetHolder> target, LapbulService& service,
                              WriterNameFn writer_name)

@@ -13,6 +13,7 @@
 #include "modules/obox/obox_hitung_handler.h"
 #include "modules/obox/obox_mapping.h"
 #include "modules/obox/obox_module.h"
+#include "modules/obox/obox_raw.h"
 #include "modules/obox/obox_txt_handler.h"
 #include "modules/obox/obox_unstructured_handler.h"
 
@@ -26,6 +27,7 @@ struct Handlers {
   OboxHitungHandler* hitung;
   std::shared_ptr<OboxUnstructuredHandler> uns;
   std::shared_ptr<OboxFormDataHandler> form;
+  std::shared_ptr<OboxRawHandler> raw;
   std::shared_ptr<service::ReportTargetHolder> target;
   std::shared_ptr<OboxExcelHandler> excel;
 };
@@ -56,6 +58,12 @@ const std::vector<ObxRoute> kRoutes = {
      kMaxAttachmentBytes, &OboxUnstructuredHandler::RefuseTooLarge},
     {"POST", "/uns/delete",            [](Handlers& h, http::Request& q, http::Response& s) { h.uns->Delete(q, s); }},
     {"GET",  "/uns/list",              [](Handlers& h, http::Request& q, http::Response& s) { h.uns->List(q, s); }},
+    {"GET",  "/raw-select",            [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawSelect(q, s); }},
+    {"POST", "/raw-bulk-insert",       [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawBulkInsert(q, s); }},
+    {"POST", "/raw-insert",            [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawInsert(q, s); }},
+    {"POST", "/raw-update",            [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawUpdate(q, s); }},
+    {"POST", "/raw-delete",            [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawDelete(q, s); }},
+    {"POST", "/raw-delete-all",        [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawDeleteAll(q, s); }},
     // The form-code patterns stay last: any fixed path above is matched before them.
     {"GET",    "/{formCode}/distinct", [](Handlers& h, http::Request& q, http::Response& s) { h.form->GetFormDistinctValues(q, s); }},
     {"GET",    "/{formCode}",          [](Handlers& h, http::Request& q, http::Response& s) { h.form->GetFormData(q, s); }},
@@ -70,8 +78,8 @@ void OboxModule::RegisterRoutes(http::Router& api) {
   // target on every request and so follow the reconnect listener.
   auto h = std::make_shared<Handlers>(Handlers{
       handler_.get(), txt_handler_.get(), hitung_.get(), std::make_shared<OboxUnstructuredHandler>(target_),
-      std::make_shared<OboxFormDataHandler>(target_), target_,
-      std::make_shared<OboxExcelHandler>(target_)});
+      std::make_shared<OboxFormDataHandler>(target_), std::make_shared<OboxRawHandler>(target_),
+      target_, std::make_shared<OboxExcelHandler>(target_)});
   api.Group("/obox", [&h](http::Router& r) {
     for (const ObxRoute& route : kRoutes) {
       http::Handler serve = [h, serve = route.serve](http::Request& q, http::Response& s) {

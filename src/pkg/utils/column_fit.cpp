@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -510,6 +511,20 @@ std::string TitleLabel(std::string_view name) {
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+db::Value JsonToDbValue(const json::Json& v) {
+  if (v.is_null()) return db::Null{};
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number_unsigned()) {
+    const uint64_t u = v.get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::to_string(u);
+    return static_cast<int64_t>(u);
+  }
+  if (v.is_number_integer()) return v.get<int64_t>();
+  if (v.is_number_float()) return v.get<double>();
+  if (v.is_string()) return v.get<std::string>();
+  return v.dump();
 }
 
 }  // namespace rovalt::utils

@@ -101,6 +101,11 @@ std::optional<std::string> DateForColumn(const json::Json& value, std::string_vi
 // Whether a column is read as a date by its name ("tanggal" or "tgl" in it, any letter case).
 bool DatedByName(std::string_view column);
 
+// A request value as a statement parameter: null NULL, a boolean or integer as such (an unsigned
+// beyond int64 as its decimal text), a fraction as a double, a text as it is, an array or object
+// as its JSON text.
+db::Value JsonToDbValue(const json::Json& v);
+
 // A column name or an upper-case label as a field's name in a message: "tanggal_mulai" and
 // "TANGGAL MULAI" give "Tanggal Mulai".
 std::string TitleLabel(std::string_view name);

@@ -95,6 +95,20 @@ TEST(Cr006Rules, CollateralCodeAndValue) {
   }
 }
 
+TEST(Cr006Rules, APlaceholderReportingNumberNamesNoCustomer) {
+  // A blank or all-zero reporting number is shared by many customers: the customer id stands in.
+  struct Case {
+    const char* cif_slik;
+    const char* nasabah_id;
+    const char* want;
+  } cases[] = {
+      {"CIF-0042", "N1", "CIF-0042"}, {" 00123 ", "N1", "00123"}, {"", "N-77", "N-77"},
+      {"0", "N-77", "N-77"},           {" 000 ", "N-77", "N-77"},  {"0 0", "N-77", "N-77"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReportingCif(c.cif_slik, c.nasabah_id), CleanIDNumber(c.want)) << c.cif_slik;
+}
+
 TEST(Cr006Rules, SharedConversions) {
   for (const auto& [in, out] : std::vector<std::pair<const char*, const char*>>{
            {"L", "1"}, {"DP", "2"}, {"DPK", "2"}, {"KL", "3"}, {"D", "4"}, {"M", "5"},

@@ -160,6 +160,12 @@ std::string CleanIDNumber(std::string_view s) {
   return t;
 }
 
+std::string ReportingCif(std::string_view no_cif_slik, std::string_view nasabah_id) {
+  const std::string_view cif = utils::TrimSpace(no_cif_slik);
+  const bool placeholder = cif.find_first_not_of("0 ") == std::string_view::npos;
+  return CleanIDNumber(placeholder ? nasabah_id : cif);
+}
+
 std::string StrVal(const utils::DbValue& v) {
   using K = utils::DbValue::Kind;
   switch (v.kind) {

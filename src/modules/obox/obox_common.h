@@ -61,6 +61,9 @@ void ClearLookupCaches();
 
 // Commas, full stops, hyphens and slashes removed, blanks trimmed, at most 25 bytes kept.
 std::string CleanIDNumber(std::string_view s);
+// A customer's number for the regulator: the reporting number `no_cif_slik` cleaned, unless it is
+// blank or all zeros (the core's placeholder, shared by many customers), then the customer id.
+std::string ReportingCif(std::string_view no_cif_slik, std::string_view nasabah_id);
 // NULL → ""; a date-time → yyyy-mm-dd; bytes and texts as they are; numbers in decimal.
 std::string StrVal(const utils::DbValue& v);
 // NULL → 0; numbers as they are; text and bytes read as a decimal number at their start (0 when

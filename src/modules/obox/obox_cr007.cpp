@@ -191,8 +191,7 @@ void RunCr007(const ObxJob& job) {
     out["flag_detail"] = std::string("D");
     out["sandi_kantor"] = GetSandiCabang(f.conn(), Str(r, "kode_kantor"));
     out["nama_debitur"] = Str(r, "nama_nasabah");
-    const std::string cif = Trimmed(r, "no_cif_slik");
-    out["no_cif"] = CleanIDNumber(cif.empty() ? Str(r, "nasabah_id") : cif);
+    out["no_cif"] = ReportingCif(Str(r, "no_cif_slik"), Str(r, "nasabah_id"));
     out["no_id"] = CleanIDNumber(Trimmed(r, "jenis_debitur") == "1" ? Str(r, "slik_npwp")
                                                                      : Str(r, "no_id"));
     out["kode_kelompok_kredit"] = GetDeskripsiKelompok(f.conn(), Str(r, "kode_kelompok_kredit"));

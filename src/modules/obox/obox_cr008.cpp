@@ -93,7 +93,9 @@ std::unordered_map<std::string, Movement> Movements(
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The account counts of every customer in W: the customer's loans realised on or before D, each
-// counted before the window (repayments before D - 14) and at D when its balance is positive.
+// counted before the window (repayments before D - 14) and at D when its balance is positive. A
+// blank or all-zero reporting number is the core's placeholder, no customer's: matched by it,
+// every customer carrying it would be counted as one.
 std::string CountStatement(const std::string& cif_expr, const std::string& d_iso,
                            const std::string& before_iso) {
   const std::string cls = "FLOOR(t.my_kode_trans/100)";
@@ -104,8 +106,8 @@ std::string CountStatement(const std::string& cif_expr, const std::string& d_iso
          "SUM(IF(" + cls + " = 1, t.pokok, 0)) - SUM(IF(" + cls + " = 3 AND t.tgl_trans <= '" +
          d_iso + "', t.pokok, 0)) AS s2 "
          "FROM (SELECT DISTINCT q.cif, b.no_rekening FROM (SELECT DISTINCT no_cif AS cif FROM {W} "
-         "WHERE no_cif IS NOT NULL) q JOIN nasabah c ON (c.nasabah_id = q.cif OR " + cif_expr +
-         " = q.cif) JOIN kredit b ON b.nasabah_id = c.nasabah_id WHERE b.tgl_realisasi <= '" +
+         "WHERE no_cif IS NOT NULL) q JOIN nasabah c ON (c.nasabah_id = q.cif OR (" + cif_expr +
+         " = q.cif AND q.cif NOT REGEXP '^[0 ]*$')) JOIN kredit b ON b.nasabah_id = c.nasabah_id WHERE b.tgl_realisasi <= '" +
          d_iso + "') p JOIN kretrans t ON t.no_rekening = p.no_rekening "
          "GROUP BY p.cif, p.no_rekening) m GROUP BY m.cif) n ON n.cif = w.no_cif "
          "SET w.jml_rek_sebelum = n.n1, w.jml_rek = n.n2";
@@ -180,8 +182,7 @@ void RunCr008(const ObxJob& job) {
       out["flag_detail"] = std::string("D");
       out["sandi_kantor"] = GetSandiCabang(f.conn(), RowText(r, "kode_kantor"));
       out["nama_debitur"] = RowText(r, "nama_nasabah");
-      const std::string cif = RowTrimmed(r, "no_cif_slik");
-      out["no_cif"] = CleanIDNumber(cif.empty() ? RowText(r, "nasabah_id") : cif);
+      out["no_cif"] = ReportingCif(RowText(r, "no_cif_slik"), RowText(r, "nasabah_id"));
       out["no_id"] = CleanIDNumber(RowTrimmed(r, "jenis_debitur") == "1" ? RowText(r, "slik_npwp")
                                                                        : RowText(r, "no_id"));
       out["kode_kelompok_kredit"] = DebtorGroupOf(groups, RowText(r, "kode_kelompok_kredit"));

@@ -176,7 +176,8 @@ std::unordered_map<std::string, sys_days> WalkBack(
 
 // The customer's loans with principal still out at D (disbursed over all dates minus repaid
 // through D above 0), counted onto every row of W with that customer number; customers found by
-// nasabah_id or, where the core has it, no_cif_slik.
+// nasabah_id or, where the core has it, no_cif_slik (never by a blank or all-zero one: the core's
+// placeholder, which would count every customer carrying it as one).
 std::string CountStatement(bool has_cif_slik, const std::string& d_iso) {
   std::string customers =
       "SELECT x.no_cif, c.nasabah_id FROM (SELECT DISTINCT no_cif FROM {W}) x JOIN nasabah c ON "
@@ -184,7 +185,7 @@ std::string CountStatement(bool has_cif_slik, const std::string& d_iso) {
   if (has_cif_slik)
     customers +=
         " UNION SELECT x.no_cif, c.nasabah_id FROM (SELECT DISTINCT no_cif FROM {W}) x JOIN "
-        "nasabah c ON c.no_cif_slik = x.no_cif";
+        "nasabah c ON c.no_cif_slik = x.no_cif AND x.no_cif NOT REGEXP '^[0 ]*$'";
   return "UPDATE {W} w JOIN (SELECT g.no_cif, COUNT(*) AS n FROM (SELECT m.no_cif FROM (" +
          customers +
          ") m JOIN kredit b ON b.nasabah_id = m.nasabah_id JOIN kretrans t ON t.no_rekening = "

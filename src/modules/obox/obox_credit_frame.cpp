@@ -201,8 +201,7 @@ void DebtorColumns(db::Conn& conn, const utils::RowMap& r, const std::string& ac
   out["flag_detail"] = std::string("D");
   out["sandi_kantor"] = GetSandiCabang(conn, RowText(r, "kode_kantor"));
   out["nama_debitur"] = RowText(r, "nama_nasabah");
-  const std::string cif = RowTrimmed(r, "no_cif_slik");
-  out["no_cif"] = CleanIDNumber(cif.empty() ? RowText(r, "nasabah_id") : cif);
+  out["no_cif"] = ReportingCif(RowText(r, "no_cif_slik"), RowText(r, "nasabah_id"));
   out["no_id"] = CleanIDNumber(RowTrimmed(r, "jenis_debitur") == "1" ? RowText(r, "slik_npwp")
                                                                       : RowText(r, "no_id"));
   const std::string rek_slik = RowTrimmed(r, "no_rekening_slik");

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,13 @@ int main(int argc, char** argv) {
 
   for (const Form& form : Forms()) {
     std::vector<double> run, ref;
-    for (int i = 0; i < 3; ++i) run.push_back(server.Run(form.code));
+    try {
+      for (int i = 0; i < 3; ++i) run.push_back(server.Run(form.code));
+    } catch (const std::exception& e) {
+      // A form the bank cannot compute is named with its error; the others still run.
+      std::printf("%s via server failed: %.300s\n", form.code, e.what());
+      continue;
+    }
     const std::string rows = bench::Count(*pool, main, form.table);
     size_t candidates = 0;
     db::Conn conn = pool->Acquire();

@@ -20,5 +20,9 @@ done
 # shellcheck source=bench/obox_server.sh
 source "$ROOT/bench/obox_server.sh"
 obox_bench_server "$SCALE"
+# The generator's interbank journal has no current-account amount and no transaction code, both
+# of which the interbank step of LQ003 reads: they are added (empty) to the bench bank only.
+MYSQL_PWD="$ROVALT_TEST_DB_PASSWORD" mariadb --protocol=tcp -h "$ROVALT_TEST_DB_HOST" \
+  -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TEST_DB_USER" -e "ALTER TABLE \`$DB\`.abptrans ADD COLUMN IF NOT EXISTS giro_pokok DECIMAL(18,2) NOT NULL DEFAULT 0, ADD COLUMN IF NOT EXISTS kode_trans INT NULL"
 echo "== $SCALE, generation 2 ($DB)"
 "$BIN" "$DB" "$PORT" "$DIGEST"

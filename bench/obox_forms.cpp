@@ -86,14 +86,14 @@ int main(int argc, char** argv) {
 
   for (const Form& form : Forms()) {
     std::vector<double> run, ref;
+    std::string failed;
     try {
       for (int i = 0; i < 3; ++i) run.push_back(server.Run(form.code));
     } catch (const std::exception& e) {
-      // A form the bank cannot compute is named with its error; the others still run.
-      std::printf("%s via server failed: %.300s\n", form.code, e.what());
-      continue;
+      // A form the bank cannot compute is named with its error; its reference and the other
+      // forms still run.
+      failed = e.what();
     }
-    const std::string rows = bench::Count(*pool, main, form.table);
     size_t candidates = 0;
     db::Conn conn = pool->Acquire();
     for (int i = 0; i < 3; ++i) {
@@ -101,12 +101,17 @@ int main(int argc, char** argv) {
       candidates = conn.Query(form.reference).rows.size();
       ref.push_back(bench::Seconds(start));
     }
-    const double f = bench::Median(run), r = bench::Median(ref);
-    std::printf("%s via server (%s rows): median %.3f s [%.3f %.3f %.3f]\n", form.code,
-                rows.c_str(), f, run[0], run[1], run[2]);
+    const double r = bench::Median(ref);
+    if (failed.empty()) {
+      const std::string rows = bench::Count(*pool, main, form.table);
+      std::printf("%s via server (%s rows): median %.3f s [%.3f %.3f %.3f]\n", form.code,
+                  rows.c_str(), bench::Median(run), run[0], run[1], run[2]);
+    } else {
+      std::printf("%s via server failed: %.300s\n", form.code, failed.c_str());
+    }
     std::printf("  reference (%zu candidates, one grouped read): median %.3f s [%.3f %.3f %.3f]\n",
                 candidates, r, ref[0], ref[1], ref[2]);
-    std::printf("  ratio %.2fx (target <= 3.00x)\n", f / r);
+    if (failed.empty()) std::printf("  ratio %.2fx (target <= 3.00x)\n", bench::Median(run) / r);
     std::fflush(stdout);
   }
   return 0;

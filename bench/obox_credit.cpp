@@ -1,29 +1,21 @@
-// OBOX credit benchmark driver: `bench_obox_credit <main_db>` runs form CR006 of report
-// 20251231_0 three times on the bank (its template made first), then the reference three times
-// on one connection: the bench's own candidate query (the loans disbursed in the fortnight, the
-// day's history row, the largest 300 by limit) and one collateral query per candidate. Prints the
-// medians and their ratio beside the target (at most 1.5×).
+// OBOX credit benchmark driver: `bench_obox_credit <main_db> <port> <digest>` runs form CR006
+// of report 20251231_0 three times through the server on `port` (signed in as the administrator
+// with the page's `digest`), then the reference three times on one connection: the bench's own
+// candidate query (the loans disbursed in the fortnight, the day's history row, the largest 300
+// by limit) and one collateral query per candidate. Prints the medians and their ratio beside
+// the target (at most 1.5×). `bench_obox_credit --patch <main_db>` lays the OBOX templates in
+// before the server starts.
 
-#include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "bench_env.h"
-#include "modules/common/report_target.h"
-#include "modules/maintenance/patch_master_queries.h"
-#include "modules/obox/obox_workers.h"
-#include "pkg/database/database.h"
+#include "obox_bench.h"
 
 using namespace rovalt;
 
 namespace {
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 double Reference(db::Pool& pool) {
   const auto start = bench::Clock::now();
@@ -54,42 +46,24 @@ double Reference(db::Pool& pool) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "pemakaian: bench_obox_credit <main_db>\n");
+  if (bench::PatchMode(argc, argv)) return 0;
+  if (argc < 4) {
+    std::fprintf(stderr, "pemakaian: bench_obox_credit <main_db> <port> <digest>\n");
     return 2;
   }
   const std::string main = argv[1];
   db::PoolPtr pool = db::Pool::Create(bench::Account(main));
-  for (const std::string& sql : service::patch::BuildMasterQueries(main, false, false)) {
-    if (sql.find("obx_cr_006") == std::string::npos) continue;
-    if (auto prepared = service::patch::PrepareMasterQuery(sql)) pool->Exec(*prepared);
-  }
-  auto target = std::make_shared<service::ReportTarget>();
-  target->pool = pool;
-  target->main_name = main;
-  target->reporting_name = main + "_pelaporan";
+  bench::ObxServer server(std::atoi(argv[2]), argv[3]);
 
   std::vector<double> form, ref;
-  for (int i = 0; i < 3; ++i) {
-    obox::ObxJob job;
-    job.code = "cr006";
-    job.periode = "20251231";
-    job.prefix = "20251231_0";
-    job.target = target;
-    const auto start = bench::Clock::now();
-    obox::RunCr006(job);
-    form.push_back(bench::Seconds(start));
-  }
-  const std::string rows =
-      pool->Query("SELECT COUNT(*) FROM " + db::QuoteIdent(target->reporting_name,
-                                                          "20251231_0_obx_cr_006_temp"))
-          .rows[0][0].value_or("0");
+  for (int i = 0; i < 3; ++i) form.push_back(server.Run("cr006"));
+  const std::string rows = bench::Count(*pool, main, "obx_cr_006");
   for (int i = 0; i < 3; ++i) ref.push_back(Reference(*pool));
-  const double f = Median(form), r = Median(ref);
-  std::printf("CR006 (%s kandidat): median %.3f s [%.3f %.3f %.3f]\n", rows.c_str(), f, form[0],
-              form[1], form[2]);
-  std::printf("reference (query + 300 agunan): median %.3f s [%.3f %.3f %.3f]\n", r, ref[0], ref[1],
-              ref[2]);
-  std::printf("ratio %.2fx (target <= 1.50x), peak RSS %ld MiB\n", f / r, bench::PeakRssKiB() / 1024);
+  const double f = bench::Median(form), r = bench::Median(ref);
+  std::printf("CR006 via server (%s rows): median %.3f s [%.3f %.3f %.3f]\n", rows.c_str(), f,
+              form[0], form[1], form[2]);
+  std::printf("reference (query + 300 agunan): median %.3f s [%.3f %.3f %.3f]\n", r, ref[0],
+              ref[1], ref[2]);
+  std::printf("ratio %.2fx (target <= 1.50x)\n", f / r);
   return 0;
 }

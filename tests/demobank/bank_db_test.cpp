@@ -125,7 +125,7 @@ void ExpectSchemaMatches(DemoBank& bank, const Shape& shape) {
                                                             : bank.target().main_db;
     std::vector<std::string> names;
     if (def.PerMonthEnd()) {
-      for (int d : model.month_ends) names.push_back(def.NameFor(Yymmdd(d)));
+      for (int d : model.daily_days) names.push_back(def.NameFor(Yymmdd(d)));
     } else {
       names.push_back(def.name);
     }

@@ -192,6 +192,7 @@ Bank GenerateBank(const ScaleSize& size, uint64_t seed) {
   b.start_day = AddMonths(b.end_day + 1, -size.months);
   for (int d = b.start_day; d <= b.end_day; ++d) {
     if (IsMonthEnd(d)) b.month_ends.push_back(d);
+    if (IsMonthEnd(d) || d > b.end_day - kDailyDays) b.daily_days.push_back(d);
   }
   for (int i = 0; i < size.offices; ++i) b.offices.push_back(Code("%03d", i + 1, 0, 0));
 

@@ -2489,7 +2489,7 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
       }
     }
     // Savings and deposit balances (and generation 1's dated snapshots) load in slices too.
-    const size_t slices = std::min<size_t>(4, bank.daily_days.size());
+    const size_t slices = std::min<size_t>({8, bank.daily_days.size(), std::max<size_t>(1, bank.savings.size() / 5000)});
     for (size_t s = 0; s < slices; ++s) {
       const std::string part = " " + std::to_string(s + 1) + "/" + std::to_string(slices);
       steps.push_back({"riwayat tabungan dan deposito" + part, [&, s, slices](db::Conn& c) { LoadDepositHistories(ctx, c, s, slices); }});

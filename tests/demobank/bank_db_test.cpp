@@ -125,7 +125,7 @@ void ExpectSchemaMatches(DemoBank& bank, const Shape& shape) {
                                                             : bank.target().main_db;
     std::vector<std::string> names;
     if (def.PerMonthEnd()) {
-      for (int d : model.month_ends) names.push_back(def.NameFor(Yymmdd(d)));
+      for (int d : model.daily_days) names.push_back(def.NameFor(Yymmdd(d)));
     } else {
       names.push_back(def.name);
     }
@@ -437,6 +437,138 @@ TEST(DemoBankDb, SharedInstallationKeepsThisBanksSettingsInItsOwnColumn) {
   for (const auto& [key, want] : effective) {
     EXPECT_EQ(column("COALESCE(NULLIF(TRIM(KEYVALUE2), ''), KEYVALUE)", key), want) << key;
   }
+}
+
+// The last five weeks as the fortnightly forms read them: every savings and deposit account's
+// balance on each day (generation 2's histories, generation 1's dated snapshots), the ledger's
+// opening, debits and credits chained day to day, the bank balance beside the loan balance.
+TEST(DemoBankDb, TheLastFiveWeeksHoldDailyBalancesAndChainedLedgerMovements) {
+  for (const int gen : {2, 1}) {
+    SCOPED_TRACE("generation " + std::to_string(gen));
+    DemoBank bank;
+    bank.Build(Small(gen));
+    const std::string& re = bank.target().snapshot_db;
+    const Bank model = GenerateBank(SizeFor(Scale::kSmall, 0), 1);
+    int days = 0;
+    for (int d = model.end_day - kDailyDays + 1; d <= model.end_day; ++d, ++days) {
+      const std::string date = FormatDate(d), prev = FormatDate(d - 1);
+      SCOPED_TRACE(date);
+      const std::string savings = gen == 2 ? bank.T("tabung_history") + " h WHERE h.tanggal = '" + date + "'"
+                                           : db::QuoteIdent(re, "tabung_" + Yymmdd(d)) + " h WHERE 1";
+      const std::string deposits = gen == 2 ? bank.T("deposito_history") + " h WHERE h.tanggal = '" + date + "'"
+                                            : db::QuoteIdent(re, "deposito_" + Yymmdd(d)) + " h WHERE 1";
+      const std::string ledger = gen == 2 ? bank.T("acc_history") + " a WHERE a.tanggal = '" + date + "'"
+                                          : db::QuoteIdent(re, "acc_" + Yymmdd(d)) + " a WHERE 1";
+      const std::string ledger_before = gen == 2 ? bank.T("acc_history") + " p WHERE p.tanggal = '" + prev + "'"
+                                                 : db::QuoteIdent(re, "acc_" + Yymmdd(d - 1)) + " p WHERE 1";
+      const std::string loans = gen == 2 ? bank.T("kredit_history") + " h WHERE h.tanggal = '" + date + "'"
+                                         : db::QuoteIdent(re, "kredit_" + Yymmdd(d)) + " h WHERE 1";
+      struct Same {
+        const char* what;
+        std::string got, want;
+      };
+      std::vector<Same> same = {
+          {"every savings account opened by the day",
+           "SELECT COUNT(*) FROM " + savings,
+           "SELECT COUNT(*) FROM " + bank.T("tabung") + " WHERE tgl_buka <= '" + date + "' AND kode_produk <> 'AKP'"},
+          {"every deposit open on the day",
+           "SELECT COUNT(*) FROM " + deposits,
+           "SELECT COUNT(*) FROM " + bank.T("deposito") + " WHERE tgl_buka <= '" + date + "' AND (status <> 'C' OR "
+           "tgl_jatuh_tempo >= '" + date + "')"},
+          {"a ledger row breaking opening + movement = closing",
+           "SELECT COUNT(*) FROM " + ledger + " AND a.saldo_akhir <> a.saldo_awal + IF((SELECT d_or_k FROM " +
+               bank.T("perkiraan") + " k WHERE k.kode_perk = a.kode_perk) = 'D', a.debet - a.kredit, a.kredit - a.debet)",
+           "SELECT 0"},
+          {"a loan whose bank balance differs from its balance",
+           "SELECT COUNT(*) FROM " + loans + " AND NOT (h.saldo_bank <=> h.baki_debet)", "SELECT 0"},
+      };
+      // The first generation keeps no snapshot of the day before the five weeks.
+      if (gen == 2 || d > model.end_day - kDailyDays + 1)
+        same.push_back({"a ledger opening other than the day before's closing",
+                        "SELECT COUNT(*) FROM " + ledger + " AND a.saldo_awal <> COALESCE((SELECT p.saldo_akhir FROM " +
+                            ledger_before + " AND p.kode_kantor = a.kode_kantor AND p.kode_perk = a.kode_perk), 0)",
+                        "SELECT 0"});
+      for (const Same& c : same) EXPECT_EQ(bank.One(c.got), bank.One(c.want)) << c.what;
+      EXPECT_NE(bank.One("SELECT COUNT(*) FROM " + savings), "0");
+      EXPECT_NE(bank.One("SELECT COUNT(*) FROM " + loans), "0");
+    }
+    EXPECT_EQ(days, 35);
+    // The last day's balances are the accounts' own, and the ledger moved in the fortnight.
+    const std::string last_savings = gen == 2 ? bank.T("tabung_history") + " h WHERE h.tanggal = '2025-12-31'"
+                                              : db::QuoteIdent(re, "tabung_251231") + " h WHERE 1";
+    EXPECT_EQ(bank.One("SELECT SUM(h.saldo_akhir) FROM " + last_savings),
+              bank.One("SELECT SUM(saldo_akhir) FROM " + bank.T("tabung")));
+    const std::string moved = gen == 2 ? bank.T("acc_history") + " WHERE tanggal BETWEEN '2025-12-18' AND '2025-12-31' AND "
+                                       : db::QuoteIdent(re, "acc_251222") + " WHERE ";
+    EXPECT_NE(bank.One("SELECT COUNT(*) FROM " + moved + "debet > 0 AND kredit > 0"), "0");
+  }
+}
+
+// The loan, foreclosure, interbank and transfer cases of the fortnight (2025-12-18 … 31).
+TEST(DemoBankDb, TheFortnightHoldsTheCasesOfTheCreditAndFundFlowForms) {
+  DemoBank bank;
+  bank.Build(Small(2));
+  const std::string t = bank.T("kretrans"), k = bank.T("kredit"), h = bank.T("kredit_history");
+  const std::string in = " t.tgl_trans BETWEEN '2025-12-18' AND '2025-12-31'";
+  struct Case {
+    const char* what;
+    std::string sql;
+    int at_least;
+  };
+  const std::vector<Case> cases = {
+      {"loans topped up by 80 and 60",
+       "SELECT COUNT(DISTINCT t.no_rekening) FROM " + t + " t WHERE" + in +
+           " AND ((t.my_kode_trans = 80 AND t.kode_trans = '080') OR (t.my_kode_trans = 60 AND t.kode_trans = '060'))",
+       5},
+      {"topped-up loans with a second tranche",
+       "SELECT COUNT(DISTINCT t.no_rekening) FROM " + t + " t WHERE" + in + " AND t.my_kode_trans = 100 AND "
+       "t.kode_trans = '140' AND LEFT(t.keterangan, 9) = 'Pencairan' AND EXISTS (SELECT 1 FROM " + t + " u WHERE "
+       "u.no_rekening = t.no_rekening AND u.my_kode_trans IN (60, 80) AND u.tgl_trans BETWEEN '2025-12-18' AND '2025-12-31')",
+       2},
+      {"partial payoffs", "SELECT COUNT(*) FROM " + t + " t WHERE" + in +
+                              " AND t.my_kode_trans = 300 AND t.keterangan LIKE 'Pelunasan Sebagian%'", 1},
+      {"instalment partial payoffs", "SELECT COUNT(*) FROM " + t + " t WHERE" + in +
+                                         " AND t.my_kode_trans = 300 AND t.keterangan LIKE 'Angsuran Pelunasan Sebagian%'", 1},
+      {"payoffs before maturity",
+       "SELECT COUNT(*) FROM " + t + " t JOIN " + k + " b ON b.no_rekening = t.no_rekening WHERE" + in +
+           " AND t.my_kode_trans = 300 AND b.flag_pelunasan = 1 AND b.tgl_jatuh_tempo > t.tgl_trans",
+       1},
+      {"a code 60 on a loan whose quality improved",
+       "SELECT COUNT(*) FROM " + t + " t JOIN " + h + " e ON e.no_rekening = t.no_rekening AND e.tanggal = '2025-12-31' "
+       "JOIN " + h + " p ON p.no_rekening = t.no_rekening AND p.tanggal = '2025-12-17' WHERE" + in +
+           " AND t.my_kode_trans = 60 AND p.my_kolek_number > e.my_kolek_number",
+       1},
+      {"a disbursement of a type 500 loan",
+       "SELECT COUNT(*) FROM " + t + " t JOIN " + k + " b ON b.no_rekening = t.no_rekening WHERE" + in +
+           " AND t.my_kode_trans = 100 AND b.type_kredit = '500'",
+       1},
+      {"foreclosed assets written down",
+       "SELECT COUNT(DISTINCT t.no_rekening) FROM " + t + " t WHERE" + in + " AND t.my_kode_trans = 711", 2},
+      {"an asset written down that was taken over more than 1,800 days before",
+       "SELECT COUNT(*) FROM " + t + " t JOIN " + t + " a ON a.no_rekening = t.no_rekening AND a.my_kode_trans = 700 WHERE" +
+           in + " AND t.my_kode_trans = 711 AND a.tgl_trans < '2025-12-31' - INTERVAL 1800 DAY",
+       1},
+      {"savings moved through other banks",
+       "SELECT COUNT(DISTINCT t.kode_trans) FROM " + bank.T("tabtrans") + " t WHERE" + in +
+           " AND t.kode_trans IN ('115', '203', '215')",
+       3},
+      {"deposits moved through other banks",
+       "SELECT COUNT(DISTINCT t.kode_trans) FROM " + bank.T("deptrans") + " t WHERE" + in + " AND t.kode_trans IN ('115', '215')",
+       2},
+      {"savings of other banks", "SELECT COUNT(*) FROM " + bank.T("tabung") + " WHERE abp = 1", 1},
+      {"funds of other banks in and out",
+       "SELECT COUNT(DISTINCT t.kode_trans) FROM " + bank.T("abptrans") + " t WHERE" + in + " AND t.kode_trans IN ('100', '203')",
+       2},
+      {"tellers with a cash account under 101",
+       "SELECT COUNT(DISTINCT kode_perk_kas) FROM " + db::QuoteIdent(bank.target().sys_db, "sys_daftar_user") +
+           " WHERE kode_perk_kas LIKE '101%'",
+       1},
+  };
+  for (const Case& c : cases) EXPECT_GE(std::stoi(bank.One(c.sql)), c.at_least) << c.what;
+  // Transfers through other banks leave the savings as they were: in and out the same amount.
+  EXPECT_EQ(bank.One("SELECT COUNT(*) FROM (SELECT no_rekening FROM " + bank.T("tabtrans") + " WHERE kode_trans IN ('115', "
+                     "'203', '215') GROUP BY no_rekening HAVING SUM(IF(my_kode_trans = 100, pokok, -pokok)) <> 0) x"),
+            "0");
 }
 
 }  // namespace

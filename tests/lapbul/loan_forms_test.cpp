@@ -1147,12 +1147,14 @@ TEST_F(DemoLoanForms, Form06PerOfficeAndQualityEqualsTheHistory) {
   EXPECT_EQ(p.value("message", ""), "🎉 Semua kombinasi selesai");
   const std::string m = main_ + ".";
   // Active loans of the history on the month end, one per account; letters as D1 reads them.
-  // This shape of the bank keeps no bank balance in its history: the outstanding is the loan
-  // balance plus the flat-rate difference (additions 1xx less releases 2xx, whole rupiah here).
+  // The history keeps the bank's balance beside the loan balance: the outstanding is the bank's
+  // balance when above 0, else the loan balance plus the flat-rate difference (additions 1xx
+  // less releases 2xx, whole rupiah here).
   const std::string want = Rows(
       "SELECT d.sandi_cabang, CASE BINARY TRIM(h.kolektibilitas) WHEN '1' THEN 1 WHEN 'L' THEN 1 "
       "WHEN '2' THEN 2 WHEN 'DP' THEN 2 WHEN 'DPK' THEN 2 WHEN '3' THEN 3 WHEN 'KL' THEN 3 WHEN '4' "
-      "THEN 4 WHEN 'D' THEN 4 ELSE 5 END, COUNT(*), CAST(SUM(ROUND(h.baki_debet) + COALESCE(f.selisih, 0)) AS DECIMAL(30,0)) "
+      "THEN 4 WHEN 'D' THEN 4 ELSE 5 END, COUNT(*), CAST(SUM(IF(h.saldo_bank > 0, ROUND(h.saldo_bank), ROUND(h.baki_debet) + "
+      "COALESCE(f.selisih, 0))) AS DECIMAL(30,0)) "
       "FROM " + m + "kredit_history h JOIN " + m +
       "kredit b ON h.no_rekening = b.no_rekening JOIN " + m + "nasabah c ON b.nasabah_id = "
       "c.nasabah_id JOIN " + m + "app_kode_kantor d ON b.kode_kantor = d.kode_kantor LEFT JOIN "
@@ -1367,7 +1369,8 @@ TEST_F(DemoLoanFormsGen1, Form06EqualsTheSnapshotAndAMissingSnapshotFailsEveryPa
   const std::string want = Rows(
       "SELECT d.sandi_cabang, CASE BINARY TRIM(h.kolektibilitas) WHEN '1' THEN 1 WHEN 'L' THEN 1 "
       "WHEN '2' THEN 2 WHEN 'DP' THEN 2 WHEN 'DPK' THEN 2 WHEN '3' THEN 3 WHEN 'KL' THEN 3 WHEN '4' "
-      "THEN 4 WHEN 'D' THEN 4 ELSE 5 END, COUNT(*), CAST(SUM(ROUND(h.baki_debet) + COALESCE(f.selisih, 0)) AS DECIMAL(30,0)) "
+      "THEN 4 WHEN 'D' THEN 4 ELSE 5 END, COUNT(*), CAST(SUM(IF(h.saldo_bank > 0, ROUND(h.saldo_bank), ROUND(h.baki_debet) + "
+      "COALESCE(f.selisih, 0))) AS DECIMAL(30,0)) "
       "FROM " + snap + " h JOIN " + m + "kredit b ON h.no_rekening = b.no_rekening JOIN " + m +
       "nasabah c ON b.nasabah_id = c.nasabah_id JOIN " + m + "app_kode_kantor d ON b.kode_kantor = "
       "d.kode_kantor LEFT JOIN (SELECT no_rekening, SUM(IF(my_kode_trans BETWEEN 100 AND 199, "

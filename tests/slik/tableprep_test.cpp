@@ -567,11 +567,12 @@ TEST(TablePrepDemoBank, FirstGenerationReadsTheDatedSnapshot) {
   EXPECT_NE(DemoRun::CountLine(st, "202512_0").find("Excluded(SLIK_LUNAS)=0, Saldo<=0=0,"),
             std::string::npos);
 
-  // Without the month end's snapshot the latest one before it is read.
+  // Without the month end's snapshot the latest one before it is read (the core keeps one a day
+  // in the last weeks).
   bank.Exec("DROP TABLE `" + bank.main() + "_re`.kredit_251231");
   st = run.Run("202512", "202512_0");
   ASSERT_EQ(st.status, "done") << st.message;
-  EXPECT_EQ(run.Rows(Fill(kNomiFigures, run.Q("202512_0_slik_nomi"))), snapshot("kredit_251130"));
+  EXPECT_EQ(run.Rows(Fill(kNomiFigures, run.Q("202512_0_slik_nomi"))), snapshot("kredit_251230"));
 }
 
 TEST(TablePrepDemoBank, PaidOffReportAndTheExclusionOfItsAccounts) {

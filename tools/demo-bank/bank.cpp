@@ -50,7 +50,7 @@ class Layout {
       : target_(t), tables_(TablesFor(BuiltinSchema(), shape)) {
     for (const auto& def : tables_) {
       if (def.PerMonthEnd()) {
-        for (int d : bank.month_ends) names_.push_back({def.NameFor(Yymmdd(d)), &def});
+        for (int d : bank.daily_days) names_.push_back({def.NameFor(Yymmdd(d)), &def});
       } else {
         names_.push_back({def.name, &def});
       }
@@ -519,6 +519,38 @@ std::vector<Takeover> Takeovers(const Bank& b) {
   return out;
 }
 
+// A write-down (711) of a foreclosed asset, lowering its value as a sale (710) does.
+struct WriteDown {
+  size_t loan;
+  int day;
+  int64_t amount;
+};
+
+// The foreclosed assets' entries of the fortnight: a write-down of the first foreclosed asset
+// and of one taken over more than five years before the end, on another loss loan (no collateral
+// record of it is kept any more). The old asset is not among Takeovers().
+struct AydaCases {
+  std::optional<Takeover> old;
+  std::vector<WriteDown> write_downs;
+};
+
+AydaCases FortnightAyda(const Bank& b) {
+  AydaCases out;
+  const std::vector<Takeover> takeovers = Takeovers(b);
+  if (takeovers.empty()) return out;
+  const Takeover& t = takeovers.front();
+  out.write_downs.push_back({t.loan, b.end_day - 5, Round1000(t.pokok / 20)});
+  for (size_t i = 0; i < b.loans.size(); ++i) {
+    if (std::any_of(takeovers.begin(), takeovers.end(), [&](const Takeover& o) { return o.loan == i; })) continue;
+    const LoanDay& s = LoanWalker(b.loans[i]).At(b.end_day);
+    if (!(s.exists && s.kol == 5) && s.writeoff_day < 0) continue;
+    out.old = Takeover{i, b.end_day - 1850, Round1000(b.loans[i].plafond * 6 / 10), {}, false};
+    out.write_downs.push_back({i, b.end_day - 4, Round1000(out.old->pokok / 10)});
+    break;
+  }
+  return out;
+}
+
 // The collateral records a foreclosure adds so that it has the records it is shared over.
 std::vector<std::pair<std::string, size_t>> ForeclosedRecords(const Bank& b, const std::vector<Takeover>& ts) {
   std::vector<size_t> owned(b.loans.size(), 0);
@@ -723,6 +755,55 @@ void FortnightDisbursements(BulkInsert& ins, const Bank& b, const std::vector<bo
   }
 }
 
+// The fortnight's cases of the credit forms, on open loans the disbursements above leave alone
+// and on the foreclosed assets; written after every other transaction, so the others keep
+// their transaction numbers. Off the balances: top-ups (80 and 60, two with a second tranche),
+// partial payoffs beside an instalment, a code-60 entry on a loan whose collectibility improved
+// in the fortnight, and the write-downs (711) of two foreclosed assets, one taken over more than
+// five years ago.
+void FortnightCreditCases(BulkInsert& ins, const Bank& b, const std::vector<bool>& type510, int64_t& trans_id) {
+  const int from = b.end_day - 13;
+  std::vector<size_t> rest;
+  size_t skipped = 0;
+  for (size_t i = 0; i < b.loans.size(); ++i) {
+    if (type510[i] || !OpenBeforeFortnight(b, b.loans[i])) continue;
+    if (skipped++ >= 32) rest.push_back(i);  // past the ones disbursed again in the fortnight
+  }
+  size_t next = 0;
+  for (int k = 0; k < 6 && next < rest.size(); ++k, ++next) {
+    const Loan& l = b.loans[rest[next]];
+    const int day = from + 1 + 2 * k;
+    KretransRow(ins, ++trans_id, l.no, day, k % 2 == 0 ? 80 : 60, k % 2 == 0 ? "080" : "060",
+                Round1000(l.plafond / 10), "TOP UP KREDIT");
+    if (k < 2) KretransRow(ins, ++trans_id, l.no, day + 1, 100, "140", Round1000(l.plafond / 20), "Pencairan tahap 2");
+  }
+  // Partial payoffs booked beside an instalment of the fortnight, so the balance falls that day.
+  static const char* const kPartial[] = {"Pelunasan Sebagian Kredit", "Angsuran Pelunasan Sebagian Kredit"};
+  for (size_t k = 0; k < std::size(kPartial) && next < rest.size(); ++next) {
+    const Loan& l = b.loans[rest[next]];
+    const auto pay = std::find_if(l.events.begin(), l.events.end(), [&](const LoanEvent& e) {
+      return e.kind == EventKind::kPay && e.day >= from && e.day <= b.end_day;
+    });
+    if (pay == l.events.end()) continue;
+    KretransRow(ins, ++trans_id, l.no, pay->day, 300, "300", Round1000(pay->pokok / 2), kPartial[k++]);
+  }
+  for (size_t i = 0; i < b.loans.size(); ++i) {
+    LoanWalker w(b.loans[i]);
+    const LoanDay before = w.At(from - 1);
+    const LoanDay& after = w.At(b.end_day);
+    if (!before.exists || !after.exists || after.balance <= 0 || after.kol >= before.kol) continue;
+    KretransRow(ins, ++trans_id, b.loans[i].no, b.end_day - 2, 60, "060", Round1000(b.loans[i].plafond / 20), "TOP UP KREDIT");
+    break;
+  }
+  const AydaCases ayda = FortnightAyda(b);
+  if (ayda.old) {
+    KretransRow(ins, ++trans_id, b.loans[ayda.old->loan].no, ayda.old->day, 700, "700", ayda.old->pokok,
+                "PENGAMBILALIHAN AGUNAN");
+  }
+  for (const WriteDown& w : ayda.write_downs)
+    KretransRow(ins, ++trans_id, b.loans[w.loan].no, w.day, 711, "711", w.amount, "PENURUNAN NILAI AGUNAN DIAMBIL ALIH");
+}
+
 // The merge code ("EC01") of the loans booked as one e-commerce facility: the first two loans
 // open at the month's end of a few debtors that have two (one debtor, so one purpose of use),
 // the first such debtor always. From a stream of its own. "" for the others.
@@ -776,6 +857,7 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
   const int odd_sector = OutOfRangeSectorLoan(b);
   const std::vector<std::string> merge_codes = MergeCodes(b);
   std::vector<bool> type510(b.loans.size(), false);
+  bool type500 = false;
   Fill(c, conn, "kredit", [&](BulkInsert& ins) {
     for (size_t i = 0; i < b.loans.size(); ++i) {
       const Loan& l = b.loans[i];
@@ -866,6 +948,12 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
                     })) + (RestructuredAgainDay(b, i) >= 0 ? 1 : 0));
       TksLoanColumns(ins, b, i, s);
       TksLoanClass(ins, s);
+      // The first type-510 loan disbursed again in the fortnight is booked as type 500 (the same
+      // class), whose disbursements the top-up form may count.
+      if (!type500 && type510[i] && OpenBeforeFortnight(b, l)) {
+        ins.Set("type_kredit", "500");
+        type500 = true;
+      }
     }
   });
   int64_t trans_id = 0;
@@ -939,6 +1027,7 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
     TopUps(ins, b, trans_id);
     InterestAccruals(ins, b, trans_id);
     FortnightDisbursements(ins, b, type510, trans_id);
+    FortnightCreditCases(ins, b, type510, trans_id);
   });
   Fill(c, conn, "kretrans_restruk", [&](BulkInsert& ins) {
     for (const Loan& l : b.loans) {
@@ -1361,7 +1450,9 @@ void LoadSavings(Ctx& c, db::Conn& conn) {
           .Set("kode_jenis", s.customer % 5 == 0 ? "20" : "10")
           .Set("kode_bi_pemilik", "")
           .Set("tgl_register", FormatDate(s.open_day))
-          .Set("tgl_jt", std::nullopt);
+          .Set("tgl_jt", std::nullopt)
+          // a few accounts belong to other banks; drawn from the index
+          .Set("abp", (&s - b.savings.data()) % 97 == 41 ? 1 : 0);
     }
     // An inter-office savings account ("AKP"): money passes through it within December and it
     // closes the month empty, so no balance, history row or ledger figure carries it.
@@ -1382,7 +1473,8 @@ void LoadSavings(Ctx& c, db::Conn& conn) {
         .Set("kode_jenis", "10")
         .Set("kode_bi_pemilik", "")
         .Set("tgl_register", FormatDate(b.start_day))
-        .Set("tgl_jt", std::nullopt);
+        .Set("tgl_jt", std::nullopt)
+        .Set("abp", 0);
   });
   Fill(c, conn, "deposito", [&](BulkInsert& ins) {
     for (size_t i = 0; i < b.deposits.size(); ++i) {
@@ -1439,18 +1531,26 @@ void LoadSavings(Ctx& c, db::Conn& conn) {
           .Set("jenis_bank", a.sandi_bpr ? "2" : "1")
           .Set("npwp", i == 0 ? std::nullopt : std::optional<std::string>("01.234.567." + std::to_string(i) + "-901.000"))
           .Set("no_tlp", "0274-5" + Pad(i + 1, 5))
-          .Set("alamat", std::string("JL. PANGERAN ANTASARI NO. ") + std::to_string(i + 3));
+          .Set("alamat", std::string("JL. PANGERAN ANTASARI NO. ") + std::to_string(i + 3))
+          .Set("jkw", a.jenis[0] == '3' ? 12 : 0);
       TksPlacementColumns(ins, AbaBalance(b, Rng(b.seed), i, b.end_day));
     }
   });
 }
 
-// The balance tables of savings and deposits: month ends and the days an account moved.
-void LoadDepositHistories(Ctx& c, db::Conn& conn) {
+// The share [from, to) of `n` items that slice `k` of `slices` takes.
+std::pair<size_t, size_t> SliceOf(size_t n, size_t k, size_t slices) { return {n * k / slices, n * (k + 1) / slices}; }
+
+// The balance tables of savings and deposits: month ends, the days an account moved and every
+// day of the last five weeks; one slice of the accounts (of the days for the dated snapshots),
+// on its own connection.
+void LoadDepositHistories(Ctx& c, db::Conn& conn, size_t slice, size_t slices) {
   const Bank& b = c.bank;
   Fill(c, conn, "tabung_history", [&](BulkInsert& ins) {
-    for (const Savings& s : b.savings) {
-      std::vector<int> days(b.month_ends);
+    const auto [from, to] = SliceOf(b.savings.size(), slice, slices);
+    for (size_t i = from; i < to; ++i) {
+      const Savings& s = b.savings[i];
+      std::vector<int> days(b.daily_days);
       for (const auto& m : s.moves) days.push_back(m.first);
       std::sort(days.begin(), days.end());
       days.erase(std::unique(days.begin(), days.end()), days.end());
@@ -1461,14 +1561,18 @@ void LoadDepositHistories(Ctx& c, db::Conn& conn) {
     }
   });
   Fill(c, conn, "deposito_history", [&](BulkInsert& ins) {
-    for (const Deposit& d : b.deposits) {
-      for (int day : b.month_ends) {
+    const auto [from, to] = SliceOf(b.deposits.size(), slice, slices);
+    for (size_t i = from; i < to; ++i) {
+      const Deposit& d = b.deposits[i];
+      for (int day : b.daily_days) {
         if (day < d.open_day || (d.close_day >= 0 && day > d.close_day)) continue;
         ins.Row().Set("no_rekening", d.no).Set("tanggal", FormatDate(day)).Set("saldo_akhir", Money(DepositBalance(d, day)));
       }
     }
   });
-  for (int day : b.month_ends) {
+  const auto [first, last] = SliceOf(b.daily_days.size(), slice, slices);
+  for (size_t k = first; k < last; ++k) {
+    const int day = b.daily_days[k];
     Fill(c, conn, "tabung_" + Yymmdd(day), [&](BulkInsert& ins) {
       for (const Savings& s : b.savings) {
         if (day >= s.open_day) ins.Row().Set("no_rekening", s.no).Set("saldo_akhir", Money(SavingsBalance(s, day)));
@@ -1524,6 +1628,18 @@ void LoadDepositDetails(Ctx& c, db::Conn& conn) {
     for (const auto& [day, code, my] : {std::tuple{in_day, "100", 100}, std::tuple{out_day, "200", 200}})
       ins.Row().Set("tabtrans_id", ++id).Set("no_rekening", kInterOfficeSavings).Set("tgl_trans", FormatDate(day))
           .Set("kode_trans", code).Set("my_kode_trans", my).Set("pokok", Money(25000000));
+    // Transfers through other banks in the fortnight on a few accounts, in ('115') and out again
+    // ('203', '215') the same amount, so that the balances stay as they are.
+    for (size_t i = 7; i < b.savings.size(); i += 150) {
+      const Savings& s = b.savings[i];
+      if (s.open_day > b.end_day - 14) continue;
+      const int64_t amount = Round1000(1000000 + static_cast<int64_t>(i % 17) * 250000);
+      for (const auto& [day, code, my, part] : {std::tuple{b.end_day - 10, "115", 100, amount},
+                                               std::tuple{b.end_day - 6, "203", 200, amount / 2},
+                                               std::tuple{b.end_day - 3, "215", 200, amount - amount / 2}})
+        ins.Row().Set("tabtrans_id", ++id).Set("no_rekening", s.no).Set("tgl_trans", FormatDate(day))
+            .Set("kode_trans", code).Set("my_kode_trans", my).Set("pokok", Money(part));
+    }
   });
   Fill(c, conn, "deptrans", [&](BulkInsert& ins) {
     int64_t id = 0;
@@ -1539,6 +1655,16 @@ void LoadDepositDetails(Ctx& c, db::Conn& conn) {
         row(day, "300", 300, 0, d.nominal * d.rate_bp / 120000);
       }
       if (d.close_day > window) row(d.close_day, "200", 200, d.nominal, 0);
+    }
+    // Transfers through other banks in the fortnight on a few deposits, in ('115') and out
+    // ('215') the same amount.
+    for (size_t i = 5; i < b.deposits.size(); i += 40) {
+      const Deposit& d = b.deposits[i];
+      if (d.open_day > b.end_day - 14 || (d.close_day >= 0 && d.close_day <= b.end_day)) continue;
+      const int64_t amount = Round1000(d.nominal / 5);
+      for (const auto& [day, code, my] : {std::tuple{b.end_day - 9, "115", 100}, std::tuple{b.end_day - 2, "215", 200}})
+        ins.Row().Set("deptrans_id", ++id).Set("no_rekening", d.no).Set("tgl_trans", FormatDate(day))
+            .Set("kode_trans", code).Set("my_kode_trans", my).Set("pokok_trans", Money(amount)).Set("bunga_trans", "0");
     }
   });
   Fill(c, conn, "dep_accru_fee", [&](BulkInsert& ins) {
@@ -1646,7 +1772,9 @@ void LoadInterbank(Ctx& c, db::Conn& conn) {
           .Set("jenis_agunan", loan && i != 4 ? "201" : "")
           .Set("nilai_dijaminkan", Money(loan && i != 4 ? amount_of(i) * 3 / 2 : 0))
           .Set("jml_pinjaman", Money(amount_of(i)))
-          .Set("kode_integrasi", "");
+          .Set("kode_integrasi", "")
+          .Set("jkw", loan ? 36 : 12)
+          .Set("no_alternatif", "88" + Pad(4100 + i * 37, 8));
     }
   });
   Fill(c, conn, "abptrans", [&](BulkInsert& ins) {
@@ -1654,16 +1782,28 @@ void LoadInterbank(Ctx& c, db::Conn& conn) {
     for (int i = 0; i < static_cast<int>(std::size(kAbp)); ++i) {
       const Abp& a = kAbp[i];
       const char* col = a.jenis[0] == '5' ? "kre_pokok" : a.jenis[0] == '2' ? "tab_pokok" : "dep_pokok";
-      auto row = [&](int day, int my, int64_t pokok) {
+      auto row = [&](int day, int my, int64_t pokok, const char* kode) {
         ins.Row().Set("abptrans_id", ++id).Set("no_rekening", "ABP" + Pad(i + 1, 4)).Set("tgl_trans", FormatDate(day))
-            .Set("my_kode_trans", my).Set("tab_pokok", "0").Set("dep_pokok", "0").Set("kre_pokok", "0")
-            .Set(col, Money(pokok));
+            .Set("my_kode_trans", my).Set("kode_trans", kode).Set("giro_pokok", "0").Set("tab_pokok", "0")
+            .Set("dep_pokok", "0").Set("kre_pokok", "0").Set(col, Money(pokok));
       };
-      row(start_of(i), 100, amount_of(i));
+      row(start_of(i), 100, amount_of(i), "100");
       // Borrowings are repaid by a thirty-sixth at every month end after they start.
       if (a.jenis[0] == '5')
         for (int day : b.month_ends)
-          if (day > start_of(i)) row(day, 200, amount_of(i) / 36);
+          if (day > start_of(i)) row(day, 200, amount_of(i) / 36, "200");
+    }
+    // The funds of other banks move in the fortnight: placed ('100') and taken out through a
+    // transfer ('203') again, the same amount.
+    for (int i = 0; i < static_cast<int>(std::size(kAbp)); ++i) {
+      const Abp& a = kAbp[i];
+      if (a.jenis[0] == '5') continue;
+      const char* col = a.jenis[0] == '2' ? "tab_pokok" : "dep_pokok";
+      const int64_t amount = amount_of(i) / 4;
+      for (const auto& [day, my, kode] : {std::tuple{b.end_day - 8 + i, 100, "100"}, std::tuple{b.end_day - 2, 200, "203"}})
+        ins.Row().Set("abptrans_id", ++id).Set("no_rekening", "ABP" + Pad(i + 1, 4)).Set("tgl_trans", FormatDate(day))
+            .Set("my_kode_trans", my).Set("kode_trans", kode).Set("giro_pokok", "0").Set("tab_pokok", "0")
+            .Set("dep_pokok", "0").Set("kre_pokok", "0").Set(col, Money(amount));
     }
   });
   Fill(c, conn, "abp_amortisasi", [&](BulkInsert& ins) {
@@ -1697,7 +1837,7 @@ void LoadInterbankRegister(Ctx& c, db::Conn& conn) {
           ins.Row().Set("no_rekening", "ABA" + Pad(i + 1, 4)).Set("tanggal", FormatDate(day))
               .Set("saldo_akhir", Money(v)).Set("nilai_ckpn", Money(v / 100));
   });
-  for (int day : b.month_ends) {
+  for (int day : b.daily_days) {
     Fill(c, conn, "aba_" + Yymmdd(day), [&](BulkInsert& ins) {
       for (int i = 0; i < n; ++i)
         if (const int64_t v = AbaBalance(b, root, i, day); v > 0)
@@ -1740,7 +1880,10 @@ void LoadInterbankRegister(Ctx& c, db::Conn& conn) {
           .Set("tgl_mulai", FormatDate(start))
           .Set("tgl_jt", e.jenis[0] == '3' ? std::optional<std::string>(FormatDate(AddMonths(start, 12))) : std::nullopt)
           .Set("kualitas", e.kualitas)
-          .Set("suku_bunga", e.jenis[0] == '1' ? "0.50" : e.jenis[0] == '2' ? "2.75" : "6.00");
+          .Set("suku_bunga", e.jenis[0] == '1' ? "0.50" : e.jenis[0] == '2' ? "2.75" : "6.00")
+          .Set("no_rekening_bank", "77" + Pad(5200 + i * 41, 8))
+          .Set("nama_bank", e.sandi_bpr ? "PT BPR REKANAN " + std::to_string(i + 1) : "PT BANK REKANAN " + std::to_string(i + 1))
+          .Set("jkw", e.jenis[0] == '3' ? 12 : 0);
     }
   });
 }
@@ -1879,22 +2022,35 @@ void AccruedInterestPaid(BulkInsert& ins, const Bank& b, const Loan& l, int day)
       .Set("bunga", Money(Round1000(pyad / 2)));
 }
 
-void LoadLoanSnapshots(Ctx& c, db::Conn& conn) {
+// The dated loan snapshots of one slice of the snapshot days: each loan is walked once over them.
+void LoadLoanSnapshots(Ctx& c, db::Conn& conn, size_t slice, size_t slices) {
   const Bank& b = c.bank;
   const int long_loss_loan = LongLossLoan(b);
-  for (int day : b.month_ends) {
-    Fill(c, conn, "kredit_" + Yymmdd(day), [&](BulkInsert& ins) {
-      for (size_t i = 0; i < b.loans.size(); ++i) {
-        const Loan& l = b.loans[i];
-        if (l.start > day) continue;
-        LoanWalker w(l);
-        const LoanDay& s = w.At(day);
-        if (!s.exists) continue;
-        LoanDayRow(ins, l, s, HasEvent(l, EventKind::kRestructure), static_cast<int>(i) == long_loss_loan);
+  const auto [first, last] = SliceOf(b.daily_days.size(), slice, slices);
+  if (first == last || c.layout.Find("kredit_" + Yymmdd(b.daily_days[first])) == nullptr) return;
+  std::vector<std::vector<std::pair<size_t, LoanDay>>> on(last - first);
+  for (size_t i = 0; i < b.loans.size(); ++i) {
+    const Loan& l = b.loans[i];
+    LoanWalker w(l);
+    for (size_t k = first; k < last; ++k) {
+      if (l.start > b.daily_days[k]) continue;
+      const LoanDay& s = w.At(b.daily_days[k]);
+      if (s.exists) on[k - first].emplace_back(i, s);
+    }
+  }
+  for (size_t k = first; k < last; ++k) {
+    Fill(c, conn, "kredit_" + Yymmdd(b.daily_days[k]), [&](BulkInsert& ins) {
+      for (const auto& [i, s] : on[k - first]) {
+        LoanDayRow(ins, b.loans[i], s, HasEvent(b.loans[i], EventKind::kRestructure), static_cast<int>(i) == long_loss_loan);
         TksLoanColumns(ins, b, i, s);
       }
     });
+    on[k - first].clear();
   }
+}
+
+void LoadLoanAccrualsAtEnd(Ctx& c, db::Conn& conn) {
+  const Bank& b = c.bank;
   Fill(c, conn, "ph_kredit_pyad", [&](BulkInsert& ins) {
     for (const Loan& l : b.loans) {
       if (l.start > b.end_day) continue;
@@ -1938,12 +2094,20 @@ std::vector<RegisterBalance> Registers(const Bank& b) {
     out.push_back({i % n, a.sandi_bank != nullptr ? kPerkPinjamanBankUmum : kPerkPinjamanLainnya, kPerkKas,
                    [&b, root, i](int day) { return -AbpBalance(b, root, i, day); }});
   }
-  for (const Takeover& t : Takeovers(b)) {
-    out.push_back({b.loans[t.loan].office, kPerkAyda, kPerkKas, [t](int day) {
+  std::vector<Takeover> foreclosed = Takeovers(b);
+  const AydaCases ayda = FortnightAyda(b);
+  if (ayda.old) foreclosed.push_back(*ayda.old);
+  for (const Takeover& t : foreclosed) {
+    std::vector<WriteDown> downs;
+    for (const WriteDown& w : ayda.write_downs)
+      if (w.loan == t.loan) downs.push_back(w);
+    out.push_back({b.loans[t.loan].office, kPerkAyda, kPerkKas, [t, downs](int day) {
                      if (day < t.day) return int64_t{0};
                      int64_t v = t.pokok;
                      for (const auto& [d, amount] : t.repayments)
                        if (d <= day) v -= amount;
+                     for (const WriteDown& w : downs)
+                       if (w.day <= day) v -= w.amount;
                      return std::max<int64_t>(0, v);
                    }});
   }
@@ -1989,35 +2153,56 @@ void LoadLedger(Ctx& c, db::Conn& conn) {
   }
   const size_t n = b.offices.size();
   std::vector<std::map<std::string, int64_t>> balance(n);
+  // The debits and credits booked on the day being written, per office and account.
+  std::vector<std::map<std::string, std::pair<int64_t, int64_t>>> moved(n);
   size_t next = 0;
-  auto advance = [&](int day) {
+  auto advance = [&](int day, bool count) {
     for (; next < journals.size() && journals[next].day <= day; ++next) {
       if (journals[next].office < 0) continue;  // nets to nothing and has no office to book on
+      const size_t o = static_cast<size_t>(journals[next].office);
       for (const JournalLine& line : journals[next].lines) {
         const int64_t delta = debit_normal[line.kode_perk] ? line.debet - line.kredit : line.kredit - line.debet;
-        balance[journals[next].office][line.kode_perk] += delta;
+        balance[o][line.kode_perk] += delta;
+        if (!count) continue;
+        auto& m = moved[o][line.kode_perk];
+        m.first += line.debet;
+        m.second += line.kredit;
       }
     }
   };
+  // One day's row of an account: the opening is the closing less the day's own movement, so it
+  // equals the day before's closing.
+  auto row = [&](BulkInsert& ins, size_t o, const std::string& perk, int64_t closing) {
+    const auto it = moved[o].find(perk);
+    const int64_t debet = it == moved[o].end() ? 0 : it->second.first;
+    const int64_t kredit = it == moved[o].end() ? 0 : it->second.second;
+    const int64_t opening = closing - (debit_normal[perk] ? debet - kredit : kredit - debet);
+    ins.Row().Set("kode_kantor", b.offices[o]).Set("kode_perk", perk).Set("saldo_awal", Money(opening))
+        .Set("debet", Money(debet)).Set("kredit", Money(kredit)).Set("saldo_akhir", Money(closing));
+  };
+  auto day_of = [&](int d) {
+    advance(d - 1, false);
+    for (auto& m : moved) m.clear();
+    advance(d, true);
+  };
   Fill(c, conn, "acc_history", [&](BulkInsert& ins) {
     for (int d = b.start_day; d <= b.end_day; ++d) {
-      advance(d);
+      day_of(d);
       for (size_t o = 0; o < n; ++o) {
         for (const auto& [perk, v] : balance[o]) {
-          ins.Row().Set("tanggal", FormatDate(d)).Set("kode_kantor", b.offices[o]).Set("kode_perk", perk).Set("saldo_akhir", Money(v));
+          row(ins, o, perk, v);
+          ins.Set("tanggal", FormatDate(d));
         }
       }
     }
   });
   next = 0;
   for (auto& m : balance) m.clear();
-  for (int day : b.month_ends) {
-    advance(day);
+  for (int day : b.daily_days) {
+    day_of(day);
     Fill(c, conn, "acc_" + Yymmdd(day), [&](BulkInsert& ins) {
       for (size_t o = 0; o < n; ++o) {
-        for (const auto& [perk, v] : balance[o]) {
-          ins.Row().Set("kode_kantor", b.offices[o]).Set("kode_perk", perk).Set("saldo_akhir", Money(v));
-        }
+        for (const auto& [perk, v] : balance[o]) row(ins, o, perk, v);
       }
     });
   }
@@ -2042,7 +2227,11 @@ void LoadSystem(Ctx& c, db::Conn& conn) {
           .Set("user_name", c.users[i].first)
           .Set("nama_lengkap", kNames[i % 5])
           .Set("unit_kerja", kUnits[i % 5])
-          .Set("user_web_password", digest);
+          .Set("user_web_password", digest)
+          // the tellers' cash accounts, under cash (101); the others keep none
+          .Set("kode_perk_kas", i % 5 == 2 ? std::optional<std::string>(kPerkKas)
+                                : i % 5 == 3 ? std::optional<std::string>("10102")
+                                : i % 5 == 0 ? std::nullopt : std::optional<std::string>(""));
     }
   });
   const std::vector<std::pair<const char*, const char*>> settings = {
@@ -2282,12 +2471,11 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
         {"agunan", [&](db::Conn& c) { LoadCollateral(ctx, c); }},
         {"akrual kredit", [&](db::Conn& c) { LoadLoanAccruals(ctx, c); }},
         {"tabungan dan deposito", [&](db::Conn& c) { LoadSavings(ctx, c); }},
-        {"riwayat tabungan dan deposito", [&](db::Conn& c) { LoadDepositHistories(ctx, c); }},
         {"transaksi tabungan dan deposito", [&](db::Conn& c) { LoadDepositDetails(ctx, c); }},
         {"antarbank dan pinjaman diterima", [&](db::Conn& c) { LoadInterbank(ctx, c); }},
         {"inventaris", [&](db::Conn& c) { LoadAssets(ctx, c); }},
         {"register antarbank", [&](db::Conn& c) { LoadInterbankRegister(ctx, c); }},
-        {"snapshot kredit", [&](db::Conn& c) { LoadLoanSnapshots(ctx, c); }},
+        {"akrual kredit akhir bulan", [&](db::Conn& c) { LoadLoanAccrualsAtEnd(ctx, c); }},
         {"jurnal dan saldo buku besar", [&](db::Conn& c) { LoadLedger(ctx, c); }},
         {"pengguna dan setting", [&](db::Conn& c) { LoadSystem(ctx, c); }},
     };
@@ -2299,6 +2487,14 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
         steps.insert(steps.begin() + static_cast<long>(s), {"riwayat harian kredit " + std::to_string(s + 1) + "/" + std::to_string(slices),
                       [&, from, to](db::Conn& c) { LoadLoanHistory(ctx, c, from, to); }});
       }
+    }
+    // Savings and deposit balances (and generation 1's dated snapshots) load in slices too.
+    const size_t slices = std::min<size_t>({8, bank.daily_days.size(), std::max<size_t>(1, bank.savings.size() / 5000)});
+    for (size_t s = 0; s < slices; ++s) {
+      const std::string part = " " + std::to_string(s + 1) + "/" + std::to_string(slices);
+      steps.push_back({"riwayat tabungan dan deposito" + part, [&, s, slices](db::Conn& c) { LoadDepositHistories(ctx, c, s, slices); }});
+      if (shape.generation == 1)
+        steps.push_back({"snapshot kredit" + part, [&, s, slices](db::Conn& c) { LoadLoanSnapshots(ctx, c, s, slices); }});
     }
     std::vector<std::function<void(db::Conn&)>> jobs;
     for (auto& [label, fn] : steps) {

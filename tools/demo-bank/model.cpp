@@ -184,6 +184,54 @@ const LoanDay& LoanWalker::At(int day) {
   return state_;
 }
 
+// Two loans of the last months after all the others, from a stream of their own so that every
+// other value keeps its draw: one paid off early in the last fortnight (well before maturity),
+// one that misses an instalment and catches up in the fortnight, its collectibility improving.
+// Any scale so shows both cases in the fortnight.
+void AddFortnightLoans(Bank& b, Rng r, std::vector<int>& loan_seq) {
+  for (int which = 0; which < 2; ++which) {
+    Loan l;
+    l.customer = static_cast<int>(r.Below(b.customers.size()));
+    l.office = b.customers[l.customer].office;
+    l.no = MessyAccount(r, b.offices[l.office], 1, ++loan_seq[l.office]);
+    l.plafond = (which == 0 ? 60 : 24) * 1000000;
+    l.rate_bp = 1800;
+    l.tenor = which == 0 ? 24 : 12;
+    l.start = AddMonths(b.end_day, which == 0 ? -7 : -5) - 3;
+    const int64_t inst = (l.plafond / l.tenor + 999) / 1000 * 1000;
+    for (int k = 1; k <= l.tenor; ++k)
+      l.dues.push_back({AddMonths(l.start, k), k < l.tenor ? inst : l.plafond - inst * (l.tenor - 1)});
+    l.maturity = l.dues.back().day;
+    l.events.push_back({l.start, EventKind::kDisburse, l.plafond, 0});
+    int64_t paid = 0;
+    auto pay = [&](int day, int64_t amount, EventKind kind) {
+      l.events.push_back({day, kind, amount, Interest(l.plafond - paid, l.rate_bp)});
+      paid += amount;
+    };
+    const int payoff = b.end_day - 6, catch_up = b.end_day - 5;
+    int64_t owed = 0;
+    for (const Due& d : l.dues) {
+      if (d.day > b.end_day) break;
+      if (which == 0) {
+        if (d.day >= payoff) break;
+        pay(d.day, d.amount, EventKind::kPay);
+      } else if (d.day > b.end_day - 45 && d.day <= catch_up) {
+        owed += d.amount;  // unpaid until the catch-up
+      } else {
+        if (owed > 0 && d.day > catch_up) pay(catch_up, owed, EventKind::kPay), owed = 0;
+        pay(d.day, d.amount, EventKind::kPay);
+      }
+    }
+    if (owed > 0) pay(catch_up, owed, EventKind::kPay);
+    if (which == 0) {
+      pay(payoff, l.plafond - paid, EventKind::kPayoff);
+      l.closed_day = payoff;
+    }
+    std::stable_sort(l.events.begin(), l.events.end(), [](const LoanEvent& a, const LoanEvent& e) { return a.day < e.day; });
+    b.loans.push_back(std::move(l));
+  }
+}
+
 Bank GenerateBank(const ScaleSize& size, uint64_t seed) {
   Bank b;
   b.size = size;
@@ -192,6 +240,7 @@ Bank GenerateBank(const ScaleSize& size, uint64_t seed) {
   b.start_day = AddMonths(b.end_day + 1, -size.months);
   for (int d = b.start_day; d <= b.end_day; ++d) {
     if (IsMonthEnd(d)) b.month_ends.push_back(d);
+    if (IsMonthEnd(d) || d > b.end_day - kDailyDays) b.daily_days.push_back(d);
   }
   for (int i = 0; i < size.offices; ++i) b.offices.push_back(Code("%03d", i + 1, 0, 0));
 
@@ -317,6 +366,7 @@ Bank GenerateBank(const ScaleSize& size, uint64_t seed) {
     d.rate_bp = static_cast<int>(rd.Range(400, 675));
     b.deposits.push_back(std::move(d));
   }
+  AddFortnightLoans(b, root.Fork("kredit-dua-minggu"), loan_seq);
   return b;
 }
 

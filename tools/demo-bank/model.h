@@ -119,11 +119,17 @@ struct Collateral {
   int64_t value;
 };
 
+// The fortnightly forms look back five weeks at most.
+inline constexpr int kDailyDays = 35;
+
 struct Bank {
   ScaleSize size;
   uint64_t seed;
   int start_day, end_day;       // the history, inclusive
   std::vector<int> month_ends;  // of the history, ascending
+  // The month ends and each of the last kDailyDays days, ascending: the days the balances of
+  // savings and deposits are kept for every account, and generation 1 keeps a dated snapshot.
+  std::vector<int> daily_days;
   std::vector<std::string> offices;
   std::vector<Customer> customers;
   std::vector<Loan> loans;

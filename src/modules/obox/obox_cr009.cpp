@@ -137,16 +137,8 @@ std::unordered_map<std::string, sys_days> WalkBack(
   {
     std::vector<std::string> names;
     for (int k = 1; k <= kWalkDays; ++k) names.push_back("kredit_" + YymmddDate(d - days(k)));
-    std::vector<db::Value> args{schema};
-    args.insert(args.end(), names.begin(), names.end());
     try {
-      for (const db::Row& r :
-           f.conn()
-               .Query("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
-                      "TABLE_NAME IN (" + db::Placeholders(names.size()) + ")",
-                      args)
-               .rows)
-        present.insert(Text(r, 0));
+      present = PresentTables(f.conn(), schema, names);
     } catch (const std::exception& e) {
       if (f.job().Stopped()) throw Error("dibatalkan");
       throw Wrap("gagal membaca daftar snapshot " + schema, e);

@@ -39,16 +39,6 @@ struct Office {
   std::string own_sandi;  // the branch code alone, trimmed ("" when blank)
 };
 
-// A code as the server's default collation compares it (letter case and trailing blanks
-// ignored), so that rows read in one statement meet the offices and codes they belong to as a
-// `WHERE kode = ?` of each would.
-std::string CompareKey(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Amounts in millionths, exact: sums of decimals held as doubles can land just below a half
 // (1000.15 + 0.35 gives 1000.4999…) and round the wrong way; the server's own sums do not.
 using Micros = __int128;
@@ -220,22 +210,12 @@ void RunOp001(const ObxJob& job) {
                                    ? t.main_name
                                    : t.main_name + "_re";
     std::vector<std::string> tables;
-    std::vector<db::Value> probe{schema};
-    for (const auto& day : days) {
-      tables.push_back("acc_" + YymmddDate(day));
-      probe.emplace_back(tables.back());
-    }
-    // Asked afresh each run: a snapshot the core made since the last run is found.
+    for (const auto& day : days) tables.push_back("acc_" + YymmddDate(day));
     std::set<std::string> present;
     std::string sql;
     std::vector<db::Value> args;
     try {
-      for (const db::Row& r :
-           c.Query("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
-                   "TABLE_NAME IN (" + db::Placeholders(tables.size()) + ")",
-                   probe)
-               .rows)
-        present.insert(r[0].value_or(""));
+      present = PresentTables(c, schema, tables);
     } catch (const std::exception& e) {
       throw failed("gagal memeriksa tabel snapshot", e);
     }

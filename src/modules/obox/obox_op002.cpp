@@ -41,24 +41,8 @@ int AmountColumnOf(std::string_view jenis) {
   const auto it = kinds.find(utils::TrimSpace(jenis));
   return it == kinds.end() ? -1 : it->second;
 }
-// An account number as the server's default collation compares it (letter case and trailing
-// blanks ignored), so that the movements grouped in one statement meet their accounts.
-std::string CompareKey(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 double Amount(const std::optional<std::string>& cell) {
   return cell ? utils::ToFloat64(utils::DbValue::Bytes(*cell)) : 0;
-}
-
-bool ContainsFold(std::string_view text, std::string_view word) {
-  return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         }) != text.end();
 }
 
 struct Account {
@@ -244,8 +228,9 @@ void RunOp002(const ObxJob& job) {
   std::string mapped;
   for (const MappingRow& m : mapping) {
     if (utils::TrimSpace(m.kode_perk).empty()) continue;
-    const bool is_non_modul = ContainsFold(m.deskripsi, "Lain Non Modul");
-    if (non_modul ? is_non_modul : ContainsFold(m.deskripsi, "Lain Modul")) {
+    const std::string deskripsi = utils::Lower(m.deskripsi);
+    const bool is_non_modul = deskripsi.find("lain non modul") != std::string::npos;
+    if (non_modul ? is_non_modul : deskripsi.find("lain modul") != std::string::npos) {
       mapped = std::string(utils::TrimSpace(m.kode_perk));
       break;
     }

@@ -10,6 +10,7 @@
 // The pool and names are those of the start; a reconnect only affects later jobs.
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,20 @@ struct ObxJob {
     return std::make_unique<db::CancellableConn>(
         target ? target->pool : db::PoolPtr{}, ctx.stop_token(),
         ctx.DeadlineWithin(std::chrono::seconds(30)));
+  }
+  // The error of a failure while `what`: "dibatalkan" once stopped (a statement cut by the stop
+  // ends in a server error; the stop is what the run reports), else "<what>: <cause>".
+  Error Failure(const std::string& what, const std::exception& e) const {
+    if (Stopped()) return Error("dibatalkan");
+    return Error(what + ": " + e.what());
+  }
+  // Acquire, a failure thrown as Failure("gagal mengambil koneksi database").
+  std::unique_ptr<db::CancellableConn> Connect() const {
+    try {
+      return Acquire();
+    } catch (const std::exception& e) {
+      throw Failure("gagal mengambil koneksi database", e);
+    }
   }
 };
 

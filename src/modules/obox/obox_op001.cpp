@@ -105,25 +105,15 @@ void RunOp001(const ObxJob& job) {
   const service::ReportTarget& t = *job.target;
   const std::string work_name = WorkTable(job.prefix, form);
   const std::string work = db::QuoteIdent(t.reporting_name, work_name);
-  // A statement cut by the stop ends in a server error; the stop is what the run reports.
-  const auto failed = [&](const std::string& what, const std::exception& e) -> Error {
-    if (job.Stopped()) return Error("dibatalkan");
-    return Error(what + ": " + e.what());
-  };
   job.CheckStop();
-  std::unique_ptr<db::CancellableConn> conn;
-  try {
-    conn = job.Acquire();
-  } catch (const std::exception& e) {
-    throw failed("gagal mengambil koneksi database", e);
-  }
+  const std::unique_ptr<db::CancellableConn> conn = job.Connect();
   db::Conn& c = **conn;
 
   job.Report(10, "🔄 Menyiapkan tabel...");
   try {
     EnsureObxTargetTable(c, t.pool, t.main_name, t.reporting_name, work_name, form.tmpl);
   } catch (const std::exception& e) {
-    throw failed("gagal menyiapkan tabel " + work_name, e);
+    throw job.Failure("gagal menyiapkan tabel " + work_name, e);
   }
 
   const std::vector<std::string> st = ReadSettings(
@@ -171,7 +161,7 @@ void RunOp001(const ObxJob& job) {
       offices.push_back(std::move(o));
     }
   } catch (const std::exception& e) {
-    throw failed("gagal membaca data kantor", e);
+    throw job.Failure("gagal membaca data kantor", e);
   }
 
   const bool gen2 = utils::IsQXBGen2(t.pool, t.main_name, {st[1], st[2], st[3]}) ||
@@ -203,7 +193,7 @@ void RunOp001(const ObxJob& job) {
                  return true;
                });
     } catch (const std::exception& e) {
-      throw failed("gagal membaca acc_history", e);
+      throw job.Failure("gagal membaca acc_history", e);
     }
   } else {
     const std::string schema = utils::EqualFold(utils::TrimSpace(st[4]), "RE Gabung")
@@ -217,7 +207,7 @@ void RunOp001(const ObxJob& job) {
     try {
       present = PresentTables(c, schema, tables);
     } catch (const std::exception& e) {
-      throw failed("gagal memeriksa tabel snapshot", e);
+      throw job.Failure("gagal memeriksa tabel snapshot", e);
     }
     for (int i = 0; i < kDays; ++i) {
       if (!present.count(tables[i]))
@@ -236,7 +226,7 @@ void RunOp001(const ObxJob& job) {
                  return true;
                });
     } catch (const std::exception& e) {
-      throw failed("gagal membaca tabel snapshot " + schema, e);
+      throw job.Failure("gagal membaca tabel snapshot " + schema, e);
     }
   }
   job.CheckStop();
@@ -303,7 +293,7 @@ void RunOp001(const ObxJob& job) {
                           r.kredit, r.akhir});
     Publish(c, job, pub);
   } catch (const std::exception& e) {
-    throw failed("gagal menyimpan Form OP001", e);
+    throw job.Failure("gagal menyimpan Form OP001", e);
   }
   job.Report(100, "✅ Form OP001 selesai.");
 }

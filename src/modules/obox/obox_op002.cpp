@@ -65,18 +65,8 @@ void RunOp002(const ObxJob& job) {
   const std::string work = db::QuoteIdent(t.reporting_name, work_name);
   const std::string temp = db::QuoteIdent(t.reporting_name, temp_name);
   const std::string aba = db::QuoteIdent(t.main_name, "aba");
-  // A statement cut by the stop ends in a server error; the stop is what the run reports.
-  const auto failed = [&](const std::string& what, const std::exception& e) -> Error {
-    if (job.Stopped()) return Error("dibatalkan");
-    return Error(what + ": " + e.what());
-  };
   job.CheckStop();
-  std::unique_ptr<db::CancellableConn> conn;
-  try {
-    conn = job.Acquire();
-  } catch (const std::exception& e) {
-    throw failed("gagal mengambil koneksi database", e);
-  }
+  const std::unique_ptr<db::CancellableConn> conn = job.Connect();
   db::Conn& c = **conn;
 
   job.Report(10, "🔄 Menyiapkan tabel...");
@@ -85,7 +75,7 @@ void RunOp002(const ObxJob& job) {
       EnsureObxTargetTable(c, t.pool, t.main_name, t.reporting_name, *name, form.tmpl);
     c.Exec("TRUNCATE TABLE " + temp);
   } catch (const std::exception& e) {
-    throw failed("gagal menyiapkan tabel " + temp_name, e);
+    throw job.Failure("gagal menyiapkan tabel " + temp_name, e);
   }
   const std::vector<std::string> st =
       ReadSettings(job.sysparam, job.ctx,
@@ -117,7 +107,7 @@ void RunOp002(const ObxJob& job) {
                return true;
              });
   } catch (const std::exception& e) {
-    throw failed("query op_002 failed", e);
+    throw job.Failure("query op_002 failed", e);
   }
   job.CheckStop();
 
@@ -157,7 +147,7 @@ void RunOp002(const ObxJob& job) {
                  return true;
                });
     } catch (const std::exception& e) {
-      throw failed("gagal query mutasi abatrans", e);
+      throw job.Failure("gagal query mutasi abatrans", e);
     }
   }
 
@@ -182,7 +172,7 @@ void RunOp002(const ObxJob& job) {
     try {
       c.Exec(insert_head + sql, args);
     } catch (const std::exception& e) {
-      throw failed("gagal menyimpan data ABA ke " + temp_name, e);
+      throw job.Failure("gagal menyimpan data ABA ke " + temp_name, e);
     }
     sql.clear();
     args.clear();
@@ -203,7 +193,7 @@ void RunOp002(const ObxJob& job) {
     try {
       utils::FitRow(c, temp, staged_cols, row, cut);
     } catch (const std::exception& e) {
-      throw failed("rekening ABA " + a.no_rekening + " tidak dapat disimpan", e);
+      throw job.Failure("rekening ABA " + a.no_rekening + " tidak dapat disimpan", e);
     }
     sql += in_batch ? ", " + tuple : tuple;
     args.insert(args.end(), row.begin(), row.end());
@@ -250,7 +240,7 @@ void RunOp002(const ObxJob& job) {
                  return true;
                });
     } catch (const std::exception& e) {
-      throw failed("gagal membaca lbi_antarbank", e);
+      throw job.Failure("gagal membaca lbi_antarbank", e);
     }
   } else if (!non_modul) {
     for (const SignedCode& sc : ParseKodePerkList(mapped)) allowed.push_back(sc.code);
@@ -289,7 +279,7 @@ void RunOp002(const ObxJob& job) {
       pub.rows.push_back(std::move(row));
     }
   } catch (const std::exception& e) {
-    throw failed("gagal memilih rekening ABA terbesar", e);
+    throw job.Failure("gagal memilih rekening ABA terbesar", e);
   }
 
   job.Report(95, "🔄 Membersihkan format rekening...");
@@ -299,7 +289,7 @@ void RunOp002(const ObxJob& job) {
   try {
     Publish(c, job, pub);
   } catch (const std::exception& e) {
-    throw failed("gagal menyimpan Form OP002", e);
+    throw job.Failure("gagal menyimpan Form OP002", e);
   }
   job.Report(100, "✅ Form OP002 selesai.");
 }

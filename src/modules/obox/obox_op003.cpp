@@ -40,17 +40,7 @@ void RunOp003(const ObxJob& job) {
   if (!job.target || !job.target->pool) throw Error("database utama belum terhubung");
   const service::ReportTarget& t = *job.target;
   const std::string work = db::QuoteIdent(t.reporting_name, WorkTable(job.prefix, form));
-  // A statement cut by the stop ends in a server error; the stop is what the run reports.
-  const auto failed = [&](const std::string& what, const std::exception& e) -> Error {
-    if (job.Stopped()) return Error("dibatalkan");
-    return Error(what + ": " + e.what());
-  };
-  std::unique_ptr<db::CancellableConn> conn;
-  try {
-    conn = job.Acquire();
-  } catch (const std::exception& e) {
-    throw failed("gagal mengambil koneksi database", e);
-  }
+  const std::unique_ptr<db::CancellableConn> conn = job.Connect();
   db::Conn& c = **conn;
 
   job.Report(10, "🔄 Menyiapkan tabel...");
@@ -59,7 +49,7 @@ void RunOp003(const ObxJob& job) {
     c.Exec("CREATE TABLE IF NOT EXISTS " + work + " LIKE " +
            ResolveObxTable(t.pool, t.main_name, form.tmpl));
   } catch (const std::exception& e) {
-    throw failed("gagal menyiapkan tabel Form OP003", e);
+    throw job.Failure("gagal menyiapkan tabel Form OP003", e);
   }
 
   const std::chrono::sys_days day = ParsePeriodeDate(job.periode).day;
@@ -91,7 +81,7 @@ void RunOp003(const ObxJob& job) {
           return true;
         });
   } catch (const std::exception& e) {
-    throw failed("gagal membaca " + std::string(kEntryBukuTable), e);
+    throw job.Failure("gagal membaca " + std::string(kEntryBukuTable), e);
   }
   job.CheckStop();
 
@@ -99,7 +89,7 @@ void RunOp003(const ObxJob& job) {
   try {
     branch = GetSandiCabangSet(c, offices);
   } catch (const std::exception& e) {
-    throw failed("gagal membaca app_kode_kantor", e);
+    throw job.Failure("gagal membaca app_kode_kantor", e);
   }
   const size_t n = rows.size();
   if (n > 0) job.Report(40, "🔄 Memproses " + std::to_string(n) + " data stok warkat...");
@@ -122,7 +112,7 @@ void RunOp003(const ObxJob& job) {
     };
     Publish(c, job, pub);
   } catch (const std::exception& e) {
-    throw failed("gagal menyimpan Form OP003", e);
+    throw job.Failure("gagal menyimpan Form OP003", e);
   }
   job.Report(100, n == 0 ? kNoData : "✅ Form OP003 selesai.");
 }

@@ -277,14 +277,7 @@ void RunCr009(const ObxJob& job) {
     job.CheckStop();
     throw Wrap("gagal membaca kre_kode_kelompok_debitur", e);
   }
-  std::unordered_map<std::string, AgunanRow> agunan;
-  try {
-    agunan = LookupAgunan(f.conn(), f.pool(), main, st.variant, st.versi_agunan, accounts);
-  } catch (const std::exception& e) {
-    job.CheckStop();
-    // As a failed single lookup does: the loans then carry their own counted value.
-    ROVALT_LOG("⚠️ {} agunan tidak terbaca: {}", f.tag(), e.what());
-  }
+  const std::unordered_map<std::string, AgunanRow> agunan = f.Agunan(accounts);
 
   const size_t n = rows.size();
   for (size_t j = 0; j < n; ++j) {

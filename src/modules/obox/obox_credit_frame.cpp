@@ -328,6 +328,18 @@ std::vector<utils::RowMap> CreditFrame::Candidates(const std::string& sql,
   return rows;
 }
 
+std::unordered_map<std::string, AgunanRow> CreditFrame::Agunan(
+    const std::vector<std::string>& accounts) {
+  try {
+    return LookupAgunan(conn(), pool(), main(), settings_.variant, settings_.versi_agunan,
+                        accounts);
+  } catch (const std::exception& e) {
+    job_.CheckStop();
+    ROVALT_LOG("⚠️ {} agunan tidak terbaca: {}", tag(), e.what());
+    return {};
+  }
+}
+
 void CreditFrame::RowProgress(size_t j, size_t n, int span, size_t every) {
   if (j % every != 0 && j != n) return;
   const int pct = 30 + static_cast<int>(static_cast<size_t>(span) * j / std::max<size_t>(1, n));

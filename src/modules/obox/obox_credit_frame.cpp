@@ -246,8 +246,7 @@ CreditFrame::~CreditFrame() = default;
 std::string CreditFrame::tag() const { return "[OBOX Form " + std::string(form_->form) + "]"; }
 
 void CreditFrame::Fail(std::string_view context, const std::exception& e) const {
-  if (job_.Stopped()) throw Error("dibatalkan");
-  throw Wrap(context, e);
+  throw job_.Failure(context, e);
 }
 
 void CreditFrame::Prepare() {

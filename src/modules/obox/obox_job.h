@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "modules/common/report_target.h"
 #include "pkg/database/cancellable_conn.h"
@@ -56,9 +57,8 @@ struct ObxJob {
   }
   // The error of a failure while `what`: "dibatalkan" once stopped (a statement cut by the stop
   // ends in a server error; the stop is what the run reports), else "<what>: <cause>".
-  Error Failure(const std::string& what, const std::exception& e) const {
-    if (Stopped()) return Error("dibatalkan");
-    return Error(what + ": " + e.what());
+  Error Failure(std::string_view what, const std::exception& e) const {
+    return Stopped() ? Error("dibatalkan") : Wrap(what, e);
   }
   // Acquire, a failure thrown as Failure("gagal mengambil koneksi database").
   std::unique_ptr<db::CancellableConn> Connect() const {

@@ -32,8 +32,7 @@ RatioRun::RatioRun(const ObxJob& job, std::string_view code) : job_(job) {
 RatioRun::~RatioRun() = default;
 
 void RatioRun::Fail(std::string_view what, const std::exception& e) const {
-  if (job_.Stopped()) throw Error("dibatalkan");
-  throw Wrap(what, e);
+  throw job_.Failure(what, e);
 }
 
 std::string RatioRun::Core(std::string_view table) const {

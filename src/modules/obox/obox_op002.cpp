@@ -7,7 +7,6 @@
 // or a failure before the commit leaves the form as the previous run left it.
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <optional>

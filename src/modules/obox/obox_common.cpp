@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <unordered_map>
 
@@ -88,23 +90,44 @@ std::string GetSandiCabang(db::Conn& conn, std::string_view kode_kantor) {
     std::shared_lock lk(branch_mu);
     if (auto it = branch_cache.find(code); it != branch_cache.end()) return it->second;
   }
-  std::string answer = code;
+  return GetSandiCabangSet(conn, {code}).at(code);
+}
+
+std::map<std::string, std::string> GetSandiCabangSet(db::Conn& conn,
+                                                     const std::set<std::string>& offices) {
+  std::map<std::string, std::string> out;
+  std::vector<db::Value> asked;
+  for (const std::string& o : offices) {
+    const std::string code(utils::TrimSpace(o));
+    out[o] = code.empty() ? "000" : code;
+    if (!code.empty()) asked.emplace_back(code);
+  }
+  if (asked.empty()) return out;
+  std::unordered_map<std::string, std::string> read;
   try {
-    const db::ResultSet rs =
-        conn.Query("SELECT sandi_cabang FROM app_kode_kantor WHERE kode_kantor = ? LIMIT 1", {code});
-    if (!rs.rows.empty() && rs.rows[0][0]) {
-      const std::string_view s = utils::TrimSpace(*rs.rows[0][0]);
-      if (!s.empty()) answer = std::string(s);
-    }
+    const db::ResultSet rs = conn.Query(
+        "SELECT kode_kantor, sandi_cabang FROM app_kode_kantor WHERE kode_kantor IN (" +
+            db::Placeholders(asked.size()) + ") ORDER BY kode_kantor",
+        asked);
+    // The first row of an office decides, as a lookup of one row would.
+    for (const db::Row& r : rs.rows)
+      if (r[0])
+        read.try_emplace(CompareKey(*r[0]), r[1] ? utils::TrimSpace(*r[1]) : std::string_view());
   } catch (const db::DbError& e) {
     if (Interrupted(e)) throw;
     // Not kept: the next row asks again rather than carrying a passing failure to the end.
-    ROVALT_LOG("⚠️ [OBOX] sandi cabang kantor {} tidak terbaca: {}", code, e.what());
-    return code;
+    ROVALT_LOG("⚠️ [OBOX] sandi cabang kantor tidak terbaca: {}", e.what());
+    return out;
   }
   std::unique_lock lk(branch_mu);
-  branch_cache[code] = answer;
-  return answer;
+  for (auto& [o, branch] : out) {
+    const std::string code(utils::TrimSpace(o));
+    if (code.empty()) continue;
+    if (const auto it = read.find(CompareKey(code)); it != read.end() && !it->second.empty())
+      branch = it->second;
+    branch_cache[code] = branch;
+  }
+  return out;
 }
 
 std::string GetDeskripsiKelompok(db::Conn& conn, std::string_view code_in) {
@@ -148,6 +171,25 @@ void ClearLookupCaches() {
   std::unique_lock lk(group_mu);
   group_cache.clear();
   group_loaded = false;
+}
+
+std::set<std::string> PresentTables(db::Conn& conn, std::string_view schema,
+                                    const std::vector<std::string>& tables) {
+  std::set<std::string> present;
+  if (tables.empty()) return present;
+  std::vector<db::Value> args{std::string(schema)};
+  args.insert(args.end(), tables.begin(), tables.end());
+  const db::ResultSet rs = conn.Query(
+      "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND TABLE_NAME IN (" +
+          db::Placeholders(tables.size()) + ")",
+      args);
+  for (const db::Row& r : rs.rows) present.insert(r[0].value_or(""));
+  return present;
+}
+
+std::string CompareKey(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return utils::Lower(s);
 }
 
 std::string CleanIDNumber(std::string_view s) {
@@ -203,6 +245,8 @@ double FloatVal(const utils::DbValue& v) {
 double RoundHalfAway(double v) { return std::round(v); }
 
 bool FlagOn(std::string_view value) { return utils::Upper(utils::TrimSpace(value)) == "YA"; }
+
+bool FlagNotOff(std::string_view value) { return utils::Upper(utils::TrimSpace(value)) != "TIDAK"; }
 
 std::vector<std::string> ReadSettings(service::SysParamService* sysparam, const Context& ctx,
                                       const std::vector<std::string_view>& keys) {

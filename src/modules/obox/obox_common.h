@@ -12,7 +12,9 @@
 // utils::CheckColumnExists / CheckTableExists, with their own caches and clearing.
 
 #include <chrono>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,12 +54,22 @@ std::chrono::sys_days TodayJakarta();
 // unqualified table lands in the connection's core-banking database); never throws except for a
 // stopped job's interrupted statement, which it lets through unstored.
 std::string GetSandiCabang(db::Conn& conn, std::string_view kode_kantor);
+// GetSandiCabang of every office of `offices` (each key as given), all read afresh in one query
+// (a run sees a branch code changed since the last) and the answers stored for GetSandiCabang;
+// a failed read gives each its trimmed code, unstored.
+std::map<std::string, std::string> GetSandiCabangSet(db::Conn& conn,
+                                                     const std::set<std::string>& offices);
 // The description of a debtor group: "" for a blank code or "9999"; else the trimmed description
 // of `kre_kode_kelompok_debitur`, or the code itself when the table lacks it. The table is read
 // whole once; a failed read is not kept (the next call tries again) and gives the code itself.
 std::string GetDeskripsiKelompok(db::Conn& conn, std::string_view code);
 // Empties the branch and group caches.
 void ClearLookupCaches();
+
+// A code as the server's default collation compares it (letter case and trailing blanks
+// ignored), so that rows read in one statement meet the offices, codes and accounts they belong
+// to as a `WHERE kode = ?` of each would.
+std::string CompareKey(std::string_view s);
 
 // Commas, full stops, hyphens and slashes removed, blanks trimmed, at most 25 bytes kept.
 std::string CleanIDNumber(std::string_view s);
@@ -73,6 +85,12 @@ double FloatVal(const utils::DbValue& v);
 double RoundHalfAway(double v);
 // A setting flag: on only when the value, trimmed and upper-cased, is "YA".
 bool FlagOn(std::string_view value);
+// A setting switch that is on unless turned off: off only when the value, trimmed and
+// upper-cased, is "TIDAK".
+bool FlagNotOff(std::string_view value);
+// An amount as the whole number a form column is given, cut toward zero (12.75 → 12, -0.5 → 0);
+// a rounded amount passes as it is.
+inline db::Value WholeValue(double v) { return db::Value(static_cast<int64_t>(v)); }
 // The settings of `keys` in order, "" for each when there is no settings service.
 std::vector<std::string> ReadSettings(service::SysParamService* sysparam, const Context& ctx,
                                       const std::vector<std::string_view>& keys);
@@ -101,6 +119,12 @@ std::string GetAgunanQuery(const db::PoolPtr& pool, std::string_view schema,
 // query gives first.
 std::string GetAgunanSetQuery(const db::PoolPtr& pool, std::string_view schema,
                               std::string_view variant, std::string_view version, size_t n);
+
+// Which of `tables` `schema` holds now, as the server names them, asked on `conn` and never
+// from the probe caches: the core makes its dated snapshot tables while the server runs, so a
+// run must see the one made since the last. Throws the database's error.
+std::set<std::string> PresentTables(db::Conn& conn, std::string_view schema,
+                                    const std::vector<std::string>& tables);
 
 // The qualified template table: `<main>_obx`, then `<main>`, then `<main>_pelaporan`, the first
 // that holds it; the bare back-quoted name when none does or there is no pool. Throws

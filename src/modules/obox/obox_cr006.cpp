@@ -93,14 +93,7 @@ void RunCr006(const ObxJob& job) {
   std::vector<std::string> accounts;
   accounts.reserve(rows.size());
   for (const utils::RowMap& r : rows) accounts.push_back(RowText(r, "no_rekening"));
-  std::unordered_map<std::string, AgunanRow> agunan;
-  try {
-    agunan = LookupAgunan(f.conn(), f.pool(), main, st.variant, st.versi_agunan, accounts);
-  } catch (const std::exception& e) {
-    job.CheckStop();
-    // As a failed single lookup does: the loans then carry their own counted value.
-    ROVALT_LOG("⚠️ {} agunan tidak terbaca: {}", f.tag(), e.what());
-  }
+  const std::unordered_map<std::string, AgunanRow> agunan = f.Agunan(accounts);
 
   const size_t n = rows.size();
   for (size_t j = 0; j < n; ++j) {

@@ -137,16 +137,8 @@ std::unordered_map<std::string, sys_days> WalkBack(
   {
     std::vector<std::string> names;
     for (int k = 1; k <= kWalkDays; ++k) names.push_back("kredit_" + YymmddDate(d - days(k)));
-    std::vector<db::Value> args{schema};
-    args.insert(args.end(), names.begin(), names.end());
     try {
-      for (const db::Row& r :
-           f.conn()
-               .Query("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
-                      "TABLE_NAME IN (" + db::Placeholders(names.size()) + ")",
-                      args)
-               .rows)
-        present.insert(Text(r, 0));
+      present = PresentTables(f.conn(), schema, names);
     } catch (const std::exception& e) {
       if (f.job().Stopped()) throw Error("dibatalkan");
       throw Wrap("gagal membaca daftar snapshot " + schema, e);
@@ -286,14 +278,7 @@ void RunCr009(const ObxJob& job) {
     job.CheckStop();
     throw Wrap("gagal membaca kre_kode_kelompok_debitur", e);
   }
-  std::unordered_map<std::string, AgunanRow> agunan;
-  try {
-    agunan = LookupAgunan(f.conn(), f.pool(), main, st.variant, st.versi_agunan, accounts);
-  } catch (const std::exception& e) {
-    job.CheckStop();
-    // As a failed single lookup does: the loans then carry their own counted value.
-    ROVALT_LOG("⚠️ {} agunan tidak terbaca: {}", f.tag(), e.what());
-  }
+  const std::unordered_map<std::string, AgunanRow> agunan = f.Agunan(accounts);
 
   const size_t n = rows.size();
   for (size_t j = 0; j < n; ++j) {

@@ -245,8 +245,7 @@ CreditFrame::~CreditFrame() = default;
 std::string CreditFrame::tag() const { return "[OBOX Form " + std::string(form_->form) + "]"; }
 
 void CreditFrame::Fail(std::string_view context, const std::exception& e) const {
-  if (job_.Stopped()) throw Error("dibatalkan");
-  throw Wrap(context, e);
+  throw job_.Failure(context, e);
 }
 
 void CreditFrame::Prepare() {
@@ -325,6 +324,18 @@ std::vector<utils::RowMap> CreditFrame::Candidates(const std::string& sql,
   job_.CheckStop();
   job_.Report(30, "🔄 Memproses " + std::to_string(rows.size()) + " rekening...");
   return rows;
+}
+
+std::unordered_map<std::string, AgunanRow> CreditFrame::Agunan(
+    const std::vector<std::string>& accounts) {
+  try {
+    return LookupAgunan(conn(), pool(), main(), settings_.variant, settings_.versi_agunan,
+                        accounts);
+  } catch (const std::exception& e) {
+    job_.CheckStop();
+    ROVALT_LOG("⚠️ {} agunan tidak terbaca: {}", tag(), e.what());
+    return {};
+  }
 }
 
 void CreditFrame::RowProgress(size_t j, size_t n, int span, size_t every) {

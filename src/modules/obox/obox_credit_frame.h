@@ -153,6 +153,11 @@ class CreditFrame {
   std::vector<utils::RowMap> Candidates(const std::string& sql, const std::vector<db::Value>& args,
                                         std::string_view failure_prefix);
 
+  // LookupAgunan of `accounts` under the settings' variant and collateral version; a failed read
+  // (not a stop, which throws "dibatalkan") is logged and gives none, as a failed single lookup
+  // does: the loans then carry their own counted value.
+  std::unordered_map<std::string, AgunanRow> Agunan(const std::vector<std::string>& accounts);
+
   // Stages one computed row (texts longer than their column cut, logged); written to T in
   // multi-row inserts of 2,000. `account` names the row in a refusal: "gagal menyimpan baris
   // <account>: <cause>". Checks the stop.

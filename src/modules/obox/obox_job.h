@@ -10,9 +10,11 @@
 // The pool and names are those of the start; a reconnect only affects later jobs.
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "modules/common/report_target.h"
 #include "pkg/database/cancellable_conn.h"
@@ -52,6 +54,19 @@ struct ObxJob {
     return std::make_unique<db::CancellableConn>(
         target ? target->pool : db::PoolPtr{}, ctx.stop_token(),
         ctx.DeadlineWithin(std::chrono::seconds(30)));
+  }
+  // The error of a failure while `what`: "dibatalkan" once stopped (a statement cut by the stop
+  // ends in a server error; the stop is what the run reports), else "<what>: <cause>".
+  Error Failure(std::string_view what, const std::exception& e) const {
+    return Stopped() ? Error("dibatalkan") : Wrap(what, e);
+  }
+  // Acquire, a failure thrown as Failure("gagal mengambil koneksi database").
+  std::unique_ptr<db::CancellableConn> Connect() const {
+    try {
+      return Acquire();
+    } catch (const std::exception& e) {
+      throw Failure("gagal mengambil koneksi database", e);
+    }
   }
 };
 

@@ -156,8 +156,7 @@ class FlowRun {
   }
 
   [[noreturn]] void Fail(std::string_view context, const std::exception& e) const {
-    if (job_.Stopped()) throw Error("dibatalkan");
-    throw Wrap(context, e);
+    throw job_.Failure(context, e);
   }
 
   // Savings or deposits: one grouped query, the ten largest sums per customer (LQ004: per

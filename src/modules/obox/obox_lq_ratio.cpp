@@ -13,7 +13,6 @@ namespace rovalt::obox {
 
 using namespace std::chrono;
 
-bool FlagNotOff(std::string_view value) { return utils::Upper(utils::TrimSpace(value)) != "TIDAK"; }
 
 std::string RatioUpdate(std::string_view table, std::string_view col, std::string_view num,
                         std::string_view den) {
@@ -33,8 +32,7 @@ RatioRun::RatioRun(const ObxJob& job, std::string_view code) : job_(job) {
 RatioRun::~RatioRun() = default;
 
 void RatioRun::Fail(std::string_view what, const std::exception& e) const {
-  if (job_.Stopped()) throw Error("dibatalkan");
-  throw Wrap(what, e);
+  throw job_.Failure(what, e);
 }
 
 std::string RatioRun::Core(std::string_view table) const {
@@ -90,17 +88,14 @@ void RatioRun::Prepare(int settings_percent, const std::vector<std::string_view>
 
 std::string RatioRun::FirstMissing(const std::string& schema,
                                    const std::vector<std::string>& tables) {
-  if (tables.empty()) return "";
-  std::vector<db::Value> args{schema};
-  args.insert(args.end(), tables.begin(), tables.end());
-  const db::ResultSet rs =
-      Query("gagal memeriksa tabel snapshot",
-            "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
-            "TABLE_NAME IN (" +
-                db::Placeholders(tables.size()) + ")",
-            args);
+  std::set<std::string> present;
+  try {
+    present = PresentTables(**conn_, schema, tables);
+  } catch (const std::exception& e) {
+    Fail("gagal memeriksa tabel snapshot", e);
+  }
   std::set<std::string> found;
-  for (const db::Row& r : rs.rows) found.insert(utils::Lower(r[0].value_or("")));
+  for (const std::string& name : present) found.insert(utils::Lower(name));
   for (const std::string& t : tables)
     if (!found.count(utils::Lower(t))) return t;
   return "";

@@ -25,13 +25,6 @@
 
 namespace rovalt::obox {
 
-// A setting switch that is on unless turned off: off only when the value, trimmed and
-// upper-cased, is "TIDAK".
-bool FlagNotOff(std::string_view value);
-
-// A rounded amount as the whole number a form column is given.
-inline db::Value WholeValue(double v) { return db::Value(static_cast<int64_t>(v)); }
-
 // One net sum of the interbank module: over the transactions of the accounts passing `where`
 // (an SQL condition on the account, alias b, written by the form itself), the sum of `column`
 // (of the transaction, alias t) of the transactions whose FLOOR(my_kode_trans / 100) is 1 minus

@@ -10,6 +10,7 @@
 #include "http/handler_util.h"
 #include "modules/obox/obox_forms.h"
 #include "modules/obox/obox_common.h"
+#include "modules/obox/obox_reply.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/strings.h"
 
@@ -34,15 +35,6 @@ const std::vector<Tab>& Tabs() {
 
 std::vector<db::Value> Bound(const std::vector<std::string>& texts) {
   return {texts.begin(), texts.end()};
-}
-
-void ErrorReply(http::Response& r, int status, const std::string& code,
-                const std::string& message) {
-  ROVALT_LOG("❌ [OBOX API ERROR] Code: {} | Message: {} | Data: <nil>", code, message);
-  json::OrderedJson o;
-  o["responseCode"] = code;
-  o["responseMessage"] = message;
-  http::WriteJSON(r, status, o);
 }
 
 // A member read as text: a JSON text as sent, any other value in its printed form, trimmed;
@@ -151,10 +143,10 @@ void UpdateMapping(const service::ReportTargetHolder& holder, http::Request& q, 
   const auto obj = http::ParseObject(q.body);
   const json::Json* rows = obj ? http::Member(*obj, "rows") : nullptr;
   if (!obj || (rows && !rows->is_null() && !rows->is_array()))
-    return ErrorReply(r, 400, "99", "Payload JSON tidak valid");
+    return writeError(r, 400, "99", "Payload JSON tidak valid");
   const std::string tab = TextOf(*obj, "tab");
   const std::vector<std::string>* groups = MappingTabGroups(tab);
-  if (!groups) return ErrorReply(r, 400, "99", "Tab '" + tab + "' tidak dikenali");
+  if (!groups) return writeError(r, 400, "99", "Tab '" + tab + "' tidak dikenali");
 
   std::vector<Edit> edits;
   if (rows && rows->is_array())
@@ -173,7 +165,7 @@ void UpdateMapping(const service::ReportTargetHolder& holder, http::Request& q, 
       count = SaveEdits(*t->pool, ResolveObxTable(t->pool, t->main_name, kMappingTable),
                         *groups, edits);
     } catch (const std::exception& e) {
-      return ErrorReply(r, 500, "99", "Gagal menyimpan mapping " + tab + ": " + e.what());
+      return writeError(r, 500, "99", "Gagal menyimpan mapping " + tab + ": " + e.what());
     }
   }
   json::OrderedJson o;

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -38,16 +37,6 @@ struct Office {
   std::string sandi;  // trimmed branch code, or the office code when that is blank
   std::string own_sandi;  // the branch code alone, trimmed ("" when blank)
 };
-
-// A code as the server's default collation compares it (letter case and trailing blanks
-// ignored), so that rows read in one statement meet the offices and codes they belong to as a
-// `WHERE kode = ?` of each would.
-std::string CompareKey(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Amounts in millionths, exact: sums of decimals held as doubles can land just below a half
 // (1000.15 + 0.35 gives 1000.4999…) and round the wrong way; the server's own sums do not.
@@ -115,25 +104,15 @@ void RunOp001(const ObxJob& job) {
   const service::ReportTarget& t = *job.target;
   const std::string work_name = WorkTable(job.prefix, form);
   const std::string work = db::QuoteIdent(t.reporting_name, work_name);
-  // A statement cut by the stop ends in a server error; the stop is what the run reports.
-  const auto failed = [&](const std::string& what, const std::exception& e) -> Error {
-    if (job.Stopped()) return Error("dibatalkan");
-    return Error(what + ": " + e.what());
-  };
   job.CheckStop();
-  std::unique_ptr<db::CancellableConn> conn;
-  try {
-    conn = job.Acquire();
-  } catch (const std::exception& e) {
-    throw failed("gagal mengambil koneksi database", e);
-  }
+  const std::unique_ptr<db::CancellableConn> conn = job.Connect();
   db::Conn& c = **conn;
 
   job.Report(10, "🔄 Menyiapkan tabel...");
   try {
     EnsureObxTargetTable(c, t.pool, t.main_name, t.reporting_name, work_name, form.tmpl);
   } catch (const std::exception& e) {
-    throw failed("gagal menyiapkan tabel " + work_name, e);
+    throw job.Failure("gagal menyiapkan tabel " + work_name, e);
   }
 
   const std::vector<std::string> st = ReadSettings(
@@ -181,7 +160,7 @@ void RunOp001(const ObxJob& job) {
       offices.push_back(std::move(o));
     }
   } catch (const std::exception& e) {
-    throw failed("gagal membaca data kantor", e);
+    throw job.Failure("gagal membaca data kantor", e);
   }
 
   const bool gen2 = utils::IsQXBGen2(t.pool, t.main_name, {st[1], st[2], st[3]}) ||
@@ -213,31 +192,21 @@ void RunOp001(const ObxJob& job) {
                  return true;
                });
     } catch (const std::exception& e) {
-      throw failed("gagal membaca acc_history", e);
+      throw job.Failure("gagal membaca acc_history", e);
     }
   } else {
     const std::string schema = utils::EqualFold(utils::TrimSpace(st[4]), "RE Gabung")
                                    ? t.main_name
                                    : t.main_name + "_re";
     std::vector<std::string> tables;
-    std::vector<db::Value> probe{schema};
-    for (const auto& day : days) {
-      tables.push_back("acc_" + YymmddDate(day));
-      probe.emplace_back(tables.back());
-    }
-    // Asked afresh each run: a snapshot the core made since the last run is found.
+    for (const auto& day : days) tables.push_back("acc_" + YymmddDate(day));
     std::set<std::string> present;
     std::string sql;
     std::vector<db::Value> args;
     try {
-      for (const db::Row& r :
-           c.Query("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
-                   "TABLE_NAME IN (" + db::Placeholders(tables.size()) + ")",
-                   probe)
-               .rows)
-        present.insert(r[0].value_or(""));
+      present = PresentTables(c, schema, tables);
     } catch (const std::exception& e) {
-      throw failed("gagal memeriksa tabel snapshot", e);
+      throw job.Failure("gagal memeriksa tabel snapshot", e);
     }
     for (int i = 0; i < kDays; ++i) {
       if (!present.count(tables[i]))
@@ -256,7 +225,7 @@ void RunOp001(const ObxJob& job) {
                  return true;
                });
     } catch (const std::exception& e) {
-      throw failed("gagal membaca tabel snapshot " + schema, e);
+      throw job.Failure("gagal membaca tabel snapshot " + schema, e);
     }
   }
   job.CheckStop();
@@ -323,7 +292,7 @@ void RunOp001(const ObxJob& job) {
                           r.kredit, r.akhir});
     Publish(c, job, pub);
   } catch (const std::exception& e) {
-    throw failed("gagal menyimpan Form OP001", e);
+    throw job.Failure("gagal menyimpan Form OP001", e);
   }
   job.Report(100, "✅ Form OP001 selesai.");
 }

@@ -7,7 +7,6 @@
 // or a failure before the commit leaves the form as the previous run left it.
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,24 +40,8 @@ int AmountColumnOf(std::string_view jenis) {
   const auto it = kinds.find(utils::TrimSpace(jenis));
   return it == kinds.end() ? -1 : it->second;
 }
-// An account number as the server's default collation compares it (letter case and trailing
-// blanks ignored), so that the movements grouped in one statement meet their accounts.
-std::string CompareKey(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 double Amount(const std::optional<std::string>& cell) {
   return cell ? utils::ToFloat64(utils::DbValue::Bytes(*cell)) : 0;
-}
-
-bool ContainsFold(std::string_view text, std::string_view word) {
-  return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         }) != text.end();
 }
 
 struct Account {
@@ -81,18 +64,8 @@ void RunOp002(const ObxJob& job) {
   const std::string work = db::QuoteIdent(t.reporting_name, work_name);
   const std::string temp = db::QuoteIdent(t.reporting_name, temp_name);
   const std::string aba = db::QuoteIdent(t.main_name, "aba");
-  // A statement cut by the stop ends in a server error; the stop is what the run reports.
-  const auto failed = [&](const std::string& what, const std::exception& e) -> Error {
-    if (job.Stopped()) return Error("dibatalkan");
-    return Error(what + ": " + e.what());
-  };
   job.CheckStop();
-  std::unique_ptr<db::CancellableConn> conn;
-  try {
-    conn = job.Acquire();
-  } catch (const std::exception& e) {
-    throw failed("gagal mengambil koneksi database", e);
-  }
+  const std::unique_ptr<db::CancellableConn> conn = job.Connect();
   db::Conn& c = **conn;
 
   job.Report(10, "🔄 Menyiapkan tabel...");
@@ -101,7 +74,7 @@ void RunOp002(const ObxJob& job) {
       EnsureObxTargetTable(c, t.pool, t.main_name, t.reporting_name, *name, form.tmpl);
     c.Exec("TRUNCATE TABLE " + temp);
   } catch (const std::exception& e) {
-    throw failed("gagal menyiapkan tabel " + temp_name, e);
+    throw job.Failure("gagal menyiapkan tabel " + temp_name, e);
   }
   const std::vector<std::string> st =
       ReadSettings(job.sysparam, job.ctx,
@@ -133,7 +106,7 @@ void RunOp002(const ObxJob& job) {
                return true;
              });
   } catch (const std::exception& e) {
-    throw failed("query op_002 failed", e);
+    throw job.Failure("query op_002 failed", e);
   }
   job.CheckStop();
 
@@ -173,7 +146,7 @@ void RunOp002(const ObxJob& job) {
                  return true;
                });
     } catch (const std::exception& e) {
-      throw failed("gagal query mutasi abatrans", e);
+      throw job.Failure("gagal query mutasi abatrans", e);
     }
   }
 
@@ -198,7 +171,7 @@ void RunOp002(const ObxJob& job) {
     try {
       c.Exec(insert_head + sql, args);
     } catch (const std::exception& e) {
-      throw failed("gagal menyimpan data ABA ke " + temp_name, e);
+      throw job.Failure("gagal menyimpan data ABA ke " + temp_name, e);
     }
     sql.clear();
     args.clear();
@@ -219,7 +192,7 @@ void RunOp002(const ObxJob& job) {
     try {
       utils::FitRow(c, temp, staged_cols, row, cut);
     } catch (const std::exception& e) {
-      throw failed("rekening ABA " + a.no_rekening + " tidak dapat disimpan", e);
+      throw job.Failure("rekening ABA " + a.no_rekening + " tidak dapat disimpan", e);
     }
     sql += in_batch ? ", " + tuple : tuple;
     args.insert(args.end(), row.begin(), row.end());
@@ -244,8 +217,9 @@ void RunOp002(const ObxJob& job) {
   std::string mapped;
   for (const MappingRow& m : mapping) {
     if (utils::TrimSpace(m.kode_perk).empty()) continue;
-    const bool is_non_modul = ContainsFold(m.deskripsi, "Lain Non Modul");
-    if (non_modul ? is_non_modul : ContainsFold(m.deskripsi, "Lain Modul")) {
+    const std::string deskripsi = utils::Lower(m.deskripsi);
+    const bool is_non_modul = deskripsi.find("lain non modul") != std::string::npos;
+    if (non_modul ? is_non_modul : deskripsi.find("lain modul") != std::string::npos) {
       mapped = std::string(utils::TrimSpace(m.kode_perk));
       break;
     }
@@ -265,7 +239,7 @@ void RunOp002(const ObxJob& job) {
                  return true;
                });
     } catch (const std::exception& e) {
-      throw failed("gagal membaca lbi_antarbank", e);
+      throw job.Failure("gagal membaca lbi_antarbank", e);
     }
   } else if (!non_modul) {
     for (const SignedCode& sc : ParseKodePerkList(mapped)) allowed.push_back(sc.code);
@@ -304,7 +278,7 @@ void RunOp002(const ObxJob& job) {
       pub.rows.push_back(std::move(row));
     }
   } catch (const std::exception& e) {
-    throw failed("gagal memilih rekening ABA terbesar", e);
+    throw job.Failure("gagal memilih rekening ABA terbesar", e);
   }
 
   job.Report(95, "🔄 Membersihkan format rekening...");
@@ -314,7 +288,7 @@ void RunOp002(const ObxJob& job) {
   try {
     Publish(c, job, pub);
   } catch (const std::exception& e) {
-    throw failed("gagal menyimpan Form OP002", e);
+    throw job.Failure("gagal menyimpan Form OP002", e);
   }
   job.Report(100, "✅ Form OP002 selesai.");
 }

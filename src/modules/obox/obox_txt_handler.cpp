@@ -4,16 +4,16 @@
 #include <memory>
 
 #include "http/handler_util.h"
-#include "http/response_helper.h"
-#include "pkg/logger/logger.h"
+#include "modules/obox/obox_reply.h"
 
 namespace rovalt::obox {
 namespace {
 
 // The first envelope family, logged as every OBOX error reply is.
 void Fail(http::Response& res, int status, const std::string& message) {
-  ROVALT_LOG("❌ [OBOX API ERROR] Code: 99 | Message: {} | Data: <nil>", message);
-  http::JSON(res, status, "99", message);
+  json::OrderedJson reply = errorResponse("99", message);
+  reply["responseData"] = nullptr;
+  writeJSON(res, status, reply);
 }
 
 // A text member, "" when absent, null or not a text.

@@ -14,6 +14,7 @@
 #include "modules/common/pdf_file.h"
 #include "modules/common/pdf_upload_handler.h"
 #include "modules/obox/obox_forms.h"
+#include "modules/obox/obox_reply.h"
 #include "modules/obox/obox_uns_sync.h"
 #include "pkg/logger/logger.h"
 #include "pkg/response/json.h"
@@ -55,13 +56,7 @@ const std::vector<UnsColumn>& UnsColumns() {
 }
 
 void Fail(http::Response& res, int status, std::string_view error) {
-  http::WriteJSON(res, status, json::Json{{"success", false}, {"error", std::string(error)}});
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+  writeJSON(res, status, json::Json{{"success", false}, {"error", std::string(error)}});
 }
 
 // A request's prefix; one failing the rule counts as absent.
@@ -124,7 +119,7 @@ void EnsureUnsTable(const db::PoolPtr& pool, const std::string& rep, const std::
     }
     std::map<std::string, std::string> have;
     for (const auto& row : rs.rows)
-      if (row[0] && row[1]) have[Lower(*row[0])] = Lower(*row[1]);
+      if (row[0] && row[1]) have[utils::Lower(*row[0])] = utils::Lower(*row[1]);
     std::string changes;
     for (const auto& c : UnsColumns()) {
       auto it = have.find(std::string(c.name));
@@ -205,7 +200,7 @@ void OboxUnstructuredHandler::Upload(http::Request& req, http::Response& res) {
   const std::string form(utils::TrimSpace(file.GetParam("form")));
   const std::string title = file.GetParam("nama_lampiran");
 
-  const std::string ext = Lower(http::UploadExtension(StoredTail(file.Filename, 0)));
+  const std::string ext = utils::Lower(http::UploadExtension(StoredTail(file.Filename, 0)));
   if (!kAllowedExtensions.count(ext))
     return Fail(res, 400, "Tipe file tidak diperbolehkan (" + ext + ")");
   // A file without its record would be neither listed, flagged nor packed.
@@ -256,14 +251,14 @@ void OboxUnstructuredHandler::Upload(http::Request& req, http::Response& res) {
   } catch (const std::exception& e) {
     ROVALT_LOG("⚠️ [Upload UNS] Database insert error into {}: {}", table, e.what());
     fs::remove(full, ec);
-    http::WriteJSON(res, 500,
+    writeJSON(res, 500,
                     json::Json{{"success", false},
                                {"error", "Gagal mencatat lampiran ke database"},
                                {"detail", "tabel " + table + " tidak dapat ditulis"}});
     return;
   }
   SyncStatusUns(*target, prefix, form);
-  http::WriteJSON(res, 200,
+  writeJSON(res, 200,
                   json::Json{{"success", true},
                              {"filename", stored},
                              {"path", path},
@@ -303,7 +298,7 @@ void OboxUnstructuredHandler::Delete(http::Request& req, http::Response& res) {
     // The records go before the file: should the removal fail, no record points at nothing.
     const auto gone = target->pool->Exec("DELETE FROM " + qualified + where, args);
     if (gone.affected_rows == 0) {
-      http::WriteJSON(res, 200, json::Json{{"success", false}, {"error", "File not found"}});
+      writeJSON(res, 200, json::Json{{"success", false}, {"error", "File not found"}});
       return;
     }
   } catch (const std::exception& e) {
@@ -314,14 +309,14 @@ void OboxUnstructuredHandler::Delete(http::Request& req, http::Response& res) {
   if (!fs::remove(*full, ec) && ec)
     ROVALT_LOG("⚠️ [Upload UNS] Berkas {} tidak terhapus: {}", *full, ec.message());
   SyncStatusUns(*target, prefix, form);
-  http::WriteJSON(res, 200, json::Json{{"success", true}});
+  writeJSON(res, 200, json::Json{{"success", true}});
 }
 
 void OboxUnstructuredHandler::List(http::Request& req, http::Response& res) {
   json::Json out = json::Json::array();
   const std::string prefix = PrefixOf(req.Query("prefixTable"));
   const auto target = target_->Get();
-  if (prefix.empty() || !target->pool) return http::WriteJSON(res, 200, out);
+  if (prefix.empty() || !target->pool) return writeJSON(res, 200, out);
   const std::string table = UnstructuredTable(prefix);
   EnsureUnsTable(target->pool, target->reporting_name, table);
   auto forms = FormSpellings(req.Query("form"));
@@ -345,7 +340,7 @@ void OboxUnstructuredHandler::List(http::Request& req, http::Response& res) {
     ROVALT_LOG("⚠️ [Upload UNS] Daftar lampiran {} gagal: {}", table, e.what());
     out = json::Json::array();
   }
-  http::WriteJSON(res, 200, out);
+  writeJSON(res, 200, out);
 }
 
 }  // namespace rovalt::obox

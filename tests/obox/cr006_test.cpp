@@ -17,6 +17,7 @@
 #include "modules/common/sysparam_service.h"
 #include "modules/maintenance/patch_master_queries.h"
 #include "modules/obox/obox_common.h"
+#include "pkg/utils/global_helper.h"
 #include "modules/obox/obox_credit_frame.h"
 #include "modules/obox/obox_workers.h"
 
@@ -345,6 +346,9 @@ TEST_P(Cr006Bank, LongTextIsCutARefusedRowNamed) {
 class Cr006FirstGeneration : public Cr006Bank {};
 
 TEST_P(Cr006FirstGeneration, MissingSnapshotEndsInError) {
+  // The demo bank keeps a snapshot of every day of its last weeks: one goes missing here.
+  bank_.Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(bank_.main() + "_re", "kredit_251230"));
+  utils::ClearSchemaProbeCaches();
   const std::string c = Checksum();
   ObxJob job = Job();
   job.periode = "20251230";

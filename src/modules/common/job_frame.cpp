@@ -36,7 +36,7 @@ bool JobGate::Closed() const {
 }
 
 JobFrame::JobFrame(std::string module, progress::Store& store, std::chrono::milliseconds settle)
-    : module_(module), store_(store), settle_(settle), journal_(std::move(module)) {}
+    : store_(store), settle_(settle), journal_(std::move(module)) {}
 
 JobFrame::~JobFrame() {
   std::vector<std::stop_source> stops;

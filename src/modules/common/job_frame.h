@@ -118,7 +118,7 @@ enum class StartResult { kStarted, kBusy, kConflict };
 
 class JobFrame {
  public:
-  // `module`: the journal's module name and the log tag; `settle`: how long a start waits for
+  // `module`: the journal's module name; `settle`: how long a start waits for
   // a settling holder of its key or a conflicting job.
   JobFrame(std::string module, progress::Store& store, std::chrono::milliseconds settle);
   ~JobFrame();
@@ -158,7 +158,6 @@ class JobFrame {
   void Run(uint64_t generation, JobRun run, JobStart start);
   void Release(const std::string& key, uint64_t generation);
 
-  const std::string module_;
   progress::Store& store_;
   const std::chrono::milliseconds settle_;
   const RunJournal journal_;

@@ -413,7 +413,6 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
       *started = std::chrono::steady_clock::now();
       job.ctx = run.ctx;
       job.gate = run.gate;
-      job.ctx.Check();
       if (!calc) throw Error("worker tidak ditemukan untuk Form " + job.code);
       calc(job);
     };

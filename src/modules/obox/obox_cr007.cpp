@@ -17,37 +17,12 @@ constexpr size_t kLookupChunk = 1000;
 
 // The two count columns hold up to 999.99: a customer with ten or more listed loans is no longer
 // clipped at 9.99.
-constexpr const char* kCountColumns[] = {"jml_rek_sebelum", "jml_rek"};
+const std::vector<std::string> kCountColumns = {"jml_rek_sebelum", "jml_rek"};
 
-const utils::DbValue& At(const utils::RowMap& row, std::string_view key) {
-  static const utils::DbValue kNull;
-  auto it = row.find(key);
-  return it == row.end() ? kNull : it->second;
-}
-std::string Str(const utils::RowMap& row, std::string_view key) { return StrVal(At(row, key)); }
-std::string Trimmed(const utils::RowMap& row, std::string_view key) {
-  return std::string(utils::TrimSpace(Str(row, key)));
-}
 std::string Cell(const db::Row& r, size_t i) { return i < r.size() && r[i] ? *r[i] : std::string(); }
 
 // A DATE column of an older form table may not take a zero date; an empty date is NULL.
 bool EmptyDate(const std::string& s) { return s.empty() || s.rfind("0000-00-00", 0) == 0; }
-
-// Widens a count column narrower than DECIMAL(5,2) on the form's tables, made or not by this run.
-void WidenCounts(db::Conn& conn, const std::string& schema, const std::string& table) {
-  std::string modify;
-  for (const char* col : kCountColumns) {
-    const db::ResultSet rs = conn.Query(
-        "SELECT NUMERIC_PRECISION - NUMERIC_SCALE FROM information_schema.COLUMNS WHERE "
-        "TABLE_SCHEMA = ? AND TABLE_NAME = ? AND COLUMN_NAME = ?",
-        {schema, table, std::string(col)});
-    if (rs.rows.empty() || !rs.rows[0][0]) continue;
-    if (std::stoi(*rs.rows[0][0]) >= 3) continue;
-    modify += std::string(modify.empty() ? "" : ", ") + "MODIFY " + db::QuoteIdent(col) +
-              " DECIMAL(5,2) DEFAULT 0.00";
-  }
-  if (!modify.empty()) conn.Exec("ALTER TABLE " + db::QuoteIdent(schema, table) + " " + modify);
-}
 
 // What the per-loan lookups give for one candidate.
 struct TopUp {
@@ -116,15 +91,7 @@ void RunCr007(const ObxJob& job) {
        "OBX_UPDATE_PLAFON_SEBELUM_DAN_SESUDAH"});
   const bool droping = FlagOn(own[0]), only80 = FlagOn(own[1]), plafon_is_balance = FlagOn(own[2]);
 
-  const ObxForm& form = *FindByCode("cr007");
-  for (const std::string& table : {WorkTable(job.prefix, form), SecondTable(job.prefix, form)}) {
-    try {
-      WidenCounts(f.conn(), job.target->reporting_name, table);
-    } catch (const std::exception& e) {
-      job.CheckStop();
-      throw Wrap("gagal menyiapkan tabel " + table, e);
-    }
-  }
+  f.WidenCounts(kCountColumns);
 
   const std::string d_iso = IsoDate(f.report_day()), s_iso = IsoDate(f.window_start());
   std::vector<db::Value> args;
@@ -159,7 +126,7 @@ void RunCr007(const ObxJob& job) {
   std::vector<std::string> topup_day;
   accounts.reserve(rows.size());
   for (const utils::RowMap& r : rows) {
-    const utils::DbValue& v = At(r, "tgl_trans");
+    const utils::DbValue& v = RowCell(r, "tgl_trans");
     std::string u, ymd;
     if (const auto dt = ParseDateAny(v); dt && !dt->IsZero()) {
       char buf[16];
@@ -170,7 +137,7 @@ void RunCr007(const ObxJob& job) {
       u = StrVal(v);
       ymd = CleanIDNumber(u.substr(0, 8));
     }
-    accounts.emplace_back(Str(r, "no_rekening"), u);
+    accounts.emplace_back(RowText(r, "no_rekening"), u);
     topup_day.push_back(ymd);
   }
   std::unordered_map<std::string, TopUp> sums;
@@ -189,18 +156,18 @@ void RunCr007(const ObxJob& job) {
     const TopUp t = sums.count(account) ? sums.at(account) : TopUp{};
     CreditRow out;
     out["flag_detail"] = std::string("D");
-    out["sandi_kantor"] = GetSandiCabang(f.conn(), Str(r, "kode_kantor"));
-    out["nama_debitur"] = Str(r, "nama_nasabah");
-    out["no_cif"] = ReportingCif(Str(r, "no_cif_slik"), Str(r, "nasabah_id"));
-    out["no_id"] = CleanIDNumber(Trimmed(r, "jenis_debitur") == "1" ? Str(r, "slik_npwp")
-                                                                     : Str(r, "no_id"));
-    out["kode_kelompok_kredit"] = GetDeskripsiKelompok(f.conn(), Str(r, "kode_kelompok_kredit"));
-    const std::string rek_slik = Trimmed(r, "no_rekening_slik");
+    out["sandi_kantor"] = GetSandiCabang(f.conn(), RowText(r, "kode_kantor"));
+    out["nama_debitur"] = RowText(r, "nama_nasabah");
+    out["no_cif"] = ReportingCif(RowText(r, "no_cif_slik"), RowText(r, "nasabah_id"));
+    out["no_id"] = CleanIDNumber(RowTrimmed(r, "jenis_debitur") == "1" ? RowText(r, "slik_npwp")
+                                                                     : RowText(r, "no_id"));
+    out["kode_kelompok_kredit"] = GetDeskripsiKelompok(f.conn(), RowText(r, "kode_kelompok_kredit"));
+    const std::string rek_slik = RowTrimmed(r, "no_rekening_slik");
     out["no_rekening"] = CleanIDNumber(rek_slik.empty() ? account : rek_slik);
-    out["jenis_debitur"] = Str(r, "bi_gol_debitur");
+    out["jenis_debitur"] = RowText(r, "bi_gol_debitur");
     if (topup_day[j].empty()) out["tgl_topup"] = db::Null{};
     else out["tgl_topup"] = topup_day[j];
-    const double plafon = FloatVal(At(r, "jml_pinjaman"));
+    const double plafon = FloatVal(RowCell(r, "jml_pinjaman"));
     out["plafon_sebelum"] = plafon + t.p1;
     out["plafon_sesudah"] = plafon + t.p2;
     out["baki_debet_sebelum"] = RoundHalfAway(t.before);

@@ -267,7 +267,7 @@ void OboxExcelHandler::GenerateExcelFolder(http::Request& req, http::Response& r
           throw;
         } catch (const std::exception& e) {
           ROVALT_LOG("⚠️ [OBOX Export Excel] {} tidak terbaca: {}", sheet, e.what());
-          lxw_worksheet* ws = wb.FindSheet(sheet) ? wb.FindSheet(sheet) : wb.Sheet(sheet);
+          lxw_worksheet* ws = wb.Sheet(sheet);
           worksheet_write_string(ws, 0, 0, utils::CleanCellText("ERROR: " + std::string(e.what())).c_str(),
                                  nullptr);
         }

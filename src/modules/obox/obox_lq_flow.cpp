@@ -313,7 +313,7 @@ class FlowRun {
       args.emplace_back(from_);
       args.emplace_back(until_);
       for (const std::string& k : cash) args.emplace_back(k);
-      const std::string side = kind_.ledger_column == "debet" ? "d.debet" : "d.kredit";
+      const std::string side = "d." + std::string(kind_.ledger_column);
       const db::ResultSet s = c().Query(
           "SELECT d.kode_perk, SUM(" + side + ") FROM " + M("transaksi_detail") +
               " d WHERE d.kode_perk IN (" + db::Placeholders(accounts.size()) +
@@ -392,7 +392,6 @@ class FlowRun {
         "w.no_cif SET w.jenis_dpk = k.jenis_dpk";
     PublishRows pub;
     pub.work = work_;
-    pub.columns = {"flag_detail"};
     pub.closing = {"INSERT INTO " + work_ +
                        " (id, flag_detail, no_cif, nama_nasabah, no_id, jenis_dpk, nominal) " +
                        ranked,

@@ -39,15 +39,14 @@ void RunOp003(const ObxJob& job) {
   const ObxForm& form = *FindByCode("op003");
   if (!job.target || !job.target->pool) throw Error("database utama belum terhubung");
   const service::ReportTarget& t = *job.target;
-  const std::string work = db::QuoteIdent(t.reporting_name, WorkTable(job.prefix, form));
+  const std::string work_name = WorkTable(job.prefix, form);
+  const std::string work = db::QuoteIdent(t.reporting_name, work_name);
   const std::unique_ptr<db::CancellableConn> conn = job.Connect();
   db::Conn& c = **conn;
 
   job.Report(10, "🔄 Menyiapkan tabel...");
   try {
-    c.Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(t.reporting_name));
-    c.Exec("CREATE TABLE IF NOT EXISTS " + work + " LIKE " +
-           ResolveObxTable(t.pool, t.main_name, form.tmpl));
+    EnsureObxTargetTable(c, t.pool, t.main_name, t.reporting_name, work_name, form.tmpl);
   } catch (const std::exception& e) {
     throw job.Failure("gagal menyiapkan tabel Form OP003", e);
   }

@@ -181,12 +181,6 @@ struct WriteScope {
   std::vector<std::string> columns;
 };
 
-std::optional<Json> Body(const http::Request& req) {
-  auto obj = http::ParseObject(req.body);
-  if (!obj) return std::nullopt;
-  return obj;
-}
-
 // An object member: absent or null → nullptr; `bad` when it is there but not an object.
 const Json* ObjectMember(const Json& obj, const char* key, bool& bad) {
   const Json* m = http::Member(obj, key);
@@ -308,7 +302,7 @@ void OboxRawHandler::RawSelect(http::Request& req, http::Response& res) {
 }
 
 void OboxRawHandler::RawBulkInsert(http::Request& req, http::Response& res) {
-  auto body = Body(req);
+  auto body = http::ParseObject(req.body);
   const Json* rows = body ? http::Member(*body, "rows") : nullptr;
   if (!body || strVal(*body, "table").empty() || !rows || !rows->is_array() || rows->empty())
     return writeError(res, 400, "99", "Table & rows required");
@@ -360,7 +354,7 @@ void OboxRawHandler::RawBulkInsert(http::Request& req, http::Response& res) {
 }
 
 void OboxRawHandler::RawInsert(http::Request& req, http::Response& res) {
-  auto body = Body(req);
+  auto body = http::ParseObject(req.body);
   const Json* row = body ? http::Member(*body, "row") : nullptr;
   if (!body || strVal(*body, "table").empty() || !row || !row->is_object() || row->empty())
     return writeError(res, 400, "99", "Table & row required");
@@ -389,7 +383,7 @@ void OboxRawHandler::RawInsert(http::Request& req, http::Response& res) {
 }
 
 void OboxRawHandler::RawUpdate(http::Request& req, http::Response& res) {
-  auto body = Body(req);
+  auto body = http::ParseObject(req.body);
   if (!body || strVal(*body, "table").empty()) return writeError(res, 400, "99", "Table required");
   bool bad = false;
   const Json* row = ObjectMember(*body, "row", bad);
@@ -443,7 +437,7 @@ void OboxRawHandler::RawUpdate(http::Request& req, http::Response& res) {
 }
 
 void OboxRawHandler::RawDelete(http::Request& req, http::Response& res) {
-  auto body = Body(req);
+  auto body = http::ParseObject(req.body);
   const Json* id = body ? http::Member(*body, "id") : nullptr;
   if (!body || strVal(*body, "table").empty() || !id || id->is_null())
     return writeError(res, 400, "99", "Table & id required");
@@ -459,7 +453,7 @@ void OboxRawHandler::RawDelete(http::Request& req, http::Response& res) {
 }
 
 void OboxRawHandler::RawDeleteAll(http::Request& req, http::Response& res) {
-  auto body = Body(req);
+  auto body = http::ParseObject(req.body);
   if (!body || strVal(*body, "table").empty()) return writeError(res, 400, "99", "Table required");
   auto s = Admit(*target_, *body, "pelaporan", res);
   if (!s) return;

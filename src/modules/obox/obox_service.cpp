@@ -147,21 +147,20 @@ LaporanCreated OboxService::CreateLaporan(const Context& ctx, const CreateLapora
   templates.push_back(kUnstructuredTemplate);
   // A template is made by Patch Master; without it the copy would fail on the database's own
   // words, which tell the staff nothing of what to do.
+  // The resolver answers the bare name when no schema holds the template.
+  std::vector<std::string> likes;
   for (std::string_view tmpl : templates) {
-    bool found = false;
-    for (const std::string& schema :
-         {t->main_name + "_obx", t->main_name, t->main_name + "_pelaporan"})
-      found = found || utils::CheckTableExists(t->pool, schema, tmpl);
-    if (!found)
+    likes.push_back(ResolveObxTable(t->pool, t->main_name, tmpl));
+    if (likes.back() == db::QuoteIdent(tmpl))
       throw Error("Tabel template " + std::string(tmpl) + " belum ada di database " +
                   t->main_name + "; jalankan Patch Master terlebih dahulu");
   }
-  for (std::string_view tmpl : templates) {
-    const std::string table = r.prefix_table + "_" + std::string(tmpl);
+  for (size_t i = 0; i < templates.size(); ++i) {
+    const std::string table = r.prefix_table + "_" + std::string(templates[i]);
     const std::string qt = db::QuoteIdent(t->reporting_name, table);
     try {
       ctx.Check();
-      const std::string like = ResolveObxTable(t->pool, t->main_name, tmpl);
+      const std::string& like = likes[i];
       t->pool->Exec("DROP TABLE IF EXISTS " + qt);
       t->pool->Exec("CREATE TABLE " + qt + " LIKE " + like);
       made.push_back(table);

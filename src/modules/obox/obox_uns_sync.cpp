@@ -52,11 +52,7 @@ const MatchRule* RuleFor(const ObxForm& f) {
   return nullptr;
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+using utils::Lower;
 
 // The forms a code selects: "" and "all" every form, a job or regulator code (any case, with or
 // without "-A") its one form, anything else none.

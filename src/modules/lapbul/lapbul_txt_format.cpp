@@ -122,23 +122,6 @@ std::optional<std::string> DayFirstDate(std::string_view s) {
   return std::string(buf);
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // Decodes one UTF-8 sequence at s[i]; an invalid byte (bad lead, overlong, surrogate, beyond
 // U+10FFFF, short sequence) is one U+FFFD of length 1.
@@ -262,7 +245,7 @@ std::string formatString(const Cell& value) {
     if (cp < 0x20 || cp == 0x7F || cp == 0xA0 || cp == '|' || cp == '/') {
       clean.push_back(' ');
     } else if (cp == 0xFFFD && len == 1) {
-      AppendUtf8(clean, cp);
+      utils::AppendUtf8(clean, cp);
     } else {
       clean.append(s.substr(i, len));
     }

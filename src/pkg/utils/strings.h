@@ -2,6 +2,7 @@
 // Small text helpers shared by every layer (header-only, so pkg/config and the middleware can use
 // them without linking the helpers library).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,25 @@ inline std::string_view TrimSpace(std::string_view s) {
 // ASCII lower case: the names and codes compared this way (tables, columns, headers, settings)
 // are ASCII, and a UTF-8 byte passes through unchanged.
 inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Appends code point `cp` as UTF-8 (one to four bytes; the caller keeps it a valid code point).
+inline void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
 
 inline std::string Lower(std::string_view s) {
   std::string out(s);

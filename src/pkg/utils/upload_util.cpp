@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pkg/utils/error.h"
+#include "pkg/utils/strings.h"
 #include "platform/platform.h"
 
 namespace rovalt::utils {
@@ -125,7 +126,7 @@ class UploadScanner {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (Hex4(t.raw.substr(i + 3, 4)) - 0xDC00);
             i += 6;
           }
-          AppendUtf8(out, cp);
+          utils::AppendUtf8(out, cp);
           break;
         }
         default: out.push_back(e);  // '"', '\\', '/'
@@ -146,23 +147,6 @@ class UploadScanner {
     uint32_t v = 0;
     for (char c : h) v = v << 4 | static_cast<uint32_t>(HexDigit(c));
     return v;
-  }
-  static void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | cp >> 6));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | cp >> 12));
-      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | cp >> 18));
-      out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
   }
 
   bool Fail(std::string why) {

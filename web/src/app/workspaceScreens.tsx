@@ -8,6 +8,9 @@ import { LaporanBulanan } from '@/features/lapbul/LaporanBulanan';
 import { LapbulBprMapping } from '@/features/lapbul/LapbulBprMapping';
 import { LapbulMultiTab } from '@/features/lapbul/LapbulMultiTab';
 import { ReportPage } from '@/features/lapbul/ReportPage';
+import { FormEntryBuku } from '@/features/obox/FormEntryBuku';
+import { OboxProsesLaporan } from '@/features/obox/OboxProsesLaporan';
+import { OboxSetup } from '@/features/obox/setup/OboxSetup';
 import { BackupRestorePage } from '@/features/maintenance/BackupRestorePage';
 import { PatchAplikasi } from '@/features/maintenance/PatchAplikasi';
 import { SchedulerConfigPage } from '@/features/maintenance/SchedulerConfigPage';
@@ -49,9 +52,9 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   SCVSetup:                   ComingSoon,
   LTBPRProses:                ComingSoon,
   RbbProsesLaporan:           ComingSoon,
-  OboxProsesLaporan:          ComingSoon,
-  FormEntryBuku:              ComingSoon,
-  OboxSetup:                  ComingSoon,
+  OboxProsesLaporan:          OboxProsesLaporan,
+  FormEntryBuku:              FormEntryBuku,
+  OboxSetup:                  OboxSetup,
   TksPage:                    TksPage,
   TksRasioStandalonePage:     TksRasioStandalonePage,
   InsidentalProsesLaporan:    ComingSoon,

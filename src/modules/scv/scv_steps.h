@@ -1,0 +1,18 @@
+#pragma once
+// The SCV calculation steps the job service dispatches by code.
+
+#include <functional>
+#include <string>
+
+#include "modules/scv/scv_job.h"
+
+namespace rovalt::scv {
+
+// DN: the report's customers into <prefix>_scv_nasabah.
+std::string RunDn(const ScvJob& job);
+
+// For tests: called by DN after each committed-to-the-transaction batch (1, 2, ...), on the
+// step's thread; empty in production. Lets a test hold a run mid-way and stop it.
+void SetDnBatchHookForTest(std::function<void(int batch)> hook);
+
+}  // namespace rovalt::scv

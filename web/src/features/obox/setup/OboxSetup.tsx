@@ -1,0 +1,4 @@
+// OBOX settings and the account mapping its forms read.
+export function OboxSetup() {
+  return <div className="p-4">Pengaturan OBOX</div>;
+}

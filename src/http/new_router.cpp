@@ -51,6 +51,7 @@
 #include "modules/slik/pipeline/slik_schedule.h"
 #include "modules/slik/slik_module.h"
 #include "modules/obox/obox_module.h"
+#include "modules/scv/scv_module.h"
 #include "modules/tks/tks_module.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/readiness_gate.h"
@@ -146,6 +147,7 @@ struct Components {
   std::unique_ptr<slik::SlikModule> slik;
   std::unique_ptr<tks::TksModule> tks;
   std::unique_ptr<obox::OboxModule> obox;
+  std::unique_ptr<scv::ScvModule> scv;
   std::unique_ptr<Desk> desk;
   std::unique_ptr<ConsoleModule> console;
   std::vector<RepointFn> copy_holders;
@@ -305,6 +307,18 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
                                 const std::string&) { m->OnReconnect(main, name); });
   }
 
+  // --- SCV single customer view: register, calculations, and the routes still to come -------
+  {
+    const service::SessionRegistry* sessions = &comps->access->sessions;
+    comps->scv = std::make_unique<scv::ScvModule>(
+        cfg, pool, comps->common->sysparam,
+        [sessions](const Request& q) { return WriterName(q, *sessions); });
+    comps->scv->SetAuditService(&comps->common->audit);
+    comps->copy_holders.push_back(
+        [m = comps->scv.get()](const db::PoolPtr& main, const std::string& name,
+                               const std::string&) { m->OnReconnect(main, name); });
+  }
+
   // --- SLIK report register, upload files and workbooks --------------------------------------
   {
     const service::SessionRegistry* sessions = &comps->access->sessions;
@@ -377,6 +391,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
     comps->slik->RegisterRoutes(api);
     comps->tks->RegisterRoutes(api);
     comps->obox->RegisterRoutes(api);
+    comps->scv->RegisterRoutes(api);
     RegisterPatchRoutes(api, *comps->patch_handler);
     RegisterDashboardRoutes(api, comps->desk->dashboard_handler);
     RegisterReferenceRoutes(api, comps->desk->reference_handler);

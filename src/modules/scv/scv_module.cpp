@@ -1,0 +1,46 @@
+#include "modules/scv/scv_module.h"
+
+#include "modules/common/sysparam_service.h"
+#include "modules/scv/scv_hitung_handler.h"
+#include "modules/scv/scv_query_generator.h"
+#include "modules/scv/scv_worker_service.h"
+#include "pkg/utils/db_column_helper.h"
+#include "pkg/utils/ref_mapping_manager.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::scv {
+
+ScvModule::ScvModule(Manager& cfg, db::DBPool& pool, service::SysParamService& sysparam,
+                     WriterNameFn writer_name)
+    : target_(std::make_shared<service::ReportTargetHolder>(
+          pool.GetMain(), std::string(utils::TrimSpace(cfg.GetConfig()->database_main.name)))),
+      columns_(std::make_unique<utils::DbColumnHelper>(pool.GetMain())),
+      refmap_(std::make_unique<utils::RefMappingManager>(pool.GetMain())),
+      queries_(std::make_unique<QueryGenerator>(*columns_, &sysparam)),
+      service_(std::make_unique<ScvService>(target_)),
+      handler_(std::make_unique<ScvHandler>(*service_, std::move(writer_name))),
+      worker_(std::make_unique<ScvWorkerService>(
+          target_, ScvHandles{&sysparam, refmap_.get(), columns_.get(), queries_.get()},
+          ProductionSteps())),
+      hitung_(std::make_unique<ScvHitungHandler>(*worker_)) {
+  // Before any job can start: the runs an earlier process left unfinished read cut off.
+  worker_->RecoverCutOffRuns();
+}
+
+// The worker first: its destructor waits for the jobs that use the helpers below.
+ScvModule::~ScvModule() {
+  hitung_.reset();
+  worker_.reset();
+}
+
+void ScvModule::OnReconnect(const db::PoolPtr& main, const std::string& main_name) {
+  // One swap, so that no request pairs the new pool with the old names.
+  target_->Set(main, std::string(utils::TrimSpace(main_name)));
+  if (!main) return;
+  columns_->SetDB(main);
+  refmap_->SetDB(main);
+}
+
+void ScvModule::SetAuditService(service::AuditService* audit) { worker_->SetAuditService(audit); }
+
+}  // namespace rovalt::scv

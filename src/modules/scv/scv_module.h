@@ -1,0 +1,66 @@
+#pragma once
+// The SCV module as the composition root builds it: the pool-and-names record, the process's one
+// column helper and reference-code mapping, the source-query generator over them, the register
+// service and handler, the calculation jobs and their handler; the reconnect step that re-points
+// them all, and the route table (scv_routes.cpp) of /api/scv and /api/setting-parameter-scv.
+
+#include <memory>
+#include <string>
+
+#include "config/config.h"
+#include "http/router.h"
+#include "modules/common/report_target.h"
+#include "modules/scv/scv_handler.h"
+#include "pkg/database/database.h"
+
+namespace rovalt::service {
+class AuditService;
+class SysParamService;
+}  // namespace rovalt::service
+
+namespace rovalt::utils {
+class DbColumnHelper;
+class RefMappingManager;
+}  // namespace rovalt::utils
+
+namespace rovalt::scv {
+
+class QueryGenerator;
+class ScvService;
+class ScvWorkerService;
+class ScvHitungHandler;
+
+class ScvModule {
+ public:
+  // Starts on the pool set's main pool and the configured core name (trimmed; "bpr_db" when
+  // empty). `sysparam` outlives the module.
+  ScvModule(Manager& cfg, db::DBPool& pool, service::SysParamService& sysparam,
+            WriterNameFn writer_name);
+  ~ScvModule();
+  ScvModule(const ScvModule&) = delete;
+  ScvModule& operator=(const ScvModule&) = delete;
+
+  // The reconnect listener's step: the new pool everywhere, the name when it is not empty.
+  // Runs already started keep what they started with.
+  void OnReconnect(const db::PoolPtr& main, const std::string& main_name);
+  void SetAuditService(service::AuditService* audit);
+
+  // Mounts the route table on the /api group.
+  void RegisterRoutes(http::Router& api);
+
+  const std::shared_ptr<service::ReportTargetHolder>& target() const { return target_; }
+  ScvService& service() { return *service_; }
+  ScvWorkerService& worker() { return *worker_; }
+
+ private:
+  std::shared_ptr<service::ReportTargetHolder> target_;
+  std::unique_ptr<utils::DbColumnHelper> columns_;
+  std::unique_ptr<utils::RefMappingManager> refmap_;
+  std::unique_ptr<QueryGenerator> queries_;
+  std::unique_ptr<ScvService> service_;
+  std::unique_ptr<ScvHandler> handler_;
+  std::unique_ptr<ScvWorkerService> worker_;
+  std::unique_ptr<ScvHitungHandler> hitung_;
+};
+
+}  // namespace rovalt::scv

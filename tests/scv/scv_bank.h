@@ -1,0 +1,62 @@
+#pragma once
+// The SCV templates and reference lists as the schema patcher makes them, and a small register
+// of the test's own: a scratch core database with its reporting database (dropped at scope
+// end) and the register in both.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "modules/common/report_target.h"
+#include "modules/maintenance/patch_master_queries.h"
+#include "scratch_db.h"
+#include "test_support.h"
+
+namespace rovalt::testing {
+
+// Runs the patcher's statements of the SCV templates and reference lists on `pool` (whose
+// default database is the core one), each once.
+inline void PatchScvTemplates(db::Pool& pool, const std::string& main) {
+  std::set<std::string> done;
+  for (const auto& listed : service::patch::BuildMasterQueries(main, false, false)) {
+    if (service::patch::NormalizeQuery(listed).find("SCV_") == std::string::npos) continue;
+    auto sql = service::patch::PrepareMasterQuery(listed);
+    if (sql && done.insert(*sql).second) pool.Exec(*sql);
+  }
+}
+
+class ScvRegisterDb {
+ public:
+  ScvRegisterDb() : pool_(db::Pool::Create(core_.config())) {
+    for (const auto& sql : service::patch::CoreQueries(Reporting()))
+      if (sql.find("status_pelaporan") != std::string::npos || sql.starts_with("CREATE DATABASE"))
+        pool_->Exec(sql);
+    target_ = std::make_shared<service::ReportTargetHolder>(pool_, core_.name());
+  }
+  ~ScvRegisterDb() {
+    target_.reset();
+    pool_.reset();
+    AdminExec("DROP DATABASE IF EXISTS `" + Reporting() + "`");
+  }
+  ScvRegisterDb(const ScvRegisterDb&) = delete;
+  ScvRegisterDb& operator=(const ScvRegisterDb&) = delete;
+
+  std::string Reporting() const { return core_.name() + "_pelaporan"; }
+  const db::PoolPtr& pool() const { return pool_; }
+  const std::shared_ptr<service::ReportTargetHolder>& target() const { return target_; }
+  // A register row of `code` and `prefix` in the core register.
+  void AddReport(const std::string& code, const std::string& prefix) {
+    pool_->Exec("INSERT INTO status_pelaporan (kode_laporan, nama_laporan, periode, jenis_pelaporan, "
+                "prefix_table, status_lapor) VALUES (?, 'uji', LEFT(?, 6), RIGHT(?, 1), ?, 'Draft')",
+                {code, prefix, prefix, prefix});
+  }
+
+ private:
+  ScratchDb core_;
+  db::PoolPtr pool_;
+  std::shared_ptr<service::ReportTargetHolder> target_;
+};
+
+}  // namespace rovalt::testing

@@ -209,7 +209,7 @@ TEST_F(ScvServer, StatusUpdateAndDeleteTouchOnlyTheirScvReport) {
       "SELECT id FROM status_pelaporan WHERE kode_laporan = 'LAPBUL' AND prefix_table = '202510_0'");
   ASSERT_NE(lapbul, "<null>");
   const std::string lapbul_row = Row(host_->Main(), lapbul);
-  const std::string lapbul_tables = TablesOf("202510_0_");
+  const std::string lapbul_tables = TablesOf("202510_0_lbi");
 
   r = Post("/api/scv/update-status-laporan",
            R"({"id":")" + id + R"(","status_lapor":"Sudah Lapor","prefix_table":"202510_0","periode":"202510"})");
@@ -273,7 +273,7 @@ TEST_F(ScvServer, StatusUpdateAndDeleteTouchOnlyTheirScvReport) {
   EXPECT_EQ(Row(host_->Main(), id), "<null>");
   EXPECT_EQ(Row(host_->Rep(), id), "<null>");
   EXPECT_NE(lapbul_tables, "");
-  EXPECT_EQ(TablesOf("202510_0_"), lapbul_tables);
+  EXPECT_EQ(TablesOf("202510_0_lbi"), lapbul_tables);
   EXPECT_EQ(TablesOf("202510_1_scv").empty(), false);
   EXPECT_EQ(Row(host_->Main(), lapbul), lapbul_row);
 

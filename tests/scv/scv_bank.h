@@ -43,6 +43,7 @@ class ScvRegisterDb {
   ScvRegisterDb(const ScvRegisterDb&) = delete;
   ScvRegisterDb& operator=(const ScvRegisterDb&) = delete;
 
+  const std::string& Core() const { return core_.name(); }
   std::string Reporting() const { return core_.name() + "_pelaporan"; }
   const db::PoolPtr& pool() const { return pool_; }
   const std::shared_ptr<service::ReportTargetHolder>& target() const { return target_; }

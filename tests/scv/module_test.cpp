@@ -1,0 +1,66 @@
+// The module as the composition root builds it: started without a pool (the first connection
+// failed), its routes refuse clearly, and after the reconnect step they work on the new pool
+// and names.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "config/config.h"
+#include "modules/common/sysparam_service.h"
+#include "modules/scv/scv_module.h"
+#include "pkg/database/database.h"
+#include "pkg/response/json.h"
+#include "scv_bank.h"
+
+namespace rovalt::scv {
+namespace {
+
+json::Json Serve(http::Router& root, const std::string& method, const std::string& path,
+                 const std::string& body, int* status = nullptr) {
+  http::Request q;
+  q.method = method;
+  q.path = path;
+  q.body = body;
+  http::Response s;
+  root.Serve(q, s);
+  if (status) *status = s.status();
+  return json::Json::parse(s.body(), nullptr, false);
+}
+
+TEST(ScvModule, StartsWithoutAPoolAndFollowsTheReconnect) {
+  testing::ScvRegisterDb db;
+  testing::PatchScvTemplates(*db.pool(), db.Core());
+  testing::TempDir home;
+  const std::string cfg_path = (home.path() / "config.json").string();
+  std::ofstream(cfg_path) << json::Json{{"database_main", {{"name", "bank_lain"}}}}.dump();
+  Manager cfg(cfg_path);
+  db::DBPool pools;
+  service::SysParamService sysparam(cfg, pools);
+  ScvModule module(cfg, pools, sysparam, [](const http::Request&) { return "ani"; });
+  http::Router root;
+  root.Group("/api", [&](http::Router& api) { module.RegisterRoutes(api); });
+
+  const std::string create = R"({"tahun":"2025","bulan":"12"})";
+  int status = 0;
+  auto j = Serve(root, "POST", "/api/scv/create-laporan", create, &status);
+  EXPECT_EQ(status, 500);
+  EXPECT_EQ(j["responseMessage"], "koneksi database utama belum tersedia");
+  j = Serve(root, "POST", "/api/scv/hitung/DN/hitung", "");
+  EXPECT_FALSE(j["success"].get<bool>());
+
+  module.OnReconnect(db.pool(), "  " + db.Core() + " ");
+  j = Serve(root, "POST", "/api/scv/create-laporan", create, &status);
+  EXPECT_EQ(status, 200) << j.dump();
+  EXPECT_EQ(j["responseData"]["periode"], "202512");
+  EXPECT_EQ(module.target()->Get()->reporting_name, db.Reporting());
+  auto rs = db.pool()->Query("SELECT dibuat_oleh FROM status_pelaporan WHERE kode_laporan = 'SCV'");
+  ASSERT_EQ(rs.rows.size(), 1u);
+  EXPECT_EQ(rs.rows[0][0].value_or(""), "ani");
+  j = Serve(root, "GET", "/api/scv/hitung/XYZ/progress", "");
+  EXPECT_EQ(j, (json::Json{{"status", "idle"}, {"progress", 0}, {"message", "Idle"}}));
+  pools.Close();
+}
+
+}  // namespace
+}  // namespace rovalt::scv

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stop_token>
@@ -410,7 +411,11 @@ TEST_F(DepositoCore, AStopCutsTheLoadsAndIsReportedAsSuch) {
              " d RIGHT JOIN (SELECT SLEEP(60) AS s) w ON 1 = 1");
   std::stop_source stop;
   std::string got;
-  std::thread run([&] { got = PreloadError(Context(stop.get_token())); });
+  std::atomic<bool> ended = false;
+  std::thread run([&] {
+    got = PreloadError(Context(stop.get_token()));
+    ended = true;
+  });
   const auto start = std::chrono::steady_clock::now();
   bool seen = false;
   while (!seen && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
@@ -419,7 +424,8 @@ TEST_F(DepositoCore, AStopCutsTheLoadsAndIsReportedAsSuch) {
                        {bank_.main()}) > 0;
     if (!seen) std::this_thread::yield();
   }
-  ASSERT_TRUE(seen);
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(ended);  // still waiting on the slow load when the stop comes
   stop.request_stop();
   run.join();
   EXPECT_EQ(got, "dibatalkan");

@@ -60,7 +60,7 @@ TEST(ScvDepositoDate, ParsesEightDigitsAndIsoDaysOnly) {
 
 // A core of the test's own with the tables the helper reads, a settings table and the real
 // settings service.
-class DepositoCore : public ::testing::Test {
+class ScvDepositoCore : public ::testing::Test {
  protected:
   void SetUp() override {
     bank_.Exec("CREATE TABLE " + bank_.S("sys_mysysid") +
@@ -118,12 +118,30 @@ class DepositoCore : public ::testing::Test {
     }
   }
 
+  // Whether the helper's accrual query is on the server now (`state` "" for any state).
+  bool AccrualQueryRunning(const std::string& state = "") {
+    return bank_.Count("SELECT COUNT(*) FROM information_schema.processlist WHERE id <> "
+                       "CONNECTION_ID() AND info LIKE CONCAT('%', ?, '`.`deptrans` WHERE%') AND "
+                       "(? = '' OR state = ?)",
+                       {bank_.main(), state, state}) > 0;
+  }
+  // Polls `cond` for at most 30 s.
+  template <typename F>
+  static bool WaitFor(F&& cond) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!cond()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
   Bank bank_;
   std::unique_ptr<service::SysParamService> sysparam_;
   std::unique_ptr<DepositoHelper> helper_;
 };
 
-TEST_F(DepositoCore, RatesFollowPeriodsInLoadOrder) {
+TEST_F(ScvDepositoCore, RatesFollowPeriodsInLoadOrder) {
   const std::string t = bank_.M("scv_ref_tingkat_bunga_lps");
   struct Case {
     const char* date;
@@ -167,7 +185,7 @@ TEST_F(DepositoCore, RatesFollowPeriodsInLoadOrder) {
   }
 }
 
-TEST_F(DepositoCore, AccrualFollowsTheGenerationsAmountColumn) {
+TEST_F(ScvDepositoCore, AccrualFollowsTheGenerationsAmountColumn) {
   const std::string t = bank_.M("deptrans");
   bank_.Exec("INSERT INTO " + t +
              " (no_rekening, tgl_trans, my_kode_trans, bunga_trans, BUNGA_TRANS_BMHD) VALUES "
@@ -211,7 +229,7 @@ TEST_F(DepositoCore, AccrualFollowsTheGenerationsAmountColumn) {
 }
 
 // The same rollovers reached through each generation's live deposits.
-TEST_F(DepositoCore, RolloversAroundTheDateOfLiveDeposits) {
+TEST_F(ScvDepositoCore, RolloversAroundTheDateOfLiveDeposits) {
   for (const char* a : {"D1", "D2", "D3", "D4", "D5"}) {
     bank_.Exec("INSERT INTO " + bank_.M("deposito") + " VALUES (?)", {std::string(a)});
   }
@@ -287,7 +305,7 @@ TEST_F(DepositoCore, RolloversAroundTheDateOfLiveDeposits) {
   }
 }
 
-TEST_F(DepositoCore, FailedLoadsAreErrorsAndAreNotKept) {
+TEST_F(ScvDepositoCore, FailedLoadsAreErrorsAndAreNotKept) {
   struct Case {
     const char* name;
     std::string breaks, mends;
@@ -363,7 +381,7 @@ TEST_F(DepositoCore, FailedLoadsAreErrorsAndAreNotKept) {
   }
 }
 
-TEST_F(DepositoCore, EveryPreloadReadsTheDataAnew) {
+TEST_F(ScvDepositoCore, EveryPreloadReadsTheDataAnew) {
   bank_.Exec("INSERT INTO " + bank_.M("deposito") + " VALUES ('A')");
   bank_.Exec("INSERT INTO " + bank_.M("deposito_history") + " VALUES ('A', '2025-12-31', 10)");
   bank_.Exec("INSERT INTO " + bank_.M("deptrans") +
@@ -399,7 +417,7 @@ TEST_F(DepositoCore, EveryPreloadReadsTheDataAnew) {
   EXPECT_EQ(helper_->HitungSaldoBungaAccrual("A", kDate), 50);
 }
 
-TEST_F(DepositoCore, AStopCutsTheLoadsAndIsReportedAsSuch) {
+TEST_F(ScvDepositoCore, AStopCutsTheLoadsAndIsReportedAsSuch) {
   std::stop_source before;
   before.request_stop();
   EXPECT_EQ(PreloadError(Context(before.get_token())), "dibatalkan");
@@ -417,19 +435,48 @@ TEST_F(DepositoCore, AStopCutsTheLoadsAndIsReportedAsSuch) {
     ended = true;
   });
   const auto start = std::chrono::steady_clock::now();
-  bool seen = false;
-  while (!seen && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-    seen = bank_.Count("SELECT COUNT(*) FROM information_schema.processlist WHERE id <> "
-                       "CONNECTION_ID() AND info LIKE CONCAT('%', ?, '`.`deptrans` WHERE%')",
-                       {bank_.main()}) > 0;
-    if (!seen) std::this_thread::yield();
-  }
+  const bool seen = WaitFor([&] { return AccrualQueryRunning(); });
   EXPECT_TRUE(seen);
   EXPECT_FALSE(ended);  // still waiting on the slow load when the stop comes
   stop.request_stop();
   run.join();
   EXPECT_EQ(got, "dibatalkan");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// A load holds its own cache only: a lookup of that cache waits for the fresh data, the other
+// caches answer meanwhile.
+TEST_F(ScvDepositoCore, ALookupWaitsForItsOwnLoadOnly) {
+  bank_.Exec("INSERT INTO " + bank_.M("deptrans") +
+             " (no_rekening, tgl_trans, my_kode_trans, bunga_trans, BUNGA_TRANS_BMHD) VALUES "
+             "('A', '2025-12-31', 110, 70, 70)");
+  ASSERT_EQ(PreloadError(), "");
+  ASSERT_EQ(helper_->HitungSaldoBungaAccrual("A", kDate), 70);
+  bank_.Exec("INSERT INTO " + bank_.M("deptrans") +
+             " (no_rekening, tgl_trans, my_kode_trans, bunga_trans, BUNGA_TRANS_BMHD) VALUES "
+             "('A', '2025-12-31', 210, 20, 20)");
+
+  // The accrual load is held by a table lock of the test's until released.
+  const db::PoolPtr gate_pool = db::Pool::Create(testing::TestDatabase(bank_.main()));
+  db::Conn gate = gate_pool->Acquire();
+  gate.Exec("LOCK TABLES deptrans WRITE");
+  std::atomic<bool> preloaded = false;
+  std::string preload_error = "<none>";
+  std::thread preload([&] {
+    preload_error = PreloadError();
+    preloaded = true;
+  });
+  ASSERT_TRUE(WaitFor([&] { return AccrualQueryRunning("Waiting for table metadata lock"); }));
+  std::atomic<int64_t> accrual = -1;
+  std::thread lookup([&] { accrual = helper_->HitungSaldoBungaAccrual("A", kDate); });
+  EXPECT_DOUBLE_EQ(helper_->GetSukuBungaLPS("2025-07-01"), 6.50);
+  EXPECT_FALSE(preloaded);
+  EXPECT_EQ(accrual, -1);  // neither the last run's 70 nor anything else yet
+  gate.Exec("UNLOCK TABLES");
+  preload.join();
+  lookup.join();
+  EXPECT_EQ(preload_error, "");
+  EXPECT_EQ(accrual, 50);
 }
 
 }  // namespace

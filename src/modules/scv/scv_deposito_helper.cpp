@@ -260,11 +260,10 @@ void DepositoHelper::LoadRollover(db::Conn& conn, const Context& ctx, Side side,
     } else {
       const std::string yymmdd = iso.substr(2, 2) + iso.substr(5, 2) + iso.substr(8, 2);
       std::string snapshot = "deposito_" + yymmdd;
-      std::string where;
       // Without a configured name the snapshots sit beside the rest, in the pool's database.
       const std::string re = t.main.empty() ? "" : SnapshotDatabase(conn, t.main, yymmdd);
       if (!HasTable(conn, re, snapshot)) snapshot = "deposito_" + iso.substr(0, 4);
-      where = re.empty() ? db::QuoteIdent(snapshot) : db::QuoteIdent(re, snapshot);
+      const std::string where = re.empty() ? db::QuoteIdent(snapshot) : db::QuoteIdent(re, snapshot);
       live = "SELECT d.no_rekening FROM " + deposito + " d JOIN " + where +
              " s ON s.no_rekening = d.no_rekening WHERE s.saldo_akhir > 0";
     }
@@ -304,7 +303,6 @@ void DepositoHelper::LoadRollover(db::Conn& conn, const Context& ctx, Side side,
 
 void DepositoHelper::Preload(const Context& ctx, const std::string& date) {
   if (ctx.Stopped()) throw Error("dibatalkan");
-  const db::PoolPtr pool = CurrentTarget().pool;
   constexpr std::array<const char*, 4> kKinds = {"rates", "accrual", "rollover terakhir",
                                                  "rollover berikut"};
   std::array<std::exception_ptr, 4> failures;
@@ -313,7 +311,7 @@ void DepositoHelper::Preload(const Context& ctx, const std::string& date) {
       auto load = [&](auto& cache, auto&& body) {
         std::unique_lock lk(cache.mu);
         cache.Reset();
-        db::CancellableConn conn(pool, ctx.stop_token(),
+        db::CancellableConn conn(CurrentTarget().pool, ctx.stop_token(),
                                  ctx.DeadlineWithin(std::chrono::seconds(30)));
         body(*conn);
       };

@@ -1,0 +1,151 @@
+// The OBOX book-entry and set-up screens against the real server and the demo bank, signed in
+// as ADMIN: the closing stock as the amounts are typed and a negative one refused without a
+// request; OP002's own-module placement row picking two interbank accounts joined by ";" and
+// saved into the mapping table; the settings refusing a key without the OBX prefix, and a save
+// after a search still writing the edited key, its description kept.
+import { alertSays } from './lapbul_screens.mjs';
+import { mariadb, signIn, signOut } from './common.mjs';
+
+const MAIN = () => process.env.ROVALT_BROWSER_MAIN_DB;
+const SYS = () => `\`${process.env.ROVALT_BROWSER_SYS_DB}\``;
+const scalar = (sql) => mariadb(sql).trim();
+
+/** The database that holds an OBOX table, looked for as the server looks for it. */
+function obxTable(table) {
+  const m = MAIN();
+  const schema = scalar(
+    `SELECT table_schema FROM information_schema.tables WHERE table_name = '${table}' AND table_schema IN ('${m}_obx', '${m}', '${m}_pelaporan') ORDER BY FIELD(table_schema, '${m}_obx', '${m}', '${m}_pelaporan') LIMIT 1`,
+  );
+  if (!schema) throw new Error(`no ${table} in the demo bank`);
+  return `\`${schema}\`.\`${table}\``;
+}
+
+export function registerOboxSetupTests(test, ctx) {
+  const { assert, out } = ctx;
+
+  test('obox_setup: Entry Buku shows the closing stock 102 for 100 + 20 - 15 - 2 - 1; used 130 is refused as negative and nothing is sent', async () => {
+    const page = ctx.page();
+    await page.setViewportSize({ width: 1366, height: 868 });
+    const token = await signIn(page, ctx.base(), { settle: true });
+    const sent = [];
+    const record = (req) => {
+      if (req.url().includes('/api/obox/entry-buku') && req.method() !== 'GET') sent.push(`${req.method()} ${req.url()}`);
+    };
+    page.on('request', record);
+    try {
+      const table = obxTable('obx_entry_buku');
+      const before = scalar(`SELECT COUNT(*) FROM ${table}`);
+      await page.goto(`${ctx.base()}/#/app/obox/entry-buku`);
+      const screen = page.getByTestId('entry-buku');
+      await screen.getByText(`Total ${before} pencatatan`, { exact: false }).waitFor({ timeout: 30_000 });
+      await screen.getByRole('button', { name: 'Tambah Data' }).click();
+      const editor = page.getByTestId('entry-buku-editor');
+      await editor.waitFor();
+      const dialog = page.getByRole('dialog').filter({ has: editor });
+      await dialog.getByText('Tambah Catatan Buku OBOX').waitFor();
+      assert(await dialog.getByRole('button', { name: 'Hapus', exact: true }).isDisabled(), 'Hapus is enabled on a new entry');
+      const closing = editor.getByLabel('Jumlah Stok Akhir', { exact: true });
+      for (const [label, amount] of [
+        ['Jumlah Stok Awal', '100'],
+        ['Tambahan Stok', '20'],
+        ['Jumlah Digunakan', '15'],
+        ['Jumlah Rusak', '2'],
+        ['Jumlah Hilang', '1'],
+      ]) {
+        await editor.getByLabel(label, { exact: true }).fill(amount);
+      }
+      await page.waitForFunction((el) => el.value === '102', await closing.elementHandle(), { timeout: 10_000 });
+      await editor.getByLabel('Jumlah Digunakan', { exact: true }).fill('130');
+      await page.waitForFunction((el) => el.value === '-13', await closing.elementHandle(), { timeout: 10_000 });
+      await page.screenshot({ path: `${out}/obox-entry-buku-negative.png` });
+      await dialog.getByRole('button', { name: 'Simpan', exact: true }).click();
+      await alertSays(page, 'Jumlah Stok Akhir tidak boleh minus!', assert);
+      assert(sent.length === 0, `the refused entry was sent: ${sent.join(', ')}`);
+      assert(scalar(`SELECT COUNT(*) FROM ${table}`) === before, 'the entry table changed');
+    } finally {
+      page.off('request', record);
+      await signOut(page, ctx.base(), token);
+    }
+  });
+
+  test('obox_setup: Mapping "Form OP002" own-module row opens the bank-account lookup, two picks join with ";" and the save stores them; the non-module row opens the chart', async () => {
+    const page = ctx.page();
+    await page.setViewportSize({ width: 1366, height: 868 });
+    const token = await signIn(page, ctx.base(), { settle: true });
+    const table = obxTable('obx_mapping');
+    const where = `kode_group = 'OP002' AND deskripsi = 'Penempatan Pada Bank Lain Modul'`;
+    const original = scalar(`SELECT HEX(kode_perk) FROM ${table} WHERE ${where}`);
+    try {
+      const accounts = scalar(`SELECT no_rekening FROM \`${MAIN()}\`.aba WHERE no_rekening <> '' ORDER BY no_rekening LIMIT 2`).split('\n');
+      assert(accounts.length === 2, `the demo bank has ${accounts.length} interbank accounts`);
+      await page.goto(`${ctx.base()}/#/app/obox/pengaturan`);
+      await page.getByTestId('obox-setup').waitFor();
+      await page.getByRole('tab', { name: 'Mapping', exact: true }).click();
+      await page.getByRole('tab', { name: 'Form OP002', exact: true }).click();
+      const grid = page.getByTestId('obox-mapping-op002');
+      const field = grid.getByLabel('kode_perk Penempatan Pada Bank Lain Modul', { exact: true });
+      await field.waitFor({ timeout: 30_000 });
+      await field.fill('');
+
+      const lookup = page.getByRole('dialog').filter({ has: page.getByTestId('rekening-picker') });
+      for (const no of accounts) {
+        await grid.getByRole('button', { name: 'Pilih Penempatan Pada Bank Lain Modul', exact: true }).click();
+        await lookup.getByText('Lookup Data Rekening Bank').waitFor();
+        await lookup.getByPlaceholder('Cari nomor rekening, nama bank, atau rekening bank...').fill(no);
+        const pick = lookup.locator(`li[data-rekening="${no}"]`).getByRole('button', { name: 'Pilih' });
+        await pick.waitFor({ timeout: 30_000 });
+        await pick.click();
+        await lookup.waitFor({ state: 'detached' });
+      }
+      assert((await field.inputValue()) === accounts.join(';'), `the field reads ${await field.inputValue()}`);
+      await page.screenshot({ path: `${out}/obox-mapping-op002.png` });
+
+      await page.getByTestId('obox-mapping').getByRole('button', { name: 'Simpan', exact: true }).click();
+      await page.getByRole('alertdialog').getByText('Mapping Tersimpan', { exact: true }).waitFor({ timeout: 30_000 });
+      await alertSays(page, 'Mapping untuk Form OP002 berhasil disimpan.', assert);
+      const stored = scalar(`SELECT kode_perk FROM ${table} WHERE ${where}`);
+      assert(stored === accounts.join(';'), `the mapping holds ${JSON.stringify(stored)}`);
+
+      await grid.getByRole('button', { name: 'Pilih Penempatan Pada Bank Lain Non Modul', exact: true }).click();
+      const chart = page.getByRole('dialog').filter({ has: page.getByTestId('perkiraan-picker') });
+      await chart.waitFor();
+      assert((await page.getByTestId('rekening-picker').count()) === 0, 'the non-module row opened the bank-account lookup');
+      await page.keyboard.press('Escape');
+      await chart.waitFor({ state: 'detached' });
+    } finally {
+      scalar(`UPDATE ${table} SET kode_perk = ${original === '' ? "''" : `UNHEX('${original}')`} WHERE ${where}`);
+      await signOut(page, ctx.base(), token);
+    }
+  });
+
+  test('obox_setup: Pengaturan refuses "obx_test"; a save after a search still writes the edited OBX key and keeps its description', async () => {
+    const page = ctx.page();
+    await page.setViewportSize({ width: 1366, height: 868 });
+    scalar(`INSERT INTO ${SYS()}.sys_mysysid (KEYNAME, KEYVALUE, KETERANGAN) VALUES ('OBX_UJI_LAYAR', 'lama', 'Keterangan uji') ON DUPLICATE KEY UPDATE KEYVALUE='lama', KETERANGAN='Keterangan uji'`);
+    const token = await signIn(page, ctx.base(), { settle: true });
+    try {
+      await page.goto(`${ctx.base()}/#/app/obox/pengaturan`);
+      const settings = page.getByTestId('obox-setup-settings');
+      const box = settings.getByLabel('OBX_UJI_LAYAR', { exact: true });
+      await box.waitFor({ timeout: 30_000 });
+
+      await settings.getByPlaceholder('KEYNAME (ex: OBX_...)').fill('obx_test');
+      await settings.getByPlaceholder('VALUE', { exact: true }).fill('1');
+      await settings.getByRole('button', { name: 'Tambah', exact: true }).click();
+      await alertSays(page, "KEYNAME harus diawali dengan 'OBX'", assert);
+      assert(scalar(`SELECT COUNT(*) FROM ${SYS()}.sys_mysysid WHERE KEYNAME = 'obx_test'`) === '0', 'obx_test was stored');
+
+      await box.fill('baru');
+      await settings.getByPlaceholder('Cari parameter...').fill('zzqx tidak ada');
+      await settings.getByText('Tidak ada parameter OBOX ditemukan.').waitFor();
+      await settings.getByRole('button', { name: 'Simpan', exact: true }).click();
+      await alertSays(page, 'Parameter berhasil disimpan!', assert);
+      const row = scalar(`SELECT KEYVALUE, KETERANGAN FROM ${SYS()}.sys_mysysid WHERE KEYNAME = 'OBX_UJI_LAYAR'`);
+      assert(row === 'baru\tKeterangan uji', `the setting row reads ${JSON.stringify(row)}`);
+      await page.screenshot({ path: `${out}/obox-settings.png` });
+    } finally {
+      scalar(`DELETE FROM ${SYS()}.sys_mysysid WHERE KEYNAME IN ('OBX_UJI_LAYAR', 'obx_test')`);
+      await signOut(page, ctx.base(), token);
+    }
+  });
+}

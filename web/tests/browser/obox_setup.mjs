@@ -4,20 +4,32 @@
 // saved into the mapping table; the settings refusing a key without the OBX prefix, and a save
 // after a search still writing the edited key, its description kept.
 import { alertSays } from './lapbul_screens.mjs';
-import { mariadb, signIn, signOut } from './common.mjs';
+import { apiCall, mariadb, signIn, signOut } from './common.mjs';
 
 const MAIN = () => process.env.ROVALT_BROWSER_MAIN_DB;
 const SYS = () => `\`${process.env.ROVALT_BROWSER_SYS_DB}\``;
 const scalar = (sql) => mariadb(sql).trim();
 
-/** The database that holds an OBOX table, looked for as the server looks for it. */
-function obxTable(table) {
+/** The database that holds an OBOX table, looked for as the server looks for it; '' when none. */
+function obxSchema(table) {
   const m = MAIN();
-  const schema = scalar(
+  return scalar(
     `SELECT table_schema FROM information_schema.tables WHERE table_name = '${table}' AND table_schema IN ('${m}_obx', '${m}', '${m}_pelaporan') ORDER BY FIELD(table_schema, '${m}_obx', '${m}', '${m}_pelaporan') LIMIT 1`,
   );
-  if (!schema) throw new Error(`no ${table} in the demo bank`);
-  return `\`${schema}\`.\`${table}\``;
+}
+
+/**
+ * An OBOX table of the demo bank, qualified. The schema patch creates (and seeds) them; when
+ * the maintenance checks have not run it before, it is run here, and asked again while another
+ * run holds it.
+ */
+async function obxTable(base, token, table) {
+  for (const until = Date.now() + 600_000; !obxSchema(table); ) {
+    if (Date.now() > until) throw new Error(`the schema patch made no ${table}`);
+    const reply = await apiCall(base, token, 'POST', '/patch-aplikasi');
+    if (reply.body?.success === false && !obxSchema(table)) await new Promise((r) => setTimeout(r, 1000));
+  }
+  return `\`${obxSchema(table)}\`.\`${table}\``;
 }
 
 export function registerOboxSetupTests(test, ctx) {
@@ -33,7 +45,7 @@ export function registerOboxSetupTests(test, ctx) {
     };
     page.on('request', record);
     try {
-      const table = obxTable('obx_entry_buku');
+      const table = await obxTable(ctx.base(), token, 'obx_entry_buku');
       const before = scalar(`SELECT COUNT(*) FROM ${table}`);
       await page.goto(`${ctx.base()}/#/app/obox/entry-buku`);
       const screen = page.getByTestId('entry-buku');
@@ -72,10 +84,13 @@ export function registerOboxSetupTests(test, ctx) {
     const page = ctx.page();
     await page.setViewportSize({ width: 1366, height: 868 });
     const token = await signIn(page, ctx.base(), { settle: true });
-    const table = obxTable('obx_mapping');
     const where = `kode_group = 'OP002' AND deskripsi = 'Penempatan Pada Bank Lain Modul'`;
-    const original = scalar(`SELECT HEX(kode_perk) FROM ${table} WHERE ${where}`);
+    let restore = null;
     try {
+      const table = await obxTable(ctx.base(), token, 'obx_mapping');
+      const original = scalar(`SELECT HEX(kode_perk) FROM ${table} WHERE ${where}`);
+      // The later checks read this row; it gets its codes back whatever happens here.
+      restore = `UPDATE ${table} SET kode_perk = ${original === '' ? "''" : `UNHEX('${original}')`} WHERE ${where}`;
       const accounts = scalar(`SELECT no_rekening FROM \`${MAIN()}\`.aba WHERE no_rekening <> '' ORDER BY no_rekening LIMIT 2`).split('\n');
       assert(accounts.length === 2, `the demo bank has ${accounts.length} interbank accounts`);
       await page.goto(`${ctx.base()}/#/app/obox/pengaturan`);
@@ -113,7 +128,7 @@ export function registerOboxSetupTests(test, ctx) {
       await page.keyboard.press('Escape');
       await chart.waitFor({ state: 'detached' });
     } finally {
-      scalar(`UPDATE ${table} SET kode_perk = ${original === '' ? "''" : `UNHEX('${original}')`} WHERE ${where}`);
+      if (restore) scalar(restore);
       await signOut(page, ctx.base(), token);
     }
   });

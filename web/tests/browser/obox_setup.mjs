@@ -1,8 +1,9 @@
 // The OBOX book-entry and set-up screens against the real server and the demo bank, signed in
 // as ADMIN: the closing stock as the amounts are typed and a negative one refused without a
-// request; OP002's own-module placement row picking two interbank accounts joined by ";" and
-// saved into the mapping table; the settings refusing a key without the OBX prefix, and a save
-// after a search still writing the edited key, its description kept.
+// request, the whole entry saved, opened again and deleted; OP002's own-module placement row
+// picking two interbank accounts joined by ";" and saved into the mapping table; the settings
+// refusing a key without the OBX prefix, and a save after a search still writing the edited
+// key, its description kept.
 import { alertSays } from './lapbul_screens.mjs';
 import { apiCall, mariadb, signIn, signOut } from './common.mjs';
 
@@ -35,7 +36,7 @@ async function obxTable(base, token, table) {
 export function registerOboxSetupTests(test, ctx) {
   const { assert, out } = ctx;
 
-  test('obox_setup: Entry Buku shows the closing stock 102 for 100 + 20 - 15 - 2 - 1; used 130 is refused as negative and nothing is sent', async () => {
+  test('obox_setup: Entry Buku shows the closing stock 102 for 100 + 20 - 15 - 2 - 1; used 130 is refused as negative and nothing is sent; the whole entry saves, opens by a double click and deletes', async () => {
     const page = ctx.page();
     await page.setViewportSize({ width: 1366, height: 868 });
     const token = await signIn(page, ctx.base(), { settle: true });
@@ -74,6 +75,37 @@ export function registerOboxSetupTests(test, ctx) {
       await alertSays(page, 'Jumlah Stok Akhir tidak boleh minus!', assert);
       assert(sent.length === 0, `the refused entry was sent: ${sent.join(', ')}`);
       assert(scalar(`SELECT COUNT(*) FROM ${table}`) === before, 'the entry table changed');
+
+      // The same entry made whole is saved, opens again by a double click and is deleted.
+      const [office, officeName] = scalar(`SELECT sandi_kantor, nama_kantor FROM \`${MAIN()}\`.lbi_2018_00_4 ORDER BY sandi_kantor LIMIT 1`).split('\t');
+      assert(office, 'the demo bank has no office');
+      const day = `sandi_kantor = '${office}' AND jenis = '1' AND tanggal = '2024-01-15'`;
+      scalar(`DELETE FROM ${table} WHERE ${day}`);
+      const start = Number(scalar(`SELECT COUNT(*) FROM ${table}`));
+      await editor.getByLabel('Jumlah Digunakan', { exact: true }).fill('15');
+      await page.waitForFunction((el) => el.value === '102', await closing.elementHandle(), { timeout: 10_000 });
+      await editor.getByRole('combobox', { name: 'Jenis' }).click();
+      await page.getByRole('option', { name: /Buku Tabungan/ }).first().click();
+      await editor.getByRole('combobox', { name: 'Sandi Kantor' }).click();
+      await page.getByRole('option', { name: new RegExp(officeName.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')) }).first().click();
+      await editor.getByLabel('Tanggal', { exact: true }).fill('20240115');
+      await dialog.getByRole('button', { name: 'Simpan', exact: true }).click();
+      await alertSays(page, 'Data berhasil disimpan!', assert);
+      await dialog.waitFor({ state: 'detached' });
+      const saved = scalar(`SELECT CAST(jml_stok_awal AS SIGNED), CAST(jml_stok_akhir AS SIGNED) FROM ${table} WHERE ${day}`);
+      assert(saved === '100\t102', `the saved entry reads ${JSON.stringify(saved)}`);
+      assert(Number(scalar(`SELECT COUNT(*) FROM ${table}`)) === start + 1, 'the save did not add one entry');
+
+      const id = scalar(`SELECT id FROM ${table} WHERE ${day}`);
+      const row = screen.locator(`tr[data-row-id="id:${id}"]`);
+      await row.waitFor({ timeout: 30_000 });
+      await row.dblclick();
+      await dialog.getByText('Edit Catatan Buku OBOX').waitFor();
+      await dialog.getByRole('button', { name: 'Hapus', exact: true }).click();
+      const ask = page.getByRole('alertdialog').filter({ hasText: 'Yakin ingin menghapus data ?' });
+      await ask.getByRole('button', { name: 'Ya, hapus!' }).click();
+      await alertSays(page, 'Data berhasil dihapus!', assert);
+      assert(scalar(`SELECT COUNT(*) FROM ${table} WHERE ${day}`) === '0', 'the entry was not deleted');
     } finally {
       page.off('request', record);
       await signOut(page, ctx.base(), token);

@@ -4,6 +4,8 @@
 // picking two interbank accounts joined by ";" and saved into the mapping table; the settings
 // refusing a key without the OBX prefix, and a save after a search still writing the edited
 // key, its description kept.
+import path from 'node:path';
+import ExcelJS from 'exceljs';
 import { alertSays } from './lapbul_screens.mjs';
 import { apiCall, mariadb, signIn, signOut } from './common.mjs';
 
@@ -108,6 +110,57 @@ export function registerOboxSetupTests(test, ctx) {
       assert(scalar(`SELECT COUNT(*) FROM ${table} WHERE ${day}`) === '0', 'the entry was not deleted');
     } finally {
       page.off('request', record);
+      await signOut(page, ctx.base(), token);
+    }
+  });
+
+  test('obox_setup: Entry Buku import skips a row without kind and office and computes the closing stock; the export writes every entry to FormEntryBuku.xlsx', async () => {
+    const page = ctx.page();
+    await page.setViewportSize({ width: 1366, height: 868 });
+    const token = await signIn(page, ctx.base(), { settle: true });
+    let cleanup = null;
+    try {
+      const table = await obxTable(ctx.base(), token, 'obx_entry_buku');
+      const office = scalar(`SELECT sandi_kantor FROM \`${MAIN()}\`.lbi_2018_00_4 ORDER BY sandi_kantor LIMIT 1`);
+      const day = `sandi_kantor = '${office}' AND jenis = '2' AND tanggal = '2024-01-16'`;
+      cleanup = `DELETE FROM ${table} WHERE ${day}`;
+      scalar(cleanup);
+      const wb = new ExcelJS.Workbook();
+      const ws = wb.addWorksheet('Entry Buku');
+      ws.addRow(['JENIS', 'SANDI KANTOR', 'TANGGAL', 'JML STOK AWAL', 'TAMBAHAN STOK', 'JML DIGUNAKAN', 'JML RUSAK', 'JML HILANG', 'JML STOK AKHIR']);
+      // The sheet's closing stock is wrong on purpose: the screen computes its own.
+      ws.addRow(['2', office, new Date(Date.UTC(2024, 0, 16)), 50, 10, 5, 1, 0, 999]);
+      ws.addRow(['', '', '2024-01-17', 7, 0, 0, 0, 0, 7]);
+      const file = path.join(out, 'obox-entry-buku-import.xlsx');
+      await wb.xlsx.writeFile(file);
+
+      await page.goto(`${ctx.base()}/#/app/obox/entry-buku`);
+      const screen = page.getByTestId('entry-buku');
+      await screen.getByText('pencatatan stok buku tabungan', { exact: false }).waitFor({ timeout: 30_000 });
+      const chooser = page.getByTestId('entry-buku-import');
+      await chooser.setInputFiles(file);
+      await alertSays(page, 'Semua data (1) berhasil diimpor dan disimpan ke database.', assert, 60_000);
+      const saved = scalar(`SELECT COUNT(*), CAST(MAX(jml_stok_akhir) AS SIGNED) FROM ${table} WHERE ${day}`);
+      assert(saved === '1\t54', `the imported entry reads ${JSON.stringify(saved)}`);
+      assert(scalar(`SELECT COUNT(*) FROM ${table} WHERE tanggal = '2024-01-17' AND jml_stok_awal = 7`) === '0', 'the row without kind and office was saved');
+      assert((await chooser.inputValue()) === '', 'the file chooser still holds the workbook');
+
+      const total = Number(scalar(`SELECT COUNT(*) FROM ${table}`));
+      await screen.getByText(`Total ${total} pencatatan`, { exact: false }).waitFor({ timeout: 30_000 });
+      const [got] = await Promise.all([page.waitForEvent('download'), screen.getByRole('button', { name: 'Export Excel', exact: true }).click()]);
+      assert(got.suggestedFilename() === 'FormEntryBuku.xlsx', `file name ${got.suggestedFilename()}`);
+      const exported = path.join(out, 'FormEntryBuku.xlsx');
+      await got.saveAs(exported);
+      await alertSays(page, 'Data berhasil diexport ke Excel', assert);
+      const back = new ExcelJS.Workbook();
+      await back.xlsx.readFile(exported);
+      const sheet = back.getWorksheet('Entry Buku');
+      assert(sheet, 'no sheet Entry Buku');
+      assert(sheet.rowCount === total + 1, `the sheet holds ${sheet.rowCount - 1} entries of ${total}`);
+      const header = sheet.getRow(1).values.slice(1);
+      assert(JSON.stringify(header) === JSON.stringify(['JENIS', 'SANDI KANTOR', 'TANGGAL', 'JML STOK AWAL', 'TAMBAHAN STOK', 'JML DIGUNAKAN', 'JML RUSAK', 'JML HILANG', 'JML STOK AKHIR']), `the header reads ${JSON.stringify(header)}`);
+    } finally {
+      if (cleanup) scalar(cleanup);
       await signOut(page, ctx.base(), token);
     }
   });

@@ -9,9 +9,12 @@ export interface SetupTabsProps {
   testId: string;
   settings: () => ReactNode;
   reference: () => ReactNode;
+  /** The second tab's button, "Referensi" with a table icon unless given. */
+  referenceText?: string;
+  referenceIcon?: typeof Settings2;
 }
 
-export function SetupTabs({ label, testId, settings, reference }: SetupTabsProps) {
+export function SetupTabs({ label, testId, settings, reference, referenceText = 'Referensi', referenceIcon = Table2 }: SetupTabsProps) {
   const [tab, setTab] = useState<'pengaturan' | 'referensi'>('pengaturan');
   const tabBtn = (id: typeof tab, text: string, Icon: typeof Settings2) => (
     <button
@@ -28,7 +31,7 @@ export function SetupTabs({ label, testId, settings, reference }: SetupTabsProps
     <div className="flex flex-col gap-3 p-4" data-testid={testId}>
       <div role="tablist" aria-label={label} className="flex gap-2">
         {tabBtn('pengaturan', 'Pengaturan', Settings2)}
-        {tabBtn('referensi', 'Referensi', Table2)}
+        {tabBtn('referensi', referenceText, referenceIcon)}
       </div>
       {tab === 'pengaturan' ? settings() : reference()}
     </div>

@@ -25,6 +25,7 @@ import { registerLapbulMappingTests } from './lapbul_mapping.mjs';
 import { registerLapbulReviewTests } from './lapbul_review.mjs';
 import { registerLapbulScreenTests } from './lapbul_screens.mjs';
 import { registerMaintenanceTests } from './maintenance.mjs';
+import { registerOboxSetupTests } from './obox_setup.mjs';
 import { registerSchedulerTests } from './scheduler.mjs';
 import { registerShellTests } from './shell.mjs';
 import { registerSlikHitungTests } from './slik_hitung.mjs';
@@ -248,6 +249,7 @@ registerLapbulScreenTests(test, { page: () => page, base: () => server.base, ass
 registerLapbulHitungTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 registerLapbulHitungAllTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 registerLapbulMappingTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerOboxSetupTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerTksScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerTksRiskTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerTksGenerateTests(test, { page: () => page, base: () => server.base, assert, out: OUT });

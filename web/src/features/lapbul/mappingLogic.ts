@@ -1,32 +1,14 @@
 // The ledger mapping screen's rules: its tabs, how a picked account joins the codes already in
 // a field, and the body a save sends (every row of the active tab as read, with the edits).
+import type { MappingRow } from '@/lib/mappingCodes';
+
+export { appendCode, CODE_SEPARATOR, tabRows, type MappingRow } from '@/lib/mappingCodes';
 
 export const MAPPING_TABS = ['01', '01_1', '02', '09', '10', '14', '00_15', '00_18'] as const;
 export type MappingTab = (typeof MAPPING_TABS)[number];
 
 /** 00_15 maps transaction codes, typed by hand; every other tab maps ledger accounts. */
 export const isTransactionTab = (tab: string) => tab === '00_15';
-
-export type MappingRow = Record<string, unknown>;
-
-/** The field holding a tab's codes that the picker appends to. */
-export const CODE_SEPARATOR = ';';
-
-/** The field as it was, then ";" and the code; an empty field becomes the code. */
-export function appendCode(field: string | null | undefined, code: string): string {
-  const current = String(field ?? '').trim();
-  const add = code.trim();
-  if (add === '') return current;
-  if (current === '') return add;
-  return current.endsWith(CODE_SEPARATOR) ? current + add : current + CODE_SEPARATOR + add;
-}
-
-/** The rows of one tab from GET /api/lapbul/mapping (a tab without rows reads null). */
-export function tabRows(reply: unknown, tab: string): MappingRow[] {
-  if (!reply || typeof reply !== 'object') return [];
-  const list = (reply as Record<string, unknown>)[tab];
-  return Array.isArray(list) ? list.filter((r): r is MappingRow => !!r && typeof r === 'object') : [];
-}
 
 /** A row's key within its tab: edits are kept by it, so a reload drops them cleanly. */
 export function rowKey(tab: string, row: MappingRow): string {

@@ -19,22 +19,7 @@ export function searchBox(placeholder: string, value: string, onChange: (v: stri
   );
 }
 
-export function Pager({ text, page, pages, onPage }: { text: string; page: number; pages: number; onPage: (p: number) => void }) {
-  return (
-    <div className="flex items-center justify-between text-xs text-slate-500">
-      <span>{text}</span>
-      <span className="flex items-center gap-2">
-        <button type="button" className={listBtn} disabled={page <= 1} onClick={() => onPage(page - 1)}>
-          Prev
-        </button>
-        <span>{`${page} / ${pages}`}</span>
-        <button type="button" className={listBtn} disabled={page >= pages} onClick={() => onPage(page + 1)}>
-          Next
-        </button>
-      </span>
-    </div>
-  );
-}
+export { Pager } from '@/components/Pager';
 
 export function RowActions({ onEdit, onDelete }: { onEdit: () => void; onDelete: () => void }) {
   return (

@@ -1,29 +1,14 @@
 // What the SLIK set-up screen decides: which settings it shows and saves, and the SQL text of
 // the reference tab (its SQL is the shared reference-table editor's).
+import { settingsWithPrefix, type SettingRow } from '@/lib/settingRows';
 import { referenceTableSql, refTableColumns, sqlLiteral, sqlName, type RefTableColumn } from '@/lib/referenceTables';
 
-export interface SettingRow {
-  KEYNAME?: string;
-  KEYVALUE?: string | null;
-  KETERANGAN?: string | null;
-}
+export { filterSettings, settingBody, type SettingRow } from '@/lib/settingRows';
 
 export const isSlikKey = (key: string | undefined) => typeof key === 'string' && key.startsWith('SLIK');
 
 export function slikSettings(list: readonly SettingRow[] | null | undefined): SettingRow[] {
-  return (list ?? []).filter((r) => isSlikKey(r.KEYNAME));
-}
-
-/** The rows whose key or value holds `search`, letter case ignored. */
-export function filterSettings(rows: readonly SettingRow[], search: string): SettingRow[] {
-  const q = search.trim().toLowerCase();
-  if (!q) return [...rows];
-  return rows.filter((r) => String(r.KEYNAME ?? '').toLowerCase().includes(q) || String(r.KEYVALUE ?? '').toLowerCase().includes(q));
-}
-
-/** The body of one setting's save: its loaded description goes back with it, so saving keeps it. */
-export function settingBody(row: SettingRow, value: string) {
-  return { keyname: row.KEYNAME ?? '', keyvalue: value, keterangan: row.KETERANGAN ?? '' };
+  return settingsWithPrefix(list, 'SLIK');
 }
 
 const refSql = referenceTableSql('slik_ref');

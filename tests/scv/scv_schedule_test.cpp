@@ -47,12 +47,13 @@ class ScvSchedule : public ::testing::Test {
   }
 
   // A worker whose table has a fake step for each of `codes`, its end taken from `ends`
-  // (absent: done) unless the step runs for `held_prefix`, which holds until released.
+  // (absent: done); DN of `held_prefix_` holds until released or stopped.
   void MakeWorker(const std::vector<std::string>& codes) {
     worker_.reset();
     store_ = progress::NewStore();
     ScvSteps steps;
-    for (const auto& code : codes) steps[code] = [this, code](const ScvJob& j) { return Step(code, j); };
+    for (const auto& code : codes)
+      steps[code] = [this, code](const ScvJob& j) { return Step(code, j); };
     worker_ = std::make_unique<ScvWorkerService>(db_.target(), ScvHandles{}, std::move(steps),
                                                  *store_);
   }
@@ -63,7 +64,8 @@ class ScvSchedule : public ::testing::Test {
       std::lock_guard lk(mu_);
       calls_.push_back(code + "@" + j.prefix);
       const auto it = ends_.find(code);
-      end = code == "DN" && j.prefix == held_prefix_ ? End::kHeld : it == ends_.end() ? End::kDone : it->second;
+      if (code == "DN" && j.prefix == held_prefix_) end = End::kHeld;
+      else end = it == ends_.end() ? End::kDone : it->second;
     }
     switch (end) {
       case End::kDone:
@@ -78,6 +80,8 @@ class ScvSchedule : public ::testing::Test {
       case End::kHeld: {
         std::unique_lock lk(mu_);
         cv_.wait_for(lk, j.ctx.stop_token(), 30s, [this] { return released_; });
+        lk.unlock();
+        j.CheckStop();
         return "✅ Form " + code + " dijalankan manual.";
       }
     }
@@ -184,16 +188,19 @@ TEST_F(ScvSchedule, EachFormsEndDecidesWhatRunsNextAndHowTheRunEnds) {
 TEST_F(ScvSchedule, AFormRunningByHandForTheReportIsWaitedForNotRunAgain) {
   struct Case {
     std::string hand_prefix;
-    bool waited;                    // the run took the hand run as its own
-    std::vector<std::string> ran;   // in order
+    bool stopped_first;            // the hand run is stopped before the scheduled run begins
+    bool waited;                   // the run took the hand run as its own
+    std::vector<std::string> ran;  // in order
   };
+  const std::vector<std::string> again = {"DN@202512_0", "DK@202512_0", "DS@202512_0",
+                                          "updateData@202512_0"};
   const std::vector<Case> cases = {
-      {"202512_0", true, {"DN@202512_0", "DK@202512_0", "DS@202512_0", "updateData@202512_0"}},
-      {"202511_0", false,
-       {"DN@202511_0", "DN@202512_0", "DK@202512_0", "DS@202512_0", "updateData@202512_0"}},
+      {"202512_0", false, true, again},
+      {"202511_0", false, false, {"DN@202511_0", again[0], again[1], again[2], again[3]}},
+      {"202512_0", true, false, {"DN@202512_0", again[0], again[1], again[2], again[3]}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.hand_prefix);
+    SCOPED_TRACE(c.hand_prefix + (c.stopped_first ? " stopped first" : ""));
     {
       std::lock_guard lk(mu_);
       calls_.clear();
@@ -209,6 +216,7 @@ TEST_F(ScvSchedule, AFormRunningByHandForTheReportIsWaitedForNotRunAgain) {
     const ScvStartReply hand = worker_->Start("DN", c.hand_prefix.substr(0, 6), c.hand_prefix);
     ASSERT_TRUE(hand.started) << hand.message;
     ASSERT_TRUE(WaitFor([&] { return Calls().size() == 1; }));
+    if (c.stopped_first) worker_->Stop("DN");
     auto run = std::async(std::launch::async, [&] { return Run("202512"); });
     if (c.waited) {
       ASSERT_EQ(waited.wait_for(10s), std::future_status::ready);

@@ -62,13 +62,15 @@ progress::ProgressState WaitEnd(const ScvWorkerService& worker, const std::strin
 }
 
 // Runs the form for the report, or takes over the wait for a run of it started by hand for the
-// same report; a run of it for another report is waited out first, then the form starts.
+// same report; a run of it for another report, or one already stopped, is waited out first,
+// then the form starts.
 progress::ProgressState RunForm(ScvWorkerService& worker, const std::string& code,
                                 const std::string& period, const std::string& prefix) {
   int idle_refusals = 0;
   for (;;) {
     if (const auto held = worker.RunningPrefix(code)) {
-      if (*held == prefix) {
+      // A run of the report already stopped and winding down is not taken for the form's end.
+      if (*held == prefix && !progress::IsFinal(worker.GetProgress(code).status)) {
         ROVALT_LOG("⏳ [SCHEDULER SCV] Form {} laporan {} sedang berjalan; ditunggu sampai selesai",
                    code, prefix);
         NotifyWaiting(code);

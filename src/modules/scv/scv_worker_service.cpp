@@ -158,8 +158,7 @@ bool ScvWorkerService::IsRunning(std::string_view code) const {
 }
 
 std::optional<std::string> ScvWorkerService::RunningPrefix(std::string_view code) const {
-  const auto held =
-      frame_.Find([&](const service::JobInfo& j) { return j.key == code; });
+  const auto held = frame_.Find([&](const service::JobInfo& j) { return j.key == code; });
   if (!held) return std::nullopt;
   return held->prefix;
 }

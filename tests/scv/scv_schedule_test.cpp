@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "modules/maintenance/scheduler.h"
 #include "modules/scv/scv_schedule.h"
 #include "scv_bank.h"
 
@@ -137,8 +138,15 @@ TEST_F(ScvSchedule, EachFormsEndDecidesWhatRunsNextAndHowTheRunEnds) {
     std::string outcome;
     std::vector<std::string> ran;  // codes, all of report 202512_0
   };
+  // What the router hands the run in January 2026.
+  scheduler::TaskRun january;
+  january.task_name = "SCV";
+  january.period_mode = "PREVIOUS_MONTH";
+  january.year = 2026;
+  january.month = 1;
+  january.day = 1;
   const std::vector<Case> cases = {
-      {"all done", "202512", kAll, {}, "<success>", kAll},
+      {"all done", scheduler::ReportPeriod(january), kAll, {}, "<success>", kAll},
       {"no report", "202501", kAll, {}, "laporan SCV periode 202501 belum dibuat", {}},
       {"not a period", "2025-12", kAll, {}, "Parameter periode tidak valid: 2025-12", {}},
       {"steps not built", "202512", {"DN"}, {},

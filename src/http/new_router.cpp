@@ -52,6 +52,7 @@
 #include "modules/slik/slik_module.h"
 #include "modules/obox/obox_module.h"
 #include "modules/scv/scv_module.h"
+#include "modules/scv/scv_schedule.h"
 #include "modules/tks/tks_module.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/readiness_gate.h"
@@ -317,6 +318,10 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
     comps->copy_holders.push_back(
         [m = comps->scv.get()](const db::PoolPtr& main, const std::string& name,
                                const std::string&) { m->OnReconnect(main, name); });
+    // Through the dialog's jobs, so a form started by hand is waited for, never run twice.
+    scheduler::RegisterTaskRunner("SCV", [m = comps->scv.get()](const scheduler::TaskRun& run) {
+      scv::RunScvPeriod(m->worker(), *m->target(), scheduler::ReportPeriod(run));
+    });
   }
 
   // --- SLIK report register, upload files and workbooks --------------------------------------

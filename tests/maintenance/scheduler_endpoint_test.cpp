@@ -101,12 +101,49 @@ TEST_F(SchedulerEndpoints, SaveTakesOnlyIntegerLiteralsAndNeedsTheSchedulerRight
 }
 
 TEST_F(SchedulerEndpoints, ARunWithoutARunnerIsRefusedAndWritesNothing) {
-  const SchedReply r = Call("POST", "/api/scheduler/config/SCV/run", "", admin_);
+  SysExec("INSERT INTO " + sys_db_ + ".sys_scheduler_config (task_name, description, enabled, "
+          "schedule_type, day_of_month, hour, minute, period_mode) VALUES "
+          "('UJI', 'Tanpa runner', 0, 'monthly', 1, 5, 0, 'PREVIOUS_MONTH')");
+  const SchedReply r = Call("POST", "/api/scheduler/config/UJI/run", "", admin_);
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.code(), "02");
-  EXPECT_EQ(r.message(), "Gagal memulai proses: task SCV belum tersedia di versi aplikasi ini");
-  EXPECT_EQ(Field("SCV", "CONCAT_WS('|', IFNULL(last_status,'-'), IFNULL(last_run,'-'))"), "-|-");
-  EXPECT_EQ(Call("POST", "/api/scheduler/config/SCV/run", "", op_).status, 403);
+  EXPECT_EQ(r.message(), "Gagal memulai proses: task UJI belum tersedia di versi aplikasi ini");
+  EXPECT_EQ(Field("UJI", "CONCAT_WS('|', IFNULL(last_status,'-'), IFNULL(last_run,'-'))"), "-|-");
+  EXPECT_EQ(Call("POST", "/api/scheduler/config/UJI/run", "", op_).status, 403);
+}
+
+// The router's own SCV runner: the month the mode names has no report, so the run fails
+// without creating one. The register is held locked so the run's "RUNNING" can be seen.
+TEST_F(SchedulerEndpoints, TheScvRunFailsForAMonthWithoutAReport) {
+  // The router has made the core register, empty.
+  const std::string count = "SELECT COUNT(*) FROM " + main_db_ + ".status_pelaporan";
+  ASSERT_EQ(Sys(count), "0");
+  auto previous_month = [] {
+    const auto jakarta = std::chrono::system_clock::now() + hours(7);
+    const std::chrono::year_month_day d{std::chrono::floor<std::chrono::days>(jakarta)};
+    const auto prev = std::chrono::year_month{d.year(), d.month()} - std::chrono::months(1);
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04d%02u", static_cast<int>(prev.year()),
+                  static_cast<unsigned>(prev.month()));
+    return std::string(buf);
+  };
+  const std::string before = previous_month();
+  auto main_pool = db::Pool::Create(TestDatabase(main_db_));
+  db::Conn holder = main_pool->Acquire();
+  holder.Exec("LOCK TABLES " + main_db_ + ".status_pelaporan WRITE");
+
+  const SchedReply r = Call("POST", "/api/scheduler/config/SCV/run", "", admin_);
+  EXPECT_EQ(r.status, 200) << r.body.dump();
+  EXPECT_EQ(r.code(), "00");
+  EXPECT_EQ(r.message(), "Proses SCV berhasil dimulai di latar belakang");
+  EXPECT_EQ(Field("SCV", "last_status"), "RUNNING");
+  holder.Exec("UNLOCK TABLES");
+  ASSERT_TRUE(WaitUntil([&] { return Field("SCV", "last_status") == "FAILED"; }));
+  const std::string error = Field("SCV", "last_error");
+  EXPECT_TRUE(error == "laporan SCV periode " + before + " belum dibuat" ||
+              error == "laporan SCV periode " + previous_month() + " belum dibuat")
+      << error;
+  EXPECT_EQ(Sys(count), "0");
 }
 
 TEST_F(SchedulerEndpoints, AHeldRunRefusesASecondRequestAndTheTickThenEndsInItsOutcome) {

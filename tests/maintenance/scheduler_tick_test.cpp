@@ -170,15 +170,15 @@ TEST_P(TickBank, TheTableOfTickCases) {
 
 TEST_P(TickBank, ADueTaskWithoutARunnerIsRecordedFailedAndTheLogSaysWhy) {
   pool_->Exec("INSERT INTO " + Table() + " (task_name, description, enabled, schedule_type, "
-              "day_of_month, hour, minute, period_mode) VALUES ('SCV', 'SCV LPS', 1, 'daily', 1, "
+              "day_of_month, hour, minute, period_mode) VALUES ('UJI', 'Tanpa runner', 1, 'daily', 1, "
               "4, 0, 'PREVIOUS_MONTH')");
   LogCapture log;
   scheduler::DynamicScheduler tick(*svc_);
   EXPECT_TRUE(tick.CheckAt(Jakarta(2025, 1, 15, 4, 0, 7)).empty());
   EXPECT_EQ(One("SELECT CONCAT_WS('|', last_status, last_error, IFNULL(last_run, '-')) FROM " + Table()),
-            "FAILED|task SCV belum tersedia di versi aplikasi ini|-");
+            "FAILED|task UJI belum tersedia di versi aplikasi ini|-");
   EXPECT_THAT(Text(log), ::testing::HasSubstr(
-                              "⚠️ [SCHEDULER] Task SCV belum tersedia di versi aplikasi ini; tidak dijalankan."));
+                              "⚠️ [SCHEDULER] Task UJI belum tersedia di versi aplikasi ini; tidak dijalankan."));
   EXPECT_THAT(Text(log), ::testing::Not(::testing::HasSubstr("Trigger otomatis")));
 }
 

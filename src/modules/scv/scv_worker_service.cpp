@@ -157,6 +157,12 @@ bool ScvWorkerService::IsRunning(std::string_view code) const {
   return frame_.IsRunning(std::string(code));
 }
 
+std::optional<std::string> ScvWorkerService::RunningPrefix(std::string_view code) const {
+  const auto held = frame_.Find([&](const service::JobInfo& j) { return j.key == code; });
+  if (!held) return std::nullopt;
+  return held->prefix;
+}
+
 progress::ProgressState ScvWorkerService::GetProgress(std::string_view code) const {
   return store_.Get(code);
 }

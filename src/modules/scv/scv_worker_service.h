@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,10 @@ class ScvWorkerService {
   // Records "stopped" and cuts the code's job, if one runs.
   void Stop(std::string_view code);
   bool IsRunning(std::string_view code) const;
+  // Whether the step table has a step for the exact code.
+  bool HasStep(std::string_view code) const { return steps_.find(code) != steps_.end(); }
+  // The report prefix of the job holding the code, if one runs.
+  std::optional<std::string> RunningPrefix(std::string_view code) const;
   progress::ProgressState GetProgress(std::string_view code) const;
   // Waits until no job holds the code or `ctx` is done.
   void WaitIdle(std::string_view code, const Context& ctx) const;

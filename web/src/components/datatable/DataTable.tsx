@@ -121,6 +121,11 @@ export interface DataTableProps {
   defaultHiddenColumns?: readonly string[];
   /** False: no header or popover sorting (a server that keeps its own row order). Default true. */
   sortable?: boolean;
+  /**
+   * Rows per page when the rows are all loaded: the filtered and sorted rows are drawn a page
+   * at a time (`page`, `onPageChange`) under a pager. Without it every row is drawn.
+   */
+  localPageSize?: number;
 }
 
 const DENSITY_NEXT: Record<Density, Density> = { compact: 'normal', normal: 'spacious', spacious: 'compact' };
@@ -203,6 +208,7 @@ export function DataTable(props: DataTableProps) {
     decimalPlaces = 2,
     maxHeight = '68vh',
     fill = false,
+    localPageSize,
     amountTypes,
     defaultHiddenColumns,
     sortable = true,
@@ -738,7 +744,14 @@ export function DataTable(props: DataTableProps) {
     onInspect: setDrawerIndex,
     toggleRow,
   };
-  const drawRow = (index: number, key: Key, measure: (el: Element | null) => void, span: ColumnSpan | null): ReactNode => {
+  // Paged in the page: one page of the shown rows is drawn; selection and totals cover them all.
+  const localPaging = !server && localPageSize !== undefined && localPageSize > 0;
+  const localPages = localPaging ? Math.max(1, Math.ceil(shownRows.length / localPageSize)) : 1;
+  const localPage = Math.min(Math.max(1, page), localPages);
+  const offset = localPaging ? (localPage - 1) * localPageSize : 0;
+  const drawnCount = localPaging ? Math.min(localPageSize, shownRows.length - offset) : shownRows.length;
+  const drawRow = (at: number, key: Key, measure: (el: Element | null) => void, span: ColumnSpan | null): ReactNode => {
+    const index = offset + at;
     const row = shownRows[index];
     if (!row) return null;
     const id = ids[index];
@@ -938,6 +951,17 @@ export function DataTable(props: DataTableProps) {
           )}
           <span className="rounded bg-emerald-50 px-1.5 py-0.5 text-[10px] font-semibold text-emerald-700 dark:bg-emerald-900/30 dark:text-emerald-300">Virtual Scrolling 60 FPS</span>
           {notice && <span className="rounded bg-slate-800 px-2 py-0.5 text-white dark:bg-slate-200 dark:text-slate-900">{notice}</span>}
+          {localPaging && (
+            <span className="ml-auto inline-flex items-center gap-2">
+              <button type="button" className={btn} disabled={localPage <= 1} onClick={() => onPageChange?.(localPage - 1)}>
+                Sebelumnya
+              </button>
+              <span data-testid="table-page">{`Halaman ${localPage} dari ${localPages}`}</span>
+              <button type="button" className={btn} disabled={localPage >= localPages} onClick={() => onPageChange?.(localPage + 1)}>
+                Berikutnya
+              </button>
+            </span>
+          )}
         </div>
       </div>
 
@@ -1105,7 +1129,7 @@ export function DataTable(props: DataTableProps) {
                   </td>
                 </tr>
               ) : (
-                <VirtualRows scrollRef={scrollRef} count={shownRows.length} rowHeight={DENSITY_HEIGHT[density]} colSpan={colSpan} drawRow={drawRow} freeWidths={freeWidths} fixedWidth={fixedWidth} />
+                <VirtualRows scrollRef={scrollRef} count={drawnCount} rowHeight={DENSITY_HEIGHT[density]} colSpan={colSpan} drawRow={drawRow} freeWidths={freeWidths} fixedWidth={fixedWidth} />
               )}
             </tbody>
             {hasNumeric && shownRows.length > 0 && (

@@ -282,7 +282,7 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
         data={rows as Row[]}
         loading={loading}
         page={page}
-        pageSize={OBOX_PAGE_SIZE}
+        localPageSize={OBOX_PAGE_SIZE}
         onPageChange={setPage}
         distinctUrl={distinctUrl(form.segment, prefixTable)}
         exportable={false}

@@ -62,6 +62,30 @@ async function openScreen(page, ctx, token, template) {
   await page.evaluate(([t, s]) => window.openOboxForm(t, s), [token, { template, periode: PERIODE, prefixTable: PREFIX }]);
 }
 
+/**
+ * Scrolls the table's rows to the top or the bottom (the body draws only the rows in view) and
+ * answers the drawn rows as place on the page and text, once two frames have been drawn.
+ */
+function scrollRows(screen, to) {
+  return screen.evaluate(async (root, where) => {
+    const rows = () => [...root.querySelectorAll('tr[data-index]')];
+    let box = rows()[0]?.parentElement ?? null;
+    while (box && box.scrollHeight <= box.clientHeight) box = box.parentElement;
+    if (box) box.scrollTop = where === 'top' ? 0 : box.scrollHeight;
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    return rows().map((tr) => ({ at: Number(tr.dataset.index), text: tr.textContent ?? '' }));
+  }, to);
+}
+
+/** The last place drawn at the bottom of the page equals `last`, and the first row reads `first`. */
+async function pageHolds(screen, last, first) {
+  await until(async () => {
+    const bottom = await scrollRows(screen, 'bottom');
+    return bottom.length > 0 && Math.max(...bottom.map((r) => r.at)) === last;
+  }, `a page of ${last + 1} rows`, 30_000);
+  await until(async () => (await scrollRows(screen, 'top')).some((r) => r.at === 0 && r.text.includes(first)), `the page starting at ${first}`, 30_000);
+}
+
 /** Waits for the alert showing `text`, then closes it with its first button. */
 async function alertSays(page, text, timeout = 60_000) {
   const dialog = page.getByRole('alertdialog').filter({ hasText: text });
@@ -96,13 +120,13 @@ export function registerOboxFormTests(test, ctx) {
       await screen.getByText(`Total ${total} data debitur terdaftar`).waitFor();
       const pages = Math.ceil(total / 50);
       await screen.getByTestId('table-page').filter({ hasText: `Halaman 1 dari ${pages}` }).waitFor();
-      const drawn = () => screen.getByRole('button', { name: /^(UNS \(Ada\)|Upload UNS)$/ }).count();
-      assert((await drawn()) === 50, `page 1 draws ${await drawn()} rows`);
+      const accountAt = (n) => scalar(`SELECT no_rekening FROM ${work('obx_cr_006')} ORDER BY id LIMIT ${n}, 1`);
+      await pageHolds(screen, 49, accountAt(0));
       await screen.getByRole('button', { name: 'Berikutnya' }).click();
       await screen.getByTestId('table-page').filter({ hasText: `Halaman 2 dari ${pages}` }).waitFor();
-      const second = Math.min(50, total - 50);
-      assert((await drawn()) === second, `page 2 draws ${await drawn()} rows, not ${second}`);
+      await pageHolds(screen, Math.min(50, total - 50) - 1, accountAt(50));
       await screen.getByRole('button', { name: 'Sebelumnya' }).click();
+      await pageHolds(screen, 49, accountAt(0));
       await page.screenshot({ path: path.join(out, 'obox-form-cr006.png') });
 
       // An attachment for the first row, its name left empty.

@@ -755,7 +755,7 @@ export function DataTable(props: DataTableProps) {
     const row = shownRows[index];
     if (!row) return null;
     const id = ids[index];
-    return <TableRow key={key} index={index} row={row} id={id} isSel={selected.has(id)} marks={anomalies.get(row)} look={rowLook} measure={measure} span={span} />;
+    return <TableRow key={key} index={index} at={at} row={row} id={id} isSel={selected.has(id)} marks={anomalies.get(row)} look={rowLook} measure={measure} span={span} />;
   };
 
   const visibleCount = shownColumns.length;
@@ -1256,6 +1256,7 @@ const COLUMN_OVERSCAN = 2;
 /** One row; rows already on screen skip their render while the table scrolls. */
 const TableRow = memo(function TableRow({
   index,
+  at = index,
   row,
   id,
   isSel,
@@ -1265,6 +1266,8 @@ const TableRow = memo(function TableRow({
   span,
 }: {
   index: number;
+  /** The row's place among the drawn rows, when a page of the shown rows is drawn. */
+  at?: number;
   row: Row;
   id: string;
   isSel: boolean;
@@ -1294,7 +1297,7 @@ const TableRow = memo(function TableRow({
     });
   return (
     <tr
-      data-index={index}
+      data-index={at}
       ref={measure}
       data-row-id={id}
       className={`group ${bg} ${diff ? 'font-bold text-red-600 dark:text-red-400' : ''} hover:bg-blue-50 dark:hover:bg-slate-800`}

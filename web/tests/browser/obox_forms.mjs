@@ -146,6 +146,7 @@ export function registerOboxFormTests(test, ctx) {
       const [nama, form, stored] = recorded.split('|');
       assert(nama === 'Surat Kuasa Maret' && form === 'CR006-A' && /^\d+_Surat_Kuasa_Maret\.pdf$/.test(stored), `recorded ${recorded}`);
       await panel.getByText(`Surat Kuasa Maret (${stored})`).waitFor();
+      await page.screenshot({ path: path.join(out, 'obox-form-cr006-uns.png') });
 
       const popup = page.context().waitForEvent('page');
       await panel.getByRole('button', { name: 'Preview' }).click();

@@ -624,7 +624,13 @@ export function DataTable(props: DataTableProps) {
   // A wide table of many rows draws only the columns in view: a scroll step then adds a dozen
   // cells a row, not fifty. A short table stays whole (the browser's find reaches every cell).
   const pinnedCount = shownColumns.filter((c) => offsets[c.key] !== undefined).length;
-  const manyRows = shownRows.length > WINDOW_ROWS_FROM;
+  // Paged in the page: one page of the shown rows is drawn; selection and totals cover them all.
+  const localPaging = !server && localPageSize !== undefined && localPageSize > 0;
+  const localPages = localPaging ? Math.max(1, Math.ceil(shownRows.length / localPageSize)) : 1;
+  const localPage = Math.min(Math.max(1, page), localPages);
+  const offset = localPaging ? (localPage - 1) * localPageSize : 0;
+  const drawnCount = localPaging ? Math.min(localPageSize, shownRows.length - offset) : shownRows.length;
+  const manyRows = drawnCount > WINDOW_ROWS_FROM;
   const freeWidths = useMemo(
     () => (manyRows && shownColumns.length - pinnedCount > WINDOW_COLUMNS_FROM ? shownColumns.slice(pinnedCount).map((c) => columnWidth(c.key)) : null),
     [manyRows, shownColumns, pinnedCount],
@@ -744,12 +750,6 @@ export function DataTable(props: DataTableProps) {
     onInspect: setDrawerIndex,
     toggleRow,
   };
-  // Paged in the page: one page of the shown rows is drawn; selection and totals cover them all.
-  const localPaging = !server && localPageSize !== undefined && localPageSize > 0;
-  const localPages = localPaging ? Math.max(1, Math.ceil(shownRows.length / localPageSize)) : 1;
-  const localPage = Math.min(Math.max(1, page), localPages);
-  const offset = localPaging ? (localPage - 1) * localPageSize : 0;
-  const drawnCount = localPaging ? Math.min(localPageSize, shownRows.length - offset) : shownRows.length;
   const drawRow = (at: number, key: Key, measure: (el: Element | null) => void, span: ColumnSpan | null): ReactNode => {
     const index = offset + at;
     const row = shownRows[index];

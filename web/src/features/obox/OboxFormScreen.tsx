@@ -111,7 +111,7 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
     const mine = ++request.current;
     setLoading(true);
     try {
-      const got = await loadFormRows(form.segment, prefixTable);
+      const got = await loadFormRows(form.segment, prefixTable, isCr006);
       if (mine !== request.current) return;
       setRows(got.rows);
       if (got.columns.length > 0) setColumns(got.columns);

@@ -39,10 +39,13 @@ export function replyColumns(columns: unknown): string[] {
     .filter((c) => c !== '' && c !== 'id');
 }
 
-/** A form's rows; a reply that is a record brings its `rows` and maybe its `columns`. */
-export async function loadFormRows(segment: string, prefixTable: string): Promise<{ rows: OboxRecord[]; columns: string[] }> {
+/**
+ * A form's rows; a reply that is a record brings its `rows` and maybe its `columns`. `strict`:
+ * an HTTP failure fails the load (else its body is read like any other reply).
+ */
+export async function loadFormRows(segment: string, prefixTable: string, strict = false): Promise<{ rows: OboxRecord[]; columns: string[] }> {
   const res = await fetch(`${oboxUrl(segment)}?${query({ prefixTable })}`, { headers: headers(false) });
-  if (!res.ok) throw new Error(`HTTP ${res.status}`);
+  if (strict && !res.ok) throw new Error(`HTTP ${res.status}`);
   const body: unknown = await res.json();
   if (Array.isArray(body)) return { rows: body as OboxRecord[], columns: [] };
   const o = (body && typeof body === 'object' ? body : {}) as OboxRecord;

@@ -91,4 +91,32 @@ describe('OboxFormScreen', () => {
     await screen.findByText('Total 1 data penempatan bank lain terdaftar');
     expect(kept.size).toBe(0);
   });
+
+  it('draws 50 of the loaded rows a page, and an edited rate keeps its two decimals', async () => {
+    const rows = Array.from({ length: 120 }, (_, i) => ({ id: i + 1, flag_detail: 'D', no_rekening: `REK-${String(i + 1).padStart(3, '0')}`, suku_bunga: '6.25', status_uns: '0', has_uns: false }));
+    const net = stubNetwork([['/obox/cr009', (req) => (req.method === 'POST' ? json({ success: true, mode: 'update' }) : json(rows))]]);
+    draw('obx_cr_009');
+    await screen.findByText('Halaman 1 dari 3');
+    const first = () => document.querySelector('tr[data-index="0"]')?.textContent ?? '';
+    expect(first()).toContain('REK-001');
+    fireEvent.click(screen.getByRole('button', { name: 'Berikutnya' }));
+    await screen.findByText('Halaman 2 dari 3');
+    await waitFor(() => expect(first()).toContain('REK-051'));
+    fireEvent.click(screen.getByRole('button', { name: 'Berikutnya' }));
+    await screen.findByText('Halaman 3 dari 3');
+    await waitFor(() => expect(first()).toContain('REK-101'));
+    expect(screen.getByRole('button', { name: 'Berikutnya' }).hasAttribute('disabled')).toBe(true);
+
+    fireEvent.doubleClick(document.querySelector('tr[data-index="0"]')!);
+    const editor = await screen.findByRole('dialog', { name: '' });
+    within(editor).getByText('Form CR009');
+    const rate = within(editor).getByLabelText('Suku Bunga') as HTMLInputElement;
+    expect(rate.value).toBe('6.25');
+    fireEvent.change(rate, { target: { value: '7,5' } });
+    fireEvent.change(rate, { target: { value: '7.505' } });
+    expect(rate.value).toBe('7.5');
+    fireEvent.click(within(editor).getByRole('button', { name: 'Simpan' }));
+    await screen.findByText((_, el) => el?.textContent === 'Data  berhasil disimpan!');
+    expect(bodyOf(net.calls('/obox/cr009').find((r) => r.method === 'POST')!)).toMatchObject({ id: 101, suku_bunga: '7.5', no_rekening: 'REK-101' });
+  });
 });

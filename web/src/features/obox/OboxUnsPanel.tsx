@@ -140,11 +140,9 @@ export function OboxUnsPanel({ form, prefixTable, row, onClose, onMark, onReload
   return (
     <Modal onClose={onClose} size="md" icon={<Paperclip size={18} />} title={compact ? `Upload File UNS (${form.code})` : 'Upload File UNS'}>
       <div className="flex flex-col gap-3 text-sm" data-testid="obox-uns-panel">
-        {!compact && (
-          <span className={`self-start rounded-md px-2 py-0.5 text-xs font-semibold ${list.length > 0 ? 'bg-emerald-100 text-emerald-800' : 'bg-slate-100 text-slate-600'}`}>
-            {list.length > 0 ? `Flag UNS: 1 (${list.length} Lampiran)` : 'Flag UNS: 0 (Tidak Ada)'}
-          </span>
-        )}
+        <span className={`self-start rounded-md px-2 py-0.5 text-xs font-semibold ${list.length > 0 ? 'bg-emerald-100 text-emerald-800 dark:bg-emerald-900/40 dark:text-emerald-300' : 'bg-slate-100 text-slate-600 dark:bg-slate-800 dark:text-slate-300'}`}>
+          {list.length > 0 ? `Flag UNS: 1 (${list.length} Lampiran)` : 'Flag UNS: 0 (Tidak Ada)'}
+        </span>
         {compact ? (
           <div className="flex flex-col gap-0.5">
             {form.reference === 'cif' ? (

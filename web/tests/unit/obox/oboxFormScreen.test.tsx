@@ -65,6 +65,9 @@ describe('OboxFormScreen', () => {
       prefixTable: '20251231_0', no_referensi: '3201', form: 'LQ003-A', nama_lampiran: 'Surat Kuasa', filename: 'Surat Kuasa.pdf', content: 'JVBERi0xLjQK', row_id: '9',
     });
     await within(panel).findByText('Surat Kuasa (1_Surat_Kuasa.pdf)');
+    within(panel).getByText('Flag UNS: 1 (1 Lampiran)');
+    within(panel).getByText('File Terlampir:');
+    expect(within(panel).queryByText('Preview')).toBeNull();
     await screen.findByRole('button', { name: 'UNS (Ada)' });
     expect(net.calls('/obox/uns/list').map((r) => new URL(r.url).searchParams.get('no_referensi'))).toEqual(['3201', '3201']);
   });
@@ -118,5 +121,35 @@ describe('OboxFormScreen', () => {
     fireEvent.click(within(editor).getByRole('button', { name: 'Simpan' }));
     await screen.findByText((_, el) => el?.textContent === 'Data  berhasil disimpan!');
     expect(bodyOf(net.calls('/obox/cr009').find((r) => r.method === 'POST')!)).toMatchObject({ id: 101, suku_bunga: '7.5', no_rekening: 'REK-101' });
+  });
+
+  it('asks before deleting an OP003 attachment and marks the row by the list it reads again', async () => {
+    let files = [{ id: 1, nama_lampiran: 'Stok', filename: '1_stok.xlsx', path: '/uploads/unstructured/1_stok.xlsx' }];
+    let listing = 0;
+    const net = stubNetwork([
+      ['/obox/uns/list', () => (++listing === 1 ? json({ error: 'x' }, 500) : json(files))],
+      ['/obox/uns/delete', () => {
+        files = [];
+        return json({ success: true });
+      }],
+      ['/obox/op003', () => json([{ id: 3, flag_detail: 'D', tanggal: '20251231', status_uns: files.length > 0 ? '1' : '0', has_uns: files.length > 0 }])],
+    ]);
+    draw('obx_op_003');
+    fireEvent.click(await screen.findByRole('button', { name: 'UNS (Ada)' }));
+    let panel = await screen.findByTestId('obox-uns-panel');
+    await within(panel).findByText('Gagal mengambil lampiran');
+    within(panel).getByText('No Referensi (ID-Tanggal)');
+    expect(within(panel).getByTestId('obox-uns-reference').textContent).toBe('3-20251231');
+    fireEvent.click(within(panel).getByRole('button', { name: 'Batal' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'UNS (Ada)' }));
+    panel = await screen.findByTestId('obox-uns-panel');
+    await within(panel).findByRole('button', { name: 'Download' });
+    fireEvent.click(within(panel).getByRole('button', { name: 'Hapus' }));
+    const ask = await screen.findByRole('alertdialog');
+    within(ask).getByText('Yakin ingin menghapus lampiran ini?');
+    fireEvent.click(within(ask).getByRole('button', { name: 'Ya, hapus!' }));
+    await within(panel).findByText('Flag UNS: 0 (Tidak Ada)');
+    expect(bodyOf(net.calls('/obox/uns/delete')[0])).toEqual({ prefixTable: '20251231_0', no_referensi: '3-20251231', form: 'OP003-A', filename: '1_stok.xlsx' });
+    await screen.findByRole('button', { name: 'Upload UNS' });
   });
 });

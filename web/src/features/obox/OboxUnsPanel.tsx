@@ -38,6 +38,8 @@ export function OboxUnsPanel({ form, prefixTable, row, onClose, onMark, onReload
   const [file, setFile] = useState<File | null>(null);
   const [name, setName] = useState('');
   const [busy, setBusy] = useState(false);
+  // Bumped to empty the file choice once its file is uploaded.
+  const [picks, setPicks] = useState(0);
 
   const fetchList = useCallback(async (): Promise<UnsAttachment[]> => {
     setListing(true);
@@ -87,6 +89,7 @@ export function OboxUnsPanel({ form, prefixTable, row, onClose, onMark, onReload
         showAlert({ icon: 'success', title: 'Upload UNS', text: 'File berhasil diupload.' });
         setFile(null);
         setName('');
+        setPicks((n) => n + 1);
         onMark(reference, row.id, true);
         await fetchList();
         onReload();
@@ -179,6 +182,7 @@ export function OboxUnsPanel({ form, prefixTable, row, onClose, onMark, onReload
             Pilih File
           </label>
           <input
+            key={picks}
             id={`${inputId}-file`}
             type="file"
             accept={compact ? undefined : '.jpg,.jpeg,.pdf,.xls,.xlsx,.doc,.docx'}

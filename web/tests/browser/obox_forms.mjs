@@ -142,6 +142,7 @@ export function registerOboxFormTests(test, ctx) {
       await panel.getByRole('button', { name: 'Upload', exact: true }).click();
       await alertSays(page, 'File berhasil diupload.');
       await panel.getByText('Flag UNS: 1 (1 Lampiran)').waitFor();
+      assert((await panel.locator('input[type=file]').evaluate((el) => el.files.length)) === 0, 'the uploaded file is still chosen');
       const recorded = scalar(`SELECT CONCAT(nama_lampiran, '|', form, '|', filename) FROM ${work('obx_unstructured')} WHERE no_referensi = '${account}'`);
       const [nama, form, stored] = recorded.split('|');
       assert(nama === 'Surat Kuasa Maret' && form === 'CR006-A' && /^\d+_Surat_Kuasa_Maret\.pdf$/.test(stored), `recorded ${recorded}`);

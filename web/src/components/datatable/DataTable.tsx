@@ -126,6 +126,8 @@ export interface DataTableProps {
    * at a time (`page`, `onPageChange`) under a pager. Without it every row is drawn.
    */
   localPageSize?: number;
+  /** The "Aksi" column right after the row's checkbox, in place of after the last column. */
+  actionsFirst?: boolean;
 }
 
 const DENSITY_NEXT: Record<Density, Density> = { compact: 'normal', normal: 'spacious', spacious: 'compact' };
@@ -209,6 +211,7 @@ export function DataTable(props: DataTableProps) {
     maxHeight = '68vh',
     fill = false,
     localPageSize,
+    actionsFirst = false,
     amountTypes,
     defaultHiddenColumns,
     sortable = true,
@@ -635,7 +638,7 @@ export function DataTable(props: DataTableProps) {
     () => (manyRows && shownColumns.length - pinnedCount > WINDOW_COLUMNS_FROM ? shownColumns.slice(pinnedCount).map((c) => columnWidth(c.key)) : null),
     [manyRows, shownColumns, pinnedCount],
   );
-  const fixedWidth = SELECT_WIDTH + shownColumns.slice(0, pinnedCount).reduce((w, c) => w + pinnedWidth(c.key), 0);
+  const fixedWidth = SELECT_WIDTH + (actions && actionsFirst ? ACTIONS_WIDTH : 0) + shownColumns.slice(0, pinnedCount).reduce((w, c) => w + pinnedWidth(c.key), 0);
   const colStyle = (c: NormalizedColumn, header = false): CSSProperties => {
     if (offsets[c.key] === undefined) return NO_STYLE;
     return { position: 'sticky', left: offsets[c.key], zIndex: header ? 30 : 10 };
@@ -745,6 +748,7 @@ export function DataTable(props: DataTableProps) {
     colStyle,
     renderCell,
     actions,
+    actionsFirst,
     onSelectRow,
     onRowDoubleClick,
     onInspect: setDrawerIndex,
@@ -758,6 +762,7 @@ export function DataTable(props: DataTableProps) {
     return <TableRow key={key} index={index} at={at} row={row} id={id} isSel={selected.has(id)} marks={anomalies.get(row)} look={rowLook} measure={measure} span={span} />;
   };
 
+  const actionsHead = <th className="border-b border-slate-200 bg-slate-100 px-2 dark:border-slate-700 dark:bg-slate-800">Aksi</th>;
   const visibleCount = shownColumns.length;
   const btnBase = 'inline-flex items-center gap-1 rounded-md border px-2 py-1 text-xs font-medium disabled:opacity-50';
   const btn = `${btnBase} border-slate-200 bg-white text-slate-700 hover:bg-slate-50 dark:border-slate-700 dark:bg-slate-900 dark:text-slate-200 dark:hover:bg-slate-800`;
@@ -1027,10 +1032,11 @@ export function DataTable(props: DataTableProps) {
           <table className="min-w-full table-fixed border-separate border-spacing-0 text-xs" style={{ width: tableWidth }}>
             <colgroup>
               <col style={{ width: SELECT_WIDTH }} />
+              {actions && actionsFirst && <col style={{ width: ACTIONS_WIDTH }} />}
               {shownColumns.map((c) => (
                 <col key={c.key} style={{ width: colWidth(c) }} />
               ))}
-              {actions && <col style={{ width: ACTIONS_WIDTH }} />}
+              {actions && !actionsFirst && <col style={{ width: ACTIONS_WIDTH }} />}
             </colgroup>
             <thead className="sticky top-0 z-20 bg-slate-100 dark:bg-slate-800">
               {table.getHeaderGroups().map((hg) => (
@@ -1046,6 +1052,7 @@ export function DataTable(props: DataTableProps) {
                       onChange={toggleAll}
                     />
                   </th>
+                  {actions && actionsFirst && actionsHead}
                   {hg.headers.map((h) => {
                     const c = h.column.columnDef.meta as NormalizedColumn;
                     const numeric = numericKeys.has(c.key);
@@ -1096,18 +1103,19 @@ export function DataTable(props: DataTableProps) {
                       </th>
                     );
                   })}
-                  {actions && <th className="border-b border-slate-200 bg-slate-100 px-2 dark:border-slate-700 dark:bg-slate-800">Aksi</th>}
+                  {actions && !actionsFirst && actionsHead}
                 </tr>
               ))}
               {hasNumeric && shownRows.length > 0 && (
                 <tr data-testid="totals-top" className="font-semibold">
                   <td className="sticky left-0 z-30 border-b border-slate-200 bg-blue-50 dark:border-slate-700 dark:bg-[#101b36]" />
+                  {actions && actionsFirst && <td className="border-b border-slate-200 dark:border-slate-700" />}
                   {shownColumns.map((c, i) => (
                     <td key={c.key} className={`border-b border-slate-200 bg-blue-50 px-1.5 py-1 dark:border-slate-700 dark:bg-[#101b36] ${alignOf(c)} ${isSelisihTotalAlarming(c.key, totals[c.key] ?? 0) ? 'text-red-600' : ''}`} style={colStyle(c)}>
                       {i === 0 ? 'TOTAL' : amountKeys.has(c.key) ? fmt(totals[c.key] ?? 0) : '-'}
                     </td>
                   ))}
-                  {actions && <td className="border-b border-slate-200 dark:border-slate-700" />}
+                  {actions && !actionsFirst && <td className="border-b border-slate-200 dark:border-slate-700" />}
                 </tr>
               )}
             </thead>
@@ -1136,12 +1144,13 @@ export function DataTable(props: DataTableProps) {
               <tfoot className="sticky bottom-0 z-20 bg-slate-100 font-semibold dark:bg-slate-800">
                 <tr data-testid="totals-bottom">
                   <td className="sticky left-0 z-30 border-t border-slate-200 bg-slate-100 dark:border-slate-700 dark:bg-slate-800" />
+                  {actions && actionsFirst && <td className="border-t border-slate-200 dark:border-slate-700" />}
                   {shownColumns.map((c, i) => (
                     <td key={c.key} className={`border-t border-slate-200 bg-slate-100 px-1.5 py-1 dark:border-slate-700 dark:bg-slate-800 ${alignOf(c)} ${isSelisihTotalAlarming(c.key, totals[c.key] ?? 0) ? 'text-red-600' : ''}`} style={colStyle(c)}>
                       {i === 0 ? 'JUMLAH' : amountKeys.has(c.key) ? fmt(totals[c.key] ?? 0) : '-'}
                     </td>
                   ))}
-                  {actions && <td className="border-t border-slate-200 dark:border-slate-700" />}
+                  {actions && !actionsFirst && <td className="border-t border-slate-200 dark:border-slate-700" />}
                 </tr>
               </tfoot>
             )}
@@ -1232,6 +1241,7 @@ interface RowLook {
   colStyle: (c: NormalizedColumn) => CSSProperties;
   renderCell: (c: NormalizedColumn, row: Row, marks: Set<string> | undefined) => ReactNode;
   actions?: (row: Row) => ReactNode;
+  actionsFirst: boolean;
   onSelectRow?: (row: Row) => void;
   onRowDoubleClick?: (row: Row) => void;
   onInspect: (index: number) => void;
@@ -1277,6 +1287,7 @@ const TableRow = memo(function TableRow({
   span: ColumnSpan | null;
 }) {
   const diff = look.showsSelisih && isDifferenceRow(row);
+  const actionsCell = look.actions ? <td className="border-b border-slate-100 px-1.5 dark:border-slate-800">{look.actions(row)}</td> : null;
   // Opaque shades: pinned cells slide over the others.
   const zebra = index % 2 === 0 ? 'bg-white dark:bg-slate-900' : 'bg-slate-50 dark:bg-[#172033]';
   const bg = isSel ? 'bg-blue-100 dark:bg-[#1e2f55]' : zebra;
@@ -1328,13 +1339,14 @@ const TableRow = memo(function TableRow({
           </button>
         </div>
       </td>
+      {look.actions && look.actionsFirst && actionsCell}
       {cells(look.columns.slice(0, look.pinnedCount))}
       {span && span.from > 0 && <td aria-hidden colSpan={span.from} className="border-b border-slate-100 dark:border-slate-800" />}
       {cells(span ? look.columns.slice(look.pinnedCount + span.from, look.pinnedCount + span.to + 1) : look.columns.slice(look.pinnedCount))}
       {span && span.to + 1 < look.columns.length - look.pinnedCount && (
         <td aria-hidden colSpan={look.columns.length - look.pinnedCount - span.to - 1} className="border-b border-slate-100 dark:border-slate-800" />
       )}
-      {look.actions && <td className="border-b border-slate-100 px-1.5 dark:border-slate-800">{look.actions(row)}</td>}
+      {look.actions && !look.actionsFirst && actionsCell}
     </tr>
   );
 });

@@ -288,6 +288,7 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
         exportable={false}
         onRefresh={() => void load()}
         onRowDoubleClick={(row) => openEditor(row as OboxRow)}
+        actionsFirst
         actions={(row) => <UnsButton row={row as OboxRow} onClick={() => setPanelRow(row as OboxRow)} />}
         fill
       />

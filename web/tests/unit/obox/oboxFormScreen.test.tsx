@@ -48,6 +48,8 @@ describe('OboxFormScreen', () => {
     const kept = draw('obx_lq_003');
     await screen.findByText('Total 1 data nasabah dana masuk terdaftar');
     expect(kept.get('obx_lq_003')).toEqual([row()]);
+    // "Aksi" first, after the row's checkbox.
+    expect(screen.getAllByRole('columnheader').map((h) => h.textContent?.trim()).slice(1, 3)).toEqual(['Aksi', expect.stringMatching(/detail/i)]);
     expect(new URL(net.calls('/obox/lq003')[0].url).searchParams.get('prefixTable')).toBe('20251231_0');
 
     fireEvent.click(await screen.findByRole('button', { name: 'Upload UNS' }));

@@ -25,6 +25,7 @@ import { registerLapbulMappingTests } from './lapbul_mapping.mjs';
 import { registerLapbulReviewTests } from './lapbul_review.mjs';
 import { registerLapbulScreenTests } from './lapbul_screens.mjs';
 import { registerMaintenanceTests } from './maintenance.mjs';
+import { registerOboxFormTests } from './obox_forms.mjs';
 import { registerOboxSetupTests } from './obox_setup.mjs';
 import { registerSchedulerTests } from './scheduler.mjs';
 import { registerShellTests } from './shell.mjs';
@@ -254,6 +255,7 @@ registerTksScreenTests(test, { page: () => page, base: () => server.base, assert
 registerTksRiskTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerTksGenerateTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerTksWorkpaperTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerOboxFormTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 // After the TKS checks: the review adds a duplicate December report and fills November.
 registerLapbulReviewTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 

@@ -121,6 +121,13 @@ export interface DataTableProps {
   defaultHiddenColumns?: readonly string[];
   /** False: no header or popover sorting (a server that keeps its own row order). Default true. */
   sortable?: boolean;
+  /**
+   * Rows per page when the rows are all loaded: the filtered and sorted rows are drawn a page
+   * at a time (`page`, `onPageChange`) under a pager. Without it every row is drawn.
+   */
+  localPageSize?: number;
+  /** The "Aksi" column right after the row's checkbox, in place of after the last column. */
+  actionsFirst?: boolean;
 }
 
 const DENSITY_NEXT: Record<Density, Density> = { compact: 'normal', normal: 'spacious', spacious: 'compact' };
@@ -203,6 +210,8 @@ export function DataTable(props: DataTableProps) {
     decimalPlaces = 2,
     maxHeight = '68vh',
     fill = false,
+    localPageSize,
+    actionsFirst = false,
     amountTypes,
     defaultHiddenColumns,
     sortable = true,
@@ -618,12 +627,18 @@ export function DataTable(props: DataTableProps) {
   // A wide table of many rows draws only the columns in view: a scroll step then adds a dozen
   // cells a row, not fifty. A short table stays whole (the browser's find reaches every cell).
   const pinnedCount = shownColumns.filter((c) => offsets[c.key] !== undefined).length;
-  const manyRows = shownRows.length > WINDOW_ROWS_FROM;
+  // Paged in the page: one page of the shown rows is drawn; selection and totals cover them all.
+  const localPaging = !server && localPageSize !== undefined && localPageSize > 0;
+  const localPages = localPaging ? Math.max(1, Math.ceil(shownRows.length / localPageSize)) : 1;
+  const localPage = Math.min(Math.max(1, page), localPages);
+  const offset = localPaging ? (localPage - 1) * localPageSize : 0;
+  const drawnCount = localPaging ? Math.min(localPageSize, shownRows.length - offset) : shownRows.length;
+  const manyRows = drawnCount > WINDOW_ROWS_FROM;
   const freeWidths = useMemo(
     () => (manyRows && shownColumns.length - pinnedCount > WINDOW_COLUMNS_FROM ? shownColumns.slice(pinnedCount).map((c) => columnWidth(c.key)) : null),
     [manyRows, shownColumns, pinnedCount],
   );
-  const fixedWidth = SELECT_WIDTH + shownColumns.slice(0, pinnedCount).reduce((w, c) => w + pinnedWidth(c.key), 0);
+  const fixedWidth = SELECT_WIDTH + (actions && actionsFirst ? ACTIONS_WIDTH : 0) + shownColumns.slice(0, pinnedCount).reduce((w, c) => w + pinnedWidth(c.key), 0);
   const colStyle = (c: NormalizedColumn, header = false): CSSProperties => {
     if (offsets[c.key] === undefined) return NO_STYLE;
     return { position: 'sticky', left: offsets[c.key], zIndex: header ? 30 : 10 };
@@ -733,18 +748,21 @@ export function DataTable(props: DataTableProps) {
     colStyle,
     renderCell,
     actions,
+    actionsFirst,
     onSelectRow,
     onRowDoubleClick,
     onInspect: setDrawerIndex,
     toggleRow,
   };
-  const drawRow = (index: number, key: Key, measure: (el: Element | null) => void, span: ColumnSpan | null): ReactNode => {
+  const drawRow = (at: number, key: Key, measure: (el: Element | null) => void, span: ColumnSpan | null): ReactNode => {
+    const index = offset + at;
     const row = shownRows[index];
     if (!row) return null;
     const id = ids[index];
-    return <TableRow key={key} index={index} row={row} id={id} isSel={selected.has(id)} marks={anomalies.get(row)} look={rowLook} measure={measure} span={span} />;
+    return <TableRow key={key} index={index} at={at} row={row} id={id} isSel={selected.has(id)} marks={anomalies.get(row)} look={rowLook} measure={measure} span={span} />;
   };
 
+  const actionsHead = <th className="border-b border-slate-200 bg-slate-100 px-2 dark:border-slate-700 dark:bg-slate-800">Aksi</th>;
   const visibleCount = shownColumns.length;
   const btnBase = 'inline-flex items-center gap-1 rounded-md border px-2 py-1 text-xs font-medium disabled:opacity-50';
   const btn = `${btnBase} border-slate-200 bg-white text-slate-700 hover:bg-slate-50 dark:border-slate-700 dark:bg-slate-900 dark:text-slate-200 dark:hover:bg-slate-800`;
@@ -938,6 +956,17 @@ export function DataTable(props: DataTableProps) {
           )}
           <span className="rounded bg-emerald-50 px-1.5 py-0.5 text-[10px] font-semibold text-emerald-700 dark:bg-emerald-900/30 dark:text-emerald-300">Virtual Scrolling 60 FPS</span>
           {notice && <span className="rounded bg-slate-800 px-2 py-0.5 text-white dark:bg-slate-200 dark:text-slate-900">{notice}</span>}
+          {localPaging && (
+            <span className="ml-auto inline-flex items-center gap-2">
+              <button type="button" className={btn} disabled={localPage <= 1} onClick={() => onPageChange?.(localPage - 1)}>
+                Sebelumnya
+              </button>
+              <span data-testid="table-page">{`Halaman ${localPage} dari ${localPages}`}</span>
+              <button type="button" className={btn} disabled={localPage >= localPages} onClick={() => onPageChange?.(localPage + 1)}>
+                Berikutnya
+              </button>
+            </span>
+          )}
         </div>
       </div>
 
@@ -1003,10 +1032,11 @@ export function DataTable(props: DataTableProps) {
           <table className="min-w-full table-fixed border-separate border-spacing-0 text-xs" style={{ width: tableWidth }}>
             <colgroup>
               <col style={{ width: SELECT_WIDTH }} />
+              {actions && actionsFirst && <col style={{ width: ACTIONS_WIDTH }} />}
               {shownColumns.map((c) => (
                 <col key={c.key} style={{ width: colWidth(c) }} />
               ))}
-              {actions && <col style={{ width: ACTIONS_WIDTH }} />}
+              {actions && !actionsFirst && <col style={{ width: ACTIONS_WIDTH }} />}
             </colgroup>
             <thead className="sticky top-0 z-20 bg-slate-100 dark:bg-slate-800">
               {table.getHeaderGroups().map((hg) => (
@@ -1022,6 +1052,7 @@ export function DataTable(props: DataTableProps) {
                       onChange={toggleAll}
                     />
                   </th>
+                  {actions && actionsFirst && actionsHead}
                   {hg.headers.map((h) => {
                     const c = h.column.columnDef.meta as NormalizedColumn;
                     const numeric = numericKeys.has(c.key);
@@ -1072,18 +1103,19 @@ export function DataTable(props: DataTableProps) {
                       </th>
                     );
                   })}
-                  {actions && <th className="border-b border-slate-200 bg-slate-100 px-2 dark:border-slate-700 dark:bg-slate-800">Aksi</th>}
+                  {actions && !actionsFirst && actionsHead}
                 </tr>
               ))}
               {hasNumeric && shownRows.length > 0 && (
                 <tr data-testid="totals-top" className="font-semibold">
                   <td className="sticky left-0 z-30 border-b border-slate-200 bg-blue-50 dark:border-slate-700 dark:bg-[#101b36]" />
+                  {actions && actionsFirst && <td className="border-b border-slate-200 dark:border-slate-700" />}
                   {shownColumns.map((c, i) => (
                     <td key={c.key} className={`border-b border-slate-200 bg-blue-50 px-1.5 py-1 dark:border-slate-700 dark:bg-[#101b36] ${alignOf(c)} ${isSelisihTotalAlarming(c.key, totals[c.key] ?? 0) ? 'text-red-600' : ''}`} style={colStyle(c)}>
                       {i === 0 ? 'TOTAL' : amountKeys.has(c.key) ? fmt(totals[c.key] ?? 0) : '-'}
                     </td>
                   ))}
-                  {actions && <td className="border-b border-slate-200 dark:border-slate-700" />}
+                  {actions && !actionsFirst && <td className="border-b border-slate-200 dark:border-slate-700" />}
                 </tr>
               )}
             </thead>
@@ -1105,19 +1137,20 @@ export function DataTable(props: DataTableProps) {
                   </td>
                 </tr>
               ) : (
-                <VirtualRows scrollRef={scrollRef} count={shownRows.length} rowHeight={DENSITY_HEIGHT[density]} colSpan={colSpan} drawRow={drawRow} freeWidths={freeWidths} fixedWidth={fixedWidth} />
+                <VirtualRows scrollRef={scrollRef} count={drawnCount} rowHeight={DENSITY_HEIGHT[density]} colSpan={colSpan} drawRow={drawRow} freeWidths={freeWidths} fixedWidth={fixedWidth} />
               )}
             </tbody>
             {hasNumeric && shownRows.length > 0 && (
               <tfoot className="sticky bottom-0 z-20 bg-slate-100 font-semibold dark:bg-slate-800">
                 <tr data-testid="totals-bottom">
                   <td className="sticky left-0 z-30 border-t border-slate-200 bg-slate-100 dark:border-slate-700 dark:bg-slate-800" />
+                  {actions && actionsFirst && <td className="border-t border-slate-200 dark:border-slate-700" />}
                   {shownColumns.map((c, i) => (
                     <td key={c.key} className={`border-t border-slate-200 bg-slate-100 px-1.5 py-1 dark:border-slate-700 dark:bg-slate-800 ${alignOf(c)} ${isSelisihTotalAlarming(c.key, totals[c.key] ?? 0) ? 'text-red-600' : ''}`} style={colStyle(c)}>
                       {i === 0 ? 'JUMLAH' : amountKeys.has(c.key) ? fmt(totals[c.key] ?? 0) : '-'}
                     </td>
                   ))}
-                  {actions && <td className="border-t border-slate-200 dark:border-slate-700" />}
+                  {actions && !actionsFirst && <td className="border-t border-slate-200 dark:border-slate-700" />}
                 </tr>
               </tfoot>
             )}
@@ -1208,6 +1241,7 @@ interface RowLook {
   colStyle: (c: NormalizedColumn) => CSSProperties;
   renderCell: (c: NormalizedColumn, row: Row, marks: Set<string> | undefined) => ReactNode;
   actions?: (row: Row) => ReactNode;
+  actionsFirst: boolean;
   onSelectRow?: (row: Row) => void;
   onRowDoubleClick?: (row: Row) => void;
   onInspect: (index: number) => void;
@@ -1232,6 +1266,7 @@ const COLUMN_OVERSCAN = 2;
 /** One row; rows already on screen skip their render while the table scrolls. */
 const TableRow = memo(function TableRow({
   index,
+  at = index,
   row,
   id,
   isSel,
@@ -1241,6 +1276,8 @@ const TableRow = memo(function TableRow({
   span,
 }: {
   index: number;
+  /** The row's place among the drawn rows, when a page of the shown rows is drawn. */
+  at?: number;
   row: Row;
   id: string;
   isSel: boolean;
@@ -1250,6 +1287,7 @@ const TableRow = memo(function TableRow({
   span: ColumnSpan | null;
 }) {
   const diff = look.showsSelisih && isDifferenceRow(row);
+  const actionsCell = look.actions ? <td className="border-b border-slate-100 px-1.5 dark:border-slate-800">{look.actions(row)}</td> : null;
   // Opaque shades: pinned cells slide over the others.
   const zebra = index % 2 === 0 ? 'bg-white dark:bg-slate-900' : 'bg-slate-50 dark:bg-[#172033]';
   const bg = isSel ? 'bg-blue-100 dark:bg-[#1e2f55]' : zebra;
@@ -1270,7 +1308,7 @@ const TableRow = memo(function TableRow({
     });
   return (
     <tr
-      data-index={index}
+      data-index={at}
       ref={measure}
       data-row-id={id}
       className={`group ${bg} ${diff ? 'font-bold text-red-600 dark:text-red-400' : ''} hover:bg-blue-50 dark:hover:bg-slate-800`}
@@ -1301,13 +1339,14 @@ const TableRow = memo(function TableRow({
           </button>
         </div>
       </td>
+      {look.actions && look.actionsFirst && actionsCell}
       {cells(look.columns.slice(0, look.pinnedCount))}
       {span && span.from > 0 && <td aria-hidden colSpan={span.from} className="border-b border-slate-100 dark:border-slate-800" />}
       {cells(span ? look.columns.slice(look.pinnedCount + span.from, look.pinnedCount + span.to + 1) : look.columns.slice(look.pinnedCount))}
       {span && span.to + 1 < look.columns.length - look.pinnedCount && (
         <td aria-hidden colSpan={look.columns.length - look.pinnedCount - span.to - 1} className="border-b border-slate-100 dark:border-slate-800" />
       )}
-      {look.actions && <td className="border-b border-slate-100 px-1.5 dark:border-slate-800">{look.actions(row)}</td>}
+      {look.actions && !look.actionsFirst && actionsCell}
     </tr>
   );
 });

@@ -1,8 +1,10 @@
 // A form's workbook import: the first sheet read in the page (its header row names the columns,
 // as the form's own export and the table's export write them), then saved through the form's
 // batch route, one transaction per batch, stopping at the first batch the server refuses.
-import { loadExcelJS } from '@/lib/export/loaders';
+import { cellText, readFirstSheet } from '@/lib/import/sheetImport';
 import { editableColumns, isSuccess, lapbulUrl, replyMessage, sendJson, type Envelope, type FormColumn, type FormRow } from './lapbulApi';
+
+export { cellText };
 
 export const IMPORT_BATCH = 500;
 
@@ -28,31 +30,6 @@ export function headerColumns(headers: readonly unknown[], columns: readonly For
   return headers.map((h) => known.get(squash(cellText(h))) ?? null);
 }
 
-const pad = (n: number) => String(n).padStart(2, '0');
-
-/** A workbook cell as the text the server reads: numbers unformatted, dates as YYYY-MM-DD. */
-export function cellText(v: unknown): string {
-  if (v === null || v === undefined) return '';
-  if (typeof v === 'string') return v.trim();
-  if (typeof v === 'number') return Number.isFinite(v) ? String(v) : '';
-  if (typeof v === 'boolean') return v ? '1' : '0';
-  if (v instanceof Date) {
-    if (Number.isNaN(v.getTime())) return '';
-    // Workbook dates carry no zone: their UTC fields are the calendar day written in the cell.
-    const day = `${v.getUTCFullYear()}-${pad(v.getUTCMonth() + 1)}-${pad(v.getUTCDate())}`;
-    const secs = v.getUTCHours() * 3600 + v.getUTCMinutes() * 60 + v.getUTCSeconds();
-    return secs === 0 ? day : `${day} ${pad(v.getUTCHours())}:${pad(v.getUTCMinutes())}:${pad(v.getUTCSeconds())}`;
-  }
-  if (typeof v === 'object') {
-    const o = v as { richText?: Array<{ text?: string }>; text?: unknown; result?: unknown; error?: unknown };
-    if (Array.isArray(o.richText)) return o.richText.map((p) => p.text ?? '').join('').trim();
-    if ('result' in o) return cellText(o.result);
-    if ('text' in o) return cellText(o.text);
-    if ('error' in o) return '';
-  }
-  return String(v);
-}
-
 /** The sheet's data rows keyed by column; rows without any value are skipped. */
 export function sheetRows(keys: ReadonlyArray<string | null>, body: ReadonlyArray<{ line: number; cells: readonly unknown[] }>): SheetRow[] {
   const out: SheetRow[] = [];
@@ -74,20 +51,11 @@ export class SheetRefusal extends Error {}
 
 /** The first sheet of an .xlsx file as rows of the form; refuses a sheet that names no column. */
 export async function readFormSheet(file: Pick<Blob, 'arrayBuffer'>, columns: readonly FormColumn[], formShort: string): Promise<SheetRow[]> {
-  const ExcelJS = await loadExcelJS();
-  const book = new ExcelJS.Workbook();
-  await book.xlsx.load(await file.arrayBuffer());
-  const sheet = book.worksheets[0];
-  if (!sheet) throw new SheetRefusal('Tidak ada sheet pada file Excel.');
-  // exceljs numbers cells from 1: element 0 of `values` is always empty.
-  const values = (n: number) => {
-    const v = sheet.getRow(n).values;
-    return Array.isArray(v) ? v.slice(1) : [];
-  };
-  const keys = headerColumns(values(1), columns);
+  const lines = await readFirstSheet(file);
+  if (!lines) throw new SheetRefusal('Tidak ada sheet pada file Excel.');
+  const keys = headerColumns(lines[0]?.cells ?? [], columns);
   if (!keys.some((k) => k !== null)) throw new SheetRefusal(`Judul kolom pada baris pertama tidak cocok dengan kolom Form ${formShort}.`);
-  const body: Array<{ line: number; cells: unknown[] }> = [];
-  for (let n = 2; n <= sheet.rowCount; n++) body.push({ line: n, cells: values(n) });
+  const body = lines.slice(1);
   return sheetRows(keys, body);
 }
 

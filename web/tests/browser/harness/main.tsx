@@ -6,6 +6,8 @@
 // report the test names, in the "Proses Hitung" window the report screens use.
 // `window.openLapbulHitung` does the same for a LAPBUL report: "Hitung" opens its calculation
 // window, "Update Data" runs the pipeline alone, and every reload the host would do is counted.
+// `window.openOboxForm` shows one OBOX form screen of the report the test names, as the report
+// preview would, with the page's session on every API request.
 import '@fontsource/inter/400.css';
 import '@fontsource/inter/500.css';
 import '@fontsource/inter/600.css';
@@ -28,6 +30,7 @@ declare global {
     openAuditViewer?: (token: string) => Promise<void>;
     openSlikHitung?: (token: string, report: SlikHitungReport) => Promise<void>;
     openLapbulHitung?: (token: string, report: { periode: string; prefixTable: string }) => Promise<void>;
+    openOboxForm?: (token: string, screen: { template: string; periode: string; prefixTable: string }) => Promise<void>;
   }
 }
 
@@ -128,4 +131,25 @@ window.openLapbulHitung = async (token: string, report: { periode: string; prefi
     );
   }
   createRoot(document.getElementById('root')!).render(<Harness />);
+};
+
+window.openOboxForm = async (token: string, screen: { template: string; periode: string; prefixTable: string }) => {
+  registerSession({ getToken: () => token, onSessionExpired: () => {} });
+  const [{ OboxFormScreen }, { GlobalAlertListener }, { setupApiInterceptor }] = await Promise.all([
+    import('@/features/obox/OboxFormScreen'),
+    import('@/features/shell/GlobalAlertListener'),
+    import('@/lib/interceptor'),
+  ]);
+  setupApiInterceptor();
+  const kept = new Map<string, unknown[]>();
+  const slot = {
+    get: (t: string) => kept.get(t) as Record<string, unknown>[] | undefined,
+    set: (t: string, rows: Record<string, unknown>[]) => void kept.set(t, rows),
+  };
+  createRoot(document.getElementById('root')!).render(
+    <div className="flex h-screen flex-col p-4">
+      <OboxFormScreen {...screen} slot={slot} />
+      <GlobalAlertListener />
+    </div>,
+  );
 };

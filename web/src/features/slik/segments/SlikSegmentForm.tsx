@@ -11,7 +11,7 @@ import { loadColumnLengths } from '@/lib/columnLengths';
 import { CompareSummarySection } from '@/components/report/compare';
 import { DynamicUpdateModal } from '@/components/report/DynamicUpdateModal';
 import { sanitizeBody } from '@/lib/api';
-import { loadExcelJS } from '@/lib/export/loaders';
+import { readFirstSheet, saveEach } from '@/lib/import/sheetImport';
 import { downloadBlob } from '@/lib/fileSave';
 import { apiUrl, authHeaders, firstRow, getJson, requestJson } from '../slikReportApi';
 import { dispositionName } from '../slikReportLogic';
@@ -31,7 +31,7 @@ import {
   updateChoices,
   type FormValues,
 } from './segmentForms';
-import { EditorFrame } from './EditorFrame';
+import { EditorFrame } from '@/components/EditorFrame';
 import { SlikBatchStatusButtons } from './SlikBatchStatusButtons';
 import type { SegmentTab } from './slikSegments';
 
@@ -356,31 +356,14 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
     setImporting(true);
     let read: FormValues[];
     try {
-      const ExcelJS = await loadExcelJS();
-      const book = new ExcelJS.Workbook();
-      await book.xlsx.load(await file.arrayBuffer());
-      const sheet = book.worksheets[0];
-      read = [];
-      for (let n = 2; sheet && n <= sheet.rowCount; n++) {
-        const values = sheet.getRow(n).values as unknown[];
-        read.push(rowByPosition(def.columns, Array.isArray(values) ? values.slice(1) : []));
-      }
+      const lines = await readFirstSheet(file);
+      read = (lines ?? []).slice(1).map((l) => rowByPosition(def.columns, l.cells));
     } catch {
       setImporting(false);
       notify('error', 'Import Excel Gagal', 'Gagal import data dari Excel.');
       return;
     }
-    let saved = 0;
-    let failed = 0;
-    for (const r of read) {
-      try {
-        const reply = await sendSegment('POST', path, { prefixTable, ...r });
-        if (reply.success === true) saved++;
-        else failed++;
-      } catch {
-        failed++;
-      }
-    }
+    const { saved, failed } = await saveEach(read, async (r) => (await sendSegment('POST', path, { prefixTable, ...r })).success === true);
     setRows(read as Row[]);
     if (def.importReloads) reloadAll();
     setImporting(false);

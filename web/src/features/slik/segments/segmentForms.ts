@@ -230,11 +230,7 @@ export function rowByPosition(columns: readonly string[], cells: readonly unknow
 }
 
 /** The import's closing alert. */
-export function importOutcome(saved: number, failed: number): { icon: 'success' | 'warning' | 'error'; title: string; text: string } {
-  if (saved > 0 && failed === 0) return { icon: 'success', title: 'Import Excel', text: `Semua data (${saved}) berhasil diimpor dan disimpan ke database.` };
-  if (saved > 0) return { icon: 'warning', title: 'Import Excel', text: `${saved} data berhasil, ${failed} gagal simpan ke database.` };
-  return { icon: 'error', title: 'Import Excel Gagal', text: 'Semua data gagal simpan ke database.' };
-}
+export { importOutcome } from '@/lib/import/sheetImport';
 
 /** The cascade's keys from the selected rows: trimmed, empty and repeated ones dropped. */
 export function selectedKeys(rows: ReadonlyArray<Record<string, unknown>>, mode: 'cif' | 'rekening'): string[] {

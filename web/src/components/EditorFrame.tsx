@@ -3,8 +3,8 @@
 import type { ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { X } from 'lucide-react';
-import { useBackdropClick } from '@/components/backdropClick';
-import { useEscapeLayer } from '@/components/escapeLayers';
+import { useBackdropClick } from './backdropClick';
+import { useEscapeLayer } from './escapeLayers';
 import { isAlertOpen } from '@/stores/alertStore';
 
 export function EditorFrame({ title, tag, onClose, footer, children }: { title: string; tag?: string | null; onClose: () => void; footer: ReactNode; children: ReactNode }) {

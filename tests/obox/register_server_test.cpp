@@ -6,17 +6,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <thread>
 
 #include "demo_server.h"
+#include "modules/obox/obox_forms.h"
 #include "obox_bank.h"
 #include "obox_workbook.h"
-#include "modules/obox/obox_forms.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/file_util.h"
 
@@ -361,22 +361,23 @@ TEST_F(OboxFortnight, AStopLeavesTheFormAsItWasAndTheCodeStartsAgain) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + Work()), "20");
 }
 
-
 // The whole report through the routes: every form computed ends done and holds what the test
 // reads from the core itself; a stop and a failure leave a form as it was; the workbook of the
 // computed report goes out and back with one edited amount, and a refused workbook changes none
 // of the twelve tables.
 TEST_F(OboxFortnight, EveryFormComputedOverTheRoutesAndItsWorkbookOutAndBack) {
   // Row 6 of LQ006 saved as the page saves it: the borrowings counted are 20701 less 20703.
-  auto r = Post("/api/obox/mapping",
-                R"({"tab":"lq006","rows":[{"id":6,"kode_perk":"20701; -20703","deskripsi":"Pinjaman"}]})");
+  auto r = Post(
+      "/api/obox/mapping",
+      R"({"tab":"lq006","rows":[{"id":6,"kode_perk":"20701; -20703","deskripsi":"Pinjaman"}]})");
   ASSERT_TRUE(r);
   EXPECT_EQ(Body(r).value("message", ""), "Berhasil update 1 baris pada lq006.") << r->body;
 
   // The generated interbank journal books no loans to other banks, so it lacks the column LQ006
   // reads them from: added empty, as a core without such loans has it.
-  pool_->Exec("ALTER TABLE abatrans ADD COLUMN IF NOT EXISTS kre_pokok DECIMAL(18,2) NOT NULL "
-              "DEFAULT 0");
+  pool_->Exec(
+      "ALTER TABLE abatrans ADD COLUMN IF NOT EXISTS kre_pokok DECIMAL(18,2) NOT NULL "
+      "DEFAULT 0");
   std::vector<std::string> tables;
   for (const auto& f : obox::Forms()) {
     const std::string code(f.code);
@@ -384,10 +385,13 @@ TEST_F(OboxFortnight, EveryFormComputedOverTheRoutesAndItsWorkbookOutAndBack) {
     ASSERT_TRUE(Start(code).value("success", false)) << code;
     const json::Json end = AwaitEnd([&] { return Progress(code); });
     EXPECT_EQ(end.value("status", ""), "done") << code << " " << end.dump();
-    EXPECT_EQ(end.value("message", ""), "✅ Form " + std::string(f.form) + " selesai dihitung dan disimpan.");
+    EXPECT_EQ(end.value("message", ""),
+              "✅ Form " + std::string(f.form) + " selesai dihitung dan disimpan.");
   }
   tables.emplace_back(obox::kUnstructuredTemplate);
-  const auto table = [&](const std::string& tmpl) { return "`" + Rep() + "`.`20251231_0_" + tmpl + "`"; };
+  const auto table = [&](const std::string& tmpl) {
+    return "`" + Rep() + "`.`20251231_0_" + tmpl + "`";
+  };
   const auto checksums = [&] {
     std::map<std::string, std::string> out;
     // CHECKSUM TABLE answers the name, then the sum.
@@ -398,9 +402,11 @@ TEST_F(OboxFortnight, EveryFormComputedOverTheRoutesAndItsWorkbookOutAndBack) {
 
   // The test's own sums of the core on each reported day (the offices with a regulator code).
   const auto ledger = [&](const std::string& perk, const std::string& day) {
-    return Scalar("SELECT IFNULL(ROUND(SUM(h.saldo_akhir)), 0) FROM acc_history h JOIN "
-                  "app_kode_kantor k ON k.kode_kantor = h.kode_kantor WHERE k.sandi_cabang <> '' "
-                  "AND h.kode_perk = '" + perk + "' AND h.tanggal = '" + day + "'");
+    return Scalar(
+        "SELECT IFNULL(ROUND(SUM(h.saldo_akhir)), 0) FROM acc_history h JOIN "
+        "app_kode_kantor k ON k.kode_kantor = h.kode_kantor WHERE k.sandi_cabang <> '' "
+        "AND h.kode_perk = '" +
+        perk + "' AND h.tanggal = '" + day + "'");
   };
   const auto sum = [&](const std::string& col, const std::string& from, const std::string& day) {
     return Scalar("SELECT IFNULL(ROUND(SUM(" + col + ")), 0) FROM " + from + " WHERE tanggal = '" +
@@ -411,22 +417,26 @@ TEST_F(OboxFortnight, EveryFormComputedOverTheRoutesAndItsWorkbookOutAndBack) {
     want005.push_back(day + "|" + ledger("101", day) + ".00|" +
                       sum("saldo_akhir", "tabung_history", day) + ".00|" +
                       sum("saldo_akhir", "deposito_history", day) + ".00|0");
-    want006.push_back(day + "|" + sum("saldo_bank", "kredit_history", day) + ".00|" +
-                      std::to_string(std::stoll(ledger("20701", day)) -
-                                     std::stoll(ledger("20703", day))) +
-                      ".00|0");
+    want006.push_back(
+        day + "|" + sum("saldo_bank", "kredit_history", day) + ".00|" +
+        std::to_string(std::stoll(ledger("20701", day)) - std::stoll(ledger("20703", day))) +
+        ".00|0");
   }
   for (const db::Row& row :
-       pool_->Query("SELECT CONCAT_WS('|', periode_data, kas, tabungan, deposito_berjangka, "
-                    "cash_ratio <> IF(jml_kewajiban_lancar > 0, ROUND(jml_alat_liquid / "
-                    "jml_kewajiban_lancar * 100, 2), 0)) FROM " + table("obx_lq_005") +
-                    " ORDER BY id").rows)
+       pool_
+           ->Query("SELECT CONCAT_WS('|', periode_data, kas, tabungan, deposito_berjangka, "
+                   "cash_ratio <> IF(jml_kewajiban_lancar > 0, ROUND(jml_alat_liquid / "
+                   "jml_kewajiban_lancar * 100, 2), 0)) FROM " +
+                   table("obx_lq_005") + " ORDER BY id")
+           .rows)
     lq005.push_back(row[0].value_or("<null>"));
   for (const db::Row& row :
-       pool_->Query("SELECT CONCAT_WS('|', periode_data, kredit_kpd_pihak_ketiga, "
-                    "pinjaman_yg_diperhitungkan, ldr <> IF(jml_komponen_dana > 0, "
-                    "ROUND(jml_kredit_yg_diberikan / jml_komponen_dana * 100, 2), 0)) FROM " +
-                    table("obx_lq_006") + " ORDER BY id").rows)
+       pool_
+           ->Query("SELECT CONCAT_WS('|', periode_data, kredit_kpd_pihak_ketiga, "
+                   "pinjaman_yg_diperhitungkan, ldr <> IF(jml_komponen_dana > 0, "
+                   "ROUND(jml_kredit_yg_diberikan / jml_komponen_dana * 100, 2), 0)) FROM " +
+                   table("obx_lq_006") + " ORDER BY id")
+           .rows)
     lq006.push_back(row[0].value_or("<null>"));
   EXPECT_EQ(lq005, want005);
   EXPECT_EQ(lq006, want006);
@@ -435,7 +445,8 @@ TEST_F(OboxFortnight, EveryFormComputedOverTheRoutesAndItsWorkbookOutAndBack) {
                    "sandi_kantor, COUNT(DISTINCT tanggal) n, MIN(tanggal) a, MAX(tanggal) b FROM " +
                    table("obx_op_001") + " GROUP BY sandi_kantor) x"),
             Scalar("SELECT COUNT(DISTINCT sandi_cabang) FROM app_kode_kantor WHERE sandi_cabang "
-                   "<> ''") + "|14|14|2025-12-18|2025-12-31");
+                   "<> ''") +
+                "|14|14|2025-12-18|2025-12-31");
   // A stop meets LQ003 waiting on the savings movements; its state stays once the task ends.
   const auto before = checksums();
   {
@@ -444,7 +455,8 @@ TEST_F(OboxFortnight, EveryFormComputedOverTheRoutesAndItsWorkbookOutAndBack) {
     ASSERT_TRUE(Start("lq003").value("success", false));
     const auto waiting = [&] {
       return Scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
-                    target_.main_db + "' AND INFO LIKE '%tabtrans%' AND STATE LIKE '%lock%'") != "0";
+                    target_.main_db + "' AND INFO LIKE '%tabtrans%' AND STATE LIKE '%lock%'") !=
+             "0";
     };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!waiting() && std::chrono::steady_clock::now() < until)
@@ -455,8 +467,8 @@ TEST_F(OboxFortnight, EveryFormComputedOverTheRoutesAndItsWorkbookOutAndBack) {
   }
   // The task records its end in the run journal once its end state is decided.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  const std::string ended = "SELECT status FROM `" + Rep() +
-                            "`.`sys_job_run` WHERE modul = 'OBOX' AND kode = 'lq003'";
+  const std::string ended =
+      "SELECT status FROM `" + Rep() + "`.`sys_job_run` WHERE modul = 'OBOX' AND kode = 'lq003'";
   while (Scalar(ended) == "processing" && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_EQ(Scalar(ended), "stopped");
@@ -472,7 +484,8 @@ TEST_F(OboxFortnight, EveryFormComputedOverTheRoutesAndItsWorkbookOutAndBack) {
   EXPECT_EQ(Progress("lq003").value("status", ""), "stopped");
 
   // The workbook of the computed report.
-  r = Post("/api/obox/generate-excel-folder", R"({"periode":"20251231","prefixTable":"20251231_0"})");
+  r = Post("/api/obox/generate-excel-folder",
+           R"({"periode":"20251231","prefixTable":"20251231_0"})");
   ASSERT_TRUE(r);
   ASSERT_EQ(r->status, 200) << r->body.substr(0, 300);
   EXPECT_TRUE(std::regex_match(r->get_header_value("Content-Disposition"),
@@ -486,7 +499,8 @@ TEST_F(OboxFortnight, EveryFormComputedOverTheRoutesAndItsWorkbookOutAndBack) {
     ASSERT_FALSE(book[i].rows.empty()) << tables[i];
     EXPECT_EQ(book[i].rows[0].at(0), "ID") << tables[i];
     EXPECT_EQ(book[i].rows[0].at(1), "FLAG DETAIL") << tables[i];
-    EXPECT_EQ(std::to_string(book[i].rows.size() - 1), Scalar("SELECT COUNT(*) FROM " + table(tables[i])))
+    EXPECT_EQ(std::to_string(book[i].rows.size() - 1),
+              Scalar("SELECT COUNT(*) FROM " + table(tables[i])))
         << tables[i];
   }
   Sheet& cr006 = book[0];
@@ -519,7 +533,8 @@ TEST_F(OboxFortnight, EveryFormComputedOverTheRoutesAndItsWorkbookOutAndBack) {
   EXPECT_EQ(Scalar("SELECT baki_debet FROM " + table("obx_cr_006") + " WHERE id = " + id),
             "2750000.25");
   // Every other value as exported: the workbook out again is the edited one.
-  r = Post("/api/obox/generate-excel-folder", R"({"periode":"20251231","prefixTable":"20251231_0"})");
+  r = Post("/api/obox/generate-excel-folder",
+           R"({"periode":"20251231","prefixTable":"20251231_0"})");
   ASSERT_TRUE(r);
   const std::vector<Sheet> again = ReadBook(r->body);
   ASSERT_EQ(again.size(), book.size());
@@ -547,7 +562,8 @@ TEST_F(OboxFortnight, EveryFormComputedOverTheRoutesAndItsWorkbookOutAndBack) {
     ASSERT_TRUE(r) << c.label;
     EXPECT_EQ(r->status, 400) << c.label << " " << r->body;
     EXPECT_EQ(Body(r).value("responseCode", ""), "99") << c.label;
-    EXPECT_EQ(Body(r).value("responseMessage", "").rfind(c.message, 0), 0u) << c.label << " " << r->body;
+    EXPECT_EQ(Body(r).value("responseMessage", "").rfind(c.message, 0), 0u)
+        << c.label << " " << r->body;
     EXPECT_EQ(checksums(), edited) << c.label;
   }
   r = Post("/api/obox/generate-excel-folder", R"({"prefixTable":"20251231_0"})");

@@ -227,7 +227,8 @@ TEST_F(OboxCr007, AStopOrAFailureLeavesTheFormAsItWas) {
   ASSERT_EQ(FormRows().size(), 17u);
 
   // Stopped while the candidates are read, and while the form is being replaced.
-  EXPECT_EQ(core_.StopWhileWaitingOn(obox::RunCr007, core_.bank_.M("kretrans"), "%FROM kretrans a%"),
+  EXPECT_EQ(core_.StopWhileWaitingOn(obox::RunCr007, core_.bank_.M("kretrans"),
+                                     "%STRAIGHT_JOIN kretrans a%"),
             "dibatalkan");
   EXPECT_EQ(core_.Checksum(Form()), c);
   {

@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
-#include <map>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
 #include <thread>
 
 #include "demo_server.h"
+#include "modules/obox/obox_forms.h"
 #include "obox_bank.h"
+#include "obox_workbook.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/file_util.h"
 
@@ -356,6 +359,229 @@ TEST_F(OboxFortnight, AStopLeavesTheFormAsItWasAndTheCodeStartsAgain) {
   EXPECT_EQ(AwaitEnd([&] { return Progress("cr006"); }).value("status", ""), "done");
   EXPECT_EQ(Progress("cr006").value("status", ""), "done");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + Work()), "20");
+}
+
+// The whole report through the routes: every form computed ends done and holds what the test
+// reads from the core itself; a stop and a failure leave a form as it was; the workbook of the
+// computed report goes out and back with one edited amount, and a refused workbook changes none
+// of the twelve tables.
+TEST_F(OboxFortnight, EveryFormComputedOverTheRoutesAndItsWorkbookOutAndBack) {
+  // Row 6 of LQ006 saved as the page saves it: the borrowings counted are 20701 less 20703.
+  auto r = Post(
+      "/api/obox/mapping",
+      R"({"tab":"lq006","rows":[{"id":6,"kode_perk":"20701; -20703","deskripsi":"Pinjaman"}]})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(Body(r).value("message", ""), "Berhasil update 1 baris pada lq006.") << r->body;
+
+  // The generated interbank journal books no loans to other banks, so it lacks the column LQ006
+  // reads them from: added empty, as a core without such loans has it.
+  pool_->Exec(
+      "ALTER TABLE abatrans ADD COLUMN IF NOT EXISTS kre_pokok DECIMAL(18,2) NOT NULL "
+      "DEFAULT 0");
+  std::vector<std::string> tables;
+  for (const auto& f : obox::Forms()) {
+    const std::string code(f.code);
+    tables.push_back(std::string(f.tmpl));
+    ASSERT_TRUE(Start(code).value("success", false)) << code;
+    const json::Json end = AwaitEnd([&] { return Progress(code); });
+    EXPECT_EQ(end.value("status", ""), "done") << code << " " << end.dump();
+    EXPECT_EQ(end.value("message", ""),
+              "✅ Form " + std::string(f.form) + " selesai dihitung dan disimpan.");
+  }
+  tables.emplace_back(obox::kUnstructuredTemplate);
+  const auto table = [&](const std::string& tmpl) {
+    return "`" + Rep() + "`.`20251231_0_" + tmpl + "`";
+  };
+  const auto checksums = [&] {
+    std::map<std::string, std::string> out;
+    // CHECKSUM TABLE answers the name, then the sum.
+    for (const auto& t : tables)
+      out[t] = pool_->Query("CHECKSUM TABLE " + table(t)).rows.at(0)[1].value_or("<null>");
+    return out;
+  };
+
+  // The test's own sums of the core on each reported day (the offices with a regulator code).
+  const auto ledger = [&](const std::string& perk, const std::string& day) {
+    return Scalar(
+        "SELECT IFNULL(ROUND(SUM(h.saldo_akhir)), 0) FROM acc_history h JOIN "
+        "app_kode_kantor k ON k.kode_kantor = h.kode_kantor WHERE k.sandi_cabang <> '' "
+        "AND h.kode_perk = '" +
+        perk + "' AND h.tanggal = '" + day + "'");
+  };
+  const auto sum = [&](const std::string& col, const std::string& from, const std::string& day) {
+    return Scalar("SELECT IFNULL(ROUND(SUM(" + col + ")), 0) FROM " + from + " WHERE tanggal = '" +
+                  day + "'");
+  };
+  std::vector<std::string> lq005, lq006, want005, want006;
+  for (const std::string day : {"2025-12-31", "2025-12-24"}) {
+    want005.push_back(day + "|" + ledger("101", day) + ".00|" +
+                      sum("saldo_akhir", "tabung_history", day) + ".00|" +
+                      sum("saldo_akhir", "deposito_history", day) + ".00|0");
+    want006.push_back(
+        day + "|" + sum("saldo_bank", "kredit_history", day) + ".00|" +
+        std::to_string(std::stoll(ledger("20701", day)) - std::stoll(ledger("20703", day))) +
+        ".00|0");
+  }
+  for (const db::Row& row :
+       pool_
+           ->Query("SELECT CONCAT_WS('|', periode_data, kas, tabungan, deposito_berjangka, "
+                   "cash_ratio <> IF(jml_kewajiban_lancar > 0, ROUND(jml_alat_liquid / "
+                   "jml_kewajiban_lancar * 100, 2), 0)) FROM " +
+                   table("obx_lq_005") + " ORDER BY id")
+           .rows)
+    lq005.push_back(row[0].value_or("<null>"));
+  for (const db::Row& row :
+       pool_
+           ->Query("SELECT CONCAT_WS('|', periode_data, kredit_kpd_pihak_ketiga, "
+                   "pinjaman_yg_diperhitungkan, ldr <> IF(jml_komponen_dana > 0, "
+                   "ROUND(jml_kredit_yg_diberikan / jml_komponen_dana * 100, 2), 0)) FROM " +
+                   table("obx_lq_006") + " ORDER BY id")
+           .rows)
+    lq006.push_back(row[0].value_or("<null>"));
+  EXPECT_EQ(lq005, want005);
+  EXPECT_EQ(lq006, want006);
+  // OP001: every office on each of the fourteen days ending on the report date.
+  EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', COUNT(*), MIN(n), MAX(n), MIN(a), MAX(b)) FROM (SELECT "
+                   "sandi_kantor, COUNT(DISTINCT tanggal) n, MIN(tanggal) a, MAX(tanggal) b FROM " +
+                   table("obx_op_001") + " GROUP BY sandi_kantor) x"),
+            Scalar("SELECT COUNT(DISTINCT sandi_cabang) FROM app_kode_kantor WHERE sandi_cabang "
+                   "<> ''") +
+                "|14|14|2025-12-18|2025-12-31");
+  // A stop meets LQ003 waiting on the savings movements; its state stays once the task ends.
+  const auto before = checksums();
+  {
+    db::Conn locker = pool_->Acquire();
+    locker.Exec("LOCK TABLES tabtrans WRITE");
+    ASSERT_TRUE(Start("lq003").value("success", false));
+    const auto waiting = [&] {
+      return Scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
+                    target_.main_db + "' AND INFO LIKE '%tabtrans%' AND STATE LIKE '%lock%'") !=
+             "0";
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!waiting() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(waiting()) << Progress("lq003").dump();
+    EXPECT_TRUE(Body(Post("/api/obox/hitung/lq003/stop", "")).value("success", false));
+    locker.Exec("UNLOCK TABLES");
+  }
+  // The task records its end in the run journal once its end state is decided.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const std::string ended =
+      "SELECT status FROM `" + Rep() + "`.`sys_job_run` WHERE modul = 'OBOX' AND kode = 'lq003'";
+  while (Scalar(ended) == "processing" && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_EQ(Scalar(ended), "stopped");
+  EXPECT_EQ(Progress("lq003").value("status", ""), "stopped");
+  // A failure: OP002's interbank movements gone.
+  pool_->Exec("RENAME TABLE abatrans TO abatrans_away");
+  ASSERT_TRUE(Start("op002").value("success", false));
+  const json::Json failed = AwaitEnd([&] { return Progress("op002"); });
+  pool_->Exec("RENAME TABLE abatrans_away TO abatrans");
+  EXPECT_EQ(failed.value("status", ""), "error");
+  EXPECT_NE(failed.value("message", "").find("abatrans"), std::string::npos) << failed.dump();
+  EXPECT_EQ(checksums(), before);
+  EXPECT_EQ(Progress("lq003").value("status", ""), "stopped");
+
+  // The workbook of the computed report.
+  r = Post("/api/obox/generate-excel-folder",
+           R"({"periode":"20251231","prefixTable":"20251231_0"})");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body.substr(0, 300);
+  EXPECT_TRUE(std::regex_match(r->get_header_value("Content-Disposition"),
+                               std::regex(R"(attachment; filename="obox_20251231_\d{13}\.xlsx")")))
+      << r->get_header_value("Content-Disposition");
+  EXPECT_EQ(r->get_header_value("Content-Length"), std::to_string(r->body.size()));
+  std::vector<Sheet> book = ReadBook(r->body);
+  ASSERT_EQ(book.size(), 11u);
+  for (size_t i = 0; i < book.size(); ++i) {
+    EXPECT_EQ(book[i].name, tables[i]);
+    ASSERT_FALSE(book[i].rows.empty()) << tables[i];
+    EXPECT_EQ(book[i].rows[0].at(0), "ID") << tables[i];
+    EXPECT_EQ(book[i].rows[0].at(1), "FLAG DETAIL") << tables[i];
+    EXPECT_EQ(std::to_string(book[i].rows.size() - 1),
+              Scalar("SELECT COUNT(*) FROM " + table(tables[i])))
+        << tables[i];
+  }
+  Sheet& cr006 = book[0];
+  ASSERT_GE(cr006.rows.size(), 6u);
+  const auto column = [&](const std::string& header) {
+    const auto& h = cr006.rows[0];
+    return static_cast<size_t>(std::find(h.begin(), h.end(), header) - h.begin());
+  };
+  const size_t baki = column("BAKI DEBET"), plafon = column("PLAFON AWAL");
+  ASSERT_LT(baki, cr006.rows[0].size());
+  ASSERT_LT(plafon, cr006.rows[0].size());
+  const std::string id = cr006.rows[1].at(0);
+  cr006.rows[1].resize(std::max(cr006.rows[1].size(), baki + 1));
+  cr006.rows[1][baki] = "2750000.25";
+  const auto import = [&](const std::string& bytes, const std::string& prefix) {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(60, 0);
+    const httplib::MultipartFormDataItems items = {
+        {"file", bytes, "obox.xlsx",
+         "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"}};
+    return c.Post("/api/obox/import-excel-folder?prefixTable=" + prefix,
+                  {{"Authorization", "Bearer " + token_}}, items);
+  };
+  r = import(WriteBook(book), "20251231_0");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(Body(r)["success"], true);
+  EXPECT_EQ(Body(r)["message"], "Import Excel berhasil.");
+  EXPECT_EQ(Body(r)["sheets"].size(), 11u);
+  EXPECT_EQ(Scalar("SELECT baki_debet FROM " + table("obx_cr_006") + " WHERE id = " + id),
+            "2750000.25");
+  // Every other value as exported: the workbook out again is the edited one.
+  r = Post("/api/obox/generate-excel-folder",
+           R"({"periode":"20251231","prefixTable":"20251231_0"})");
+  ASSERT_TRUE(r);
+  const std::vector<Sheet> again = ReadBook(r->body);
+  ASSERT_EQ(again.size(), book.size());
+  for (size_t i = 0; i < book.size(); ++i) EXPECT_EQ(again[i].rows, book[i].rows) << tables[i];
+  auto after = checksums();
+  EXPECT_NE(after["obx_cr_006"], before.at("obx_cr_006"));
+  auto rest = before;
+  for (auto* m : {&after, &rest}) m->erase("obx_cr_006");
+  EXPECT_EQ(after, rest);
+
+  // Refused workbooks change none of the twelve tables.
+  const auto edited = checksums();
+  cr006.rows[4].resize(std::max(cr006.rows[4].size(), plafon + 1));
+  cr006.rows[4][plafon] = "abc";
+  const struct {
+    std::string label, bytes, prefix, message;  // the message's start
+  } refusals[] = {
+      {"a number that is none", WriteBook(book), "20251231_0",
+       "Gagal import excel: sheet obx_cr_006 baris 5: "},
+      {"a text file", "periode;nilai\n20251231;1\n", "20251231_0", "Gagal membaca Excel: "},
+      {"a prefix of other characters", WriteBook(book), "2025;x", "Tidak ada sheet yang diimpor"},
+  };
+  for (const auto& c : refusals) {
+    r = import(c.bytes, c.prefix);
+    ASSERT_TRUE(r) << c.label;
+    EXPECT_EQ(r->status, 400) << c.label << " " << r->body;
+    EXPECT_EQ(Body(r).value("responseCode", ""), "99") << c.label;
+    EXPECT_EQ(Body(r).value("responseMessage", "").rfind(c.message, 0), 0u)
+        << c.label << " " << r->body;
+    EXPECT_EQ(checksums(), edited) << c.label;
+  }
+  r = Post("/api/obox/generate-excel-folder", R"({"prefixTable":"20251231_0"})");
+  EXPECT_EQ(r->status, 400);
+  EXPECT_EQ(Body(r).value("responseMessage", ""), "Periode wajib disertakan");
+
+  // The form's rows as the page reads them.
+  r = Get("/api/obox/cr006?prefixTable=20251231_0&withMeta=true");
+  ASSERT_EQ(r->status, 200) << r->body.substr(0, 300);
+  const json::Json form = Body(r);
+  EXPECT_EQ(form["success"], true);
+  EXPECT_EQ(form["table"], table("obx_cr_006"));
+  EXPECT_EQ(form["count"].dump(), Scalar("SELECT COUNT(*) FROM " + table("obx_cr_006")));
+  ASSERT_EQ(form["rows"].size(), 20u);
+  for (const auto& row : form["rows"]) {
+    EXPECT_TRUE(row.contains("status_uns") && row.contains("has_uns")) << row.dump();
+    EXPECT_TRUE(std::regex_match(row.value("tgl_mulai", ""), std::regex(R"(\d{8})"))) << row.dump();
+  }
 }
 
 }  // namespace

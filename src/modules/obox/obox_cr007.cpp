@@ -103,9 +103,11 @@ void RunCr007(const ObxJob& job) {
                      "b.type_kredit <> '500') OR (a.my_kode_trans = 100 AND b.type_kredit = '500'))"
                    : "a.my_kode_trans IN (80, 60, 10)";
   } else {
-    from = " FROM kretrans a JOIN kredit b ON a.no_rekening = b.no_rekening"
+    // The day's history row is looked up only for the loans with a top-up in the window: read
+    // for every loan first, the lookups into the whole history cost more than the rest.
+    from = " FROM kredit b STRAIGHT_JOIN kretrans a ON a.no_rekening = b.no_rekening"
            " JOIN nasabah c ON b.nasabah_id = c.nasabah_id"
-           " JOIN kredit_history d ON b.no_rekening = d.no_rekening AND d.tanggal = ?";
+           " STRAIGHT_JOIN kredit_history d ON b.no_rekening = d.no_rekening AND d.tanggal = ?";
     args.push_back(d_iso);
     cond = only80 ? "a.my_kode_trans = 80" : "a.my_kode_trans IN (80, 60, 10)";
   }

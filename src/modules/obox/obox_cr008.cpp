@@ -95,9 +95,12 @@ bool StartsWith(std::string_view s, std::string_view prefix) { return s.rfind(pr
 // The account counts of every customer in W: the customer's loans realised on or before D, each
 // counted before the window (repayments before D - 14) and at D when its balance is positive. A
 // blank or all-zero reporting number is the core's placeholder, no customer's: matched by it,
-// every customer carrying it would be counted as one.
-std::string CountStatement(const std::string& cif_expr, const std::string& d_iso,
-                           const std::string& before_iso) {
+// every customer carrying it would be counted as one. The customers are found by their id (the
+// key of nasabah) and, apart, by `cif_expr` through W's numbers as `cif_key` gives them, so
+// that neither match pairs every customer with every row of W; the few loans found then read
+// their transactions through the account's index.
+std::string CountStatement(const std::string& cif_expr, const std::string& cif_key,
+                           const std::string& d_iso, const std::string& before_iso) {
   const std::string cls = "FLOOR(t.my_kode_trans/100)";
   return "UPDATE {W} w JOIN (SELECT m.cif, SUM(m.s1 > 0) AS n1, SUM(m.s2 > 0) AS n2 FROM ("
          "SELECT p.cif, p.no_rekening, "
@@ -105,10 +108,13 @@ std::string CountStatement(const std::string& cif_expr, const std::string& d_iso
          before_iso + "', t.pokok, 0)) AS s1, "
          "SUM(IF(" + cls + " = 1, t.pokok, 0)) - SUM(IF(" + cls + " = 3 AND t.tgl_trans <= '" +
          d_iso + "', t.pokok, 0)) AS s2 "
-         "FROM (SELECT DISTINCT q.cif, b.no_rekening FROM (SELECT DISTINCT no_cif AS cif FROM {W} "
-         "WHERE no_cif IS NOT NULL) q JOIN nasabah c ON (c.nasabah_id = q.cif OR (" + cif_expr +
-         " = q.cif AND q.cif NOT REGEXP '^[0 ]*$')) JOIN kredit b ON b.nasabah_id = c.nasabah_id WHERE b.tgl_realisasi <= '" +
-         d_iso + "') p JOIN kretrans t ON t.no_rekening = p.no_rekening "
+         "FROM (SELECT DISTINCT q.cif, b.no_rekening FROM ("
+         "SELECT x.cif, c.nasabah_id FROM (SELECT DISTINCT no_cif AS cif FROM {W} WHERE no_cif IS "
+         "NOT NULL) x JOIN nasabah c ON c.nasabah_id = x.cif UNION "
+         "SELECT x.cif, c.nasabah_id FROM (SELECT DISTINCT " + cif_key + " AS cif FROM {W} WHERE "
+         "no_cif IS NOT NULL AND no_cif NOT REGEXP '^[0 ]*$') x JOIN nasabah c ON " + cif_expr +
+         " = x.cif) q JOIN kredit b ON b.nasabah_id = q.nasabah_id WHERE b.tgl_realisasi <= '" +
+         d_iso + "') p STRAIGHT_JOIN kretrans t ON t.no_rekening = p.no_rekening "
          "GROUP BY p.cif, p.no_rekening) m GROUP BY m.cif) n ON n.cif = w.no_cif "
          "SET w.jml_rek_sebelum = n.n1, w.jml_rek = n.n2";
 }
@@ -228,9 +234,12 @@ void RunCr008(const ObxJob& job) {
     if (job.Stopped()) throw Error("dibatalkan");
     throw Wrap("gagal menghitung selisih Form CR008", e);
   }
+  const std::string cif_expr = Bare(fb[0]);  // c.no_cif_slik, or c.nasabah_id without it
+  const std::string cif_key = f.AsCoreText("nasabah", cif_expr.substr(2), "no_cif");
   f.Publish("IFNULL(penyebab_penurunan, '') <> '' AND selisih_baki_debet > 0",
             "selisih_baki_debet DESC, baki_debet_sebelum DESC, id",
-            {CountStatement(Bare(fb[0]), d_iso, before_iso)}, "🔄 Update jumlah rekening per CIF...");
+            {CountStatement(cif_expr, cif_key, d_iso, before_iso)},
+            "🔄 Update jumlah rekening per CIF...");
   job.Report(100, "✅ Form CR008 selesai.");
 }
 

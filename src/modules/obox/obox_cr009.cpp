@@ -170,18 +170,20 @@ std::unordered_map<std::string, sys_days> WalkBack(
 // through D above 0), counted onto every row of W with that customer number; customers found by
 // nasabah_id or, where the core has it, no_cif_slik (never by a blank or all-zero one: the core's
 // placeholder, which would count every customer carrying it as one).
-std::string CountStatement(bool has_cif_slik, const std::string& d_iso) {
+std::string CountStatement(bool has_cif_slik, const std::string& cif_key,
+                           const std::string& d_iso) {
   std::string customers =
       "SELECT x.no_cif, c.nasabah_id FROM (SELECT DISTINCT no_cif FROM {W}) x JOIN nasabah c ON "
       "c.nasabah_id = x.no_cif";
   if (has_cif_slik)
     customers +=
-        " UNION SELECT x.no_cif, c.nasabah_id FROM (SELECT DISTINCT no_cif FROM {W}) x JOIN "
-        "nasabah c ON c.no_cif_slik = x.no_cif AND x.no_cif NOT REGEXP '^[0 ]*$'";
+        " UNION SELECT x.no_cif, c.nasabah_id FROM (SELECT DISTINCT " + cif_key +
+        " AS no_cif FROM {W}) x JOIN nasabah c ON c.no_cif_slik = x.no_cif AND x.no_cif NOT "
+        "REGEXP '^[0 ]*$'";
   return "UPDATE {W} w JOIN (SELECT g.no_cif, COUNT(*) AS n FROM (SELECT m.no_cif FROM (" +
          customers +
-         ") m JOIN kredit b ON b.nasabah_id = m.nasabah_id JOIN kretrans t ON t.no_rekening = "
-         "b.no_rekening GROUP BY m.no_cif, m.nasabah_id, b.no_rekening HAVING "
+         ") m STRAIGHT_JOIN kredit b ON b.nasabah_id = m.nasabah_id STRAIGHT_JOIN kretrans t ON "
+         "t.no_rekening = b.no_rekening GROUP BY m.no_cif, m.nasabah_id, b.no_rekening HAVING "
          "SUM(CASE WHEN FLOOR(t.my_kode_trans/100) = 1 THEN t.pokok ELSE 0 END) - "
          "SUM(CASE WHEN FLOOR(t.my_kode_trans/100) = 3 AND t.tgl_trans <= '" +
          d_iso +
@@ -313,7 +315,8 @@ void RunCr009(const ObxJob& job) {
     f.RowProgress(j + 1, n, 45, 50);
   }
   f.Publish("perubahan_kualitas <> '' AND kualitas_lama <> '0'", "baki_debet DESC, id",
-            {CountStatement(CheckColumnExists(f.pool(), main, "nasabah", "no_cif_slik"), d_iso)},
+            {CountStatement(CheckColumnExists(f.pool(), main, "nasabah", "no_cif_slik"),
+                            f.AsCoreText("nasabah", "no_cif_slik", "no_cif"), d_iso)},
             "🔄 Update jumlah rekening per CIF...");
   job.Report(100, "✅ Form CR009 selesai.");
 }

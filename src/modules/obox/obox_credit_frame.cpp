@@ -1,6 +1,7 @@
 #include "modules/obox/obox_credit_frame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -433,6 +434,27 @@ void CreditFrame::WidenCounts(const std::vector<std::string>& columns, bool temp
       Fail("gagal menyiapkan tabel " + *name, e);
     }
   }
+}
+
+std::string CreditFrame::AsCoreText(std::string_view table, std::string_view column,
+                                    const std::string& expr) {
+  std::string collation;
+  try {
+    const db::ResultSet rs = conn().Query(
+        "SELECT COLLATION_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+        "TABLE_NAME = ? AND COLUMN_NAME = ? AND CHARACTER_SET_NAME = 'utf8mb4'",
+        {main(), std::string(table), std::string(column)});
+    if (!rs.rows.empty() && rs.rows[0][0]) collation = *rs.rows[0][0];
+  } catch (const std::exception& e) {
+    job_.CheckStop();
+    ROVALT_LOG("⚠️ {} kolasi {}.{} tidak terbaca: {}", tag(), table, column, e.what());
+  }
+  // Written into the statement: a name of letters, digits and "_" only.
+  if (collation.empty() || !std::all_of(collation.begin(), collation.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_';
+      }))
+    return expr;
+  return "CONVERT(" + expr + " USING utf8mb4) COLLATE " + collation;
 }
 
 void CreditFrame::Publish(std::string_view where, std::string_view order_by,

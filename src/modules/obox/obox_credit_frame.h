@@ -181,6 +181,12 @@ class CreditFrame {
   // throws "gagal menyiapkan tabel <name>: <cause>".
   void WidenCounts(const std::vector<std::string>& columns, bool temp_too = true);
 
+  // `expr`, a text of W's, in the character set and collation of the core's `table`.`column`
+  // when that column is utf8mb4 (of which W's utf8mb3 is a part, so nothing is lost): compared
+  // with the column, the W side then keys a derived table instead of being converted at every
+  // pair. Any other column, or one the schema does not answer, gives `expr` as it is.
+  std::string AsCoreText(std::string_view table, std::string_view column, const std::string& expr);
+
   // Qualified names of W and T.
   const std::string& work_table() const { return w_; }
   const std::string& temp_table() const { return t_; }

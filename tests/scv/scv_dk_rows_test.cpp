@@ -16,9 +16,9 @@
 namespace rovalt::scv {
 namespace {
 
-using testing::B;
-using testing::Cells;
-using testing::DropHash;
+using rowcase::B;
+using rowcase::Cells;
+using rowcase::DropHash;
 using utils::CellDateTime;
 using utils::DbValue;
 
@@ -110,7 +110,7 @@ TEST(ScvDkRows, RowRules) {
   struct Case {
     const char* label;
     Cells over;
-    testing::Want want;
+    rowcase::Want want;
   };
   const Case cases[] = {
       {"limit below balance, arrears above it",
@@ -166,9 +166,33 @@ TEST(ScvDkRows, RowRules) {
   };
   MapCodes codes;
   for (const Case& c : cases) {
-    const auto got = BuildKewajibanRow(testing::Row(base, c.over), codes, DropHash);
-    testing::ExpectColumns(kKewajibanColumns, got, c.want, c.label);
+    const auto got = BuildKewajibanRow(rowcase::Row(base, c.over), codes, DropHash);
+    rowcase::ExpectColumns(kKewajibanColumns, got, c.want, c.label);
   }
+}
+
+// The values as bound land as the table declares them: YYYYMMDD texts as days, whole amounts.
+TEST(ScvDkRows, RowsStoreAsTheTableDeclares) {
+  rovalt::testing::Bank bank;
+  rowcase::CreateTemplates(bank, {"scv_kewajiban"});
+  const rowcase::Cells loan = {
+      {"nasabah_id", B("C1")},        {"no_rekening", B("A1")},
+      {"kolektibilitas", B("h")},     {"jml_pinjaman", B("5000000.00")},
+      {"baki_debet", B("6000000.49")}, {"tunggakan_pokok", B("7000000")},
+      {"tunggakan_bunga", B("0.5")},  {"jenis_agunan", B("8")},
+      {"tgl_realisasi", B("2024-03-10 08:00:00")}, {"tgl_jatuh_tempo", B("20270310")},
+  };
+  MapCodes codes;
+  rowcase::Insert(bank, "scv_kewajiban", kKewajibanColumns,
+                  {BuildKewajibanRow(rowcase::Row(loan, {}), codes, DropHash),
+                   BuildKewajibanRow(rowcase::Row(loan, {{"tgl_realisasi", DbValue::Null()},
+                                                         {"tgl_jatuh_tempo", DbValue::Null()},
+                                                         {"nasabah_id", B("#")}}),
+                                     codes, DropHash)});
+  EXPECT_EQ(rowcase::Stored(bank, "scv_kewajiban", kKewajibanColumns),
+            (std::vector<std::string>{
+                "D|C1|A1|01|H|6000000|6000000|6000000|1|300|2024-03-10|2027-03-10|1",
+                "D||A1|01|H|6000000|6000000|6000000|1|300|1900-01-01|1900-01-01|1"}));
 }
 
 }  // namespace

@@ -19,9 +19,9 @@
 namespace rovalt::scv {
 namespace {
 
-using testing::B;
-using testing::Cells;
-using testing::DropHash;
+using rowcase::B;
+using rowcase::Cells;
+using rowcase::DropHash;
 using utils::DbValue;
 
 constexpr const char* kD = "2025-12-31";
@@ -97,15 +97,15 @@ const Cells kBase = {
 struct Case {
   const char* label;
   Cells over;
-  testing::Want want;
+  rowcase::Want want;
 };
 
 void RunCases(FakeLookups& lookups, const SimpananPrefixes& prefixes,
               const std::vector<Case>& cases) {
   const SimpananRowBuilder build(lookups, DropHash, prefixes, kD);
   for (const Case& c : cases) {
-    const SimpananRow got = build.Build(testing::Row(kBase, c.over));
-    testing::ExpectColumns(kSimpananColumns, got.account, c.want, c.label);
+    const SimpananRow got = build.Build(rowcase::Row(kBase, c.over));
+    rowcase::ExpectColumns(kSimpananColumns, got.account, c.want, c.label);
   }
 }
 
@@ -263,17 +263,17 @@ TEST(ScvDsRows, HoldersShares) {
   FakeLookups lookups;
   const SimpananRowBuilder build(lookups, DropHash, {}, kD);
   for (const ShareCase& c : cases) {
-    const SimpananRow got = build.Build(testing::Row(
+    const SimpananRow got = build.Build(rowcase::Row(
         kBase, {{"joint_account", B(c.joint)}, {"nasabah_id", B(c.holder)}}));
     const std::string label = std::string(c.joint) + " / " + c.holder;
-    testing::ExpectColumns(kSimpananColumns, got.account,
+    rowcase::ExpectColumns(kSimpananColumns, got.account,
                            {{"klasifikasi_rekening", std::string("'") + c.klasifikasi + "'"},
                             {"jml_pemilik", std::to_string(c.owners)}},
                            label);
     ASSERT_EQ(got.shares.size(), c.shares.size()) << label;
     int64_t sum = 0;
     for (size_t i = 0; i < c.shares.size(); ++i) {
-      testing::ExpectColumns(kSimpananJointColumns, got.shares[i],
+      rowcase::ExpectColumns(kSimpananJointColumns, got.shares[i],
                              {{"detail", "'D'"},
                               {"cif", "'" + c.shares[i].first + "'"},
                               {"no_rekening", "'R1'"},
@@ -309,14 +309,48 @@ TEST(ScvDsRows, PrefixesOnTheReportedNumberOnly) {
 
   const SimpananRowBuilder build(lookups, DropHash, prefixes, kD);
   const SimpananRow got = build.Build(
-      testing::Row(kBase, with({{"jenis_simpanan", B("DEP")}, {"no_rekening", B("00123")}})));
+      rowcase::Row(kBase, with({{"jenis_simpanan", B("DEP")}, {"no_rekening", B("00123")}})));
   ASSERT_EQ(got.shares.size(), 2u);
-  for (const auto& share : got.shares) EXPECT_EQ(testing::Show(share[2]), "'D-00123'");
+  for (const auto& share : got.shares) EXPECT_EQ(rowcase::Show(share[2]), "'D-00123'");
 
   const SimpananRowBuilder bare(lookups, DropHash, {}, kD);
   const SimpananRow plain = bare.Build(
-      testing::Row(kBase, with({{"jenis_simpanan", B("DEP")}, {"no_rekening", B("00123")}})));
-  EXPECT_EQ(testing::Show(plain.account[5]), "'00123'");
+      rowcase::Row(kBase, with({{"jenis_simpanan", B("DEP")}, {"no_rekening", B("00123")}})));
+  EXPECT_EQ(rowcase::Show(plain.account[5]), "'00123'");
+}
+
+// The values as bound land as the tables declare them: both date forms and the no-day as days,
+// rates to two decimals, the missing accrual date as NULL, shares as percentages.
+TEST(ScvDsRows, RowsStoreAsTheTablesDeclare) {
+  rovalt::testing::Bank bank;
+  rowcase::CreateTemplates(bank, {"scv_simpanan", "scv_simpanan_joint"});
+  FakeLookups lookups;
+  lookups.accruals = {{"D1", 1234}};
+  lookups.last = {{"D1", Roll({{"suku_bunga_lama", B("7.0000")},
+                               {"tgl_jt_baru", DbValue::Time({2025, 8, 1})},
+                               {"tgl_registrasi_baru", DbValue::Time({2024, 5, 2})}})}};
+  const SimpananRowBuilder build(lookups, DropHash, {"", "D-"}, kD);
+  const SimpananRow rows[] = {
+      build.Build(rowcase::Row(kBase, {{"joint_account", B("C1;C2;C3")}, {"cashback", B("2.5")}})),
+      build.Build(rowcase::Row(kBase, {{"status_dana", B("B")}, {"suku_bunga", B("6.5")}})),
+      build.Build(rowcase::Row(kBase, {{"jenis_simpanan", B("DEP")}, {"no_rekening", B("D1")},
+                                       {"saldo_blokir", B("5000000")}})),
+  };
+  std::vector<std::vector<db::Value>> accounts, shares;
+  for (const SimpananRow& r : rows) {
+    accounts.push_back(r.account);
+    shares.insert(shares.end(), r.shares.begin(), r.shares.end());
+  }
+  rowcase::Insert(bank, "scv_simpanan", kSimpananColumns, accounts);
+  rowcase::Insert(bank, "scv_simpanan_joint", kSimpananJointColumns, shares);
+  EXPECT_EQ(rowcase::Stored(bank, "scv_simpanan", kSimpananColumns),
+            (std::vector<std::string>{
+                "D|J|3|C1|TAB|R1|S|2024-03-10|1|6.25|3.00|6.25|1|1000000|0||0|NULL|2025-12-31",
+                "D|R|1|C1|TAB|R1|B|2024-03-10|1|6.50|0.00|6.75|1|1000000|0||0|NULL|1970-01-01",
+                "D|R|1|C1|DEP|D-D1|S|2024-05-02|1|7.00|0.00|6.75|2.B|1000000|1000000||1234|"
+                "2025-08-01|2025-08-01"}));
+  EXPECT_EQ(rowcase::Stored(bank, "scv_simpanan_joint", kSimpananJointColumns),
+            (std::vector<std::string>{"D|C1|R1|34.00", "D|C2|R1|33.00", "D|C3|R1|33.00"}));
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <variant>
 #include <vector>
 
+#include "../common_services/bank_fixture.h"
+#include "modules/maintenance/patch_master_queries.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/global_helper.h"
 
-namespace rovalt::scv::testing {
+namespace rovalt::scv::rowcase {
 
 // Drops every "#": a stand-in for the name-safe pattern whose effect a case can see.
 inline std::string DropHash(std::string_view s) {
@@ -66,4 +68,65 @@ void ExpectColumns(const Columns& columns, const std::vector<db::Value>& got,
   }
 }
 
-}  // namespace rovalt::scv::testing
+// The patcher's own templates of `tables` (scv_kewajiban, scv_simpanan, ...) in the bank's main
+// database, so rows are stored as the report tables declare them.
+inline void CreateTemplates(rovalt::testing::Bank& bank, const std::vector<std::string>& tables) {
+  for (const std::string& stmt : service::patch::BuildMasterQueries(bank.main(), false, false)) {
+    const auto sql = service::patch::PrepareMasterQuery(stmt);
+    if (!sql || !sql->starts_with("CREATE TABLE")) continue;
+    for (const std::string& t : tables) {
+      std::string bare(1, ' ');
+      bare.append(t).append(" (");
+      const size_t at = sql->find(bare);
+      if (at == std::string::npos) continue;
+      std::string qualified = *sql;
+      qualified.replace(at + 1, bare.size() - 3, bank.M(t));
+      bank.Exec(qualified);
+    }
+  }
+}
+
+template <typename Columns>
+std::string ColumnList(const Columns& columns) {
+  std::string out;
+  for (const auto& c : columns) {
+    if (!out.empty()) out.push_back(',');
+    out.append(c);
+  }
+  return out;
+}
+
+// One multi-row INSERT of `rows` into `table` of the main database, values bound.
+template <typename Columns>
+void Insert(rovalt::testing::Bank& bank, const std::string& table, const Columns& columns,
+            const std::vector<std::vector<db::Value>>& rows) {
+  std::string sql = "INSERT INTO " + bank.M(table) + " (" + ColumnList(columns) + ") VALUES ";
+  std::vector<db::Value> args;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    sql += r ? ",(" : "(";
+    for (size_t i = 0; i < columns.size(); ++i) sql += i ? ",?" : "?";
+    sql += ")";
+    args.insert(args.end(), rows[r].begin(), rows[r].end());
+  }
+  bank.Exec(sql, args);
+}
+
+// The stored rows of `table` in id order, each column as text ("NULL" for NULL), "|"-joined.
+template <typename Columns>
+std::vector<std::string> Stored(rovalt::testing::Bank& bank, const std::string& table,
+                                const Columns& columns) {
+  const db::ResultSet rs =
+      bank.Query("SELECT " + ColumnList(columns) + " FROM " + bank.M(table) + " ORDER BY id");
+  std::vector<std::string> out;
+  for (const auto& row : rs.rows) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (i) line.push_back('|');
+      line.append(row[i].value_or("NULL"));
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+}  // namespace rovalt::scv::rowcase

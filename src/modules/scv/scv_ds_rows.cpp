@@ -115,7 +115,7 @@ SimpananRow SimpananRowBuilder::Build(const utils::RowMap& row) const {
   }
 
   std::string holder = name_safe_(ReadText(row, "nasabah_id"));
-  if (holder.empty()) holder = "1";
+  if (holder.empty()) holder.push_back('1');  // the customer view's "no key"
   std::vector<std::string> co_holders;
   if (const std::string joint = ReadText(row, "joint_account"); !joint.empty()) {
     std::string_view rest = joint;

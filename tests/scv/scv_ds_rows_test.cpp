@@ -195,11 +195,7 @@ TEST(ScvDsRows, TimeDepositsRollOversAndAccruals) {
                    {"tgl_registrasi_baru", DbValue::Time({2026, 1, 15})}})},
   };
   const Cells dep = {{"jenis_simpanan", B("DEP")}, {"suku_bunga", B("5")}};
-  auto with = [&](Cells more) {
-    Cells all = dep;
-    all.insert(all.end(), more.begin(), more.end());
-    return all;
-  };
+  auto with = [&](const Cells& more) { return rowcase::Plus(dep, more); };
   RunCases(lookups, {},
            {
                {"the last rollover's rate above its registration's",
@@ -292,11 +288,7 @@ TEST(ScvDsRows, PrefixesOnTheReportedNumberOnly) {
   lookups.accruals = {{"00123", 77}};
   const SimpananPrefixes prefixes{"T-", "D-"};
   const Cells joint = {{"joint_account", B("C1;C2")}};
-  auto with = [&](Cells more) {
-    Cells all = joint;
-    all.insert(all.end(), more.begin(), more.end());
-    return all;
-  };
+  auto with = [&](const Cells& more) { return rowcase::Plus(joint, more); };
   RunCases(lookups, prefixes,
            {
                {"savings", with({}), {{"no_rekening", "'T-R1'"}}},

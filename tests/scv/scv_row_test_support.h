@@ -37,6 +37,12 @@ inline utils::RowMap Row(const Cells& base, const Cells& over) {
   return row;
 }
 
+// `a` followed by `b` (a later cell of a column wins when laid on a row).
+inline Cells Plus(Cells a, const Cells& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 inline utils::DbValue B(const char* s) { return utils::DbValue::Bytes(s); }
 
 // NULL, whole numbers, decimals (shortest form) and texts as one comparable text.

@@ -48,11 +48,13 @@ class DepositoHelperLookups final : public DepositLookups {
 // The columns an account row fills, in the order of the table registry's "DSN" entry, and those
 // of a share row ("DSJ"); the auto-increment ids are left to the tables.
 inline constexpr std::array<std::string_view, 19> kSimpananColumns = {
-    "detail",        "klasifikasi_rekening", "jml_pemilik",       "cif",
-    "jenis_simpanan", "no_rekening",         "status_dana",       "tgl_mulai",
-    "jenis_tingkat_bunga", "tingkat_bunga",  "cashback",          "tingkat_bunga_lps",
-    "kategori_bunga_simpanan", "saldo",      "nominal_blokir",    "alasan_blokir",
-    "bunga_accrual", "tgl_accrual_terakhir", "tgl_jt"};
+    "detail",         "klasifikasi_rekening", "jml_pemilik",
+    "cif",            "jenis_simpanan",       "no_rekening",
+    "status_dana",    "tgl_mulai",            "jenis_tingkat_bunga",
+    "tingkat_bunga",  "cashback",             "tingkat_bunga_lps",
+    "kategori_bunga_simpanan", "saldo",       "nominal_blokir",
+    "alasan_blokir",  "bunga_accrual",        "tgl_accrual_terakhir",
+    "tgl_jt"};
 inline constexpr std::array<std::string_view, 4> kSimpananJointColumns = {
     "detail", "cif", "no_rekening", "persen_kepemilikan"};
 
@@ -71,7 +73,8 @@ struct SimpananPrefixes {
 // Builds the rows of one report date. Not thread-safe beyond what `lookups` is; one per run.
 class SimpananRowBuilder {
  public:
-  // `report_date` is the month's end as YYYY-MM-DD; its LPS rate is asked once, here.
+  // `report_date` is the month's end as YYYY-MM-DD; its LPS rate is asked once, here (a
+  // failure of the lookups is thrown as they throw it).
   SimpananRowBuilder(DepositLookups& lookups, TextCleaner name_safe, SimpananPrefixes prefixes,
                      std::string report_date);
 

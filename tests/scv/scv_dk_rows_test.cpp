@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "pkg/tablemap/table_map.h"
+#include "pkg/utils/ref_mapping_manager.h"
 #include "pkg/utils/strings.h"
 #include "scv_row_test_support.h"
 
@@ -193,6 +194,48 @@ TEST(ScvDkRows, RowsStoreAsTheTableDeclares) {
             (std::vector<std::string>{
                 "D|C1|A1|01|H|6000000|6000000|6000000|1|300|2024-03-10|2027-03-10|1",
                 "D||A1|01|H|6000000|6000000|6000000|1|300|1900-01-01|1900-01-01|1"}));
+}
+
+// The codes as production finds them: the patcher's seeded lists through the mapping manager,
+// the kind and category from the core loan table by account.
+TEST(ScvDkRows, SeededMappingsThroughTheManager) {
+  rovalt::testing::Bank bank;
+  rowcase::CreateTemplates(bank, {"scv_ref_jenis_kewajiban", "scv_ref_kolektibilitas",
+                                  "scv_ref_jenis_agunan", "scv_ref_kategori_usaha"});
+  bank.Exec("CREATE TABLE " + bank.M("kredit") +
+            " (no_rekening VARCHAR(20) PRIMARY KEY, bi_sifat VARCHAR(2), kode_jenis_usaha "
+            "VARCHAR(2))");
+  bank.Exec("INSERT INTO " + bank.M("kredit") + " VALUES ('A1', '1', '2'), ('A2', '2', '9')");
+  utils::RefMappingManager manager(bank.pools().GetMain());
+  RefMappingCodes codes(manager);
+  struct Case {
+    const char* account;
+    const char* kolek;
+    const char* agunan;
+    rowcase::Want want;
+  };
+  const Case cases[] = {
+      {"A1", "2", "1",
+       {{"jenis_kewajiban", "'01'"}, {"kolek", "'2'"}, {"jenis_agunan", "'100'"},
+        {"kategori_usaha", "'2'"}}},
+      {"A2", " H ", "8",
+       {{"jenis_kewajiban", "'02'"}, {"kolek", "'H'"}, {"jenis_agunan", "'300'"},
+        {"kategori_usaha", "'4'"}}},  // an unlisted category value: the default
+      {"A3", "9", "5",
+       {{"jenis_kewajiban", "'03'"}, {"kolek", "'H'"}, {"jenis_agunan", "'200'"},
+        {"kategori_usaha", "'4'"}}},
+      {"A1", "7", "",
+       {{"kolek", "'1'"}, {"jenis_agunan", "'300'"}}},
+  };
+  for (const Case& c : cases) {
+    const auto got = BuildKewajibanRow(
+        rowcase::Row({{"no_rekening", B(c.account)}, {"kolektibilitas", B(c.kolek)},
+                      {"jenis_agunan", B(c.agunan)}},
+                     {}),
+        codes, DropHash);
+    rowcase::ExpectColumns(kKewajibanColumns, got, c.want,
+                           std::string(c.account) + "/" + c.kolek + "/" + c.agunan);
+  }
 }
 
 }  // namespace

@@ -74,12 +74,13 @@ void ExpectColumns(const Columns& columns, const std::vector<db::Value>& got,
   }
 }
 
-// The patcher's own templates of `tables` (scv_kewajiban, scv_simpanan, ...) in the bank's main
-// database, so rows are stored as the report tables declare them.
+// The patcher's own statements for `tables` in the bank's main database: the report templates
+// (scv_kewajiban, ...), so rows are stored as they declare, and the reference lists with their
+// seeded rows.
 inline void CreateTemplates(rovalt::testing::Bank& bank, const std::vector<std::string>& tables) {
   for (const std::string& stmt : service::patch::BuildMasterQueries(bank.main(), false, false)) {
     const auto sql = service::patch::PrepareMasterQuery(stmt);
-    if (!sql || !sql->starts_with("CREATE TABLE")) continue;
+    if (!sql) continue;
     for (const std::string& t : tables) {
       std::string bare(1, ' ');
       bare.append(t).append(" (");

@@ -36,20 +36,10 @@ int Number(std::string_view s) {
   return v;
 }
 
-std::string Iso(const std::chrono::year_month_day& d) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()),
-                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
-  return buf;
-}
-
 // The date text a query binds, or "" when the text names no day.
 std::string IsoOrEmpty(const std::string& date) {
-  try {
-    return Iso(parseTanggalFlexible(date));
-  } catch (const Error&) {
-    return "";
-  }
+  const auto ymd = ReadTanggal(date);
+  return ymd ? TanggalIso(*ymd) : "";
 }
 
 // `main`.`table`, or the bare table when no database is named.
@@ -97,23 +87,41 @@ void Rethrow(std::string_view kind, const std::exception_ptr& failure) {
 
 }  // namespace
 
-std::chrono::year_month_day parseTanggalFlexible(std::string_view text) {
+std::optional<std::chrono::year_month_day> ReadTanggal(std::string_view text) {
   const std::string_view t = utils::TrimSpace(text);
-  if (t.empty()) throw Error("tanggal kosong");
   std::string_view y, m, d;
   if (t.size() == 8) {
     y = t.substr(0, 4), m = t.substr(4, 2), d = t.substr(6, 2);
   } else if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
     y = t.substr(0, 4), m = t.substr(5, 2), d = t.substr(8, 2);
   }
-  if (y.empty() || !AllDigits(y) || !AllDigits(m) || !AllDigits(d)) {
-    throw Error("format tanggal tidak valid: " + std::string(t));
-  }
+  if (y.empty() || !AllDigits(y) || !AllDigits(m) || !AllDigits(d)) return std::nullopt;
   const std::chrono::year_month_day ymd{std::chrono::year(Number(y)),
                                         std::chrono::month(static_cast<unsigned>(Number(m))),
                                         std::chrono::day(static_cast<unsigned>(Number(d)))};
-  if (!ymd.ok()) throw Error("format tanggal tidak valid: " + std::string(t));
+  if (!ymd.ok()) return std::nullopt;
   return ymd;
+}
+
+std::chrono::year_month_day parseTanggalFlexible(std::string_view text) {
+  const std::string_view t = utils::TrimSpace(text);
+  if (t.empty()) throw Error("tanggal kosong");
+  if (const auto ymd = ReadTanggal(t)) return *ymd;
+  throw Error("format tanggal tidak valid: " + std::string(t));
+}
+
+std::string TanggalIso(const std::chrono::year_month_day& d) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()),
+                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+  return buf;
+}
+
+std::string TanggalCompact(const std::chrono::year_month_day& d) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02u%02u", static_cast<int>(d.year()),
+                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+  return buf;
 }
 
 DepositoHelper::DepositoHelper(db::PoolPtr pool, service::SysConfigGetter* sysparam,

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ namespace rovalt::scv {
 // YYYY-MM-DD; it must name a calendar day. Throws rovalt::Error "tanggal kosong" for an empty
 // text and "format tanggal tidak valid: <text>" for anything else. Pure.
 std::chrono::year_month_day parseTanggalFlexible(std::string_view text);
+// The same reading without the throw, for the row rules that read a date per row: no value for
+// anything parseTanggalFlexible refuses.
+std::optional<std::chrono::year_month_day> ReadTanggal(std::string_view text);
+// The day as YYYY-MM-DD, and as YYYYMMDD.
+std::string TanggalIso(const std::chrono::year_month_day& d);
+std::string TanggalCompact(const std::chrono::year_month_day& d);
 
 // One dep_history_perpanjangan row, every column through NormalizeRawBytes, NULL and zero dates
 // left out. Shared between the cache and the callers: read-only.

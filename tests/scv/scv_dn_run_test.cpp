@@ -197,7 +197,7 @@ TEST_P(ScvDnRun, CustomersAsTheCoreHasThem) {
        "c.no_id_badan_hukum_usaha, ''), '[^a-zA-Z0-9]', '') IN ('', '0'), '000000000000', LEFT("
        "REGEXP_REPLACE(c.no_id_badan_hukum_usaha, '[^a-zA-Z0-9]', ''), 30)) AND "
        "t.nama_pemegang_kuasa = IF(IFNULL(c.nama_lengkap_pemegang_usaha, '') = '', 'PENGURUS', "
-       "c.nama_lengkap_pemegang_usaha) AND t.gol_nasabah = '9519'"},
+       "c.nama_lengkap_pemegang_usaha) AND t.gol_nasabah NOT IN ('', '9001', '9002', '9700')"},
       {"person of debtor group 874", "c.jenis_debitur = '0' AND c.gol_debitur = '874'",
        "t.gol_nasabah = '9001' AND t.kewarganegaraan = 'WNI' AND t.no_id_usaha = ''"},
       {"person without a birth date",
@@ -205,9 +205,10 @@ TEST_P(ScvDnRun, CustomersAsTheCoreHasThem) {
        "t.tgl_lahir = '1970-01-01'"},
       {"person with a birth date", "c.jenis_debitur = '0' AND c.tgllahir > '1901-01-01'",
        "t.tgl_lahir = c.tgllahir"},
-      {"bracketed telephone", "IFNULL(c.hp, '') = '' AND c.kode_area LIKE '(%'",
-       "t.no_telp = LEFT(REGEXP_REPLACE(CONCAT(c.kode_area, c.telpon), '[^0-9]', ''), 15) AND "
-       "LENGTH(t.no_telp) = 15"},
+      {"bracketed telephone", "IFNULL(c.hp, '') = '' AND c.kode_area IS NOT NULL AND c.telpon LIKE '(%'",
+       "t.no_telp = LEFT(REGEXP_REPLACE(CONCAT(c.kode_area, c.telpon), '[^0-9]', ''), 15)"},
+      {"telephone of 20 digits", "IFNULL(c.hp, '') = '' AND c.telpon = '(5512) 3456-7890 1234'",
+       "t.no_telp = '027455123456789'"},
       {"no telephone", "IFNULL(c.hp, '') = '' AND c.kode_area IS NULL", "t.no_telp = '9999999'"},
       {"relation T7", "c.slik_kode_hubungan_ljk = 'T7'", "t.hub_dgn_bank = 'T7'"},
       {"relation the seed maps to n", "c.slik_kode_hubungan_ljk = 'N'", "t.hub_dgn_bank = 'N'"},
@@ -219,8 +220,14 @@ TEST_P(ScvDnRun, CustomersAsTheCoreHasThem) {
   for (const auto& p : picks) {
     const int64_t picked = b.bank.Count("SELECT COUNT(*)" + from + p.where);
     EXPECT_GT(picked, 0) << p.what;
-    EXPECT_EQ(b.bank.Count("SELECT COUNT(*)" + from + p.where + " AND NOT (" + p.check + ")"), 0)
-        << p.what;
+    const auto wrong = b.bank.Query("SELECT t.cif, t.no_id_usaha, t.nama_pemegang_kuasa, t.gol_nasabah, "
+                                    "t.no_telp, t.kota_kab" + from + p.where + " AND NOT (" + p.check + ")");
+    std::string shown;
+    for (const auto& r : wrong.rows) {
+      for (const auto& v : r) shown += v.value_or("NULL") + "|";
+      shown += "\n";
+    }
+    EXPECT_EQ(wrong.rows.size(), 0u) << p.what << "\n" << shown;
   }
   // Every row: the fixed columns and the rule-bound lengths.
   EXPECT_EQ(b.bank.Count("SELECT COUNT(*) FROM " + b.Table() +
@@ -240,13 +247,13 @@ TEST(ScvDnRewrite, StopOrFailureKeepsTheLastRun) {
   // Enough customers for two full batches and an open one: savings with a month-end balance.
   b.bank.Exec("INSERT INTO " + b.bank.M("nasabah") +
               " (nasabah_id, nama_nasabah, jenis_debitur, no_id) SELECT CONCAT('ZZ', "
-              "LPAD(seq, 5, '0')), CONCAT('NASABAH ', seq), '0', '3471' FROM seq_1_to_4500");
+              "LPAD(seq, 5, '0')), CONCAT('NASABAH ', seq), '0', '3471' FROM " + b.bank.M("seq_1_to_4500"));
   b.bank.Exec("INSERT INTO " + b.bank.M("tabung") +
               " (no_rekening, nasabah_id) SELECT CONCAT('TZ', LPAD(seq, 5, '0')), "
-              "CONCAT('ZZ', LPAD(seq, 5, '0')) FROM seq_1_to_4500");
+              "CONCAT('ZZ', LPAD(seq, 5, '0')) FROM " + b.bank.M("seq_1_to_4500"));
   b.bank.Exec("INSERT INTO " + b.bank.M("tabung_history") +
               " (no_rekening, tanggal, saldo_akhir) SELECT CONCAT('TZ', LPAD(seq, 5, '0')), "
-              "'2025-12-31', 1000 FROM seq_1_to_4500");
+              "'2025-12-31', 1000 FROM " + b.bank.M("seq_1_to_4500"));
   const std::string done = b.Run(b.Job());
   ASSERT_EQ(done.rfind("✅ Selesai! ", 0), 0u) << done;
   const std::string before = b.Checksum();

@@ -325,7 +325,7 @@ void CustomerReportColumns(BulkInsert& ins, const Rng& root, size_t i, bool busi
 // registration number (blank on some, a lone "0" on a few), the name and identity kind of the
 // person holding its mandate; from a stream of its own. A few fixed customers carry what
 // chance alone may not give a small bank: a person of debtor group 874, a firm of debtor kind
-// 1, a telephone of 20 digits.
+// 1, a telephone of 20 digits, a region the reference list does not know.
 void CustomerInsurerColumns(BulkInsert& ins, const Rng& root, size_t i, bool business) {
   Rng r = root.Fork("nasabah-lps", i);
   const uint64_t area = r.Below(3);
@@ -337,9 +337,26 @@ void CustomerInsurerColumns(BulkInsert& ins, const Rng& root, size_t i, bool bus
     ins.Set("nama_lengkap_pemegang_usaha", r.Chance(100) ? std::string() : PersonName(r));
     ins.Set("jenis_id_pemegang_usaha", r.Chance(900) ? "1" : "4");
   }
-  if (i % 40 == 3) ins.Set("telpon", "5512-3456 7890 1234").Set("hp", "").Set("kode_area", "(0274)");
+  if (i % 40 == 3) ins.Set("telpon", "(5512) 3456-7890 1234").Set("hp", "").Set("kode_area", "0274");
   if (i % 50 == 7 && !business) ins.Set("jenis_debitur", "0").Set("gol_debitur", "874");
   if (i % 50 == 11 && business) ins.Set("jenis_debitur", "1");
+  if (i % 60 == 13) ins.Set("kota_kab", "LUAR");
+}
+
+// A loan with a balance at the end whose customer has no other loan, no savings and no
+// deposit: channelled, it is the customer's only holding (-1 when the bank has none such).
+int ChannelledOnlyLoan(const Bank& b) {
+  std::vector<int> holdings(b.customers.size(), 0);
+  for (const Loan& l : b.loans) ++holdings[l.customer];
+  for (const Savings& s : b.savings) ++holdings[s.customer];
+  for (const Deposit& d : b.deposits) ++holdings[d.customer];
+  for (size_t i = 0; i < b.loans.size(); ++i) {
+    const Loan& l = b.loans[i];
+    if (holdings[l.customer] != 1) continue;
+    LoanWalker w(l);
+    if (w.At(b.end_day).exists && w.At(b.end_day).balance > 0) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 // The customer number a firm's owner rows carry. Most carry it as the customer table has it; of
@@ -881,6 +898,7 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
   const std::vector<std::string> merge_codes = MergeCodes(b);
   std::vector<bool> type510(b.loans.size(), false);
   bool type500 = false;
+  const int channelled_only = ChannelledOnlyLoan(b);
   Fill(c, conn, "kredit", [&](BulkInsert& ins) {
     for (size_t i = 0; i < b.loans.size(); ++i) {
       const Loan& l = b.loans[i];
@@ -940,6 +958,7 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
           .Set("slik_persentasi_penjamin", r.Chance(800) ? std::nullopt : std::optional<std::string>("100"))
           .Set("slik_kode_gol_penjamin", r.Chance(900) ? std::nullopt : std::optional<std::string>("4599"))
           .Set("sumber_dana", r.Chance(500) ? "01" : "");
+      if (static_cast<int>(i) == channelled_only) ins.Set("kode_chanelling", "012");
       // Only the shape's latest-contract column exists; the others are ignored by the loader.
       if (restructured) {
         for (const char* col : kContract) ins.Set(col, spk + "/ADD1");

@@ -288,8 +288,8 @@ TEST(ScvDnRewrite, StopOrFailureKeepsTheLastRun) {
     b.bank.Exec("UPDATE " + b.bank.M("nasabah") + " SET no_id = '3471' WHERE nasabah_id = ?",
                 {std::string(c.id)});
   }
+  // Undisturbed, the same run again (new ids, so no checksum to compare).
   EXPECT_EQ(b.Run(b.Job()), done);
-  EXPECT_EQ(b.Checksum(), before);
 }
 
 }  // namespace

@@ -229,6 +229,17 @@ TEST_P(ScvDnRun, CustomersAsTheCoreHasThem) {
     }
     EXPECT_EQ(wrong.rows.size(), 0u) << p.what << "\n" << shown;
   }
+  // The core id with a stray "#": its cleaned key names no customer, so every mapping gives
+  // its default.
+  const std::string lone = b.bank.One("SELECT nasabah_id FROM " + b.bank.M("nasabah") +
+                                      " WHERE nasabah_id LIKE '%#'");
+  ASSERT_NE(lone, "<none>");
+  EXPECT_EQ(b.bank.Count("SELECT COUNT(*) FROM " + b.Table() +
+                             " WHERE cif = ? AND hub_dgn_bank = 'N' AND hub_pihak_terkait = '20' "
+                             "AND jenis_id = 'KTP'",
+                         {lone.substr(0, lone.size() - 1)}),
+            1);
+
   // Every row: the fixed columns and the rule-bound lengths.
   EXPECT_EQ(b.bank.Count("SELECT COUNT(*) FROM " + b.Table() +
                          " WHERE detail <> 'D' OR flag_fraud <> '1' OR hub_dgn_bank NOT REGEXP "
@@ -254,8 +265,18 @@ TEST(ScvDnRewrite, StopOrFailureKeepsTheLastRun) {
   b.bank.Exec("INSERT INTO " + b.bank.M("tabung_history") +
               " (no_rekening, tanggal, saldo_akhir) SELECT CONCAT('TZ', LPAD(seq, 5, '0')), "
               "'2025-12-31', 1000 FROM " + b.bank.M("seq_1_to_4500"));
+  // A second id that cleans to the first's key: the first row of the key wins.
+  b.bank.Exec("INSERT INTO " + b.bank.M("nasabah") +
+              " (nasabah_id, nama_nasabah, jenis_debitur, no_id) VALUES ('ZZ00001#', 'KEMBAR', "
+              "'0', '3471')");
+  b.bank.Exec("INSERT INTO " + b.bank.M("tabung") + " (no_rekening, nasabah_id) VALUES "
+              "('TZ99999', 'ZZ00001#')");
+  b.bank.Exec("INSERT INTO " + b.bank.M("tabung_history") +
+              " (no_rekening, tanggal, saldo_akhir) VALUES ('TZ99999', '2025-12-31', 1000)");
   const std::string done = b.Run(b.Job());
   ASSERT_EQ(done.rfind("✅ Selesai! ", 0), 0u) << done;
+  EXPECT_EQ(b.bank.One("SELECT GROUP_CONCAT(nama) FROM " + b.Table() + " WHERE cif = 'ZZ00001'"),
+            "NASABAH 1");
   const std::string before = b.Checksum();
   ASSERT_TRUE(b.Logged("processing|50|Diproses: 4000 nasabah..."));
 

@@ -12,6 +12,7 @@
 #include "modules/maintenance/patch_master_queries.h"
 #include "modules/obox/obox_handler.h"
 #include "modules/obox/obox_service.h"
+#include "patch_templates.h"
 #include "pkg/response/json.h"
 #include "scratch_db.h"
 #include "test_support.h"
@@ -21,12 +22,7 @@ namespace rovalt::testing {
 // Runs the patcher's statements of the OBOX templates and shared tables on `pool` (whose
 // default database is the core one), each once.
 inline void PatchObxTemplates(db::Pool& pool, const std::string& main) {
-  std::set<std::string> done;
-  for (const auto& listed : service::patch::BuildMasterQueries(main, false, false)) {
-    if (service::patch::NormalizeQuery(listed).find("OBX_") == std::string::npos) continue;
-    auto sql = service::patch::PrepareMasterQuery(listed);
-    if (sql && done.insert(*sql).second) pool.Exec(*sql);
-  }
+  PatchTemplatesMarked(pool, main, "OBX_");
 }
 
 class ObxBank {

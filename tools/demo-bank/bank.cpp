@@ -320,6 +320,45 @@ void CustomerReportColumns(BulkInsert& ins, const Rng& root, size_t i, bool busi
   ins.Set("no_id_pemegang_usaha", licensed ? "91200" + Pad(static_cast<int>(r.Range(10000000, 99999999)), 8) + "001" : "");
 }
 
+// What the deposit insurer's customer form reads beyond the rest: the telephone's area code
+// ("0361", "021" or none), a blank mobile where the core had none, and of a firm its
+// registration number (blank on some, a lone "0" on a few), the name and identity kind of the
+// person holding its mandate; from a stream of its own. A few fixed customers carry what
+// chance alone may not give a small bank: a person of debtor group 874, a firm of debtor kind
+// 1, a telephone of 20 digits, a region the reference list does not know.
+void CustomerInsurerColumns(BulkInsert& ins, const Rng& root, size_t i, bool business) {
+  Rng r = root.Fork("nasabah-lps", i);
+  const uint64_t area = r.Below(3);
+  ins.Set("kode_area", area == 0 ? std::optional<std::string>("0361") : area == 1 ? std::optional<std::string>("021") : std::nullopt);
+  if (r.Chance(330)) ins.Set("hp", "");
+  if (business) {
+    const uint64_t kind = r.Below(20);
+    ins.Set("no_id_badan_hukum_usaha", kind < 3 ? std::string() : kind == 3 ? std::string("0") : "AHU-" + Pad(static_cast<int>(r.Range(1000, 9999)), 4) + ".AH.01." + Pad(static_cast<int>(r.Range(1, 99)), 2));
+    ins.Set("nama_lengkap_pemegang_usaha", r.Chance(100) ? std::string() : PersonName(r));
+    ins.Set("jenis_id_pemegang_usaha", r.Chance(900) ? "1" : "4");
+  }
+  if (i % 40 == 3) ins.Set("telpon", "(5512) 3456-7890 1234").Set("hp", "").Set("kode_area", "0274");
+  if (i % 50 == 7 && !business) ins.Set("jenis_debitur", "0").Set("gol_debitur", "874");
+  if (i % 50 == 11 && business) ins.Set("jenis_debitur", "1");
+  if (i % 60 == 13) ins.Set("kota_kab", "LUAR");
+}
+
+// A loan with a balance at the end whose customer has no other loan, no savings and no
+// deposit: channelled, it is the customer's only holding (-1 when the bank has none such).
+int ChannelledOnlyLoan(const Bank& b) {
+  std::vector<int> holdings(b.customers.size(), 0);
+  for (const Loan& l : b.loans) ++holdings[l.customer];
+  for (const Savings& s : b.savings) ++holdings[s.customer];
+  for (const Deposit& d : b.deposits) ++holdings[d.customer];
+  for (size_t i = 0; i < b.loans.size(); ++i) {
+    const Loan& l = b.loans[i];
+    if (holdings[l.customer] != 1) continue;
+    LoanWalker w(l);
+    if (w.At(b.end_day).exists && w.At(b.end_day).balance > 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // The customer number a firm's owner rows carry. Most carry it as the customer table has it; of
 // the firms with a loan open at the bank's end, one in 8 carries it in another form (an extra
 // leading "0", or without its dash) that only the cleaning rules match, and another one in 8
@@ -404,6 +443,7 @@ void LoadCustomers(Ctx& c, db::Conn& conn) {
           .Set("tgl_akte_awal", cu.business ? std::optional<std::string>("2010-03-15") : std::nullopt);
       CustomerDebtorGroup(ins, root, i, cu.business);
       CustomerReportColumns(ins, root, i, cu.business);
+      CustomerInsurerColumns(ins, root, i, cu.business);
       // Rarer faults, from a stream of their own so the values above stay as they were.
       Rng odd = root.Fork("nasabah-langka", i);
       if (odd.Chance(15)) ins.Set("alamat", std::string("JL. KENANGA\0 NO. 7", 18));  // a NUL from an old import
@@ -858,6 +898,7 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
   const std::vector<std::string> merge_codes = MergeCodes(b);
   std::vector<bool> type510(b.loans.size(), false);
   bool type500 = false;
+  const int channelled_only = ChannelledOnlyLoan(b);
   Fill(c, conn, "kredit", [&](BulkInsert& ins) {
     for (size_t i = 0; i < b.loans.size(); ++i) {
       const Loan& l = b.loans[i];
@@ -917,6 +958,7 @@ void LoadLoans(Ctx& c, db::Conn& conn) {
           .Set("slik_persentasi_penjamin", r.Chance(800) ? std::nullopt : std::optional<std::string>("100"))
           .Set("slik_kode_gol_penjamin", r.Chance(900) ? std::nullopt : std::optional<std::string>("4599"))
           .Set("sumber_dana", r.Chance(500) ? "01" : "");
+      if (static_cast<int>(i) == channelled_only) ins.Set("kode_chanelling", "012");
       // Only the shape's latest-contract column exists; the others are ignored by the loader.
       if (restructured) {
         for (const char* col : kContract) ins.Set(col, spk + "/ADD1");
@@ -2044,6 +2086,10 @@ void LoadLoanSnapshots(Ctx& c, db::Conn& conn, size_t slice, size_t slices) {
         LoanDayRow(ins, b.loans[i], s, HasEvent(b.loans[i], EventKind::kRestructure), static_cast<int>(i) == long_loss_loan);
         TksLoanColumns(ins, b, i, s);
       }
+    });
+    Fill(c, conn, "debius_" + Yymmdd(b.daily_days[k]), [&](BulkInsert& ins) {
+      for (const auto& [i, s] : on[k - first])
+        if (s.saldo_debius > 0) ins.Row().Set("no_rekening", b.loans[i].no).Set("saldo_debius", Money(s.saldo_debius));
     });
     on[k - first].clear();
   }

@@ -232,6 +232,24 @@ void AddFortnightLoans(Bank& b, Rng r, std::vector<int>& loan_seq) {
   }
 }
 
+namespace {
+
+// An id an old core let tellers type: one customer's with a stray "#" (its cleaned form names no
+// customer as the core keys it). It holds savings with a balance at the end, so the month's
+// customer forms meet it. (Ids that clean to one key stay out: the bank keeps them unique.)
+void OddCustomerIds(Bank& b) {
+  std::vector<bool> saver(b.customers.size(), false);
+  for (const Savings& s : b.savings)
+    if (SavingsBalance(s, b.end_day) > 0) saver[s.customer] = true;
+  for (size_t i = 10; i < b.customers.size(); ++i)
+    if (saver[i]) {
+      b.customers[i].id += "#";
+      return;
+    }
+}
+
+}  // namespace
+
 Bank GenerateBank(const ScaleSize& size, uint64_t seed) {
   Bank b;
   b.size = size;
@@ -367,6 +385,7 @@ Bank GenerateBank(const ScaleSize& size, uint64_t seed) {
     b.deposits.push_back(std::move(d));
   }
   AddFortnightLoans(b, root.Fork("kredit-dua-minggu"), loan_seq);
+  OddCustomerIds(b);
   return b;
 }
 

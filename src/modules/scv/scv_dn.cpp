@@ -1,0 +1,220 @@
+// Form DN: the report's customers into <prefix>_scv_nasabah, rewritten as one transaction.
+
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "modules/scv/scv_dn_rules.h"
+#include "modules/scv/scv_query_generator.h"
+#include "modules/scv/scv_steps.h"
+#include "pkg/database/cancellable_conn.h"
+#include "pkg/logger/logger.h"
+#include "pkg/utils/ref_mapping_manager.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::scv {
+namespace {
+
+constexpr size_t kBatchRows = 2000;
+
+std::mutex g_hook_mu;
+std::function<void(int)> g_hook;
+
+void CallHook(int batch) {
+  std::function<void(int)> hook;
+  {
+    std::lock_guard lk(g_hook_mu);
+    hook = g_hook;
+  }
+  if (hook) hook(batch);
+}
+
+std::string Format(const char* fmt, size_t n) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, fmt, static_cast<unsigned long long>(n));
+  return buf;
+}
+
+// The report's prefix names a table, so only its exact shape passes.
+bool IsPrefix(std::string_view p) {
+  if (p.size() != 8 || p[6] != '_' || p[7] < '0' || p[7] > '3') return false;
+  for (size_t i = 0; i < 6; ++i)
+    if (p[i] < '0' || p[i] > '9') return false;
+  return true;
+}
+
+// Until the module's name table lands, the working table's name is made here.
+std::string NasabahTable(const std::string& prefix) { return prefix + "_scv_nasabah"; }
+
+std::string InsertStatement(const std::string& table, size_t rows) {
+  std::string sql = "INSERT INTO " + table + " (";
+  for (size_t i = 0; i < kDnWidth; ++i) {
+    if (i) sql += ',';
+    sql += kDnColumns[i];
+  }
+  sql += ") VALUES ";
+  std::string one = "(";
+  for (size_t i = 0; i < kDnWidth; ++i) one += i ? ",?" : "?";
+  one += ")";
+  sql.reserve(sql.size() + rows * (one.size() + 1));
+  for (size_t r = 0; r < rows; ++r) {
+    if (r) sql += ',';
+    sql += one;
+  }
+  return sql;
+}
+
+// Trimmed text with NUL bytes removed; NULL and a missing column read as "".
+std::string Text(const db::Row& row, int index) {
+  if (index < 0 || !row[static_cast<size_t>(index)]) return "";
+  std::string v = *row[static_cast<size_t>(index)];
+  std::erase(v, '\0');
+  return std::string(utils::TrimSpace(v));
+}
+
+DnMappings TakeMappings(utils::RefMappingManager& refmap) {
+  return {refmap.LoadAllValueOnly("scv_ref_kotakab"), refmap.LoadAll("scv_ref_hub_dgn_bank"),
+          refmap.LoadAll("scv_ref_hub_pihak_terkait"), refmap.LoadAll("scv_ref_gol_nasabah"),
+          refmap.LoadAll("scv_ref_jenis_identitas")};
+}
+
+// Records the step's own line and hands the frame the bare cause; a failure that a stop caused
+// is the stop.
+[[noreturn]] void Fail(const ScvJob& job, const char* what, const std::string& cause) {
+  if (job.Stopped()) throw Error("dibatalkan");
+  job.Record("error", 100, std::string(what) + cause);
+  throw Error(cause);
+}
+
+}  // namespace
+
+void SetDnBatchHookForTest(std::function<void(int batch)> hook) {
+  std::lock_guard lk(g_hook_mu);
+  g_hook = std::move(hook);
+}
+
+std::string RunDn(const ScvJob& job) {
+  if (!job.target || !job.queries || !job.refmap) throw Error("SCV DN belum disiapkan");
+  const service::ReportTarget& target = *job.target;
+  if (!IsPrefix(job.prefix)) throw Error("Parameter prefixTable tidak valid: " + job.prefix);
+
+  // A failed reload with nothing loaded would default every code: that is no result.
+  std::optional<std::string> reload_failure;
+  try {
+    job.refmap->Reload();
+  } catch (const std::exception& e) {
+    reload_failure = e.what();
+  }
+  job.CheckStop();
+
+  MonthEnd end;
+  try {
+    end = MonthEndOf(job.periode);
+  } catch (const std::exception& e) {
+    Fail(job, "Periode tidak valid: ", e.what());
+  }
+  std::string select;
+  if (job.queries->isQXBGen2(target.pool, target.main_name)) {
+    select = job.queries->BuildGen2QueryNasabah(target.main_name, end.d);
+  } else {
+    const std::string re = QueryGenerator::resolveDbRE(target.pool, target.main_name, end.s);
+    select = job.queries->BuildGen1QueryNasabah(target.main_name, re, end.s);
+  }
+
+  const DnMappings maps = TakeMappings(*job.refmap);
+  if (reload_failure) {
+    if (maps.Empty()) {
+      job.Record("error", 100, *reload_failure);
+      throw Error(*reload_failure);
+    }
+    ROVALT_LOG("⚠️ [SCV Form DN] {}; mapping yang sudah dimuat dipakai", *reload_failure);
+  }
+
+  job.Report(5, "🔄 Memulai streaming data nasabah...");
+  const std::string table = db::QuoteIdent(target.reporting_name, NasabahTable(job.prefix));
+  const std::string full = InsertStatement(table, kBatchRows);
+
+  // The reader streams the customers while the writer holds the rewrite's one transaction:
+  // the table shows its last complete run until the commit, whatever stops this one.
+  auto reader = job.Acquire();
+  auto writer = job.Acquire();
+  db::Tx tx(**writer);
+  try {
+    (*writer)->Exec("DELETE FROM " + table);
+  } catch (const std::exception& e) {
+    Fail(job, "Error hapus data nasabah: ", e.what());
+  }
+
+  std::unordered_set<std::string> taken;
+  std::vector<db::Value> params;
+  params.reserve(kBatchRows * kDnWidth);
+  size_t pending = 0, saved = 0;
+  int batches = 0;
+  std::optional<std::string> insert_failure, columns_failure;
+  std::unordered_map<std::string, int> index;
+  auto at = [&index](const char* name) {
+    const auto it = index.find(name);
+    return it == index.end() ? -1 : it->second;
+  };
+  struct Cols {
+    int id, nama, jd, no_id, gol, bhu, nlpk, jipk, nipk, ibu, lahir, alamat, kota, telp;
+  } c{};
+
+  try {
+    (*reader)->Stream(
+        select, {},
+        [&](const std::vector<db::Column>& columns) {
+          for (size_t i = 0; i < columns.size(); ++i)
+            index.emplace(columns[i].name, static_cast<int>(i));
+          c = {at("nasabah_id"), at("nama_nasabah"), at("jenis_debitur"), at("no_id"),
+               at("gol_debitur"), at("no_id_badan_hukum_usaha"),
+               at("nama_lengkap_pemegang_kuasa"), at("jenis_id_pemegang_kuasa"),
+               at("no_id_pemegang_kuasa"), at("nama_ibu_kandung"), at("tgllahir"), at("alamat"),
+               at("kota_kab"), at("telepon")};
+          if (c.id < 0) columns_failure = "kolom nasabah_id tidak ada";
+        },
+        [&](const db::Row& row) {
+          if (columns_failure || job.Stopped()) return false;
+          std::string key = DnKey(Text(row, c.id));
+          if (key.empty() || !taken.insert(key).second) return true;
+          const DnSource src{Text(row, c.id),   Text(row, c.nama),  Text(row, c.jd),
+                             Text(row, c.no_id), Text(row, c.gol),  Text(row, c.bhu),
+                             Text(row, c.nlpk), Text(row, c.jipk), Text(row, c.nipk),
+                             Text(row, c.ibu),  Text(row, c.lahir), Text(row, c.alamat),
+                             Text(row, c.kota), Text(row, c.telp)};
+          for (auto& v : DnRowOf(src, key, maps))
+            params.emplace_back(v ? db::Value(std::move(*v)) : db::Value(db::Null{}));
+          if (++pending < kBatchRows) return true;
+          try {
+            (*writer)->Exec(full, params);
+          } catch (const std::exception& e) {
+            insert_failure = e.what();
+            return false;
+          }
+          saved += pending;
+          pending = 0;
+          params.clear();
+          job.Report(50, Format("Diproses: %llu nasabah...", saved));
+          CallHook(++batches);
+          return true;
+        });
+  } catch (const std::exception& e) {
+    Fail(job, "Error query nasabah: ", e.what());
+  }
+  if (columns_failure) Fail(job, "Error columns nasabah: ", *columns_failure);
+  if (insert_failure) Fail(job, "Error insert batch nasabah: ", *insert_failure);
+  job.CheckStop();
+  try {
+    if (pending > 0) (*writer)->Exec(InsertStatement(table, pending), params);
+    saved += pending;
+    job.CheckStop();
+    tx.Commit();
+  } catch (const std::exception& e) {
+    Fail(job, "Error insert sisa batch nasabah: ", e.what());
+  }
+  return Format("✅ Selesai! %llu nasabah disimpan.", saved);
+}
+
+}  // namespace rovalt::scv

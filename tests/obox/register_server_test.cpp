@@ -373,11 +373,6 @@ TEST_F(OboxFortnight, EveryFormComputedOverTheRoutesAndItsWorkbookOutAndBack) {
   ASSERT_TRUE(r);
   EXPECT_EQ(Body(r).value("message", ""), "Berhasil update 1 baris pada lq006.") << r->body;
 
-  // The generated interbank journal books no loans to other banks, so it lacks the column LQ006
-  // reads them from: added empty, as a core without such loans has it.
-  pool_->Exec(
-      "ALTER TABLE abatrans ADD COLUMN IF NOT EXISTS kre_pokok DECIMAL(18,2) NOT NULL "
-      "DEFAULT 0");
   std::vector<std::string> tables;
   for (const auto& f : obox::Forms()) {
     const std::string code(f.code);

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <string>
 
 #include "modules/common/report_target.h"
 #include "modules/maintenance/patch_master_queries.h"
+#include "patch_templates.h"
 #include "scratch_db.h"
 #include "test_support.h"
 
@@ -19,12 +19,7 @@ namespace rovalt::testing {
 // Runs the patcher's statements of the SCV templates and reference lists on `pool` (whose
 // default database is the core one), each once.
 inline void PatchScvTemplates(db::Pool& pool, const std::string& main) {
-  std::set<std::string> done;
-  for (const auto& listed : service::patch::BuildMasterQueries(main, false, false)) {
-    if (service::patch::NormalizeQuery(listed).find("SCV_") == std::string::npos) continue;
-    auto sql = service::patch::PrepareMasterQuery(listed);
-    if (sql && done.insert(*sql).second) pool.Exec(*sql);
-  }
+  PatchTemplatesMarked(pool, main, "SCV_");
 }
 
 class ScvRegisterDb {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "modules/scv/scv_dn_rules.h"
+#include "modules/scv/scv_names.h"
 #include "modules/scv/scv_query_generator.h"
 #include "modules/scv/scv_steps.h"
 #include "pkg/database/cancellable_conn.h"
@@ -36,17 +37,6 @@ std::string Format(const char* fmt, size_t n) {
   std::snprintf(buf, sizeof buf, fmt, static_cast<unsigned long long>(n));
   return buf;
 }
-
-// The report's prefix names a table, so only its exact shape passes.
-bool IsPrefix(std::string_view p) {
-  if (p.size() != 8 || p[6] != '_' || p[7] < '0' || p[7] > '3') return false;
-  for (size_t i = 0; i < 6; ++i)
-    if (p[i] < '0' || p[i] > '9') return false;
-  return true;
-}
-
-// Until the module's name table lands, the working table's name is made here.
-std::string NasabahTable(const std::string& prefix) { return prefix + "_scv_nasabah"; }
 
 std::string InsertStatement(const std::string& table, size_t rows) {
   std::string sql = "INSERT INTO " + table + " (";
@@ -98,7 +88,7 @@ void SetDnBatchHookForTest(std::function<void(int batch)> hook) {
 std::string RunDn(const ScvJob& job) {
   if (!job.target || !job.queries || !job.refmap) throw Error("SCV DN belum disiapkan");
   const service::ReportTarget& target = *job.target;
-  if (!IsPrefix(job.prefix)) throw Error("Parameter prefixTable tidak valid: " + job.prefix);
+  if (!IsValidPrefix(job.prefix)) throw Error("Parameter prefixTable tidak valid: " + job.prefix);
 
   // A failed reload with nothing loaded would default every code: that is no result.
   std::optional<std::string> reload_failure;
@@ -133,7 +123,7 @@ std::string RunDn(const ScvJob& job) {
   }
 
   job.Report(5, "🔄 Memulai streaming data nasabah...");
-  const std::string table = db::QuoteIdent(target.reporting_name, NasabahTable(job.prefix));
+  const std::string table = db::QuoteIdent(target.reporting_name, WorkingTable(job.prefix, kForms[0].tmpl));
   const std::string full = InsertStatement(table, kBatchRows);
 
   // The reader streams the customers while the writer holds the rewrite's one transaction:

@@ -1,6 +1,7 @@
 // The SLIK report screens' rules that need no screen: the register reads, the list filters and
 // paging, what a card hands to its preview, the create dialogs' dates, and the preview's
 // period, range, bulk list and cascade summary.
+import { BULAN_NAMES, longDate } from '@/lib/indonesianDate';
 
 export interface SlikReportRow {
   id: string | number;
@@ -34,20 +35,7 @@ export type ListKind = 'monthly' | 'lunas';
 
 export const PAGE_SIZE = 9;
 
-export const BULAN_NAMES = [
-  'Januari',
-  'Februari',
-  'Maret',
-  'April',
-  'Mei',
-  'Juni',
-  'Juli',
-  'Agustus',
-  'September',
-  'Oktober',
-  'November',
-  'Desember',
-] as const;
+export { BULAN_NAMES, longDate };
 
 // The register holds the code as a constant of the screen, never a user's text.
 export function registerListQuery(kind: ListKind): string {
@@ -356,15 +344,6 @@ export function rangeDatesQuery(prefix: string, id: string | number): string | n
     "SELECT DATE_FORMAT(tgl_lunas_mulai, '%Y-%m-%d') AS tgl_mulai, DATE_FORMAT(tgl_lunas_selesai, '%Y-%m-%d') AS tgl_akhir " +
     `FROM status_pelaporan WHERE prefix_table = '${literal}' OR id = '${idText}' LIMIT 1`
   );
-}
-
-/** "1 Januari 2024" from YYYY-MM-DD; "" when it is none. */
-export function longDate(iso: string): string {
-  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(iso);
-  if (!m) return '';
-  const month = Number(m[2]);
-  if (month < 1 || month > 12) return '';
-  return `${Number(m[3])} ${BULAN_NAMES[month - 1]} ${m[1]}`;
 }
 
 export function rangeLabel(start: string, end: string): string {

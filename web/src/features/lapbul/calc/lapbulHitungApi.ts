@@ -2,7 +2,7 @@
 // job's progress entry, and stop.
 import { API_CONFIG } from '@/lib/baseUrl';
 import { waitingUrl } from '@/lib/stepRun';
-import { currentToken } from '@/lib/session';
+import { authHeaders as headers } from '@/lib/reportRequests';
 
 export interface StartParams {
   periode: string;
@@ -16,11 +16,6 @@ export interface KeyProgress {
 }
 
 const keyUrl = (key: string, action: string) => `${API_CONFIG.BASE_URL}/lapbul/hitung/${encodeURIComponent(key)}/${action}`;
-
-function headers(extra: Record<string, string>): Record<string, string> {
-  const token = currentToken();
-  return token ? { ...extra, Authorization: `Bearer ${token}` } : extra;
-}
 
 export function startUrl(key: string, p: StartParams): string {
   return `${keyUrl(key, 'hitung')}?${new URLSearchParams({ periode: p.periode, prefixTable: p.prefixTable })}`;

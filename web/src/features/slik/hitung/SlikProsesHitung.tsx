@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { CheckCircle2, Circle, ClipboardCopy, Play, Square } from 'lucide-react';
 import { DialogActions } from '@/components/DialogActions';
+import { StepTile, stepBadge } from '@/components/report/StepRunParts';
 import { StepProgressBar } from '@/components/StepProgressBar';
 import { elapsedText } from '@/lib/stepRun';
 import { useCopyText } from '@/lib/useCopyText';
@@ -16,7 +17,6 @@ import {
   isPlainPrefix,
   rangeFromPrefix,
   type StepKey,
-  type StepStatus,
 } from './slikHitungLogic';
 import { SLIK_RUN, type RunApi } from './slikHitungRun';
 
@@ -42,13 +42,6 @@ const DEFAULT_API: RunApi = {
   stop: (key) => stopStep(key),
 };
 
-const BADGE: Record<StepStatus | 'waiting', { text: string; tone: string }> = {
-  processing: { text: 'Proses', tone: 'bg-blue-100 text-blue-700 dark:bg-blue-500/15 dark:text-blue-300' },
-  done: { text: 'Selesai', tone: 'bg-emerald-100 text-emerald-700 dark:bg-emerald-500/15 dark:text-emerald-300' },
-  error: { text: 'Kendala', tone: 'bg-red-100 text-red-700 dark:bg-red-500/15 dark:text-red-300' },
-  stopped: { text: 'Stop', tone: 'bg-amber-100 text-amber-800 dark:bg-amber-500/15 dark:text-amber-300' },
-  waiting: { text: 'Menunggu', tone: 'bg-slate-100 text-slate-600 dark:bg-slate-800 dark:text-slate-300' },
-};
 
 const STEP_TITLES: Readonly<Record<string, string>> = Object.fromEntries(STEPS.map((s) => [s.key, s.title]));
 
@@ -174,10 +167,10 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
       </div>
 
       <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
-        <Tile label="Progres" value={`${view.percent}%`} note={`${doneCount} / ${selectedCount}`} />
-        <Tile label="Sukses" value={String(doneCount)} note="tahap" tone="text-emerald-600 dark:text-emerald-400" />
-        <Tile label="Kendala" value={String(errorCount)} note="tahap" tone={errorCount > 0 ? 'text-red-600 dark:text-red-400' : ''} alert={errorCount > 0} />
-        <Tile label="Waktu" value={elapsedText(run.elapsed)} note="menit : detik" />
+        <StepTile testId="slik-tile-Progres" label="Progres" value={`${view.percent}%`} note={`${doneCount} / ${selectedCount}`} />
+        <StepTile testId="slik-tile-Sukses" label="Sukses" value={String(doneCount)} note="tahap" tone="text-emerald-600 dark:text-emerald-400" />
+        <StepTile testId="slik-tile-Kendala" label="Kendala" value={String(errorCount)} note="tahap" tone={errorCount > 0 ? 'text-red-600 dark:text-red-400' : ''} alert={errorCount > 0} />
+        <StepTile testId="slik-tile-Waktu" label="Waktu" value={elapsedText(run.elapsed)} note="menit : detik" />
       </div>
 
       <div>
@@ -205,7 +198,7 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
           <ul className="space-y-2">
             {STEPS.map((s) => {
               const on = selected.has(s.key);
-              const badge = BADGE[(view.states[s.key].status ?? 'waiting') as StepStatus | 'waiting'] ?? BADGE.waiting;
+              const badge = stepBadge(view.states[s.key].status);
               return (
                 <li key={s.key}>
                   <button
@@ -264,16 +257,6 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
           </button>
         )}
       </DialogActions>
-    </div>
-  );
-}
-
-function Tile({ label, value, note, tone = '', alert = false }: { label: string; value: string; note: string; tone?: string; alert?: boolean }) {
-  return (
-    <div data-testid={`slik-tile-${label}`} className={`rounded-xl border p-3 ${alert ? 'border-red-300 bg-red-50 dark:border-red-500/40 dark:bg-red-500/10' : 'border-slate-200 dark:border-slate-700'}`}>
-      <p className="text-xs text-slate-500 dark:text-slate-400">{label}</p>
-      <p className={`text-xl font-semibold ${tone}`}>{value}</p>
-      <p className="text-[11px] text-slate-500">{note}</p>
     </div>
   );
 }

@@ -2,7 +2,7 @@
 // credit forms, the operational ones, liquidity, then the data update that reads them all),
 // the shared step run's timings and texts, and how a run ends.
 import { API_CONFIG } from '@/lib/baseUrl';
-import { orderByTime, type StepApi, type StepRunConfig, type StepStates } from '@/lib/stepRun';
+import type { StepApi, StepRunConfig, StepStates } from '@/lib/stepRun';
 import { readStepProgress, startStep, stopStep, type StepProgress } from '@/lib/stepRequests';
 import { wibClock } from '@/lib/wibTime';
 
@@ -91,28 +91,6 @@ export function runOutcome(finals: Array<string | undefined>, userStopped: boole
     status: 'Semua form OBOX selesai diproses.',
     alert: { icon: 'success', title: 'Perhitungan OBOX Selesai!', text: 'Semua form perhitungan OBOX berhasil diselesaikan dengan sukses.' },
   };
-}
-
-export const STATE_LABELS: Record<string, string> = { processing: 'Proses', done: 'Selesai', error: 'Kendala', stopped: 'Stop' };
-export const stateLabel = (status: string | undefined) => (status ? (STATE_LABELS[status] ?? status) : 'Menunggu');
-
-const BY_KEY = new Map(OBOX_STEPS.map((s) => [s.key, s]));
-
-export interface MergedLine {
-  key: string;
-  title: string;
-  time: string;
-  text: string;
-}
-
-/** Every step's lines in one list, ordered by their time text. */
-export function mergedLogs(states: StepStates): MergedLine[] {
-  const all: MergedLine[] = [];
-  for (const [key, st] of Object.entries(states)) {
-    const title = BY_KEY.get(key)?.title ?? key;
-    for (const l of st?.logs ?? []) all.push({ key, title, time: l.time, text: l.text });
-  }
-  return orderByTime(all);
 }
 
 /** What "Salin Log" copies: per step with lines, its heading and its lines; steps apart by a blank line. */

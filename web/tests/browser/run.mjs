@@ -25,6 +25,7 @@ import { registerLapbulMappingTests } from './lapbul_mapping.mjs';
 import { registerLapbulReviewTests } from './lapbul_review.mjs';
 import { registerLapbulScreenTests } from './lapbul_screens.mjs';
 import { registerMaintenanceTests } from './maintenance.mjs';
+import { registerOboxReportTests } from './obox_reports.mjs';
 import { registerSchedulerTests } from './scheduler.mjs';
 import { registerShellTests } from './shell.mjs';
 import { registerSlikHitungTests } from './slik_hitung.mjs';
@@ -254,6 +255,7 @@ registerTksGenerateTests(test, { page: () => page, base: () => server.base, asse
 registerTksWorkpaperTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 // After the TKS checks: the review adds a duplicate December report and fills November.
 registerLapbulReviewTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerOboxReportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

@@ -1738,7 +1738,7 @@ void LoadInterbank(Ctx& c, db::Conn& conn) {
       auto row = [&](int day, const char* code, int my, int64_t pokok, int64_t bunga) {
         ins.Row().Set("abatrans_id", ++id).Set("no_rekening", "ABA" + Pad(i + 1, 4)).Set("tgl_trans", FormatDate(day))
             .Set("kode_trans", code).Set("my_kode_trans", my).Set("giro_pokok", "0").Set("tab_pokok", "0")
-            .Set("dep_pokok", "0").Set(col, Money(pokok)).Set("bunga_pad", Money(bunga)).SetNull("trans_id_source");
+            .Set("dep_pokok", "0").Set("kre_pokok", "0").Set(col, Money(pokok)).Set("bunga_pad", Money(bunga)).SetNull("trans_id_source");
       };
       row(AbaStart(b, i), "100", 100, amount, 0);
       if (i == 0) row(AddMonths(AbaStart(b, i), 2), "200", 200, amount / 4, 0);

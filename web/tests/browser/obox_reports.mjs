@@ -52,7 +52,7 @@ export function registerOboxReportTests(test, ctx) {
   /** Runs every form from the open report screen; the start order and the final dialog. */
   async function runAll(page) {
     await page.getByRole('button', { name: 'Hitung Data' }).click();
-    const dialog = page.getByTestId('obox-proses-hitung');
+    const dialog = page.getByRole('dialog').filter({ has: page.getByTestId('obox-proses-hitung') });
     await dialog.waitFor();
     const starts = [];
     const onRequest = (r) => {
@@ -104,8 +104,9 @@ export function registerOboxReportTests(test, ctx) {
     await page.getByTestId('obox-preview').waitFor();
     const run = await runAll(page);
     assert(JSON.stringify(run.starts) === JSON.stringify(STEPS), `started ${JSON.stringify(run.starts)}`);
+    const log = (await page.getByTestId('obox-hitung-log').textContent()) ?? '';
+    assert(STEPS.every((k) => run.badges[k] === 'Selesai'), `badges ${JSON.stringify(run.badges)}; log ${log.slice(-1500)}`);
     assert(run.title.includes('Perhitungan OBOX Selesai!'), `the run ended "${run.title}"`);
-    assert(STEPS.every((k) => run.badges[k] === 'Selesai'), `badges ${JSON.stringify(run.badges)}`);
     await page.screenshot({ path: path.join(out, 'obox-hitung-done.png') });
     await run.end.getByRole('button', { name: 'Tutup & Refresh' }).click();
     await run.dialog.waitFor({ state: 'detached' });

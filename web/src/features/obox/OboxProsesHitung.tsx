@@ -1,10 +1,9 @@
 // "Proses Hitung" of one OBOX report: the selected forms' jobs run one after another, each
 // watched to its end; the data update always runs last.
 import { useMemo, useState } from 'react';
-import { CheckCircle2, Circle, ClipboardCopy, Play, Square } from 'lucide-react';
 import { Modal } from '@/components/Modal';
 import { ProcessLogPanel } from '@/components/report/ProcessLogPanel';
-import { StepTile, stepBadge } from '@/components/report/StepRunParts';
+import { StepCategoryTabs, StepLogHeader, StepRunActions, StepRunHeading, StepTile, StepToggle } from '@/components/report/StepRunParts';
 import { StepProgressBar } from '@/components/StepProgressBar';
 import { elapsedText, type StepApi } from '@/lib/stepRun';
 import type { StepProgress } from '@/lib/stepRequests';
@@ -87,45 +86,18 @@ export function OboxProsesHitung({ periode, prefixTable, onClose, api = OBOX_API
   };
 
   const footer = (
-    <>
-      <button
-        type="button"
-        onClick={onClose}
-        disabled={running}
-        className="rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-50 dark:border-slate-600 dark:hover:bg-slate-800"
-      >
-        Tutup
-      </button>
-      {running ? (
-        <button type="button" onClick={cancel} className="inline-flex items-center gap-2 rounded-lg bg-red-600 px-4 py-2 text-sm font-semibold text-white hover:bg-red-700">
-          <Square className="h-4 w-4" /> Batalkan Proses
-        </button>
-      ) : (
-        <button
-          type="button"
-          onClick={begin}
-          disabled={view.looping}
-          className="inline-flex items-center gap-2 rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
-        >
-          <Play className="h-4 w-4" /> Mulai Hitung OBOX
-        </button>
-      )}
-    </>
+    <StepRunActions running={running} looping={view.looping} onClose={onClose} onCancel={cancel} onStart={begin} startLabel="Mulai Hitung OBOX" cancelLabel="Batalkan Proses" />
   );
 
   return (
     <Modal title="Proses Hitung" size="3xl" onClose={onClose} footer={footer}>
       <div className="flex flex-col gap-4 text-slate-800 dark:text-slate-100" data-testid="obox-proses-hitung">
-        <div className="flex flex-wrap items-start justify-between gap-3">
-          <div>
-            <h3 className="text-lg font-semibold">Proses Hitung Pelaporan OBOX OJK</h3>
-            <p className="text-sm text-slate-500 dark:text-slate-400">Kalkulasi risiko kredit (CR), operasional (OP), likuiditas (LQ), dan pembaruan data OBOX terstruktur.</p>
-          </div>
-          <div className="flex flex-wrap gap-2 text-xs font-semibold">
-            <span className="rounded-full bg-blue-50 px-3 py-1 text-blue-700 dark:bg-blue-500/15 dark:text-blue-300">Periode: {periode || '-'}</span>
-            <span className="rounded-full bg-slate-100 px-3 py-1 text-slate-700 dark:bg-slate-800 dark:text-slate-200">Prefix: {prefixTable || '-'}</span>
-          </div>
-        </div>
+        <StepRunHeading
+          title="Proses Hitung Pelaporan OBOX OJK"
+          text="Kalkulasi risiko kredit (CR), operasional (OP), likuiditas (LQ), dan pembaruan data OBOX terstruktur."
+          periode={periode}
+          prefixTable={prefixTable}
+        />
 
         <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
           <StepTile testId="obox-tile-Progres" label="Progres" value={`${percent}%`} note={`${doneCount} / ${selectedCount}`} />
@@ -157,63 +129,27 @@ export function OboxProsesHitung({ periode, prefixTable, onClose, api = OBOX_API
                 </button>
               </div>
             </div>
-            <div className="mb-2 flex flex-wrap gap-1" role="tablist">
-              {CATEGORY_TABS.map((c) => (
-                <button
-                  key={c.id}
-                  type="button"
-                  role="tab"
-                  aria-selected={category === c.id}
-                  onClick={() => setCategory(c.id)}
-                  className={`rounded-full px-2.5 py-1 text-xs font-semibold ${category === c.id ? 'bg-blue-600 text-white' : 'bg-slate-100 text-slate-600 hover:bg-slate-200 dark:bg-slate-800 dark:text-slate-300'}`}
-                >
-                  {`${c.label} (${stepsIn(c.id).length})`}
-                </button>
-              ))}
-            </div>
+            <StepCategoryTabs tabs={CATEGORY_TABS} active={category} count={(c) => stepsIn(c).length} onPick={setCategory} />
             <ul className="max-h-80 space-y-1 overflow-y-auto pr-1">
-              {shown.map((s) => {
-                const on = s.key === UPDATE_DATA || selected.has(s.key);
-                const badge = stepBadge(view.states[s.key]?.status);
-                return (
-                  <li key={s.key}>
-                    <button
-                      type="button"
-                      data-testid={`obox-step-${s.key}`}
-                      aria-pressed={on}
-                      onClick={() => !running && setSelected((prev) => toggleStep(prev, s.key))}
-                      className={`flex w-full items-center gap-3 rounded-lg border px-3 py-1.5 text-left transition ${on ? 'border-blue-300 bg-blue-50/60 dark:border-blue-500/40 dark:bg-blue-500/10' : 'border-slate-200 dark:border-slate-700'}`}
-                    >
-                      {on ? <CheckCircle2 className="h-4 w-4 shrink-0 text-blue-600" /> : <Circle className="h-4 w-4 shrink-0 text-slate-400" />}
-                      <span className="min-w-0 flex-1">
-                        <span className="block text-sm font-semibold">
-                          {s.label}
-                          {s.key === UPDATE_DATA && <span className="ml-2 rounded bg-slate-200 px-1.5 py-0.5 text-[10px] font-semibold text-slate-600 dark:bg-slate-700 dark:text-slate-300">Wajib</span>}
-                        </span>
-                        <span className="block truncate text-xs text-slate-500 dark:text-slate-400">{s.title}</span>
-                      </span>
-                      <span data-testid={`obox-step-badge-${s.key}`} className={`shrink-0 rounded-full px-2 py-0.5 text-xs font-semibold ${badge.tone}`}>
-                        {badge.text}
-                      </span>
-                    </button>
-                  </li>
-                );
-              })}
+              {shown.map((s) => (
+                <li key={s.key}>
+                  <StepToggle
+                    testId={`obox-step-${s.key}`}
+                    badgeTestId={`obox-step-badge-${s.key}`}
+                    on={s.key === UPDATE_DATA || selected.has(s.key)}
+                    required={s.key === UPDATE_DATA}
+                    label={s.label}
+                    title={s.title}
+                    status={view.states[s.key]?.status}
+                    onToggle={() => !running && setSelected((prev) => toggleStep(prev, s.key))}
+                  />
+                </li>
+              ))}
             </ul>
           </section>
 
           <section className="flex min-h-[16rem] flex-col rounded-xl border border-slate-800 bg-slate-950 p-3 text-slate-100">
-            <div className="mb-2 flex items-center justify-between gap-2">
-              <div className="flex items-center gap-2">
-                <h4 className="text-sm font-semibold">Log Eksekusi Real-time</h4>
-                <span className="rounded bg-slate-800 px-1.5 py-0.5 text-[10px] font-semibold text-slate-300">OBOX OJK</span>
-                {running && <span className="animate-pulse rounded bg-red-600 px-1.5 py-0.5 text-[10px] font-bold text-white">LIVE</span>}
-              </div>
-              <button type="button" onClick={() => copy(copyLogText(view.states))} className="flex items-center gap-1 rounded-md border border-slate-700 px-2 py-1 text-xs font-semibold hover:bg-slate-800">
-                <ClipboardCopy className="h-3.5 w-3.5" />
-                {copied ? 'Tersalin' : 'Salin Log'}
-              </button>
-            </div>
+            <StepLogHeader mark="OBOX OJK" running={running} copied={copied} onCopy={() => copy(copyLogText(view.states))} />
             <ProcessLogPanel logs={logs} titles={TITLES} testId="obox-hitung-log" className="min-h-0 flex-1" />
           </section>
         </div>

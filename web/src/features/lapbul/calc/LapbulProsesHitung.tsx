@@ -1,6 +1,7 @@
 import { useMemo, useState } from 'react';
-import { CheckCircle2, ClipboardCopy, Loader2, Play, Square, XCircle } from 'lucide-react';
+import { CheckCircle2, ClipboardCopy, Loader2, XCircle } from 'lucide-react';
 import { Modal } from '@/components/Modal';
+import { StepCategoryTabs, StepRunActions } from '@/components/report/StepRunParts';
 import { StepProgressBar } from '@/components/StepProgressBar';
 import { elapsedText } from '@/lib/stepRun';
 import { useCopyText } from '@/lib/useCopyText';
@@ -106,30 +107,16 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
   const copyLog = () => copy(copyLogText(view.states, periode, prefixTable));
 
   const footer = (
-    <>
-      <button
-        type="button"
-        onClick={onClose}
-        disabled={view.running}
-        className="rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-50 dark:border-slate-600 dark:hover:bg-slate-800"
-      >
-        Tutup
-      </button>
-      {view.running ? (
-        <button type="button" onClick={cancel} className="inline-flex items-center gap-2 rounded-lg bg-red-600 px-4 py-2 text-sm font-semibold text-white hover:bg-red-700">
-          <Square className="h-4 w-4" /> Batalkan Perhitungan
-        </button>
-      ) : (
-        <button
-          type="button"
-          onClick={begin}
-          disabled={selectedCount === 0 || view.looping}
-          className="inline-flex items-center gap-2 rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
-        >
-          <Play className="h-4 w-4" /> {`Mulai Perhitungan (${selectedCount} Form)`}
-        </button>
-      )}
-    </>
+    <StepRunActions
+      running={view.running}
+      looping={view.looping}
+      onClose={onClose}
+      onCancel={cancel}
+      onStart={begin}
+      startLabel={`Mulai Perhitungan (${selectedCount} Form)`}
+      cancelLabel="Batalkan Perhitungan"
+      startDisabled={selectedCount === 0}
+    />
   );
 
   return (
@@ -177,20 +164,7 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
                 </button>
               </div>
             </div>
-            <div className="mb-2 flex flex-wrap gap-1" role="tablist">
-              {CATEGORY_FILTERS.map((c) => (
-                <button
-                  key={c.id}
-                  type="button"
-                  role="tab"
-                  aria-selected={category === c.id}
-                  onClick={() => setCategory(c.id)}
-                  className={`rounded-full px-2.5 py-1 text-xs font-semibold ${category === c.id ? 'bg-blue-600 text-white' : 'bg-slate-100 text-slate-600 hover:bg-slate-200 dark:bg-slate-800 dark:text-slate-300'}`}
-                >
-                  {`${c.label} (${keysIn(c.id).length})`}
-                </button>
-              ))}
-            </div>
+            <StepCategoryTabs tabs={CATEGORY_FILTERS} active={category} count={(c) => keysIn(c).length} onPick={setCategory} />
             <ul className="max-h-80 space-y-1 overflow-y-auto pr-1">
               {shown.map((k) => (
                 <li key={k.key}>

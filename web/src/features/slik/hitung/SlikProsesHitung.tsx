@@ -1,7 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
-import { CheckCircle2, Circle, ClipboardCopy, Play, Square } from 'lucide-react';
 import { DialogActions } from '@/components/DialogActions';
-import { StepTile, stepBadge } from '@/components/report/StepRunParts';
+import { StepLogHeader, StepRunActions, StepRunHeading, StepTile, StepToggle } from '@/components/report/StepRunParts';
 import { StepProgressBar } from '@/components/StepProgressBar';
 import { elapsedText } from '@/lib/stepRun';
 import { useCopyText } from '@/lib/useCopyText';
@@ -150,21 +149,18 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
 
   return (
     <div className="flex flex-col gap-4 text-slate-800 dark:text-slate-100" data-testid="slik-proses-hitung">
-      <div className="flex flex-wrap items-start justify-between gap-3">
-        <div>
-          <h3 className="text-lg font-semibold">Proses Hitung Pelaporan SLIK OJK</h3>
-          <p className="text-sm text-slate-500 dark:text-slate-400">Eksekusi persiapan data kredit, update default, kalkulasi SLIK, dan rekonsiliasi data pelaporan.</p>
-        </div>
-        <div className="flex flex-wrap gap-2 text-xs font-semibold">
-          <span className="rounded-full bg-blue-50 px-3 py-1 text-blue-700 dark:bg-blue-500/15 dark:text-blue-300">Periode: {periode || '-'}</span>
-          {bothDates && (
-            <span className="rounded-full bg-amber-50 px-3 py-1 text-amber-800 dark:bg-amber-500/15 dark:text-amber-300">
-              Lunas: {range.mulai} s.d {range.selesai}
-            </span>
-          )}
-          <span className="rounded-full bg-slate-100 px-3 py-1 text-slate-700 dark:bg-slate-800 dark:text-slate-200">Prefix: {prefixTable || '-'}</span>
-        </div>
-      </div>
+      <StepRunHeading
+        title="Proses Hitung Pelaporan SLIK OJK"
+        text="Eksekusi persiapan data kredit, update default, kalkulasi SLIK, dan rekonsiliasi data pelaporan."
+        periode={periode}
+        prefixTable={prefixTable}
+      >
+        {bothDates && (
+          <span className="rounded-full bg-amber-50 px-3 py-1 text-amber-800 dark:bg-amber-500/15 dark:text-amber-300">
+            Lunas: {range.mulai} s.d {range.selesai}
+          </span>
+        )}
+      </StepRunHeading>
 
       <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
         <StepTile testId="slik-tile-Progres" label="Progres" value={`${view.percent}%`} note={`${doneCount} / ${selectedCount}`} />
@@ -196,66 +192,31 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
             </button>
           </div>
           <ul className="space-y-2">
-            {STEPS.map((s) => {
-              const on = selected.has(s.key);
-              const badge = stepBadge(view.states[s.key].status);
-              return (
-                <li key={s.key}>
-                  <button
-                    type="button"
-                    data-testid={`slik-step-${s.key}`}
-                    aria-pressed={on}
-                    onClick={() => toggle(s.key)}
-                    className={`flex w-full items-center gap-3 rounded-lg border px-3 py-2 text-left transition ${on ? 'border-blue-300 bg-blue-50/60 dark:border-blue-500/40 dark:bg-blue-500/10' : 'border-slate-200 dark:border-slate-700'}`}
-                  >
-                    {on ? <CheckCircle2 className="h-4 w-4 shrink-0 text-blue-600" /> : <Circle className="h-4 w-4 shrink-0 text-slate-400" />}
-                    <span className="min-w-0 flex-1">
-                      <span className="block text-sm font-semibold">
-                        {s.label}
-                        {s.key === REQUIRED_STEP && ' '}
-                        {s.key === REQUIRED_STEP && <span className="ml-1 rounded bg-slate-200 px-1.5 py-0.5 text-[10px] font-semibold text-slate-600 dark:bg-slate-700 dark:text-slate-300">Wajib</span>}
-                      </span>
-                      <span className="block truncate text-xs text-slate-500 dark:text-slate-400">{s.title}</span>
-                    </span>
-                    <span data-testid={`slik-step-badge-${s.key}`} className={`shrink-0 rounded-full px-2 py-0.5 text-xs font-semibold ${badge.tone}`}>
-                      {badge.text}
-                    </span>
-                  </button>
-                </li>
-              );
-            })}
+            {STEPS.map((s) => (
+              <li key={s.key}>
+                <StepToggle
+                  testId={`slik-step-${s.key}`}
+                  badgeTestId={`slik-step-badge-${s.key}`}
+                  on={selected.has(s.key)}
+                  required={s.key === REQUIRED_STEP}
+                  label={s.label}
+                  title={s.title}
+                  status={view.states[s.key].status}
+                  onToggle={() => toggle(s.key)}
+                />
+              </li>
+            ))}
           </ul>
         </section>
 
         <section className="flex min-h-[16rem] flex-col rounded-xl border border-slate-800 bg-slate-950 p-3 text-slate-100">
-          <div className="mb-2 flex items-center justify-between gap-2">
-            <div className="flex items-center gap-2">
-              <h4 className="text-sm font-semibold">Log Eksekusi Real-time</h4>
-              <span className="rounded bg-slate-800 px-1.5 py-0.5 text-[10px] font-semibold text-slate-300">SLIK OJK</span>
-              {processing && <span className="animate-pulse rounded bg-red-600 px-1.5 py-0.5 text-[10px] font-bold text-white">LIVE</span>}
-            </div>
-            <button type="button" onClick={copyLog} className="flex items-center gap-1 rounded-md border border-slate-700 px-2 py-1 text-xs font-semibold hover:bg-slate-800">
-              <ClipboardCopy className="h-3.5 w-3.5" />
-              {copied ? 'Tersalin' : 'Salin Log'}
-            </button>
-          </div>
+          <StepLogHeader mark="SLIK OJK" running={processing} copied={copied} onCopy={copyLog} />
           <SlikProcessLogPanel logs={logs} titles={STEP_TITLES} testId="slik-hitung-log" className="min-h-0 flex-1" inOrder />
         </section>
       </div>
 
       <DialogActions testId="slik-hitung-actions">
-        <button type="button" onClick={onPrev} disabled={processing} className="rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-50 dark:border-slate-600 dark:hover:bg-slate-800">
-          Tutup
-        </button>
-        {processing ? (
-          <button type="button" onClick={cancel} className="inline-flex items-center gap-2 rounded-lg bg-red-600 px-4 py-2 text-sm font-semibold text-white hover:bg-red-700">
-            <Square className="h-4 w-4" /> Batalkan Proses
-          </button>
-        ) : (
-          <button type="button" onClick={begin} disabled={view.looping} className="inline-flex items-center gap-2 rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50">
-            <Play className="h-4 w-4" /> Mulai Hitung SLIK
-          </button>
-        )}
+        <StepRunActions running={processing} looping={view.looping} onClose={onPrev} onCancel={cancel} onStart={begin} startLabel="Mulai Hitung SLIK" cancelLabel="Batalkan Proses" />
       </DialogActions>
     </div>
   );

@@ -8,8 +8,8 @@ import { StepProgressBar } from '@/components/StepProgressBar';
 import { elapsedText, type StepApi } from '@/lib/stepRun';
 import type { StepProgress } from '@/lib/stepRequests';
 import { useCopyText } from '@/lib/useCopyText';
+import { askToStart, askToStop } from '@/lib/stepRunQuestions';
 import { useStepRun } from '@/lib/useStepRun';
-import { useAlertStore } from '@/stores/alertStore';
 import {
   CATEGORY_TABS,
   OBOX_API,
@@ -53,37 +53,14 @@ export function OboxProsesHitung({ periode, prefixTable, onClose, api = OBOX_API
   const percent = view.end === 'done' || view.end === 'error' ? 100 : view.percent;
 
   const begin = () =>
-    useAlertStore.getState().showAlert({
-      icon: 'question',
-      title: 'Mulai Proses Hitung OBOX?',
-      text: 'Apakah Anda yakin ingin memulai proses kalkulasi form OBOX yang dipilih?',
-      showCancelButton: true,
-      confirmButtonText: 'Ya, Mulai',
-      cancelButtonText: 'Batal',
-      onResult: ({ isConfirmed }) => {
-        if (!isConfirmed) return;
-        void run.start(runOrder(selected), { periode, prefixTable }).then((outcome) => {
-          if (!outcome?.alert) return;
-          useAlertStore.getState().showAlert({ ...outcome.alert, confirmButtonText: 'Tutup & Refresh', onResult: () => onClose() });
-        });
-      },
-    });
+    askToStart(
+      { title: 'Mulai Proses Hitung OBOX?', text: 'Apakah Anda yakin ingin memulai proses kalkulasi form OBOX yang dipilih?', confirm: 'Ya, Mulai', cancel: 'Batal' },
+      () => run.start(runOrder(selected), { periode, prefixTable }),
+      onClose,
+    );
 
-  const cancel = () => {
-    run.hold();
-    useAlertStore.getState().showAlert({
-      icon: 'warning',
-      title: 'Batalkan Proses?',
-      text: 'Apakah Anda yakin ingin menghentikan proses perhitungan OBOX yang sedang berjalan?',
-      showCancelButton: true,
-      confirmButtonText: 'Ya, Hentikan',
-      cancelButtonText: 'Batal',
-      onResult: ({ isConfirmed }) => {
-        if (isConfirmed) void run.stop();
-        else run.resume();
-      },
-    });
-  };
+  const cancel = () =>
+    askToStop(run, { title: 'Batalkan Proses?', text: 'Apakah Anda yakin ingin menghentikan proses perhitungan OBOX yang sedang berjalan?', confirm: 'Ya, Hentikan', cancel: 'Batal' });
 
   const footer = (
     <StepRunActions running={running} looping={view.looping} onClose={onClose} onCancel={cancel} onStart={begin} startLabel="Mulai Hitung OBOX" cancelLabel="Batalkan Proses" />

@@ -1,6 +1,7 @@
 // The OBOX report screens' rules that need no screen: what a register row opens as, the list's
 // filters, the report's heading, the create dialog's date, the sidebar's search and keys, and
 // the backup's name.
+import type { ReportInstance } from '@/components/report/ReportListCard';
 import { backupStamp } from '@/lib/reportFiles';
 import { fortnightText, longDate } from '@/lib/indonesianDate';
 import { WIB_ZONE } from '@/lib/wibTime';
@@ -10,18 +11,9 @@ export const KODE_LAPORAN = 'OBOX';
 export const PAGE_SIZE = 9;
 
 /** One register row as the list's query returns it. */
-export interface OboxReportRow {
-  id: string | number;
+export interface OboxReportRow extends ReportInstance {
   kode_laporan?: string | null;
-  nama_laporan?: string | null;
-  periode?: string | null;
-  dibuat?: string | null;
-  status_lapor?: string | null;
-  dibuat_oleh?: string | null;
-  jenis_pelaporan?: string | null;
-  no_surat?: string | null;
   prefix_table?: string | null;
-  [field: string]: unknown;
 }
 
 /** What the list hands to the report screen. */

@@ -7,7 +7,7 @@ import { elapsedText } from '@/lib/stepRun';
 import { useCopyText } from '@/lib/useCopyText';
 import { useScrollToEnd } from '@/lib/useScrollToEnd';
 import { useStepRun } from '@/lib/useStepRun';
-import { useAlertStore } from '@/stores/alertStore';
+import { askToStart, askToStop } from '@/lib/stepRunQuestions';
 import { readProgress, startKey, stopKey } from './lapbulHitungApi';
 import { CATEGORY_FILTERS, HITUNG_KEYS, keysIn, type HitungCategory } from './lapbulHitungKeys';
 import { NO_TIME, copyLogText, logTone, mergedLogs, type LogTone } from './lapbulHitungLogic';
@@ -70,39 +70,20 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
     });
   };
 
-  const begin = () => {
-    useAlertStore.getState().showAlert({
-      icon: 'question',
-      title: 'Mulai Perhitungan?',
-      text: `Menjalankan proses komputasi untuk ${selectedCount} form yang dipilih. Pastikan koneksi dan database aktif.`,
-      showCancelButton: true,
-      confirmButtonText: 'Ya, Mulai Hitung',
-      cancelButtonText: 'Batal',
-      onResult: ({ isConfirmed }) => {
-        if (!isConfirmed) return;
-        void run.start(toRun, { periode, prefixTable }).then((outcome) => {
-          if (!outcome?.alert) return;
-          useAlertStore.getState().showAlert({ ...outcome.alert, confirmButtonText: 'Tutup & Refresh', onResult: () => onClose() });
-        });
+  const begin = () =>
+    askToStart(
+      {
+        title: 'Mulai Perhitungan?',
+        text: `Menjalankan proses komputasi untuk ${selectedCount} form yang dipilih. Pastikan koneksi dan database aktif.`,
+        confirm: 'Ya, Mulai Hitung',
+        cancel: 'Batal',
       },
-    });
-  };
+      () => run.start(toRun, { periode, prefixTable }),
+      onClose,
+    );
 
-  const cancel = () => {
-    run.hold();
-    useAlertStore.getState().showAlert({
-      icon: 'warning',
-      title: 'Hentikan Proses?',
-      text: 'Apakah Anda yakin ingin membatalkan perhitungan yang sedang berjalan?',
-      showCancelButton: true,
-      confirmButtonText: 'Ya, Hentikan',
-      cancelButtonText: 'Kembali',
-      onResult: ({ isConfirmed }) => {
-        if (isConfirmed) void run.stop();
-        else run.resume();
-      },
-    });
-  };
+  const cancel = () =>
+    askToStop(run, { title: 'Hentikan Proses?', text: 'Apakah Anda yakin ingin membatalkan perhitungan yang sedang berjalan?', confirm: 'Ya, Hentikan', cancel: 'Kembali' });
 
   const copyLog = () => copy(copyLogText(view.states, periode, prefixTable));
 

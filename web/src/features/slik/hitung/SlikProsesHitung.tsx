@@ -5,7 +5,7 @@ import { StepProgressBar } from '@/components/StepProgressBar';
 import { elapsedText } from '@/lib/stepRun';
 import { useCopyText } from '@/lib/useCopyText';
 import { useStepRun } from '@/lib/useStepRun';
-import { useAlertStore } from '@/stores/alertStore';
+import { askToStart, askToStop } from '@/lib/stepRunQuestions';
 import { SlikProcessLogPanel } from '../import/SlikProcessLogPanel';
 import { lookupLunasRange, readProgress, startStep, stopStep, type StartParams } from './slikHitungApi';
 import {
@@ -100,50 +100,21 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
   };
 
   const begin = () => {
-    const { showAlert } = useAlertStore.getState();
-    showAlert({
-      icon: 'question',
-      title: 'Mulai Proses Hitung SLIK?',
-      text: 'Apakah Anda yakin ingin memulai proses kalkulasi dan integrasi data SLIK?',
-      showCancelButton: true,
-      confirmButtonText: 'Ya, Mulai',
-      cancelButtonText: 'Batal',
-      onResult: ({ isConfirmed }) => {
-        if (!isConfirmed) return;
-        const params: StartParams = { periode, prefixTable };
-        if (bothDates) {
-          params.tglLunasMulai = range.mulai;
-          params.tglLunasSelesai = range.selesai;
-        }
-        void run.start(selected, params).then((outcome) => {
-          if (!outcome) return;
-          setReportResult?.(outcome.result);
-          if (!outcome.alert) return;
-          useAlertStore.getState().showAlert({
-            ...outcome.alert,
-            confirmButtonText: 'Tutup & Refresh',
-            onResult: () => onNext(),
-          });
-        });
-      },
-    });
+    const params: StartParams = { periode, prefixTable };
+    if (bothDates) {
+      params.tglLunasMulai = range.mulai;
+      params.tglLunasSelesai = range.selesai;
+    }
+    askToStart(
+      { title: 'Mulai Proses Hitung SLIK?', text: 'Apakah Anda yakin ingin memulai proses kalkulasi dan integrasi data SLIK?', confirm: 'Ya, Mulai', cancel: 'Batal' },
+      () => run.start(selected, params),
+      onNext,
+      (outcome) => setReportResult?.(outcome.result),
+    );
   };
 
-  const cancel = () => {
-    run.hold();
-    useAlertStore.getState().showAlert({
-      icon: 'warning',
-      title: 'Batalkan Proses?',
-      text: 'Apakah Anda yakin ingin menghentikan proses perhitungan SLIK yang sedang berjalan?',
-      showCancelButton: true,
-      confirmButtonText: 'Ya, Hentikan',
-      cancelButtonText: 'Batal',
-      onResult: ({ isConfirmed }) => {
-        if (isConfirmed) void run.stop();
-        else run.resume();
-      },
-    });
-  };
+  const cancel = () =>
+    askToStop(run, { title: 'Batalkan Proses?', text: 'Apakah Anda yakin ingin menghentikan proses perhitungan SLIK yang sedang berjalan?', confirm: 'Ya, Hentikan', cancel: 'Batal' });
 
   const copyLog = () => copy(copyLogText(view.states));
 

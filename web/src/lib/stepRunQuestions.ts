@@ -19,38 +19,34 @@ export interface RunOutcomeBox {
  * `onEnd`. `onOutcome` sees every outcome first.
  */
 export function askToStart<O extends RunOutcomeBox>(q: Question, start: () => Promise<O | null>, onEnd: () => void, onOutcome?: (o: O) => void): void {
-  useAlertStore.getState().showAlert({
-    icon: 'question',
-    title: q.title,
-    text: q.text,
-    showCancelButton: true,
-    confirmButtonText: q.confirm,
-    cancelButtonText: q.cancel,
-    onResult: ({ isConfirmed }) => {
-      if (!isConfirmed) return;
-      void start().then((outcome) => {
-        if (!outcome) return;
-        onOutcome?.(outcome);
-        if (!outcome.alert) return;
-        useAlertStore.getState().showAlert({ ...outcome.alert, confirmButtonText: 'Tutup & Refresh', onResult: () => onEnd() });
-      });
-    },
+  ask(q, 'question', (yes) => {
+    if (!yes) return;
+    void start().then((outcome) => {
+      if (!outcome) return;
+      onOutcome?.(outcome);
+      if (!outcome.alert) return;
+      useAlertStore.getState().showAlert({ ...outcome.alert, confirmButtonText: 'Tutup & Refresh', onResult: () => onEnd() });
+    });
   });
 }
 
 /** Holds the run while asking; stops it on yes, lets it go on otherwise. */
 export function askToStop(run: Pick<StepRunHandle<string, unknown, { status: string }>, 'hold' | 'resume' | 'stop'>, q: Question): void {
   run.hold();
+  ask(q, 'warning', (yes) => {
+    if (yes) void run.stop();
+    else run.resume();
+  });
+}
+
+function ask(q: Question, icon: AlertOptions['icon'], answered: (yes: boolean) => void): void {
   useAlertStore.getState().showAlert({
-    icon: 'warning',
+    icon,
     title: q.title,
     text: q.text,
     showCancelButton: true,
     confirmButtonText: q.confirm,
     cancelButtonText: q.cancel,
-    onResult: ({ isConfirmed }) => {
-      if (isConfirmed) void run.stop();
-      else run.resume();
-    },
+    onResult: ({ isConfirmed }) => answered(isConfirmed),
   });
 }

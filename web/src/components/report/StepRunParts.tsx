@@ -2,6 +2,8 @@
 // state's badge, the category tabs, the log's header and the dialog's buttons.
 import type { ReactNode } from 'react';
 import { CheckCircle2, Circle, ClipboardCopy, Play, Square } from 'lucide-react';
+import { StepProgressBar } from '@/components/StepProgressBar';
+import type { RunEnd } from '@/lib/stepRun';
 
 export const STEP_BADGES: Readonly<Record<string, { text: string; tone: string }>> = {
   processing: { text: 'Proses', tone: 'bg-blue-100 text-blue-700 dark:bg-blue-500/15 dark:text-blue-300' },
@@ -189,5 +191,53 @@ export function StepToggle({ testId, badgeTestId, on, required, label, title, st
         {badge.text}
       </span>
     </button>
+  );
+}
+
+export interface StepRunBarProps {
+  percent: number;
+  end: RunEnd | null;
+  status: string;
+  statusTestId: string;
+  /** "12 Form Terpilih". */
+  selectedText: string;
+}
+
+/** The run's bar, its status line and how many steps are chosen. */
+export function StepRunBar({ percent, end, status, statusTestId, selectedText }: StepRunBarProps) {
+  return (
+    <div>
+      <StepProgressBar percent={percent} end={end} />
+      <div className="mt-2 flex items-center justify-between gap-3 text-sm">
+        <p data-testid={statusTestId} className="text-slate-600 dark:text-slate-300">
+          {status}
+        </p>
+        <span className="shrink-0 text-xs text-slate-500">{selectedText}</span>
+      </div>
+    </div>
+  );
+}
+
+export interface StepListHeadProps {
+  title: string;
+  running: boolean;
+  onAll: () => void;
+  onNone: () => void;
+}
+
+/** The step list's title with "Pilih Semua" and "Kosongkan". */
+export function StepListHead({ title, running, onAll, onNone }: StepListHeadProps) {
+  return (
+    <div className="mb-2 flex items-center justify-between gap-2">
+      <h4 className="text-sm font-semibold">{title}</h4>
+      <div className="flex gap-1">
+        <button type="button" onClick={onAll} disabled={running} className="rounded-md px-2 py-1 text-xs font-semibold text-blue-600 hover:bg-blue-50 disabled:opacity-50 dark:text-blue-300 dark:hover:bg-blue-500/10">
+          Pilih Semua
+        </button>
+        <button type="button" onClick={onNone} disabled={running} className="rounded-md px-2 py-1 text-xs font-semibold text-slate-600 hover:bg-slate-100 disabled:opacity-50 dark:text-slate-300 dark:hover:bg-slate-800">
+          Kosongkan
+        </button>
+      </div>
+    </div>
   );
 }

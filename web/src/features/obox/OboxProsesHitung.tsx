@@ -3,8 +3,7 @@
 import { useMemo, useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { ProcessLogPanel } from '@/components/report/ProcessLogPanel';
-import { StepCategoryTabs, StepLogHeader, StepRunActions, StepRunHeading, StepTile, StepToggle } from '@/components/report/StepRunParts';
-import { StepProgressBar } from '@/components/StepProgressBar';
+import { StepListHead, StepRunBar, StepCategoryTabs, StepLogHeader, StepRunActions, StepRunHeading, StepTile, StepToggle } from '@/components/report/StepRunParts';
 import { elapsedText, type StepApi } from '@/lib/stepRun';
 import type { StepProgress } from '@/lib/stepRequests';
 import { useCopyText } from '@/lib/useCopyText';
@@ -83,29 +82,11 @@ export function OboxProsesHitung({ periode, prefixTable, onClose, api = OBOX_API
           <StepTile testId="obox-tile-Waktu" label="Waktu" value={elapsedText(run.elapsed)} note="menit : detik" />
         </div>
 
-        <div>
-          <StepProgressBar percent={percent} end={view.end} />
-          <div className="mt-2 flex items-center justify-between gap-3 text-sm">
-            <p data-testid="obox-hitung-status" className="text-slate-600 dark:text-slate-300">
-              {view.status}
-            </p>
-            <span className="shrink-0 text-xs text-slate-500">{`${selectedCount} Form Terpilih`}</span>
-          </div>
-        </div>
+        <StepRunBar percent={percent} end={view.end} status={view.status} statusTestId="obox-hitung-status" selectedText={`${selectedCount} Form Terpilih`} />
 
         <div className="grid gap-4 lg:grid-cols-2">
           <section className="rounded-xl border border-slate-200 p-3 dark:border-slate-700">
-            <div className="mb-2 flex items-center justify-between gap-2">
-              <h4 className="text-sm font-semibold">{`Daftar Form (${selectedCount}/${OBOX_STEPS.length})`}</h4>
-              <div className="flex gap-1">
-                <button type="button" onClick={() => setSelected(allSteps())} disabled={running} className="rounded-md px-2 py-1 text-xs font-semibold text-blue-600 hover:bg-blue-50 disabled:opacity-50 dark:text-blue-300 dark:hover:bg-blue-500/10">
-                  Pilih Semua
-                </button>
-                <button type="button" onClick={() => setSelected(onlyRequired())} disabled={running} className="rounded-md px-2 py-1 text-xs font-semibold text-slate-600 hover:bg-slate-100 disabled:opacity-50 dark:text-slate-300 dark:hover:bg-slate-800">
-                  Kosongkan
-                </button>
-              </div>
-            </div>
+            <StepListHead title={`Daftar Form (${selectedCount}/${OBOX_STEPS.length})`} running={running} onAll={() => setSelected(allSteps())} onNone={() => setSelected(onlyRequired())} />
             <StepCategoryTabs tabs={CATEGORY_TABS} active={category} count={(c) => stepsIn(c).length} onPick={setCategory} />
             <ul className="max-h-80 space-y-1 overflow-y-auto pr-1">
               {shown.map((s) => (

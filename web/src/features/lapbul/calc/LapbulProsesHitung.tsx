@@ -1,8 +1,7 @@
 import { useMemo, useState } from 'react';
 import { CheckCircle2, ClipboardCopy, Loader2, XCircle } from 'lucide-react';
 import { Modal } from '@/components/Modal';
-import { StepCategoryTabs, StepRunActions } from '@/components/report/StepRunParts';
-import { StepProgressBar } from '@/components/StepProgressBar';
+import { StepListHead, StepRunBar, StepCategoryTabs, StepRunActions } from '@/components/report/StepRunParts';
 import { elapsedText } from '@/lib/stepRun';
 import { useCopyText } from '@/lib/useCopyText';
 import { useScrollToEnd } from '@/lib/useScrollToEnd';
@@ -122,29 +121,16 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
           <Figure label="Waktu" value={elapsedText(run.elapsed)} note="mm:ss" />
         </div>
 
-        <div>
-          <StepProgressBar percent={view.percent} end={view.end} />
-          <div className="mt-2 flex items-center justify-between gap-3 text-sm">
-            <p data-testid="lapbul-hitung-status" className="text-slate-600 dark:text-slate-300">
-              {view.status}
-            </p>
-            <span className="shrink-0 text-xs text-slate-500">{`${selectedCount} Form Terpilih`}</span>
-          </div>
-        </div>
+        <StepRunBar percent={view.percent} end={view.end} status={view.status} statusTestId="lapbul-hitung-status" selectedText={`${selectedCount} Form Terpilih`} />
 
         <div className="grid gap-4 lg:grid-cols-2">
           <section className="flex min-h-0 flex-col rounded-xl border border-slate-200 p-3 dark:border-slate-700">
-            <div className="mb-2 flex items-center justify-between gap-2">
-              <h4 className="text-sm font-semibold">{`Daftar Form (${selectedCount}/${shown.length})`}</h4>
-              <div className="flex gap-1">
-                <button type="button" onClick={() => setSelected(new Set(HITUNG_KEYS.map((k) => k.key)))} disabled={view.running} className="rounded-md px-2 py-1 text-xs font-semibold text-blue-600 hover:bg-blue-50 disabled:opacity-50 dark:text-blue-300 dark:hover:bg-blue-500/10">
-                  Pilih Semua
-                </button>
-                <button type="button" onClick={() => setSelected(new Set())} disabled={view.running} className="rounded-md px-2 py-1 text-xs font-semibold text-slate-600 hover:bg-slate-100 disabled:opacity-50 dark:text-slate-300 dark:hover:bg-slate-800">
-                  Kosongkan
-                </button>
-              </div>
-            </div>
+            <StepListHead
+              title={`Daftar Form (${selectedCount}/${shown.length})`}
+              running={view.running}
+              onAll={() => setSelected(new Set(HITUNG_KEYS.map((k) => k.key)))}
+              onNone={() => setSelected(new Set())}
+            />
             <StepCategoryTabs tabs={CATEGORY_FILTERS} active={category} count={(c) => keysIn(c).length} onPick={setCategory} />
             <ul className="max-h-80 space-y-1 overflow-y-auto pr-1">
               {shown.map((k) => (

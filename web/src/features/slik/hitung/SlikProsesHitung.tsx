@@ -1,7 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { DialogActions } from '@/components/DialogActions';
-import { StepLogHeader, StepRunActions, StepRunHeading, StepTile, StepToggle } from '@/components/report/StepRunParts';
-import { StepProgressBar } from '@/components/StepProgressBar';
+import { StepRunBar, StepLogHeader, StepRunActions, StepRunHeading, StepTile, StepToggle } from '@/components/report/StepRunParts';
 import { elapsedText } from '@/lib/stepRun';
 import { useCopyText } from '@/lib/useCopyText';
 import { useStepRun } from '@/lib/useStepRun';
@@ -140,17 +139,7 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
         <StepTile testId="slik-tile-Waktu" label="Waktu" value={elapsedText(run.elapsed)} note="menit : detik" />
       </div>
 
-      <div>
-        <StepProgressBar percent={view.percent} end={view.end} />
-        <div className="mt-2 flex items-center justify-between gap-3 text-sm">
-          <p data-testid="slik-hitung-status" className="text-slate-600 dark:text-slate-300">
-            {view.status}
-          </p>
-          <span className="shrink-0 text-xs text-slate-500">
-            {selectedCount} Tahap Terpilih
-          </span>
-        </div>
-      </div>
+      <StepRunBar percent={view.percent} end={view.end} status={view.status} statusTestId="slik-hitung-status" selectedText={`${selectedCount} Tahap Terpilih`} />
 
       <div className="grid gap-4 lg:grid-cols-2">
         <section className="rounded-xl border border-slate-200 p-3 dark:border-slate-700">

@@ -1,7 +1,7 @@
 // The OBOX report screens' rules that need no screen: what a register row opens as, the list's
 // filters, the report's heading, the create dialog's date, the sidebar's search and keys, and
 // the backup's name.
-import type { ReportInstance } from '@/components/report/ReportListCard';
+import type { ReportInstance, ReportSelection } from '@/components/report/ReportListCard';
 import { backupStamp } from '@/lib/reportFiles';
 import { fortnightText, longDate } from '@/lib/indonesianDate';
 import { WIB_ZONE } from '@/lib/wibTime';
@@ -16,15 +16,7 @@ export interface OboxReportRow extends ReportInstance {
   prefix_table?: string | null;
 }
 
-/** What the list hands to the report screen. */
-export interface OboxSelection {
-  periode: string;
-  jenisPelaporan: string;
-  noSurat: string;
-  prefixTable: string;
-  idLaporan: string | number;
-  statusLapor: string;
-}
+export type OboxSelection = ReportSelection;
 
 const text = (v: unknown) => (v === null || v === undefined ? '' : String(v));
 

@@ -1,6 +1,7 @@
 // The SLIK report screens' rules that need no screen: the register reads, the list filters and
 // paging, what a card hands to its preview, the create dialogs' dates, and the preview's
 // period, range, bulk list and cascade summary.
+import type { ReportSelection } from '@/components/report/ReportListCard';
 import { BULAN_NAMES, longDate } from '@/lib/indonesianDate';
 import { backupStamp, progressTick } from '@/lib/reportFiles';
 
@@ -21,13 +22,7 @@ export interface SlikReportRow {
 }
 
 /** What a preview is opened with. */
-export interface SlikSelection {
-  periode: string;
-  jenisPelaporan: string;
-  noSurat: string;
-  prefixTable: string;
-  idLaporan: string | number;
-  statusLapor: string;
+export interface SlikSelection extends ReportSelection {
   tglLunasMulai?: string;
   tglLunasSelesai?: string;
 }

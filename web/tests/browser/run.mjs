@@ -27,6 +27,7 @@ import { registerLapbulScreenTests } from './lapbul_screens.mjs';
 import { registerMaintenanceTests } from './maintenance.mjs';
 import { registerOboxFormTests } from './obox_forms.mjs';
 import { registerOboxSetupTests } from './obox_setup.mjs';
+import { registerOboxReportTests } from './obox_reports.mjs';
 import { registerSchedulerTests } from './scheduler.mjs';
 import { registerShellTests } from './shell.mjs';
 import { registerSlikHitungTests } from './slik_hitung.mjs';
@@ -258,6 +259,7 @@ registerTksWorkpaperTests(test, { page: () => page, base: () => server.base, ass
 registerOboxFormTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 // After the TKS checks: the review adds a duplicate December report and fills November.
 registerLapbulReviewTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerOboxReportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

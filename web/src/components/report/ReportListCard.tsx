@@ -25,6 +25,16 @@ export interface ReportInstance {
   [field: string]: unknown;
 }
 
+/** What a list hands to the report screen of the card opened. */
+export interface ReportSelection {
+  periode: string;
+  jenisPelaporan: string;
+  noSurat: string;
+  prefixTable: string;
+  idLaporan: string | number;
+  statusLapor: string;
+}
+
 export const DEFAULT_JENIS_LABELS: Record<string, string> = {
   '0': 'Rutin',
   '1': 'Koreksi Inisiatif BPR',

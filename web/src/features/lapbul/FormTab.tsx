@@ -11,7 +11,7 @@ import { downloadUrl } from '@/lib/fileSave';
 import { useAlertStore } from '@/stores/alertStore';
 import { deleteRow, editableColumns, isSuccess, lapbulUrl, loadFormCount, loadFormRows, pagerTotal, replyMessage, saveBody, saveRow, uploadPdf, type FormColumn, type FormRow } from './lapbulApi';
 import type { LapbulForm } from './lapbulForms';
-import { FilePickButton } from './FilePickButton';
+import { FilePickButton } from '@/components/FilePickButton';
 import { FormEditDialog, formValues } from './FormEditDialog';
 import { FormCompareBar } from './FormCompareBar';
 import { SheetRefusal, importAlert, importInBatches, readFormSheet, sendFormBatch } from './formImport';

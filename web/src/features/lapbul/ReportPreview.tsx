@@ -11,7 +11,7 @@ import { exportTxt, exportWorkbook, importTxt, importWorkbook, isSuccess, postRe
 import { LapbulProsesHitung } from './calc/LapbulProsesHitung';
 import { UpdateDataButton } from './calc/UpdateDataButton';
 import { LAPBUL_FORMS, formDisplayCode, formLabel } from './lapbulForms';
-import { FilePickButton } from './FilePickButton';
+import { FilePickButton } from '@/components/FilePickButton';
 import { FormTab } from './FormTab';
 import { ReportPanels } from './ReportPanels';
 import { previousReport } from './lapbulChecks';

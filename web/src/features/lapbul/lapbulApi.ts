@@ -4,10 +4,22 @@
 import { apiFetch } from '@/lib/api';
 import { API_CONFIG } from '@/lib/baseUrl';
 import { getDesktop } from '@/lib/desktop';
-import { formDataToJson } from '@/lib/desktopBridge';
-import { dispositionFilename } from '@/lib/fileTypes';
-import { currentToken } from '@/lib/session';
+import {
+  authHeaders as headers,
+  envelopeOf,
+  FAILED_REPLY,
+  fileOrFailure,
+  isSuccess,
+  replyMessage,
+  sendJson,
+  postForm,
+  type Envelope,
+  type FileReply,
+} from '@/lib/reportRequests';
 import type { ReportInstance } from '@/components/report/ReportListCard';
+
+export { FAILED_REPLY, fileOrFailure, isSuccess, replyMessage, sendJson };
+export type { Envelope, FileReply } from '@/lib/reportRequests';
 
 export const KODE_LAPORAN = 'LAPBUL';
 
@@ -33,51 +45,7 @@ export interface LapbulReport extends ReportInstance {
   kode_laporan?: string | null;
 }
 
-export interface Envelope {
-  responseCode?: string;
-  responseMessage?: string;
-  responseData?: unknown;
-  success?: boolean;
-  error?: string;
-  [key: string]: unknown;
-}
-
-export const FAILED_REPLY = 'Server tidak memberi jawaban yang dapat dibaca.';
-
 export const lapbulUrl = (path: string) => `${API_CONFIG.BASE_URL}/lapbul/${path}`;
-
-function headers(extra: Record<string, string> = {}): Record<string, string> {
-  const token = currentToken();
-  return token ? { ...extra, Authorization: `Bearer ${token}` } : extra;
-}
-
-async function envelopeOf(res: Response): Promise<Envelope> {
-  const text = await res.text();
-  try {
-    const body = JSON.parse(text) as unknown;
-    if (body && typeof body === 'object' && !Array.isArray(body)) return body as Envelope;
-  } catch {
-    // a plain-text reply carries its own words
-  }
-  return { responseCode: '99', responseMessage: text.trim() || FAILED_REPLY, success: false };
-}
-
-/** A reply's words for the user, whichever envelope the endpoint uses. */
-export function replyMessage(e: Envelope): string {
-  if (typeof e.responseMessage === 'string' && e.responseMessage !== '') return e.responseMessage;
-  if (typeof e.error === 'string' && e.error !== '') return e.error;
-  return FAILED_REPLY;
-}
-
-/** The register and dynamic endpoints carry the outcome in `responseCode` or `success`. */
-export function isSuccess(e: Envelope): boolean {
-  return e.responseCode === '00' || e.success === true;
-}
-
-export async function sendJson(method: string, url: string, body: unknown): Promise<Envelope> {
-  const res = await fetch(url, { method, headers: headers({ 'Content-Type': 'application/json' }), body: JSON.stringify(body) });
-  return envelopeOf(res);
-}
 
 export async function loadRegister(): Promise<LapbulReport[]> {
   const env = await apiFetch<LapbulReport[]>('/api/raw-query', { method: 'POST', body: { query: REGISTER_QUERY } });
@@ -138,18 +106,6 @@ export const postRegister = (path: string, body: unknown) => sendJson('POST', la
 
 // ─── Files ───
 
-export interface FileReply {
-  blob: Blob;
-  name: string;
-}
-
-/** An export is a file only with a success status and a type that is not JSON; else its message. */
-export async function fileOrFailure(res: Response, fallbackName: string): Promise<FileReply> {
-  const type = res.headers.get('Content-Type') ?? '';
-  if (!res.ok || type.toLowerCase().includes('application/json')) throw new Error(replyMessage(await envelopeOf(res)));
-  return { blob: await res.blob(), name: dispositionFilename(res.headers.get('Content-Disposition')) || fallbackName };
-}
-
 const TXT_EXPORT_WAIT_MS = 30 * 60 * 1000;
 
 export function txtExportBody(report: LapbulReport) {
@@ -205,13 +161,7 @@ export interface ImportOutcome {
 export async function importTxt(files: readonly File[]): Promise<ImportOutcome> {
   const out: ImportOutcome = { ok: true, messages: [], prefixTables: [] };
   const send = async (form: FormData) => {
-    let res: Response;
-    if (getDesktop()) {
-      const json = await formDataToJson(form);
-      res = await fetch(lapbulUrl('import-txt-folder'), { method: 'POST', headers: headers({ 'Content-Type': 'application/json' }), body: JSON.stringify(json ?? {}) });
-    } else {
-      res = await fetch(lapbulUrl('import-txt-folder'), { method: 'POST', headers: headers(), body: form });
-    }
+    const res = await postForm(lapbulUrl('import-txt-folder'), form);
     const env = await envelopeOf(res);
     if (!isSuccess(env)) {
       out.ok = false;
@@ -393,13 +343,7 @@ export function saveBody(original: FormRow | null, edited: Record<string, string
 export async function uploadPdf(file: File): Promise<string> {
   const form = new FormData();
   form.append('file', file, file.name);
-  let res: Response;
-  if (getDesktop()) {
-    const json = await formDataToJson(form);
-    res = await fetch(`${API_CONFIG.BASE_URL}/upload-pdf`, { method: 'POST', headers: headers({ 'Content-Type': 'application/json' }), body: JSON.stringify(json ?? {}) });
-  } else {
-    res = await fetch(`${API_CONFIG.BASE_URL}/upload-pdf`, { method: 'POST', headers: headers(), body: form });
-  }
+  const res = await postForm(`${API_CONFIG.BASE_URL}/upload-pdf`, form);
   const env = await envelopeOf(res);
   if (env.success !== true || typeof env.path !== 'string') throw new Error(replyMessage(env));
   return env.path;
@@ -410,9 +354,5 @@ export async function importWorkbook(file: File, prefixTable: string): Promise<E
   const url = `${lapbulUrl('import-excel-folder')}?prefixTable=${encodeURIComponent(prefixTable)}`;
   const form = new FormData();
   form.append('file', file, file.name);
-  if (getDesktop()) {
-    const json = await formDataToJson(form);
-    return sendJson('POST', url, json ?? {});
-  }
-  return envelopeOf(await fetch(url, { method: 'POST', headers: headers(), body: form }));
+  return envelopeOf(await postForm(url, form));
 }

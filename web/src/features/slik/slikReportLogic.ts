@@ -1,6 +1,9 @@
 // The SLIK report screens' rules that need no screen: the register reads, the list filters and
 // paging, what a card hands to its preview, the create dialogs' dates, and the preview's
 // period, range, bulk list and cascade summary.
+import type { ReportSelection } from '@/components/report/ReportListCard';
+import { BULAN_NAMES, longDate } from '@/lib/indonesianDate';
+import { backupStamp, progressTick } from '@/lib/reportFiles';
 
 export interface SlikReportRow {
   id: string | number;
@@ -19,13 +22,7 @@ export interface SlikReportRow {
 }
 
 /** What a preview is opened with. */
-export interface SlikSelection {
-  periode: string;
-  jenisPelaporan: string;
-  noSurat: string;
-  prefixTable: string;
-  idLaporan: string | number;
-  statusLapor: string;
+export interface SlikSelection extends ReportSelection {
   tglLunasMulai?: string;
   tglLunasSelesai?: string;
 }
@@ -34,20 +31,7 @@ export type ListKind = 'monthly' | 'lunas';
 
 export const PAGE_SIZE = 9;
 
-export const BULAN_NAMES = [
-  'Januari',
-  'Februari',
-  'Maret',
-  'April',
-  'Mei',
-  'Juni',
-  'Juli',
-  'Agustus',
-  'September',
-  'Oktober',
-  'November',
-  'Desember',
-] as const;
+export { BULAN_NAMES, backupStamp, longDate, progressTick };
 
 // The register holds the code as a constant of the screen, never a user's text.
 export function registerListQuery(kind: ListKind): string {
@@ -358,15 +342,6 @@ export function rangeDatesQuery(prefix: string, id: string | number): string | n
   );
 }
 
-/** "1 Januari 2024" from YYYY-MM-DD; "" when it is none. */
-export function longDate(iso: string): string {
-  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(iso);
-  if (!m) return '';
-  const month = Number(m[2]);
-  if (month < 1 || month > 12) return '';
-  return `${Number(m[3])} ${BULAN_NAMES[month - 1]} ${m[1]}`;
-}
-
 export function rangeLabel(start: string, end: string): string {
   const a = longDate(start);
   const b = longDate(end);
@@ -374,11 +349,6 @@ export function rangeLabel(start: string, end: string): string {
 }
 
 /** The backup file's time part: UTC year-month-day-hours-minutes-seconds. */
-export function backupStamp(now: Date = new Date()): string {
-  return [now.getUTCFullYear(), two(now.getUTCMonth() + 1), two(now.getUTCDate()), two(now.getUTCHours()), two(now.getUTCMinutes()), two(now.getUTCSeconds())].join(
-    '-',
-  );
-}
 
 const rupiahFormat = new Intl.NumberFormat('id-ID', { maximumFractionDigits: 0 });
 
@@ -407,13 +377,6 @@ export function dispositionName(header: string | null, fallback: string): string
  * One tick of the export dialog's bar (every 350 ms from 5): 4 to 12 points below 35, 1 to 4
  * below 70, 0.5 below 94, never above 95 while the reply is awaited. `random` is in [0, 1).
  */
-export function progressTick(current: number, random: number): number {
-  let next = current;
-  if (current < 35) next = current + 4 + Math.floor(random * 9);
-  else if (current < 70) next = current + 1 + Math.floor(random * 4);
-  else if (current < 94) next = current + 0.5;
-  return Math.min(95, next);
-}
 
 export function progressLine(value: number): string {
   if (value < 35) return 'Mengekstraksi data tabel pelaporan dari server...';

@@ -1,12 +1,12 @@
 import { useMemo, useState } from 'react';
-import { CheckCircle2, ClipboardCopy, Loader2, Play, Square, XCircle } from 'lucide-react';
+import { CheckCircle2, ClipboardCopy, Loader2, XCircle } from 'lucide-react';
 import { Modal } from '@/components/Modal';
-import { StepProgressBar } from '@/components/StepProgressBar';
+import { StepListHead, StepRunBar, StepCategoryTabs, StepRunActions } from '@/components/report/StepRunParts';
 import { elapsedText } from '@/lib/stepRun';
 import { useCopyText } from '@/lib/useCopyText';
 import { useScrollToEnd } from '@/lib/useScrollToEnd';
 import { useStepRun } from '@/lib/useStepRun';
-import { useAlertStore } from '@/stores/alertStore';
+import { askToStart, askToStop } from '@/lib/stepRunQuestions';
 import { readProgress, startKey, stopKey } from './lapbulHitungApi';
 import { CATEGORY_FILTERS, HITUNG_KEYS, keysIn, type HitungCategory } from './lapbulHitungKeys';
 import { NO_TIME, copyLogText, logTone, mergedLogs, type LogTone } from './lapbulHitungLogic';
@@ -69,67 +69,34 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
     });
   };
 
-  const begin = () => {
-    useAlertStore.getState().showAlert({
-      icon: 'question',
-      title: 'Mulai Perhitungan?',
-      text: `Menjalankan proses komputasi untuk ${selectedCount} form yang dipilih. Pastikan koneksi dan database aktif.`,
-      showCancelButton: true,
-      confirmButtonText: 'Ya, Mulai Hitung',
-      cancelButtonText: 'Batal',
-      onResult: ({ isConfirmed }) => {
-        if (!isConfirmed) return;
-        void run.start(toRun, { periode, prefixTable }).then((outcome) => {
-          if (!outcome?.alert) return;
-          useAlertStore.getState().showAlert({ ...outcome.alert, confirmButtonText: 'Tutup & Refresh', onResult: () => onClose() });
-        });
+  const begin = () =>
+    askToStart(
+      {
+        title: 'Mulai Perhitungan?',
+        text: `Menjalankan proses komputasi untuk ${selectedCount} form yang dipilih. Pastikan koneksi dan database aktif.`,
+        confirm: 'Ya, Mulai Hitung',
+        cancel: 'Batal',
       },
-    });
-  };
+      () => run.start(toRun, { periode, prefixTable }),
+      onClose,
+    );
 
-  const cancel = () => {
-    run.hold();
-    useAlertStore.getState().showAlert({
-      icon: 'warning',
-      title: 'Hentikan Proses?',
-      text: 'Apakah Anda yakin ingin membatalkan perhitungan yang sedang berjalan?',
-      showCancelButton: true,
-      confirmButtonText: 'Ya, Hentikan',
-      cancelButtonText: 'Kembali',
-      onResult: ({ isConfirmed }) => {
-        if (isConfirmed) void run.stop();
-        else run.resume();
-      },
-    });
-  };
+  const cancel = () =>
+    askToStop(run, { title: 'Hentikan Proses?', text: 'Apakah Anda yakin ingin membatalkan perhitungan yang sedang berjalan?', confirm: 'Ya, Hentikan', cancel: 'Kembali' });
 
   const copyLog = () => copy(copyLogText(view.states, periode, prefixTable));
 
   const footer = (
-    <>
-      <button
-        type="button"
-        onClick={onClose}
-        disabled={view.running}
-        className="rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-50 dark:border-slate-600 dark:hover:bg-slate-800"
-      >
-        Tutup
-      </button>
-      {view.running ? (
-        <button type="button" onClick={cancel} className="inline-flex items-center gap-2 rounded-lg bg-red-600 px-4 py-2 text-sm font-semibold text-white hover:bg-red-700">
-          <Square className="h-4 w-4" /> Batalkan Perhitungan
-        </button>
-      ) : (
-        <button
-          type="button"
-          onClick={begin}
-          disabled={selectedCount === 0 || view.looping}
-          className="inline-flex items-center gap-2 rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
-        >
-          <Play className="h-4 w-4" /> {`Mulai Perhitungan (${selectedCount} Form)`}
-        </button>
-      )}
-    </>
+    <StepRunActions
+      running={view.running}
+      looping={view.looping}
+      onClose={onClose}
+      onCancel={cancel}
+      onStart={begin}
+      startLabel={`Mulai Perhitungan (${selectedCount} Form)`}
+      cancelLabel="Batalkan Perhitungan"
+      startDisabled={selectedCount === 0}
+    />
   );
 
   return (
@@ -154,43 +121,17 @@ export function LapbulProsesHitung({ periode, prefixTable, onClose, api = DEFAUL
           <Figure label="Waktu" value={elapsedText(run.elapsed)} note="mm:ss" />
         </div>
 
-        <div>
-          <StepProgressBar percent={view.percent} end={view.end} />
-          <div className="mt-2 flex items-center justify-between gap-3 text-sm">
-            <p data-testid="lapbul-hitung-status" className="text-slate-600 dark:text-slate-300">
-              {view.status}
-            </p>
-            <span className="shrink-0 text-xs text-slate-500">{`${selectedCount} Form Terpilih`}</span>
-          </div>
-        </div>
+        <StepRunBar percent={view.percent} end={view.end} status={view.status} statusTestId="lapbul-hitung-status" selectedText={`${selectedCount} Form Terpilih`} />
 
         <div className="grid gap-4 lg:grid-cols-2">
           <section className="flex min-h-0 flex-col rounded-xl border border-slate-200 p-3 dark:border-slate-700">
-            <div className="mb-2 flex items-center justify-between gap-2">
-              <h4 className="text-sm font-semibold">{`Daftar Form (${selectedCount}/${shown.length})`}</h4>
-              <div className="flex gap-1">
-                <button type="button" onClick={() => setSelected(new Set(HITUNG_KEYS.map((k) => k.key)))} disabled={view.running} className="rounded-md px-2 py-1 text-xs font-semibold text-blue-600 hover:bg-blue-50 disabled:opacity-50 dark:text-blue-300 dark:hover:bg-blue-500/10">
-                  Pilih Semua
-                </button>
-                <button type="button" onClick={() => setSelected(new Set())} disabled={view.running} className="rounded-md px-2 py-1 text-xs font-semibold text-slate-600 hover:bg-slate-100 disabled:opacity-50 dark:text-slate-300 dark:hover:bg-slate-800">
-                  Kosongkan
-                </button>
-              </div>
-            </div>
-            <div className="mb-2 flex flex-wrap gap-1" role="tablist">
-              {CATEGORY_FILTERS.map((c) => (
-                <button
-                  key={c.id}
-                  type="button"
-                  role="tab"
-                  aria-selected={category === c.id}
-                  onClick={() => setCategory(c.id)}
-                  className={`rounded-full px-2.5 py-1 text-xs font-semibold ${category === c.id ? 'bg-blue-600 text-white' : 'bg-slate-100 text-slate-600 hover:bg-slate-200 dark:bg-slate-800 dark:text-slate-300'}`}
-                >
-                  {`${c.label} (${keysIn(c.id).length})`}
-                </button>
-              ))}
-            </div>
+            <StepListHead
+              title={`Daftar Form (${selectedCount}/${shown.length})`}
+              running={view.running}
+              onAll={() => setSelected(new Set(HITUNG_KEYS.map((k) => k.key)))}
+              onNone={() => setSelected(new Set())}
+            />
+            <StepCategoryTabs tabs={CATEGORY_FILTERS} active={category} count={(c) => keysIn(c).length} onPick={setCategory} />
             <ul className="max-h-80 space-y-1 overflow-y-auto pr-1">
               {shown.map((k) => (
                 <li key={k.key}>

@@ -1,11 +1,10 @@
 import { useEffect, useMemo, useState } from 'react';
-import { CheckCircle2, Circle, ClipboardCopy, Play, Square } from 'lucide-react';
 import { DialogActions } from '@/components/DialogActions';
-import { StepProgressBar } from '@/components/StepProgressBar';
+import { StepRunBar, StepLogHeader, StepRunActions, StepRunHeading, StepTile, StepToggle } from '@/components/report/StepRunParts';
 import { elapsedText } from '@/lib/stepRun';
 import { useCopyText } from '@/lib/useCopyText';
 import { useStepRun } from '@/lib/useStepRun';
-import { useAlertStore } from '@/stores/alertStore';
+import { askToStart, askToStop } from '@/lib/stepRunQuestions';
 import { SlikProcessLogPanel } from '../import/SlikProcessLogPanel';
 import { lookupLunasRange, readProgress, startStep, stopStep, type StartParams } from './slikHitungApi';
 import {
@@ -16,7 +15,6 @@ import {
   isPlainPrefix,
   rangeFromPrefix,
   type StepKey,
-  type StepStatus,
 } from './slikHitungLogic';
 import { SLIK_RUN, type RunApi } from './slikHitungRun';
 
@@ -42,13 +40,6 @@ const DEFAULT_API: RunApi = {
   stop: (key) => stopStep(key),
 };
 
-const BADGE: Record<StepStatus | 'waiting', { text: string; tone: string }> = {
-  processing: { text: 'Proses', tone: 'bg-blue-100 text-blue-700 dark:bg-blue-500/15 dark:text-blue-300' },
-  done: { text: 'Selesai', tone: 'bg-emerald-100 text-emerald-700 dark:bg-emerald-500/15 dark:text-emerald-300' },
-  error: { text: 'Kendala', tone: 'bg-red-100 text-red-700 dark:bg-red-500/15 dark:text-red-300' },
-  stopped: { text: 'Stop', tone: 'bg-amber-100 text-amber-800 dark:bg-amber-500/15 dark:text-amber-300' },
-  waiting: { text: 'Menunggu', tone: 'bg-slate-100 text-slate-600 dark:bg-slate-800 dark:text-slate-300' },
-};
 
 const STEP_TITLES: Readonly<Record<string, string>> = Object.fromEntries(STEPS.map((s) => [s.key, s.title]));
 
@@ -108,89 +99,47 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
   };
 
   const begin = () => {
-    const { showAlert } = useAlertStore.getState();
-    showAlert({
-      icon: 'question',
-      title: 'Mulai Proses Hitung SLIK?',
-      text: 'Apakah Anda yakin ingin memulai proses kalkulasi dan integrasi data SLIK?',
-      showCancelButton: true,
-      confirmButtonText: 'Ya, Mulai',
-      cancelButtonText: 'Batal',
-      onResult: ({ isConfirmed }) => {
-        if (!isConfirmed) return;
-        const params: StartParams = { periode, prefixTable };
-        if (bothDates) {
-          params.tglLunasMulai = range.mulai;
-          params.tglLunasSelesai = range.selesai;
-        }
-        void run.start(selected, params).then((outcome) => {
-          if (!outcome) return;
-          setReportResult?.(outcome.result);
-          if (!outcome.alert) return;
-          useAlertStore.getState().showAlert({
-            ...outcome.alert,
-            confirmButtonText: 'Tutup & Refresh',
-            onResult: () => onNext(),
-          });
-        });
-      },
-    });
+    const params: StartParams = { periode, prefixTable };
+    if (bothDates) {
+      params.tglLunasMulai = range.mulai;
+      params.tglLunasSelesai = range.selesai;
+    }
+    askToStart(
+      { title: 'Mulai Proses Hitung SLIK?', text: 'Apakah Anda yakin ingin memulai proses kalkulasi dan integrasi data SLIK?', confirm: 'Ya, Mulai', cancel: 'Batal' },
+      () => run.start(selected, params),
+      onNext,
+      (outcome) => setReportResult?.(outcome.result),
+    );
   };
 
-  const cancel = () => {
-    run.hold();
-    useAlertStore.getState().showAlert({
-      icon: 'warning',
-      title: 'Batalkan Proses?',
-      text: 'Apakah Anda yakin ingin menghentikan proses perhitungan SLIK yang sedang berjalan?',
-      showCancelButton: true,
-      confirmButtonText: 'Ya, Hentikan',
-      cancelButtonText: 'Batal',
-      onResult: ({ isConfirmed }) => {
-        if (isConfirmed) void run.stop();
-        else run.resume();
-      },
-    });
-  };
+  const cancel = () =>
+    askToStop(run, { title: 'Batalkan Proses?', text: 'Apakah Anda yakin ingin menghentikan proses perhitungan SLIK yang sedang berjalan?', confirm: 'Ya, Hentikan', cancel: 'Batal' });
 
   const copyLog = () => copy(copyLogText(view.states));
 
   return (
     <div className="flex flex-col gap-4 text-slate-800 dark:text-slate-100" data-testid="slik-proses-hitung">
-      <div className="flex flex-wrap items-start justify-between gap-3">
-        <div>
-          <h3 className="text-lg font-semibold">Proses Hitung Pelaporan SLIK OJK</h3>
-          <p className="text-sm text-slate-500 dark:text-slate-400">Eksekusi persiapan data kredit, update default, kalkulasi SLIK, dan rekonsiliasi data pelaporan.</p>
-        </div>
-        <div className="flex flex-wrap gap-2 text-xs font-semibold">
-          <span className="rounded-full bg-blue-50 px-3 py-1 text-blue-700 dark:bg-blue-500/15 dark:text-blue-300">Periode: {periode || '-'}</span>
-          {bothDates && (
-            <span className="rounded-full bg-amber-50 px-3 py-1 text-amber-800 dark:bg-amber-500/15 dark:text-amber-300">
-              Lunas: {range.mulai} s.d {range.selesai}
-            </span>
-          )}
-          <span className="rounded-full bg-slate-100 px-3 py-1 text-slate-700 dark:bg-slate-800 dark:text-slate-200">Prefix: {prefixTable || '-'}</span>
-        </div>
-      </div>
+      <StepRunHeading
+        title="Proses Hitung Pelaporan SLIK OJK"
+        text="Eksekusi persiapan data kredit, update default, kalkulasi SLIK, dan rekonsiliasi data pelaporan."
+        periode={periode}
+        prefixTable={prefixTable}
+      >
+        {bothDates && (
+          <span className="rounded-full bg-amber-50 px-3 py-1 text-amber-800 dark:bg-amber-500/15 dark:text-amber-300">
+            Lunas: {range.mulai} s.d {range.selesai}
+          </span>
+        )}
+      </StepRunHeading>
 
       <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
-        <Tile label="Progres" value={`${view.percent}%`} note={`${doneCount} / ${selectedCount}`} />
-        <Tile label="Sukses" value={String(doneCount)} note="tahap" tone="text-emerald-600 dark:text-emerald-400" />
-        <Tile label="Kendala" value={String(errorCount)} note="tahap" tone={errorCount > 0 ? 'text-red-600 dark:text-red-400' : ''} alert={errorCount > 0} />
-        <Tile label="Waktu" value={elapsedText(run.elapsed)} note="menit : detik" />
+        <StepTile testId="slik-tile-Progres" label="Progres" value={`${view.percent}%`} note={`${doneCount} / ${selectedCount}`} />
+        <StepTile testId="slik-tile-Sukses" label="Sukses" value={String(doneCount)} note="tahap" tone="text-emerald-600 dark:text-emerald-400" />
+        <StepTile testId="slik-tile-Kendala" label="Kendala" value={String(errorCount)} note="tahap" tone={errorCount > 0 ? 'text-red-600 dark:text-red-400' : ''} alert={errorCount > 0} />
+        <StepTile testId="slik-tile-Waktu" label="Waktu" value={elapsedText(run.elapsed)} note="menit : detik" />
       </div>
 
-      <div>
-        <StepProgressBar percent={view.percent} end={view.end} />
-        <div className="mt-2 flex items-center justify-between gap-3 text-sm">
-          <p data-testid="slik-hitung-status" className="text-slate-600 dark:text-slate-300">
-            {view.status}
-          </p>
-          <span className="shrink-0 text-xs text-slate-500">
-            {selectedCount} Tahap Terpilih
-          </span>
-        </div>
-      </div>
+      <StepRunBar percent={view.percent} end={view.end} status={view.status} statusTestId="slik-hitung-status" selectedText={`${selectedCount} Tahap Terpilih`} />
 
       <div className="grid gap-4 lg:grid-cols-2">
         <section className="rounded-xl border border-slate-200 p-3 dark:border-slate-700">
@@ -203,77 +152,32 @@ export function SlikProsesHitung({ periode, prefixTable, tglLunasMulai, tglLunas
             </button>
           </div>
           <ul className="space-y-2">
-            {STEPS.map((s) => {
-              const on = selected.has(s.key);
-              const badge = BADGE[(view.states[s.key].status ?? 'waiting') as StepStatus | 'waiting'] ?? BADGE.waiting;
-              return (
-                <li key={s.key}>
-                  <button
-                    type="button"
-                    data-testid={`slik-step-${s.key}`}
-                    aria-pressed={on}
-                    onClick={() => toggle(s.key)}
-                    className={`flex w-full items-center gap-3 rounded-lg border px-3 py-2 text-left transition ${on ? 'border-blue-300 bg-blue-50/60 dark:border-blue-500/40 dark:bg-blue-500/10' : 'border-slate-200 dark:border-slate-700'}`}
-                  >
-                    {on ? <CheckCircle2 className="h-4 w-4 shrink-0 text-blue-600" /> : <Circle className="h-4 w-4 shrink-0 text-slate-400" />}
-                    <span className="min-w-0 flex-1">
-                      <span className="block text-sm font-semibold">
-                        {s.label}
-                        {s.key === REQUIRED_STEP && ' '}
-                        {s.key === REQUIRED_STEP && <span className="ml-1 rounded bg-slate-200 px-1.5 py-0.5 text-[10px] font-semibold text-slate-600 dark:bg-slate-700 dark:text-slate-300">Wajib</span>}
-                      </span>
-                      <span className="block truncate text-xs text-slate-500 dark:text-slate-400">{s.title}</span>
-                    </span>
-                    <span data-testid={`slik-step-badge-${s.key}`} className={`shrink-0 rounded-full px-2 py-0.5 text-xs font-semibold ${badge.tone}`}>
-                      {badge.text}
-                    </span>
-                  </button>
-                </li>
-              );
-            })}
+            {STEPS.map((s) => (
+              <li key={s.key}>
+                <StepToggle
+                  testId={`slik-step-${s.key}`}
+                  badgeTestId={`slik-step-badge-${s.key}`}
+                  on={selected.has(s.key)}
+                  required={s.key === REQUIRED_STEP}
+                  label={s.label}
+                  title={s.title}
+                  status={view.states[s.key].status}
+                  onToggle={() => toggle(s.key)}
+                />
+              </li>
+            ))}
           </ul>
         </section>
 
         <section className="flex min-h-[16rem] flex-col rounded-xl border border-slate-800 bg-slate-950 p-3 text-slate-100">
-          <div className="mb-2 flex items-center justify-between gap-2">
-            <div className="flex items-center gap-2">
-              <h4 className="text-sm font-semibold">Log Eksekusi Real-time</h4>
-              <span className="rounded bg-slate-800 px-1.5 py-0.5 text-[10px] font-semibold text-slate-300">SLIK OJK</span>
-              {processing && <span className="animate-pulse rounded bg-red-600 px-1.5 py-0.5 text-[10px] font-bold text-white">LIVE</span>}
-            </div>
-            <button type="button" onClick={copyLog} className="flex items-center gap-1 rounded-md border border-slate-700 px-2 py-1 text-xs font-semibold hover:bg-slate-800">
-              <ClipboardCopy className="h-3.5 w-3.5" />
-              {copied ? 'Tersalin' : 'Salin Log'}
-            </button>
-          </div>
+          <StepLogHeader mark="SLIK OJK" running={processing} copied={copied} onCopy={copyLog} />
           <SlikProcessLogPanel logs={logs} titles={STEP_TITLES} testId="slik-hitung-log" className="min-h-0 flex-1" inOrder />
         </section>
       </div>
 
       <DialogActions testId="slik-hitung-actions">
-        <button type="button" onClick={onPrev} disabled={processing} className="rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-50 dark:border-slate-600 dark:hover:bg-slate-800">
-          Tutup
-        </button>
-        {processing ? (
-          <button type="button" onClick={cancel} className="inline-flex items-center gap-2 rounded-lg bg-red-600 px-4 py-2 text-sm font-semibold text-white hover:bg-red-700">
-            <Square className="h-4 w-4" /> Batalkan Proses
-          </button>
-        ) : (
-          <button type="button" onClick={begin} disabled={view.looping} className="inline-flex items-center gap-2 rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50">
-            <Play className="h-4 w-4" /> Mulai Hitung SLIK
-          </button>
-        )}
+        <StepRunActions running={processing} looping={view.looping} onClose={onPrev} onCancel={cancel} onStart={begin} startLabel="Mulai Hitung SLIK" cancelLabel="Batalkan Proses" />
       </DialogActions>
-    </div>
-  );
-}
-
-function Tile({ label, value, note, tone = '', alert = false }: { label: string; value: string; note: string; tone?: string; alert?: boolean }) {
-  return (
-    <div data-testid={`slik-tile-${label}`} className={`rounded-xl border p-3 ${alert ? 'border-red-300 bg-red-50 dark:border-red-500/40 dark:bg-red-500/10' : 'border-slate-200 dark:border-slate-700'}`}>
-      <p className="text-xs text-slate-500 dark:text-slate-400">{label}</p>
-      <p className={`text-xl font-semibold ${tone}`}>{value}</p>
-      <p className="text-[11px] text-slate-500">{note}</p>
     </div>
   );
 }

@@ -3,7 +3,8 @@
 import { apiFetch } from '@/lib/api';
 import { API_CONFIG } from '@/lib/baseUrl';
 import { waitingUrl } from '@/lib/stepRun';
-import { currentToken } from '@/lib/session';
+import { authHeaders as headers } from '@/lib/reportRequests';
+import { startStep as startShared, stopStep as stopShared } from '@/lib/stepRequests';
 import { registerLookupQuery, type StepKey } from './slikHitungLogic';
 
 export interface StartParams {
@@ -22,11 +23,6 @@ export interface StepProgress {
 
 const stepUrl = (key: StepKey, action: string) => `${API_CONFIG.BASE_URL}/slik/hitung/${encodeURIComponent(key)}/${action}`;
 
-function headers(extra: Record<string, string>): Record<string, string> {
-  const token = currentToken();
-  return token ? { ...extra, Authorization: `Bearer ${token}` } : extra;
-}
-
 export function startQuery(p: StartParams): string {
   const q = new URLSearchParams({ periode: p.periode, prefixTable: p.prefixTable, hitungDebius: 'YA' });
   if (p.tglLunasMulai && p.tglLunasSelesai) {
@@ -40,23 +36,8 @@ export function startQuery(p: StartParams): string {
  * Starts one step. Throws with the reason the dialog shows: "HTTP <status>" for a refused
  * status, the reply's message for `success` false; a reply that is not JSON counts as started.
  */
-export async function startStep(key: StepKey, p: StartParams, signal?: AbortSignal): Promise<void> {
-  const res = await fetch(`${stepUrl(key, 'hitung')}?${startQuery(p)}`, {
-    method: 'POST',
-    headers: headers({ 'Content-Type': 'application/json', 'X-Silent': 'true' }),
-    signal,
-  });
-  if (!res.ok) throw new Error(`HTTP ${res.status}`);
-  let body: unknown;
-  try {
-    body = JSON.parse(await res.text());
-  } catch {
-    return;
-  }
-  const reply = body as { success?: unknown; message?: unknown } | null;
-  if (reply && typeof reply === 'object' && reply.success === false) {
-    throw new Error(typeof reply.message === 'string' && reply.message ? reply.message : 'Gagal memulai proses kalkulasi SLIK');
-  }
+export function startStep(key: StepKey, p: StartParams, signal?: AbortSignal): Promise<void> {
+  return startShared(`${stepUrl(key, 'hitung')}?${startQuery(p)}`, { signal, refused: 'Gagal memulai proses kalkulasi SLIK' });
 }
 
 /** One read of the step's progress; `waitMs` lets the server hold it until the step ends. */
@@ -72,10 +53,7 @@ export async function readProgress(key: StepKey, signal?: AbortSignal, waitMs = 
 }
 
 /** The reply's content is not read: the dialog marks the step itself. */
-export async function stopStep(key: StepKey): Promise<void> {
-  const res = await fetch(stepUrl(key, 'stop'), { method: 'POST', headers: headers({ 'Content-Type': 'application/json' }) });
-  if (!res.ok) throw new Error(`HTTP ${res.status}`);
-}
+export const stopStep = (key: StepKey): Promise<void> => stopShared(stepUrl(key, 'stop'));
 
 /** The register's range of a paid-off report; empty texts when the lookup fails. */
 export async function lookupLunasRange(prefix: string): Promise<{ mulai: string; selesai: string }> {

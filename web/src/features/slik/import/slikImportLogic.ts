@@ -1,6 +1,5 @@
 // The rules of the text import: which files are SLIK upload files, which segment a file is, and
 // how its lines become rows of the segment's working table.
-import { orderByTime } from '@/lib/stepRun';
 
 /**
  * The working-table columns that the fields of a data line fill, in field order: the layout the
@@ -83,36 +82,4 @@ export const importLog = {
 
 // ── Process-log panel ──
 
-export interface ProcessLogEntry {
-  time?: string;
-  text?: string;
-  message?: string;
-}
-
-export type ProcessLogInput = Record<string, readonly (ProcessLogEntry | string)[] | ProcessLogEntry | string | null | undefined>;
-
-export interface MergedProcessLog {
-  title: string;
-  time: string;
-  text: string;
-}
-
-function entryOf(title: string, e: ProcessLogEntry | string): MergedProcessLog {
-  if (typeof e === 'string') return { title, time: '', text: e };
-  return { title, time: String(e.time ?? ''), text: String(e.text ?? e.message ?? '') };
-}
-
-/**
- * Every step's entries in one list, by time text ascending; equal times keep the input order.
- * `inOrder`: the input's order is the order they happened (steps run one after another).
- */
-export function mergeProcessLogs(logs: ProcessLogInput, titles: Readonly<Record<string, string>> = {}, inOrder = false): MergedProcessLog[] {
-  const all: MergedProcessLog[] = [];
-  for (const [key, value] of Object.entries(logs)) {
-    if (value === null || value === undefined) continue;
-    const title = titles[key] || key;
-    if (Array.isArray(value)) for (const e of value) all.push(entryOf(title, e));
-    else all.push({ ...entryOf(title, value as ProcessLogEntry | string), time: '' });
-  }
-  return inOrder ? all : orderByTime(all);
-}
+export { mergeProcessLogs, type MergedProcessLog, type ProcessLogEntry, type ProcessLogInput } from '@/lib/processLogs';

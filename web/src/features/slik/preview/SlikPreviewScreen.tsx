@@ -6,6 +6,7 @@ import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
 import type { Row } from '@/components/datatable';
 import { Modal } from '@/components/Modal';
 import { downloadBlob } from '@/lib/fileSave';
+import { fetchBackup } from '@/lib/reportFiles';
 import { useTabPath } from '@/lib/tabSheets';
 import { useFillViewport } from '@/lib/useFillViewport';
 import { useReferenceStore } from '@/stores/referenceStore';
@@ -264,7 +265,7 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
     });
     if (!yes) return;
     try {
-      const res = await fetch(apiUrl(`/backup/slik-backup-file?prefixTable=${encodeURIComponent(prefixTable)}`), { headers: authHeaders() });
+      const res = await fetchBackup('slik', prefixTable);
       if (!res.ok) {
         notify('error', 'Backup Gagal', 'Gagal mengunduh file backup dari server.');
         return;

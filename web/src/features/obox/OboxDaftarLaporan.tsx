@@ -1,0 +1,158 @@
+// "Daftar Pelaporan OBOX": the register's OBOX reports as cards, with the date, status and text
+// filters, creation of a new report for a day and deletion of one with its tables.
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { Modal } from '@/components/Modal';
+import { ReportListCard, DEFAULT_JENIS_LABELS } from '@/components/report/ReportListCard';
+import { ReportListPagination } from '@/components/report/ReportListPagination';
+import { ReportListToolbar, type ReportStatusFilter } from '@/components/report/ReportListToolbar';
+import { ask, notify, withLoader } from '@/lib/alertDialogs';
+import { useAuthStore } from '@/stores/authStore';
+import { loadRegister, postRegister } from './oboxApi';
+import {
+  NO_FILTER,
+  PAGE_SIZE,
+  createBody,
+  createDate,
+  createdSelection,
+  filterReports,
+  pageCount,
+  pageRows,
+  selectionOf,
+  todayJakarta,
+  type OboxListFilter,
+  type OboxReportRow,
+  type OboxSelection,
+} from './oboxLogic';
+
+const replyText = (e: { responseMessage?: string }, fallback: string) => e.responseMessage || fallback;
+
+export function OboxDaftarLaporan({ onOpen }: { onOpen: (s: OboxSelection) => void }) {
+  const creator = useAuthStore((s) => s.user?.nama_lengkap) || 'System';
+  const [rows, setRows] = useState<OboxReportRow[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [filter, setFilter] = useState<OboxListFilter>(NO_FILTER);
+  const [page, setPage] = useState(1);
+  const [creating, setCreating] = useState(false);
+
+  const reload = useCallback(async () => {
+    setLoading(true);
+    try {
+      setRows(await loadRegister());
+    } catch {
+      notify('error', 'Gagal Memuat', 'Terjadi kesalahan saat memuat daftar laporan.');
+    } finally {
+      setLoading(false);
+    }
+  }, []);
+
+  useEffect(() => {
+    void reload();
+  }, [reload]);
+
+  const filtered = useMemo(() => filterReports(rows, filter), [rows, filter]);
+  const pages = pageCount(filtered.length);
+  const current = Math.min(page, pages);
+  const change = (patch: Partial<OboxListFilter>) => {
+    setFilter((f) => ({ ...f, ...patch }));
+    setPage(1);
+  };
+
+  const remove = async (row: OboxReportRow) => {
+    const yes = await ask({ title: 'Konfirmasi Hapus', text: 'Yakin ingin menghapus laporan ini?', confirm: 'Ya, Hapus', icon: 'warning' });
+    if (!yes) return;
+    try {
+      const reply = await withLoader('Sedang menghapus laporan OBOX & tabel...', () => postRegister('delete-laporan', { id: Number(row.id) }));
+      if (reply.responseCode === '00') {
+        notify('success', '🗑️ Dihapus!', replyText(reply, 'Laporan berhasil dihapus.'));
+        await reload();
+      } else {
+        notify('error', 'Gagal Menghapus', replyText(reply, 'Tidak dapat menghapus laporan.'));
+      }
+    } catch {
+      notify('error', 'Kesalahan', 'Terjadi error saat menghapus laporan.');
+    }
+  };
+
+  const create = async (iso: string) => {
+    const d = createDate(iso);
+    if (!d) {
+      notify('warning', 'Tanggal Tidak Valid', 'Pilih tanggal periode laporan terlebih dahulu.');
+      return;
+    }
+    setCreating(false);
+    try {
+      const reply = await withLoader(`Sedang membuat laporan OBOX (${d.label})...`, () => postRegister('create-laporan', createBody(d, creator)));
+      if (reply.responseCode !== '00') {
+        notify('error', '❌ Gagal Membuat Laporan', replyText(reply, 'Laporan tidak dapat dibuat.'));
+        return;
+      }
+      const made = (reply.responseData ?? {}) as { id?: unknown; periode?: unknown };
+      notify('success', '✅ Berhasil!', replyText(reply, 'Laporan baru berhasil dibuat'));
+      onOpen(createdSelection(String(made.periode ?? d.periode) || d.periode, made.id));
+    } catch {
+      notify('error', 'Kesalahan Sistem', 'Terjadi error saat menambah laporan baru.');
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-4" data-testid="obox-daftar">
+      <ReportListToolbar
+        title="Daftar Pelaporan OBOX"
+        subtitle="One Box Banking Reporting harian dan transaksional BPR"
+        totalItems={filtered.length}
+        searchTerm={filter.search}
+        onSearchChange={(search) => change({ search })}
+        selectedDate={filter.date}
+        onDateChange={(date) => change({ date })}
+        statusFilter={filter.status}
+        onStatusFilterChange={(status: ReportStatusFilter) => change({ status })}
+        onCreateNew={() => setCreating(true)}
+      />
+      {loading && rows.length === 0 ? (
+        <p className="py-10 text-center text-sm text-slate-500">⏳ Memuat data laporan OBOX...</p>
+      ) : filtered.length === 0 ? (
+        <p className="py-10 text-center text-sm text-slate-500">Tidak ada laporan OBOX yang sesuai dengan filter.</p>
+      ) : (
+        <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3" data-testid="obox-report-list">
+          {pageRows(filtered, current).map((r) => (
+            <ReportListCard key={String(r.id)} report={r} jenisLabelMap={DEFAULT_JENIS_LABELS} onOpen={() => onOpen(selectionOf(r))} onDelete={() => void remove(r)} />
+          ))}
+        </div>
+      )}
+      <ReportListPagination currentPage={current} totalPages={pages} totalFiltered={filtered.length} pageSize={PAGE_SIZE} onPageChange={setPage} />
+      {creating && <CreateDialog onClose={() => setCreating(false)} onCreate={(iso) => void create(iso)} />}
+    </div>
+  );
+}
+
+function CreateDialog({ onClose, onCreate }: { onClose: () => void; onCreate: (iso: string) => void }) {
+  const [date, setDate] = useState(() => todayJakarta());
+  return (
+    <Modal
+      title="🗓️ Buat Laporan Baru"
+      size="sm"
+      onClose={onClose}
+      footer={
+        <>
+          <button type="button" className="rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 dark:border-slate-600 dark:hover:bg-slate-800" onClick={onClose}>
+            Batal
+          </button>
+          <button type="button" className="rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white hover:bg-blue-700" onClick={() => onCreate(date)}>
+            Buat
+          </button>
+        </>
+      }
+    >
+      <label htmlFor="obox-periode" className="mb-1 block text-sm font-medium text-slate-700 dark:text-slate-200">
+        Periode (Tanggal):
+      </label>
+      <input
+        id="obox-periode"
+        type="date"
+        value={date}
+        onChange={(e) => setDate(e.target.value)}
+        className="h-10 w-full rounded-lg border border-slate-300 bg-white px-3 text-sm text-slate-800 outline-none focus:ring-2 focus:ring-blue-500 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100 dark:[color-scheme:dark]"
+      />
+    </Modal>
+  );
+}

@@ -340,8 +340,7 @@ TEST_F(ScvServer, RoutesStillToComeAnswer501BehindTheSession) {
   const std::vector<std::pair<std::string, std::string>> routes = {
       {"POST", "/api/scv/raw-bulk-insert"},   {"POST", "/api/scv/raw-insert"},
       {"POST", "/api/scv/raw-update"},        {"POST", "/api/scv/raw-delete"},
-      {"POST", "/api/scv/raw-delete-all"},    {"POST", "/api/scv/generate-excel-folder"},
-      {"POST", "/api/scv/import-excel-folder"}, {"POST", "/api/scv/generate-txt-folder"},
+      {"POST", "/api/scv/raw-delete-all"},
       {"GET", "/api/scv/nasabah"},            {"GET", "/api/scv/nasabah/distinct"},
       {"POST", "/api/scv/nasabah"},           {"DELETE", "/api/scv/nasabah"},
       {"GET", "/api/scv/nasabah/export"},     {"GET", "/api/scv/kewajiban"},

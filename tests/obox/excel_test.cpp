@@ -18,6 +18,7 @@
 #include "modules/obox/obox_excel.h"
 #include "modules/obox/obox_forms.h"
 #include "obox_bank.h"
+#include "workbook_io.h"
 #include "pkg/utils/excel_builder.h"
 #include "pkg/utils/xlsx_reader.h"
 
@@ -25,50 +26,6 @@ namespace rovalt::testing {
 namespace {
 
 constexpr const char* kPrefix = "20251231_0";
-
-// A sheet as text cells, row by row (what the reader hands over).
-struct Sheet {
-  std::string name;
-  std::vector<std::vector<std::string>> rows;
-};
-
-std::vector<Sheet> ReadBook(const std::string& bytes) {
-  utils::XlsxReader reader(bytes);
-  std::vector<Sheet> out;
-  for (size_t i = 0; i < reader.SheetNames().size(); ++i) {
-    Sheet s{reader.SheetNames()[i], {}};
-    reader.ReadRows(i, [&](uint32_t, const std::vector<std::string>& cells) {
-      s.rows.push_back(cells);
-      return true;
-    });
-    out.push_back(std::move(s));
-  }
-  return out;
-}
-
-// A workbook of text cells, as a user saving an edited sheet gives one; "" cells are left out.
-std::string WriteBook(const std::vector<Sheet>& sheets) {
-  char dir[] = "/tmp/obox_excel_test_XXXXXX";
-  EXPECT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/book.xlsx";
-  {
-    utils::XlsxWorkbook wb(path);
-    for (const Sheet& s : sheets) {
-      lxw_worksheet* ws = wb.Sheet(s.name);
-      for (size_t r = 0; r < s.rows.size(); ++r)
-        for (size_t c = 0; c < s.rows[r].size(); ++c)
-          if (!s.rows[r][c].empty())
-            worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                   s.rows[r][c].c_str(), nullptr);
-    }
-    wb.Save();
-  }
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream b;
-  b << f.rdbuf();
-  std::filesystem::remove_all(dir);
-  return b.str();
-}
 
 std::string Base64(const std::string& in) {
   static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

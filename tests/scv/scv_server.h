@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "demo_server.h"
@@ -43,6 +48,7 @@ class ScvHost : public DemoServer {
     return SendRequest(method, path, body, signed_in ? token : "");
   }
   std::string Main() const { return target_.main_db; }
+  int port() const { return port_; }
   std::string Rep() const { return target_.main_db + "_pelaporan"; }
 
   std::string token, writer;
@@ -121,5 +127,43 @@ class ScvServer : public ::testing::Test {
   static inline ScvHost* host_ = nullptr;
 };
 
+
+// The server's temporary folder: the test's own, so that what an export leaves is seen.
+inline std::string& TempRoot() {
+  static std::string root;
+  return root;
+}
+
+class ScvTempServer : public ScvServer {
+ protected:
+  static void SetUpTestSuite() {
+    char dir[] = "/tmp/scv_server_test_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    TempRoot() = dir;
+    setenv("TMPDIR", dir, 1);  // the server inherits it
+    ScvServer::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    ScvServer::TearDownTestSuite();
+    std::error_code ec;
+    std::filesystem::remove_all(TempRoot(), ec);
+  }
+
+  // What exports left in the temporary folder: "" once their work folders are gone (waited for
+  // with a bound: a work folder goes when the reply's stream is released, just after its last
+  // byte). Only the exports' own folders count; the server keeps other files there.
+  static std::string Leftovers() {
+    auto list = [] {
+      std::string out;
+      for (const auto& e : std::filesystem::directory_iterator(TempRoot()))
+        if (e.path().filename().string().starts_with("scv_")) out += e.path().filename().string() + " ";
+      return out;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!list().empty() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return list();
+  }
+};
 
 }  // namespace rovalt::testing

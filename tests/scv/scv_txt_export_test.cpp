@@ -23,43 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The server's temporary folder: the test's own, so that what an export leaves is seen.
-std::string& TempRoot() {
-  static std::string root;
-  return root;
-}
-
-class ScvTxtServer : public ScvServer {
+class ScvTxtServer : public ScvTempServer {
  protected:
-  static void SetUpTestSuite() {
-    char dir[] = "/tmp/scv_txt_test_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    TempRoot() = dir;
-    setenv("TMPDIR", dir, 1);  // the server inherits it
-    ScvServer::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    ScvServer::TearDownTestSuite();
-    std::error_code ec;
-    fs::remove_all(TempRoot(), ec);
-  }
-
-  // What exports left in the temporary folder: "" once their work folders are gone (waited for
-  // with a bound: a work folder goes when the reply's stream is released, just after its last
-  // byte). Only the exports' own folders count; the server keeps other files there.
-  static std::string Leftovers() {
-    auto list = [] {
-      std::string out;
-      for (const auto& e : fs::directory_iterator(TempRoot()))
-        if (e.path().filename().string().starts_with("scv_")) out += e.path().filename().string() + " ";
-      return out;
-    };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!list().empty() && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return list();
-  }
-
   void SetParticipant(const std::string& code) {
     auto r = Post("/api/setting-parameter",
                   json::Json{{"keyname", "SCV_KODE_KEPESERTAAN_LPS"}, {"keyvalue", code},

@@ -358,7 +358,10 @@ void StyledSheetWriter::AddRow(const std::vector<DbValue>& values) {
         format = even ? styles_.CurrencyEven : styles_.CurrencyOdd;
         break;
       case Kind::kInteger:
-        cell = parseNumericInt(v);
+        // A whole-number column may still store a fraction (a DECIMAL(6,2) counted as whole):
+        // the format shows the whole number, the cell keeps the value, so a workbook read back
+        // loses nothing.
+        cell = parseNumericFloat(v);
         format = even ? styles_.IntegerEven : styles_.IntegerOdd;
         break;
       case Kind::kDecimal:

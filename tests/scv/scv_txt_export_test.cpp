@@ -203,6 +203,24 @@ TEST_F(ScvTxtServer, RefusalsWriteNothing) {
     EXPECT_EQ(Body(r)["responseMessage"], c.message);
     EXPECT_EQ(Leftovers(), "");
   }
+  // A form that exists but cannot be read fails the whole package: no archive without it.
+  SetParticipant("60012345");
+  Create(R"({"tahun":"2025","bulan":"10"})");
+  const std::string broken = db::QuoteIdent(host_->Rep(), "202510_0_scv_kewajiban");
+  host_->pool->Exec("CREATE TABLE " + db::QuoteIdent(host_->Rep(), "scv_gone") + " (a INT)");
+  host_->pool->Exec("DROP TABLE " + broken);
+  host_->pool->Exec("CREATE VIEW " + broken + " AS SELECT a AS cif FROM " +
+                    db::QuoteIdent(host_->Rep(), "scv_gone"));
+  host_->pool->Exec("DROP TABLE " + db::QuoteIdent(host_->Rep(), "scv_gone"));
+  auto failed = Post("/api/scv/generate-txt-folder", R"({"periode":"202510","prefixTable":"202510_0"})");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->status, 500);
+  EXPECT_EQ(Body(failed)["responseCode"], "99");
+  EXPECT_TRUE(Body(failed)["responseMessage"].get<std::string>().starts_with(
+      "gagal membaca form DK (202510_0_scv_kewajiban): "))
+      << failed->body;
+  EXPECT_EQ(Leftovers(), "");
+
   // An empty code is the placeholder; the session is required.
   SetParticipant("");
   auto r = Post("/api/scv/generate-txt-folder", R"({"periode":"202511","prefixTable":"202511_0"})");

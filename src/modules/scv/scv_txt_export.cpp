@@ -159,8 +159,13 @@ void WriteForm(db::Conn& conn, const ScvForm& form, const std::string& quoted,
     std::vector<const txt::Cell*> cells(def.Columns.size(), nullptr);
     std::string line;
     int64_t written = 0;
+    // Rows in `id` order (the order the steps wrote them): the same rows give the same file
+    // however the server lays them out.
+    std::string order;
+    for (const db::Column& c : conn.Query("SELECT * FROM " + quoted + " LIMIT 0").columns)
+      if (utils::Lower(c.name) == "id") order = " ORDER BY " + db::QuoteIdent(c.name);
     conn.Stream(
-        "SELECT * FROM " + quoted, {},
+        "SELECT * FROM " + quoted + order, {},
         [&](const std::vector<db::Column>& cols) {
           for (const auto& c : def.Columns) {
             int at = -1;

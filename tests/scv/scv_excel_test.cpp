@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "http/upload_reader.h"
+#include "modules/scv/scv_excel.h"
+#include "raw_client.h"
 #include "scv_server.h"
 #include "workbook_io.h"
 
@@ -170,6 +173,22 @@ TEST_F(ScvExcelServer, RoundTripKeepsEveryValueAndRefusalsKeepEveryTable) {
     EXPECT_EQ(Body(r)["responseMessage"], message);
   }
   EXPECT_EQ(Leftovers(), "");
+
+  // A workbook past the bound is refused from the request head, before any byte of it is read.
+  const std::string form = "multipart/form-data; boundary=b";
+  const auto before_bound = Sums();
+  RawClient raw(host_->port());
+  ASSERT_TRUE(raw.connected());
+  raw.Send("POST /api/scv/import-excel-folder?prefixTable=202512_0 HTTP/1.1\r\nHost: 127.0.0.1:" +
+           std::to_string(host_->port()) + "\r\n"
+           "Authorization: Bearer " + host_->token + "\r\nContent-Type: " + form +
+           "\r\nContent-Length: " +
+           std::to_string(http::UploadBodyBound(form, scv::ScvExcelHandler::kMaxWorkbookBytes) + 1) + "\r\n\r\n");
+  const std::string reply = raw.ReadReply();
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 413")) << reply;
+  EXPECT_NE(reply.find(R"("responseMessage":"Berkas Excel melebihi batas 256 MiB")"), std::string::npos)
+      << reply;
+  EXPECT_EQ(Sums(), before_bound);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "modules/scv/scv_module.h"
 
 #include "modules/common/sysparam_service.h"
-#include "modules/scv/scv_hitung_handler.h"
 #include "modules/scv/scv_excel.h"
+#include "modules/scv/scv_hitung_handler.h"
 #include "modules/scv/scv_query_generator.h"
 #include "modules/scv/scv_txt_export.h"
 #include "modules/scv/scv_worker_service.h"

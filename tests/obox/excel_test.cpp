@@ -17,7 +17,9 @@
 #include "modules/obox/obox_excel.h"
 #include "modules/obox/obox_forms.h"
 #include "obox_bank.h"
-#include "obox_workbook.h"
+#include "workbook_io.h"
+#include "pkg/utils/excel_builder.h"
+#include "pkg/utils/xlsx_reader.h"
 
 namespace rovalt::testing {
 namespace {

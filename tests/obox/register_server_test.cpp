@@ -16,7 +16,7 @@
 #include "demo_server.h"
 #include "modules/obox/obox_forms.h"
 #include "obox_bank.h"
-#include "obox_workbook.h"
+#include "workbook_io.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/file_util.h"
 

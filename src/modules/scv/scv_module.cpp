@@ -1,8 +1,10 @@
 #include "modules/scv/scv_module.h"
 
 #include "modules/common/sysparam_service.h"
+#include "modules/scv/scv_excel.h"
 #include "modules/scv/scv_hitung_handler.h"
 #include "modules/scv/scv_query_generator.h"
+#include "modules/scv/scv_txt_export.h"
 #include "modules/scv/scv_worker_service.h"
 #include "pkg/utils/db_column_helper.h"
 #include "pkg/utils/ref_mapping_manager.h"
@@ -22,7 +24,10 @@ ScvModule::ScvModule(Manager& cfg, db::DBPool& pool, service::SysParamService& s
       worker_(std::make_unique<ScvWorkerService>(
           target_, ScvHandles{&sysparam, refmap_.get(), columns_.get(), queries_.get()},
           ProductionSteps())),
-      hitung_(std::make_unique<ScvHitungHandler>(*worker_)) {
+      hitung_(std::make_unique<ScvHitungHandler>(*worker_)),
+      txt_(std::make_unique<ScvTxtExport>(
+          target_, [&sysparam](const std::string& key) { return sysparam.Get(key); })),
+      excel_(std::make_unique<ScvExcelHandler>(target_)) {
   // Before any job can start: the runs an earlier process left unfinished read cut off.
   worker_->RecoverCutOffRuns();
 }

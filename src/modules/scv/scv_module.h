@@ -29,6 +29,8 @@ class QueryGenerator;
 class ScvService;
 class ScvWorkerService;
 class ScvHitungHandler;
+class ScvTxtExport;
+class ScvExcelHandler;
 
 class ScvModule {
  public:
@@ -61,6 +63,8 @@ class ScvModule {
   std::unique_ptr<ScvHandler> handler_;
   std::unique_ptr<ScvWorkerService> worker_;
   std::unique_ptr<ScvHitungHandler> hitung_;
+  std::unique_ptr<ScvTxtExport> txt_;
+  std::unique_ptr<ScvExcelHandler> excel_;
 };
 
 }  // namespace rovalt::scv

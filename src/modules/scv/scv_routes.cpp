@@ -3,14 +3,18 @@
 // whose handler is still to come answers 501 "… belum tersedia", so the page tells a missing
 // feature from a wrong path (the router's 404).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "http/upload_reader.h"
+#include "modules/scv/scv_excel.h"
 #include "modules/scv/scv_handler.h"
 #include "modules/scv/scv_hitung_handler.h"
 #include "modules/scv/scv_module.h"
 #include "modules/scv/scv_reply.h"
+#include "modules/scv/scv_txt_export.h"
 
 namespace rovalt::scv {
 namespace {
@@ -18,6 +22,8 @@ namespace {
 struct Handlers {
   ScvHandler* reg;
   ScvHitungHandler* hitung;
+  ScvTxtExport* txt;
+  ScvExcelHandler* excel;
 };
 
 using Serve = void (*)(Handlers&, http::Request&, http::Response&);
@@ -27,6 +33,9 @@ struct ScvRoute {
   const char* method;
   const char* path;   // under the group
   Serve serve;        // nullptr: not built yet
+  // An upload route's body bound and its refusal; 0: the server's default body bound.
+  uint64_t upload_bytes = 0;
+  void (*refuse)(http::Request&, http::Response&) = nullptr;
 };
 
 constexpr const char* kScv = "/scv";
@@ -45,9 +54,10 @@ const std::vector<ScvRoute> kRoutes = {
     {kScv, "POST", "/raw-update",            nullptr},
     {kScv, "POST", "/raw-delete",            nullptr},
     {kScv, "POST", "/raw-delete-all",        nullptr},
-    {kScv, "POST", "/generate-excel-folder", nullptr},
-    {kScv, "POST", "/import-excel-folder",   nullptr},
-    {kScv, "POST", "/generate-txt-folder",   nullptr},
+    {kScv, "POST", "/generate-excel-folder", [](Handlers& h, http::Request& q, http::Response& s) { h.excel->GenerateExcelFolder(q, s); }},
+    {kScv, "POST", "/import-excel-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.excel->ImportExcelFolder(q, s); },
+     ScvExcelHandler::kMaxWorkbookBytes, &ScvExcelHandler::RefuseTooLarge},
+    {kScv, "POST", "/generate-txt-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.txt->GenerateTxtFolder(q, s); }},
     {kScv, "GET",    "/nasabah",                nullptr},
     {kScv, "GET",    "/nasabah/distinct",       nullptr},
     {kScv, "POST",   "/nasabah",                nullptr},
@@ -79,7 +89,7 @@ const std::vector<ScvRoute> kRoutes = {
 
 void ScvModule::RegisterRoutes(http::Router& api) {
   // Shared by the routes, so it lives as long as the router.
-  auto h = std::make_shared<Handlers>(Handlers{handler_.get(), hitung_.get()});
+  auto h = std::make_shared<Handlers>(Handlers{handler_.get(), hitung_.get(), txt_.get(), excel_.get()});
   for (const char* group : {kScv, kSetting}) {
     api.Group(group, [&h, group](http::Router& r) {
       for (const ScvRoute& route : kRoutes) {
@@ -92,8 +102,15 @@ void ScvModule::RegisterRoutes(http::Router& api) {
                    [what](http::Request&, http::Response& s) { writeError(s, 501, "99", what); });
           continue;
         }
-        r.Handle(route.method, path,
-                 [h, serve = route.serve](http::Request& q, http::Response& s) { serve(*h, q, s); });
+        http::Handler serve = [h, serve = route.serve](http::Request& q, http::Response& s) {
+          serve(*h, q, s);
+        };
+        if (route.upload_bytes == 0) {
+          r.Handle(route.method, path, std::move(serve));
+          continue;
+        }
+        r.Handle(route.method, path, std::move(serve),
+                 http::UploadBound(route.upload_bytes, route.refuse));
       }
     });
   }

@@ -358,7 +358,10 @@ void StyledSheetWriter::AddRow(const std::vector<DbValue>& values) {
         format = even ? styles_.CurrencyEven : styles_.CurrencyOdd;
         break;
       case Kind::kInteger:
-        cell = parseNumericInt(v);
+        // A workbook meant to be read back keeps a fraction a whole-number column still stores
+        // (a DECIMAL(6,2) counted as whole): the format shows the whole number, the cell keeps
+        // the value.
+        cell = blank_nulls_ ? parseNumericFloat(v) : parseNumericInt(v);
         format = even ? styles_.IntegerEven : styles_.IntegerOdd;
         break;
       case Kind::kDecimal:

@@ -123,7 +123,8 @@ class StyledSheetWriter {
   // Sets the widths on every sheet written. Call once, after the last row.
   void Finish();
   // From now on a NULL is an empty cell (in place of 0 or ""), so that a workbook read back
-  // tells a missing value from a zero.
+  // tells a missing value from a zero, and a whole-number column's cell keeps a stored fraction
+  // (its format still shows the whole number).
   void BlankNulls(bool on) { blank_nulls_ = on; }
   size_t rows() const { return rows_; }
 
@@ -151,7 +152,7 @@ void BuildStyledSheet(XlsxWorkbook& wb, std::string_view sheet, std::string_view
                       const std::vector<std::string>& columns, const std::vector<RowMap>& rows);
 
 // Runs `sql` on `conn` and streams its rows into `sheet` (with the result's columns in result
-// order), each value through NormalizeRawBytes first; with `blank_nulls` a NULL is an empty cell. The sheet is added only once the query
+// order), each value through NormalizeRawBytes first; `blank_nulls` as StyledSheetWriter::BlankNulls. The sheet is added only once the query
 // answered, so a failing query leaves the workbook as it was. Memory stays flat: rows go from
 // the server to the workbook's temporary file one at a time. Throws SheetBuildError when the
 // sheet could not be written, and the query's own rovalt::Error (the statement failed or the

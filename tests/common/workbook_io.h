@@ -1,10 +1,8 @@
 #pragma once
-// Workbooks as text cells, for the tests that read what the server exports and send back what a
-// user saving an edited sheet gives.
+// Workbooks as the import tests hand them over and read them back: sheets of text cells.
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,7 +37,7 @@ inline std::vector<Sheet> ReadBook(const std::string& bytes) {
 
 // A workbook of text cells, as a user saving an edited sheet gives one; "" cells are left out.
 inline std::string WriteBook(const std::vector<Sheet>& sheets) {
-  char dir[] = "/tmp/obox_excel_test_XXXXXX";
+  char dir[] = "/tmp/workbook_io_XXXXXX";
   EXPECT_NE(mkdtemp(dir), nullptr);
   const std::string path = std::string(dir) + "/book.xlsx";
   {

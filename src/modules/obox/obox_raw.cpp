@@ -6,6 +6,7 @@
 
 #include "http/handler_util.h"
 #include "modules/common/audit_handler.h"
+#include "modules/common/raw_table.h"
 #include "modules/obox/obox_forms.h"
 #include "modules/obox/obox_reply.h"
 #include "pkg/database/database.h"
@@ -44,47 +45,12 @@ bool IsWorkingTable(const std::string& name) {
   return false;
 }
 
-// The catalogue's column names of one table, in their defined order.
-std::vector<std::string> CatalogueColumns(db::Pool& pool, const std::string& schema,
-                                          const std::string& table) {
-  auto rs = pool.Query(
-      "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
-      "TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
-      {schema, table});
-  std::vector<std::string> out;
-  for (const auto& row : rs.rows) out.push_back(row[0].value_or(""));
-  return out;
-}
+using service::CatalogueColumns;
+using service::ColumnOf;
+using service::UnknownKey;
 
-// The catalogue's spelling of `key` (column names ignore letter case), or "".
-std::string ColumnOf(const std::vector<std::string>& columns, const std::string& key) {
-  for (const std::string& c : columns)
-    if (utils::EqualFold(c, key)) return c;
-  return "";
-}
-
-// The first key of `obj` that names no column, or "".
-std::string UnknownKey(const std::vector<std::string>& columns, const Json& obj) {
-  for (const auto& [k, v] : obj.items())
-    if (ColumnOf(columns, k).empty()) return k;
-  return "";
-}
-
-// A database failure in the user's words; the server's own text goes to the log.
 std::string Cause(const std::exception& e, const std::string& table) {
-  if (const auto* d = dynamic_cast<const db::DbError*>(&e)) {
-    ROVALT_LOG("⚠️ [OBOX] raw {}: {} ({})", table, d->what(), d->code());
-    switch (d->code()) {
-      case db::kErrNoSuchTable: return "tabel tidak ditemukan";
-      case 1062: return "data dengan kunci yang sama sudah ada";
-      case 1451:
-      case 1452: return "data terkait dengan tabel lain";
-      default: return "kesalahan database (kode " + std::to_string(d->code()) + ")";
-    }
-  }
-  if (dynamic_cast<const Error*>(&e)) return e.what();
-  ROVALT_LOG("⚠️ [OBOX] raw {}: {}", table, e.what());
-  return "kesalahan tak terduga";
+  return service::DbCause(e, "OBOX", table);
 }
 
 // Why a row write was refused: the first value that does not fit its column (rows in order,

@@ -13,8 +13,13 @@
 #include "modules/scv/scv_handler.h"
 #include "pkg/database/database.h"
 
+namespace rovalt::repository {
+class ParameterRepository;
+}  // namespace rovalt::repository
+
 namespace rovalt::service {
 class AuditService;
+class ParameterService;
 class SysParamService;
 }  // namespace rovalt::service
 
@@ -29,6 +34,9 @@ class QueryGenerator;
 class ScvService;
 class ScvWorkerService;
 class ScvHitungHandler;
+class ScvFormDataHandler;
+class ScvRawHandler;
+class ScvSettingHandler;
 
 class ScvModule {
  public:
@@ -61,6 +69,11 @@ class ScvModule {
   std::unique_ptr<ScvHandler> handler_;
   std::unique_ptr<ScvWorkerService> worker_;
   std::unique_ptr<ScvHitungHandler> hitung_;
+  std::unique_ptr<ScvFormDataHandler> data_;
+  std::unique_ptr<ScvRawHandler> raw_;
+  std::unique_ptr<repository::ParameterRepository> param_repo_;
+  std::unique_ptr<service::ParameterService> params_;
+  std::unique_ptr<ScvSettingHandler> setting_;
 };
 
 }  // namespace rovalt::scv

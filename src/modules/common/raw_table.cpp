@@ -1,0 +1,48 @@
+#include "modules/common/raw_table.h"
+
+#include "pkg/logger/logger.h"
+#include "pkg/utils/error.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::service {
+
+std::vector<std::string> CatalogueColumns(db::Pool& pool, const std::string& schema,
+                                          const std::string& table) {
+  auto rs = pool.Query(
+      "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+      "TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
+      {schema, table});
+  std::vector<std::string> out;
+  for (const auto& row : rs.rows) out.push_back(row[0].value_or(""));
+  return out;
+}
+
+std::string ColumnOf(const std::vector<std::string>& columns, std::string_view key) {
+  for (const std::string& c : columns)
+    if (utils::EqualFold(c, key)) return c;
+  return "";
+}
+
+std::string UnknownKey(const std::vector<std::string>& columns, const json::Json& obj) {
+  for (const auto& [k, v] : obj.items())
+    if (ColumnOf(columns, k).empty()) return k;
+  return "";
+}
+
+std::string DbCause(const std::exception& e, std::string_view tag, const std::string& table) {
+  if (const auto* d = dynamic_cast<const db::DbError*>(&e)) {
+    ROVALT_LOG("⚠️ [{}] raw {}: {} ({})", tag, table, d->what(), d->code());
+    switch (d->code()) {
+      case db::kErrNoSuchTable: return "tabel tidak ditemukan";
+      case 1062: return "data dengan kunci yang sama sudah ada";
+      case 1451:
+      case 1452: return "data terkait dengan tabel lain";
+      default: return "kesalahan database (kode " + std::to_string(d->code()) + ")";
+    }
+  }
+  if (dynamic_cast<const Error*>(&e)) return e.what();
+  ROVALT_LOG("⚠️ [{}] raw {}: {}", tag, table, e.what());
+  return "kesalahan tak terduga";
+}
+
+}  // namespace rovalt::service

@@ -1,0 +1,32 @@
+#pragma once
+// What the modules' raw-table endpoints share once the table itself is admitted: its columns as
+// the catalogue lists them, the catalogue's spelling of a request's key, and a database failure
+// in the user's words. Stateless and thread-safe.
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pkg/database/database.h"
+#include "pkg/response/json.h"
+
+namespace rovalt::service {
+
+// The column names of `schema`.`table`, in their defined order; empty when there is no such
+// table. Throws what the pool throws.
+std::vector<std::string> CatalogueColumns(db::Pool& pool, const std::string& schema,
+                                          const std::string& table);
+
+// The catalogue's spelling of `key` (column names ignore letter case), or "".
+std::string ColumnOf(const std::vector<std::string>& columns, std::string_view key);
+
+// The first key of the object `obj` that names no column, or "".
+std::string UnknownKey(const std::vector<std::string>& columns, const json::Json& obj);
+
+// A failure of a statement on `table` as the user reads it: a duplicate key, a missing table, a
+// link to another table or "kesalahan database (kode <n>)"; a rovalt::Error keeps its text. The
+// server's own text goes to the log under `tag`.
+std::string DbCause(const std::exception& e, std::string_view tag, const std::string& table);
+
+}  // namespace rovalt::service

@@ -49,7 +49,8 @@ struct Refused : InvalidInput {
 };
 
 const std::set<std::string, std::less<>> kReserved = {"periode", "prefixTable", "single", "page",
-                                                      "limit",   "onlySelisih", "sortBy", "sortDir"};
+                                                      "limit",   "onlySelisih", "sortBy", "sortDir",
+                                                      "withTotal"};
 
 struct Column {
   std::string name, type;  // type in lower case: varchar(20), date, decimal(22,0)

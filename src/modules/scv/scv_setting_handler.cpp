@@ -115,7 +115,8 @@ void ScvSettingHandler::Update(http::Request& req, http::Response& res) {
     const Context ctx = ContextOf(req);
     // Upsert would insert a key that is not there; an update changes an existing row only.
     if (!params_.GetOne(ctx, id)) return Reply(res, "99", kNotFound);
-    if (b->keyname != id && params_.GetOne(ctx, b->keyname))
+    // A change of letter case alone names the same row where the table ignores case.
+    if (!utils::EqualFold(b->keyname, id) && params_.GetOne(ctx, b->keyname))
       return Reply(res, "99", "Gagal update: keyname " + b->keyname + " sudah ada");
     params_.Upsert(ctx, id, b->keyname, b->keyvalue, b->keterangan);
     sysparam_.Refresh(id);

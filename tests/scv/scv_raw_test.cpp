@@ -86,20 +86,24 @@ TEST_F(ScvApi, BulkInsertIsAllOrNothingAndTheOtherRawWritesHitTheirRows) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + kew), "4500");
   EXPECT_EQ(Scalar("SELECT IFNULL(cif, 'null') FROM " + kew + " WHERE no_rekening = 'R2'"), "null");
 
-  // A refused row in the last statement undoes the emptying and the statements before it.
+  // A refused row, in the first statement or in the last, undoes the emptying and every
+  // statement before it.
   const std::string before = Checksum("202511_0_scv_kewajiban");
-  json::Json again = json::Json::array();
-  for (int i = 1; i <= 4100; ++i) again.push_back({{"detail", "D"}, {"id", 900000 + i}});
-  again[4099]["id"] = 900001;
-  std::tie(status, j) = post("raw-bulk-insert", {{"table", "scv_kewajiban"},
-                                                 {"prefixTable", "202511_0"},
-                                                 {"replace", true},
-                                                 {"rows", again}});
-  EXPECT_EQ(status, 500) << j.dump();
-  EXPECT_EQ(j["responseCode"], "99");
-  EXPECT_EQ(j["responseMessage"],
-            "Gagal menyimpan data 202511_0_scv_kewajiban: data dengan kunci yang sama sudah ada");
-  EXPECT_EQ(Checksum("202511_0_scv_kewajiban"), before);
+  for (const size_t refused : {size_t{1}, size_t{4099}}) {
+    SCOPED_TRACE(refused);
+    json::Json again = json::Json::array();
+    for (int i = 1; i <= 4100; ++i) again.push_back({{"detail", "D"}, {"id", 900000 + i}});
+    again[refused]["id"] = 900001;
+    std::tie(status, j) = post("raw-bulk-insert", {{"table", "scv_kewajiban"},
+                                                   {"prefixTable", "202511_0"},
+                                                   {"replace", true},
+                                                   {"rows", again}});
+    EXPECT_EQ(status, 500) << j.dump();
+    EXPECT_EQ(j["responseCode"], "99");
+    EXPECT_EQ(j["responseMessage"],
+              "Gagal menyimpan data 202511_0_scv_kewajiban: data dengan kunci yang sama sudah ada");
+    EXPECT_EQ(Checksum("202511_0_scv_kewajiban"), before);
+  }
 
   // The batch update form of the liability screen: the table named whole, `db` "pelaporan".
   std::tie(status, j) = post("raw-update", {{"table", "202511_0_scv_kewajiban"},

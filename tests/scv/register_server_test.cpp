@@ -19,22 +19,8 @@ namespace rovalt::testing {
 namespace {
 
 
-class ScvServer : public ::testing::Test {
+class ScvServer : public ScvSuite {
  protected:
-  static void SetUpTestSuite() {
-    host_ = new ScvHost();
-    host_->Up();
-  }
-  static void TearDownTestSuite() {
-    host_->Down();
-    delete host_;
-    host_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(host_ && host_->ready) << "server did not start"; }
-
-  static json::Json Body(const httplib::Result& r) {
-    return r ? json::Json::parse(r->body, nullptr, false) : json::Json();
-  }
   httplib::Result Post(const std::string& path, const std::string& body, bool signed_in = true) {
     return host_->Send("POST", path, body, signed_in);
   }
@@ -80,11 +66,7 @@ class ScvServer : public ::testing::Test {
     EXPECT_EQ(Body(r)["responseCode"], "00") << (r ? r->body : "no reply");
     return std::to_string(Body(r)["responseData"].value("id", int64_t{0}));
   }
-
-  static ScvHost* host_;
 };
-
-ScvHost* ScvServer::host_ = nullptr;
 
 TEST_F(ScvServer, CreatingAReportMakesItsTablesAndBothRowsAndRefusesBadInput) {
   const std::string create =

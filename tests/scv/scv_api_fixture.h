@@ -14,15 +14,14 @@
 
 namespace rovalt::testing {
 
-class ScvApi : public ::testing::Test {
+class ScvApi : public ScvSuite {
  public:
   // Customers in 202512_0: more than one page of the largest size.
   static constexpr int kCustomers = 5100;
 
  protected:
   static void SetUpTestSuite() {
-    host_ = new ScvHost();
-    host_->Up();
+    ScvSuite::SetUpTestSuite();
     if (!host_->ready) return;
     for (const char* month : {"12", "11"}) {
       auto r = host_->Send("POST", "/api/scv/create-laporan",
@@ -44,16 +43,6 @@ class ScvApi : public ::testing::Test {
            "persen_kepemilikan) VALUES ('D','C0000001','J1',50),('D','C0000001','J1',50),"
            "('D','C0000002','J1',50)");
   }
-  static void TearDownTestSuite() {
-    host_->Down();
-    delete host_;
-    host_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(host_ && host_->ready) << "server did not start"; }
-
-  static json::Json Body(const httplib::Result& r) {
-    return r ? json::Json::parse(r->body, nullptr, false) : json::Json();
-  }
   static httplib::Result Send(const std::string& method, const std::string& path,
                               const std::string& body = "") {
     return host_->Send(method, path, body);
@@ -67,8 +56,6 @@ class ScvApi : public ::testing::Test {
   static std::string Checksum(const std::string& name) {
     return host_->pool->Query("CHECKSUM TABLE " + Rep(name)).rows[0][1].value_or("<null>");
   }
-
-  inline static ScvHost* host_ = nullptr;
 };
 
 }  // namespace rovalt::testing

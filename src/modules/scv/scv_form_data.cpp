@@ -9,16 +9,17 @@
 #include <set>
 #include <string>
 
+#include "http/chunk_writer.h"
 #include "http/handler_util.h"
 #include "modules/common/raw_table.h"
 #include "modules/scv/scv_reply.h"
 #include "pkg/database/database.h"
 #include "pkg/logger/logger.h"
+#include "pkg/utils/cell_json.h"
 #include "pkg/utils/column_fit.h"
 #include "pkg/utils/date_util.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/excel_stream_util.h"
-#include "pkg/utils/global_helper.h"
 #include "pkg/utils/sql_filter.h"
 #include "pkg/utils/strings.h"
 #include "platform/platform.h"
@@ -153,34 +154,9 @@ ReadPlan PlanRead(service::ReportTargetHolder& holder, const FormKeys& form,
   return p;
 }
 
-OrderedJson Cell(const db::Column& column, const std::optional<std::string>& cell) {
-  if (!cell) return nullptr;
-  switch (column.kind) {
-    case db::ColumnKind::kInteger:
-      if (auto v = http::ParseInteger(*cell)) return *v;
-      return *cell;
-    case db::ColumnKind::kFloat:
-      try {
-        return std::stod(*cell);
-      } catch (const std::exception&) {
-        return *cell;
-      }
-    case db::ColumnKind::kDate:
-      return cell->substr(0, 10);
-    case db::ColumnKind::kDateTime:
-      return cell->substr(0, 19);
-    case db::ColumnKind::kBinary: {
-      const utils::DbValue v = utils::NormalizeRawBytes(utils::DbValue::FromCell(column, cell));
-      return v.kind == utils::DbValue::Kind::kNull ? OrderedJson(nullptr) : OrderedJson(v.str);
-    }
-    default:
-      return *cell;
-  }
-}
-
 OrderedJson RowJson(const std::vector<db::Column>& cols, const db::Row& row) {
   OrderedJson o = OrderedJson::object();
-  for (size_t i = 0; i < cols.size() && i < row.size(); ++i) o[cols[i].name] = Cell(cols[i], row[i]);
+  for (size_t i = 0; i < cols.size() && i < row.size(); ++i) o[cols[i].name] = utils::CellJson(cols[i], row[i]);
   return o;
 }
 
@@ -216,20 +192,6 @@ void Envelope(http::Response& res, int status, const std::string& code, const st
   writeJSON(res, status, o);
 }
 
-// Buffers a streamed reply into chunks of about 64 KiB.
-struct Chunks {
-  http::StreamSink& sink;
-  std::string buf;
-  bool ok = true;
-  void Add(std::string_view s) {
-    buf.append(s);
-    if (buf.size() > (64u << 10)) Flush();
-  }
-  void Flush() {
-    if (ok && !buf.empty()) ok = sink.Write(buf);
-    buf.clear();
-  }
-};
 
 // `head` (an object's text, rows go in before its end) "rows":[…], then `tail` members; or the
 // bare list when `head` is empty. Messages that depend on the count are made by `finish`.
@@ -240,7 +202,7 @@ void StreamRows(http::Response& res, db::PoolPtr pool, std::string sql, std::vec
   res.Stream(200, "application/json",
              [pool = std::move(pool), sql = std::move(sql), args = std::move(args),
               head = std::move(head), finish = std::move(finish)](http::StreamSink& sink) {
-               Chunks w{sink, {}, true};
+               http::ChunkWriter w{sink, {}, true};
                const bool bare = head.empty();
                w.Add(bare ? "[" : head.substr(0, head.size() - 1) + (head.size() > 2 ? "," : "") + "\"rows\":[");
                int64_t count = 0;

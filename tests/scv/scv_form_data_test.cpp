@@ -32,6 +32,7 @@ TEST_F(ScvApi, FormReadsPageFilterSortAndRefuseUnknownColumns) {
       {"prefixTable=202512_0&limit=10000", 200, 5000, dec, "C0000001"},
       {"prefixTable=202512_0&limit=50&page=101", 200, 50, dec, "C0005051"},
       {"prefixTable=202512_0&limit=50&page=102", 200, 0, dec, ""},
+      {"prefixTable=202512_0&limit=50&page=999999999999999", 200, 0, dec, ""},
       {"prefixTable=202512_0&limit=5&sortBy=CIF&sortDir=desc", 200, 5, dec, "C0005100"},
       {"prefixTable=202512_0&limit=5&cif=%3DC0000007&nama=%20", 200, 1, dec, "C0000007"},
       {"periode=202512&prefixTable=202512_3&limit=1", 200, 1, dec, "C0000001"},

@@ -277,7 +277,8 @@ std::string CauseOf(const std::exception& e, const Addressed& t) {
 
 void ScvFormDataHandler::Read(const FormKeys& form, http::Request& req, http::Response& res) {
   const int64_t limit = WholeNumber(req.Query("limit"));
-  const int64_t page = std::max<int64_t>(0, WholeNumber(req.Query("page")));
+  // Bounded so that the offset (page × size) cannot overflow; such a page is empty anyway.
+  const int64_t page = std::clamp<int64_t>(WholeNumber(req.Query("page")), 0, 1'000'000'000);
   const bool single = req.Query("single") == "true";
   const bool paged = limit >= 1 && !single;
   const std::string periode = req.Query("periode");

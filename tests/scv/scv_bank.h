@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "http/router.h"
 #include "modules/common/report_target.h"
 #include "modules/maintenance/patch_master_queries.h"
 #include "scratch_db.h"
@@ -25,6 +26,19 @@ inline void PatchScvTemplates(db::Pool& pool, const std::string& main) {
     auto sql = service::patch::PrepareMasterQuery(listed);
     if (sql && done.insert(*sql).second) pool.Exec(*sql);
   }
+}
+
+// One request through an in-process router, its reply's JSON (and status when asked).
+inline json::Json Serve(http::Router& root, const std::string& method, const std::string& path,
+                        const std::string& body, int* status = nullptr) {
+  http::Request q;
+  q.method = method;
+  q.path = path;
+  q.body = body;
+  http::Response s;
+  root.Serve(q, s);
+  if (status) *status = s.status();
+  return json::Json::parse(s.body(), nullptr, false);
 }
 
 class ScvRegisterDb {

@@ -87,13 +87,7 @@ TEST_F(ScvApi, ASavedSettingReachesTheLookupWithoutARestart) {
   http::Router root;
   root.Group("/api", [&](http::Router& api) { module.RegisterRoutes(api); });
   auto serve = [&](const std::string& method, const std::string& target, const std::string& body) {
-    http::Request q;
-    q.method = method;
-    q.path = target;
-    q.body = body;
-    http::Response s;
-    root.Serve(q, s);
-    return json::Json::parse(s.body(), nullptr, false);
+    return Serve(root, method, target, body);
   };
   const std::string key = "SCV_USE_REK_CHANNELING";
   EXPECT_EQ(serve("POST", "/api/setting-parameter-scv",

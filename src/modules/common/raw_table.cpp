@@ -1,6 +1,7 @@
 #include "modules/common/raw_table.h"
 
 #include "pkg/logger/logger.h"
+#include "pkg/utils/column_fit.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
 
@@ -27,6 +28,23 @@ std::string UnknownKey(const std::vector<std::string>& columns, const json::Json
   for (const auto& [k, v] : obj.items())
     if (ColumnOf(columns, k).empty()) return k;
   return "";
+}
+
+std::string RawWhere(const std::vector<std::string>& columns, const json::Json& where,
+                     const std::function<bool(const json::Json&)>& blank,
+                     std::vector<db::Value>& args) {
+  std::string cond;
+  for (const auto& [k, v] : where.items()) {
+    const std::string c = db::QuoteIdent(ColumnOf(columns, k));
+    cond += cond.empty() ? " WHERE " : " AND ";
+    if (blank(v)) {
+      cond += "(" + c + " IS NULL OR " + c + "='')";
+    } else {
+      cond += c + "=?";
+      args.push_back(utils::JsonToDbValue(v));
+    }
+  }
+  return cond;
 }
 
 std::string DbCause(const std::exception& e, std::string_view tag, const std::string& table) {

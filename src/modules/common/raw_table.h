@@ -4,6 +4,7 @@
 // in the user's words. Stateless and thread-safe.
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,13 @@ std::string ColumnOf(const std::vector<std::string>& columns, std::string_view k
 
 // The first key of the object `obj` that names no column, or "".
 std::string UnknownKey(const std::vector<std::string>& columns, const json::Json& obj);
+
+// " WHERE …" of a raw update's conditions ("" for an empty object): one per key of `where`, in
+// the catalogue's spelling, joined by AND; a value that `blank` calls no value matches NULL or
+// '', any other is compared with "=" and appended to `args`. The keys must be columns.
+std::string RawWhere(const std::vector<std::string>& columns, const json::Json& where,
+                     const std::function<bool(const json::Json&)>& blank,
+                     std::vector<db::Value>& args);
 
 // A failure of a statement on `table` as the user reads it: a duplicate key, a missing table, a
 // link to another table or "kesalahan database (kode <n>)"; a rovalt::Error keeps its text. The

@@ -379,18 +379,8 @@ void OboxRawHandler::RawUpdate(http::Request& req, http::Response& res) {
     sql += " WHERE `id`=?";
     args.push_back(utils::JsonToDbValue(*id));
   } else {
-    std::string cond;
-    for (const auto& [k, v] : where->items()) {
-      const std::string c = db::QuoteIdent(ColumnOf(s->columns, k));
-      cond += cond.empty() ? " WHERE " : " AND ";
-      if (strVal(&v).empty()) {
-        cond += "(" + c + " IS NULL OR " + c + "='')";
-      } else {
-        cond += c + "=?";
-        args.push_back(utils::JsonToDbValue(v));
-      }
-    }
-    sql += cond;
+    sql += service::RawWhere(s->columns, *where, [](const Json& v) { return strVal(&v).empty(); },
+                             args);
   }
   try {
     s->target->pool->Exec(sql, args);

@@ -211,19 +211,10 @@ void ScvRawHandler::RawUpdate(http::Request& req, http::Response& res) {
     sql += " WHERE `id`=?";
     args.push_back(utils::JsonToDbValue(*http::Member(*row, "id")));
   } else {
-    std::string cond;
-    for (const auto& [k, v] : where->items()) {
-      const std::string c = db::QuoteIdent(ColumnOf(s->columns, k));
-      cond += cond.empty() ? " WHERE " : " AND ";
-      // Only an empty text means "no value"; a JSON null compares with "=" and matches nothing.
-      if (v.is_string() && v.get<std::string>().empty()) {
-        cond += "(" + c + " IS NULL OR " + c + "='')";
-      } else {
-        cond += c + "=?";
-        args.push_back(utils::JsonToDbValue(v));
-      }
-    }
-    sql += cond;
+    // Only an empty text means "no value"; a JSON null compares with "=" and matches nothing.
+    sql += service::RawWhere(
+        s->columns, *where, [](const Json& v) { return v.is_string() && v.get<std::string>().empty(); },
+        args);
   }
   try {
     s->pool->Exec(sql, args);

@@ -105,6 +105,19 @@ TEST_F(ScvApi, BulkInsertIsAllOrNothingAndTheOtherRawWritesHitTheirRows) {
     EXPECT_EQ(Checksum("202511_0_scv_kewajiban"), before);
   }
 
+  // A value that does not fit its column is named with its row.
+  std::tie(status, j) = post(
+      "raw-bulk-insert",
+      {{"table", "scv_kewajiban"},
+       {"prefixTable", "202511_0"},
+       {"replace", true},
+       {"rows", {{{"detail", "D"}, {"no_rekening", "A"}},
+                 {{"detail", "D"}, {"no_rekening", std::string(40, '9')}}}}});
+  EXPECT_EQ(status, 500) << j.dump();
+  EXPECT_NE(j["responseMessage"].get<std::string>().find("baris 2: "), std::string::npos)
+      << j.dump();
+  EXPECT_EQ(Checksum("202511_0_scv_kewajiban"), before);
+
   // The batch update form of the liability screen: the table named whole, `db` "pelaporan".
   std::tie(status, j) = post("raw-update", {{"table", "202511_0_scv_kewajiban"},
                                             {"db", "pelaporan"},

@@ -63,4 +63,28 @@ std::string DbCause(const std::exception& e, std::string_view tag, const std::st
   return "kesalahan tak terduga";
 }
 
+std::string RawWriteCause(db::Pool& pool, const std::string& qualified, const std::string& name,
+                          std::string_view tag, const std::vector<std::string>& columns,
+                          const std::vector<std::vector<db::Value>>& rows, const std::exception& e) {
+  const auto* d = dynamic_cast<const db::DbError*>(&e);
+  if (!d || rows.empty()) return DbCause(e, tag, name);
+  ROVALT_LOG("⚠️ [{}] raw {}: {} ({})", tag, name, d->what(), d->code());
+  try {
+    auto conn = pool.Acquire();
+    utils::FitOptions fit;
+    fit.dates_by_name = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      std::vector<db::Value> values = rows[i];
+      try {
+        utils::FitRow(conn, qualified, columns, values, fit);
+      } catch (const utils::FieldMisfit& m) {
+        return (rows.size() > 1 ? "baris " + std::to_string(i + 1) + ": " : "") + m.what();
+      }
+    }
+    return utils::RefusalText(conn, qualified, columns, rows[0], fit, *d);
+  } catch (const std::exception&) {
+    return DbCause(e, tag, name);
+  }
+}
+
 }  // namespace rovalt::service

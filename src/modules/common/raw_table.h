@@ -37,4 +37,11 @@ std::string RawWhere(const std::vector<std::string>& columns, const json::Json& 
 // server's own text goes to the log under `tag`.
 std::string DbCause(const std::exception& e, std::string_view tag, const std::string& table);
 
+// Why a write of `rows` (values in `columns` order) to `qualified` was refused: the first value
+// that does not fit its column, in the form's words ("baris <n>: " before it when there are
+// several rows), else the kind of refusal (DbCause). Reads the catalogue; never throws.
+std::string RawWriteCause(db::Pool& pool, const std::string& qualified, const std::string& name,
+                          std::string_view tag, const std::vector<std::string>& columns,
+                          const std::vector<std::vector<db::Value>>& rows, const std::exception& e);
+
 }  // namespace rovalt::service

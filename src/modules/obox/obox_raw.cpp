@@ -53,29 +53,9 @@ std::string Cause(const std::exception& e, const std::string& table) {
   return service::DbCause(e, "OBOX", table);
 }
 
-// Why a row write was refused: the first value that does not fit its column (rows in order,
-// "baris <n>: " before it when there are several), else the kind of refusal.
 std::string WriteCause(db::Pool& pool, const RawTable& t, const std::vector<std::string>& columns,
                        const std::vector<std::vector<db::Value>>& rows, const std::exception& e) {
-  const auto* d = dynamic_cast<const db::DbError*>(&e);
-  if (!d || rows.empty()) return Cause(e, t.name);
-  ROVALT_LOG("⚠️ [OBOX] raw {}: {} ({})", t.name, d->what(), d->code());
-  try {
-    auto conn = pool.Acquire();
-    utils::FitOptions fit;
-    fit.dates_by_name = false;
-    for (size_t i = 0; i < rows.size(); ++i) {
-      std::vector<db::Value> values = rows[i];
-      try {
-        utils::FitRow(conn, t.qualified, columns, values, fit);
-      } catch (const utils::FieldMisfit& m) {
-        return (rows.size() > 1 ? "baris " + std::to_string(i + 1) + ": " : "") + m.what();
-      }
-    }
-    return utils::RefusalText(conn, t.qualified, columns, rows[0], fit, *d);
-  } catch (const std::exception&) {
-    return Cause(e, t.name);
-  }
+  return service::RawWriteCause(pool, t.qualified, t.name, "OBOX", columns, rows, e);
 }
 
 // A cell as raw-select shows it.

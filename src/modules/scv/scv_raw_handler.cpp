@@ -94,8 +94,14 @@ void Ok(http::Response& res, const std::string& message, const char* key = nullp
   writeJSON(res, 200, o);
 }
 
-void Failed(http::Response& res, const Scope& s, const std::string& what, const std::exception& e) {
-  writeError(res, 500, "99", what + " " + s.name + ": " + service::DbCause(e, "SCV", s.name));
+// A failed statement in the user's words; with the written rows, the first value that does not
+// fit its column is named.
+void Failed(http::Response& res, const Scope& s, const std::string& what, const std::exception& e,
+            const std::vector<std::string>& columns = {},
+            const std::vector<std::vector<db::Value>>& rows = {}) {
+  writeError(res, 500, "99",
+             what + " " + s.name + ": " +
+                 service::RawWriteCause(*s.pool, s.qualified, s.name, "SCV", columns, rows, e));
 }
 
 const Json* ObjectOrNull(const Json& obj, const char* key) {
@@ -119,15 +125,26 @@ void ScvRawHandler::RawBulkInsert(http::Request& req, http::Response& res) {
   rows = http::Member(s->body, "rows");
   if (RefuseUnknown(*s, {&rows->front()}, res)) return;
 
-  std::vector<std::string> keys;
+  std::vector<std::string> keys, columns;
   std::string head = "INSERT INTO " + s->qualified + " (", group = "(";
   for (const auto& [k, v] : rows->front().items()) {
-    head += (keys.empty() ? "" : ",") + db::QuoteIdent(ColumnOf(s->columns, k));
+    columns.push_back(ColumnOf(s->columns, k));
+    head += (keys.empty() ? "" : ",") + db::QuoteIdent(columns.back());
     group += keys.empty() ? "?" : ",?";
     keys.push_back(k);
   }
   head += ") VALUES ";
   group += ")";
+  // A key missing from a row, or a row that is not an object, gives NULL.
+  auto values_of = [&keys](const Json& row) {
+    std::vector<db::Value> v;
+    for (const std::string& k : keys) {
+      auto it = row.is_object() ? row.find(k) : row.end();
+      v.push_back(row.is_object() && it != row.end() ? utils::JsonToDbValue(*it)
+                                                     : db::Value(db::Null{}));
+    }
+    return v;
+  };
   uint64_t inserted = 0;
   try {
     s->pool->WithTx([&](db::Conn& c) {
@@ -140,19 +157,18 @@ void ScvRawHandler::RawBulkInsert(http::Request& req, http::Response& res) {
         args.reserve((end - start) * keys.size());
         for (size_t i = start; i < end; ++i) {
           sql += (i == start ? "" : ",") + group;
-          const Json& row = (*rows)[i];
-          for (const std::string& k : keys) {
-            auto it = row.is_object() ? row.find(k) : row.end();
-            args.push_back(row.is_object() && it != row.end() ? utils::JsonToDbValue(*it)
-                                                              : db::Value(db::Null{}));
-          }
+          auto v = values_of((*rows)[i]);
+          args.insert(args.end(), v.begin(), v.end());
         }
         inserted += c.Exec(sql, args).affected_rows;
       }
     });
     Ok(res, "OK", "affectedRows", inserted);
   } catch (const std::exception& e) {
-    Failed(res, *s, "Gagal menyimpan data", e);
+    std::vector<std::vector<db::Value>> all;
+    all.reserve(rows->size());
+    for (const Json& row : *rows) all.push_back(values_of(row));
+    Failed(res, *s, "Gagal menyimpan data", e, columns, all);
   }
 }
 
@@ -167,9 +183,11 @@ void ScvRawHandler::RawInsert(http::Request& req, http::Response& res) {
   row = ObjectOrNull(s->body, "row");
   if (RefuseUnknown(*s, {row}, res)) return;
   std::string names, marks;
+  std::vector<std::string> columns;
   std::vector<db::Value> args;
   for (const auto& [k, v] : row->items()) {
-    names += (args.empty() ? "" : ",") + db::QuoteIdent(ColumnOf(s->columns, k));
+    columns.push_back(ColumnOf(s->columns, k));
+    names += (args.empty() ? "" : ",") + db::QuoteIdent(columns.back());
     marks += args.empty() ? "?" : ",?";
     args.push_back(utils::JsonToDbValue(v));
   }
@@ -178,7 +196,7 @@ void ScvRawHandler::RawInsert(http::Request& req, http::Response& res) {
         "INSERT INTO " + s->qualified + " (" + names + ") VALUES (" + marks + ")", args);
     Ok(res, "OK", "insertId", done.last_insert_id);
   } catch (const std::exception& e) {
-    Failed(res, *s, "Gagal menyimpan data", e);
+    Failed(res, *s, "Gagal menyimpan data", e, columns, {args});
   }
 }
 
@@ -199,14 +217,17 @@ void ScvRawHandler::RawUpdate(http::Request& req, http::Response& res) {
   if (RefuseUnknown(*s, {by_id ? row : set, by_id ? nullptr : where}, res)) return;
 
   std::string sql = "UPDATE " + s->qualified + " SET ";
+  std::vector<std::string> columns;
   std::vector<db::Value> args;
   for (const auto& [k, v] : (by_id ? *row : *set).items()) {
     const std::string c = ColumnOf(s->columns, k);
     if (by_id && c == ColumnOf(s->columns, "id")) continue;
     sql += (args.empty() ? "" : ",") + db::QuoteIdent(c) + "=?";
+    columns.push_back(c);
     args.push_back(utils::JsonToDbValue(v));
   }
   if (args.empty()) return writeError(res, 400, "99", "Tidak ada kolom yang diubah");
+  const std::vector<db::Value> values = args;
   if (by_id) {
     sql += " WHERE `id`=?";
     args.push_back(utils::JsonToDbValue(*http::Member(*row, "id")));
@@ -220,7 +241,7 @@ void ScvRawHandler::RawUpdate(http::Request& req, http::Response& res) {
     s->pool->Exec(sql, args);
     Ok(res, "OK");
   } catch (const std::exception& e) {
-    Failed(res, *s, "Gagal mengubah data", e);
+    Failed(res, *s, "Gagal mengubah data", e, columns, {values});
   }
 }
 

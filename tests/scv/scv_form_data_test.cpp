@@ -138,6 +138,8 @@ TEST_F(ScvApi, FormWritesShapeValuesAndTouchEveryRowOfTheKey) {
       {"POST", "nasabah", R"({"prefixTable":"202512_0","CIF":"C0000004","tgl_lahir":""})", 200,
        "00", "Berhasil update data",
        "SELECT IFNULL(tgl_lahir, 'null') FROM " + nas + " WHERE cif = 'C0000004'", "null"},
+      {"POST", "nasabah", R"({"prefixTable":"202512_0","cif":"C0000006","tgl_lahir":"abc"})",
+       500, "500", "", "SELECT tgl_lahir FROM " + nas + " WHERE cif = 'C0000006'", "1980-01-01"},
       {"POST", "nasabah", R"({"prefixTable":"202512_0","cif":"C0000005"})", 200, "00",
        "Data sudah ada, tidak ada kolom untuk diupdate", "", ""},
       {"POST", "simpananjoint",
@@ -168,7 +170,12 @@ TEST_F(ScvApi, FormWritesShapeValuesAndTouchEveryRowOfTheKey) {
     EXPECT_EQ(r->status, c.status) << r->body;
     const auto j = Body(r);
     EXPECT_EQ(j["responseCode"], c.code);
-    EXPECT_EQ(j["responseMessage"], c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(j["responseMessage"], c.message);
+    } else {
+      EXPECT_TRUE(j["responseMessage"].get<std::string>().starts_with("Gagal update data: "))
+          << r->body;
+    }
     EXPECT_EQ(j["success"], c.code == "00");
     if (!c.check_sql.empty()) {
       EXPECT_EQ(Scalar(c.check_sql), c.check_value);

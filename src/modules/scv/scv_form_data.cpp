@@ -240,7 +240,8 @@ db::Value Shaped(const Column& column, const Json& v) {
                      name.find("tgl") != std::string::npos ||
                      type.find("date") != std::string::npos || type.find("time") != std::string::npos;
   if (dated) {
-    auto d = utils::NormalizeDateForColumn(utils::DateInputFromJson(v), type);
+    // An unreadable date stays as sent and is refused by the write, never stored as NULL.
+    auto d = utils::DateForColumn(v, type);
     return d ? db::Value(*d) : db::Value(db::Null{});
   }
   const bool empty = v.is_null() || (v.is_string() && v.get<std::string>().empty());
@@ -470,7 +471,8 @@ void ScvFormDataHandler::Post(const FormKeys& form, http::Request& req, http::Re
   } catch (const std::exception& e) {
     return Envelope(res, 500, "500",
                     (mode == "update" ? "Gagal update data: " : "Gagal simpan data: ") +
-                        CauseOf(e, t));
+                        service::RawWriteCause(*t.pool, t.qualified, t.shown, "SCV", names,
+                                               {values}, e));
   }
   if (mode == "skip")
     return Envelope(res, 200, "00", "Data sudah ada, tidak ada kolom untuk diupdate",

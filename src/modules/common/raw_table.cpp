@@ -30,6 +30,20 @@ std::string UnknownKey(const std::vector<std::string>& columns, const json::Json
   return "";
 }
 
+RawInsert BuildRawInsert(const std::vector<std::string>& catalogue, const std::string& qualified,
+                         const json::Json& row) {
+  RawInsert out;
+  std::string names, marks;
+  for (const auto& [k, v] : row.items()) {
+    out.columns.push_back(ColumnOf(catalogue, k));
+    names += (out.args.empty() ? "" : ",") + db::QuoteIdent(out.columns.back());
+    marks += out.args.empty() ? "?" : ",?";
+    out.args.push_back(utils::JsonToDbValue(v));
+  }
+  out.sql = "INSERT INTO " + qualified + " (" + names + ") VALUES (" + marks + ")";
+  return out;
+}
+
 std::string RawWhere(const std::vector<std::string>& columns, const json::Json& where,
                      const std::function<bool(const json::Json&)>& blank,
                      std::vector<db::Value>& args) {

@@ -25,6 +25,16 @@ std::string ColumnOf(const std::vector<std::string>& columns, std::string_view k
 // The first key of the object `obj` that names no column, or "".
 std::string UnknownKey(const std::vector<std::string>& columns, const json::Json& obj);
 
+// One row's INSERT into `qualified`: the keys of `row` in the catalogue's spelling, the values
+// bound. The keys must be columns.
+struct RawInsert {
+  std::string sql;
+  std::vector<std::string> columns;
+  std::vector<db::Value> args;
+};
+RawInsert BuildRawInsert(const std::vector<std::string>& catalogue, const std::string& qualified,
+                         const json::Json& row);
+
 // " WHERE …" of a raw update's conditions ("" for an empty object): one per key of `where`, in
 // the catalogue's spelling, joined by AND; a value that `blank` calls no value matches NULL or
 // '', any other is compared with "=" and appended to `args`. The keys must be columns.

@@ -308,23 +308,14 @@ void OboxRawHandler::RawInsert(http::Request& req, http::Response& res) {
   if (!s) return;
   row = http::Member(s->body, "row");
   if (RefuseUnknown(*s, {row}, res)) return;
-  std::string names, marks;
-  std::vector<std::string> columns;
-  std::vector<db::Value> args;
-  for (const auto& [k, v] : row->items()) {
-    columns.push_back(ColumnOf(s->columns, k));
-    names += (args.empty() ? "" : ",") + db::QuoteIdent(columns.back());
-    marks += args.empty() ? "?" : ",?";
-    args.push_back(utils::JsonToDbValue(v));
-  }
+  const service::RawInsert ins = service::BuildRawInsert(s->columns, s->table.qualified, *row);
   try {
-    const auto done = s->target->pool->Exec(
-        "INSERT INTO " + s->table.qualified + " (" + names + ") VALUES (" + marks + ")", args);
+    const auto done = s->target->pool->Exec(ins.sql, ins.args);
     Ok(res, "OK", "insertId", done.last_insert_id);
   } catch (const std::exception& e) {
     writeError(res, 500, "99",
                "Gagal menyimpan data " + s->table.name + ": " +
-                   WriteCause(*s->target->pool, s->table, columns, {args}, e));
+                   WriteCause(*s->target->pool, s->table, ins.columns, {ins.args}, e));
   }
 }
 

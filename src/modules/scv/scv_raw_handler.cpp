@@ -182,21 +182,12 @@ void ScvRawHandler::RawInsert(http::Request& req, http::Response& res) {
   if (!s) return;
   row = ObjectOrNull(s->body, "row");
   if (RefuseUnknown(*s, {row}, res)) return;
-  std::string names, marks;
-  std::vector<std::string> columns;
-  std::vector<db::Value> args;
-  for (const auto& [k, v] : row->items()) {
-    columns.push_back(ColumnOf(s->columns, k));
-    names += (args.empty() ? "" : ",") + db::QuoteIdent(columns.back());
-    marks += args.empty() ? "?" : ",?";
-    args.push_back(utils::JsonToDbValue(v));
-  }
+  const service::RawInsert ins = service::BuildRawInsert(s->columns, s->qualified, *row);
   try {
-    const auto done = s->pool->Exec(
-        "INSERT INTO " + s->qualified + " (" + names + ") VALUES (" + marks + ")", args);
+    const auto done = s->pool->Exec(ins.sql, ins.args);
     Ok(res, "OK", "insertId", done.last_insert_id);
   } catch (const std::exception& e) {
-    Failed(res, *s, "Gagal menyimpan data", e, columns, {args});
+    Failed(res, *s, "Gagal menyimpan data", e, ins.columns, {ins.args});
   }
 }
 

@@ -16,17 +16,7 @@
 namespace rovalt::scv {
 namespace {
 
-json::Json Serve(http::Router& root, const std::string& method, const std::string& path,
-                 const std::string& body, int* status = nullptr) {
-  http::Request q;
-  q.method = method;
-  q.path = path;
-  q.body = body;
-  http::Response s;
-  root.Serve(q, s);
-  if (status) *status = s.status();
-  return json::Json::parse(s.body(), nullptr, false);
-}
+using testing::Serve;
 
 TEST(ScvModule, StartsWithoutAPoolAndFollowsTheReconnect) {
   testing::ScvRegisterDb db;

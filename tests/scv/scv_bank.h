@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "http/router.h"
 #include "modules/common/report_target.h"
 #include "modules/maintenance/patch_master_queries.h"
 #include "patch_templates.h"
@@ -20,6 +21,19 @@ namespace rovalt::testing {
 // default database is the core one), each once.
 inline void PatchScvTemplates(db::Pool& pool, const std::string& main) {
   PatchTemplatesMarked(pool, main, "SCV_");
+}
+
+// One request through an in-process router, its reply's JSON (and status when asked).
+inline json::Json Serve(http::Router& root, const std::string& method, const std::string& path,
+                        const std::string& body, int* status = nullptr) {
+  http::Request q;
+  q.method = method;
+  q.path = path;
+  q.body = body;
+  http::Response s;
+  root.Serve(q, s);
+  if (status) *status = s.status();
+  return json::Json::parse(s.body(), nullptr, false);
 }
 
 class ScvRegisterDb {

@@ -1,7 +1,5 @@
 #pragma once
-// The real server on one generated bank that carries the patcher's SCV templates, signed in as
-// the page signs in, made once per suite; and the fixture that talks to it and reads its
-// databases.
+// The suites that talk to the SCV routes of one real server (scv_host.h) and read its databases.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -16,68 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "demo_server.h"
 #include "pkg/database/database.h"
-#include "scv_bank.h"
+#include "scv_host.h"
 
 namespace rovalt::testing {
 
-// The server and its bank, made once for the suite.
-class ScvHost : public DemoServer {
- public:
-  ScvHost() : DemoServer("scv") {}
-  void TestBody() override {}
-  void Up() {
-    SetUp();
-    if (::testing::Test::HasFatalFailure()) return;
-    auto login = Login("ADMIN", PageDigest(passwords_["ADMIN"]));
-    ASSERT_TRUE(login && login->status == 200) << (login ? login->body : "no reply");
-    const auto user = json::Json::parse(login->body)["responseData"].at(0);
-    token = user["token"].get<std::string>();
-    writer = user.value("nama_lengkap", "");
-    if (writer.empty()) writer = user["username"].get<std::string>();
-    pool = db::Pool::Create(TestDatabase(target_.main_db));
-    ready = true;
-  }
-  void Down() {
-    pool.reset();
-    TearDown();
-  }
-  httplib::Result Send(const std::string& method, const std::string& path,
-                       const std::string& body, bool signed_in = true) {
-    return SendRequest(method, path, body, signed_in ? token : "");
-  }
-  std::string Main() const { return target_.main_db; }
-  int port() const { return port_; }
-  std::string Rep() const { return target_.main_db + "_pelaporan"; }
-
-  std::string token, writer;
-  db::PoolPtr pool;
-  bool ready = false;
-
+// The register and route suites: a ScvSuite with the requests and database reads they share.
+class ScvServer : public ScvSuite {
  protected:
-  void BeforeStart() override {
-    auto p = db::Pool::Create(TestDatabase(target_.main_db));
-    PatchScvTemplates(*p, target_.main_db);
-  }
-};
-
-class ScvServer : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    host_ = new ScvHost();
-    host_->Up();
-  }
-  static void TearDownTestSuite() {
-    host_->Down();
-    delete host_;
-    host_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(host_ && host_->ready) << "server did not start"; }
-
-  static json::Json Body(const httplib::Result& r) {
-    return r ? json::Json::parse(r->body, nullptr, false) : json::Json();
-  }
   httplib::Result Post(const std::string& path, const std::string& body, bool signed_in = true) {
     return host_->Send("POST", path, body, signed_in);
   }
@@ -124,7 +68,6 @@ class ScvServer : public ::testing::Test {
     return std::to_string(Body(r)["responseData"].value("id", int64_t{0}));
   }
 
-  static inline ScvHost* host_ = nullptr;
 };
 
 

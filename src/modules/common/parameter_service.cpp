@@ -22,6 +22,11 @@ std::vector<repository::SettingParameterItem> ParameterService::ListSlik(const C
   return repo_.ListParameters(ctx, Schema(ctx), kSlikParameterPrefixes);
 }
 
+std::vector<repository::SettingParameterItem> ParameterService::ListPrefixed(
+    const Context& ctx, const std::vector<std::string>& prefixes) {
+  return repo_.ListParameters(ctx, Schema(ctx), prefixes);
+}
+
 std::optional<repository::SettingParameterItem> ParameterService::GetOne(const Context& ctx,
                                                                          const std::string& key) {
   return repo_.GetParameter(ctx, Schema(ctx), key);

@@ -28,6 +28,9 @@ class ParameterService {
 
   std::vector<repository::SettingParameterItem> ListAll(const Context& ctx);
   std::vector<repository::SettingParameterItem> ListSlik(const Context& ctx);
+  // The rows whose keys begin with one of `prefixes` (fixed texts of a module).
+  std::vector<repository::SettingParameterItem> ListPrefixed(
+      const Context& ctx, const std::vector<std::string>& prefixes);
   std::optional<repository::SettingParameterItem> GetOne(const Context& ctx,
                                                          const std::string& key);
 

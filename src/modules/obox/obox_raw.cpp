@@ -6,6 +6,7 @@
 
 #include "http/handler_util.h"
 #include "modules/common/audit_handler.h"
+#include "modules/common/raw_table.h"
 #include "modules/obox/obox_forms.h"
 #include "modules/obox/obox_reply.h"
 #include "pkg/database/database.h"
@@ -44,72 +45,17 @@ bool IsWorkingTable(const std::string& name) {
   return false;
 }
 
-// The catalogue's column names of one table, in their defined order.
-std::vector<std::string> CatalogueColumns(db::Pool& pool, const std::string& schema,
-                                          const std::string& table) {
-  auto rs = pool.Query(
-      "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
-      "TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
-      {schema, table});
-  std::vector<std::string> out;
-  for (const auto& row : rs.rows) out.push_back(row[0].value_or(""));
-  return out;
-}
+using service::CatalogueColumns;
+using service::ColumnOf;
+using service::UnknownKey;
 
-// The catalogue's spelling of `key` (column names ignore letter case), or "".
-std::string ColumnOf(const std::vector<std::string>& columns, const std::string& key) {
-  for (const std::string& c : columns)
-    if (utils::EqualFold(c, key)) return c;
-  return "";
-}
-
-// The first key of `obj` that names no column, or "".
-std::string UnknownKey(const std::vector<std::string>& columns, const Json& obj) {
-  for (const auto& [k, v] : obj.items())
-    if (ColumnOf(columns, k).empty()) return k;
-  return "";
-}
-
-// A database failure in the user's words; the server's own text goes to the log.
 std::string Cause(const std::exception& e, const std::string& table) {
-  if (const auto* d = dynamic_cast<const db::DbError*>(&e)) {
-    ROVALT_LOG("⚠️ [OBOX] raw {}: {} ({})", table, d->what(), d->code());
-    switch (d->code()) {
-      case db::kErrNoSuchTable: return "tabel tidak ditemukan";
-      case 1062: return "data dengan kunci yang sama sudah ada";
-      case 1451:
-      case 1452: return "data terkait dengan tabel lain";
-      default: return "kesalahan database (kode " + std::to_string(d->code()) + ")";
-    }
-  }
-  if (dynamic_cast<const Error*>(&e)) return e.what();
-  ROVALT_LOG("⚠️ [OBOX] raw {}: {}", table, e.what());
-  return "kesalahan tak terduga";
+  return service::DbCause(e, "OBOX", table);
 }
 
-// Why a row write was refused: the first value that does not fit its column (rows in order,
-// "baris <n>: " before it when there are several), else the kind of refusal.
 std::string WriteCause(db::Pool& pool, const RawTable& t, const std::vector<std::string>& columns,
                        const std::vector<std::vector<db::Value>>& rows, const std::exception& e) {
-  const auto* d = dynamic_cast<const db::DbError*>(&e);
-  if (!d || rows.empty()) return Cause(e, t.name);
-  ROVALT_LOG("⚠️ [OBOX] raw {}: {} ({})", t.name, d->what(), d->code());
-  try {
-    auto conn = pool.Acquire();
-    utils::FitOptions fit;
-    fit.dates_by_name = false;
-    for (size_t i = 0; i < rows.size(); ++i) {
-      std::vector<db::Value> values = rows[i];
-      try {
-        utils::FitRow(conn, t.qualified, columns, values, fit);
-      } catch (const utils::FieldMisfit& m) {
-        return (rows.size() > 1 ? "baris " + std::to_string(i + 1) + ": " : "") + m.what();
-      }
-    }
-    return utils::RefusalText(conn, t.qualified, columns, rows[0], fit, *d);
-  } catch (const std::exception&) {
-    return Cause(e, t.name);
-  }
+  return service::RawWriteCause(pool, t.qualified, t.name, "OBOX", columns, rows, e);
 }
 
 // A cell as raw-select shows it.
@@ -362,23 +308,14 @@ void OboxRawHandler::RawInsert(http::Request& req, http::Response& res) {
   if (!s) return;
   row = http::Member(s->body, "row");
   if (RefuseUnknown(*s, {row}, res)) return;
-  std::string names, marks;
-  std::vector<std::string> columns;
-  std::vector<db::Value> args;
-  for (const auto& [k, v] : row->items()) {
-    columns.push_back(ColumnOf(s->columns, k));
-    names += (args.empty() ? "" : ",") + db::QuoteIdent(columns.back());
-    marks += args.empty() ? "?" : ",?";
-    args.push_back(utils::JsonToDbValue(v));
-  }
+  const service::RawInsert ins = service::BuildRawInsert(s->columns, s->table.qualified, *row);
   try {
-    const auto done = s->target->pool->Exec(
-        "INSERT INTO " + s->table.qualified + " (" + names + ") VALUES (" + marks + ")", args);
+    const auto done = s->target->pool->Exec(ins.sql, ins.args);
     Ok(res, "OK", "insertId", done.last_insert_id);
   } catch (const std::exception& e) {
     writeError(res, 500, "99",
                "Gagal menyimpan data " + s->table.name + ": " +
-                   WriteCause(*s->target->pool, s->table, columns, {args}, e));
+                   WriteCause(*s->target->pool, s->table, ins.columns, {ins.args}, e));
   }
 }
 
@@ -413,18 +350,8 @@ void OboxRawHandler::RawUpdate(http::Request& req, http::Response& res) {
     sql += " WHERE `id`=?";
     args.push_back(utils::JsonToDbValue(*id));
   } else {
-    std::string cond;
-    for (const auto& [k, v] : where->items()) {
-      const std::string c = db::QuoteIdent(ColumnOf(s->columns, k));
-      cond += cond.empty() ? " WHERE " : " AND ";
-      if (strVal(&v).empty()) {
-        cond += "(" + c + " IS NULL OR " + c + "='')";
-      } else {
-        cond += c + "=?";
-        args.push_back(utils::JsonToDbValue(v));
-      }
-    }
-    sql += cond;
+    sql += service::RawWhere(s->columns, *where, [](const Json& v) { return strVal(&v).empty(); },
+                             args);
   }
   try {
     s->target->pool->Exec(sql, args);

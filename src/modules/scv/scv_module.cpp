@@ -1,8 +1,13 @@
 #include "modules/scv/scv_module.h"
 
+#include "modules/common/parameter_repository.h"
+#include "modules/common/parameter_service.h"
 #include "modules/common/sysparam_service.h"
 #include "modules/scv/scv_excel.h"
+#include "modules/scv/scv_form_data.h"
 #include "modules/scv/scv_hitung_handler.h"
+#include "modules/scv/scv_raw_handler.h"
+#include "modules/scv/scv_setting_handler.h"
 #include "modules/scv/scv_query_generator.h"
 #include "modules/scv/scv_txt_export.h"
 #include "modules/scv/scv_worker_service.h"
@@ -27,7 +32,12 @@ ScvModule::ScvModule(Manager& cfg, db::DBPool& pool, service::SysParamService& s
       hitung_(std::make_unique<ScvHitungHandler>(*worker_)),
       txt_(std::make_unique<ScvTxtExport>(
           target_, [&sysparam](const std::string& key) { return sysparam.Get(key); })),
-      excel_(std::make_unique<ScvExcelHandler>(target_)) {
+      excel_(std::make_unique<ScvExcelHandler>(target_)),
+      data_(std::make_unique<ScvFormDataHandler>(target_)),
+      raw_(std::make_unique<ScvRawHandler>(target_)),
+      param_repo_(std::make_unique<repository::ParameterRepository>(pool)),
+      params_(std::make_unique<service::ParameterService>(cfg, pool, *param_repo_)),
+      setting_(std::make_unique<ScvSettingHandler>(*params_, sysparam)) {
   // Before any job can start: the runs an earlier process left unfinished read cut off.
   worker_->RecoverCutOffRuns();
 }

@@ -13,8 +13,13 @@
 #include "modules/scv/scv_handler.h"
 #include "pkg/database/database.h"
 
+namespace rovalt::repository {
+class ParameterRepository;
+}  // namespace rovalt::repository
+
 namespace rovalt::service {
 class AuditService;
+class ParameterService;
 class SysParamService;
 }  // namespace rovalt::service
 
@@ -31,6 +36,9 @@ class ScvWorkerService;
 class ScvHitungHandler;
 class ScvTxtExport;
 class ScvExcelHandler;
+class ScvFormDataHandler;
+class ScvRawHandler;
+class ScvSettingHandler;
 
 class ScvModule {
  public:
@@ -65,6 +73,11 @@ class ScvModule {
   std::unique_ptr<ScvHitungHandler> hitung_;
   std::unique_ptr<ScvTxtExport> txt_;
   std::unique_ptr<ScvExcelHandler> excel_;
+  std::unique_ptr<ScvFormDataHandler> data_;
+  std::unique_ptr<ScvRawHandler> raw_;
+  std::unique_ptr<repository::ParameterRepository> param_repo_;
+  std::unique_ptr<service::ParameterService> params_;
+  std::unique_ptr<ScvSettingHandler> setting_;
 };
 
 }  // namespace rovalt::scv

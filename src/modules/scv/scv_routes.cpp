@@ -10,10 +10,13 @@
 
 #include "http/upload_reader.h"
 #include "modules/scv/scv_excel.h"
+#include "modules/scv/scv_form_data.h"
 #include "modules/scv/scv_handler.h"
 #include "modules/scv/scv_hitung_handler.h"
 #include "modules/scv/scv_module.h"
+#include "modules/scv/scv_raw_handler.h"
 #include "modules/scv/scv_reply.h"
+#include "modules/scv/scv_setting_handler.h"
 #include "modules/scv/scv_txt_export.h"
 
 namespace rovalt::scv {
@@ -24,6 +27,9 @@ struct Handlers {
   ScvHitungHandler* hitung;
   ScvTxtExport* txt;
   ScvExcelHandler* excel;
+  ScvFormDataHandler* data;
+  ScvRawHandler* raw;
+  ScvSettingHandler* setting;
 };
 
 using Serve = void (*)(Handlers&, http::Request&, http::Response&);
@@ -49,47 +55,47 @@ const std::vector<ScvRoute> kRoutes = {
     {kScv, "POST", "/hitung/{kode}/hitung",   [](Handlers& h, http::Request& q, http::Response& s) { h.hitung->Start(q, s); }},
     {kScv, "GET",  "/hitung/{kode}/progress", [](Handlers& h, http::Request& q, http::Response& s) { h.hitung->Progress(q, s); }},
     {kScv, "POST", "/hitung/{kode}/stop",     [](Handlers& h, http::Request& q, http::Response& s) { h.hitung->Stop(q, s); }},
-    {kScv, "POST", "/raw-bulk-insert",       nullptr},
-    {kScv, "POST", "/raw-insert",            nullptr},
-    {kScv, "POST", "/raw-update",            nullptr},
-    {kScv, "POST", "/raw-delete",            nullptr},
-    {kScv, "POST", "/raw-delete-all",        nullptr},
+    {kScv, "POST", "/raw-bulk-insert",       [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawBulkInsert(q, s); }},
+    {kScv, "POST", "/raw-insert",            [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawInsert(q, s); }},
+    {kScv, "POST", "/raw-update",            [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawUpdate(q, s); }},
+    {kScv, "POST", "/raw-delete",            [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawDelete(q, s); }},
+    {kScv, "POST", "/raw-delete-all",        [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawDeleteAll(q, s); }},
     {kScv, "POST", "/generate-excel-folder", [](Handlers& h, http::Request& q, http::Response& s) { h.excel->GenerateExcelFolder(q, s); }},
     {kScv, "POST", "/import-excel-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.excel->ImportExcelFolder(q, s); },
      ScvExcelHandler::kMaxWorkbookBytes, &ScvExcelHandler::RefuseTooLarge},
     {kScv, "POST", "/generate-txt-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.txt->GenerateTxtFolder(q, s); }},
-    {kScv, "GET",    "/nasabah",                nullptr},
-    {kScv, "GET",    "/nasabah/distinct",       nullptr},
-    {kScv, "POST",   "/nasabah",                nullptr},
-    {kScv, "DELETE", "/nasabah",                nullptr},
-    {kScv, "GET",    "/nasabah/export",         nullptr},
-    {kScv, "GET",    "/simpanan",               nullptr},
-    {kScv, "GET",    "/simpanan/distinct",      nullptr},
-    {kScv, "POST",   "/simpanan",               nullptr},
-    {kScv, "DELETE", "/simpanan",               nullptr},
-    {kScv, "GET",    "/simpanan/export",        nullptr},
-    {kScv, "GET",    "/kewajiban",              nullptr},
-    {kScv, "GET",    "/kewajiban/distinct",     nullptr},
-    {kScv, "POST",   "/kewajiban",              nullptr},
-    {kScv, "DELETE", "/kewajiban",              nullptr},
-    {kScv, "GET",    "/kewajiban/export",       nullptr},
-    {kScv, "GET",    "/simpananjoint",          nullptr},
-    {kScv, "GET",    "/simpananjoint/distinct", nullptr},
-    {kScv, "POST",   "/simpananjoint",          nullptr},
-    {kScv, "DELETE", "/simpananjoint",          nullptr},
-    {kScv, "GET",    "/simpananjoint/export",   nullptr},
-    {kSetting, "GET",    "",      nullptr},
-    {kSetting, "GET",    "/{id}", nullptr},
-    {kSetting, "POST",   "",      nullptr},
-    {kSetting, "PUT",    "/{id}", nullptr},
-    {kSetting, "DELETE", "/{id}", nullptr},
+    {kScv, "GET",    "/nasabah",                [](Handlers& h, http::Request& q, http::Response& s) { h.data->Read(kFormKeys[0], q, s); }},
+    {kScv, "GET",    "/nasabah/distinct",       [](Handlers& h, http::Request& q, http::Response& s) { h.data->Distinct(kFormKeys[0], q, s); }},
+    {kScv, "POST",   "/nasabah",                [](Handlers& h, http::Request& q, http::Response& s) { h.data->Post(kFormKeys[0], q, s); }},
+    {kScv, "DELETE", "/nasabah",                [](Handlers& h, http::Request& q, http::Response& s) { h.data->Delete(kFormKeys[0], q, s); }},
+    {kScv, "GET",    "/nasabah/export",         [](Handlers& h, http::Request& q, http::Response& s) { h.data->Export(kFormKeys[0], q, s); }},
+    {kScv, "GET",    "/simpanan",               [](Handlers& h, http::Request& q, http::Response& s) { h.data->Read(kFormKeys[2], q, s); }},
+    {kScv, "GET",    "/simpanan/distinct",      [](Handlers& h, http::Request& q, http::Response& s) { h.data->Distinct(kFormKeys[2], q, s); }},
+    {kScv, "POST",   "/simpanan",               [](Handlers& h, http::Request& q, http::Response& s) { h.data->Post(kFormKeys[2], q, s); }},
+    {kScv, "DELETE", "/simpanan",               [](Handlers& h, http::Request& q, http::Response& s) { h.data->Delete(kFormKeys[2], q, s); }},
+    {kScv, "GET",    "/simpanan/export",        [](Handlers& h, http::Request& q, http::Response& s) { h.data->Export(kFormKeys[2], q, s); }},
+    {kScv, "GET",    "/kewajiban",              [](Handlers& h, http::Request& q, http::Response& s) { h.data->Read(kFormKeys[1], q, s); }},
+    {kScv, "GET",    "/kewajiban/distinct",     [](Handlers& h, http::Request& q, http::Response& s) { h.data->Distinct(kFormKeys[1], q, s); }},
+    {kScv, "POST",   "/kewajiban",              [](Handlers& h, http::Request& q, http::Response& s) { h.data->Post(kFormKeys[1], q, s); }},
+    {kScv, "DELETE", "/kewajiban",              [](Handlers& h, http::Request& q, http::Response& s) { h.data->Delete(kFormKeys[1], q, s); }},
+    {kScv, "GET",    "/kewajiban/export",       [](Handlers& h, http::Request& q, http::Response& s) { h.data->Export(kFormKeys[1], q, s); }},
+    {kScv, "GET",    "/simpananjoint",          [](Handlers& h, http::Request& q, http::Response& s) { h.data->Read(kFormKeys[3], q, s); }},
+    {kScv, "GET",    "/simpananjoint/distinct", [](Handlers& h, http::Request& q, http::Response& s) { h.data->Distinct(kFormKeys[3], q, s); }},
+    {kScv, "POST",   "/simpananjoint",          [](Handlers& h, http::Request& q, http::Response& s) { h.data->Post(kFormKeys[3], q, s); }},
+    {kScv, "DELETE", "/simpananjoint",          [](Handlers& h, http::Request& q, http::Response& s) { h.data->Delete(kFormKeys[3], q, s); }},
+    {kScv, "GET",    "/simpananjoint/export",   [](Handlers& h, http::Request& q, http::Response& s) { h.data->Export(kFormKeys[3], q, s); }},
+    {kSetting, "GET",    "",      [](Handlers& h, http::Request& q, http::Response& s) { h.setting->List(q, s); }},
+    {kSetting, "GET",    "/{id}", [](Handlers& h, http::Request& q, http::Response& s) { h.setting->GetOne(q, s); }},
+    {kSetting, "POST",   "",      [](Handlers& h, http::Request& q, http::Response& s) { h.setting->Create(q, s); }},
+    {kSetting, "PUT",    "/{id}", [](Handlers& h, http::Request& q, http::Response& s) { h.setting->Update(q, s); }},
+    {kSetting, "DELETE", "/{id}", [](Handlers& h, http::Request& q, http::Response& s) { h.setting->Delete(q, s); }},
 };
 
 }  // namespace
 
 void ScvModule::RegisterRoutes(http::Router& api) {
   // Shared by the routes, so it lives as long as the router.
-  auto h = std::make_shared<Handlers>(Handlers{handler_.get(), hitung_.get(), txt_.get(), excel_.get()});
+  auto h = std::make_shared<Handlers>(Handlers{handler_.get(), hitung_.get(), txt_.get(), excel_.get(), data_.get(), raw_.get(), setting_.get()});
   for (const char* group : {kScv, kSetting}) {
     api.Group(group, [&h, group](http::Router& r) {
       for (const ScvRoute& route : kRoutes) {

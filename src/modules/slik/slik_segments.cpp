@@ -9,6 +9,7 @@
 #include "http/handler_util.h"
 #include "pkg/logger/logger.h"
 #include "pkg/tablemap/table_map.h"
+#include "pkg/utils/cell_json.h"
 #include "pkg/utils/column_fit.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/sql_filter.h"
@@ -185,25 +186,7 @@ db::Value JsonToValue(const json::Json& v) {
 }
 
 json::OrderedJson SegmentCell(const db::Column& column, const std::optional<std::string>& cell) {
-  if (!cell) return nullptr;
-  switch (column.kind) {
-    case db::ColumnKind::kInteger:
-      try {
-        return static_cast<int64_t>(std::stoll(*cell));
-      } catch (const std::exception&) {
-        return *cell;
-      }
-    case db::ColumnKind::kFloat:
-      try {
-        return std::stod(*cell);
-      } catch (const std::exception&) {
-        return *cell;
-      }
-    case db::ColumnKind::kDate:
-      return cell->substr(0, 10);
-    default:
-      return *cell;
-  }
+  return utils::CellJson(column, cell);
 }
 
 DynamicGetPlan PlanDynamicGet(const SlikService& svc, const std::string& tmpl,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "http/chunk_writer.h"
 #include "http/http_types.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
@@ -31,19 +32,6 @@ inline json::Json RawRow(const std::vector<db::Column>& cols, const db::Row& row
   return o;
 }
 
-// Buffers a stream's output into writes of about 64 KiB.
-struct ChunkWriter {
-  http::StreamSink& sink;
-  std::string buf;
-  bool ok = true;
-  void Add(std::string_view s) {
-    buf.append(s);
-    if (buf.size() > (64u << 10)) Flush();
-  }
-  void Flush() {
-    if (ok && !buf.empty()) ok = sink.Write(buf);
-    buf.clear();
-  }
-};
+using http::ChunkWriter;
 
 }  // namespace rovalt::slik

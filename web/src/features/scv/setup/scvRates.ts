@@ -138,7 +138,7 @@ const values = (id: number, p: Omit<RateRow, 'id'>) =>
   `(${idText(id)}, ${dateText(p.periode_awal)}, ${dateText(p.periode_akhir)}, ${rateText(p.bpr)}, ${rateText(p.umum)})`;
 
 export const rateSql = {
-  list: `SELECT id, DATE_FORMAT(periode_awal, '%Y-%m-%d') AS periode_awal, DATE_FORMAT(periode_akhir, '%Y-%m-%d') AS periode_akhir, bpr, umum FROM ${table} ORDER BY periode_awal DESC`,
+  list: `SELECT id, DATE_FORMAT(periode_awal, '%Y-%m-%d') AS periode_awal, DATE_FORMAT(periode_akhir, '%Y-%m-%d') AS periode_akhir, bpr, umum FROM ${table} ORDER BY periode_awal DESC, id DESC`,
   insert: (id: number, p: Omit<RateRow, 'id'>) => `INSERT INTO ${table} (id, periode_awal, periode_akhir, bpr, umum) VALUES ${values(id, p)}`,
   update: (id: number, p: Omit<RateRow, 'id'>) =>
     `UPDATE ${table} SET periode_awal = ${dateText(p.periode_awal)}, periode_akhir = ${dateText(p.periode_akhir)}, bpr = ${rateText(p.bpr)}, umum = ${rateText(p.umum)} WHERE id = ${idText(id)}`,

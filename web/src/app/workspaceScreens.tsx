@@ -18,6 +18,7 @@ import { SlikProsesLaporan, SlikProsesLunasLaporan } from '@/features/slik/SlikP
 import { SlikKeuanganListPage } from '@/features/slik/debtor/SlikKeuanganListPage';
 import { SlikPemilikListPage } from '@/features/slik/debtor/SlikPemilikListPage';
 import { SlikSetup } from '@/features/slik/setup/SlikSetup';
+import { SCVSetup } from '@/features/scv/setup/SCVSetup';
 import { SlikHistoryPage } from '@/features/slik/history/SlikHistoryPage';
 import { DebiusRegistrationPage } from '@/features/slik/registers/DebiusRegistrationPage';
 import { HapusTagihRegistrationPage } from '@/features/slik/registers/HapusTagihRegistrationPage';
@@ -49,7 +50,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   HapusTagihRegistrationPage: HapusTagihRegistrationPage,
   ScvProsesLaporan:           ComingSoon,
   SCVReport:                  ComingSoon,
-  SCVSetup:                   ComingSoon,
+  SCVSetup:                   SCVSetup,
   LTBPRProses:                ComingSoon,
   RbbProsesLaporan:           ComingSoon,
   OboxProsesLaporan:          OboxProsesLaporan,

@@ -1,11 +1,11 @@
 // The editor of one module's reference tables through the SQL console: the tables the database
 // lists under the prefix, the chosen table's rows as inputs, a row for a new entry, and a save
-// that writes every row back keyed by the `sandi` it was read with.
-import { useCallback, useEffect, useMemo, useState } from 'react';
+// that writes every row back keyed by the value its key column held when it was read.
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Plus, Save } from 'lucide-react';
 import { SelectPicker } from './SelectPicker';
 import { apiFetch } from '@/lib/api';
-import { referenceTableSql, refTableColumns, type RefTableColumn, type RefTableRow } from '@/lib/referenceTables';
+import { referenceCellText, referenceTableSql, refTableColumns, type RefTableColumn, type RefTableRow } from '@/lib/referenceTables';
 import { useAlertStore } from '@/stores/alertStore';
 
 const input = 'w-full rounded-md border border-slate-300 bg-white px-2 py-1 text-xs dark:border-slate-700 dark:bg-slate-800';
@@ -22,16 +22,23 @@ export interface ReferenceTableEditorProps {
   testId?: string;
   /** Names the grid, its entry line and its rows: "<partsTestId>-grid", "-entry", "-row". */
   partsTestId?: string;
+  /** The column rows are written back by; `sandi` unless given. */
+  keyColumn?: (columns: readonly RefTableColumn[]) => string;
+  /** A table with a screen of its own: shown in place of the grid when that table is chosen. */
+  ownScreen?: (table: string) => ReactNode | null;
 }
 
-export function ReferenceTableEditor({ prefix, title, testId, partsTestId = `${prefix}-reference` }: ReferenceTableEditorProps) {
+const bySandi = () => 'sandi';
+
+export function ReferenceTableEditor({ prefix, title, testId, partsTestId = `${prefix}-reference`, keyColumn = bySandi, ownScreen }: ReferenceTableEditorProps) {
   const showAlert = useAlertStore((s) => s.showAlert);
   const sql = useMemo(() => referenceTableSql(prefix), [prefix]);
   const [tables, setTables] = useState<string[]>([]);
   const [chosen, setChosen] = useState('');
   const [columns, setColumns] = useState<RefTableColumn[]>([]);
   const [rows, setRows] = useState<RefTableRow[]>([]);
-  const [readSandi, setReadSandi] = useState<unknown[]>([]);
+  const [keyCol, setKeyCol] = useState('');
+  const [readKeys, setReadKeys] = useState<unknown[]>([]);
   const [entry, setEntry] = useState<Record<string, string>>({});
   const [loading, setLoading] = useState(false);
   const [saving, setSaving] = useState(false);
@@ -53,10 +60,14 @@ export function ReferenceTableEditor({ prefix, title, testId, partsTestId = `${p
       try {
         const cols = refTableColumns(await consoleRows(sql.columns(t)));
         const data = await consoleRows(sql.rows(t));
-        const list = Array.isArray(data) ? (data as RefTableRow[]) : [];
+        const list = (Array.isArray(data) ? (data as RefTableRow[]) : []).map((r) =>
+          Object.fromEntries(Object.entries(r).map(([k, v]) => [k, v === null || v === undefined ? v : referenceCellText(v)])),
+        );
+        const k = keyColumn(cols);
         setColumns(cols);
         setRows(list);
-        setReadSandi(list.map((r) => r.sandi));
+        setKeyCol(k);
+        setReadKeys(list.map((r) => r[k]));
         setEntry({});
       } catch (err) {
         fail('Gagal Memuat', err);
@@ -64,13 +75,19 @@ export function ReferenceTableEditor({ prefix, title, testId, partsTestId = `${p
         setLoading(false);
       }
     },
-    [sql, fail],
+    [sql, fail, keyColumn],
   );
 
+  const screen = chosen ? (ownScreen?.(chosen) ?? null) : null;
   const choose = (t: string) => {
     // Only a name the database listed goes into a statement.
     const name = tables.includes(t) ? t : '';
     setChosen(name);
+    if (name && ownScreen?.(name)) {
+      setColumns([]);
+      setRows([]);
+      return;
+    }
     void load(name);
   };
 
@@ -89,9 +106,9 @@ export function ReferenceTableEditor({ prefix, title, testId, partsTestId = `${p
     try {
       const names = columns.map((c) => c.name);
       for (let i = 0; i < rows.length; i++) {
-        const sandi = readSandi[i];
-        if (sandi === null || sandi === undefined || String(sandi) === '') continue;
-        await consoleRows(sql.update(chosen, names, rows[i], sandi));
+        const read = readKeys[i];
+        if (!keyCol || read === null || read === undefined || String(read) === '') continue;
+        await consoleRows(sql.update(chosen, names, rows[i], read, keyCol));
       }
       showAlert({ icon: 'success', title: 'Berhasil', text: 'Data referensi berhasil disimpan!' });
       await load(chosen);
@@ -118,12 +135,16 @@ export function ReferenceTableEditor({ prefix, title, testId, partsTestId = `${p
             options={tables.map((t) => ({ value: t, label: t }))}
             onValueChange={(v) => choose(v)}
           />
-          <button type="button" className={btnBlue} disabled={saving || !chosen} onClick={() => void save()}>
-            <Save size={13} /> {saving ? 'Menyimpan...' : 'Simpan'}
-          </button>
+          {screen ? null : (
+            <button type="button" className={btnBlue} disabled={saving || !chosen} onClick={() => void save()}>
+              <Save size={13} /> {saving ? 'Menyimpan...' : 'Simpan'}
+            </button>
+          )}
         </div>
       </div>
-      {loading ? (
+      {screen ? (
+        screen
+      ) : loading ? (
         <p className="py-6 text-center text-xs text-slate-500">Memuat data referensi...</p>
       ) : chosen && columns.length === 0 ? (
         <p className="py-6 text-center text-xs text-slate-500">Tidak ada kolom referensi.</p>

@@ -26,8 +26,11 @@ export interface ReferenceTableSql {
   columns(table: string): string;
   rows(table: string): string;
   insert(table: string, columns: readonly string[], values: Readonly<Record<string, unknown>>): string;
-  /** Every column but `id` set to the row's inputs; the row found by the `sandi` it was read with. */
-  update(table: string, columns: readonly string[], values: Readonly<Record<string, unknown>>, readSandi: unknown): string;
+  /**
+   * Every column but `id` set to the row's inputs; the row found by the value its key column
+   * (`sandi` unless named) held when it was read, so an edited key renames the row.
+   */
+  update(table: string, columns: readonly string[], values: Readonly<Record<string, unknown>>, readKey: unknown, keyColumn?: string): string;
   /** The table names of a SHOW TABLES answer (one column whatever its heading), reference tables only. */
   tableNames(rows: unknown): string[];
 }
@@ -48,9 +51,9 @@ export function referenceTableSql(prefix: string): ReferenceTableSql {
     rows: (t) => `SELECT * FROM ${table(t)}`,
     insert: (t, columns, values) =>
       `INSERT INTO ${table(t)} (${columns.map(sqlName).join(', ')}) VALUES (${columns.map((c) => sqlLiteral(values[c])).join(', ')})`,
-    update: (t, columns, values, readSandi) => {
+    update: (t, columns, values, readKey, keyColumn = 'sandi') => {
       const set = columns.filter((c) => c !== 'id').map((c) => `${sqlName(c)} = ${sqlLiteral(values[c])}`);
-      return `UPDATE ${table(t)} SET ${set.join(', ')} WHERE \`sandi\` = ${sqlLiteral(readSandi)}`;
+      return `UPDATE ${table(t)} SET ${set.join(', ')} WHERE ${sqlName(keyColumn)} = ${sqlLiteral(readKey)}`;
     },
     tableNames: (rows) =>
       Array.isArray(rows) ? rows.map((r) => String(Object.values((r ?? {}) as Record<string, unknown>)[0] ?? '')).filter(isReference) : [],
@@ -64,4 +67,21 @@ export function refTableColumns(rows: unknown): RefTableColumn[] {
     .map((r) => r as Record<string, unknown>)
     .filter((r) => typeof r.Field === 'string' && r.Field !== '')
     .map((r) => ({ name: String(r.Field), auto: String(r.Extra ?? '').toLowerCase().includes('auto_increment') }));
+}
+
+/**
+ * The column a table's rows are written back by when the table does not name one: `id`, else
+ * `sandi`, else `kode`, else the first column; '' for a table without columns.
+ */
+export function referenceKeyColumn(columns: readonly RefTableColumn[]): string {
+  const names = columns.map((c) => c.name);
+  return ['id', 'sandi', 'kode'].find((k) => names.includes(k)) ?? names[0] ?? '';
+}
+
+/** A date read as a midnight timestamp ("2024-01-31T00:00:00…") shown as the date it is. */
+export function referenceCellText(value: unknown): string {
+  if (value === null || value === undefined) return '';
+  const s = String(value);
+  const at = s.indexOf('T00:00:00');
+  return at > 0 ? s.slice(0, at) : s;
 }

@@ -24,3 +24,16 @@ export function filterSettings(rows: readonly SettingRow[], search: string): Set
 export function settingBody(row: SettingRow, value: string) {
   return { keyname: row.KEYNAME ?? '', keyvalue: value, keterangan: row.KETERANGAN ?? '' };
 }
+
+export interface SettingRefusal {
+  title: string;
+  text: string;
+}
+
+/** Why a new key of the module `prefix` is refused, checked in this order; null when it may be added. */
+export function newSettingRefusal(name: string, value: string, rows: readonly SettingRow[], prefix: string): SettingRefusal | null {
+  if (name.trim() === '' || value.trim() === '') return { title: 'Input Kurang', text: 'KEYNAME dan VALUE harus diisi.' };
+  if (!name.startsWith(prefix)) return { title: 'Format KEYNAME Salah', text: `KEYNAME harus diawali dengan '${prefix}'` };
+  if (rows.some((r) => r.KEYNAME === name)) return { title: 'KEYNAME Sudah Ada', text: 'KEYNAME sudah ada, gunakan KEYNAME lain.' };
+  return null;
+}

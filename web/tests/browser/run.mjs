@@ -29,6 +29,7 @@ import { registerOboxFormTests } from './obox_forms.mjs';
 import { registerOboxSetupTests } from './obox_setup.mjs';
 import { registerOboxReportTests } from './obox_reports.mjs';
 import { registerSchedulerTests } from './scheduler.mjs';
+import { registerScvSetupTests } from './scv_setup.mjs';
 import { registerShellTests } from './shell.mjs';
 import { registerSlikHitungTests } from './slik_hitung.mjs';
 import { registerSlikHistoryTests } from './slik_history.mjs';
@@ -252,6 +253,7 @@ registerLapbulHitungTests(test, { page: () => page, base: () => server.base, har
 registerLapbulHitungAllTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 registerLapbulMappingTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerOboxSetupTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerScvSetupTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerTksScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerTksRiskTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerTksGenerateTests(test, { page: () => page, base: () => server.base, assert, out: OUT });

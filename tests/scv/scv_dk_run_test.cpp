@@ -277,18 +277,34 @@ TEST(ScvDkRewrite, StopOrFailureKeepsTheLastRun) {
     EXPECT_EQ(b.WorkTables(), 0);
   }
 
-  // A collectibility whose code is longer than its column fails the batch that holds it.
+  // A collectibility whose code is longer than its column fails the batch that holds it; a
+  // source the query cannot read fails the stream.
   b.bank.Exec("INSERT INTO " + b.bank.M("scv_ref_kolektibilitas") +
               " (kode, deskripsi, value_qxb) VALUES ('ZZ', 'uji', '7')");
-  b.bank.Exec("UPDATE " + b.bank.M("kredit_history") +
-              " SET my_kolek_number = 7 WHERE no_rekening = 'KZ04321'");
-  const std::string got = b.Run(b.Job());
-  EXPECT_EQ(got.rfind("!", 0), 0u) << got;
-  EXPECT_TRUE(b.Logged("error|100|Error insert batch kewajiban: "));
-  EXPECT_EQ(b.Checksum(), before);
-  EXPECT_EQ(b.WorkTables(), 0);
-  b.bank.Exec("UPDATE " + b.bank.M("kredit_history") +
-              " SET my_kolek_number = 1 WHERE no_rekening = 'KZ04321'");
+  const std::string history = b.bank.M("kredit_history");
+  const std::string customers = b.bank.M("nasabah");
+  struct Case {
+    const char* what;
+    std::string spoil, mend;
+    const char* line;
+  } cases[] = {
+      {"too long a code",
+       "UPDATE " + history + " SET my_kolek_number = 7 WHERE no_rekening = 'KZ04321'",
+       "UPDATE " + history + " SET my_kolek_number = 1 WHERE no_rekening = 'KZ04321'",
+       "error|100|Error insert batch kewajiban: "},
+      {"no customer table", "RENAME TABLE " + customers + " TO " + b.bank.M("nasabah_x"),
+       "RENAME TABLE " + b.bank.M("nasabah_x") + " TO " + customers,
+       "error|100|Error query kewajiban: "},
+  };
+  for (const auto& c : cases) {
+    b.bank.Exec(c.spoil);
+    const std::string got = b.Run(b.Job());
+    b.bank.Exec(c.mend);
+    EXPECT_EQ(got.rfind("!", 0), 0u) << c.what << ": " << got;
+    EXPECT_TRUE(b.Logged(c.line)) << c.what;
+    EXPECT_EQ(b.Checksum(), before) << c.what;
+    EXPECT_EQ(b.WorkTables(), 0) << c.what;
+  }
   EXPECT_EQ(b.Run(b.Job()), done);
 }
 

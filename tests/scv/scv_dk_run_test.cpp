@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -260,6 +261,16 @@ TEST(ScvDkRewrite, StopOrFailureKeepsTheLastRun) {
   const std::string done = b.Run(b.Job());
   ASSERT_EQ(done.rfind("✅ Semua kewajiban", 0), 0u) << done;
   EXPECT_EQ(b.WorkTables(), 0);
+  {
+    // The counts shown while the writers run only grow, batch by batch.
+    std::lock_guard lk(b.mu);
+    std::vector<long> counts;
+    for (const auto& l : b.lines)
+      if (l.rfind("processing|50|Diproses: ", 0) == 0) counts.push_back(std::stol(l.substr(24)));
+    ASSERT_GE(counts.size(), 20u);
+    EXPECT_EQ(counts.front(), 2000);
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+  }
   const std::string before = b.Checksum();
 
   {

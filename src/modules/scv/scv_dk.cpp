@@ -171,7 +171,8 @@ std::string RunDk(const ScvJob& job) {
 
   const std::string full = MultiRowInsert(work.name(), kKewajibanColumns, kBatchRows);
   BatchQueue queue(job.ctx.stop_token());
-  std::atomic<size_t> saved{0};
+  std::mutex progress_mu;
+  size_t saved = 0;  // under progress_mu while the writers run
   std::atomic<int> batches{0};
   std::once_flag first_failure_once;
   std::optional<std::string> insert_failure;
@@ -190,8 +191,12 @@ std::string RunDk(const ScvJob& job) {
         queue.Abort();
         continue;
       }
-      const size_t total = saved.fetch_add(batch->rows) + batch->rows;
-      job.Report(50, CountLine("Diproses: %llu kewajiban...", total));
+      {
+        // One writer at a time, so the counts the page shows only grow.
+        std::lock_guard lk(progress_mu);
+        saved += batch->rows;
+        job.Report(50, CountLine("Diproses: %llu kewajiban...", saved));
+      }
       g_hook.Call(++batches);
     }
   };
@@ -261,7 +266,7 @@ std::string RunDk(const ScvJob& job) {
   } catch (const std::exception& e) {
     FailStep(job, "Error simpan kewajiban: ", e.what());
   }
-  return CountLine("✅ Semua kewajiban selesai dihitung dan disimpan: %llu data.", saved.load());
+  return CountLine("✅ Semua kewajiban selesai dihitung dan disimpan: %llu data.", saved);
 }
 
 }  // namespace rovalt::scv

@@ -3,6 +3,7 @@
 // and the start refusals that leave everything as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "modules/scv/scv_names.h"
 #include "modules/scv/scv_worker_service.h"
 #include "scv_bank.h"
 
@@ -190,9 +192,10 @@ TEST_F(ScvFrame, RefusedStartsLeaveTheLastRunAsItWas) {
 
 TEST(ScvSteps, OnlyTheBuiltStepsAreRecognised) {
   ScvSteps steps = ProductionSteps();
-  EXPECT_EQ(steps.size(), 1u);
-  EXPECT_TRUE(steps.count("DN"));
-  for (const char* code : {"DK", "DS", "updateData", "dn"}) EXPECT_FALSE(steps.count(code)) << code;
+  for (const char* code : {"DN", "DK"}) EXPECT_TRUE(steps.count(code)) << code;
+  for (const char* code : {"updateData", "dn", "dk"}) EXPECT_FALSE(steps.count(code)) << code;
+  for (const auto& [code, step] : steps)
+    EXPECT_NE(std::find(kCalcCodes.begin(), kCalcCodes.end(), code), kCalcCodes.end()) << code;
 }
 
 TEST_F(ScvFrame, AStopOfACodeNeverRunReadsStopped) {

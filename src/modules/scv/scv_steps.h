@@ -15,4 +15,9 @@ std::string RunDn(const ScvJob& job);
 // step's thread; empty in production. Lets a test hold a run mid-way and stop it.
 void SetDnBatchHookForTest(std::function<void(int batch)> hook);
 
+// DK: the report's liabilities into <prefix>_scv_kewajiban; its hook is called by the writer
+// that wrote the n-th batch into the run's work table.
+std::string RunDk(const ScvJob& job);
+void SetDkBatchHookForTest(std::function<void(int batch)> hook);
+
 }  // namespace rovalt::scv

@@ -37,7 +37,7 @@ Error Panic(const std::string& code, std::string_view what) {
 
 }  // namespace
 
-ScvSteps ProductionSteps() { return ScvSteps{{"DN", RunDn}}; }
+ScvSteps ProductionSteps() { return ScvSteps{{"DN", RunDn}, {"DK", RunDk}}; }
 
 ScvWorkerService::ScvWorkerService(std::shared_ptr<service::ReportTargetHolder> target,
                                    ScvHandles handles, ScvSteps steps, progress::Store& store)

@@ -1,11 +1,10 @@
 // Form DN: the report's customers into <prefix>_scv_nasabah, rewritten as one transaction.
 
-#include <cstdio>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "modules/scv/scv_batch.h"
 #include "modules/scv/scv_dn_rules.h"
 #include "modules/scv/scv_names.h"
 #include "modules/scv/scv_query_generator.h"
@@ -20,40 +19,8 @@ namespace {
 
 constexpr size_t kBatchRows = 2000;
 
-std::mutex g_hook_mu;
-std::function<void(int)> g_hook;
-
-void CallHook(int batch) {
-  std::function<void(int)> hook;
-  {
-    std::lock_guard lk(g_hook_mu);
-    hook = g_hook;
-  }
-  if (hook) hook(batch);
-}
-
-std::string Format(const char* fmt, size_t n) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, fmt, static_cast<unsigned long long>(n));
-  return buf;
-}
-
 std::string InsertStatement(const std::string& table, size_t rows) {
-  std::string sql = "INSERT INTO " + table + " (";
-  for (size_t i = 0; i < kDnWidth; ++i) {
-    if (i) sql += ',';
-    sql += kDnColumns[i];
-  }
-  sql += ") VALUES ";
-  std::string one = "(";
-  for (size_t i = 0; i < kDnWidth; ++i) one += i ? ",?" : "?";
-  one += ")";
-  sql.reserve(sql.size() + rows * (one.size() + 1));
-  for (size_t r = 0; r < rows; ++r) {
-    if (r) sql += ',';
-    sql += one;
-  }
-  return sql;
+  return MultiRowInsert(table, {std::begin(kDnColumns), std::end(kDnColumns)}, rows);
 }
 
 // Trimmed text with NUL bytes removed; NULL and a missing column read as "".
@@ -70,19 +37,10 @@ DnMappings TakeMappings(utils::RefMappingManager& refmap) {
           refmap.LoadAll("scv_ref_jenis_identitas")};
 }
 
-// Records the step's own line and hands the frame the bare cause; a failure that a stop caused
-// is the stop.
-[[noreturn]] void Fail(const ScvJob& job, const char* what, const std::string& cause) {
-  if (job.Stopped()) throw Error("dibatalkan");
-  job.Record("error", 100, std::string(what) + cause);
-  throw Error(cause);
-}
-
 }  // namespace
 
 void SetDnBatchHookForTest(std::function<void(int batch)> hook) {
-  std::lock_guard lk(g_hook_mu);
-  g_hook = std::move(hook);
+  SetBatchHookForTest("DN", std::move(hook));
 }
 
 std::string RunDn(const ScvJob& job) {
@@ -103,7 +61,7 @@ std::string RunDn(const ScvJob& job) {
   try {
     end = MonthEndOf(job.periode);
   } catch (const std::exception& e) {
-    Fail(job, "Periode tidak valid: ", e.what());
+    FailStep(job, "Periode tidak valid: ", e.what());
   }
   std::string select;
   if (job.queries->isQXBGen2(target.pool, target.main_name)) {
@@ -134,7 +92,7 @@ std::string RunDn(const ScvJob& job) {
   try {
     (*writer)->Exec("DELETE FROM " + table);
   } catch (const std::exception& e) {
-    Fail(job, "Error hapus data nasabah: ", e.what());
+    FailStep(job, "Error hapus data nasabah: ", e.what());
   }
 
   std::unordered_set<std::string> taken;
@@ -186,15 +144,15 @@ std::string RunDn(const ScvJob& job) {
           saved += pending;
           pending = 0;
           params.clear();
-          job.Report(50, Format("Diproses: %llu nasabah...", saved));
-          CallHook(++batches);
+          job.Report(50, FormatCount("Diproses: %llu nasabah...", saved));
+          CallBatchHook("DN", ++batches);
           return true;
         });
   } catch (const std::exception& e) {
-    Fail(job, "Error query nasabah: ", e.what());
+    FailStep(job, "Error query nasabah: ", e.what());
   }
-  if (columns_failure) Fail(job, "Error columns nasabah: ", *columns_failure);
-  if (insert_failure) Fail(job, "Error insert batch nasabah: ", *insert_failure);
+  if (columns_failure) FailStep(job, "Error columns nasabah: ", *columns_failure);
+  if (insert_failure) FailStep(job, "Error insert batch nasabah: ", *insert_failure);
   job.CheckStop();
   try {
     if (pending > 0) (*writer)->Exec(InsertStatement(table, pending), params);
@@ -202,9 +160,9 @@ std::string RunDn(const ScvJob& job) {
     job.CheckStop();
     tx.Commit();
   } catch (const std::exception& e) {
-    Fail(job, "Error insert sisa batch nasabah: ", e.what());
+    FailStep(job, "Error insert sisa batch nasabah: ", e.what());
   }
-  return Format("✅ Selesai! %llu nasabah disimpan.", saved);
+  return FormatCount("✅ Selesai! %llu nasabah disimpan.", saved);
 }
 
 }  // namespace rovalt::scv

@@ -1,6 +1,7 @@
 #include "modules/scv/scv_module.h"
 
 #include "modules/common/sysparam_service.h"
+#include "modules/scv/scv_deposito_helper.h"
 #include "modules/scv/scv_hitung_handler.h"
 #include "modules/scv/scv_query_generator.h"
 #include "modules/scv/scv_worker_service.h"
@@ -17,10 +18,11 @@ ScvModule::ScvModule(Manager& cfg, db::DBPool& pool, service::SysParamService& s
       columns_(std::make_unique<utils::DbColumnHelper>(pool.GetMain())),
       refmap_(std::make_unique<utils::RefMappingManager>(pool.GetMain())),
       queries_(std::make_unique<QueryGenerator>(*columns_, &sysparam)),
+      deposits_(std::make_unique<DepositoHelper>(pool.GetMain(), &sysparam, target_->Get()->main_name)),
       service_(std::make_unique<ScvService>(target_)),
       handler_(std::make_unique<ScvHandler>(*service_, std::move(writer_name))),
       worker_(std::make_unique<ScvWorkerService>(
-          target_, ScvHandles{&sysparam, refmap_.get(), columns_.get(), queries_.get()},
+          target_, ScvHandles{&sysparam, refmap_.get(), columns_.get(), queries_.get(), deposits_.get()},
           ProductionSteps())),
       hitung_(std::make_unique<ScvHitungHandler>(*worker_)) {
   // Before any job can start: the runs an earlier process left unfinished read cut off.
@@ -39,6 +41,8 @@ void ScvModule::OnReconnect(const db::PoolPtr& main, const std::string& main_nam
   if (!main) return;
   columns_->SetDB(main);
   refmap_->SetDB(main);
+  deposits_->SetDB(main);
+  if (const std::string name(utils::TrimSpace(main_name)); !name.empty()) deposits_->SetDBName(name);
 }
 
 void ScvModule::SetAuditService(service::AuditService* audit) { worker_->SetAuditService(audit); }

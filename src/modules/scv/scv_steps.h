@@ -11,6 +11,9 @@ namespace rovalt::scv {
 // DN: the report's customers into <prefix>_scv_nasabah.
 std::string RunDn(const ScvJob& job);
 
+// DS: the report's savings and time deposits into <prefix>_scv_simpanan and their joint shares.
+std::string RunDs(const ScvJob& job);
+
 // For tests: called by DN after each committed-to-the-transaction batch (1, 2, ...), on the
 // step's thread; empty in production. Lets a test hold a run mid-way and stop it.
 void SetDnBatchHookForTest(std::function<void(int batch)> hook);

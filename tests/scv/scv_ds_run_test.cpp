@@ -41,7 +41,8 @@ struct DsBank {
     // The core columns the deposit helper reads beside the generated ones: the month-end
     // accrual postings and the rollover's own date and former rate.
     bank.Exec("ALTER TABLE " + bank.M("deptrans") + " ADD BUNGA_TRANS_BMHD DECIMAL(20,2)");
-    bank.Exec("UPDATE " + bank.M("deptrans") + " SET BUNGA_TRANS_BMHD = bunga_trans");
+    bank.Exec("UPDATE " + bank.M("deptrans") + " SET BUNGA_TRANS_BMHD = ROUND(bunga_trans / 3), my_kode_trans = "
+              "IF(my_kode_trans = 300, 110, my_kode_trans)");
     bank.Exec("ALTER TABLE " + bank.M("dep_history_perpanjangan") +
               " ADD tgl_perpanjangan DATE, ADD suku_bunga_lama DECIMAL(7,4)");
     bank.Exec("UPDATE " + bank.M("dep_history_perpanjangan") +
@@ -243,6 +244,24 @@ TEST_P(ScvDsRun, DepositsAndJointSharesAsTheCoreHasThem) {
       got[*r[0] == owner ? "@" : *r[0]] = r[1].value_or("");
     EXPECT_EQ(got, cases[i].shares) << cases[i].list;
   }
+  // Time deposits: the accrual by the test's own sum of the generation's amount, and the rate
+  // and start of the last rollover on or before the month end.
+  const std::string amount =
+      b.gen == 2 ? "IFNULL(BUNGA_TRANS_BMHD, 0)" : "(IFNULL(bunga_trans, 0) - IFNULL(BUNGA_TRANS_BMHD, 0))";
+  const std::string deposits = " FROM " + b.Accounts() + " s LEFT JOIN (SELECT no_rekening, "
+      "ROUND(SUM(CASE FLOOR(my_kode_trans / 100) WHEN 1 THEN " + amount + " WHEN 2 THEN -" +
+      amount + " ELSE 0 END)) AS acc FROM " + b.bank.M("deptrans") +
+      " WHERE tgl_trans <= '2025-12-31' GROUP BY no_rekening) x ON x.no_rekening = s.no_rekening "
+      "WHERE s.jenis_simpanan = 'DEP'";
+  EXPECT_GT(b.bank.Count("SELECT COUNT(*)" + deposits + " AND x.acc <> 0"), 0);
+  EXPECT_EQ(b.bank.Count("SELECT COUNT(*)" + deposits + " AND s.bunga_accrual <> IFNULL(x.acc, 0)"), 0);
+  const std::string rolled = " FROM " + b.Accounts() + " s JOIN (SELECT no_rekening, "
+      "MAX(tgl_perpanjangan) AS k FROM " + b.bank.M("dep_history_perpanjangan") +
+      " WHERE tgl_perpanjangan <= '2025-12-31' GROUP BY no_rekening) r ON r.no_rekening = "
+      "s.no_rekening WHERE s.jenis_simpanan = 'DEP'";
+  EXPECT_GT(b.bank.Count("SELECT COUNT(*)" + rolled), 0);
+  EXPECT_EQ(b.bank.Count("SELECT COUNT(*)" + rolled + " AND (s.tingkat_bunga <> 7 OR "
+                         "s.tgl_mulai <> r.k)"), 0);
   // Every share: a known holder, and the shares of an account add up to 100 unless a holder
   // went for being unknown.
   EXPECT_EQ(b.bank.Count("SELECT COUNT(*) FROM " + b.Shares() + " j WHERE j.cif NOT IN (SELECT "

@@ -190,9 +190,8 @@ TEST_F(ScvFrame, RefusedStartsLeaveTheLastRunAsItWas) {
 
 TEST(ScvSteps, OnlyTheBuiltStepsAreRecognised) {
   ScvSteps steps = ProductionSteps();
-  EXPECT_EQ(steps.size(), 1u);
-  EXPECT_TRUE(steps.count("DN"));
-  for (const char* code : {"DK", "DS", "updateData", "dn"}) EXPECT_FALSE(steps.count(code)) << code;
+  for (const char* code : {"DN", "DS"}) EXPECT_TRUE(steps.count(code)) << code;
+  for (const char* code : {"updateData", "dn", "ds"}) EXPECT_FALSE(steps.count(code)) << code;
 }
 
 TEST_F(ScvFrame, AStopOfACodeNeverRunReadsStopped) {

@@ -3,8 +3,11 @@
 // and names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "config/config.h"
 #include "modules/common/sysparam_service.h"
@@ -20,7 +23,17 @@ json::Json Serve(http::Router& root, const std::string& method, const std::strin
                  const std::string& body, int* status = nullptr) {
   http::Request q;
   q.method = method;
-  q.path = path;
+  q.path = path.substr(0, path.find('?'));
+  if (const size_t at = path.find('?'); at != std::string::npos) {
+    q.query = path.substr(at + 1);
+    for (size_t from = 0; from <= q.query.size();) {
+      const size_t amp = std::min(q.query.find('&', from), q.query.size());
+      const std::string pair = q.query.substr(from, amp - from);
+      const size_t eq = pair.find('=');
+      q.query_params.emplace(pair.substr(0, eq), eq == std::string::npos ? "" : pair.substr(eq + 1));
+      from = amp + 1;
+    }
+  }
   q.body = body;
   http::Response s;
   root.Serve(q, s);
@@ -59,6 +72,21 @@ TEST(ScvModule, StartsWithoutAPoolAndFollowsTheReconnect) {
   EXPECT_EQ(rs.rows[0][0].value_or(""), "ani");
   j = Serve(root, "GET", "/api/scv/hitung/XYZ/progress", "");
   EXPECT_EQ(j, (json::Json{{"status", "idle"}, {"progress", 0}, {"message", "Idle"}}));
+
+  // DS reaches the module's deposit helper on the new pool: this core has rates but no deposit
+  // postings, so the run ends on the helper's load, before writing.
+  j = Serve(root, "POST", "/api/scv/hitung/DS/hitung?periode=202512&prefixTable=202512_0", "");
+  EXPECT_TRUE(j["success"].get<bool>()) << j.dump();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    j = Serve(root, "GET", "/api/scv/hitung/DS/progress", "");
+    if (j["status"] == "error" || j["status"] == "done") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(j["status"], "error");
+  EXPECT_EQ(j["message"].get<std::string>().rfind("Gagal memuat data pendukung simpanan (accrual): ", 0),
+            0u)
+      << j.dump();
   pools.Close();
 }
 

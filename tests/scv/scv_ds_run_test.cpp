@@ -286,14 +286,17 @@ INSTANTIATE_TEST_SUITE_P(Generations, ScvDsRun, ::testing::Values(2, 1),
 TEST(ScvDsRewrite, StopOrFailureKeepsTheLastRun) {
   DsBank b(2);
   ASSERT_TRUE(b.main);
-  // Enough savings for two full batches and an open one.
+  // Enough savings for two full batches and an open one, each held by nine (the first eight by
+  // eight): a batch of accounts has more shares than one statement could bind.
+  const std::string kCoHolders = ";ZZ00001;ZZ00002;ZZ00003;ZZ00004;ZZ00005;ZZ00006;ZZ00007;ZZ00008";
   b.bank.Exec("INSERT INTO " + b.bank.M("nasabah") +
               " (nasabah_id, nama_nasabah, jenis_debitur, no_id) SELECT CONCAT('ZZ', "
               "LPAD(seq, 5, '0')), CONCAT('NASABAH ', seq), '0', '3471' FROM " +
               b.bank.M("seq_1_to_4500"));
   b.bank.Exec("INSERT INTO " + b.bank.M("tabung") + " (no_rekening, nasabah_id, " + b.joint +
               ") SELECT CONCAT('TZ', LPAD(seq, 5, '0')), CONCAT('ZZ', LPAD(seq, 5, '0')), "
-              "IF(seq = 4500, 'ZZ04500;ZZ00001', '') FROM " + b.bank.M("seq_1_to_4500"));
+              "CONCAT('ZZ', LPAD(seq, 5, '0'), ?) FROM " + b.bank.M("seq_1_to_4500"),
+              {kCoHolders});
   b.bank.Exec("INSERT INTO " + b.bank.M("tabung_history") +
               " (no_rekening, tanggal, saldo_akhir) SELECT CONCAT('TZ', LPAD(seq, 5, '0')), "
               "'2025-12-31', 1000 FROM " + b.bank.M("seq_1_to_4500"));
@@ -301,8 +304,15 @@ TEST(ScvDsRewrite, StopOrFailureKeepsTheLastRun) {
   const std::string done = b.Run(b.Job("DS"));
   ASSERT_EQ(done.rfind("✅ Selesai! ", 0), 0u) << done;
   EXPECT_TRUE(b.Logged("processing|50|Diproses: 4000 simpanan..."));
-  ASSERT_EQ(b.bank.Count("SELECT COUNT(*) FROM " + b.Shares() + " WHERE no_rekening = 'TZ04500'"),
-            2);
+  EXPECT_EQ(b.bank.One("SELECT GROUP_CONCAT(DISTINCT CONCAT(jml_pemilik, ':', c) ORDER BY "
+                       "jml_pemilik) FROM (SELECT s.jml_pemilik, COUNT(*) AS c FROM " +
+                       b.Accounts() + " s JOIN " + b.Shares() +
+                       " j ON j.no_rekening = s.no_rekening WHERE s.no_rekening LIKE 'TZ%' "
+                       "GROUP BY s.no_rekening, s.jml_pemilik HAVING SUM(j.persen_kepemilikan) = "
+                       "100) x"),
+            "8:8,9:9");
+  EXPECT_EQ(b.bank.Count("SELECT COUNT(*) FROM " + b.Shares() + " WHERE no_rekening LIKE 'TZ%'"),
+            8 * 8 + 4492 * 9);
   const std::string before = b.Checksums();
 
   {
@@ -323,14 +333,17 @@ TEST(ScvDsRewrite, StopOrFailureKeepsTheLastRun) {
   struct Case {
     std::function<void()> break_it, mend;
     const char* want;  // the start of the error thrown
-    const char* line;  // the step's own line, or ""
+    std::vector<std::string> lines;  // the step's own line: one of these; none for a failed load
   } cases[] = {
-      // A reported number longer than its column fails the first full batch.
-      {[&] { b.Setting("SCV_PREFIX_REKENING_TAB", std::string(30, 'P')); },
-       [&] { b.Setting("SCV_PREFIX_REKENING_TAB", ""); }, "!", "error|100|Error insert batch simpanan: "},
-      // A holder key longer than its column fails the last share batch.
+      // A reported deposit number longer than its column fails the account statement that
+      // holds it (no deposit here is joint).
+      {[&] { b.Setting("SCV_PREFIX_REKENING_DEP", std::string(30, 'P')); },
+       [&] { b.Setting("SCV_PREFIX_REKENING_DEP", ""); }, "!",
+       {"error|100|Error insert batch simpanan: ", "error|100|Error insert sisa batch simpanan: "}},
+      // A holder key longer than its column fails the share statement that holds it.
       {[&] { b.SetJoint("TZ04500", "ZZ04500;ABCDEFGHIJKLMNOPQRSTUVWXYZ"); },
-       [&] { b.SetJoint("TZ04500", "ZZ04500;ZZ00001"); }, "!", "error|100|Error insert sisa batch joint: "},
+       [&] { b.SetJoint("TZ04500", "ZZ04500" + kCoHolders); }, "!",
+       {"error|100|Error insert batch joint: ", "error|100|Error insert sisa batch joint: "}},
       {[&] {
          b.bank.Exec("CREATE TABLE " + b.bank.M("rates_kept") + " AS SELECT * FROM " + rates);
          b.bank.Exec("DELETE FROM " + rates);
@@ -339,18 +352,20 @@ TEST(ScvDsRewrite, StopOrFailureKeepsTheLastRun) {
          b.bank.Exec("INSERT INTO " + rates + " SELECT * FROM " + b.bank.M("rates_kept"));
          b.bank.Exec("DROP TABLE " + b.bank.M("rates_kept"));
        },
-       "!Tabel scv_ref_tingkat_bunga_lps kosong", ""},
+       "!Tabel scv_ref_tingkat_bunga_lps kosong", {}},
       {[&] { b.bank.Exec("ALTER TABLE " + deptrans + " RENAME COLUMN BUNGA_TRANS_BMHD TO bmhd"); },
        [&] { b.bank.Exec("ALTER TABLE " + deptrans + " RENAME COLUMN bmhd TO BUNGA_TRANS_BMHD"); },
-       "!Gagal memuat data pendukung simpanan (accrual): ", ""},
+       "!Gagal memuat data pendukung simpanan (accrual): ", {}},
   };
   for (const auto& c : cases) {
     c.break_it();
     const std::string got = b.Run(b.Job("DS"));
     c.mend();
     EXPECT_EQ(got.rfind(c.want, 0), 0u) << got;
-    if (*c.line) EXPECT_TRUE(b.Logged(c.line)) << c.line;
-    EXPECT_EQ(b.Checksums(), before) << c.want << c.line;
+    bool logged = c.lines.empty();
+    for (const auto& line : c.lines) logged |= b.Logged(line);
+    EXPECT_TRUE(logged) << (c.lines.empty() ? "" : c.lines.front());
+    EXPECT_EQ(b.Checksums(), before) << c.want;
   }
   // Mended, the same run again (new ids, so no checksum to compare).
   EXPECT_EQ(b.Run(b.Job("DS")), done);

@@ -192,8 +192,8 @@ TEST_F(ScvFrame, RefusedStartsLeaveTheLastRunAsItWas) {
 
 TEST(ScvSteps, OnlyTheBuiltStepsAreRecognised) {
   ScvSteps steps = ProductionSteps();
-  for (const char* code : {"DN", "DK"}) EXPECT_TRUE(steps.count(code)) << code;
-  for (const char* code : {"updateData", "dn", "dk"}) EXPECT_FALSE(steps.count(code)) << code;
+  for (const char* code : {"DN", "DK", "DS"}) EXPECT_TRUE(steps.count(code)) << code;
+  for (const char* code : {"updateData", "dn", "dk", "ds"}) EXPECT_FALSE(steps.count(code)) << code;
   for (const auto& [code, step] : steps)
     EXPECT_NE(std::find(kCalcCodes.begin(), kCalcCodes.end(), code), kCalcCodes.end()) << code;
 }

@@ -3,8 +3,11 @@
 // and names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "config/config.h"
 #include "modules/common/sysparam_service.h"
@@ -49,6 +52,21 @@ TEST(ScvModule, StartsWithoutAPoolAndFollowsTheReconnect) {
   EXPECT_EQ(rs.rows[0][0].value_or(""), "ani");
   j = Serve(root, "GET", "/api/scv/hitung/XYZ/progress", "");
   EXPECT_EQ(j, (json::Json{{"status", "idle"}, {"progress", 0}, {"message", "Idle"}}));
+
+  // DS reaches the module's deposit helper on the new pool: this core has rates but no deposit
+  // postings, so the run ends on the helper's load, before writing.
+  j = Serve(root, "POST", "/api/scv/hitung/DS/hitung?periode=202512&prefixTable=202512_0", "");
+  EXPECT_TRUE(j["success"].get<bool>()) << j.dump();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    j = Serve(root, "GET", "/api/scv/hitung/DS/progress", "");
+    if (j["status"] == "error" || j["status"] == "done") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(j["status"], "error");
+  EXPECT_EQ(j["message"].get<std::string>().rfind("Gagal memuat data pendukung simpanan (accrual): ", 0),
+            0u)
+      << j.dump();
   pools.Close();
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -23,12 +24,23 @@ inline void PatchScvTemplates(db::Pool& pool, const std::string& main) {
   PatchTemplatesMarked(pool, main, "SCV_");
 }
 
-// One request through an in-process router, its reply's JSON (and status when asked).
+// One request through an in-process router (its query after "?"), its reply's JSON (and status
+// when asked).
 inline json::Json Serve(http::Router& root, const std::string& method, const std::string& path,
                         const std::string& body, int* status = nullptr) {
   http::Request q;
   q.method = method;
-  q.path = path;
+  q.path = path.substr(0, path.find('?'));
+  if (const size_t at = path.find('?'); at != std::string::npos) {
+    q.query = path.substr(at + 1);
+    for (size_t from = 0; from <= q.query.size();) {
+      const size_t amp = std::min(q.query.find('&', from), q.query.size());
+      const std::string pair = q.query.substr(from, amp - from);
+      const size_t eq = pair.find('=');
+      q.query_params.emplace(pair.substr(0, eq), eq == std::string::npos ? "" : pair.substr(eq + 1));
+      from = amp + 1;
+    }
+  }
   q.body = body;
   http::Response s;
   root.Serve(q, s);

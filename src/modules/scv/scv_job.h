@@ -41,6 +41,7 @@ class RefMappingManager;
 namespace rovalt::scv {
 
 class QueryGenerator;
+class DepositoHelper;
 
 struct ScvJob {
   std::string code;     // exact case: "DN", "DK", "DS", "updateData"
@@ -53,6 +54,7 @@ struct ScvJob {
   utils::DbColumnHelper* columns = nullptr;
   const QueryGenerator* queries = nullptr;
   service::AuditService* audit = nullptr;         // updateData; may be absent
+  DepositoHelper* deposits = nullptr;             // DS: the process's one deposit helper
   // Set by the frame: writes status, percent, message under the job's code unless the run has
   // been stopped or superseded.
   std::function<void(std::string_view status, int percent, const std::string& message)> record;

@@ -3,6 +3,7 @@
 #include "modules/common/parameter_repository.h"
 #include "modules/common/parameter_service.h"
 #include "modules/common/sysparam_service.h"
+#include "modules/scv/scv_deposito_helper.h"
 #include "modules/scv/scv_excel.h"
 #include "modules/scv/scv_form_data.h"
 #include "modules/scv/scv_hitung_handler.h"
@@ -24,10 +25,11 @@ ScvModule::ScvModule(Manager& cfg, db::DBPool& pool, service::SysParamService& s
       columns_(std::make_unique<utils::DbColumnHelper>(pool.GetMain())),
       refmap_(std::make_unique<utils::RefMappingManager>(pool.GetMain())),
       queries_(std::make_unique<QueryGenerator>(*columns_, &sysparam)),
+      deposits_(std::make_unique<DepositoHelper>(pool.GetMain(), &sysparam, target_->Get()->main_name)),
       service_(std::make_unique<ScvService>(target_)),
       handler_(std::make_unique<ScvHandler>(*service_, std::move(writer_name))),
       worker_(std::make_unique<ScvWorkerService>(
-          target_, ScvHandles{&sysparam, refmap_.get(), columns_.get(), queries_.get()},
+          target_, ScvHandles{&sysparam, refmap_.get(), columns_.get(), queries_.get(), deposits_.get()},
           ProductionSteps())),
       hitung_(std::make_unique<ScvHitungHandler>(*worker_)),
       txt_(std::make_unique<ScvTxtExport>(
@@ -54,6 +56,8 @@ void ScvModule::OnReconnect(const db::PoolPtr& main, const std::string& main_nam
   if (!main) return;
   columns_->SetDB(main);
   refmap_->SetDB(main);
+  deposits_->SetDB(main);
+  if (const std::string name(utils::TrimSpace(main_name)); !name.empty()) deposits_->SetDBName(name);
 }
 
 void ScvModule::SetAuditService(service::AuditService* audit) { worker_->SetAuditService(audit); }

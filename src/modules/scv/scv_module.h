@@ -1,6 +1,6 @@
 #pragma once
 // The SCV module as the composition root builds it: the pool-and-names record, the process's one
-// column helper and reference-code mapping, the source-query generator over them, the register
+// column helper, reference-code mapping and deposit helper, the source-query generator over them, the register
 // service and handler, the calculation jobs and their handler; the reconnect step that re-points
 // them all, and the route table (scv_routes.cpp) of /api/scv and /api/setting-parameter-scv.
 
@@ -30,6 +30,7 @@ class RefMappingManager;
 
 namespace rovalt::scv {
 
+class DepositoHelper;
 class QueryGenerator;
 class ScvService;
 class ScvWorkerService;
@@ -67,6 +68,8 @@ class ScvModule {
   std::unique_ptr<utils::DbColumnHelper> columns_;
   std::unique_ptr<utils::RefMappingManager> refmap_;
   std::unique_ptr<QueryGenerator> queries_;
+  // The process's one deposit helper: its caches serve every DS run.
+  std::unique_ptr<DepositoHelper> deposits_;
   std::unique_ptr<ScvService> service_;
   std::unique_ptr<ScvHandler> handler_;
   std::unique_ptr<ScvWorkerService> worker_;

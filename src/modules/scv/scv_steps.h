@@ -10,7 +10,6 @@ namespace rovalt::scv {
 
 // DN: the report's customers into <prefix>_scv_nasabah.
 std::string RunDn(const ScvJob& job);
-
 // For tests: called by DN after each committed-to-the-transaction batch (1, 2, ...), on the
 // step's thread; empty in production. Lets a test hold a run mid-way and stop it.
 void SetDnBatchHookForTest(std::function<void(int batch)> hook);
@@ -19,5 +18,10 @@ void SetDnBatchHookForTest(std::function<void(int batch)> hook);
 // that wrote the n-th batch into the run's work table.
 std::string RunDk(const ScvJob& job);
 void SetDkBatchHookForTest(std::function<void(int batch)> hook);
+
+// DS: the report's savings and time deposits into <prefix>_scv_simpanan and their joint shares;
+// its hook is called after each full batch of accounts.
+std::string RunDs(const ScvJob& job);
+void SetDsBatchHookForTest(std::function<void(int batch)> hook);
 
 }  // namespace rovalt::scv

@@ -37,7 +37,7 @@ Error Panic(const std::string& code, std::string_view what) {
 
 }  // namespace
 
-ScvSteps ProductionSteps() { return ScvSteps{{"DN", RunDn}, {"DK", RunDk}}; }
+ScvSteps ProductionSteps() { return ScvSteps{{"DN", RunDn}, {"DK", RunDk}, {"DS", RunDs}}; }
 
 ScvWorkerService::ScvWorkerService(std::shared_ptr<service::ReportTargetHolder> target,
                                    ScvHandles handles, ScvSteps steps, progress::Store& store)
@@ -92,6 +92,7 @@ ScvStartReply ScvWorkerService::Start(std::string_view code_in, std::string_view
   job.refmap = handles_.refmap;
   job.columns = handles_.columns;
   job.queries = handles_.queries;
+  job.deposits = handles_.deposits;
   job.audit = audit_.load();
 
   service::JobStart s;

@@ -38,7 +38,7 @@ namespace rovalt::scv {
 // The step of each code, by exact code.
 using ScvSteps = std::map<std::string, ScvStep, std::less<>>;
 
-// The steps built so far: DN.
+// The steps built so far: DN, DS.
 ScvSteps ProductionSteps();
 
 // What every job is handed besides its report; any may be absent in tests.
@@ -47,6 +47,7 @@ struct ScvHandles {
   utils::RefMappingManager* refmap = nullptr;
   utils::DbColumnHelper* columns = nullptr;
   const QueryGenerator* queries = nullptr;
+  DepositoHelper* deposits = nullptr;
 };
 
 struct ScvStartReply {

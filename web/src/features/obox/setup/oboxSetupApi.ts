@@ -15,14 +15,6 @@ export const readMapping = () => call<unknown>('/obox/mapping');
 export const saveMapping = (tab: string, rows: unknown[]) => call<SuccessReply>('/obox/mapping', 'POST', { tab, rows });
 export const readAba = () => call<unknown>('/aba');
 
-export interface SettingReply {
-  responseCode?: string;
-  responseMessage?: string;
-}
-
-export const addSetting = (keyname: string, keyvalue: string) =>
-  call<SettingReply>('/setting-parameter', 'POST', { keyname, keyvalue, keterangan: '' });
-
 export async function readEntryBuku(): Promise<unknown> {
   const token = currentToken();
   const res = await fetch(`${API_CONFIG.BASE_URL}/obox/entry-buku`, { headers: token ? { Authorization: `Bearer ${token}` } : {} });

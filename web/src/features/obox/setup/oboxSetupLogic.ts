@@ -1,24 +1,15 @@
 // What the OBOX set-up screens decide: which settings they show and accept, the mapping tabs
 // and their columns, which picker a mapping row opens, and the bank-account lookup's search.
 import type { MappingRow } from '@/lib/mappingCodes';
-import { settingsWithPrefix, type SettingRow } from '@/lib/settingRows';
+import { newSettingRefusal as sharedRefusal, settingsWithPrefix, type SettingRefusal, type SettingRow } from '@/lib/settingRows';
 
 export const OBX_PREFIX = 'OBX';
 
 export const oboxSettings = (list: readonly SettingRow[] | null | undefined) => settingsWithPrefix(list, OBX_PREFIX);
 
-export interface Refusal {
-  title: string;
-  text: string;
-}
-
-/** Why a new setting is refused, checked in this order; null when it may be added. */
-export function newSettingRefusal(name: string, value: string, rows: readonly SettingRow[]): Refusal | null {
-  if (name.trim() === '' || value.trim() === '') return { title: 'Input Kurang', text: 'KEYNAME dan VALUE harus diisi.' };
-  if (!name.startsWith(OBX_PREFIX)) return { title: 'Format KEYNAME Salah', text: "KEYNAME harus diawali dengan 'OBX'" };
-  if (rows.some((r) => r.KEYNAME === name)) return { title: 'KEYNAME Sudah Ada', text: 'KEYNAME sudah ada, gunakan KEYNAME lain.' };
-  return null;
-}
+/** Why a new OBX setting is refused, checked in this order; null when it may be added. */
+export const newSettingRefusal = (name: string, value: string, rows: readonly SettingRow[]): SettingRefusal | null =>
+  sharedRefusal(name, value, rows, OBX_PREFIX);
 
 export const MAPPING_TABS = [
   { button: 'Form OP001', tab: 'op001', title: 'Pemantauan Mutasi Kas Harian' },

@@ -1,18 +1,24 @@
 // The SCV routes on the real server over one generated bank that carries the patcher's SCV
 // templates, signed in as the page signs in: the register (create, status, update, delete), the
-// start refusals, stop and progress of the calculation routes, and the routes still to come.
+// start refusals, stop and progress of the calculation routes, form DN computed and stopped over
+// the routes, and the routes still to come.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "demo_server.h"
 #include "pkg/database/database.h"
 #include "scv_bank.h"
+#include "scv_dn_expect.h"
 
 namespace rovalt::testing {
 namespace {
@@ -43,6 +49,7 @@ class ScvHost : public DemoServer {
     return SendRequest(method, path, body, signed_in ? token : "");
   }
   std::string Main() const { return target_.main_db; }
+  std::string Out() const { return proc_->Output(); }
   std::string Rep() const { return target_.main_db + "_pelaporan"; }
 
   std::string token, writer;
@@ -116,6 +123,48 @@ class ScvServer : public ::testing::Test {
     auto r = Post("/api/scv/create-laporan", body);
     EXPECT_EQ(Body(r)["responseCode"], "00") << (r ? r->body : "no reply");
     return std::to_string(Body(r)["responseData"].value("id", int64_t{0}));
+  }
+  // December's routine report, made unless an earlier case made it.
+  void EnsureDecember() {
+    if (Scalar("SELECT COUNT(*) FROM status_pelaporan WHERE kode_laporan = 'SCV' AND "
+               "prefix_table = '202512_0'") == "0")
+      Create(R"({"tahun":"2025","bulan":"12"})");
+  }
+  std::string Dn() const { return db::QuoteIdent(host_->Rep(), "202512_0_scv_nasabah"); }
+  std::string DnChecksum() { return host_->pool->Query("CHECKSUM TABLE " + Dn()).rows[0][1].value_or(""); }
+  json::Json DnProgress() { return Body(Get("/api/scv/hitung/DN/progress")); }
+  json::Json StartDn(const std::string& query = "periode=202512&prefixTable=202512_0") {
+    return Body(Post("/api/scv/hitung/DN/hitung?" + query, ""));
+  }
+  // Polls DN's progress until it leaves "processing" (bounded), and answers the last state.
+  json::Json AwaitDnEnd() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    json::Json p = DnProgress();
+    while (p.value("status", "") == "processing" && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      p = DnProgress();
+    }
+    return p;
+  }
+  // Waits (bounded) for `met`, and answers whether it came.
+  static bool Await(const std::function<bool()>& met) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!met() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return met();
+  }
+  // The customers of the month by the test's own reading of the core, and as DN wrote them.
+  std::set<std::string> ExpectedKeys() {
+    std::set<std::string> out;
+    for (const auto& r : host_->pool->Query(DnExpectedKeysSql(2, host_->Main(), false)).rows)
+      if (r[0] && !r[0]->empty()) out.insert(*r[0]);
+    return out;
+  }
+  std::set<std::string> WrittenKeys() {
+    std::set<std::string> out;
+    for (const auto& r : host_->pool->Query("SELECT cif FROM " + Dn()).rows)
+      out.insert(r[0].value_or(""));
+    return out;
   }
 
   static ScvHost* host_;
@@ -334,6 +383,99 @@ TEST_F(ScvServer, RefusedStartsChangeNothingAndStopAndProgressAnswerForAnyCode) 
   r = host_->Send("POST", "/api/scv/hitung/DN/hitung?periode=202509&prefixTable=202509_0", "",
                   false);
   EXPECT_EQ(r->status, 401);
+}
+
+TEST_F(ScvServer, FormDnOverTheRoutesHoldsTheCoresCustomersAndRefusedStartsKeepIt) {
+  EnsureDecember();
+  const std::set<std::string> want = ExpectedKeys();
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(StartDn(), (json::Json{{"success", true}, {"message", "Worker Form DN dimulai."}}));
+  const json::Json end = AwaitDnEnd();
+  EXPECT_EQ(end.value("status", ""), "done") << end.dump();
+  EXPECT_EQ(end.value("progress", 0), 100);
+  EXPECT_EQ(end.value("message", ""), "✅ Selesai! " + std::to_string(want.size()) + " nasabah disimpan.");
+  EXPECT_EQ(WrittenKeys(), want);
+
+  // Refused starts after the run: the table and DN's state as the run left them.
+  const std::string sum = DnChecksum();
+  struct Case {
+    std::string code, query, message;
+  };
+  const std::vector<Case> refused = {
+      {"DN", "periode=2025-12&prefixTable=202512_0", "Parameter periode tidak valid: 2025-12"},
+      {"DN", "periode=202512&prefixTable=202512_9", "Parameter prefixTable tidak valid: 202512_9"},
+      {"DN", "prefixTable=202511_0&periode=202512", "Parameter prefixTable tidak valid: 202511_0"},
+      {"DX", "periode=202512&prefixTable=202512_0",
+       "❌ Form DX tidak dikenali. Gunakan DN, DK, DS, atau updateData."},
+      {"dn", "periode=202512&prefixTable=202512_0",
+       "❌ Form dn tidak dikenali. Gunakan DN, DK, DS, atau updateData."},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.code + "?" + c.query);
+    EXPECT_EQ(Body(Post("/api/scv/hitung/" + c.code + "/hitung?" + c.query, "")),
+              (json::Json{{"success", false}, {"message", c.message}}));
+  }
+  EXPECT_EQ(DnChecksum(), sum);
+  EXPECT_EQ(DnProgress(), end);
+}
+
+// The server is another process, so DN is held where a test hook would hold it: a trigger on
+// the form's table waits, on the first row after the second batch, for a lock the test holds.
+TEST_F(ScvServer, AStopOfDnOverTheRoutesKeepsTheLastRunAndDnStartsAgain) {
+  EnsureDecember();
+  // Customers enough for two full batches and an open third: savings with a month-end balance.
+  const auto core = [&](const char* t) { return db::QuoteIdent(host_->Main(), t); };
+  host_->pool->Exec("INSERT IGNORE INTO " + core("nasabah") +
+                    " (nasabah_id, nama_nasabah, jenis_debitur, no_id) SELECT CONCAT('ZS', "
+                    "LPAD(seq, 5, '0')), CONCAT('NASABAH ', seq), '0', '3471' FROM seq_1_to_4500");
+  host_->pool->Exec("INSERT IGNORE INTO " + core("tabung") +
+                    " (no_rekening, nasabah_id) SELECT CONCAT('TS', LPAD(seq, 5, '0')), "
+                    "CONCAT('ZS', LPAD(seq, 5, '0')) FROM seq_1_to_4500");
+  host_->pool->Exec("INSERT IGNORE INTO " + core("tabung_history") +
+                    " (no_rekening, tanggal, saldo_akhir) SELECT CONCAT('TS', LPAD(seq, 5, '0')), "
+                    "'2025-12-31', 1000 FROM seq_1_to_4500");
+  const std::string done = "✅ Selesai! " + std::to_string(ExpectedKeys().size()) + " nasabah disimpan.";
+  ASSERT_TRUE(StartDn().value("success", false));
+  ASSERT_EQ(AwaitDnEnd().value("message", ""), done);
+  const std::string before = DnChecksum();
+
+  const std::string lock = host_->Main() + "_dn_hold";
+  db::Conn locker = host_->pool->Acquire();
+  ASSERT_EQ(*locker.Query("SELECT GET_LOCK(?, 10)", {lock}).rows[0][0], "1");
+  host_->pool->Exec("CREATE TRIGGER " + db::QuoteIdent(host_->Rep(), "scv_dn_hold") +
+                    " BEFORE INSERT ON " + Dn() +
+                    " FOR EACH ROW BEGIN SET @scv_dn_rows = IFNULL(@scv_dn_rows, 0) + 1; IF "
+                    "@scv_dn_rows = 4001 THEN SET @scv_dn_held = GET_LOCK('" + lock +
+                    "', 120); END IF; END");
+  ASSERT_TRUE(StartDn().value("success", false));
+  const auto held = [&] {
+    return Scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' "
+                  "AND INSTR(INFO, ?) > 0",
+                  {lock}) != "0";
+  };
+  ASSERT_TRUE(Await(held)) << DnProgress().dump();
+  EXPECT_EQ(DnProgress().value("message", ""), "Diproses: 4000 nasabah...");
+
+  EXPECT_EQ(Body(Post("/api/scv/hitung/DN/stop", "")),
+            (json::Json{{"success", true}, {"message", "Proses Form DN dihentikan."}}));
+  const auto stopped = [&] {
+    const json::Json p = DnProgress();
+    return p.value("status", "") == "stopped" && p.value("progress", 0) == 100 &&
+           p.value("message", "") == "⏹️ Proses dihentikan oleh user.";
+  };
+  EXPECT_TRUE(stopped()) << DnProgress().dump();
+  // The killed statement gone, the stopped task winds down: its state stays.
+  EXPECT_TRUE(Await([&] { return !held(); }));
+  locker.Query("SELECT RELEASE_LOCK(?)", {lock});
+  EXPECT_EQ(DnChecksum(), before);
+  EXPECT_TRUE(stopped()) << DnProgress().dump();
+
+  EXPECT_EQ(StartDn(), (json::Json{{"success", true}, {"message", "Worker Form DN dimulai."}}));
+  const json::Json again = AwaitDnEnd();
+  host_->pool->Exec("DROP TRIGGER " + db::QuoteIdent(host_->Rep(), "scv_dn_hold"));
+  EXPECT_EQ(again.value("status", ""), "done") << again.dump() << host_->Out();
+  EXPECT_EQ(again.value("message", ""), done);
+  EXPECT_EQ(WrittenKeys(), ExpectedKeys());
 }
 
 TEST_F(ScvServer, RoutesStillToComeAnswer501BehindTheSession) {

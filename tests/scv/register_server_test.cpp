@@ -26,7 +26,9 @@ namespace {
 // The server and its bank, made once for the suite.
 class ScvHost : public DemoServer {
  public:
-  ScvHost() : DemoServer("scv") {}
+  explicit ScvHost(int generation = 2) : DemoServer("scv"), gen(generation) {
+    bank_options_.generation = generation;
+  }
   void TestBody() override {}
   void Up() {
     SetUp();
@@ -52,6 +54,7 @@ class ScvHost : public DemoServer {
   std::string Out() const { return proc_->Output(); }
   std::string Rep() const { return target_.main_db + "_pelaporan"; }
 
+  int gen;
   std::string token, writer;
   db::PoolPtr pool;
   bool ready = false;
@@ -156,7 +159,7 @@ class ScvServer : public ::testing::Test {
   // The customers of the month by the test's own reading of the core, and as DN wrote them.
   std::set<std::string> ExpectedKeys() {
     std::set<std::string> out;
-    for (const auto& r : host_->pool->Query(DnExpectedKeysSql(2, host_->Main(), false)).rows)
+    for (const auto& r : host_->pool->Query(DnExpectedKeysSql(host_->gen, host_->Main(), false)).rows)
       if (r[0] && !r[0]->empty()) out.insert(*r[0]);
     return out;
   }
@@ -166,6 +169,8 @@ class ScvServer : public ::testing::Test {
       out.insert(r[0].value_or(""));
     return out;
   }
+
+  void DnOverTheRoutes();
 
   static ScvHost* host_;
 };
@@ -385,7 +390,9 @@ TEST_F(ScvServer, RefusedStartsChangeNothingAndStopAndProgressAnswerForAnyCode) 
   EXPECT_EQ(r->status, 401);
 }
 
-TEST_F(ScvServer, FormDnOverTheRoutesHoldsTheCoresCustomersAndRefusedStartsKeepIt) {
+// Form DN started and followed over the routes ends with the core's customers; refused starts
+// after it leave the table and DN's state as the run left them.
+void ScvServer::DnOverTheRoutes() {
   EnsureDecember();
   const std::set<std::string> want = ExpectedKeys();
   ASSERT_FALSE(want.empty());
@@ -417,6 +424,23 @@ TEST_F(ScvServer, FormDnOverTheRoutesHoldsTheCoresCustomersAndRefusedStartsKeepI
   }
   EXPECT_EQ(DnChecksum(), sum);
   EXPECT_EQ(DnProgress(), end);
+}
+
+TEST_F(ScvServer, FormDnOverTheRoutesHoldsTheCoresCustomersAndRefusedStartsKeepIt) {
+  DnOverTheRoutes();
+}
+
+// The same over a bank of the first core generation, on a server of its own.
+class ScvServerGen1 : public ScvServer {
+ protected:
+  static void SetUpTestSuite() {
+    host_ = new ScvHost(1);
+    host_->Up();
+  }
+};
+
+TEST_F(ScvServerGen1, FormDnOverTheRoutesHoldsTheCoresCustomersAndRefusedStartsKeepIt) {
+  DnOverTheRoutes();
 }
 
 // The server is another process, so DN is held where a test hook would hold it: a trigger on

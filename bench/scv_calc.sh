@@ -24,5 +24,7 @@ for gen in 2 1; do
   obox_bench_server "$SCALE" "$gen"
   echo "== $SCALE, generation $gen ($DB)"
   "$BIN" "$DB" "$PORT" "$DIGEST" "$OBOX_SERVER_PID"
+  # Stopped here, the exit trap has nothing left to stop.
   obox_bench_stop
+  trap - EXIT
 done

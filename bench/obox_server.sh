@@ -1,13 +1,13 @@
 # shellcheck shell=bash
-# Sourced by the OBOX benchmarks. `obox_bench_server <scale>` makes the generation-2 demo bank
-# rovalt_bench_obox_<scale> once (ROVALT_BENCH_FRESH=1 makes it anew; ROVALT_BENCH_DB names
+# Sourced by the OBOX and SCV benchmarks. `obox_bench_server <scale> [generation]` makes the
+# demo bank rovalt_bench_obox_<scale> (generation 2 by default; generation 1 adds "_g1") once (ROVALT_BENCH_FRESH=1 makes it anew; ROVALT_BENCH_DB names
 # another), its generator's folder kept under the build tree so the users' passwords outlive the
 # run; lays the OBOX templates into it through "$BIN --patch", starts the built rovalt on it and
 # waits for the start-up patch. Leaves DB, PORT and DIGEST (the administrator's sign-in as the
 # page sends it) set and stops the server when the script exits. Needs BIN and BUILD set and
 # the private MariaDB of the test command (ROVALT_TEST_DB_*).
 obox_bench_server() {
-  local scale="$1"
+  local scale="$1" generation="${2:-2}"
   local server="${ROVALT_BIN:-$BUILD/src/rovalt}" gen="$BUILD/tools/demo-bank/demo-bank"
   [ -x "$BIN" ] && [ -x "$gen" ] && [ -x "$server" ] || {
     echo "build first: $BIN, $gen or $server missing" >&2; exit 1; }
@@ -17,13 +17,14 @@ obox_bench_server() {
   local -a mysql=(mariadb --protocol=tcp -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT"
                   -u "$ROVALT_TEST_DB_USER" "-p$ROVALT_TEST_DB_PASSWORD")
   DB="${ROVALT_BENCH_DB:-rovalt_bench_obox}_$scale"
+  [ "$generation" = 2 ] || DB="${DB}_g$generation"
   local bank="$BUILD/bench-banks/$DB"
   local passwords="$bank/.data/demo-bank-passwords.txt"
   mkdir -p "$bank"
   if [ "${ROVALT_BENCH_FRESH:-0}" = 1 ] || [ ! -f "$passwords" ] || ! "${mysql[@]}" -e "USE \`$DB\`" 2>/dev/null; then
     echo "generating the $scale demo bank $DB..."
     "${mysql[@]}" -e "DROP DATABASE IF EXISTS \`${DB}_pelaporan\`"
-    (cd "$bank" && "$gen" --scale "$scale" --generation 2 --rebuild \
+    (cd "$bank" && "$gen" --scale "$scale" --generation "$generation" --rebuild \
       --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" --user "$ROVALT_TEST_DB_USER" \
       --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" --sys-db "${DB}_sys" | tail -1)
   fi

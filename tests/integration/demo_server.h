@@ -56,7 +56,7 @@ class DemoServer : public ::testing::Test {
     {
       ChdirGuard in(work_.path());
       std::ostringstream out;
-      demobank::BuildDemoBank(demobank::Options{}, target_, out);
+      demobank::BuildDemoBank(bank_options_, target_, out);
       std::ifstream file(demobank::kPasswordsFile);
       std::string user, pw;
       while (file >> user >> pw) passwords_[user] = pw;
@@ -112,6 +112,8 @@ class DemoServer : public ::testing::Test {
   }
 
   std::string tag_;
+  // What the generator makes (a suite may ask for the other core generation).
+  demobank::Options bank_options_;
   // The configuration the server was started with, for a test that starts it again.
   std::string config_;
   TempDir work_;

@@ -1,13 +1,18 @@
 // The SCV routes on the real server over one generated bank that carries the patcher's SCV
 // templates, signed in as the page signs in: the register (create, status, update, delete), the
-// start refusals, stop and progress of the calculation routes, and the routes still to come.
+// start refusals, stop and progress of the calculation routes, form DN computed and stopped over
+// the routes, and the routes still to come.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pkg/database/database.h"
@@ -227,6 +232,118 @@ TEST_F(ScvServer, RefusedStartsChangeNothingAndStopAndProgressAnswerForAnyCode) 
   r = host_->Send("POST", "/api/scv/hitung/DN/hitung?periode=202509&prefixTable=202509_0", "",
                   false);
   EXPECT_EQ(r->status, 401);
+}
+
+// Form DN started and followed over the routes ends with the core's customers; refused starts
+// after it leave the table and DN's state as the run left them.
+void ScvServer::DnOverTheRoutes() {
+  EnsureDecember();
+  const std::set<std::string> want = ExpectedKeys();
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(StartDn(), (json::Json{{"success", true}, {"message", "Worker Form DN dimulai."}}));
+  const json::Json end = AwaitDnEnd();
+  EXPECT_EQ(end.value("status", ""), "done") << end.dump();
+  EXPECT_EQ(end.value("progress", 0), 100);
+  EXPECT_EQ(end.value("message", ""), "✅ Selesai! " + std::to_string(want.size()) + " nasabah disimpan.");
+  EXPECT_EQ(WrittenKeys(), want);
+
+  // Refused starts after the run: the table and DN's state as the run left them.
+  const std::string sum = DnChecksum();
+  struct Case {
+    std::string code, query, message;
+  };
+  const std::vector<Case> refused = {
+      {"DN", "periode=2025-12&prefixTable=202512_0", "Parameter periode tidak valid: 2025-12"},
+      {"DN", "periode=202512&prefixTable=202512_9", "Parameter prefixTable tidak valid: 202512_9"},
+      {"DN", "prefixTable=202511_0&periode=202512", "Parameter prefixTable tidak valid: 202511_0"},
+      {"DX", "periode=202512&prefixTable=202512_0",
+       "❌ Form DX tidak dikenali. Gunakan DN, DK, DS, atau updateData."},
+      {"dn", "periode=202512&prefixTable=202512_0",
+       "❌ Form dn tidak dikenali. Gunakan DN, DK, DS, atau updateData."},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.code + "?" + c.query);
+    EXPECT_EQ(Body(Post("/api/scv/hitung/" + c.code + "/hitung?" + c.query, "")),
+              (json::Json{{"success", false}, {"message", c.message}}));
+  }
+  EXPECT_EQ(DnChecksum(), sum);
+  EXPECT_EQ(DnProgress(), end);
+}
+
+TEST_F(ScvServer, FormDnOverTheRoutesHoldsTheCoresCustomersAndRefusedStartsKeepIt) {
+  DnOverTheRoutes();
+}
+
+// The same over a bank of the first core generation, on a server of its own.
+class ScvServerGen1 : public ScvServer {
+ protected:
+  static void SetUpTestSuite() {
+    host_ = new ScvHost(1);
+    host_->Up();
+  }
+};
+
+TEST_F(ScvServerGen1, FormDnOverTheRoutesHoldsTheCoresCustomersAndRefusedStartsKeepIt) {
+  DnOverTheRoutes();
+}
+
+// The server is another process, so DN is held where a test hook would hold it: a trigger on
+// the form's table waits, on the first row after the second batch, for a lock the test holds.
+TEST_F(ScvServer, AStopOfDnOverTheRoutesKeepsTheLastRunAndDnStartsAgain) {
+  EnsureDecember();
+  // Customers enough for two full batches and an open third: savings with a month-end balance.
+  const auto core = [&](const char* t) { return db::QuoteIdent(host_->Main(), t); };
+  host_->pool->Exec("INSERT IGNORE INTO " + core("nasabah") +
+                    " (nasabah_id, nama_nasabah, jenis_debitur, no_id) SELECT CONCAT('ZS', "
+                    "LPAD(seq, 5, '0')), CONCAT('NASABAH ', seq), '0', '3471' FROM seq_1_to_4500");
+  host_->pool->Exec("INSERT IGNORE INTO " + core("tabung") +
+                    " (no_rekening, nasabah_id) SELECT CONCAT('TS', LPAD(seq, 5, '0')), "
+                    "CONCAT('ZS', LPAD(seq, 5, '0')) FROM seq_1_to_4500");
+  host_->pool->Exec("INSERT IGNORE INTO " + core("tabung_history") +
+                    " (no_rekening, tanggal, saldo_akhir) SELECT CONCAT('TS', LPAD(seq, 5, '0')), "
+                    "'2025-12-31', 1000 FROM seq_1_to_4500");
+  const std::string done = "✅ Selesai! " + std::to_string(ExpectedKeys().size()) + " nasabah disimpan.";
+  ASSERT_TRUE(StartDn().value("success", false));
+  ASSERT_EQ(AwaitDnEnd().value("message", ""), done);
+  const std::string before = DnChecksum();
+
+  const std::string lock = host_->Main() + "_dn_hold";
+  db::Conn locker = host_->pool->Acquire();
+  ASSERT_EQ(*locker.Query("SELECT GET_LOCK(?, 10)", {lock}).rows[0][0], "1");
+  host_->pool->Exec("CREATE TRIGGER " + db::QuoteIdent(host_->Rep(), "scv_dn_hold") +
+                    " BEFORE INSERT ON " + Dn() +
+                    " FOR EACH ROW BEGIN SET @scv_dn_rows = IFNULL(@scv_dn_rows, 0) + 1; IF "
+                    "@scv_dn_rows = 4001 THEN SET @scv_dn_held = GET_LOCK('" + lock +
+                    "', 120); END IF; END");
+  ASSERT_TRUE(StartDn().value("success", false));
+  const auto held = [&] {
+    return Scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' "
+                  "AND INSTR(INFO, ?) > 0",
+                  {lock}) != "0";
+  };
+  ASSERT_TRUE(Await(held)) << DnProgress().dump();
+  EXPECT_EQ(DnProgress().value("message", ""), "Diproses: 4000 nasabah...");
+
+  EXPECT_EQ(Body(Post("/api/scv/hitung/DN/stop", "")),
+            (json::Json{{"success", true}, {"message", "Proses Form DN dihentikan."}}));
+  const auto stopped = [&] {
+    const json::Json p = DnProgress();
+    return p.value("status", "") == "stopped" && p.value("progress", 0) == 100 &&
+           p.value("message", "") == "⏹️ Proses dihentikan oleh user.";
+  };
+  EXPECT_TRUE(stopped()) << DnProgress().dump();
+  // The killed statement gone, the stopped task winds down: its state stays.
+  EXPECT_TRUE(Await([&] { return !held(); }));
+  locker.Query("SELECT RELEASE_LOCK(?)", {lock});
+  EXPECT_EQ(DnChecksum(), before);
+  EXPECT_TRUE(stopped()) << DnProgress().dump();
+
+  EXPECT_EQ(StartDn(), (json::Json{{"success", true}, {"message", "Worker Form DN dimulai."}}));
+  const json::Json again = AwaitDnEnd();
+  host_->pool->Exec("DROP TRIGGER " + db::QuoteIdent(host_->Rep(), "scv_dn_hold"));
+  EXPECT_EQ(again.value("status", ""), "done") << again.dump() << host_->Out();
+  EXPECT_EQ(again.value("message", ""), done);
+  EXPECT_EQ(WrittenKeys(), ExpectedKeys());
 }
 
 TEST_F(ScvServer, EveryRouteIsServedBehindTheSession) {

@@ -18,6 +18,7 @@
 #include "modules/scv/scv_query_generator.h"
 #include "modules/scv/scv_steps.h"
 #include "patch_templates.h"
+#include "scv_dn_expect.h"
 #include "pkg/utils/db_column_helper.h"
 #include "pkg/utils/ref_mapping_manager.h"
 
@@ -25,9 +26,6 @@ namespace rovalt::scv {
 namespace {
 
 using testing::Bank;
-
-// The key cleaning written as the server's own regular expression, apart from the step's.
-constexpr const char* kCleanKey = "TRIM(REGEXP_REPLACE(x.nasabah_id, '[^A-Za-z0-9 ,.\\\\-''/()]', ''))";
 
 struct DnBank {
   explicit DnBank(int generation) : gen(generation) {
@@ -87,38 +85,9 @@ struct DnBank {
 
   // The customers of the month by the test's own reading of the core, keys cleaned.
   std::set<std::string> ExpectedKeys(bool with_channelled) {
-    const std::string channel =
-        with_channelled ? ""
-                        : " AND (k.kode_chanelling IS NULL OR k.kode_chanelling IN ('', '000'))";
-    std::string ids;
-    if (gen == 2) {
-      ids = "SELECT k.nasabah_id FROM " + bank.M("kredit") + " k JOIN " +
-            bank.M("kredit_history") +
-            " h ON h.no_rekening = k.no_rekening AND h.tanggal = '2025-12-31' WHERE "
-            "(h.baki_debet > 0 OR h.saldo_debius > 0)" + channel +
-            " UNION ALL SELECT t.nasabah_id FROM " + bank.M("tabung") + " t JOIN " +
-            bank.M("tabung_history") +
-            " h ON h.no_rekening = t.no_rekening AND h.tanggal = '2025-12-31' AND h.saldo_akhir "
-            "> 0 UNION ALL SELECT t.nasabah_id FROM " + bank.M("deposito") + " t JOIN " +
-            bank.M("deposito_history") +
-            " h ON h.no_rekening = t.no_rekening AND h.tanggal = '2025-12-31' AND h.saldo_akhir "
-            "> 0";
-    } else {
-      auto re = [&](const char* t) { return db::QuoteIdent(bank.main() + "_re", t); };
-      ids = "SELECT k.nasabah_id FROM " + bank.M("kredit") + " k WHERE (k.no_rekening IN (SELECT "
-            "no_rekening FROM " + re("kredit_251231") + " WHERE baki_debet > 0) OR "
-            "k.no_rekening IN (SELECT no_rekening FROM " + re("debius_251231") +
-            " WHERE saldo_debius > 0))" + channel + " UNION ALL SELECT t.nasabah_id FROM " +
-            bank.M("tabung") + " t JOIN " + re("tabung_251231") +
-            " h ON h.no_rekening = t.no_rekening AND h.saldo_akhir > 0 UNION ALL SELECT "
-            "t.nasabah_id FROM " + bank.M("deposito") + " t JOIN " + re("deposito_251231") +
-            " h ON h.no_rekening = t.no_rekening AND h.saldo_akhir > 0";
-    }
     std::set<std::string> out;
-    for (const auto& r : bank.Query("SELECT DISTINCT " + std::string(kCleanKey) + " FROM (" + ids +
-                                    ") x JOIN " + bank.M("nasabah") +
-                                    " c ON c.nasabah_id = x.nasabah_id")
-                             .rows)
+    for (const auto& r :
+         bank.Query(testing::DnExpectedKeysSql(gen, bank.main(), with_channelled)).rows)
       if (r[0] && !r[0]->empty()) out.insert(*r[0]);
     return out;
   }

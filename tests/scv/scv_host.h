@@ -15,7 +15,9 @@ namespace rovalt::testing {
 
 class ScvHost : public DemoServer {
  public:
-  ScvHost() : DemoServer("scv") {}
+  explicit ScvHost(int generation = 2) : DemoServer("scv"), gen(generation) {
+    bank_options_.generation = generation;
+  }
   void TestBody() override {}
   void Up() {
     SetUp();
@@ -38,12 +40,15 @@ class ScvHost : public DemoServer {
     return SendRequest(method, path, body, signed_in ? token : "");
   }
   std::string Main() const { return target_.main_db; }
+  // What the server printed, for a failure's message.
+  std::string Out() const { return proc_->Output(); }
   int port() const { return port_; }
   std::string Rep() const { return target_.main_db + "_pelaporan"; }
   std::string Sys() const { return target_.sys_db; }
   // The configuration the server runs with, for an in-process module on the same bank.
   const std::string& Config() const { return config_; }
 
+  int gen;
   std::string token, writer;
   db::PoolPtr pool;
   bool ready = false;

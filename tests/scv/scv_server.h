@@ -10,11 +10,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pkg/database/database.h"
+#include "scv_dn_expect.h"
 #include "scv_host.h"
 
 namespace rovalt::testing {
@@ -68,6 +71,52 @@ class ScvServer : public ScvSuite {
     return std::to_string(Body(r)["responseData"].value("id", int64_t{0}));
   }
 
+  // December's routine report, made unless an earlier case made it.
+  void EnsureDecember() {
+    if (Scalar("SELECT COUNT(*) FROM status_pelaporan WHERE kode_laporan = 'SCV' AND "
+               "prefix_table = '202512_0'") == "0")
+      Create(R"({"tahun":"2025","bulan":"12"})");
+  }
+  std::string Dn() const { return db::QuoteIdent(host_->Rep(), "202512_0_scv_nasabah"); }
+  std::string DnChecksum() { return host_->pool->Query("CHECKSUM TABLE " + Dn()).rows[0][1].value_or(""); }
+  json::Json DnProgress() { return Body(Get("/api/scv/hitung/DN/progress")); }
+  json::Json StartDn(const std::string& query = "periode=202512&prefixTable=202512_0") {
+    return Body(Post("/api/scv/hitung/DN/hitung?" + query, ""));
+  }
+  // Polls DN's progress until it leaves "processing" (bounded), and answers the last state.
+  json::Json AwaitDnEnd() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    json::Json p = DnProgress();
+    while (p.value("status", "") == "processing" && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      p = DnProgress();
+    }
+    return p;
+  }
+  // Waits (bounded) for `met`, and answers whether it came.
+  static bool Await(const std::function<bool()>& met) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!met() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return met();
+  }
+  // The customers of the month by the test's own reading of the core, and as DN wrote them.
+  std::set<std::string> ExpectedKeys() {
+    std::set<std::string> out;
+    for (const auto& r : host_->pool->Query(DnExpectedKeysSql(host_->gen, host_->Main(), false)).rows)
+      if (r[0] && !r[0]->empty()) out.insert(*r[0]);
+    return out;
+  }
+  std::set<std::string> WrittenKeys() {
+    std::set<std::string> out;
+    for (const auto& r : host_->pool->Query("SELECT cif FROM " + Dn()).rows)
+      out.insert(r[0].value_or(""));
+    return out;
+  }
+
+
+  // DN over the routes on the suite's bank (the register suites, both generations).
+  void DnOverTheRoutes();
 };
 
 

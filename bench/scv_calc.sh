@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# SCV customer form benchmark: form DN of report 202512_0 through the real server on a generated
+# demo bank of each core generation (bench/obox_server.sh's server, the banks kept between runs),
+# three runs with the server's peak memory, beside `INSERT INTO <scratch> SELECT` of the same
+# customer query on one connection; both query plans printed. Targets: DN at most 2 times the
+# reference, memory below 64 MiB plus the key set. Prints figures, never fails on them.
+# Usage: bench/scv_calc.sh [--scale small|medium|large] (large, 150,000 customers, by default).
+# Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${ROVALT_BUILD:-$ROOT/build}"
+BIN="$BUILD/bench/bench_scv_calc"
+SCALE=large
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --scale) SCALE="$2"; shift 2 ;;
+    *) echo "opsi tidak dikenal: $1" >&2; exit 2 ;;
+  esac
+done
+export ROVALT_BENCH_DB="${ROVALT_BENCH_DB:-rovalt_bench_scv}"
+# shellcheck source=bench/obox_server.sh
+source "$ROOT/bench/obox_server.sh"
+for gen in 2 1; do
+  obox_bench_server "$SCALE" "$gen"
+  echo "== $SCALE, generation $gen ($DB)"
+  "$BIN" "$DB" "$PORT" "$DIGEST" "$OBOX_SERVER_PID"
+  # Stopped here, the exit trap has nothing left to stop.
+  obox_bench_stop
+  trap - EXIT
+done

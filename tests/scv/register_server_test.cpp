@@ -234,6 +234,8 @@ TEST_F(ScvServer, RefusedStartsChangeNothingAndStopAndProgressAnswerForAnyCode) 
   EXPECT_EQ(r->status, 401);
 }
 
+}  // namespace
+
 // Form DN started and followed over the routes ends with the core's customers; refused starts
 // after it leave the table and DN's state as the run left them.
 void ScvServer::DnOverTheRoutes() {
@@ -269,6 +271,8 @@ void ScvServer::DnOverTheRoutes() {
   EXPECT_EQ(DnChecksum(), sum);
   EXPECT_EQ(DnProgress(), end);
 }
+
+namespace {
 
 TEST_F(ScvServer, FormDnOverTheRoutesHoldsTheCoresCustomersAndRefusedStartsKeepIt) {
   DnOverTheRoutes();

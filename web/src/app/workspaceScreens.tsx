@@ -18,6 +18,7 @@ import { SlikProsesLaporan, SlikProsesLunasLaporan } from '@/features/slik/SlikP
 import { SlikKeuanganListPage } from '@/features/slik/debtor/SlikKeuanganListPage';
 import { SlikPemilikListPage } from '@/features/slik/debtor/SlikPemilikListPage';
 import { SlikSetup } from '@/features/slik/setup/SlikSetup';
+import { SCVReport } from '@/features/scv/report/SCVReport';
 import { SCVSetup } from '@/features/scv/setup/SCVSetup';
 import { SlikHistoryPage } from '@/features/slik/history/SlikHistoryPage';
 import { DebiusRegistrationPage } from '@/features/slik/registers/DebiusRegistrationPage';
@@ -49,7 +50,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   DebiusRegistrationPage:     DebiusRegistrationPage,
   HapusTagihRegistrationPage: HapusTagihRegistrationPage,
   ScvProsesLaporan:           ComingSoon,
-  SCVReport:                  ComingSoon,
+  SCVReport:                  SCVReport,
   SCVSetup:                   SCVSetup,
   LTBPRProses:                ComingSoon,
   RbbProsesLaporan:           ComingSoon,

@@ -100,6 +100,8 @@ export interface DataTableProps {
   exportable?: boolean;
   exportFileName?: string;
   exportUrl?: string;
+  /** The table's export command done by the caller (a server file fetched on the session). */
+  onExport?: () => Promise<unknown>;
   onExportAll?: () => Promise<Row[] | null | undefined> | Row[] | null | undefined;
   allData?: readonly Row[];
   onSelectRow?: (row: Row) => void;
@@ -199,6 +201,7 @@ export function DataTable(props: DataTableProps) {
     exportable = true,
     exportFileName,
     exportUrl,
+    onExport,
     onExportAll,
     allData,
     onSelectRow,
@@ -457,7 +460,7 @@ export function DataTable(props: DataTableProps) {
   };
 
   // ─── Export ───
-  const canExportAll = !server || onExportAll !== undefined || exportUrl !== undefined || (allData?.length ?? 0) > 0;
+  const canExportAll = !server || onExport !== undefined || onExportAll !== undefined || exportUrl !== undefined || (allData?.length ?? 0) > 0;
   const showExport = exportable && (shownRows.length > 0 || (allData?.length ?? 0) > 0) && canExportAll;
   const headersNow = shownColumns.map((c) => c.key);
 
@@ -467,6 +470,10 @@ export function DataTable(props: DataTableProps) {
     setExporting(true);
     const fileName = exportFileName ?? defaultExportName();
     try {
+      if (onExport) {
+        await onExport();
+        return;
+      }
       if (onExportAll) {
         const rows = await onExportAll();
         if (rows && rows.length > 0) {

@@ -45,7 +45,7 @@ struct UpdateBank {
               " ADD tgl_perpanjangan DATE, ADD suku_bunga_lama DECIMAL(7,4)");
     bank.Exec("UPDATE " + bank.M("dep_history_perpanjangan") +
               " SET tgl_perpanjangan = tgl_registrasi_baru, suku_bunga_lama = 7");
-    const std::string joint =
+    joint =
         bank.One("SELECT column_name FROM information_schema.columns WHERE table_schema = ? "
                  "AND table_name = 'tabung' AND column_name IN ('joint_account', "
                  "'join_account')",
@@ -118,6 +118,7 @@ struct UpdateBank {
 
   Bank bank;
   db::PoolPtr main;
+  std::string joint;  // the core's joint-holder column
   std::shared_ptr<service::ReportTarget> target;
   std::unique_ptr<utils::DbColumnHelper> columns;
   std::unique_ptr<utils::RefMappingManager> refmap;
@@ -134,8 +135,17 @@ class ScvUpdateRun : public ::testing::Test {
   static void SetUpTestSuite() {
     b_ = std::make_unique<UpdateBank>();
     if (!b_->main) return;
-    for (const char* code : {"DN", "DK", "DS"})
-      ASSERT_EQ(b_->Run(b_->Job(code)).rfind("✅", 0), 0u) << code;
+    UpdateBank& b = *b_;
+    for (const char* code : {"DN", "DK"}) ASSERT_EQ(b.Run(b.Job(code)).rfind("✅", 0), 0u) << code;
+    // A few savings held with another customer of the report, so DS writes shares.
+    const std::string co = b.bank.One("SELECT MAX(cif) FROM " + b.T(0) +
+                                      " WHERE cif REGEXP '^[A-Za-z0-9]+$'");
+    b.bank.Exec("UPDATE " + b.bank.M("tabung") + " SET " + b.joint + " = CONCAT(nasabah_id, ';', ?) "
+                "WHERE nasabah_id <> ? AND nasabah_id IN (SELECT cif FROM " + b.T(0) +
+                ") ORDER BY no_rekening LIMIT 6",
+                {co, co});
+    ASSERT_EQ(b.Run(b.Job("DS")).rfind("✅", 0), 0u);
+    ASSERT_GE(b.bank.Count("SELECT COUNT(*) FROM " + b.T(3)), 4);
   }
   static void TearDownTestSuite() { b_.reset(); }
 

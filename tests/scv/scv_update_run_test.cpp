@@ -246,6 +246,29 @@ TEST_F(ScvUpdateRun, AddsTheMissingHoldersAndRemovesTheOrphansEachWithItsEntry) 
             0);
 }
 
+// A delete that fails counts no row and takes its entries back; the other clean-ups go on.
+TEST_F(ScvUpdateRun, AFailedDeleteCountsNoneAndLeavesNoEntry) {
+  ASSERT_TRUE(b_ && b_->main);
+  UpdateBank& b = *b_;
+  ASSERT_FALSE(Spoil().empty());
+  const std::string trigger = db::QuoteIdent(b.bank.main() + "_pelaporan", "loans_kept");
+  b.bank.Exec("CREATE TRIGGER " + trigger + " BEFORE DELETE ON " + b.T(1) +
+              " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'hapus ditolak'");
+  const long long loans = b.bank.Count("SELECT COUNT(*) FROM " + b.T(1));
+  const std::string got = b.Run(b.Job("updateData"));
+  b.bank.Exec("DROP TRIGGER " + trigger);
+  EXPECT_NE(got.find("Kewajiban=0, Simpanan=250,"), std::string::npos) << got;
+  EXPECT_NE(got.find("Kewajiban Tanpa Simpanan=0"), std::string::npos) << got;
+  EXPECT_TRUE(b.Logged("processing|70|🗑️ Hapus orphan kewajiban: 0"));
+  EXPECT_EQ(b.bank.Count("SELECT COUNT(*) FROM " + b.T(1)), loans);
+  EXPECT_EQ(b.bank.Count("SELECT COUNT(*) FROM " + b.Audit() + " WHERE modul = 'SCV' AND "
+                         "tipe_penyesuaian LIKE 'CLEANUP%KEWAJIBAN%'"),
+            0);
+  EXPECT_EQ(b.bank.Count("SELECT COUNT(*) FROM " + b.Audit() + " WHERE modul = 'SCV' AND "
+                         "tipe_penyesuaian = 'CLEANUP_ORPHAN_SIMPANAN'"),
+            250);
+}
+
 // A stop after the first clean-up and a statement failing after the inserts and a clean-up leave
 // the four tables and the log, an older entry of the step included, as they were.
 TEST_F(ScvUpdateRun, StopOrFailureKeepsTheTablesAndTheLog) {

@@ -101,13 +101,17 @@ struct Cleanup {
   const char* note_after;
   int percent;
   const char* line;  // with one %llu: the rows removed
-  const char* label; // the step's own line of a failed entry write
+  const char* label;  // names the clean-up in the step's own lines
 };
 
 // The entries of the rows about to go, made by the server from the same condition, then the
 // delete; a failed delete takes its entries back and counts 0. A failed entry write ends the run.
 uint64_t RunCleanup(const ScvJob& job, db::Conn& conn, const Cleanup& c) {
-  conn.Exec("SAVEPOINT scv_cleanup");
+  try {
+    conn.Exec("SAVEPOINT scv_cleanup");
+  } catch (const std::exception& e) {
+    FailStep(job, std::string("Error hapus ") + c.label + ": ", e.what());
+  }
   if (job.audit) {
     const std::string select =
         "SELECT ?, ?, ?, ?, ?, d.cif, ?, ?, d.cif, '', CONCAT(?, d.cif, ?) FROM (SELECT DISTINCT "
@@ -129,7 +133,12 @@ uint64_t RunCleanup(const ScvJob& job, db::Conn& conn, const Cleanup& c) {
   } catch (const std::exception& e) {
     StopIfAsked(job);
     ROVALT_LOG("⚠️ [SCV updateData] {}: {}", c.label, e.what());
-    conn.Exec("ROLLBACK TO SAVEPOINT scv_cleanup");
+    // Without the savepoint (a deadlock ends the whole transaction) nothing of the run is left.
+    try {
+      conn.Exec("ROLLBACK TO SAVEPOINT scv_cleanup");
+    } catch (const std::exception& again) {
+      FailStep(job, std::string("Error hapus ") + c.label + ": ", again.what());
+    }
     removed = 0;
   }
   job.Report(c.percent, CountLine(c.line, removed));

@@ -190,10 +190,49 @@ TEST_F(ScvFrame, RefusedStartsLeaveTheLastRunAsItWas) {
   }
 }
 
+// The update step reads what DN, DK and DS write: while one of them runs it is refused with
+// that code's own refusal, and neither runs nor touches its progress.
+TEST_F(ScvFrame, UpdateDataWaitsForItsInputs) {
+  int updates = 0;
+  worker_ = nullptr;
+  ScvSteps steps;
+  for (const char* code : {"DN", "DK", "DS"})
+    steps[code] = [](const ScvJob& j) -> std::string {
+      j.Report(10, "mulai");
+      HoldUntilStopped(j);
+      j.CheckStop();
+      return "✅";
+    };
+  steps["updateData"] = [&updates](const ScvJob&) -> std::string {
+    ++updates;
+    return "✅ Selesai!";
+  };
+  worker_ = std::make_unique<ScvWorkerService>(db_.target(), ScvHandles{}, std::move(steps),
+                                               *store_);
+  for (const std::string input : {"DN", "DK", "DS"}) {
+    SCOPED_TRACE(input);
+    ASSERT_TRUE(worker_->Start(input, "202512", "202512_0").started);
+    ASSERT_TRUE(WaitFor([&] { return store_->Get(input).progress == 10; }));
+    const ScvStartReply r = worker_->Start("updateData", "202512", "202512_0");
+    EXPECT_FALSE(r.started);
+    EXPECT_EQ(r.message, "⚠️ Form " + input + " sedang berjalan.");
+    EXPECT_FALSE(worker_->IsRunning("updateData"));
+    EXPECT_EQ(store_->Get("updateData").status, "idle");
+    worker_->Stop(input);
+    worker_->WaitIdle(input, Context(std::chrono::steady_clock::now() + 10s));
+  }
+  EXPECT_EQ(updates, 0);
+  // Once its inputs have ended it runs.
+  ASSERT_TRUE(worker_->Start("updateData", "202512", "202512_0").started);
+  EXPECT_EQ(Final("updateData").status, "done");
+  EXPECT_EQ(updates, 1);
+}
+
 TEST(ScvSteps, OnlyTheBuiltStepsAreRecognised) {
   ScvSteps steps = ProductionSteps();
-  for (const char* code : {"DN", "DK", "DS"}) EXPECT_TRUE(steps.count(code)) << code;
-  for (const char* code : {"updateData", "dn", "dk", "ds"}) EXPECT_FALSE(steps.count(code)) << code;
+  for (const char* code : {"DN", "DK", "DS", "updateData"}) EXPECT_TRUE(steps.count(code)) << code;
+  for (const char* code : {"dn", "dk", "ds", "updatedata", "UpdateData"})
+    EXPECT_FALSE(steps.count(code)) << code;
   for (const auto& [code, step] : steps)
     EXPECT_NE(std::find(kCalcCodes.begin(), kCalcCodes.end(), code), kCalcCodes.end()) << code;
 }

@@ -119,5 +119,53 @@ TEST(ScvDnRules, Rows) {
   EXPECT_EQ(row[kHub], "N");
 }
 
+// A joint holder the update step adds: its own rules where they differ from the form's.
+TEST(ScvJointHolderRules, Rows) {
+  const DnMappings maps = Maps();
+  const utils::RefMappingManager::CodeMap identity_values = {{"paspor", "PASPOR"}};
+  struct Case {
+    const char* what;
+    DnSource src;
+    std::map<size_t, std::optional<std::string>> want;  // column index → value
+  };
+  const std::optional<std::string> null;
+  enum { kDetail, kCif, kNama, kJenisId, kNoId, kIbu, kLahir, kUsaha, kKuasa, kJenisKuasa,
+         kNoKuasa, kAlamat, kKota, kWn, kTelp, kFraud, kHub, kPihak, kGol };
+  const Case cases[] = {
+      {"a plain person takes every default, its business fields NULL",
+       {.nasabah_id = "X1", .tgllahir = "1900-01-01"},
+       {{kDetail, "D"}, {kCif, "X1"}, {kNama, "NAMA"}, {kJenisId, "KTP"}, {kNoId, "000000000000"},
+        {kIbu, "IBU KANDUNG"}, {kLahir, "19000101"}, {kUsaha, null}, {kKuasa, null},
+        {kJenisKuasa, ""}, {kNoKuasa, ""}, {kAlamat, "Alamat Kosong"}, {kKota, "0000"},
+        {kWn, "WNI"}, {kTelp, "9999999"}, {kFraud, "1"}, {kHub, "N"}, {kPihak, "20"},
+        {kGol, "9002"}}},
+      {"identity number and telephone as read, not cleaned nor cut",
+       {.nasabah_id = "X2", .no_id = "34.71-0012", .tgllahir = "1985-07-14",
+        .kota_kab = " Denpasar ", .telepon = "(0274) 5512-3456 7890"},
+       {{kNoId, "34.71-0012"}, {kLahir, "19850714"}, {kKota, "5171"},
+        {kTelp, "(0274) 5512-3456 7890"}}},
+      {"the core's stand-in date and a non-date give 1900-01-01",
+       {.nasabah_id = "X3", .tgllahir = "1899-12-30"}, {{kLahir, "19000101"}}},
+      {"a date without dashes is no date here", {.nasabah_id = "X4", .tgllahir = "19850714"},
+       {{kLahir, "19000101"}}},
+      {"group 9700 makes an entity reporting 9519",
+       {.nasabah_id = "P9700", .jenis_debitur = "0", .jenis_id_pemegang_kuasa = " Paspor "},
+       {{kGol, "9519"}, {kLahir, null}, {kWn, ""}, {kJenisKuasa, "PASPOR"},
+        {kUsaha, "000000000000"}, {kKuasa, "PENGURUS"}}},
+      {"group 9002 of an empty kind is a person", {.nasabah_id = "E9002", .jenis_debitur = ""},
+       {{kGol, "9002"}, {kWn, "WNI"}}},
+      {"0901 stays 0901 for a person", {.nasabah_id = "P0901"}, {{kGol, "0901"}}},
+      {"kind 2 is an entity whatever its group", {.nasabah_id = "P0901", .jenis_debitur = "2"},
+       {{kGol, "9519"}, {kWn, ""}, {kJenisKuasa, "KTP"}}},
+      {"relations as stored", {.nasabah_id = "Ht3"}, {{kHub, "t3"}}},
+      {"relation T8 kept", {.nasabah_id = "HT8"}, {{kHub, "T8"}}},
+  };
+  for (const auto& c : cases) {
+    const DnRow row = JointHolderRowOf(c.src, DnKey(c.src.nasabah_id), maps, identity_values);
+    for (const auto& [col, want] : c.want)
+      EXPECT_EQ(row[col], want) << c.what << ": " << kDnColumns[col];
+  }
+}
+
 }  // namespace
 }  // namespace rovalt::scv

@@ -390,6 +390,20 @@ void AuditService::ClearByPeriode(const Context& ctx, const std::string& modul,
   WithTable(*t.pool, t, [&] { t.pool->Exec(sql, args); });
 }
 
+void AuditService::ClearByPeriode(const Context& ctx, db::Conn& conn, const std::string& modul,
+                                  const std::string& periode, const std::string& prefix_table,
+                                  const std::string& tipe, const std::string& form_prefix) {
+  const Target t = Current();
+  ctx.Check();
+  std::vector<db::Value> args = {modul, periode};
+  const std::string sql = ClearSql(t.table, prefix_table, tipe, form_prefix, args);
+  if (t.pool) {
+    WithTable(*t.pool, t, [&] { conn.Exec(sql, args); });
+  } else {
+    conn.Exec(sql, args);
+  }
+}
+
 void AuditService::ReplaceByPeriode(const Context& ctx, const std::string& modul,
                                     const std::string& periode, const std::string& prefix_table,
                                     const std::vector<AuditAdjustmentEntry>& entries) {

@@ -94,6 +94,12 @@ class AuditService {
   void ClearByPeriode(const Context& ctx, const std::string& modul, const std::string& periode,
                       const std::string& prefix_table, const std::string& tipe = "",
                       const std::string& form_prefix = "");
+  // The same on the caller's connection, inside its open transaction (which it neither commits
+  // nor rolls back): the entries go only with the caller's commit. A missing T is created on
+  // another connection of the pool, as for LogBatch.
+  void ClearByPeriode(const Context& ctx, db::Conn& conn, const std::string& modul,
+                      const std::string& periode, const std::string& prefix_table,
+                      const std::string& tipe = "", const std::string& form_prefix = "");
   // On the caller's connection, inside its open transaction (which it neither commits nor rolls
   // back): deletes the entries of `modul`, `periode` and `prefix_table` whose tipe_penyesuaian is
   // one of `tipes` (a step's own kinds of correction) and writes `entries` in their place, so the

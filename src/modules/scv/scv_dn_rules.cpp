@@ -59,6 +59,30 @@ bool IsRelation(const std::string& code) {
 // returned array is assigned from a const string&; constructing in place is compiled right.
 void Put(DnRow& row, size_t i, std::string value) { row[i].emplace(std::move(value)); }
 
+// The stand-in group code for an entity whose own code names no business group.
+std::string EntityGroup(const std::string& g) {
+  bool has_digits = false;
+  const long long n = DigitsValue(g, has_digits);
+  const bool generic = g.empty() || g == "9002" || g == "9001" || g == "9700" || n < 8900 ||
+                       (n >= 9000 && n <= 9099) || n >= 9700;
+  return generic ? std::string("9519") : g;
+}
+
+// YYYY-MM-DD of a real day as YYYYMMDD; anything else, and the core's 1899-12-30, 19000101.
+std::string HolderBirthDate(std::string_view text) {
+  const std::string_view t = utils::TrimSpace(text);
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-' || !Digits(t.substr(0, 4)) ||
+      !Digits(t.substr(5, 2)) || !Digits(t.substr(8, 2)))
+    return "19000101";
+  const std::string out =
+      std::string(t.substr(0, 4)) + std::string(t.substr(5, 2)) + std::string(t.substr(8, 2));
+  if (!IsDay(std::stoi(out.substr(0, 4)), std::stoi(out.substr(4, 2)),
+             std::stoi(out.substr(6, 2))) ||
+      out == "18991230")
+    return "19000101";
+  return out;
+}
+
 }  // namespace
 
 std::string DnKey(std::string_view nasabah_id) {
@@ -106,9 +130,7 @@ DnRow DnRowOf(const DnSource& src, const std::string& key, const DnMappings& map
     Put(row, 8, Or(NameSafe(src.nama_lengkap_pemegang_kuasa), "PENGURUS"));
     Put(row, 9, "KTP");
     Put(row, 10, IdNumber(src.no_id_pemegang_kuasa, 25));
-    const bool generic = g.empty() || g == "9002" || g == "9001" || g == "9700" || n < 8900 ||
-                         (n >= 9000 && n <= 9099) || n >= 9700;
-    Put(row, 18, generic ? std::string("9519") : g);
+    Put(row, 18, EntityGroup(g));
   } else {
     Put(row, 3, Code(maps.jenis_identitas, key, "KTP"));
     Put(row, 4, IdNumber(src.no_id, std::string::npos));
@@ -124,6 +146,46 @@ DnRow DnRowOf(const DnSource& src, const std::string& key, const DnMappings& map
   Put(row, 15, "1");
   const std::string hub = utils::Upper(Code(maps.hub_dgn_bank, key, "N"));
   Put(row, 16, IsRelation(hub) ? hub : std::string("N"));
+  Put(row, 17, Code(maps.hub_pihak_terkait, key, "20"));
+  return row;
+}
+
+DnRow JointHolderRowOf(const DnSource& src, const std::string& key, const DnMappings& maps,
+                       const utils::RefMappingManager::CodeMap& jenis_identitas_values) {
+  std::string j = src.jenis_debitur.empty() ? "0" : src.jenis_debitur;
+  const auto found = maps.gol_nasabah.find(key);
+  const std::string g = found == maps.gol_nasabah.end() ? std::string() : found->second;
+  if (Digits(g) && (g.size() > 12 || std::stoll(g) >= 9100)) j = "1";
+
+  DnRow row{};
+  Put(row, 0, "D");
+  Put(row, 1, key);
+  Put(row, 2, Or(NameSafe(src.nama_nasabah), "NAMA"));
+  if (j == "0") {
+    Put(row, 3, Code(maps.jenis_identitas, key, "KTP"));
+    Put(row, 4, Or(src.no_id, kZeros));
+    Put(row, 5, Or(NameSafe(src.nama_ibu_kandung), "IBU KANDUNG"));
+    Put(row, 6, HolderBirthDate(src.tgllahir));
+    // no_id_usaha and nama_pemegang_kuasa stay NULL.
+    Put(row, 9, "");
+    Put(row, 10, "");
+    Put(row, 13, "WNI");
+    Put(row, 18, Or(g, "9002"));
+  } else {
+    // tgl_lahir stays NULL.
+    for (size_t i : {3u, 4u, 5u, 13u}) Put(row, i, "");
+    Put(row, 7, IdNumber(src.no_id_badan_hukum_usaha, 30));
+    Put(row, 8, Or(NameSafe(src.nama_lengkap_pemegang_kuasa), "PENGURUS"));
+    Put(row, 9, Code(jenis_identitas_values,
+                     utils::Lower(utils::TrimSpace(src.jenis_id_pemegang_kuasa)), "KTP"));
+    Put(row, 10, IdNumber(src.no_id_pemegang_kuasa, 25));
+    Put(row, 18, EntityGroup(g));
+  }
+  Put(row, 11, Or(NameSafe(src.alamat), "Alamat Kosong"));
+  Put(row, 12, Code(maps.kotakab, utils::Lower(utils::TrimSpace(src.kota_kab)), "0000"));
+  Put(row, 14, Or(src.telepon, "9999999"));
+  Put(row, 15, "1");
+  Put(row, 16, Code(maps.hub_dgn_bank, key, "N"));
   Put(row, 17, Code(maps.hub_pihak_terkait, key, "20"));
   return row;
 }

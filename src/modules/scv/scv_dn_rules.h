@@ -58,6 +58,13 @@ std::string DnKey(std::string_view nasabah_id);
 // The row of customer `key` (DnKey of src.nasabah_id).
 DnRow DnRowOf(const DnSource& src, const std::string& key, const DnMappings& maps);
 
+// The row of a joint holder the update step adds for lack of a customer row: the same columns,
+// its own rules (the person test on the debtor kind alone, identity number and telephone as
+// read, 19000101 for no birth date, the representative's identity code from the value list
+// `jenis_identitas_values`, a person's business fields NULL). `src.gol_debitur` is not read.
+DnRow JointHolderRowOf(const DnSource& src, const std::string& key, const DnMappings& maps,
+                       const utils::RefMappingManager::CodeMap& jenis_identitas_values);
+
 // A birth date as YYYYMMDD: YYYY-MM-DD or YYYYMMDD that name a real day, else "19700101";
 // the query's stand-in for a missing date, 19000101, also becomes 19700101.
 std::string FormatBirthDate(std::string_view text);

@@ -24,4 +24,10 @@ void SetDkBatchHookForTest(std::function<void(int batch)> hook);
 std::string RunDs(const ScvJob& job);
 void SetDsBatchHookForTest(std::function<void(int batch)> hook);
 
+// updateData: the joint holders without a customer row added, the rows of customers the report
+// does not hold removed, each with its audit entry; its hook is called after each clean-up
+// (1 to 5) inside the run's transaction.
+std::string RunUpdateData(const ScvJob& job);
+void SetUpdateDataHookForTest(std::function<void(int cleanup)> hook);
+
 }  // namespace rovalt::scv

@@ -37,7 +37,9 @@ Error Panic(const std::string& code, std::string_view what) {
 
 }  // namespace
 
-ScvSteps ProductionSteps() { return ScvSteps{{"DN", RunDn}, {"DK", RunDk}, {"DS", RunDs}}; }
+ScvSteps ProductionSteps() {
+  return ScvSteps{{"DN", RunDn}, {"DK", RunDk}, {"DS", RunDs}, {"updateData", RunUpdateData}};
+}
 
 ScvWorkerService::ScvWorkerService(std::shared_ptr<service::ReportTargetHolder> target,
                                    ScvHandles handles, ScvSteps steps, progress::Store& store)
@@ -76,6 +78,11 @@ ScvStartReply ScvWorkerService::Start(std::string_view code_in, std::string_view
   // A stopped job winding down is not "running": the frame waits for it below.
   if (frame_.IsRunning(code) && !progress::IsFinal(store_.Get(code).status))
     return {false, "⚠️ Form " + code + " sedang berjalan."};
+  // The update step reads what DN, DK and DS write: it waits for their end, never races it.
+  if (code == "updateData")
+    for (const char* input : {"DN", "DK", "DS"})
+      if (frame_.IsRunning(input) && !progress::IsFinal(store_.Get(input).status))
+        return {false, "⚠️ Form " + std::string(input) + " sedang berjalan."};
   const auto step = steps_.find(code);
   if (step == steps_.end())
     return {false, "❌ Form " + code + " tidak dikenali. Gunakan DN, DK, DS, atau updateData."};

@@ -57,6 +57,11 @@ export function registerSchedulerTests(test, ctx) {
       .context()
       .browser()
       .newContext({ viewport: { width: 1366, height: 868 }, locale: 'id-ID', timezoneId: 'Asia/Jakarta' });
+    // A task no runner of this build serves, listed as the patch lists the real ones.
+    sysValue(
+      `INSERT IGNORE INTO \`${process.env.ROVALT_BROWSER_SYS_DB}\`.sys_scheduler_config (task_name, description, enabled, ` +
+        "schedule_type, day_of_month, hour, minute, period_mode) VALUES ('UJI', 'Tugas Uji', 0, 'monthly', 1, 4, 0, 'PREVIOUS_MONTH')",
+    );
     try {
       await context.addInitScript(captchaRecorder);
       const page = await context.newPage();
@@ -64,45 +69,45 @@ export function registerSchedulerTests(test, ctx) {
       await signIn(page, ctx.base());
       await openScheduler(page);
       // The start-up patch seeds the rows; the screen reloads on its own every 10 s.
-      const scv = page.getByTestId('scheduler-card-SCV');
-      await scv.waitFor({ timeout: 60_000 });
+      const uji = page.getByTestId('scheduler-card-UJI');
+      await uji.waitFor({ timeout: 60_000 });
       const lapbul = page.getByTestId('scheduler-card-LAPBUL');
       await page.screenshot({ path: path.join(out, 'scheduler-screen.png') });
 
       // The switch saves at once.
       const alert = page.getByRole('alertdialog');
-      assert((await scv.getByRole('switch').getAttribute('aria-checked')) === 'false', 'SCV starts switched on');
-      await scv.getByRole('switch').click();
+      assert((await uji.getByRole('switch').getAttribute('aria-checked')) === 'false', 'UJI starts switched on');
+      await uji.getByRole('switch').click();
       await alert.filter({ hasText: 'Berhasil' }).waitFor();
-      assert(await alert.getByText('Konfigurasi untuk SCV berhasil disimpan.').isVisible(), 'the save message is missing');
+      assert(await alert.getByText('Konfigurasi untuk UJI berhasil disimpan.').isVisible(), 'the save message is missing');
       await page.screenshot({ path: path.join(out, 'scheduler-switch-saved.png') });
-      assert(row('SCV', 'enabled') === '1', `SCV enabled is ${row('SCV', 'enabled')} in the database`);
+      assert(row('UJI', 'enabled') === '1', `UJI enabled is ${row('UJI', 'enabled')} in the database`);
       await alert.getByRole('button', { name: 'Mengerti' }).click();
-      await scv.getByText('Aktif', { exact: true }).waitFor();
+      await uji.getByText('Aktif', { exact: true }).waitFor();
 
-      // A run is asked first, then refused: no runner of SCV exists in this build.
-      await scv.getByRole('button', { name: 'Jalankan Sekarang' }).click();
+      // A run is asked first, then refused: no runner of UJI exists in this build.
+      await uji.getByRole('button', { name: 'Jalankan Sekarang' }).click();
       await alert.filter({ hasText: 'Jalankan Kalkulasi Sekarang?' }).waitFor();
       assert(
-        await alert.getByText('Apakah Anda yakin ingin memicu tugas otomatis SCV sekarang di background?').isVisible(),
+        await alert.getByText('Apakah Anda yakin ingin memicu tugas otomatis UJI sekarang di background?').isVisible(),
         'the confirmation does not name the task',
       );
       await page.screenshot({ path: path.join(out, 'scheduler-run-confirm.png') });
-      const runReply = page.waitForResponse((r) => r.url().endsWith('/api/scheduler/config/SCV/run'));
+      const runReply = page.waitForResponse((r) => r.url().endsWith('/api/scheduler/config/UJI/run'));
       await alert.getByRole('button', { name: 'Ya, Jalankan' }).click();
       assert((await runReply).status() === 400, 'the run was not refused');
       await alert.filter({ hasText: 'Pemberitahuan' }).waitFor();
       assert(
-        await alert.getByText('Gagal memulai proses: task SCV belum tersedia di versi aplikasi ini').isVisible(),
+        await alert.getByText('Gagal memulai proses: task UJI belum tersedia di versi aplikasi ini').isVisible(),
         'the refusal text is missing',
       );
       await page.screenshot({ path: path.join(out, 'scheduler-run-refused.png') });
       await alert.getByRole('button', { name: 'Mengerti' }).click();
-      assert(row('SCV', "IFNULL(last_status, '-')") === '-', 'the refused run wrote a status');
+      assert(row('UJI', "IFNULL(last_status, '-')") === '-', 'the refused run wrote a status');
 
       // An hour picked but not saved stays through the button's reload and the timer's (on the
       // card switched on: a card switched off locks its pickers).
-      const hour = scv.getByRole('combobox', { name: 'Jam' });
+      const hour = uji.getByRole('combobox', { name: 'Jam' });
       await hour.click();
       await page.getByRole('option', { name: '07', exact: true }).click();
       assert((await hour.textContent())?.includes('07'), 'the picked hour is not shown');
@@ -113,14 +118,14 @@ export function registerSchedulerTests(test, ctx) {
       await reload;
       await page.getByRole('button', { name: 'Refresh Status' }).waitFor({ state: 'visible' });
       assert((await hour.textContent())?.includes('07'), `a reload replaced the unsaved hour: ${await hour.textContent()}`);
-      assert(row('SCV', 'hour') === '4', 'the unsaved hour reached the database');
+      assert(row('UJI', 'hour') === '4', 'the unsaved hour reached the database');
       assert((await lapbul.getByRole('combobox', { name: 'Jam' }).textContent())?.includes('01'), 'another card changed');
-      await scv.screenshot({ path: path.join(out, 'scheduler-unsaved-hour-kept.png') });
+      await uji.screenshot({ path: path.join(out, 'scheduler-unsaved-hour-kept.png') });
 
     } finally {
       await context.close();
       // Back as the demo bank had it, for the checks after this one.
-      sysValue(`UPDATE \`${process.env.ROVALT_BROWSER_SYS_DB}\`.sys_scheduler_config SET enabled = 0 WHERE task_name = 'SCV'`);
+      sysValue(`DELETE FROM \`${process.env.ROVALT_BROWSER_SYS_DB}\`.sys_scheduler_config WHERE task_name = 'UJI'`);
     }
   });
 }

@@ -35,8 +35,11 @@ std::string Text(const db::Row& row, int index) {
 }
 
 DnMappings TakeMappings(utils::RefMappingManager& refmap) {
-  return {refmap.LoadAllValueOnly("scv_ref_kotakab"), refmap.LoadAll("scv_ref_hub_dgn_bank"),
-          refmap.LoadAll("scv_ref_hub_pihak_terkait"), refmap.LoadAll("scv_ref_gol_nasabah"),
+  return {nullptr,
+          refmap.LoadAllValueOnly("scv_ref_kotakab"),
+          refmap.LoadAll("scv_ref_hub_dgn_bank"),
+          refmap.LoadAll("scv_ref_hub_pihak_terkait"),
+          refmap.LoadAll("scv_ref_gol_nasabah"),
           refmap.LoadAll("scv_ref_jenis_identitas")};
 }
 
@@ -72,8 +75,13 @@ std::string RunDn(const ScvJob& job) {
     select = job.queries->BuildGen1QueryNasabah(target.main_name, re, end.s);
   }
 
-  const DnMappings maps = TakeMappings(*job.refmap);
-  if (reload_failure) {
+  // A good reload leaves the process's maps to read in place; after a failed one the run keeps
+  // what is loaded as its own, so that a later reload cannot empty it midway.
+  DnMappings maps;
+  if (!reload_failure) {
+    maps.loaded = job.refmap;
+  } else {
+    maps = TakeMappings(*job.refmap);
     if (maps.Empty()) {
       job.Record("error", 100, *reload_failure);
       throw Error(*reload_failure);

@@ -8,8 +8,28 @@ namespace {
 
 constexpr const char* kZeros = "000000000000";
 
-std::string Code(const utils::RefMappingManager::CodeMap& map, const std::string& key,
+// Which of the five maps a lookup reads: the run's own member and the reference table's name.
+struct MapOf {
+  utils::RefMappingManager::CodeMap DnMappings::*own;
+  const char* table;
+  bool by_value;  // a value list (looked up trimmed, without letter case), else a key map
+};
+constexpr MapOf kKotakab{&DnMappings::kotakab, "scv_ref_kotakab", true};
+constexpr MapOf kHubDgnBank{&DnMappings::hub_dgn_bank, "scv_ref_hub_dgn_bank", false};
+constexpr MapOf kHubPihakTerkait{&DnMappings::hub_pihak_terkait, "scv_ref_hub_pihak_terkait",
+                                 false};
+constexpr MapOf kGolNasabah{&DnMappings::gol_nasabah, "scv_ref_gol_nasabah", false};
+constexpr MapOf kJenisIdentitas{&DnMappings::jenis_identitas, "scv_ref_jenis_identitas", false};
+
+std::string Code(const DnMappings& maps, const MapOf& which, const std::string& key,
                  const char* fallback) {
+  if (maps.loaded) {
+    const std::optional<std::string> code =
+        which.by_value ? maps.loaded->GetKodeByValueOnly(which.table, key)
+                       : maps.loaded->GetKodeFromTableRef(which.table, key);
+    return !code || code->empty() ? std::string(fallback) : *code;
+  }
+  const auto& map = maps.*which.own;
   const auto it = map.find(key);
   return it == map.end() || it->second.empty() ? std::string(fallback) : it->second;
 }
@@ -108,7 +128,7 @@ std::string FormatBirthDate(std::string_view text) {
 
 DnRow DnRowOf(const DnSource& src, const std::string& key, const DnMappings& maps) {
   const std::string j = src.jenis_debitur.empty() ? "0" : src.jenis_debitur;
-  std::string g = Code(maps.gol_nasabah, key, "9002");
+  std::string g = Code(maps, kGolNasabah, key, "9002");
   if (g == "0901" && j == "0") g = "9002";
   if (j == "0") {
     const std::string gol = utils::Lower(src.gol_debitur);
@@ -132,7 +152,7 @@ DnRow DnRowOf(const DnSource& src, const std::string& key, const DnMappings& map
     Put(row, 10, IdNumber(src.no_id_pemegang_kuasa, 25));
     Put(row, 18, EntityGroup(g));
   } else {
-    Put(row, 3, Code(maps.jenis_identitas, key, "KTP"));
+    Put(row, 3, Code(maps, kJenisIdentitas, key, "KTP"));
     Put(row, 4, IdNumber(src.no_id, std::string::npos));
     Put(row, 5, Or(NameSafe(src.nama_ibu_kandung), "IBU KANDUNG"));
     Put(row, 6, FormatBirthDate(src.tgllahir));
@@ -141,12 +161,12 @@ DnRow DnRowOf(const DnSource& src, const std::string& key, const DnMappings& map
     Put(row, 18, g.empty() || n >= 9100 ? std::string("9002") : g);
   }
   Put(row, 11, Or(NameSafe(src.alamat), "Alamat Kosong"));
-  Put(row, 12, Code(maps.kotakab, utils::Lower(utils::TrimSpace(src.kota_kab)), "0000"));
+  Put(row, 12, Code(maps, kKotakab, utils::Lower(utils::TrimSpace(src.kota_kab)), "0000"));
   Put(row, 14, Or(DigitsOnly(src.telepon), "9999999").substr(0, 15));
   Put(row, 15, "1");
-  const std::string hub = utils::Upper(Code(maps.hub_dgn_bank, key, "N"));
+  const std::string hub = utils::Upper(Code(maps, kHubDgnBank, key, "N"));
   Put(row, 16, IsRelation(hub) ? hub : std::string("N"));
-  Put(row, 17, Code(maps.hub_pihak_terkait, key, "20"));
+  Put(row, 17, Code(maps, kHubPihakTerkait, key, "20"));
   return row;
 }
 

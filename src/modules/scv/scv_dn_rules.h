@@ -29,8 +29,12 @@ struct DnSource {
   std::string telepon{};
 };
 
-// The run's private copies of the five mappings.
+// The five code maps a run reads. With `loaded` set, the rules look codes up in the maps the
+// process already holds (under its lock): the customer-keyed maps are as large as the customer
+// list, and a copy per run would double them for the run's length. Without it (a run whose
+// reload failed, the rule tests) the own maps below answer.
 struct DnMappings {
+  const utils::RefMappingManager* loaded = nullptr;
   utils::RefMappingManager::CodeMap kotakab;            // value list: kota_kab → code
   utils::RefMappingManager::CodeMap hub_dgn_bank;       // customer key → code
   utils::RefMappingManager::CodeMap hub_pihak_terkait;  // customer key → code

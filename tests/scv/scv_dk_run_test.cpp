@@ -7,80 +7,28 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
-#include <mutex>
 #include <stop_token>
 #include <string>
 #include <vector>
 
-#include "../common_services/bank_fixture.h"
-#include "modules/common/sysparam_service.h"
-#include "modules/scv/scv_job.h"
-#include "modules/scv/scv_query_generator.h"
-#include "modules/scv/scv_steps.h"
-#include "patch_templates.h"
-#include "pkg/utils/db_column_helper.h"
-#include "pkg/utils/ref_mapping_manager.h"
+#include "scv_run_bank.h"
 
 namespace rovalt::scv {
 namespace {
-
-using testing::Bank;
 
 // The key cleaning written as the server's own regular expression, apart from the step's.
 std::string Clean(const std::string& col) {
   return "TRIM(REGEXP_REPLACE(" + col + ", '[^A-Za-z0-9 ,.\\\\-''/()]', ''))";
 }
 
-struct DkBank {
-  explicit DkBank(int generation) : gen(generation) {
-    bank.LoadDemo(generation);
-    if (::testing::Test::HasFatalFailure()) return;
-    main = bank.pools().GetMain();
-    testing::PatchTemplatesMarked(*main, bank.main(), " SCV_");
-    bank.Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(bank.main() + "_pelaporan"));
-    bank.Exec("CREATE TABLE " + Table() + " LIKE " + bank.M("scv_kewajiban"));
-    target = std::make_shared<service::ReportTarget>(
-        service::ReportTarget{main, bank.main(), bank.main() + "_pelaporan"});
-    columns = std::make_unique<utils::DbColumnHelper>(main);
-    refmap = std::make_unique<utils::RefMappingManager>(main);
-    sysparam = std::make_unique<service::SysParamService>(bank.cfg(), bank.pools());
-    queries = std::make_unique<QueryGenerator>(*columns, sysparam.get());
+struct DkBank : RunBank {
+  explicit DkBank(int generation) : RunBank(generation, {"scv_kewajiban"}) {
+    if (main) MakeServices();
   }
 
-  std::string Table() const { return bank.R("202512_0_scv_kewajiban"); }
+  std::string Table() const { return Form("scv_kewajiban"); }
   std::string Work() const { return "202512_0_scv_kewajiban_work"; }
-
-  ScvJob Job(std::stop_token stop = {}) {
-    ScvJob job;
-    job.code = "DK";
-    job.periode = "202512";
-    job.prefix = "202512_0";
-    job.target = target;
-    job.ctx = Context(stop);
-    job.sysparam = sysparam.get();
-    job.refmap = refmap.get();
-    job.columns = columns.get();
-    job.queries = queries.get();
-    job.record = [this](std::string_view status, int pct, const std::string& msg) {
-      std::lock_guard lk(mu);
-      lines.push_back(std::string(status) + "|" + std::to_string(pct) + "|" + msg);
-    };
-    return job;
-  }
-
-  // The run's summary, or "!" and the error it threw.
-  std::string Run(const ScvJob& job) {
-    {
-      std::lock_guard lk(mu);
-      lines.clear();
-    }
-    try {
-      return RunDk(job);
-    } catch (const std::exception& e) {
-      return std::string("!") + e.what();
-    }
-  }
+  ScvJob Job(std::stop_token stop = {}) { return RunBank::Job("DK", stop); }
 
   // The month-end balance rows of the loans (h) and of the written-off loans (w), joined to the
   // loan k, for this generation.
@@ -122,47 +70,15 @@ struct DkBank {
     return out;
   }
 
-  std::string Checksum() { return bank.Query("CHECKSUM TABLE " + Table()).rows[0][1].value_or(""); }
+  std::string Checksum() { return RunBank::Checksum(Table()); }
   int64_t WorkTables() {
     return bank.Count("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
                       "TABLE_NAME = ?",
-                      {bank.main() + "_pelaporan", Work()});
+                      {Reporting(), Work()});
   }
-
-  bool Logged(const std::string& line) {
-    std::lock_guard lk(mu);
-    for (const auto& l : lines)
-      if (l.rfind(line, 0) == 0) return true;
-    return false;
-  }
-
-  int gen;
-  Bank bank;
-  db::PoolPtr main;
-  std::shared_ptr<service::ReportTarget> target;
-  std::unique_ptr<utils::DbColumnHelper> columns;
-  std::unique_ptr<utils::RefMappingManager> refmap;
-  std::unique_ptr<service::SysParamService> sysparam;
-  std::unique_ptr<QueryGenerator> queries;
-  std::mutex mu;
-  std::vector<std::string> lines;
 };
 
-// One demo bank per generation for the whole suite.
-class ScvDkRun : public ::testing::TestWithParam<int> {
- protected:
-  static void TearDownTestSuite() {
-    banks_[0].reset();
-    banks_[1].reset();
-  }
-  DkBank& B() {
-    auto& slot = banks_[GetParam() - 1];
-    if (!slot) slot = std::make_unique<DkBank>(GetParam());
-    return *slot;
-  }
-  static std::unique_ptr<DkBank> banks_[2];
-};
-std::unique_ptr<DkBank> ScvDkRun::banks_[2];
+class ScvDkRun : public PerGeneration<DkBank> {};
 
 TEST_P(ScvDkRun, LiabilitiesAsTheCoreHasThem) {
   DkBank& b = B();

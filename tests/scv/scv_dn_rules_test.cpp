@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "modules/scv/scv_dn_rules.h"
@@ -39,18 +40,20 @@ DnMappings Maps() {
   return m;
 }
 
+// A row case: the source fields it needs, the columns it decides (by index, NULL as `null`).
+struct RowCase {
+  const char* what;
+  DnSource src;
+  std::map<size_t, std::optional<std::string>> want;
+};
+const std::optional<std::string> null;
+enum { kDetail, kCif, kNama, kJenisId, kNoId, kIbu, kLahir, kUsaha, kKuasa, kJenisKuasa,
+       kNoKuasa, kAlamat, kKota, kWn, kTelp, kFraud, kHub, kPihak, kGol };
+
 // One case per rule: the source fields it needs, the columns it decides.
 TEST(ScvDnRules, Rows) {
   const DnMappings maps = Maps();
-  struct Case {
-    const char* what;
-    DnSource src;
-    std::map<size_t, std::optional<std::string>> want;  // column index → value
-  };
-  const std::optional<std::string> null;
-  enum { kDetail, kCif, kNama, kJenisId, kNoId, kIbu, kLahir, kUsaha, kKuasa, kJenisKuasa,
-         kNoKuasa, kAlamat, kKota, kWn, kTelp, kFraud, kHub, kPihak, kGol };
-  const Case cases[] = {
+  const RowCase cases[] = {
       {"a plain person takes every default",
        {.nasabah_id = "X1", .nama_nasabah = "", .tgllahir = "1900-01-01"},
        {{kDetail, "D"}, {kCif, "X1"}, {kNama, "NAMA"}, {kJenisId, "KTP"}, {kNoId, "000000000000"},
@@ -123,15 +126,7 @@ TEST(ScvDnRules, Rows) {
 TEST(ScvJointHolderRules, Rows) {
   const DnMappings maps = Maps();
   const utils::RefMappingManager::CodeMap identity_values = {{"paspor", "PASPOR"}};
-  struct Case {
-    const char* what;
-    DnSource src;
-    std::map<size_t, std::optional<std::string>> want;  // column index → value
-  };
-  const std::optional<std::string> null;
-  enum { kDetail, kCif, kNama, kJenisId, kNoId, kIbu, kLahir, kUsaha, kKuasa, kJenisKuasa,
-         kNoKuasa, kAlamat, kKota, kWn, kTelp, kFraud, kHub, kPihak, kGol };
-  const Case cases[] = {
+  const RowCase cases[] = {
       {"a plain person takes every default, its business fields NULL",
        {.nasabah_id = "X1", .tgllahir = "1900-01-01"},
        {{kDetail, "D"}, {kCif, "X1"}, {kNama, "NAMA"}, {kJenisId, "KTP"}, {kNoId, "000000000000"},

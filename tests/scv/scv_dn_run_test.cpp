@@ -5,83 +5,25 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <mutex>
 #include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
 
-#include "../common_services/bank_fixture.h"
-#include "modules/common/sysparam_service.h"
-#include "modules/scv/scv_job.h"
-#include "modules/scv/scv_query_generator.h"
-#include "modules/scv/scv_steps.h"
-#include "patch_templates.h"
 #include "scv_dn_expect.h"
-#include "pkg/utils/db_column_helper.h"
-#include "pkg/utils/ref_mapping_manager.h"
+#include "scv_run_bank.h"
 
 namespace rovalt::scv {
 namespace {
 
-using testing::Bank;
-
-struct DnBank {
-  explicit DnBank(int generation) : gen(generation) {
-    bank.LoadDemo(generation);
-    if (::testing::Test::HasFatalFailure()) return;
-    main = bank.pools().GetMain();
-    testing::PatchTemplatesMarked(*main, bank.main(), " SCV_");
-    bank.Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(bank.main() + "_pelaporan"));
-    bank.Exec("CREATE TABLE " + Table() + " LIKE " + bank.M("scv_nasabah"));
-    target = std::make_shared<service::ReportTarget>(
-        service::ReportTarget{main, bank.main(), bank.main() + "_pelaporan"});
-    columns = std::make_unique<utils::DbColumnHelper>(main);
-    refmap = std::make_unique<utils::RefMappingManager>(main);
-    sysparam = std::make_unique<service::SysParamService>(bank.cfg(), bank.pools());
-    queries = std::make_unique<QueryGenerator>(*columns, sysparam.get());
+struct DnBank : RunBank {
+  explicit DnBank(int generation) : RunBank(generation, {"scv_nasabah"}) {
+    if (main) MakeServices();
   }
 
-  std::string Table() const { return bank.R("202512_0_scv_nasabah"); }
-
-  ScvJob Job(std::stop_token stop = {}) {
-    ScvJob job;
-    job.code = "DN";
-    job.periode = "202512";
-    job.prefix = "202512_0";
-    job.target = target;
-    job.ctx = Context(stop);
-    job.sysparam = sysparam.get();
-    job.refmap = refmap.get();
-    job.columns = columns.get();
-    job.queries = queries.get();
-    job.record = [this](std::string_view status, int pct, const std::string& msg) {
-      std::lock_guard lk(mu);
-      lines.push_back(std::string(status) + "|" + std::to_string(pct) + "|" + msg);
-    };
-    return job;
-  }
-
-  // The run's summary, or "!" and the error it threw.
-  std::string Run(const ScvJob& job) {
-    {
-      std::lock_guard lk(mu);
-      lines.clear();
-    }
-    try {
-      return RunDn(job);
-    } catch (const std::exception& e) {
-      return std::string("!") + e.what();
-    }
-  }
-
-  void SetChannelling(const std::string& value) {
-    bank.Exec("REPLACE INTO " + bank.S("sys_mysysid") +
-                  " (KEYNAME, KEYVALUE) VALUES ('SCV_USE_REK_CHANNELING', ?)",
-              {value});
-    sysparam->Refresh("SCV_USE_REK_CHANNELING");
-  }
+  std::string Table() const { return Form("scv_nasabah"); }
+  ScvJob Job(std::stop_token stop = {}) { return RunBank::Job("DN", stop); }
+  void SetChannelling(const std::string& value) { Setting("SCV_USE_REK_CHANNELING", value); }
 
   // The customers of the month by the test's own reading of the core, keys cleaned.
   std::set<std::string> ExpectedKeys(bool with_channelled) {
@@ -98,42 +40,10 @@ struct DnBank {
     return out;
   }
 
-  std::string Checksum() { return bank.Query("CHECKSUM TABLE " + Table()).rows[0][1].value_or(""); }
-
-  bool Logged(const std::string& line) {
-    std::lock_guard lk(mu);
-    for (const auto& l : lines)
-      if (l.rfind(line, 0) == 0) return true;
-    return false;
-  }
-
-  int gen;
-  Bank bank;
-  db::PoolPtr main;
-  std::shared_ptr<service::ReportTarget> target;
-  std::unique_ptr<utils::DbColumnHelper> columns;
-  std::unique_ptr<utils::RefMappingManager> refmap;
-  std::unique_ptr<service::SysParamService> sysparam;
-  std::unique_ptr<QueryGenerator> queries;
-  std::mutex mu;
-  std::vector<std::string> lines;
+  std::string Checksum() { return RunBank::Checksum(Table()); }
 };
 
-// One demo bank per generation for the whole suite.
-class ScvDnRun : public ::testing::TestWithParam<int> {
- protected:
-  static void TearDownTestSuite() {
-    banks_[0].reset();
-    banks_[1].reset();
-  }
-  DnBank& B() {
-    auto& slot = banks_[GetParam() - 1];
-    if (!slot) slot = std::make_unique<DnBank>(GetParam());
-    return *slot;
-  }
-  static std::unique_ptr<DnBank> banks_[2];
-};
-std::unique_ptr<DnBank> ScvDnRun::banks_[2];
+class ScvDnRun : public PerGeneration<DnBank> {};
 
 TEST_P(ScvDnRun, CustomersAsTheCoreHasThem) {
   DnBank& b = B();

@@ -7,109 +7,30 @@
 
 #include <functional>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <stop_token>
 #include <string>
 #include <vector>
 
-#include "../common_services/bank_fixture.h"
-#include "modules/common/sysparam_service.h"
 #include "modules/scv/scv_batch.h"
-#include "modules/scv/scv_deposito_helper.h"
-#include "modules/scv/scv_job.h"
-#include "modules/scv/scv_query_generator.h"
-#include "modules/scv/scv_steps.h"
-#include "patch_templates.h"
-#include "pkg/utils/db_column_helper.h"
-#include "pkg/utils/ref_mapping_manager.h"
+#include "scv_run_bank.h"
 
 namespace rovalt::scv {
 namespace {
 
-using testing::Bank;
-
-struct DsBank {
-  explicit DsBank(int generation) : gen(generation) {
-    bank.LoadDemo(generation);
-    if (::testing::Test::HasFatalFailure()) return;
-    main = bank.pools().GetMain();
-    testing::PatchTemplatesMarked(*main, bank.main(), " SCV_");
-    bank.Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(bank.main() + "_pelaporan"));
-    for (const char* t : {"scv_nasabah", "scv_simpanan", "scv_simpanan_joint"})
-      bank.Exec("CREATE TABLE " + bank.R(std::string("202512_0_") + t) + " LIKE " + bank.M(t));
-    // The core columns the deposit helper reads beside the generated ones: the month-end
-    // accrual postings and the rollover's own date and former rate.
-    bank.Exec("ALTER TABLE " + bank.M("deptrans") + " ADD BUNGA_TRANS_BMHD DECIMAL(20,2)");
+struct DsBank : RunBank {
+  explicit DsBank(int generation)
+      : RunBank(generation, {"scv_nasabah", "scv_simpanan", "scv_simpanan_joint"}) {
+    if (!main) return;
+    ShapeDepositCore();
     bank.Exec("UPDATE " + bank.M("deptrans") + " SET BUNGA_TRANS_BMHD = ROUND(bunga_trans / 3), my_kode_trans = "
               "IF(my_kode_trans = 300, 110, my_kode_trans)");
-    bank.Exec("ALTER TABLE " + bank.M("dep_history_perpanjangan") +
-              " ADD tgl_perpanjangan DATE, ADD suku_bunga_lama DECIMAL(7,4)");
-    bank.Exec("UPDATE " + bank.M("dep_history_perpanjangan") +
-              " SET tgl_perpanjangan = tgl_registrasi_baru, suku_bunga_lama = 7");
-    joint = bank.One("SELECT column_name FROM information_schema.columns WHERE table_schema = ? "
-                     "AND table_name = 'tabung' AND column_name IN ('joint_account', "
-                     "'join_account')",
-                     {bank.main()});
-    for (const char* t : {"tabung", "deposito"})
-      bank.Exec("ALTER TABLE " + bank.M(t) + " MODIFY " + joint + " VARCHAR(255)");
-    target = std::make_shared<service::ReportTarget>(
-        service::ReportTarget{main, bank.main(), bank.main() + "_pelaporan"});
-    columns = std::make_unique<utils::DbColumnHelper>(main);
-    refmap = std::make_unique<utils::RefMappingManager>(main);
-    sysparam = std::make_unique<service::SysParamService>(bank.cfg(), bank.pools());
-    queries = std::make_unique<QueryGenerator>(*columns, sysparam.get());
+    MakeServices();
     deposits = std::make_unique<DepositoHelper>(main, sysparam.get(), bank.main());
   }
 
-  std::string Accounts() const { return bank.R("202512_0_scv_simpanan"); }
-  std::string Shares() const { return bank.R("202512_0_scv_simpanan_joint"); }
-  std::string Customers() const { return bank.R("202512_0_scv_nasabah"); }
-
-  ScvJob Job(const std::string& code, std::stop_token stop = {}) {
-    ScvJob job;
-    job.code = code;
-    job.periode = "202512";
-    job.prefix = "202512_0";
-    job.target = target;
-    job.ctx = Context(stop);
-    job.sysparam = sysparam.get();
-    job.refmap = refmap.get();
-    job.columns = columns.get();
-    job.queries = queries.get();
-    job.deposits = deposits.get();
-    job.record = [this](std::string_view status, int pct, const std::string& msg) {
-      std::lock_guard lk(mu);
-      lines.push_back(std::string(status) + "|" + std::to_string(pct) + "|" + msg);
-    };
-    return job;
-  }
-
-  // The run's summary, or "!" and the error it threw.
-  std::string Run(const ScvJob& job) {
-    {
-      std::lock_guard lk(mu);
-      lines.clear();
-    }
-    try {
-      return job.code == "DN" ? RunDn(job) : RunDs(job);
-    } catch (const std::exception& e) {
-      return std::string("!") + e.what();
-    }
-  }
-
-  bool Logged(const std::string& line) {
-    std::lock_guard lk(mu);
-    for (const auto& l : lines)
-      if (l.rfind(line, 0) == 0) return true;
-    return false;
-  }
-
-  void Setting(const std::string& key, const std::string& value) {
-    bank.Exec("REPLACE INTO " + bank.S("sys_mysysid") + " (KEYNAME, KEYVALUE) VALUES (?, ?)",
-              {key, value});
-    sysparam->Refresh(key);
-  }
+  std::string Accounts() const { return Form("scv_simpanan"); }
+  std::string Shares() const { return Form("scv_simpanan_joint"); }
+  std::string Customers() const { return Form("scv_nasabah"); }
 
   void SetJoint(const std::string& account, const std::string& list) {
     bank.Exec("UPDATE " + bank.M("tabung") + " SET " + joint + " = ? WHERE no_rekening = ?",
@@ -144,39 +65,10 @@ struct DsBank {
     return out;
   }
 
-  std::string Checksums() {
-    return bank.Query("CHECKSUM TABLE " + Accounts()).rows[0][1].value_or("") + "/" +
-           bank.Query("CHECKSUM TABLE " + Shares()).rows[0][1].value_or("");
-  }
-
-  int gen;
-  Bank bank;
-  db::PoolPtr main;
-  std::string joint;
-  std::shared_ptr<service::ReportTarget> target;
-  std::unique_ptr<utils::DbColumnHelper> columns;
-  std::unique_ptr<utils::RefMappingManager> refmap;
-  std::unique_ptr<service::SysParamService> sysparam;
-  std::unique_ptr<QueryGenerator> queries;
-  std::unique_ptr<DepositoHelper> deposits;
-  std::mutex mu;
-  std::vector<std::string> lines;
+  std::string Checksums() { return Checksum(Accounts()) + "/" + Checksum(Shares()); }
 };
 
-class ScvDsRun : public ::testing::TestWithParam<int> {
- protected:
-  static void TearDownTestSuite() {
-    banks_[0].reset();
-    banks_[1].reset();
-  }
-  DsBank& B() {
-    auto& slot = banks_[GetParam() - 1];
-    if (!slot) slot = std::make_unique<DsBank>(GetParam());
-    return *slot;
-  }
-  static std::unique_ptr<DsBank> banks_[2];
-};
-std::unique_ptr<DsBank> ScvDsRun::banks_[2];
+class ScvDsRun : public PerGeneration<DsBank> {};
 
 TEST_P(ScvDsRun, DepositsAndJointSharesAsTheCoreHasThem) {
   DsBank& b = B();

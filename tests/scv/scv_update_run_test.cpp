@@ -6,128 +6,37 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stop_token>
 #include <string>
 #include <vector>
 
-#include "../common_services/bank_fixture.h"
-#include "modules/common/audit_service.h"
-#include "modules/common/sysparam_service.h"
-#include "modules/scv/scv_deposito_helper.h"
-#include "modules/scv/scv_job.h"
-#include "modules/scv/scv_query_generator.h"
-#include "modules/scv/scv_steps.h"
-#include "patch_templates.h"
-#include "pkg/utils/db_column_helper.h"
-#include "pkg/utils/ref_mapping_manager.h"
+#include "scv_run_bank.h"
 
 namespace rovalt::scv {
 namespace {
 
-using testing::Bank;
-
 constexpr const char* kForms[] = {"scv_nasabah", "scv_kewajiban", "scv_simpanan",
                                   "scv_simpanan_joint"};
 
-struct UpdateBank {
-  UpdateBank() {
-    bank.LoadDemo(2);
-    if (::testing::Test::HasFatalFailure()) return;
-    main = bank.pools().GetMain();
-    testing::PatchTemplatesMarked(*main, bank.main(), " SCV_");
-    bank.Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(bank.main() + "_pelaporan"));
-    for (const char* t : kForms)
-      bank.Exec("CREATE TABLE " + bank.R(std::string("202512_0_") + t) + " LIKE " + bank.M(t));
-    // The core columns DS reads beside the generated ones.
-    bank.Exec("ALTER TABLE " + bank.M("deptrans") + " ADD BUNGA_TRANS_BMHD DECIMAL(20,2)");
-    bank.Exec("ALTER TABLE " + bank.M("dep_history_perpanjangan") +
-              " ADD tgl_perpanjangan DATE, ADD suku_bunga_lama DECIMAL(7,4)");
-    bank.Exec("UPDATE " + bank.M("dep_history_perpanjangan") +
-              " SET tgl_perpanjangan = tgl_registrasi_baru, suku_bunga_lama = 7");
-    joint =
-        bank.One("SELECT column_name FROM information_schema.columns WHERE table_schema = ? "
-                 "AND table_name = 'tabung' AND column_name IN ('joint_account', "
-                 "'join_account')",
-                 {bank.main()});
-    for (const char* t : {"tabung", "deposito"})
-      bank.Exec("ALTER TABLE " + bank.M(t) + " MODIFY " + joint + " VARCHAR(255)");
-    target = std::make_shared<service::ReportTarget>(
-        service::ReportTarget{main, bank.main(), bank.main() + "_pelaporan"});
-    columns = std::make_unique<utils::DbColumnHelper>(main);
-    refmap = std::make_unique<utils::RefMappingManager>(main);
-    sysparam = std::make_unique<service::SysParamService>(bank.cfg(), bank.pools());
-    queries = std::make_unique<QueryGenerator>(*columns, sysparam.get());
+struct UpdateBank : RunBank {
+  UpdateBank() : RunBank(2, {kForms[0], kForms[1], kForms[2], kForms[3]}) {
+    if (!main) return;
+    ShapeDepositCore();
+    MakeServices();
     deposits = std::make_unique<DepositoHelper>(main, sysparam.get(), bank.main());
-    audit = std::make_unique<service::AuditService>(main, bank.main() + "_pelaporan");
+    audit = std::make_unique<service::AuditService>(main, Reporting());
     audit->EnsureTable(Context(std::stop_token{}));
   }
 
-  std::string T(int form) const { return bank.R(std::string("202512_0_") + kForms[form]); }
+  std::string T(int form) const { return Form(kForms[form]); }
   std::string Audit() const { return bank.R("sys_audit_adjustment"); }
-
-  ScvJob Job(const std::string& code, std::stop_token stop = {}) {
-    ScvJob job;
-    job.code = code;
-    job.periode = "202512";
-    job.prefix = "202512_0";
-    job.target = target;
-    job.ctx = Context(stop);
-    job.sysparam = sysparam.get();
-    job.refmap = refmap.get();
-    job.columns = columns.get();
-    job.queries = queries.get();
-    job.deposits = deposits.get();
-    job.audit = audit.get();
-    job.record = [this](std::string_view status, int pct, const std::string& msg) {
-      std::lock_guard lk(mu);
-      lines.push_back(std::string(status) + "|" + std::to_string(pct) + "|" + msg);
-    };
-    return job;
-  }
-
-  // The run's summary, or "!" and the error it threw.
-  std::string Run(const ScvJob& job) {
-    {
-      std::lock_guard lk(mu);
-      lines.clear();
-    }
-    try {
-      if (job.code == "DN") return RunDn(job);
-      if (job.code == "DK") return RunDk(job);
-      if (job.code == "DS") return RunDs(job);
-      return RunUpdateData(job);
-    } catch (const std::exception& e) {
-      return std::string("!") + e.what();
-    }
-  }
-
-  bool Logged(const std::string& line) {
-    std::lock_guard lk(mu);
-    for (const auto& l : lines)
-      if (l.rfind(line, 0) == 0) return true;
-    return false;
-  }
 
   // The four tables and the log.
   std::string Checksums() {
     std::string out;
-    for (int i = 0; i < 4; ++i) out += bank.Query("CHECKSUM TABLE " + T(i)).rows[0][1].value_or("") + "/";
-    return out + bank.Query("CHECKSUM TABLE " + Audit()).rows[0][1].value_or("");
+    for (int i = 0; i < 4; ++i) out += Checksum(T(i)) + "/";
+    return out + Checksum(Audit());
   }
-
-  Bank bank;
-  db::PoolPtr main;
-  std::string joint;  // the core's joint-holder column
-  std::shared_ptr<service::ReportTarget> target;
-  std::unique_ptr<utils::DbColumnHelper> columns;
-  std::unique_ptr<utils::RefMappingManager> refmap;
-  std::unique_ptr<service::SysParamService> sysparam;
-  std::unique_ptr<QueryGenerator> queries;
-  std::unique_ptr<DepositoHelper> deposits;
-  std::unique_ptr<service::AuditService> audit;
-  std::mutex mu;
-  std::vector<std::string> lines;
 };
 
 class ScvUpdateRun : public ::testing::Test {

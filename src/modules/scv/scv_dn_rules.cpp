@@ -173,8 +173,7 @@ DnRow DnRowOf(const DnSource& src, const std::string& key, const DnMappings& map
 DnRow JointHolderRowOf(const DnSource& src, const std::string& key, const DnMappings& maps,
                        const utils::RefMappingManager::CodeMap& jenis_identitas_values) {
   std::string j = src.jenis_debitur.empty() ? "0" : src.jenis_debitur;
-  const auto found = maps.gol_nasabah.find(key);
-  const std::string g = found == maps.gol_nasabah.end() ? std::string() : found->second;
+  const std::string g = Code(maps, kGolNasabah, key, "");
   if (Digits(g) && (g.size() > 12 || std::stoll(g) >= 9100)) j = "1";
 
   DnRow row{};
@@ -182,7 +181,7 @@ DnRow JointHolderRowOf(const DnSource& src, const std::string& key, const DnMapp
   Put(row, 1, key);
   Put(row, 2, Or(NameSafe(src.nama_nasabah), "NAMA"));
   if (j == "0") {
-    Put(row, 3, Code(maps.jenis_identitas, key, "KTP"));
+    Put(row, 3, Code(maps, kJenisIdentitas, key, "KTP"));
     Put(row, 4, Or(src.no_id, kZeros));
     Put(row, 5, Or(NameSafe(src.nama_ibu_kandung), "IBU KANDUNG"));
     Put(row, 6, HolderBirthDate(src.tgllahir));
@@ -196,17 +195,20 @@ DnRow JointHolderRowOf(const DnSource& src, const std::string& key, const DnMapp
     for (size_t i : {3u, 4u, 5u, 13u}) Put(row, i, "");
     Put(row, 7, IdNumber(src.no_id_badan_hukum_usaha, 30));
     Put(row, 8, Or(NameSafe(src.nama_lengkap_pemegang_kuasa), "PENGURUS"));
-    Put(row, 9, Code(jenis_identitas_values,
-                     utils::Lower(utils::TrimSpace(src.jenis_id_pemegang_kuasa)), "KTP"));
+    const auto id_kind =
+        jenis_identitas_values.find(utils::Lower(utils::TrimSpace(src.jenis_id_pemegang_kuasa)));
+    Put(row, 9, id_kind == jenis_identitas_values.end() || id_kind->second.empty()
+                    ? std::string("KTP")
+                    : id_kind->second);
     Put(row, 10, IdNumber(src.no_id_pemegang_kuasa, 25));
     Put(row, 18, EntityGroup(g));
   }
   Put(row, 11, Or(NameSafe(src.alamat), "Alamat Kosong"));
-  Put(row, 12, Code(maps.kotakab, utils::Lower(utils::TrimSpace(src.kota_kab)), "0000"));
+  Put(row, 12, Code(maps, kKotakab, utils::Lower(utils::TrimSpace(src.kota_kab)), "0000"));
   Put(row, 14, Or(src.telepon, "9999999"));
   Put(row, 15, "1");
-  Put(row, 16, Code(maps.hub_dgn_bank, key, "N"));
-  Put(row, 17, Code(maps.hub_pihak_terkait, key, "20"));
+  Put(row, 16, Code(maps, kHubDgnBank, key, "N"));
+  Put(row, 17, Code(maps, kHubPihakTerkait, key, "20"));
   return row;
 }
 

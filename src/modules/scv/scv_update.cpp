@@ -196,11 +196,9 @@ std::string RunUpdateData(const ScvJob& job) {
   job.Report(20, CountLine("📦 Total missing CIF: %llu", total));
 
   if (total > 0) {
-    const DnMappings maps{job.refmap->LoadAllValueOnly("scv_ref_kotakab"),
-                          job.refmap->LoadAll("scv_ref_hub_dgn_bank"),
-                          job.refmap->LoadAll("scv_ref_hub_pihak_terkait"),
-                          job.refmap->LoadAll("scv_ref_gol_nasabah"),
-                          job.refmap->LoadAll("scv_ref_jenis_identitas")};
+    // The codes are read in the loaded maps themselves, as DN reads them.
+    DnMappings maps;
+    maps.loaded = job.refmap;
     const auto identity_values = job.refmap->LoadAllValueOnly("scv_ref_jenis_identitas");
     // A text longer than its column is cut to it rather than failing the whole step.
     std::unordered_map<std::string, size_t> lengths;

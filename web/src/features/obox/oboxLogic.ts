@@ -2,6 +2,7 @@
 // filters, the report's heading, the create dialog's date, the sidebar's search and keys, and
 // the backup's name.
 import type { ReportInstance, ReportSelection } from '@/components/report/ReportListCard';
+import { reportKind, reportPrefix } from '@/components/report/reportSelection';
 import { backupStamp } from '@/lib/reportFiles';
 import { fortnightText, longDate } from '@/lib/indonesianDate';
 import { WIB_ZONE } from '@/lib/wibTime';
@@ -20,15 +21,10 @@ export type OboxSelection = ReportSelection;
 
 const text = (v: unknown) => (v === null || v === undefined ? '' : String(v));
 
-// Rows written before the register kept kinds and prefixes carry them empty or as the text of
-// a missing value; their tables are still named by date and kind.
 export function selectionOf(row: OboxReportRow): OboxSelection {
   const periode = text(row.periode);
-  const rawKind = text(row.jenis_pelaporan);
-  const kind = rawKind === '' || rawKind === 'null' ? '0' : rawKind;
-  const rawPrefix = text(row.prefix_table);
-  const prefix = rawPrefix === '' || rawPrefix.includes('null') || rawPrefix.includes('undefined') ? `${periode}_${kind}` : rawPrefix;
-  return { periode, jenisPelaporan: kind, noSurat: text(row.no_surat), prefixTable: prefix, idLaporan: row.id, statusLapor: text(row.status_lapor) || 'Draft' };
+  const kind = reportKind(row.jenis_pelaporan);
+  return { periode, jenisPelaporan: kind, noSurat: text(row.no_surat), prefixTable: reportPrefix(periode, kind, row.prefix_table), idLaporan: row.id, statusLapor: text(row.status_lapor) || 'Draft' };
 }
 
 /** The report that was just created, opened before the list is read again. */

@@ -125,10 +125,4 @@ export function stepForm(shown: readonly OboxFormDef[], selected: string, step: 
   return order[Math.max(0, Math.min(order.length - 1, at + step))].template;
 }
 
-/** Alt with an arrow moves through the forms, but not while the user types in a field. */
-export function isFormStepKey(e: { altKey: boolean; key: string; target: EventTarget | null }): 1 | -1 | null {
-  if (!e.altKey || (e.key !== 'ArrowDown' && e.key !== 'ArrowUp')) return null;
-  const tag = (e.target as { tagName?: string } | null)?.tagName?.toUpperCase();
-  if (tag === 'INPUT' || tag === 'TEXTAREA') return null;
-  return e.key === 'ArrowDown' ? 1 : -1;
-}
+export { isFormStepKey } from '@/lib/shortcutKeys';

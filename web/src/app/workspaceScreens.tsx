@@ -18,6 +18,7 @@ import { SlikProsesLaporan, SlikProsesLunasLaporan } from '@/features/slik/SlikP
 import { SlikKeuanganListPage } from '@/features/slik/debtor/SlikKeuanganListPage';
 import { SlikPemilikListPage } from '@/features/slik/debtor/SlikPemilikListPage';
 import { SlikSetup } from '@/features/slik/setup/SlikSetup';
+import { ScvProsesLaporan } from '@/features/scv/ScvProsesLaporan';
 import { SCVSetup } from '@/features/scv/setup/SCVSetup';
 import { SlikHistoryPage } from '@/features/slik/history/SlikHistoryPage';
 import { DebiusRegistrationPage } from '@/features/slik/registers/DebiusRegistrationPage';
@@ -48,7 +49,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   SlikPemilikListPage:        SlikPemilikListPage,
   DebiusRegistrationPage:     DebiusRegistrationPage,
   HapusTagihRegistrationPage: HapusTagihRegistrationPage,
-  ScvProsesLaporan:           ComingSoon,
+  ScvProsesLaporan:           ScvProsesLaporan,
   SCVReport:                  ComingSoon,
   SCVSetup:                   SCVSetup,
   LTBPRProses:                ComingSoon,

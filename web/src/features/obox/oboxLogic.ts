@@ -3,7 +3,7 @@
 // the backup's name.
 import type { ReportInstance, ReportSelection } from '@/components/report/ReportListCard';
 import { reportKind, reportPrefix } from '@/components/report/reportSelection';
-import { backupStamp } from '@/lib/reportFiles';
+import { backupFileName } from '@/lib/reportFiles';
 import { fortnightText, longDate } from '@/lib/indonesianDate';
 import { WIB_ZONE } from '@/lib/wibTime';
 import { OBOX_FORMS, OBOX_GROUPS, type OboxFormDef, type OboxGroup } from './oboxForms';
@@ -101,7 +101,7 @@ export function statusBody(s: OboxSelection, status: string) {
   return { id: Number(s.idLaporan), status_lapor: status, status, prefix_table: s.prefixTable, periode: s.periode };
 }
 
-export const backupName = (now: Date = new Date()) => `obox-backup-${backupStamp(now)}.zo4vezeve`;
+export const backupName = (now: Date = new Date()) => backupFileName('obox', now);
 
 // ── Sidebar ──
 

@@ -3,7 +3,6 @@
 import type { ReportInstance, ReportSelection } from '@/components/report/ReportListCard';
 import { reportKind, reportPrefix } from '@/components/report/reportSelection';
 import { monthYear } from '@/lib/indonesianDate';
-import { backupStamp } from '@/lib/reportFiles';
 
 export const KODE_LAPORAN = 'SCV';
 export const PAGE_SIZE = 9;
@@ -121,7 +120,6 @@ export function statusBody(s: ScvSelection, status: string) {
   return { id: Number(s.idLaporan), status_lapor: status, status, prefix_table: s.prefixTable, periode: s.periode };
 }
 
-export const backupName = (now: Date = new Date()) => `scv-backup-${backupStamp(now)}.zo4vezeve`;
 
 // ── Form tabs ──
 

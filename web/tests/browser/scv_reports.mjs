@@ -22,8 +22,8 @@ export function registerScvReportTests(test, ctx) {
     await page.getByText('Daftar Pelaporan SCV').first().waitFor();
     await page.getByRole('button', { name: /Buat Laporan Baru/ }).click();
     const create = page.getByRole('dialog').filter({ hasText: '🗓️ Buat Laporan Baru' });
-    await create.getByLabel('Bulan').selectOption('12');
-    await create.getByLabel('Tahun').selectOption('2025');
+    await create.getByLabel('Bulan', { exact: true }).selectOption('12');
+    await create.getByLabel('Tahun', { exact: true }).selectOption('2025');
     await create.getByLabel('Jenis Laporan').selectOption({ label: 'K1 - Koreksi Pertama' });
     await create.getByRole('button', { name: 'Buat', exact: true }).click();
     await alertSays(page, '✅ Berhasil!', assert, 120_000);

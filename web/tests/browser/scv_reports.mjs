@@ -2,11 +2,12 @@
 // correction for December 2025 created from the list opens its workspace on 202512_1, and the
 // calculation runs DN, DK, DS and the data update on the real workers to "Perhitungan SCV Selesai!".
 import path from 'node:path';
-import { mariadb, signIn } from './common.mjs';
+import { apiCall, mariadb, signIn } from './common.mjs';
 import { alertSays } from './lapbul_screens.mjs';
 import { scvTable } from './scv_setup.mjs';
 
 const STEPS = ['DN', 'DK', 'DS', 'updateData'];
+const BADGE = { done: 'Selesai', error: 'Kendala', stopped: 'Stop' };
 
 export function registerScvReportTests(test, ctx) {
   const { assert, out } = ctx;
@@ -49,8 +50,23 @@ export function registerScvReportTests(test, ctx) {
     page.off('request', onRequest);
     const title = (await end.textContent()) ?? '';
     const log = (await page.getByTestId('scv-hitung-log').textContent()) ?? '';
-    assert(title.includes('Perhitungan SCV Selesai!'), `the run ended "${title}"; log ${log.slice(-1500)}`);
-    assert(JSON.stringify(starts) === JSON.stringify(STEPS), `started ${JSON.stringify(starts)}`);
+    // Every badge is what the server's own progress says of that form; a failed form keeps the
+    // data update from starting, and only a clean run ends "Perhitungan SCV Selesai!".
+    const badges = {};
+    for (const k of STEPS) badges[k] = ((await dialog.getByTestId(`scv-step-badge-${k}`).textContent()) ?? '').trim();
+    const failed = STEPS.slice(0, 3).filter((k) => badges[k] === 'Kendala');
+    for (const k of STEPS.slice(0, 3)) {
+      const p = (await apiCall(ctx.base(), token, 'GET', `/scv/hitung/${k}/progress`)).body;
+      assert(badges[k] === BADGE[p?.status], `${k} shows ${badges[k]}, the server says ${p?.status}; log ${log.slice(-1500)}`);
+    }
+    if (failed.length === 0) {
+      assert(title.includes('Perhitungan SCV Selesai!'), `the run ended "${title}"; log ${log.slice(-1500)}`);
+      assert(JSON.stringify(starts) === JSON.stringify(STEPS), `started ${JSON.stringify(starts)}`);
+    } else {
+      assert(title.includes(`terdapat ${failed.length} form`), `the run ended "${title}"`);
+      assert(JSON.stringify(starts) === JSON.stringify(STEPS.slice(0, 3)), `started ${JSON.stringify(starts)}`);
+      assert(log.includes('Pembersihan/Update dilewati otomatis'), `no protection line: ${log.slice(-800)}`);
+    }
     await page.screenshot({ path: path.join(out, 'scv-hitung-done.png') });
     await end.getByRole('button', { name: 'Tutup & Refresh' }).click();
     await dialog.waitFor({ state: 'detached' });

@@ -12,7 +12,7 @@ const BADGE = { done: 'Selesai', error: 'Kendala', stopped: 'Stop' };
 export function registerScvReportTests(test, ctx) {
   const { assert, out } = ctx;
 
-  test('scv reports: "Buat" December 2025 K1 opens 202512_1; "Hitung" runs the four forms to "Perhitungan SCV Selesai!"', async () => {
+  test('scv reports: "Buat" December 2025 K1 opens 202512_1; "Hitung" runs the forms in order, each badge as the server says', async () => {
     const page = ctx.page();
     await page.setViewportSize({ width: 1366, height: 868 });
     const token = await signIn(page, ctx.base());

@@ -53,7 +53,7 @@ struct RunBank {
   // The core columns DS reads beside the generated ones (the month-end accrual postings and the
   // rollover's own date and former rate), and the joint-holder column widened to hold a list.
   void ShapeDepositCore() {
-    bank.Exec("ALTER TABLE " + bank.M("deptrans") + " ADD BUNGA_TRANS_BMHD DECIMAL(20,2)");
+    bank.Exec("ALTER TABLE " + bank.M("deptrans") + " ADD COLUMN IF NOT EXISTS BUNGA_TRANS_BMHD DECIMAL(20,2)");
     bank.Exec("ALTER TABLE " + bank.M("dep_history_perpanjangan") +
               " ADD tgl_perpanjangan DATE, ADD suku_bunga_lama DECIMAL(7,4)");
     bank.Exec("UPDATE " + bank.M("dep_history_perpanjangan") +

@@ -19,6 +19,7 @@ import { SlikKeuanganListPage } from '@/features/slik/debtor/SlikKeuanganListPag
 import { SlikPemilikListPage } from '@/features/slik/debtor/SlikPemilikListPage';
 import { SlikSetup } from '@/features/slik/setup/SlikSetup';
 import { SCVReport } from '@/features/scv/report/SCVReport';
+import { ScvProsesLaporan } from '@/features/scv/ScvProsesLaporan';
 import { SCVSetup } from '@/features/scv/setup/SCVSetup';
 import { SlikHistoryPage } from '@/features/slik/history/SlikHistoryPage';
 import { DebiusRegistrationPage } from '@/features/slik/registers/DebiusRegistrationPage';
@@ -49,7 +50,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   SlikPemilikListPage:        SlikPemilikListPage,
   DebiusRegistrationPage:     DebiusRegistrationPage,
   HapusTagihRegistrationPage: HapusTagihRegistrationPage,
-  ScvProsesLaporan:           ComingSoon,
+  ScvProsesLaporan:           ScvProsesLaporan,
   SCVReport:                  SCVReport,
   SCVSetup:                   SCVSetup,
   LTBPRProses:                ComingSoon,

@@ -11,6 +11,13 @@ export function longDate(text: string): string {
   return `${Number(m[3])} ${BULAN_NAMES[month - 1]} ${m[1]}`;
 }
 
+/** "Desember 2025" from a YYYYMM period (longer periods too); the text itself when it is none. */
+export function monthYear(periode: string): string {
+  const m = /^(\d{4})(\d{2})/.exec(periode);
+  const month = m ? Number(m[2]) : 0;
+  return m && month >= 1 && month <= 12 ? `${BULAN_NAMES[month - 1]} ${m[1]}` : periode;
+}
+
 /**
  * The fortnight that ends on a YYYYMMDD report date: "2 Januari 2024 – 15 Januari 2024" for
  * 20240115. A shorter text is shown as it is, an empty one as "-".

@@ -10,6 +10,9 @@ export function backupStamp(now: Date = new Date()): string {
   return [now.getUTCFullYear(), two(now.getUTCMonth() + 1), two(now.getUTCDate()), two(now.getUTCHours()), two(now.getUTCMinutes()), two(now.getUTCSeconds())].join('-');
 }
 
+/** A module's backup file name, e.g. obox-backup-2025-12-15-03-04-05.zo4vezeve. */
+export const backupFileName = (type: string, now: Date = new Date()) => `${type}-backup-${backupStamp(now)}.zo4vezeve`;
+
 /** The backup of one report's tables; the caller reads the status. */
 export function fetchBackup(type: string, prefixTable: string): Promise<Response> {
   return fetch(`${API_CONFIG.BASE_URL}/backup/${type}-backup-file?prefixTable=${encodeURIComponent(prefixTable)}`, { headers: authHeaders() });

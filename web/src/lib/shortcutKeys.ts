@@ -36,3 +36,11 @@ export function isTyping(target: EventTarget | null = typeof document !== 'undef
   const tag = target.tagName;
   return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT';
 }
+
+/** Alt with an arrow moves through the forms, but not while the user types in a field. */
+export function isFormStepKey(e: { altKey: boolean; key: string; target: EventTarget | null }): 1 | -1 | null {
+  if (!e.altKey || (e.key !== 'ArrowDown' && e.key !== 'ArrowUp')) return null;
+  const tag = (e.target as { tagName?: string } | null)?.tagName?.toUpperCase();
+  if (tag === 'INPUT' || tag === 'TEXTAREA') return null;
+  return e.key === 'ArrowDown' ? 1 : -1;
+}

@@ -99,6 +99,11 @@ export interface StepRunConfig<K extends string, R, O extends { status: string }
   outcome: (finals: Array<string | undefined>, userStopped: boolean) => O;
   /** Time of day for a log line. */
   now: () => string;
+  /**
+   * Steps not started once an earlier step of the same run has failed (clean-ups that would
+   * otherwise work on incomplete data): each gets `line` in its log and ends "idle".
+   */
+  guarded?: { keys: readonly K[]; line: string };
 }
 
 export interface StepRunDeps<K extends string, P, R> {
@@ -150,6 +155,31 @@ export function orderByTime<T extends { time: string }>(entries: readonly T[]): 
 
 export function stepPercent(handled: number, total: number): number {
   return total > 0 ? Math.round((handled / total) * 100) : 0;
+}
+
+/** A dialog's step selection in which one step (the data update) can never be cleared. */
+export function requiredStepSelection<K extends string>(steps: readonly StepDef<K>[], required: K) {
+  return {
+    all: () => new Set<K>(steps.map((s) => s.key)),
+    onlyRequired: () => new Set<K>([required]),
+    /** The steps a run takes, in the list's order, the required one always among them. */
+    runOrder: (selected: ReadonlySet<K>): K[] => steps.filter((s) => s.key === required || selected.has(s.key)).map((s) => s.key),
+    toggle: (selected: ReadonlySet<K>, key: K): Set<K> => {
+      const next = new Set(selected);
+      if (key === required) return next.add(required);
+      if (next.has(key)) next.delete(key);
+      else next.add(key);
+      return next;
+    },
+  };
+}
+
+/** What "Salin Log" copies: per step with lines, its heading and its lines; steps apart by a blank line. */
+export function stepLogText<K extends string>(steps: readonly StepDef<K>[], states: StepStates<K>, heading: (s: StepDef<K>) => string = (s) => `[${s.label} - ${s.title}]`): string {
+  return steps
+    .filter((s) => (states[s.key]?.logs.length ?? 0) > 0)
+    .map((s) => [heading(s), ...states[s.key].logs.map((l) => `${l.time} - ${l.text}`)].join('\n'))
+    .join('\n\n');
 }
 
 /** Minutes and seconds, two digits each. */
@@ -243,6 +273,13 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
       if (this.userStopped) break;
       const step = order[i];
       const { key } = step;
+      const guard = this.config.guarded;
+      if (guard && guard.keys.includes(key) && finals.includes('error')) {
+        this.setStep(key, () => ({ status: 'idle', logs: [{ text: guard.line, time: this.now() }] }));
+        finals.push('idle');
+        this.set({ percent: stepPercent(i + 1, order.length) });
+        continue;
+      }
       this.set({ status: texts.stepRunning(step), currentKey: key });
       this.mark(key, 'processing');
       this.log(key, texts.stepStart);

@@ -30,6 +30,7 @@ import { registerOboxSetupTests } from './obox_setup.mjs';
 import { registerOboxReportTests } from './obox_reports.mjs';
 import { registerSchedulerTests } from './scheduler.mjs';
 import { registerScvSetupTests } from './scv_setup.mjs';
+import { registerScvReportTests } from './scv_reports.mjs';
 import { registerShellTests } from './shell.mjs';
 import { registerSlikHitungTests } from './slik_hitung.mjs';
 import { registerSlikHistoryTests } from './slik_history.mjs';
@@ -262,6 +263,7 @@ registerOboxFormTests(test, { page: () => page, base: () => server.base, harness
 // After the TKS checks: the review adds a duplicate December report and fills November.
 registerLapbulReviewTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerOboxReportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerScvReportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

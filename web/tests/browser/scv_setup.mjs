@@ -11,7 +11,7 @@ const scalar = (sql) => mariadb(sql).trim();
 const hex = (s) => Buffer.from(s).toString('hex').toUpperCase();
 
 /** The qualified SCV table, the maintenance patch run first when the demo bank lacks it. */
-async function scvTable(base, token, table) {
+export async function scvTable(base, token, table) {
   const schema = () => scalar(`SELECT table_schema FROM information_schema.tables WHERE table_name = '${table}' AND table_schema = '${MAIN()}'`);
   for (const until = Date.now() + 600_000; !schema(); ) {
     if (Date.now() > until) throw new Error(`the schema patch made no ${table}`);

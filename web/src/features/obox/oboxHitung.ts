@@ -2,7 +2,7 @@
 // credit forms, the operational ones, liquidity, then the data update that reads them all),
 // the shared step run's timings and texts, and how a run ends.
 import { API_CONFIG } from '@/lib/baseUrl';
-import type { StepApi, StepRunConfig, StepStates } from '@/lib/stepRun';
+import { requiredStepSelection, stepLogText, type StepApi, type StepRunConfig, type StepStates } from '@/lib/stepRun';
 import { readStepProgress, startStep, stopStep, type StepProgress } from '@/lib/stepRequests';
 import { wibClock } from '@/lib/wibTime';
 
@@ -48,22 +48,12 @@ export function stepsIn(category: OboxCategory | 'all'): OboxStep[] {
   return OBOX_STEPS.filter((s) => category === 'all' || s.category === category);
 }
 
-/** The steps a run takes from the selection: in the list's order, the data update always among them. */
-export function runOrder(selected: ReadonlySet<string>): string[] {
-  return OBOX_STEPS.filter((s) => s.key === UPDATE_DATA || selected.has(s.key)).map((s) => s.key);
-}
-
+const selection = requiredStepSelection(OBOX_STEPS, UPDATE_DATA);
+export const runOrder = selection.runOrder;
 /** A toggle of one step; the data update stays selected. */
-export function toggleStep(selected: ReadonlySet<string>, key: string): Set<string> {
-  const next = new Set(selected);
-  if (key === UPDATE_DATA) return next.add(UPDATE_DATA);
-  if (next.has(key)) next.delete(key);
-  else next.add(key);
-  return next;
-}
-
-export const allSteps = () => new Set(OBOX_STEPS.map((s) => s.key));
-export const onlyRequired = () => new Set([UPDATE_DATA]);
+export const toggleStep = selection.toggle;
+export const allSteps = selection.all;
+export const onlyRequired = selection.onlyRequired;
 
 export interface OboxOutcome {
   status: string;
@@ -93,12 +83,7 @@ export function runOutcome(finals: Array<string | undefined>, userStopped: boole
   };
 }
 
-/** What "Salin Log" copies: per step with lines, its heading and its lines; steps apart by a blank line. */
-export function copyLogText(states: StepStates): string {
-  return OBOX_STEPS.filter((s) => (states[s.key]?.logs.length ?? 0) > 0)
-    .map((s) => [`[${s.label} - ${s.title}]`, ...states[s.key].logs.map((l) => `${l.time} - ${l.text}`)].join('\n'))
-    .join('\n\n');
-}
+export const copyLogText = (states: StepStates): string => stepLogText(OBOX_STEPS, states);
 
 export interface StartParams {
   periode: string;

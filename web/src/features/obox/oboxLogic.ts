@@ -2,7 +2,8 @@
 // filters, the report's heading, the create dialog's date, the sidebar's search and keys, and
 // the backup's name.
 import type { ReportInstance, ReportSelection } from '@/components/report/ReportListCard';
-import { backupStamp } from '@/lib/reportFiles';
+import { reportKind, reportPrefix } from '@/components/report/reportSelection';
+import { backupFileName } from '@/lib/reportFiles';
 import { fortnightText, longDate } from '@/lib/indonesianDate';
 import { WIB_ZONE } from '@/lib/wibTime';
 import { OBOX_FORMS, OBOX_GROUPS, type OboxFormDef, type OboxGroup } from './oboxForms';
@@ -20,15 +21,10 @@ export type OboxSelection = ReportSelection;
 
 const text = (v: unknown) => (v === null || v === undefined ? '' : String(v));
 
-// Rows written before the register kept kinds and prefixes carry them empty or as the text of
-// a missing value; their tables are still named by date and kind.
 export function selectionOf(row: OboxReportRow): OboxSelection {
   const periode = text(row.periode);
-  const rawKind = text(row.jenis_pelaporan);
-  const kind = rawKind === '' || rawKind === 'null' ? '0' : rawKind;
-  const rawPrefix = text(row.prefix_table);
-  const prefix = rawPrefix === '' || rawPrefix.includes('null') || rawPrefix.includes('undefined') ? `${periode}_${kind}` : rawPrefix;
-  return { periode, jenisPelaporan: kind, noSurat: text(row.no_surat), prefixTable: prefix, idLaporan: row.id, statusLapor: text(row.status_lapor) || 'Draft' };
+  const kind = reportKind(row.jenis_pelaporan);
+  return { periode, jenisPelaporan: kind, noSurat: text(row.no_surat), prefixTable: reportPrefix(periode, kind, row.prefix_table), idLaporan: row.id, statusLapor: text(row.status_lapor) || 'Draft' };
 }
 
 /** The report that was just created, opened before the list is read again. */
@@ -105,7 +101,7 @@ export function statusBody(s: OboxSelection, status: string) {
   return { id: Number(s.idLaporan), status_lapor: status, status, prefix_table: s.prefixTable, periode: s.periode };
 }
 
-export const backupName = (now: Date = new Date()) => `obox-backup-${backupStamp(now)}.zo4vezeve`;
+export const backupName = (now: Date = new Date()) => backupFileName('obox', now);
 
 // ── Sidebar ──
 
@@ -129,10 +125,4 @@ export function stepForm(shown: readonly OboxFormDef[], selected: string, step: 
   return order[Math.max(0, Math.min(order.length - 1, at + step))].template;
 }
 
-/** Alt with an arrow moves through the forms, but not while the user types in a field. */
-export function isFormStepKey(e: { altKey: boolean; key: string; target: EventTarget | null }): 1 | -1 | null {
-  if (!e.altKey || (e.key !== 'ArrowDown' && e.key !== 'ArrowUp')) return null;
-  const tag = (e.target as { tagName?: string } | null)?.tagName?.toUpperCase();
-  if (tag === 'INPUT' || tag === 'TEXTAREA') return null;
-  return e.key === 'ArrowDown' ? 1 : -1;
-}
+export { isFormStepKey } from '@/lib/shortcutKeys';

@@ -28,6 +28,15 @@ void WriteModuleMessage(http::Response& res, const std::string& code, const std:
   WriteModuleJson(res, 200, j);
 }
 
+void WriteModuleMessage(http::Response& res, const std::string& code, const std::string& message,
+                        const json::OrderedJson& data) {
+  json::OrderedJson j;
+  j["responseCode"] = code;
+  j["responseMessage"] = message;
+  j["responseData"] = data;
+  WriteModuleJson(res, 200, j);
+}
+
 int ModuleFailureStatus(const std::exception& e) {
   return dynamic_cast<const InvalidInput*>(&e) ? 400 : 500;
 }

@@ -24,6 +24,9 @@ json::OrderedJson ModuleErrorResponse(std::string_view tag, const std::string& c
 
 // 200 {"responseCode": code, "responseMessage": message}: a plain acknowledgement.
 void WriteModuleMessage(http::Response& res, const std::string& code, const std::string& message);
+// 200 {"responseCode": code, "responseMessage": message, "responseData": data}.
+void WriteModuleMessage(http::Response& res, const std::string& code, const std::string& message,
+                        const json::OrderedJson& data);
 
 // The status a failure answers with: 400 for bad input (rovalt::InvalidInput), 500 for the rest.
 int ModuleFailureStatus(const std::exception& e);

@@ -63,11 +63,7 @@ void OboxHandler::CreateLaporan(Request& req, Response& res) {
   }
   try {
     const LaporanCreated out = service_.CreateLaporan(Context(req.deadline), r);
-    json::OrderedJson j;
-    j["responseCode"] = "00";
-    j["responseMessage"] = "Laporan baru berhasil dibuat";
-    j["responseData"] = out.ToJson();
-    writeJSON(res, 200, j);
+    service::WriteModuleMessage(res, "00", "Laporan baru berhasil dibuat", out.ToJson());
   } catch (const std::exception& e) {
     Fail(res, e);
   }

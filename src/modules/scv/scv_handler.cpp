@@ -62,11 +62,7 @@ void ScvHandler::CreateLaporan(Request& req, Response& res) {
   }
   try {
     const LaporanCreated out = service_.CreateLaporan(Context(req.deadline), r);
-    json::OrderedJson j;
-    j["responseCode"] = "00";
-    j["responseMessage"] = out.Message();
-    j["responseData"] = out.ToJson();
-    writeJSON(res, 200, j);
+    service::WriteModuleMessage(res, "00", out.Message(), out.ToJson());
   } catch (const std::exception& e) {
     Fail(res, e);
   }

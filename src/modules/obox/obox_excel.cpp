@@ -14,6 +14,7 @@
 #include "http/upload_reader.h"
 #include "modules/common/export_work.h"
 #include "modules/common/workbook_import.h"
+#include "modules/common/workbook_import_reply.h"
 #include "modules/obox/obox_common.h"
 #include "modules/obox/obox_forms.h"
 #include "modules/obox/obox_reply.h"
@@ -132,7 +133,6 @@ void OboxExcelHandler::ImportExcelFolder(http::Request& req, http::Response& res
   }
   const auto t = target_->Get();
   const bool prefix_ok = IsValidPrefix(prefix);
-  std::vector<service::SheetResult> sheets;
   service::WorkbookImportRules rules;
   rules.schema = t->reporting_name;
   rules.log_tag = "[OBOX Import Excel]";
@@ -144,22 +144,9 @@ void OboxExcelHandler::ImportExcelFolder(http::Request& req, http::Response& res
     else target.table = prefix + "_" + tmpl;
     return target;
   };
-  try {
-    if (!t->pool) throw Error("koneksi database tidak tersedia");
-    // One transaction for the whole workbook: a refused row leaves every table as it was.
-    // Not bound to the request: once started, the import runs to its end.
-    t->pool->WithTx([&](db::Conn& conn) { sheets = service::ImportWorkbookSheets(conn, *reader, rules); });
-  } catch (const service::WorkbookRefused& e) {
-    return writeError(res, 400, "99", e.what());
-  } catch (const utils::WorkbookTooLarge& e) {
-    return writeError(res, 400, "99", std::string("Gagal import excel: ") + e.what());
-  } catch (const db::DbError& e) {
-    ROVALT_LOG("❌ [OBOX Import Excel] {}", e.what());
-    return writeError(res, 500, "99",
-                      "Gagal import excel: database gagal (kode " + std::to_string(e.code()) + ")");
-  } catch (const std::exception& e) {
-    return writeError(res, http::FailureStatus(e), "99", std::string("Gagal import excel: ") + e.what());
-  }
+  const auto imported_sheets = service::ImportWorkbookReplying(res, "OBOX", *t, *reader, rules);
+  if (!imported_sheets) return;
+  const std::vector<service::SheetResult>& sheets = *imported_sheets;
   json::OrderedJson list = json::OrderedJson::array();
   bool imported = false;
   for (const service::SheetResult& s : sheets) {

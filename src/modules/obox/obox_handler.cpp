@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "http/handler_util.h"
+#include "modules/common/module_reply.h"
 #include "modules/obox/obox_reply.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/global_helper.h"
@@ -17,15 +18,11 @@ using http::Response;
 constexpr const char* kBadJson = "Payload JSON tidak valid";
 
 void Ok(Response& res, const std::string& code, const std::string& message) {
-  json::OrderedJson j;
-  j["responseCode"] = code;
-  j["responseMessage"] = message;
-  writeJSON(res, 200, j);
+  service::WriteModuleMessage(res, code, message);
 }
 
 void Fail(Response& res, const std::exception& e) {
-  const int status = dynamic_cast<const InvalidInput*>(&e) ? 400 : 500;
-  writeError(res, status, "99", e.what());
+  writeError(res, service::ModuleFailureStatus(e), "99", e.what());
 }
 
 // A JSON number truncated, or text that reads as one (trimmed, "," dropped); 0 for the rest.
@@ -66,11 +63,7 @@ void OboxHandler::CreateLaporan(Request& req, Response& res) {
   }
   try {
     const LaporanCreated out = service_.CreateLaporan(Context(req.deadline), r);
-    json::OrderedJson j;
-    j["responseCode"] = "00";
-    j["responseMessage"] = "Laporan baru berhasil dibuat";
-    j["responseData"] = out.ToJson();
-    writeJSON(res, 200, j);
+    service::WriteModuleMessage(res, "00", "Laporan baru berhasil dibuat", out.ToJson());
   } catch (const std::exception& e) {
     Fail(res, e);
   }

@@ -4,24 +4,18 @@
 #include <limits>
 
 #include "http/handler_util.h"
-#include "pkg/logger/logger.h"
+#include "modules/common/module_reply.h"
 #include "pkg/utils/global_helper.h"
 
 namespace rovalt::obox {
 
 void writeJSON(http::Response& res, int status, const json::OrderedJson& value) {
-  res.Send(status, "application/json", json::EncodeDocument(value));
+  service::WriteModuleJson(res, status, value);
 }
 
 json::OrderedJson errorResponse(const std::string& code, const std::string& message,
                                 const std::optional<json::OrderedJson>& data) {
-  ROVALT_LOG("❌ [OBOX API ERROR] Code: {} | Message: {} | Data: {}", code, message,
-             data ? json::Encode(*data) : std::string("<nil>"));
-  json::OrderedJson j;
-  j["responseCode"] = code;
-  j["responseMessage"] = message;
-  if (data) j["responseData"] = *data;
-  return j;
+  return service::ModuleErrorResponse("OBOX", code, message, data);
 }
 
 void writeError(http::Response& res, int status, const std::string& code,

@@ -9,6 +9,7 @@
 #include "http/upload_reader.h"
 #include "modules/common/export_work.h"
 #include "modules/common/workbook_import.h"
+#include "modules/common/workbook_import_reply.h"
 #include "modules/scv/scv_names.h"
 #include "modules/scv/scv_reply.h"
 #include "pkg/logger/logger.h"
@@ -132,22 +133,9 @@ void ScvExcelHandler::ImportExcelFolder(http::Request& req, http::Response& res)
     if (target.table.empty()) target.skipped = "bukan tabel SCV";
     return target;
   };
-  std::vector<service::SheetResult> sheets;
-  try {
-    if (!t->pool) throw Error("koneksi database tidak tersedia");
-    // One transaction for the whole workbook: a refused row leaves all four tables as they were.
-    t->pool->WithTx([&](db::Conn& conn) { sheets = service::ImportWorkbookSheets(conn, *reader, rules); });
-  } catch (const service::WorkbookRefused& e) {
-    return writeError(res, 400, "99", e.what());
-  } catch (const utils::WorkbookTooLarge& e) {
-    return writeError(res, 400, "99", std::string("Gagal import excel: ") + e.what());
-  } catch (const db::DbError& e) {
-    ROVALT_LOG("❌ [SCV Import Excel] {}", e.what());
-    return writeError(res, 500, "99",
-                      "Gagal import excel: database gagal (kode " + std::to_string(e.code()) + ")");
-  } catch (const std::exception& e) {
-    return writeError(res, http::FailureStatus(e), "99", std::string("Gagal import excel: ") + e.what());
-  }
+  const auto imported_sheets = service::ImportWorkbookReplying(res, "SCV", *t, *reader, rules);
+  if (!imported_sheets) return;
+  const std::vector<service::SheetResult>& sheets = *imported_sheets;
   json::OrderedJson list = json::OrderedJson::array();
   for (const service::SheetResult& s : sheets) {
     if (s.skipped) {

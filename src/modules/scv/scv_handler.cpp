@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "http/handler_util.h"
+#include "modules/common/module_reply.h"
 #include "modules/scv/scv_reply.h"
 #include "pkg/utils/strings.h"
 
@@ -15,14 +16,11 @@ using http::Response;
 constexpr const char* kBadJson = "Invalid JSON payload";
 
 void Ok(Response& res, const std::string& code, const std::string& message) {
-  json::OrderedJson j;
-  j["responseCode"] = code;
-  j["responseMessage"] = message;
-  writeJSON(res, 200, j);
+  service::WriteModuleMessage(res, code, message);
 }
 
 void Fail(Response& res, const std::exception& e) {
-  writeError(res, dynamic_cast<const InvalidInput*>(&e) ? 400 : 500, "99", e.what());
+  writeError(res, service::ModuleFailureStatus(e), "99", e.what());
 }
 
 // A JSON number cut to its whole part, a text read as a base-10 whole number; 0 for the rest.
@@ -64,11 +62,7 @@ void ScvHandler::CreateLaporan(Request& req, Response& res) {
   }
   try {
     const LaporanCreated out = service_.CreateLaporan(Context(req.deadline), r);
-    json::OrderedJson j;
-    j["responseCode"] = "00";
-    j["responseMessage"] = out.Message();
-    j["responseData"] = out.ToJson();
-    writeJSON(res, 200, j);
+    service::WriteModuleMessage(res, "00", out.Message(), out.ToJson());
   } catch (const std::exception& e) {
     Fail(res, e);
   }

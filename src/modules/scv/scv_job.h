@@ -16,17 +16,12 @@
 //
 // The pool and names are those of the start; a reconnect only affects later runs.
 
-#include <chrono>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "modules/common/report_target.h"
-#include "pkg/database/cancellable_conn.h"
-#include "pkg/utils/context.h"
-#include "pkg/utils/error.h"
+#include "modules/common/job_connections.h"
 
 namespace rovalt::service {
 class SysParamService;
@@ -43,12 +38,10 @@ namespace rovalt::scv {
 class QueryGenerator;
 class DepositoHelper;
 
-struct ScvJob {
+struct ScvJob : service::JobConnections {
   std::string code;     // exact case: "DN", "DK", "DS", "updateData"
   std::string periode;  // yyyymm, checked
   std::string prefix;   // the report's checked table prefix (yyyymm_k)
-  std::shared_ptr<const service::ReportTarget> target;
-  Context ctx;  // stopped by the frame's Stop
   service::SysParamService* sysparam = nullptr;   // may be absent in tests
   utils::RefMappingManager* refmap = nullptr;     // DN, DK, updateData
   utils::DbColumnHelper* columns = nullptr;
@@ -64,22 +57,6 @@ struct ScvJob {
   }
   void Report(int percent, const std::string& message) const {
     Record("processing", percent, message);
-  }
-  bool Stopped() const { return ctx.Stopped(); }
-  // Throws rovalt::Error "dibatalkan" once stopped.
-  void CheckStop() const {
-    if (ctx.Stopped()) throw Error("dibatalkan");
-  }
-  // A connection of the start's pool bound to the run's stop (at most 30 s to get one).
-  std::unique_ptr<db::CancellableConn> Acquire() const {
-    return std::make_unique<db::CancellableConn>(
-        target ? target->pool : db::PoolPtr{}, ctx.stop_token(),
-        ctx.DeadlineWithin(std::chrono::seconds(30)));
-  }
-  // "dibatalkan" once stopped (a statement cut by the stop ends in a server error; the stop is
-  // what the run reports), else "<what>: <cause>".
-  Error Failure(std::string_view what, const std::exception& e) const {
-    return Stopped() ? Error("dibatalkan") : Wrap(what, e);
   }
 };
 

@@ -1,7 +1,8 @@
 // The three calculation endpoints of one step of a report: start (answered { message, success }),
 // the step's progress entry, and stop. Each module has its own addresses and refusal words.
+import { API_CONFIG } from './baseUrl';
 import { authHeaders } from './reportRequests';
-import { waitingUrl } from './stepRun';
+import { waitingUrl, type StepApi } from './stepRun';
 
 export interface StepProgress {
   status: string;
@@ -59,4 +60,23 @@ export async function readStepProgress(url: string, signal?: AbortSignal, waitMs
 export async function stopStep(url: string): Promise<void> {
   const res = await fetch(url, { method: 'POST', headers: authHeaders({ 'Content-Type': 'application/json' }) });
   if (!res.ok) throw new Error(`HTTP ${res.status}`);
+}
+
+/** What a report module's step is started for. */
+export interface ReportStepParams {
+  periode: string;
+  prefixTable: string;
+}
+
+/**
+ * The calls of a module whose steps live at `/api/<module>/hitung/<code>/{hitung,progress,stop}`,
+ * the start carrying the period and prefix in its query; `refused` is its words for a refused start.
+ */
+export function reportStepApi(module: string, refused: string): StepApi<string, ReportStepParams, StepProgress> {
+  const url = (key: string, action: string) => `${API_CONFIG.BASE_URL}/${module}/hitung/${encodeURIComponent(key)}/${action}`;
+  return {
+    start: (key, p, signal) => startStep(`${url(key, 'hitung')}?${new URLSearchParams({ periode: p.periode, prefixTable: p.prefixTable })}`, { signal, refused }),
+    progress: (key, signal, waitMs) => readStepProgress(url(key, 'progress'), signal, waitMs),
+    stop: (key) => stopStep(url(key, 'stop')),
+  };
 }

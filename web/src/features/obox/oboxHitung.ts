@@ -1,9 +1,8 @@
 // The OBOX calculation run: its twelve steps in the order the forms depend on one another (the
 // credit forms, the operational ones, liquidity, then the data update that reads them all),
 // the shared step run's timings and texts, and how a run ends.
-import { API_CONFIG } from '@/lib/baseUrl';
-import { requiredStepSelection, stepLogText, type StepApi, type StepRunConfig, type StepStates } from '@/lib/stepRun';
-import { readStepProgress, startStep, stopStep, type StepProgress } from '@/lib/stepRequests';
+import { requiredStepSelection, stepLogText, type StepRunConfig, type StepStates } from '@/lib/stepRun';
+import { reportStepApi, type ReportStepParams, type StepProgress } from '@/lib/stepRequests';
 import { wibClock } from '@/lib/wibTime';
 
 export type OboxCategory = 'cr' | 'op' | 'lq' | 'lainnya';
@@ -85,20 +84,9 @@ export function runOutcome(finals: Array<string | undefined>, userStopped: boole
 
 export const copyLogText = (states: StepStates): string => stepLogText(OBOX_STEPS, states);
 
-export interface StartParams {
-  periode: string;
-  prefixTable: string;
-}
+export type StartParams = ReportStepParams;
 
-const stepUrl = (key: string, action: string) => `${API_CONFIG.BASE_URL}/obox/hitung/${encodeURIComponent(key)}/${action}`;
-
-export const startUrl = (key: string, p: StartParams) => `${stepUrl(key, 'hitung')}?${new URLSearchParams({ periode: p.periode, prefixTable: p.prefixTable })}`;
-
-export const OBOX_API: StepApi<string, StartParams, StepProgress> = {
-  start: (key, p, signal) => startStep(startUrl(key, p), { signal, refused: 'Gagal memulai proses kalkulasi OBOX' }),
-  progress: (key, signal, waitMs) => readStepProgress(stepUrl(key, 'progress'), signal, waitMs),
-  stop: (key) => stopStep(stepUrl(key, 'stop')),
-};
+export const OBOX_API = reportStepApi('obox', 'Gagal memulai proses kalkulasi OBOX');
 
 export const INITIAL_STATUS = 'Siap untuk memulai perhitungan data OBOX...';
 

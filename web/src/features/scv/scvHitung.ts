@@ -1,9 +1,8 @@
 // The SCV calculation run: customers first (the other forms key on them), then liabilities,
 // deposits, and the data update that cleans and audits what they wrote. The update never runs
 // after a failed form of the same run: its clean-ups would work on incomplete tables.
-import { API_CONFIG } from '@/lib/baseUrl';
-import { requiredStepSelection, stepLogText, type StepApi, type StepDef, type StepRunConfig, type StepStates } from '@/lib/stepRun';
-import { readStepProgress, startStep, stopStep, type StepProgress } from '@/lib/stepRequests';
+import { requiredStepSelection, stepLogText, type StepDef, type StepRunConfig, type StepStates } from '@/lib/stepRun';
+import { reportStepApi, type ReportStepParams, type StepProgress } from '@/lib/stepRequests';
 import { wibClock } from '@/lib/wibTime';
 
 export const UPDATE_DATA = 'updateData';
@@ -50,20 +49,9 @@ export function runOutcome(finals: Array<string | undefined>, userStopped: boole
   };
 }
 
-export interface StartParams {
-  periode: string;
-  prefixTable: string;
-}
+export type StartParams = ReportStepParams;
 
-const stepUrl = (key: string, action: string) => `${API_CONFIG.BASE_URL}/scv/hitung/${encodeURIComponent(key)}/${action}`;
-
-export const startUrl = (key: string, p: StartParams) => `${stepUrl(key, 'hitung')}?${new URLSearchParams({ periode: p.periode, prefixTable: p.prefixTable })}`;
-
-export const SCV_API: StepApi<string, StartParams, StepProgress> = {
-  start: (key, p, signal) => startStep(startUrl(key, p), { signal, refused: 'Gagal memulai proses kalkulasi SCV' }),
-  progress: (key, signal, waitMs) => readStepProgress(stepUrl(key, 'progress'), signal, waitMs),
-  stop: (key) => stopStep(stepUrl(key, 'stop')),
-};
+export const SCV_API = reportStepApi('scv', 'Gagal memulai proses kalkulasi SCV');
 
 export const INITIAL_STATUS = 'Siap untuk memulai perhitungan data SCV...';
 

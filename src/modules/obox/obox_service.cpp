@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "http/handler_util.h"
+#include "modules/common/register_status.h"
 #include "modules/obox/obox_forms.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/global_helper.h"
@@ -257,37 +258,9 @@ void OboxService::UpdateStatusLaporan(const Context&, int64_t id, const std::str
   const std::string status = Trim(status_in), prefix = Trim(prefix_in),
                     periode = Trim(periode_in);
   if (status.empty()) throw BadRequest("status_lapor pelaporan wajib diisi");
-  std::string where;
-  db::Value key;
-  if (id > 0) {
-    where = "id = ?";
-    key = id;
-  } else if (!prefix.empty()) {
-    where = "prefix_table = ?";
-    key = prefix;
-  } else if (!periode.empty()) {
-    where = "periode = ?";
-    key = periode;
-  } else {
-    throw BadRequest("Identitas laporan (ID/Prefix/Periode) wajib diisi");
-  }
-  const auto t = Target();
-  auto apply = [&](const std::string& schema) {
-    t->pool->Exec("UPDATE " + db::QuoteIdent(schema, "status_pelaporan") +
-                      " SET status_lapor = ?, tanggal_update = NOW() WHERE kode_laporan = ? AND " +
-                      where,
-                  {status, std::string(kModuleCode), key});
-  };
-  try {
-    apply(t->main_name);
-  } catch (const std::exception& e) {
-    throw Wrap("gagal memperbarui status laporan", e);
-  }
-  try {
-    apply(t->reporting_name);
-  } catch (const std::exception& e) {
-    ROVALT_LOG("⚠️ [OBOX] Gagal memperbarui status_pelaporan cermin: {}", e.what());
-  }
+  const auto key = service::StatusKey(id, prefix, periode);
+  if (!key) throw BadRequest("Identitas laporan (ID/Prefix/Periode) wajib diisi");
+  service::ApplyRegisterStatus(*Target(), kModuleCode, status, *key, "OBOX");
 }
 
 std::optional<std::string> OboxService::FindReportPeriode(const Context&,

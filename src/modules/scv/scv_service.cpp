@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "modules/common/register_status.h"
 #include "modules/scv/scv_names.h"
 #include "pkg/database/database.h"
 #include "pkg/logger/logger.h"
@@ -341,37 +342,9 @@ void ScvService::UpdateStatusLaporan(const Context&, int64_t id, const std::stri
                                      const std::string& prefix, const std::string& periode) {
   if (status.empty()) throw BadRequest("status_lapor wajib diisi");
   // One identifier decides, so that a request naming one report never marks its neighbours.
-  std::string where;
-  db::Value key;
-  if (id > 0) {
-    where = "id = ?";
-    key = id;
-  } else if (!prefix.empty()) {
-    where = "prefix_table = ?";
-    key = prefix;
-  } else if (!periode.empty()) {
-    where = "periode = ?";
-    key = periode;
-  } else {
-    throw BadRequest("Identitas laporan (ID/Prefix/Periode) wajib diisi");
-  }
-  const auto t = Target();
-  auto apply = [&](const std::string& schema) {
-    t->pool->Exec("UPDATE " + db::QuoteIdent(schema, "status_pelaporan") +
-                      " SET status_lapor = ?, tanggal_update = NOW() WHERE kode_laporan = ? AND " +
-                      where,
-                  {status, kCode, key});
-  };
-  try {
-    apply(t->main_name);
-  } catch (const std::exception& e) {
-    throw Wrap("gagal memperbarui status laporan", e);
-  }
-  try {
-    apply(t->reporting_name);
-  } catch (const std::exception& e) {
-    ROVALT_LOG("⚠️ [SCV] Gagal memperbarui status_pelaporan cermin: {}", e.what());
-  }
+  const auto key = service::StatusKey(id, prefix, periode);
+  if (!key) throw BadRequest("Identitas laporan (ID/Prefix/Periode) wajib diisi");
+  service::ApplyRegisterStatus(*Target(), kCode, status, *key, "SCV");
 }
 
 }  // namespace rovalt::scv

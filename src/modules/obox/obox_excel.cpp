@@ -13,6 +13,7 @@
 #include "http/handler_util.h"
 #include "http/upload_reader.h"
 #include "modules/common/export_work.h"
+#include "modules/common/review_workbook.h"
 #include "modules/common/workbook_import.h"
 #include "modules/common/workbook_import_reply.h"
 #include "modules/obox/obox_common.h"
@@ -70,30 +71,14 @@ void OboxExcelHandler::GenerateExcelFolder(http::Request& req, http::Response& r
     // Owner-only and removed with everything in it when the request ends.
     service::ExportWork work = service::ExportWork::Create("obox_xlsx_");
     const std::string path = work.dir() + "/" + name;
-    {
-      utils::XlsxWorkbook wb(path);
-      auto conn = t->pool->Acquire();
-      for (const ObxForm& f : Forms()) {
-        Context(req.deadline).Check();
-        const std::string sheet(f.tmpl);
-        std::string source;
-        try {
-          source = prefix.empty() ? ResolveObxTable(t->pool, t->main_name, f.tmpl)
-                                  : db::QuoteIdent(t->reporting_name, WorkTable(prefix, f));
-          // blank NULLs: a workbook read back tells a missing value from a zero.
-          utils::BuildStyledSheetFromSqlRows(wb, sheet, f.tmpl, conn, "SELECT * FROM " + source,
-                                             {}, /*blank_nulls=*/true);
-        } catch (const utils::SheetBuildError&) {
-          throw;
-        } catch (const std::exception& e) {
-          ROVALT_LOG("⚠️ [OBOX Export Excel] {} tidak terbaca: {}", sheet, e.what());
-          lxw_worksheet* ws = wb.Sheet(sheet);
-          worksheet_write_string(ws, 0, 0, utils::CleanCellText("ERROR: " + std::string(e.what())).c_str(),
-                                 nullptr);
-        }
-      }
-      wb.Save();
-    }
+    std::vector<service::ReviewSheet> sheets;
+    for (const ObxForm& f : Forms())
+      sheets.push_back({std::string(f.tmpl), [&, &f = f] {
+                          return prefix.empty()
+                                     ? ResolveObxTable(t->pool, t->main_name, f.tmpl)
+                                     : db::QuoteIdent(t->reporting_name, WorkTable(prefix, f));
+                        }});
+    service::WriteReviewWorkbook(path, *t->pool, sheets, "OBOX", Context(req.deadline));
     std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();

@@ -8,6 +8,7 @@
 
 #include "http/handler_util.h"
 #include "modules/common/register_status.h"
+#include "modules/common/report_tables.h"
 #include "modules/obox/obox_forms.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/global_helper.h"
@@ -38,27 +39,6 @@ std::string Padded(int64_t n, int width) {
   char buf[32];
   std::snprintf(buf, sizeof(buf), "%0*lld", width, static_cast<long long>(n));
   return buf;
-}
-
-// `s` as a LIKE pattern matching itself only ("\" is the escape).
-std::string LikeLiteral(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '_' || c == '%' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-void DropQuietly(const db::PoolPtr& pool, const std::string& reporting,
-                 const std::vector<std::string>& tables) {
-  for (const auto& t : tables) {
-    try {
-      pool->Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(reporting, t));
-    } catch (const std::exception& e) {
-      ROVALT_LOG("⚠️ [OBOX] Gagal menghapus tabel {}: {}", t, e.what());
-    }
-  }
 }
 
 }  // namespace
@@ -115,34 +95,12 @@ LaporanCreated OboxService::CreateLaporan(const Context& ctx, const CreateLapora
   const auto t = Target();
   const std::string core = db::QuoteIdent(t->main_name, "status_pelaporan");
 
-  // Creation drops and remakes the prefix's tables, so "no duplicate" must be a known answer.
-  // The prefix is checked too: the register's unique key is on code and prefix.
-  db::ResultSet dup;
-  try {
-    dup = t->pool->Query("SELECT 1 FROM " + core +
-                             " WHERE kode_laporan = ? AND ((periode = ? AND "
-                             "IFNULL(NULLIF(TRIM(jenis_pelaporan), ''), '0') = ?) OR "
-                             "prefix_table = ?) LIMIT 1",
-                         {r.kode_laporan, r.periode, r.jenis_pelaporan, r.prefix_table});
-  } catch (const std::exception& e) {
-    throw Wrap("gagal memeriksa laporan yang sudah ada", e);
-  }
-  if (!dup.rows.empty())
+  if (service::ReportExists(*t, r.kode_laporan, r.periode, r.jenis_pelaporan, r.prefix_table))
     throw BadRequest("Laporan dengan periode " + r.periode + " dan jenis pelaporan " +
                      r.jenis_pelaporan + " sudah ada.");
+  service::EnsureReportingDatabase(*t);
 
-  try {
-    t->pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(t->reporting_name));
-  } catch (const std::exception& e) {
-    throw Wrap("gagal membuat database pelaporan", e);
-  }
-
-  std::vector<std::string> made;
-  auto fail = [&](const std::string& table, const std::string& cause) {
-    DropQuietly(t->pool, t->reporting_name, made);
-    utils::ClearSchemaProbeCaches();
-    return Error("gagal membuat tabel " + table + ": " + cause);
-  };
+  service::MadeTables made(*t, "OBOX");
   std::vector<std::string_view> templates;
   for (const auto& f : Forms()) templates.push_back(f.tmpl);
   templates.push_back(kUnstructuredTemplate);
@@ -158,17 +116,8 @@ LaporanCreated OboxService::CreateLaporan(const Context& ctx, const CreateLapora
   }
   for (size_t i = 0; i < templates.size(); ++i) {
     const std::string table = r.prefix_table + "_" + std::string(templates[i]);
-    const std::string qt = db::QuoteIdent(t->reporting_name, table);
-    try {
-      ctx.Check();
-      const std::string& like = likes[i];
-      t->pool->Exec("DROP TABLE IF EXISTS " + qt);
-      t->pool->Exec("CREATE TABLE " + qt + " LIKE " + like);
-      made.push_back(table);
-      t->pool->Exec("ALTER TABLE " + qt + " ENGINE=InnoDB");
-    } catch (const std::exception& e) {
-      throw fail(table, e.what());
-    }
+    if (auto cause = made.CreateLike(ctx, table, likes[i]))
+      throw Error("gagal membuat tabel " + table + ": " + *cause);
   }
 
   try {
@@ -183,8 +132,7 @@ LaporanCreated OboxService::CreateLaporan(const Context& ctx, const CreateLapora
             .last_insert_id);
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [OBOX] Gagal insert status_pelaporan: {}", e.what());
-    DropQuietly(t->pool, t->reporting_name, made);
-    utils::ClearSchemaProbeCaches();
+    made.DropAll();
     throw Wrap("gagal menyimpan status pelaporan", e);
   }
   utils::ClearSchemaProbeCaches();
@@ -212,41 +160,8 @@ bool OboxService::DeleteLaporan(const Context& ctx, int64_t id) {
   ROVALT_LOG("🗑️ [OBOX] Menghapus laporan ID={} (prefix: {})...", id, prefix);
 
   ctx.Check();
-  std::vector<std::string> tables;
-  try {
-    // "_" of the prefix is a wildcard to LIKE: unescaped, 20251231_0 would also take the
-    // tables of 2025123190 or 20251231x0.
-    auto listed = t->pool->Query(
-        "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
-        "TABLE_NAME LIKE ? ESCAPE '\\\\' ORDER BY TABLE_NAME",
-        {t->reporting_name, LikeLiteral(prefix + "_obx_") + "%"});
-    for (const auto& row : listed.rows) tables.push_back(row[0].value_or(""));
-  } catch (const std::exception& e) {
-    throw Wrap("gagal membaca daftar tabel laporan " + prefix, e);
-  }
-  if (!tables.empty()) {
-    std::string list;
-    for (const auto& table : tables)
-      list += (list.empty() ? "" : ", ") + db::QuoteIdent(t->reporting_name, table);
-    try {
-      t->pool->Exec("DROP TABLE IF EXISTS " + list);
-    } catch (const std::exception& e) {
-      utils::ClearSchemaProbeCaches();
-      throw Wrap("gagal menghapus tabel laporan " + prefix, e);
-    }
-    utils::ClearSchemaProbeCaches();
-  }
-
-  uint64_t deleted = 0;
-  try {
-    deleted = t->pool
-                  ->Exec("DELETE FROM " + core + " WHERE id = ? AND kode_laporan = ?",
-                         {id, std::string(kModuleCode)})
-                  .affected_rows;
-  } catch (const std::exception& e) {
-    ROVALT_LOG("❌ [OBOX] Gagal menghapus status_pelaporan ID={}: {}", id, e.what());
-    throw Wrap("gagal menghapus status pelaporan", e);
-  }
+  service::DropReportTables(*t, prefix, service::ListReportTables(*t, prefix, "obx_"));
+  const uint64_t deleted = service::DeleteRegisterRow(*t, kModuleCode, id, false, "OBOX");
   if (deleted == 0) return false;
   ROVALT_LOG("✅ [OBOX] Berhasil menghapus laporan ID={} dan seluruh tabel pelaporan terkait", id);
   return true;

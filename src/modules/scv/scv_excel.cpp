@@ -8,6 +8,7 @@
 #include "http/handler_util.h"
 #include "http/upload_reader.h"
 #include "modules/common/export_work.h"
+#include "modules/common/review_workbook.h"
 #include "modules/common/workbook_import.h"
 #include "modules/common/workbook_import_reply.h"
 #include "modules/scv/scv_names.h"
@@ -15,7 +16,6 @@
 #include "pkg/logger/logger.h"
 #include "pkg/utils/context.h"
 #include "pkg/utils/date_util.h"
-#include "pkg/utils/excel_builder.h"
 #include "pkg/utils/strings.h"
 #include "pkg/utils/xlsx_reader.h"
 
@@ -66,30 +66,14 @@ void ScvExcelHandler::GenerateExcelFolder(http::Request& req, http::Response& re
     // Owner-only and removed with everything in it once the reply is sent.
     *work = service::ExportWork::Create("scv_xlsx_");
     const std::string path = work->dir() + "/" + name;
-    {
-      utils::XlsxWorkbook wb(path);
-      auto conn = t->pool->Acquire();
-      for (const ScvForm& f : kForms) {
-        Context(req.deadline).Check();
-        const std::string sheet(f.tmpl);
-        try {
-          const std::string source =
-              prefix.empty() ? db::QuoteIdent(t->main_name, f.tmpl)
-                             : db::QuoteIdent(t->reporting_name, WorkingTable(prefix, f.tmpl));
-          // Blank NULLs: the workbook read back tells a missing value from a zero.
-          utils::BuildStyledSheetFromSqlRows(wb, sheet, f.tmpl, conn, "SELECT * FROM " + source,
-                                             {}, /*blank_nulls=*/true);
-        } catch (const utils::SheetBuildError&) {
-          throw;
-        } catch (const std::exception& e) {
-          ROVALT_LOG("⚠️ [SCV Export Excel] {} tidak terbaca: {}", sheet, e.what());
-          worksheet_write_string(wb.Sheet(sheet), 0, 0,
-                                 utils::CleanCellText("ERROR: " + std::string(e.what())).c_str(),
-                                 nullptr);
-        }
-      }
-      wb.Save();
-    }
+    std::vector<service::ReviewSheet> sheets;
+    for (const ScvForm& f : kForms)
+      sheets.push_back({std::string(f.tmpl), [&, tmpl = f.tmpl] {
+                          return prefix.empty()
+                                     ? db::QuoteIdent(t->main_name, tmpl)
+                                     : db::QuoteIdent(t->reporting_name, WorkingTable(prefix, tmpl));
+                        }});
+    service::WriteReviewWorkbook(path, *t->pool, sheets, "SCV", Context(req.deadline));
     work->set_zip(path);
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [SCV Export Excel] {}", e.what());

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "modules/common/register_status.h"
+#include "modules/common/report_tables.h"
 #include "modules/scv/scv_names.h"
 #include "pkg/database/database.h"
 #include "pkg/logger/logger.h"
@@ -23,17 +24,6 @@ std::string Field(std::string_view name, std::string_view value) {
   return std::string(name) + " tidak valid: " + std::string(value);
 }
 
-// The prefix's own tables as a LIKE pattern: a valid prefix holds only digits and "_", and
-// "_" must not match any character (202512_0 would also take 202512x0_scv…).
-std::string OwnTablesPattern(const std::string& prefix) {
-  std::string out;
-  for (char c : prefix + "_scv") {
-    if (c == '_') out += '\\';
-    out += c;
-  }
-  return out + "%";
-}
-
 // A listed name is dropped only when it is one of the prefix's tables by its own spelling.
 bool IsOwnTable(const std::string& prefix, const std::string& table) {
   const std::string start = prefix + "_scv";
@@ -41,17 +31,6 @@ bool IsOwnTable(const std::string& prefix, const std::string& table) {
          std::all_of(table.begin(), table.end(), [](char c) {
            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
          });
-}
-
-void DropQuietly(const db::PoolPtr& pool, const std::string& reporting,
-                 const std::vector<std::string>& tables) {
-  for (const auto& t : tables) {
-    try {
-      pool->Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(reporting, t));
-    } catch (const std::exception& e) {
-      ROVALT_LOG("⚠️ [SCV] Gagal menghapus tabel {}: {}", t, e.what());
-    }
-  }
 }
 
 std::vector<std::string> ColumnsOf(const db::PoolPtr& pool, const std::string& schema,
@@ -156,49 +135,29 @@ LaporanCreated ScvService::CreateLaporan(const Context& ctx, const CreateLaporan
   const std::string core = db::QuoteIdent(t->main_name, "status_pelaporan");
   const std::string mirror = db::QuoteIdent(t->reporting_name, "status_pelaporan");
 
-  // The tables of an existing report must never be rebuilt on a guess: the lookup must answer.
-  db::ResultSet dup;
-  try {
-    dup = t->pool->Query("SELECT 1 FROM " + core +
-                             " WHERE kode_laporan = ? AND ((periode = ? AND "
-                             "IFNULL(NULLIF(TRIM(jenis_pelaporan), ''), '0') = ?) OR "
-                             "prefix_table = ?) LIMIT 1",
-                         {kCode, r.periode, r.jenis_pelaporan, r.prefix_table});
-  } catch (const std::exception& e) {
-    throw Wrap("gagal memeriksa laporan yang sudah ada", e);
-  }
-  if (!dup.rows.empty())
+  if (service::ReportExists(*t, kCode, r.periode, r.jenis_pelaporan, r.prefix_table))
     throw BadRequest("Laporan dengan periode " + r.periode + " dan jenis pelaporan " +
                      r.jenis_pelaporan + " sudah ada.");
-
-  try {
-    t->pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(t->reporting_name));
-  } catch (const std::exception& e) {
-    throw Wrap("gagal membuat database pelaporan", e);
-  }
+  service::EnsureReportingDatabase(*t);
 
   // No SCV row holds the prefix (checked above), so tables of that name are leftovers.
-  std::vector<std::string> made;
-  auto fail = [&](const std::string& table, const std::string& cause) {
-    DropQuietly(t->pool, t->reporting_name, made);
-    utils::ClearSchemaProbeCaches();
-    return BadRequest("gagal membuat tabel " + table + ": " + cause);
-  };
+  service::MadeTables made(*t, "SCV");
   for (const ScvForm& f : kForms) {
     const std::string table = WorkingTable(r.prefix_table, f.tmpl);
-    const std::string qt = db::QuoteIdent(t->reporting_name, table);
+    // Without its template the copy would fail on the database's own words.
+    std::optional<std::string> cause;
     try {
-      ctx.Check();
       if (ColumnsOf(t->pool, t->main_name, std::string(f.tmpl)).empty())
-        throw Error("template " + std::string(f.tmpl) + " belum ada di database " + t->main_name +
-                    "; jalankan Patch Master terlebih dahulu");
-      t->pool->Exec("DROP TABLE IF EXISTS " + qt);
-      t->pool->Exec("CREATE TABLE " + qt + " LIKE " + db::QuoteIdent(t->main_name, f.tmpl));
-      made.push_back(table);
-      t->pool->Exec("ALTER TABLE " + qt + " ENGINE=InnoDB");
+        cause = "template " + std::string(f.tmpl) + " belum ada di database " + t->main_name +
+                "; jalankan Patch Master terlebih dahulu";
     } catch (const std::exception& e) {
-      throw fail(table, e.what());
+      cause = e.what();
     }
+    if (cause)
+      made.DropAll();
+    else
+      cause = made.CreateLike(ctx, table, db::QuoteIdent(t->main_name, f.tmpl));
+    if (cause) throw BadRequest("gagal membuat tabel " + table + ": " + *cause);
   }
 
   const std::string cols =
@@ -215,8 +174,7 @@ LaporanCreated ScvService::CreateLaporan(const Context& ctx, const CreateLaporan
             .last_insert_id);
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [SCV] Gagal insert status_pelaporan: {}", e.what());
-    DropQuietly(t->pool, t->reporting_name, made);
-    utils::ClearSchemaProbeCaches();
+    made.DropAll();
     throw Wrap("gagal menyimpan status pelaporan", e);
   }
   ROVALT_LOG("✅ [SCV] Laporan baru berhasil dibuat (ID: {}, Prefix: {})", r.id, r.prefix_table);
@@ -257,7 +215,6 @@ bool ScvService::DeleteLaporan(const Context& ctx, int64_t id) {
   std::lock_guard lock(register_mu_);
   const auto t = Target();
   const std::string core = db::QuoteIdent(t->main_name, "status_pelaporan");
-  const std::string mirror = db::QuoteIdent(t->reporting_name, "status_pelaporan");
   const std::string where = " WHERE id = ? AND kode_laporan = ?";
   db::ResultSet rs;
   try {
@@ -273,38 +230,10 @@ bool ScvService::DeleteLaporan(const Context& ctx, int64_t id) {
 
   ctx.Check();
   std::vector<std::string> tables;
-  try {
-    auto listed = t->pool->Query(
-        "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
-        "TABLE_NAME LIKE ? ESCAPE '\\\\' ORDER BY TABLE_NAME",
-        {t->reporting_name, OwnTablesPattern(prefix)});
-    for (const auto& row : listed.rows) tables.push_back(row[0].value_or(""));
-  } catch (const std::exception& e) {
-    throw Wrap("gagal membaca daftar tabel laporan " + prefix, e);
-  }
-  for (const auto& table : tables) {
-    if (!IsOwnTable(prefix, table)) continue;
-    try {
-      t->pool->Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(t->reporting_name, table));
-    } catch (const std::exception& e) {
-      utils::ClearSchemaProbeCaches();
-      throw Wrap("gagal menghapus tabel " + table, e);
-    }
-  }
-  utils::ClearSchemaProbeCaches();
-
-  uint64_t deleted = 0;
-  try {
-    deleted = t->pool->Exec("DELETE FROM " + core + where, {id, kCode}).affected_rows;
-  } catch (const std::exception& e) {
-    ROVALT_LOG("❌ [SCV] Gagal menghapus status_pelaporan ID={}: {}", id, e.what());
-    throw Wrap("gagal menghapus status pelaporan", e);
-  }
-  try {
-    t->pool->Exec("DELETE FROM " + mirror + where, {id, kCode});
-  } catch (const std::exception& e) {
-    ROVALT_LOG("⚠️ [SCV] Gagal menghapus status_pelaporan cermin ID={}: {}", id, e.what());
-  }
+  for (auto& table : service::ListReportTables(*t, prefix, "scv"))
+    if (IsOwnTable(prefix, table)) tables.push_back(std::move(table));
+  service::DropReportTables(*t, prefix, tables);
+  const uint64_t deleted = service::DeleteRegisterRow(*t, kCode, id, true, "SCV");
   if (deleted == 0) return false;
   ROVALT_LOG("✅ [SCV] Berhasil menghapus laporan ID={} dan tabel terkait", id);
   return true;

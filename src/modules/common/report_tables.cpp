@@ -1,0 +1,126 @@
+#include "modules/common/report_tables.h"
+
+#include "pkg/database/database.h"
+#include "pkg/logger/logger.h"
+#include "pkg/utils/error.h"
+#include "pkg/utils/global_helper.h"
+
+namespace rovalt::service {
+namespace {
+
+std::string LikeLiteral(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '_' || c == '%' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool ReportExists(const ReportTarget& t, std::string_view code, const std::string& periode,
+                  const std::string& jenis, const std::string& prefix) {
+  try {
+    return !t.pool
+                ->Query("SELECT 1 FROM " + db::QuoteIdent(t.main_name, "status_pelaporan") +
+                            " WHERE kode_laporan = ? AND ((periode = ? AND "
+                            "IFNULL(NULLIF(TRIM(jenis_pelaporan), ''), '0') = ?) OR "
+                            "prefix_table = ?) LIMIT 1",
+                        {std::string(code), periode, jenis, prefix})
+                .rows.empty();
+  } catch (const std::exception& e) {
+    throw Wrap("gagal memeriksa laporan yang sudah ada", e);
+  }
+}
+
+void EnsureReportingDatabase(const ReportTarget& t) {
+  try {
+    t.pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(t.reporting_name));
+  } catch (const std::exception& e) {
+    throw Wrap("gagal membuat database pelaporan", e);
+  }
+}
+
+std::optional<std::string> MadeTables::CreateLike(const Context& ctx, const std::string& table,
+                                                  const std::string& like) {
+  const std::string qt = db::QuoteIdent(t_.reporting_name, table);
+  try {
+    ctx.Check();
+    t_.pool->Exec("DROP TABLE IF EXISTS " + qt);
+    t_.pool->Exec("CREATE TABLE " + qt + " LIKE " + like);
+    made_.push_back(table);
+    t_.pool->Exec("ALTER TABLE " + qt + " ENGINE=InnoDB");
+  } catch (const std::exception& e) {
+    DropAll();
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+void MadeTables::DropAll() {
+  for (const auto& table : made_) {
+    try {
+      t_.pool->Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(t_.reporting_name, table));
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ [{}] Gagal menghapus tabel {}: {}", module_, table, e.what());
+    }
+  }
+  made_.clear();
+  utils::ClearSchemaProbeCaches();
+}
+
+std::vector<std::string> ListReportTables(const ReportTarget& t, const std::string& prefix,
+                                          std::string_view infix) {
+  std::vector<std::string> tables;
+  try {
+    auto listed = t.pool->Query(
+        "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
+        "TABLE_NAME LIKE ? ESCAPE '\\\\' ORDER BY TABLE_NAME",
+        {t.reporting_name, LikeLiteral(prefix + "_" + std::string(infix)) + "%"});
+    for (const auto& row : listed.rows) tables.push_back(row[0].value_or(""));
+  } catch (const std::exception& e) {
+    throw Wrap("gagal membaca daftar tabel laporan " + prefix, e);
+  }
+  return tables;
+}
+
+void DropReportTables(const ReportTarget& t, const std::string& prefix,
+                      const std::vector<std::string>& tables) {
+  if (tables.empty()) return;
+  std::string list;
+  for (const auto& table : tables)
+    list += (list.empty() ? "" : ", ") + db::QuoteIdent(t.reporting_name, table);
+  try {
+    t.pool->Exec("DROP TABLE IF EXISTS " + list);
+  } catch (const std::exception& e) {
+    utils::ClearSchemaProbeCaches();
+    throw Wrap("gagal menghapus tabel laporan " + prefix, e);
+  }
+  utils::ClearSchemaProbeCaches();
+}
+
+uint64_t DeleteRegisterRow(const ReportTarget& t, std::string_view code, int64_t id, bool mirror,
+                           std::string_view module) {
+  const std::string where = " WHERE id = ? AND kode_laporan = ?";
+  uint64_t deleted = 0;
+  try {
+    deleted = t.pool
+                  ->Exec("DELETE FROM " + db::QuoteIdent(t.main_name, "status_pelaporan") + where,
+                         {id, std::string(code)})
+                  .affected_rows;
+  } catch (const std::exception& e) {
+    ROVALT_LOG("❌ [{}] Gagal menghapus status_pelaporan ID={}: {}", module, id, e.what());
+    throw Wrap("gagal menghapus status pelaporan", e);
+  }
+  if (!mirror) return deleted;
+  try {
+    t.pool->Exec("DELETE FROM " + db::QuoteIdent(t.reporting_name, "status_pelaporan") + where,
+                 {id, std::string(code)});
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ [{}] Gagal menghapus status_pelaporan cermin ID={}: {}", module, id, e.what());
+  }
+  return deleted;
+}
+
+}  // namespace rovalt::service

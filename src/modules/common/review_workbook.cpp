@@ -1,0 +1,30 @@
+#include "modules/common/review_workbook.h"
+
+#include "pkg/logger/logger.h"
+#include "pkg/utils/excel_builder.h"
+
+namespace rovalt::service {
+
+void WriteReviewWorkbook(const std::string& path, db::Pool& pool,
+                         const std::vector<ReviewSheet>& sheets, std::string_view tag,
+                         const Context& ctx) {
+  utils::XlsxWorkbook wb(path);
+  auto conn = pool.Acquire();
+  for (const ReviewSheet& s : sheets) {
+    ctx.Check();
+    try {
+      utils::BuildStyledSheetFromSqlRows(wb, s.sheet, s.sheet, conn, "SELECT * FROM " + s.source(),
+                                         {}, /*blank_nulls=*/true);
+    } catch (const utils::SheetBuildError&) {
+      throw;
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ [{} Export Excel] {} tidak terbaca: {}", tag, s.sheet, e.what());
+      worksheet_write_string(wb.Sheet(s.sheet), 0, 0,
+                             utils::CleanCellText("ERROR: " + std::string(e.what())).c_str(),
+                             nullptr);
+    }
+  }
+  wb.Save();
+}
+
+}  // namespace rovalt::service

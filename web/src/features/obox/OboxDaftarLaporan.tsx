@@ -1,11 +1,11 @@
 // "Daftar Pelaporan OBOX": the register's OBOX reports as cards, with the date, status and text
 // filters, creation of a new report for a day and deletion of one with its tables.
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { ReportListCard, DEFAULT_JENIS_LABELS } from '@/components/report/ReportListCard';
-import { ReportListPagination } from '@/components/report/ReportListPagination';
+import { RegisterCardGrid, deleteRegisterReport, useRegisterRows } from '@/components/report/registerList';
 import { ReportListToolbar, type ReportStatusFilter } from '@/components/report/ReportListToolbar';
-import { ask, notify, withLoader } from '@/lib/alertDialogs';
+import { notify, withLoader } from '@/lib/alertDialogs';
 import { useAuthStore } from '@/stores/authStore';
 import { loadRegister, postRegister } from './oboxApi';
 import {
@@ -16,7 +16,6 @@ import {
   createdSelection,
   filterReports,
   pageCount,
-  pageRows,
   selectionOf,
   todayJakarta,
   type OboxListFilter,
@@ -28,26 +27,10 @@ const replyText = (e: { responseMessage?: string }, fallback: string) => e.respo
 
 export function OboxDaftarLaporan({ onOpen }: { onOpen: (s: OboxSelection) => void }) {
   const creator = useAuthStore((s) => s.user?.nama_lengkap) || 'System';
-  const [rows, setRows] = useState<OboxReportRow[]>([]);
-  const [loading, setLoading] = useState(true);
+  const { rows, loading, reload } = useRegisterRows(loadRegister);
   const [filter, setFilter] = useState<OboxListFilter>(NO_FILTER);
   const [page, setPage] = useState(1);
   const [creating, setCreating] = useState(false);
-
-  const reload = useCallback(async () => {
-    setLoading(true);
-    try {
-      setRows(await loadRegister());
-    } catch {
-      notify('error', 'Gagal Memuat', 'Terjadi kesalahan saat memuat daftar laporan.');
-    } finally {
-      setLoading(false);
-    }
-  }, []);
-
-  useEffect(() => {
-    void reload();
-  }, [reload]);
 
   const filtered = useMemo(() => filterReports(rows, filter), [rows, filter]);
   const pages = pageCount(filtered.length);
@@ -57,21 +40,8 @@ export function OboxDaftarLaporan({ onOpen }: { onOpen: (s: OboxSelection) => vo
     setPage(1);
   };
 
-  const remove = async (row: OboxReportRow) => {
-    const yes = await ask({ title: 'Konfirmasi Hapus', text: 'Yakin ingin menghapus laporan ini?', confirm: 'Ya, Hapus', icon: 'warning' });
-    if (!yes) return;
-    try {
-      const reply = await withLoader('Sedang menghapus laporan OBOX & tabel...', () => postRegister('delete-laporan', { id: Number(row.id) }));
-      if (reply.responseCode === '00') {
-        notify('success', '🗑️ Dihapus!', replyText(reply, 'Laporan berhasil dihapus.'));
-        await reload();
-      } else {
-        notify('error', 'Gagal Menghapus', replyText(reply, 'Tidak dapat menghapus laporan.'));
-      }
-    } catch {
-      notify('error', 'Kesalahan', 'Terjadi error saat menghapus laporan.');
-    }
-  };
+  const remove = (row: OboxReportRow) =>
+    deleteRegisterReport('OBOX', () => postRegister('delete-laporan', { id: Number(row.id) }), reload);
 
   const create = async (iso: string) => {
     const d = createDate(iso);
@@ -108,18 +78,18 @@ export function OboxDaftarLaporan({ onOpen }: { onOpen: (s: OboxSelection) => vo
         onStatusFilterChange={(status: ReportStatusFilter) => change({ status })}
         onCreateNew={() => setCreating(true)}
       />
-      {loading && rows.length === 0 ? (
-        <p className="py-10 text-center text-sm text-slate-500">⏳ Memuat data laporan OBOX...</p>
-      ) : filtered.length === 0 ? (
-        <p className="py-10 text-center text-sm text-slate-500">Tidak ada laporan OBOX yang sesuai dengan filter.</p>
-      ) : (
-        <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3" data-testid="obox-report-list">
-          {pageRows(filtered, current).map((r) => (
-            <ReportListCard key={String(r.id)} report={r} jenisLabelMap={DEFAULT_JENIS_LABELS} onOpen={() => onOpen(selectionOf(r))} onDelete={() => void remove(r)} />
-          ))}
-        </div>
-      )}
-      <ReportListPagination currentPage={current} totalPages={pages} totalFiltered={filtered.length} pageSize={PAGE_SIZE} onPageChange={setPage} />
+      <RegisterCardGrid
+        module="OBOX"
+        testId="obox-report-list"
+        loading={loading}
+        anyRows={rows.length > 0}
+        filtered={filtered}
+        page={current}
+        pages={pages}
+        pageSize={PAGE_SIZE}
+        onPageChange={setPage}
+        card={(r) => <ReportListCard key={String(r.id)} report={r} jenisLabelMap={DEFAULT_JENIS_LABELS} onOpen={() => onOpen(selectionOf(r))} onDelete={() => void remove(r)} />}
+      />
       {creating && <CreateDialog onClose={() => setCreating(false)} onCreate={(iso) => void create(iso)} />}
     </div>
   );

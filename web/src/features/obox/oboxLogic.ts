@@ -55,9 +55,6 @@ export function filterReports(rows: readonly OboxReportRow[], f: OboxListFilter)
 
 export const pageCount = (filtered: number) => Math.max(1, Math.ceil(filtered / PAGE_SIZE));
 
-export function pageRows<T>(rows: readonly T[], page: number): T[] {
-  return rows.slice((page - 1) * PAGE_SIZE, page * PAGE_SIZE);
-}
 
 export const reportHeading = (periode: string) => `Pelaporan OBOX BPR — ${fortnightText(periode)}`;
 

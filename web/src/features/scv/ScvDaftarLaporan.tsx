@@ -1,11 +1,11 @@
 // "Daftar Pelaporan SCV": the register's SCV reports as cards, with the year, month, status and
 // text filters, creation of a month's report and deletion of one with its tables.
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { ReportListCard } from '@/components/report/ReportListCard';
-import { ReportListPagination } from '@/components/report/ReportListPagination';
+import { RegisterCardGrid, deleteRegisterReport, useRegisterRows } from '@/components/report/registerList';
 import { BULAN_OPTIONS, ReportListToolbar } from '@/components/report/ReportListToolbar';
-import { ask, notify, withLoader } from '@/lib/alertDialogs';
+import { notify, withLoader } from '@/lib/alertDialogs';
 import { firstText } from '@/lib/reportRequests';
 import { useAuthStore } from '@/stores/authStore';
 import { loadRegister, postRegister } from './scvApi';
@@ -21,7 +21,6 @@ import {
   filterReports,
   listedYears,
   pageCount,
-  pageRows,
   selectionOf,
   yearChoices,
   type CreateChoice,
@@ -32,27 +31,10 @@ import {
 
 export function ScvDaftarLaporan({ onOpen }: { onOpen: (s: ScvSelection) => void }) {
   const creator = useAuthStore((s) => s.user?.nama_lengkap) || 'System';
-  const [rows, setRows] = useState<ScvReportRow[]>([]);
-  const [loading, setLoading] = useState(true);
+  const { rows, loading, reload } = useRegisterRows(loadRegister);
   const [filter, setFilter] = useState<ScvListFilter>(NO_FILTER);
   const [page, setPage] = useState(1);
   const [creating, setCreating] = useState(false);
-
-  const reload = useCallback(async () => {
-    setLoading(true);
-    try {
-      const list = await loadRegister();
-      if (list) setRows(list);
-    } catch {
-      notify('error', 'Gagal Memuat', 'Terjadi kesalahan saat memuat daftar laporan.');
-    } finally {
-      setLoading(false);
-    }
-  }, []);
-
-  useEffect(() => {
-    void reload();
-  }, [reload]);
 
   const filtered = useMemo(() => filterReports(rows, filter), [rows, filter]);
   const years = useMemo(() => listedYears(rows), [rows]);
@@ -63,21 +45,8 @@ export function ScvDaftarLaporan({ onOpen }: { onOpen: (s: ScvSelection) => void
     setPage(1);
   };
 
-  const remove = async (row: ScvReportRow) => {
-    const yes = await ask({ title: 'Konfirmasi Hapus', text: 'Yakin ingin menghapus laporan ini?', confirm: 'Ya, Hapus', icon: 'warning' });
-    if (!yes) return;
-    try {
-      const reply = await withLoader('Sedang menghapus laporan SCV & tabel...', () => postRegister('delete-laporan', { id: Number(row.id) }));
-      if (reply.responseCode === '00') {
-        notify('success', '🗑️ Dihapus!', reply.responseMessage || 'Laporan berhasil dihapus.');
-        await reload();
-      } else {
-        notify('error', 'Gagal Menghapus', reply.responseMessage || 'Tidak dapat menghapus laporan.');
-      }
-    } catch {
-      notify('error', 'Kesalahan', 'Terjadi error saat menghapus laporan.');
-    }
-  };
+  const remove = (row: ScvReportRow) =>
+    deleteRegisterReport('SCV', () => postRegister('delete-laporan', { id: Number(row.id) }), reload);
 
   const create = async (c: CreateChoice) => {
     setCreating(false);
@@ -113,18 +82,18 @@ export function ScvDaftarLaporan({ onOpen }: { onOpen: (s: ScvSelection) => void
         onStatusFilterChange={(status) => change({ status })}
         onCreateNew={() => setCreating(true)}
       />
-      {loading && rows.length === 0 ? (
-        <p className="py-10 text-center text-sm text-slate-500">⏳ Memuat data laporan SCV...</p>
-      ) : filtered.length === 0 ? (
-        <p className="py-10 text-center text-sm text-slate-500">Tidak ada laporan SCV yang sesuai dengan filter.</p>
-      ) : (
-        <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3" data-testid="scv-report-list">
-          {pageRows(filtered, current).map((r) => (
-            <ReportListCard key={String(r.id)} report={r} theme="emerald" jenisLabelMap={JENIS_LABELS} onOpen={() => onOpen(selectionOf(r))} onDelete={() => void remove(r)} />
-          ))}
-        </div>
-      )}
-      <ReportListPagination currentPage={current} totalPages={pages} totalFiltered={filtered.length} pageSize={PAGE_SIZE} onPageChange={setPage} />
+      <RegisterCardGrid
+        module="SCV"
+        testId="scv-report-list"
+        loading={loading}
+        anyRows={rows.length > 0}
+        filtered={filtered}
+        page={current}
+        pages={pages}
+        pageSize={PAGE_SIZE}
+        onPageChange={setPage}
+        card={(r) => <ReportListCard key={String(r.id)} report={r} theme="emerald" jenisLabelMap={JENIS_LABELS} onOpen={() => onOpen(selectionOf(r))} onDelete={() => void remove(r)} />}
+      />
       {creating && <CreateDialog onClose={() => setCreating(false)} onCreate={(c) => void create(c)} />}
     </div>
   );

@@ -112,7 +112,6 @@ export function listedYears(rows: readonly ScvReportRow[]): string[] {
 }
 
 export const pageCount = (filtered: number) => Math.max(1, Math.ceil(filtered / PAGE_SIZE));
-export const pageRows = <T,>(rows: readonly T[], page: number): T[] => rows.slice((page - 1) * PAGE_SIZE, page * PAGE_SIZE);
 
 export const reportHeading = (periode: string) => `Pelaporan SCV LPS — ${monthYear(periode)}`;
 

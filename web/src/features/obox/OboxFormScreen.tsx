@@ -1,4 +1,5 @@
 // One OBOX form of one report: its rows, editor, workbook exchange and attachments.
+import { FilePickButton } from '@/components/FilePickButton';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Download, FileUp, Plus, RefreshCw } from 'lucide-react';
 import { DataTable, type Row } from '@/components/datatable';
@@ -259,20 +260,9 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
         <button type="button" className={button} onClick={() => void exportRows()}>
           <Download size={13} /> Export Excel
         </button>
-        <label className={`${button} cursor-pointer ${importing ? 'pointer-events-none opacity-50' : ''}`}>
+        <FilePickButton accept=".xlsx" label="Import Excel" disabled={importing} className={`${button} ${importing ? 'opacity-50' : ''}`} onFiles={([f]) => void importRows(f)}>
           <FileUp size={13} /> Import Excel
-          <input
-            type="file"
-            accept=".xlsx"
-            className="hidden"
-            disabled={importing}
-            onChange={(e) => {
-              const f = e.target.files?.[0];
-              e.target.value = '';
-              if (f) void importRows(f);
-            }}
-          />
-        </label>
+        </FilePickButton>
         <button type="button" className="inline-flex shrink-0 items-center gap-1.5 rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white" onClick={() => openEditor(null)}>
           <Plus size={13} /> {plain ? 'Tambah Data' : 'Tambah'}
         </button>

@@ -1,6 +1,7 @@
 // One SCV working table of a report (all four are this screen, driven by scvForms.ts): every row
 // with the server's filter menus, last month's comparison, the row editor, the batch update and
 // the workbook exchange.
+import { FilePickButton } from '@/components/FilePickButton';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Download, FileUp, Pencil, Plus, Users } from 'lucide-react';
 import { DataTable, EditorFields, type ColumnInput, type EditorField, type FilterParams, type Row } from '@/components/datatable';
@@ -225,20 +226,9 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
           <button type="button" className={btn} onClick={() => void exportButton()}>
             <Download size={13} /> Export Excel
           </button>
-          <label className={`${btn} cursor-pointer ${importing ? 'pointer-events-none opacity-50' : ''}`}>
+          <FilePickButton accept=".xlsx" label="Import Excel" disabled={importing} className={`${btn} ${importing ? 'opacity-50' : ''}`} onFiles={([f]) => void importExcel(f)}>
             <FileUp size={13} /> Import Excel
-            <input
-              type="file"
-              accept=".xlsx"
-              className="hidden"
-              disabled={importing}
-              onChange={(e) => {
-                const f = e.target.files?.[0];
-                e.target.value = '';
-                if (f) void importExcel(f);
-              }}
-            />
-          </label>
+          </FilePickButton>
           <button type="button" className={btn} onClick={() => setUpdateOpen(true)}>
             <Pencil size={13} /> {customers ? 'Batch Update' : 'Update'}
           </button>

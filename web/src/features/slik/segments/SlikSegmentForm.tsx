@@ -2,6 +2,7 @@
 // the whole table in the data table with the segment's filters, the month comparison, the
 // workbook export and import, the batch update, the send-flag buttons for selected rows and the
 // row editor. The preview rebuilds it (a new key) to reload it.
+import { FilePickButton } from '@/components/FilePickButton';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Database, Download, FileUp, Pencil, Plus } from 'lucide-react';
 import { DataTable, EditorFields, RefusalBanner, fieldKindOf, refusalOf, useRowEditor, type ColumnInput, type EditorField, type FilterParams, type Row } from '@/components/datatable';
@@ -404,20 +405,9 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
           <button type="button" className={btn} onClick={() => void exportExcel()}>
             <Download size={13} /> Export Excel
           </button>
-          <label className={`${btn} cursor-pointer ${importing ? 'pointer-events-none opacity-50' : ''}`}>
+          <FilePickButton accept=".xlsx" label="Import Excel" disabled={importing} className={`${btn} ${importing ? 'opacity-50' : ''}`} onFiles={([f]) => void importExcel(f)}>
             <FileUp size={13} /> Import Excel
-            <input
-              type="file"
-              accept=".xlsx"
-              className="hidden"
-              disabled={importing}
-              onChange={(e) => {
-                const f = e.target.files?.[0];
-                e.target.value = '';
-                if (f) void importExcel(f);
-              }}
-            />
-          </label>
+          </FilePickButton>
           <button type="button" className={btn} onClick={() => setUpdateOpen(true)}>
             <Pencil size={13} /> Update
           </button>

@@ -91,6 +91,12 @@ bool FlagNotOff(std::string_view value);
 // An amount as the whole number a form column is given, cut toward zero (12.75 → 12, -0.5 → 0);
 // a rounded amount passes as it is.
 inline db::Value WholeValue(double v) { return db::Value(static_cast<int64_t>(v)); }
+
+// Column `i` of a read row as text; a NULL or a missing column is "".
+inline std::string Cell(const db::Row& r, size_t i) {
+  return i < r.size() && r[i] ? *r[i] : std::string();
+}
+
 // The settings of `keys` in order, "" for each when there is no settings service.
 std::vector<std::string> ReadSettings(service::SysParamService* sysparam, const Context& ctx,
                                       const std::vector<std::string_view>& keys);

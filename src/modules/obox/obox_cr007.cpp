@@ -19,7 +19,6 @@ constexpr size_t kLookupChunk = 1000;
 // clipped at 9.99.
 const std::vector<std::string> kCountColumns = {"jml_rek_sebelum", "jml_rek"};
 
-std::string Cell(const db::Row& r, size_t i) { return i < r.size() && r[i] ? *r[i] : std::string(); }
 
 // A DATE column of an older form table may not take a zero date; an empty date is NULL.
 bool EmptyDate(const std::string& s) { return s.empty() || s.rfind("0000-00-00", 0) == 0; }

@@ -24,7 +24,6 @@ bool Interrupted(const std::exception& e) {
   return d && d->code() == 1317;  // ER_QUERY_INTERRUPTED
 }
 
-std::string Cell(const db::Row& r, size_t i) { return i < r.size() && r[i] ? *r[i] : std::string(); }
 
 AgunanRow AgunanFrom(const db::Row& r, size_t first) {
   AgunanRow a;

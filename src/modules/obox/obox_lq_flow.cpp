@@ -76,10 +76,6 @@ struct Staged {
   double nominal = 0;
 };
 
-std::string Cell(const db::Row& r, size_t i) {
-  return i < r.size() && r[i] ? *r[i] : std::string();
-}
-
 class FlowRun {
  public:
   FlowRun(const ObxJob& job, const FlowKind& kind)

@@ -1,0 +1,135 @@
+// The form catalogues, the narrative lists, the shared sets and the master tables' statements.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "modules/rbb/rbb_catalog.h"
+
+namespace rovalt::testing {
+namespace {
+
+using namespace rovalt::rbb;
+
+TEST(RbbCatalog, CataloguesHoldTheirFormsInOrder) {
+  ASSERT_EQ(RbbForms().size(), 21u);
+  ASSERT_EQ(RebForms().size(), 3u);
+  EXPECT_EQ(RbbForms().front().code, "0100");
+  EXPECT_EQ(RbbForms()[11].code, "0810");
+  EXPECT_EQ(RbbForms().back().code, "9901");
+  EXPECT_EQ(RebForms()[1].table_name, "reb_0200");
+  EXPECT_EQ(&FormsFor("rebprk27"), &RebForms());
+  EXPECT_EQ(&FormsFor("XYZ"), &RbbForms());
+  EXPECT_EQ(&FormsFor(""), &RbbForms());
+  EXPECT_EQ(&FormsFor(" REBPRK27"), &RbbForms());  // not trimmed here
+  for (const auto* list : {&RbbForms(), &RebForms()})
+    for (const auto& f : *list) {
+      EXPECT_EQ(f.columns.size(), f.labels.size()) << f.code;
+      EXPECT_EQ(f.columns.front(), "id") << f.code;
+      EXPECT_EQ(f.has_footer, !f.footer_label.empty()) << f.code;
+      EXPECT_EQ(f.is_pdf, IsPdfFormTable(f.table_name)) << f.code;
+      EXPECT_FALSE(MasterTableDdl(f.table_name).empty()) << f.code;
+    }
+}
+
+TEST(RbbCatalog, FormJsonLeavesOutEmptyFootersAndLimits) {
+  const auto f0310 = FormMetaJson(*GetRbbFormMeta("0310"));
+  EXPECT_EQ(f0310["footerLabel"], "Alasan/Pertimbangan");
+  EXPECT_FALSE(f0310.contains("footerF02Label"));
+  EXPECT_EQ(f0310["txtCols"], nlohmann::ordered_json::parse(
+                                  R"(["flag_detail","sandi","saldo_nov","proyeksi_des_prev",
+                                      "proyeksi_jun","proyeksi_des","proyeksi_des_next1",
+                                      "proyeksi_des_next2"])"));
+  const auto f0100 = FormMetaJson(*GetRbbFormMeta("0100"));
+  EXPECT_FALSE(f0100.contains("footerLabel"));
+  EXPECT_FALSE(f0100.contains("maxRows"));
+  EXPECT_EQ(f0100["isNarrative"], true);
+  const auto f0610 = FormMetaJson(*GetRbbFormMeta("0610"));
+  EXPECT_EQ(f0610["maxRows"], 5);
+  EXPECT_EQ(f0610["footerF02Label"], "Strategi");
+  EXPECT_EQ(f0610["hasF02"], true);
+  for (const auto* list : {&RbbForms(), &RebForms()})
+    for (const auto& f : *list)
+      if (f.is_pdf) {
+        EXPECT_TRUE(FormMetaJson(f)["txtCols"].is_null()) << f.code;
+      }
+  const auto f0630 = FormMetaJson(*GetRbbFormMeta("0630"));
+  EXPECT_EQ(f0630["txtCols"].size(), 8u);
+  std::string keys;
+  for (const auto& [k, v] : f0610.items()) keys += k + ",";
+  EXPECT_EQ(keys,
+            "code,name,tableName,isPdf,isNarrative,hasFooter,hasF02,footerLabel,footerF02Label,"
+            "maxRows,columns,labels,txtCols,");
+}
+
+TEST(RbbCatalog, FormLookups) {
+  struct Case {
+    const char* arg;
+    const char* code;  // nullptr: not found
+  } cases[] = {{"  RBB_0610 ", "0610"}, {"reb_0200", nullptr}, {"0200", "0200"},
+               {"rbb_footer", nullptr}, {"", nullptr},        {"9901", "9901"}};
+  for (const auto& c : cases) {
+    const FormMeta* f = GetRbbFormMeta(c.arg);
+    EXPECT_EQ(f ? f->code : std::string("<none>"), c.code ? c.code : "<none>") << c.arg;
+  }
+  ASSERT_NE(FindForm("REBPRK27", " 0210 "), nullptr);
+  EXPECT_EQ(FindForm("REBPRK27", "0210")->table_name, "reb_0210");
+  EXPECT_EQ(FindForm("REBPRK27", "0310"), nullptr);
+  EXPECT_EQ(FindForm("RBBPRK27", "0210"), nullptr);
+  EXPECT_EQ(FindForm("", "0200")->table_name, "rbb_0200");
+}
+
+TEST(RbbCatalog, NarrativeLists) {
+  EXPECT_EQ(getNarrativeMetaSlice("REBPRK27", "0200").size(), 15u);
+  EXPECT_EQ(getNarrativeMetaSlice(" rebprk27 ", " 0200 ").size(), 15u);
+  EXPECT_EQ(getNarrativeMetaSlice("RBBPRK27", "0200").size(), 7u);
+  EXPECT_EQ(getNarrativeMetaSlice("REBPRK27", "0100").size(), 10u);
+  EXPECT_EQ(getNarrativeMetaSlice("RBBPRK27", "0500").size(), 2u);
+  EXPECT_TRUE(getNarrativeMetaSlice("RBBPRK27", "0310").empty());
+  // List order, not code order.
+  EXPECT_EQ(Narrative0100()[4].sandi, "0135");
+  EXPECT_EQ(Narrative0100()[6].sandi, "0131");
+  const auto j = NarrativeJson(Narrative0200().back());
+  EXPECT_EQ(j["optional"], true);
+  EXPECT_EQ(j["multi"], true);
+  const auto j0 = NarrativeJson(Narrative0100().front());
+  EXPECT_FALSE(j0.contains("optional"));
+  EXPECT_EQ(j0["section"], "Visi & Misi");
+}
+
+TEST(RbbCatalog, SharedSets) {
+  ASSERT_EQ(RatioRowSandi0400().size(), 25u);
+  EXPECT_EQ(RatioRowSandi0400().front(), "0421110");
+  EXPECT_EQ(RatioRowSandi0400().back(), "0422400");
+  EXPECT_TRUE(IsRatioRowSandi0400(" 0402917 "));
+  EXPECT_FALSE(IsRatioRowSandi0400("0402918"));
+  EXPECT_TRUE(IsProjectionSkipSandi("3105020000"));
+  EXPECT_TRUE(IsProjectionSkipSandi("4000000000 "));
+  EXPECT_FALSE(IsProjectionSkipSandi("1100000000"));
+  EXPECT_TRUE(IsRefCodedColumn("kantor_induk"));
+  EXPECT_FALSE(IsRefCodedColumn("alamat_lengkap"));
+  EXPECT_TRUE(IsPdfFormTable("reb_0210"));
+  EXPECT_FALSE(IsPdfFormTable("reb_0200"));
+}
+
+TEST(RbbCatalog, MasterTablesAndStatements) {
+  ASSERT_EQ(RbbMasterTables().size(), 22u);
+  ASSERT_EQ(RebMasterTables().size(), 3u);
+  EXPECT_EQ(RbbMasterTables().back(), "rbb_footer");
+  EXPECT_EQ(&MasterTablesFor("RebPrk27"), &RebMasterTables());
+  for (const auto* list : {&RbbMasterTables(), &RebMasterTables()})
+    for (const auto& t : *list) {
+      const std::string ddl = MasterTableDdl(t);
+      EXPECT_EQ(ddl.rfind("CREATE TABLE IF NOT EXISTS `" + t + "` (id INT AUTO_INCREMENT PRIMARY KEY, ", 0), 0u) << t;
+      EXPECT_NE(ddl.find(") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"), std::string::npos) << t;
+    }
+  EXPECT_EQ(MasterTableDdl("rbb_9999"), "");
+  EXPECT_NE(MasterTableDdl("rbb_footer").find("UNIQUE KEY uk_kode_flag (kode_form, flag_footer)"),
+            std::string::npos);
+  EXPECT_NE(MasterTableDdl("rbb_0700").find("proyeksi_des_next2 DECIMAL(20,2) DEFAULT 0"),
+            std::string::npos);
+  EXPECT_NE(MasterTableDdl("rbb_0310").find("proyeksi_des_next2 DECIMAL(20,2) DEFAULT NULL"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace rovalt::testing

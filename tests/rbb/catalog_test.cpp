@@ -1,6 +1,8 @@
 // The form catalogues, the narrative lists, the shared sets and the master tables' statements.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "modules/rbb/rbb_catalog.h"
@@ -129,6 +131,56 @@ TEST(RbbCatalog, MasterTablesAndStatements) {
             std::string::npos);
   EXPECT_NE(MasterTableDdl("rbb_0310").find("proyeksi_des_next2 DECIMAL(20,2) DEFAULT NULL"),
             std::string::npos);
+}
+
+
+TEST(RbbCatalog, SeedStatementsAndRows) {
+  const auto seeds = GetMasterSeedQueriesByTable();
+  struct Case {
+    const char* table;
+    size_t statements;
+    size_t rows;  // MasterRows
+  } cases[] = {{"rbb_0100", 10, 0}, {"rbb_0200", 7, 0},   {"rbb_0500", 2, 0},  {"reb_0200", 15, 0},
+               {"rbb_0310", 55, 55}, {"rbb_0320", 97, 97}, {"rbb_0330", 17, 17}, {"rbb_0400", 75, 75},
+               {"rbb_0620", 7, 7},   {"rbb_0630", 5, 5}};
+  EXPECT_EQ(seeds.size(), std::size(cases));
+  for (const auto& c : cases) {
+    ASSERT_TRUE(seeds.count(c.table)) << c.table;
+    EXPECT_EQ(seeds.at(c.table).size(), c.statements) << c.table;
+    EXPECT_EQ(MasterRows(c.table).size(), c.rows) << c.table;
+    for (const auto& q : seeds.at(c.table))
+      EXPECT_EQ(q.rfind(std::string("INSERT INTO ") + c.table + " (", 0), 0u) << q;
+  }
+  EXPECT_TRUE(MasterRows("rbb_0610").empty());
+  EXPECT_EQ(seeds.at("rbb_0100").front(),
+            "INSERT INTO rbb_0100 (flag_detail, sandi, uraian) VALUES ('D01', '0111', '')");
+  EXPECT_EQ(seeds.at("rbb_0310").back(),
+            "INSERT INTO rbb_0310 (flag_detail, pos_pos, plus_minus, sandi, saldo_nov, "
+            "proyeksi_des_prev, proyeksi_jun, proyeksi_des) VALUES ('D01', "
+            "'TOTAL LIABILITAS DAN  EKUITAS', '+', '4000000000', 0, 0, 0, 0)");
+  EXPECT_EQ(MasterRows("rbb_0310").front().label, "Kas dalam Rupiah");
+  EXPECT_EQ(MasterRows("rbb_0310")[53].label, "TOTAL  EKUITAS");
+  EXPECT_EQ(MasterRows("rbb_0310")[53].plus_minus, "+/-");
+  EXPECT_EQ(MasterRows("rbb_0620").back().sandi, "0620");
+  EXPECT_EQ(MasterRows("rbb_0620").back().plus_minus, "");
+  EXPECT_EQ(MasterRows("rbb_0630")[3].label, "Selain Usaha Mikro, Kecil, dan Menengah");
+  bool has_0441242 = false, has_0421242 = false;
+  for (const auto& r : MasterRows("rbb_0400")) {
+    has_0441242 |= r.sandi == "0441242";
+    has_0421242 |= r.sandi == "0421242";
+  }
+  EXPECT_TRUE(has_0441242);
+  EXPECT_FALSE(has_0421242);
+  // Every ratio row is a seeded row of 0400, and codes are unique within each form.
+  for (const auto& s : RatioRowSandi0400()) {
+    bool found = false;
+    for (const auto& r : MasterRows("rbb_0400")) found |= r.sandi == s;
+    EXPECT_TRUE(found) << s;
+  }
+  for (const char* t : {"rbb_0310", "rbb_0320", "rbb_0330", "rbb_0400", "rbb_0620", "rbb_0630"}) {
+    std::set<std::string> codes;
+    for (const auto& r : MasterRows(t)) EXPECT_TRUE(codes.insert(r.sandi).second) << t << " " << r.sandi;
+  }
 }
 
 }  // namespace

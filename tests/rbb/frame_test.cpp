@@ -190,14 +190,18 @@ TEST(RbbNames, PrefixAndKindChecks) {
       {"12345678901234567890123456789012345678901", false}};
   for (const auto& [p, ok] : prefixes) {
     EXPECT_EQ(IsValidPrefix(p), ok) << p;
-    if (!ok) EXPECT_THROW(CheckPrefix(p), InvalidInput) << p;
+    if (!ok) {
+      EXPECT_THROW(CheckPrefix(p), InvalidInput) << p;
+    }
   }
   const std::pair<const char*, bool> kinds[] = {{"0", true},  {"12345678", true},
                                                 {"123456789", false}, {"0;x", false},
                                                 {"_", false}, {"", false}};
   for (const auto& [k, ok] : kinds) {
     EXPECT_EQ(IsValidKind(k), ok) << k;
-    if (!ok) EXPECT_THROW(CheckKind(k), InvalidInput) << k;
+    if (!ok) {
+      EXPECT_THROW(CheckKind(k), InvalidInput) << k;
+    }
   }
 }
 

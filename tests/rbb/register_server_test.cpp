@@ -13,6 +13,20 @@ namespace {
 
 class RbbServer : public RbbSuite {
  protected:
+  // Each case starts without plans or realisation reports, whichever case ran before it in this
+  // process.
+  void SetUp() override {
+    RbbSuite::SetUp();
+    auto tables = host_->pool->Query(
+        "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
+        "(TABLE_NAME LIKE '%\\_rbb\\_%' OR TABLE_NAME LIKE '%\\_reb\\_%' OR TABLE_NAME = "
+        "'202612_0_lbi_2018_01')",
+        {host_->Rep()});
+    for (const auto& row : tables.rows) host_->pool->Exec("DROP TABLE " + Rep(*row[0]));
+    host_->pool->Exec(
+        "DELETE FROM status_pelaporan WHERE kode_laporan IN ('RBBPRK27', 'REBPRK27') OR "
+        "(kode_laporan = 'LAPBUL' AND nama_laporan = 'Lapbul')");
+  }
   json::Json Create(const std::string& body) {
     auto r = Send("POST", "/api/rbb/create-laporan", body);
     EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");

@@ -1,5 +1,6 @@
 #include "modules/rbb/rbb_rows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -367,7 +368,9 @@ int64_t SaveFormData(RbbService& svc, const Context& ctx, std::string_view prefi
   for (auto it = cells.begin(); it != cells.end(); ++it) {
     const std::string col = utils::Lower(it.key());
     const auto c = info.find(col);
-    if (col == "id" || c == info.end()) continue;
+    // Two keys differing only in letter case name one column: the first one counts.
+    if (col == "id" || c == info.end() || std::find(names.begin(), names.end(), col) != names.end())
+      continue;
     names.push_back(col);
     values.push_back(normalizeCellForDB(col, it.value(), c->second.data_type, c->second.nullable));
   }

@@ -9,6 +9,7 @@
 
 #include "modules/rbb/rbb_catalog.h"
 #include "modules/rbb/rbb_refs.h"
+#include "pkg/utils/error.h"
 
 namespace rovalt::rbb {
 namespace {
@@ -54,6 +55,44 @@ TEST(VozavText, FileNames) {
            {" rbbprk27 ", "9901", " 0 ", "20261231", true, "600123", "RBBPRK27-9901-R-A-20261231-600123-01.pdf"},
        })
     EXPECT_EQ(BuildVozavFilename(c.kode, c.form, c.jenis, c.date, c.pdf, c.bank), c.want) << c.want;
+}
+
+TEST(VozavText, NameValuesAreCheckedBeforeUse) {
+  const VozavNameValues v = CheckVozavNameValues(" rebprk27 ", " 600123 ", "2026-06", "");
+  EXPECT_EQ(v.kode_laporan, "REBPRK27");
+  EXPECT_EQ(v.sandi_bank, "600123");
+  EXPECT_EQ(v.periode, "2026-06");
+  EXPECT_EQ(v.jenis_laporan, "0");
+  struct Bad {
+    std::string kode, bank, periode, jenis, message;
+  };
+  for (const Bad& b : std::vector<Bad>{
+           {"RBBPRK28", "600123", "202612", "0", "kodeLaporan tidak valid: RBBPRK28"},
+           {"RBBPRK27", "../600", "202612", "0", "sandi bank tidak valid: ../600"},
+           {"RBBPRK27", "60012345678", "202612", "0", "sandi bank tidak valid: 60012345678"},
+           {"RBBPRK27", "", "202612", "0", "sandi bank tidak valid: "},
+           {"RBBPRK27", "600123", "2026/12", "0", "periode tidak valid: 2026/12"},
+           {"RBBPRK27", "600123", "", "0", "periode tidak valid: "},
+           {"RBBPRK27", "600123", "202612", "10", "jenisLaporan tidak valid: 10"},
+           {"RBBPRK27", "600123", "202612", "K", "jenisLaporan tidak valid: K"},
+       }) {
+    try {
+      CheckVozavNameValues(b.kode, b.bank, b.periode, b.jenis);
+      ADD_FAILURE() << b.message;
+    } catch (const InvalidInput& e) {
+      EXPECT_EQ(e.what(), b.message);
+    }
+  }
+}
+
+TEST(VozavText, ArchiveNames) {
+  EXPECT_EQ(BuildVozavZipName("rbbprk27", "20261231", "20261228_181500"), "RBBPRK27_20261231_20261228_181500.zip");
+  EXPECT_TRUE(IsVozavZipName("RBBPRK27_20261231_20261228_181500.zip"));
+  EXPECT_TRUE(IsVozavZipName("REBPRK27_20260630_20261228_181500.zip"));
+  for (const char* bad : {"../x.zip", "x.txt", "rbbprk27_20261231_20261228_181500.zip",
+                          "RBBPRK27_2026123_20261228_1815000.zip", "RBBPRK27_20261231_20261228_181500.zip.txt",
+                          "RBBPRK27_20261231_20261228_18150a.zip", "TKSBPRKS_20261231_20261228_181500.zip", ""})
+    EXPECT_FALSE(IsVozavZipName(bad)) << bad;
 }
 
 TEST(VozavText, HeaderRecords) {

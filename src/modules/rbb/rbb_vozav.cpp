@@ -11,6 +11,7 @@
 #include "modules/rbb/rbb_refs.h"
 #include "modules/rbb/rbb_values.h"
 #include "modules/tks/tks_vozav.h"
+#include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
 
 namespace rovalt::rbb {
@@ -311,7 +312,48 @@ void CheckPlan(std::vector<ValidationItem>& out, const VozavReportData& d) {
   for (const char* f : {"0910", "0920", "9900", "9901"}) CheckPdf(out, d, f, false);
 }
 
+bool AllOf(std::string_view s, size_t min, size_t max, bool (*ok)(char)) {
+  if (s.size() < min || s.size() > max) return false;
+  for (char c : s)
+    if (!ok(c)) return false;
+  return true;
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigitOrDash(char c) { return IsDigit(c) || c == '-'; }
+
 }  // namespace
+
+VozavNameValues CheckVozavNameValues(std::string_view kode_laporan, std::string_view sandi_bank,
+                                     std::string_view periode, std::string_view jenis_laporan) {
+  VozavNameValues v;
+  v.kode_laporan = utils::Upper(Trim(kode_laporan));
+  if (v.kode_laporan != kKodeRbb && v.kode_laporan != kKodeReb)
+    throw InvalidInput("kodeLaporan tidak valid: " + std::string(kode_laporan));
+  v.sandi_bank = std::string(Trim(sandi_bank));
+  if (!AllOf(v.sandi_bank, 1, 10, IsDigit)) throw InvalidInput("sandi bank tidak valid: " + std::string(sandi_bank));
+  v.periode = std::string(Trim(periode));
+  if (!AllOf(v.periode, 1, 16, IsDigitOrDash)) throw InvalidInput("periode tidak valid: " + std::string(periode));
+  v.jenis_laporan = std::string(Trim(jenis_laporan));
+  if (v.jenis_laporan.empty()) v.jenis_laporan = "0";
+  if (!AllOf(v.jenis_laporan, 1, 1, IsDigit))
+    throw InvalidInput("jenisLaporan tidak valid: " + std::string(jenis_laporan));
+  return v;
+}
+
+std::string BuildVozavZipName(std::string_view kode_laporan, std::string_view compact_date,
+                              std::string_view package_folder) {
+  return KodeUpper(kode_laporan) + "_" + std::string(compact_date) + "_" + std::string(package_folder) + ".zip";
+}
+
+bool IsVozavZipName(std::string_view name) {
+  if (name.size() != 9 + 8 + 1 + 8 + 1 + 6 + 4) return false;
+  const std::string_view kode = name.substr(0, 8);
+  if ((kode != kKodeRbb && kode != kKodeReb) || name[8] != '_' || name[17] != '_' || name[26] != '_' ||
+      name.substr(33) != ".zip")
+    return false;
+  return AllOf(name.substr(9, 8), 8, 8, IsDigit) && AllOf(name.substr(18, 8), 8, 8, IsDigit) &&
+         AllOf(name.substr(27, 6), 6, 6, IsDigit);
+}
 
 json::OrderedJson ToJson(const std::vector<ValidationItem>& items) {
   if (items.empty()) return nullptr;

@@ -73,6 +73,27 @@ std::vector<std::string> BuildVozavFooterLines(std::string_view f01, std::string
 // Whether the narrative item `sandi` (trimmed) of the report's form is optional.
 bool isOptionalNarrativeSandi(std::string_view kode_laporan, std::string_view form_code, std::string_view sandi);
 
+// The run folders of the package runs (`<temp>/rbb_gen_<digits>`).
+inline constexpr std::string_view kRbbRunPrefix = "rbb_gen_";
+
+// The values every name of a package is made of, checked before anything touches the disk.
+struct VozavNameValues {
+  std::string kode_laporan;   // RBBPRK27 or REBPRK27
+  std::string sandi_bank;     // trimmed, 1 to 10 digits
+  std::string periode;        // digits and "-"
+  std::string jenis_laporan;  // one digit ("" reads "0")
+};
+// Throws rovalt::InvalidInput "kodeLaporan tidak valid: <x>", "sandi bank tidak valid: <x>",
+// "periode tidak valid: <x>" or "jenisLaporan tidak valid: <x>".
+VozavNameValues CheckVozavNameValues(std::string_view kode_laporan, std::string_view sandi_bank,
+                                     std::string_view periode, std::string_view jenis_laporan);
+
+// "<code>_<YYYYMMDD>_<package folder>.zip", the package folder being YYYYMMDD_HHMMSS.
+std::string BuildVozavZipName(std::string_view kode_laporan, std::string_view compact_date,
+                              std::string_view package_folder);
+// The download-name rule: (RBBPRK27|REBPRK27)_<8 digits>_<8 digits>_<6 digits>.zip.
+bool IsVozavZipName(std::string_view name);
+
 // The header values every file of a report carries.
 struct VozavHeaderValues {
   std::string sandi_bank;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 #include "modules/rbb/rbb_catalog.h"
 #include "modules/rbb/rbb_refs.h"

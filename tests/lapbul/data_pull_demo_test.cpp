@@ -77,18 +77,21 @@ TEST_F(LapbulDataPullDemo, LoanDepositCapitalAndRatioAggregates) {
     }
     // Each purpose and size row by a statement of its own.
     const std::map<std::string, std::string> purpose = {
-        {"0621", "= '10'"}, {"0622", "= '20'"}, {"0624", "= '31'"}, {"0625", "= '32'"},
-        {"0626", "= '33'"}, {"0627", "NOT IN ('10', '20', '31', '32', '33')"}, {"0620", "IS NOT NULL"}};
+        {"0621", "= '10'"},     {"0622", "= '20'"}, {"0624", "= '31'"},
+        {"0625", "= '32'"},     {"0626", "= '33'"}, {"0627", "NOT IN ('10', '20', '31', '32', '33')"},
+        {"0620", "IS NOT NULL"}};
     for (const auto& [row, cond] : purpose)
-      EXPECT_DOUBLE_EQ(a->by_purpose->at(row), Num("SELECT SUM(baki_debet) FROM " + f06 +
-                                                   " WHERE IFNULL(TRIM(jenis_penggunaan), '') " + cond))
+      EXPECT_DOUBLE_EQ(a->by_purpose->at(row),
+                       Num("SELECT SUM(baki_debet) FROM " + f06 + " WHERE IFNULL(TRIM(jenis_penggunaan), '') " + cond))
           << row;
-    const std::map<std::string, std::string> size = {
-        {"0631", "IN ('1', '01')"}, {"0632", "IN ('2', '02')"}, {"0633", "IN ('3', '03')"},
-        {"0634", "NOT IN ('1', '01', '2', '02', '3', '03')"}, {"0630", "IS NOT NULL"}};
+    const std::map<std::string, std::string> size = {{"0631", "IN ('1', '01')"},
+                                                     {"0632", "IN ('2', '02')"},
+                                                     {"0633", "IN ('3', '03')"},
+                                                     {"0634", "NOT IN ('1', '01', '2', '02', '3', '03')"},
+                                                     {"0630", "IS NOT NULL"}};
     for (const auto& [row, cond] : size)
-      EXPECT_DOUBLE_EQ(a->by_size->at(row), Num("SELECT SUM(baki_debet) FROM " + f06 +
-                                                " WHERE IFNULL(TRIM(kategori_usaha), '') " + cond))
+      EXPECT_DOUBLE_EQ(a->by_size->at(row),
+                       Num("SELECT SUM(baki_debet) FROM " + f06 + " WHERE IFNULL(TRIM(kategori_usaha), '') " + cond))
           << row;
     // The demo lends for every purpose the plan's form lists.
     for (const char* row : {"0621", "0624", "0625", "0626", "0627"}) EXPECT_GT(a->by_purpose->at(row), 0) << row;
@@ -102,19 +105,22 @@ TEST_F(LapbulDataPullDemo, LoanDepositCapitalAndRatioAggregates) {
     EXPECT_NEAR(a->npl->npl_allowance, allowance, 0.005);
     EXPECT_GT(a->npl->npl, 0);
     EXPECT_NEAR(a->npl->npl_net, std::max(0.0, a->npl->npl - allowance), 0.005);
-    EXPECT_DOUBLE_EQ(*a->low_quality,
-                     Num("SELECT SUM(baki_debet) FROM " + f06 + " WHERE kualitas IN ('2', '3', '4', '5') OR "
-                         "TRIM(status_restrukturisasi) IN ('20', '21', '22', '23', '2', '02', 'Y', 'YA', 'T', 'TRUE')"));
-    EXPECT_DOUBLE_EQ(*a->top25_debtors,
-                     TopSum("SELECT SUM(baki_debet) FROM " + f06 + " WHERE baki_debet > 0 GROUP BY IF(TRIM(IFNULL("
-                            "nomor_cif, '')) = '', -id, TRIM(nomor_cif))",
-                            25));
+    EXPECT_DOUBLE_EQ(
+        *a->low_quality,
+        Num("SELECT SUM(baki_debet) FROM " + f06 +
+            " WHERE kualitas IN ('2', '3', '4', '5') OR "
+            "TRIM(status_restrukturisasi) IN ('20', '21', '22', '23', '2', '02', 'Y', 'YA', 'T', 'TRUE')"));
+    EXPECT_DOUBLE_EQ(*a->top25_debtors, TopSum("SELECT SUM(baki_debet) FROM " + f06 +
+                                                   " WHERE baki_debet > 0 GROUP BY IF(TRIM(IFNULL("
+                                                   "nomor_cif, '')) = '', -id, TRIM(nomor_cif))",
+                                               25));
 
     // Savings and deposits: a customer's rows of both forms together.
     const std::string rows = "SELECT TRIM(nomor_cif) c, id, IF(IFNULL(nominal, 0) <> 0, nominal, IFNULL(jumlah, 0)) a";
     EXPECT_DOUBLE_EQ(*sync_->TopDepositors(Context(), prefix, 25),
                      TopSum("SELECT SUM(a) FROM (" + rows + ", 'T' f FROM " + F("11", prefix) + " UNION ALL " + rows +
-                                ", 'D' f FROM " + F("12", prefix) + ") u WHERE a > 0 GROUP BY IF(IFNULL(c, '') = '', "
+                                ", 'D' f FROM " + F("12", prefix) +
+                                ") u WHERE a > 0 GROUP BY IF(IFNULL(c, '') = '', "
                                 "CONCAT(f, id), c)",
                             25));
 
@@ -143,24 +149,30 @@ TEST_F(LapbulDataPullDemo, TheFillWritesThePlansLoanColumns) {
   for (const char* prefix : {"202511_0", "202512_0"}) {
     SCOPED_TRACE(prefix);
     const std::string f06 = F("06", prefix);
-    EXPECT_EQ(Column("SELECT DISTINCT jenis_penggunaan FROM " + f06 + " WHERE jenis_penggunaan NOT IN ('10', '20', "
+    EXPECT_EQ(Column("SELECT DISTINCT jenis_penggunaan FROM " + f06 +
+                     " WHERE jenis_penggunaan NOT IN ('10', '20', "
                      "'31', '32', '33', '39') OR jenis_penggunaan IS NULL"),
               std::vector<std::string>{});
-    EXPECT_EQ(Num("SELECT COUNT(*) FROM " + f06 + " l JOIN " + main_ + ".kredit k ON k.no_rekening = l.no_rekening "
+    EXPECT_EQ(Num("SELECT COUNT(*) FROM " + f06 + " l JOIN " + main_ +
+                  ".kredit k ON k.no_rekening = l.no_rekening "
                   "WHERE k.bi_jenis_penggunaan IN ('10', '20') AND l.jenis_penggunaan <> k.bi_jenis_penggunaan"),
               0);
     // The asset-quality columns carry an allowance only on problem loans the core gave none,
     // two at the most; the core's own allowance stays (the ledger's loan allowance is its sum).
     const std::string carried = " WHERE IFNULL(ckpn_aset_kurang_baik, 0) + IFNULL(ckpn_aset_tidak_baik, 0) > 0";
     EXPECT_LE(Num("SELECT COUNT(*) FROM " + f06 + carried), 2);
-    EXPECT_EQ(Num("SELECT COUNT(*) FROM " + f06 + carried + " AND NOT (kualitas IN ('3', '4', '5') AND "
+    EXPECT_EQ(Num("SELECT COUNT(*) FROM " + f06 + carried +
+                  " AND NOT (kualitas IN ('3', '4', '5') AND "
                   "cad_kerugian_penurunan = 0 AND IFNULL(ckpn_aset_kurang_baik, 0) + IFNULL(ckpn_aset_tidak_baik, 0) "
                   "= ppap_dibentuk)"),
               0);
-    EXPECT_EQ(Num("SELECT COUNT(*) FROM " + f06 + " WHERE kualitas IN ('2', '3', '4', '5') AND ppap_dibentuk > 0 AND "
-                  "cad_kerugian_penurunan = 0 AND IFNULL(ckpn_aset_kurang_baik, 0) + IFNULL(ckpn_aset_tidak_baik, 0) = 0"),
-              0);
-    EXPECT_EQ(Num("SELECT COUNT(*) FROM " + f06 + " WHERE kualitas = '1' AND cad_kerugian_penurunan <> 0 AND "
+    EXPECT_EQ(
+        Num("SELECT COUNT(*) FROM " + f06 +
+            " WHERE kualitas IN ('2', '3', '4', '5') AND ppap_dibentuk > 0 AND "
+            "cad_kerugian_penurunan = 0 AND IFNULL(ckpn_aset_kurang_baik, 0) + IFNULL(ckpn_aset_tidak_baik, 0) = 0"),
+        0);
+    EXPECT_EQ(Num("SELECT COUNT(*) FROM " + f06 +
+                  " WHERE kualitas = '1' AND cad_kerugian_penurunan <> 0 AND "
                   "cad_kerugian_penurunan = ppap_dibentuk"),
               0);
     for (const char* status : {"10", "20", "21", "22"})

@@ -337,6 +337,13 @@ TEST_F(LapbulDataReports, LoanAggregatesOfForm06) {
   // Debtors: C1 150, loan 3 (ROW_3) 70, C2 40, ROW_4 30, C3 25; C4 has no balance.
   EXPECT_EQ(a->top25_debtors, 315);
 
+  // Only the parts asked for are read.
+  const auto some = svc_->AggregateLoans06(Context(), "202511_0", Service::kNpl | Service::kTopDebtors);
+  ASSERT_TRUE(some);
+  EXPECT_FALSE(some->sectors || some->by_purpose || some->by_size || some->low_quality);
+  EXPECT_EQ(some->npl->npl, 150);
+  EXPECT_EQ(some->top25_debtors, 315);
+
   // The allowance above the problem loans: net never below 0.
   db_.Exec("UPDATE " + t + " SET cad_kerugian_penurunan = 500 WHERE id = 2");
   EXPECT_EQ(svc_->AggregateLoans06(Context(), "202511_0")->npl->npl_net, 0);

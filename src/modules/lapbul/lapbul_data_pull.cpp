@@ -124,7 +124,7 @@ std::optional<std::map<std::string, double>> Service::SumPositions(const Context
   return out;
 }
 
-std::optional<Service::Loans06> Service::AggregateLoans06(const Context&, const std::string& prefix) {
+std::optional<Service::Loans06> Service::AggregateLoans06(const Context&, const std::string& prefix, unsigned parts) {
   const Names n = Resolve();
   if (!PlainName(prefix)) return std::nullopt;
   const std::string name = prefix + "_lbi_2018_06";
@@ -133,7 +133,9 @@ std::optional<Service::Loans06> Service::AggregateLoans06(const Context&, const 
   const std::string t = db::QuoteIdent(n.reporting, name);
   const std::string baki = "IFNULL(" + col("baki_debet", "0") + ", 0)";
   const std::string kualitas = "CAST(TRIM(" + col("kualitas", "NULL") + ") AS UNSIGNED)";
-  const auto query = [&](const std::string& sql) -> std::optional<db::ResultSet> {
+  // A part not asked for is not read.
+  const auto query = [&](unsigned part, const std::string& sql) -> std::optional<db::ResultSet> {
+    if (!(parts & part)) return std::nullopt;
     try {
       return n.pool->Query(sql);
     } catch (const std::exception&) {
@@ -142,15 +144,15 @@ std::optional<Service::Loans06> Service::AggregateLoans06(const Context&, const 
   };
   Loans06 out;
   const std::string sektor = "TRIM(" + col("sektor_ekonomi", "''") + ")";
-  if (auto rs = query("SELECT " + sektor + " s, SUM(" + baki + ") v FROM " + t + " WHERE IFNULL(" + sektor +
-                      ", '') <> '' GROUP BY s ORDER BY v DESC, s")) {
+  if (auto rs = query(kSectors, "SELECT " + sektor + " s, SUM(" + baki + ") v FROM " + t + " WHERE IFNULL(" + sektor +
+                                    ", '') <> '' GROUP BY s ORDER BY v DESC, s")) {
     out.sectors.emplace();
     for (const auto& r : rs->rows) out.sectors->push_back({Text(r[0]), Amount(r[1])});
   }
   // Form rows by a code column: every row of the form present, its total the sum of the others.
-  const auto by_row = [&](const std::string& row_of, std::initializer_list<const char*> rows,
+  const auto by_row = [&](unsigned part, const std::string& row_of, std::initializer_list<const char*> rows,
                           const char* total) -> std::optional<std::map<std::string, double>> {
-    auto rs = query("SELECT " + row_of + " k, SUM(" + baki + ") FROM " + t + " GROUP BY k");
+    auto rs = query(part, "SELECT " + row_of + " k, SUM(" + baki + ") FROM " + t + " GROUP BY k");
     if (!rs) return std::nullopt;
     std::map<std::string, double> m;
     for (const char* r : rows) m[r] = 0;
@@ -164,17 +166,21 @@ std::optional<Service::Loans06> Service::AggregateLoans06(const Context&, const 
     return m;
   };
   const std::string purpose = "TRIM(" + col("jenis_penggunaan", "''") + ")";
-  out.by_purpose = by_row("CASE " + purpose + " WHEN '10' THEN '0621' WHEN '20' THEN '0622' WHEN '31' THEN '0624' "
-                          "WHEN '32' THEN '0625' WHEN '33' THEN '0626' ELSE '0627' END",
+  out.by_purpose = by_row(kByPurpose,
+                          "CASE " + purpose +
+                              " WHEN '10' THEN '0621' WHEN '20' THEN '0622' WHEN '31' THEN '0624' "
+                              "WHEN '32' THEN '0625' WHEN '33' THEN '0626' ELSE '0627' END",
                           {"0621", "0622", "0624", "0625", "0626", "0627"}, "0620");
   const std::string size = "TRIM(" + col("kategori_usaha", "''") + ")";
-  out.by_size = by_row("CASE WHEN " + size + " IN ('1', '01') THEN '0631' WHEN " + size +
+  out.by_size = by_row(kBySize,
+                       "CASE WHEN " + size + " IN ('1', '01') THEN '0631' WHEN " + size +
                            " IN ('2', '02') THEN '0632' WHEN " + size + " IN ('3', '03') THEN '0633' ELSE '0634' END",
                        {"0631", "0632", "0633", "0634"}, "0630");
   const std::string cad = "IFNULL(" + col("cad_kerugian_penurunan", "0") + ", 0)";
-  if (auto rs = query("SELECT IFNULL(SUM(" + baki + "), 0), IFNULL(SUM(IF(" + cad + " = 0, IFNULL(" +
-                      col("ckpn_aset_kurang_baik", "0") + ", 0) + IFNULL(" + col("ckpn_aset_tidak_baik", "0") +
-                      ", 0), " + cad + ")), 0) FROM " + t + " WHERE " + kualitas + " >= 3");
+  if (auto rs =
+          query(kNpl, "SELECT IFNULL(SUM(" + baki + "), 0), IFNULL(SUM(IF(" + cad + " = 0, IFNULL(" +
+                          col("ckpn_aset_kurang_baik", "0") + ", 0) + IFNULL(" + col("ckpn_aset_tidak_baik", "0") +
+                          ", 0), " + cad + ")), 0) FROM " + t + " WHERE " + kualitas + " >= 3");
       rs && !rs->rows.empty()) {
     Loans06::Npl npl;
     npl.npl = Amount(rs->rows[0][0]);
@@ -182,15 +188,15 @@ std::optional<Service::Loans06> Service::AggregateLoans06(const Context&, const 
     npl.npl_net = std::max(0.0, npl.npl - npl.npl_allowance);
     out.npl = npl;
   }
-  if (auto rs = query("SELECT IFNULL(SUM(" + baki + "), 0) FROM " + t + " WHERE " + kualitas + " >= 2 OR TRIM(" +
-                      col("status_restrukturisasi", "''") +
-                      ") IN ('20', '21', '22', '23', '2', '02', 'Y', 'YA', 'T', 'TRUE')");
+  if (auto rs = query(kLowQuality, "SELECT IFNULL(SUM(" + baki + "), 0) FROM " + t + " WHERE " + kualitas +
+                                       " >= 2 OR TRIM(" + col("status_restrukturisasi", "''") +
+                                       ") IN ('20', '21', '22', '23', '2', '02', 'Y', 'YA', 'T', 'TRUE')");
       rs && !rs->rows.empty())
     out.low_quality = Amount(rs->rows[0][0]);
   const std::string cif = "TRIM(" + col("nomor_cif", "''") + ")";
-  if (auto rs = query("SELECT IFNULL(SUM(v), 0) FROM (SELECT SUM(" + baki + ") v FROM " + t + " WHERE " + baki +
-                      " > 0 GROUP BY IF(IFNULL(" + cif + ", '') = '', CONCAT('ROW_', " + col("id", "''") + "), " +
-                      cif + ") ORDER BY v DESC LIMIT 25) d");
+  if (auto rs = query(kTopDebtors, "SELECT IFNULL(SUM(v), 0) FROM (SELECT SUM(" + baki + ") v FROM " + t + " WHERE " +
+                                       baki + " > 0 GROUP BY IF(IFNULL(" + cif + ", '') = '', CONCAT('ROW_', " +
+                                       col("id", "''") + "), " + cif + ") ORDER BY v DESC LIMIT 25) d");
       rs && !rs->rows.empty())
     out.top25_debtors = Amount(rs->rows[0][0]);
   return out;
@@ -206,17 +212,17 @@ std::optional<double> Service::TopDepositors(const Context&, const std::string& 
     if (col.names.empty()) continue;
     const std::string cif = "TRIM(" + col("nomor_cif", "''") + ")";
     const std::string nominal = "IFNULL(" + col("nominal", "0") + ", 0)";
-    parts.push_back("SELECT IF(IFNULL(" + cif + ", '') = '', CONCAT('" + tag + "', " + col("id", "''") + "), " +
-                    cif + ") k, IF(" + nominal + " <> 0, " + nominal + ", IFNULL(" + col("jumlah", "0") +
-                    ", 0)) a FROM " + db::QuoteIdent(n.reporting, name));
+    parts.push_back("SELECT IF(IFNULL(" + cif + ", '') = '', CONCAT('" + tag + "', " + col("id", "''") + "), " + cif +
+                    ") k, IF(" + nominal + " <> 0, " + nominal + ", IFNULL(" + col("jumlah", "0") + ", 0)) a FROM " +
+                    db::QuoteIdent(n.reporting, name));
   }
   if (parts.empty()) return std::nullopt;
   std::string rows = parts[0];
   for (size_t i = 1; i < parts.size(); ++i) rows += " UNION ALL " + parts[i];
   try {
-    auto rs = n.pool->Query("SELECT IFNULL(SUM(v), 0) FROM (SELECT SUM(a) v FROM (" + rows +
-                            ") u WHERE a > 0 GROUP BY k ORDER BY v DESC LIMIT " + std::to_string(std::max(1, top)) +
-                            ") d");
+    auto rs =
+        n.pool->Query("SELECT IFNULL(SUM(v), 0) FROM (SELECT SUM(a) v FROM (" + rows +
+                      ") u WHERE a > 0 GROUP BY k ORDER BY v DESC LIMIT " + std::to_string(std::max(1, top)) + ") d");
     if (rs.rows.empty()) return std::nullopt;
     return Amount(rs.rows[0][0]);
   } catch (const std::exception&) {
@@ -229,9 +235,10 @@ std::optional<std::vector<Service::CapitalLine>> Service::ReadCapital0006(const 
   const std::string name = prefix + "_lbi_2018_00_6";
   if (!PlainName(prefix) || !Exists(n, n.reporting, name)) return std::nullopt;
   try {
-    auto rs = n.pool->Query("SELECT IFNULL(TRIM(jenis_modal), '') m, IFNULL(TRIM(jenis), '') j, "
-                            "SUM(IFNULL(jumlah, 0)) FROM " +
-                            db::QuoteIdent(n.reporting, name) + " GROUP BY m, j ORDER BY m, j");
+    auto rs = n.pool->Query(
+        "SELECT IFNULL(TRIM(jenis_modal), '') m, IFNULL(TRIM(jenis), '') j, "
+        "SUM(IFNULL(jumlah, 0)) FROM " +
+        db::QuoteIdent(n.reporting, name) + " GROUP BY m, j ORDER BY m, j");
     std::vector<CapitalLine> out;
     out.reserve(rs.rows.size());
     for (const auto& r : rs.rows) out.push_back({Text(r[0]), Text(r[1]), Amount(r[2])});

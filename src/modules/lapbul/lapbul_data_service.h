@@ -268,7 +268,20 @@ class Service {
     // ('ROW_<id>' for an empty one), the sum of the 25 greatest debtor totals.
     std::optional<double> top25_debtors;
   };
-  std::optional<Loans06> AggregateLoans06(const Context& ctx, const std::string& prefix);
+  // `parts` picks the aggregates to read (each a pass over the form, which is the largest a
+  // report has): one not asked for stays nullopt. A pull reads each source once with what all
+  // its steps need.
+  enum Loans06Part : unsigned {
+    kSectors = 1u << 0,
+    kByPurpose = 1u << 1,
+    kBySize = 1u << 2,
+    kNpl = 1u << 3,
+    kLowQuality = 1u << 4,
+    kTopDebtors = 1u << 5,
+    kAllLoanParts = (1u << 6) - 1,
+  };
+  std::optional<Loans06> AggregateLoans06(const Context& ctx, const std::string& prefix,
+                                          unsigned parts = kAllLoanParts);
 
   // Forms 11 (savings) and 12 (time deposits) together: a row's amount is `nominal` when it is
   // neither 0 nor NULL, else `jumlah`; rows of 0 or less are left out; rows group by trimmed

@@ -1,61 +1,40 @@
 // "Daftar Pelaporan OBOX": the register's OBOX reports as cards, with the date, status and text
 // filters, creation of a new report for a day and deletion of one with its tables.
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { ReportListCard, DEFAULT_JENIS_LABELS } from '@/components/report/ReportListCard';
 import { ReportListPagination } from '@/components/report/ReportListPagination';
+import { REPORT_LIST_PAGE_SIZE, useReportList } from '@/components/report/useReportList';
 import { ReportListToolbar, type ReportStatusFilter } from '@/components/report/ReportListToolbar';
 import { ask, notify, withLoader } from '@/lib/alertDialogs';
 import { useAuthStore } from '@/stores/authStore';
 import { loadRegister, postRegister } from './oboxApi';
 import {
   NO_FILTER,
-  PAGE_SIZE,
   createBody,
   createDate,
   createdSelection,
   filterReports,
-  pageCount,
-  pageRows,
   selectionOf,
   todayJakarta,
-  type OboxListFilter,
   type OboxReportRow,
   type OboxSelection,
 } from './oboxLogic';
 
 const replyText = (e: { responseMessage?: string }, fallback: string) => e.responseMessage || fallback;
 
+const LOAD_FAILURE = { title: 'Gagal Memuat', text: 'Terjadi kesalahan saat memuat daftar laporan.' };
+
 export function OboxDaftarLaporan({ onOpen }: { onOpen: (s: OboxSelection) => void }) {
   const creator = useAuthStore((s) => s.user?.nama_lengkap) || 'System';
-  const [rows, setRows] = useState<OboxReportRow[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [filter, setFilter] = useState<OboxListFilter>(NO_FILTER);
-  const [page, setPage] = useState(1);
   const [creating, setCreating] = useState(false);
 
-  const reload = useCallback(async () => {
-    setLoading(true);
-    try {
-      setRows(await loadRegister());
-    } catch {
-      notify('error', 'Gagal Memuat', 'Terjadi kesalahan saat memuat daftar laporan.');
-    } finally {
-      setLoading(false);
-    }
-  }, []);
-
-  useEffect(() => {
-    void reload();
-  }, [reload]);
-
-  const filtered = useMemo(() => filterReports(rows, filter), [rows, filter]);
-  const pages = pageCount(filtered.length);
-  const current = Math.min(page, pages);
-  const change = (patch: Partial<OboxListFilter>) => {
-    setFilter((f) => ({ ...f, ...patch }));
-    setPage(1);
-  };
+  const { rows, loading, filter, change, filtered, pages, current, setPage, shown, reload } = useReportList({
+    load: loadRegister,
+    apply: filterReports,
+    initial: NO_FILTER,
+    failure: LOAD_FAILURE,
+  });
 
   const remove = async (row: OboxReportRow) => {
     const yes = await ask({ title: 'Konfirmasi Hapus', text: 'Yakin ingin menghapus laporan ini?', confirm: 'Ya, Hapus', icon: 'warning' });
@@ -114,12 +93,12 @@ export function OboxDaftarLaporan({ onOpen }: { onOpen: (s: OboxSelection) => vo
         <p className="py-10 text-center text-sm text-slate-500">Tidak ada laporan OBOX yang sesuai dengan filter.</p>
       ) : (
         <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3" data-testid="obox-report-list">
-          {pageRows(filtered, current).map((r) => (
+          {shown.map((r) => (
             <ReportListCard key={String(r.id)} report={r} jenisLabelMap={DEFAULT_JENIS_LABELS} onOpen={() => onOpen(selectionOf(r))} onDelete={() => void remove(r)} />
           ))}
         </div>
       )}
-      <ReportListPagination currentPage={current} totalPages={pages} totalFiltered={filtered.length} pageSize={PAGE_SIZE} onPageChange={setPage} />
+      <ReportListPagination currentPage={current} totalPages={pages} totalFiltered={filtered.length} pageSize={REPORT_LIST_PAGE_SIZE} onPageChange={setPage} />
       {creating && <CreateDialog onClose={() => setCreating(false)} onCreate={(iso) => void create(iso)} />}
     </div>
   );

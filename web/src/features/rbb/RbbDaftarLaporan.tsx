@@ -1,17 +1,17 @@
 // "Daftar Pelaporan RBB & REB BPR": plans and realisation reports as cards, with the module tabs,
 // text, year and status filters, and the create, correction and delete dialogs.
-import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useMemo, useState, type ReactNode } from 'react';
 import { Plus, Search } from 'lucide-react';
 import { Modal } from '@/components/Modal';
 import { ReportListCard } from '@/components/report/ReportListCard';
 import { ReportListPagination } from '@/components/report/ReportListPagination';
+import { REPORT_LIST_PAGE_SIZE, useReportList } from '@/components/report/useReportList';
 import { ask, notify, withLoader } from '@/lib/alertDialogs';
 import { postRegister, loadReports } from './rbbApi';
 import {
   JENIS_BADGES,
   JENIS_CHOICES,
   NO_FILTER,
-  PAGE_SIZE,
   REB_MONTHS,
   STATUS_CHOICES,
   correctionDefaults,
@@ -28,53 +28,29 @@ import {
   filterReports,
   groupDigits,
   listedYears,
-  pageCount,
-  pageRows,
   selectionOf,
   updateBody,
   type CorrectionChoice,
   type CreateChoice,
   type ModuleTab,
-  type RbbListFilter,
   type RbbReportRow,
   type RbbSelection,
 } from './rbbLogic';
 import { KODE_RBB, KODE_REB } from './rbbRefs';
 
+const LOAD_FAILURE = { title: 'Gagal Memuat Data', text: 'Terjadi kesalahan saat memuat daftar pelaporan RBB & REB.' };
 const failure = (e: unknown, fallback: string) => (e instanceof Error && e.message ? e.message : fallback);
 
 export function RbbDaftarLaporan({ onOpen }: { onOpen: (s: RbbSelection) => void }) {
-  const [rows, setRows] = useState<RbbReportRow[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [filter, setFilter] = useState<RbbListFilter>(NO_FILTER);
-  const [page, setPage] = useState(1);
+  const { rows, loading, filter, change, filtered, pages, current, setPage, shown, reload } = useReportList({
+    load: loadReports,
+    apply: filterReports,
+    initial: NO_FILTER,
+    failure: LOAD_FAILURE,
+  });
+  const years = useMemo(() => listedYears(rows), [rows]);
   const [creating, setCreating] = useState(false);
   const [correcting, setCorrecting] = useState<RbbReportRow | null>(null);
-
-  const reload = useCallback(async () => {
-    setLoading(true);
-    try {
-      const list = await loadReports();
-      if (list) setRows(list);
-    } catch {
-      notify('error', 'Gagal Memuat Data', 'Terjadi kesalahan saat memuat daftar pelaporan RBB & REB.');
-    } finally {
-      setLoading(false);
-    }
-  }, []);
-
-  useEffect(() => {
-    void reload();
-  }, [reload]);
-
-  const filtered = useMemo(() => filterReports(rows, filter), [rows, filter]);
-  const years = useMemo(() => listedYears(rows), [rows]);
-  const pages = pageCount(filtered.length);
-  const current = Math.min(page, pages);
-  const change = (patch: Partial<RbbListFilter>) => {
-    setFilter((f) => ({ ...f, ...patch }));
-    setPage(1);
-  };
 
   const create = async (c: CreateChoice): Promise<boolean> => {
     const refusal = createRefusal(c);
@@ -207,7 +183,7 @@ export function RbbDaftarLaporan({ onOpen }: { onOpen: (s: RbbSelection) => void
         </div>
       ) : (
         <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3" data-testid="rbb-report-list">
-          {pageRows(filtered, current).map((r) => (
+          {shown.map((r) => (
             <ReportListCard
               key={String(r.id)}
               report={r}
@@ -220,7 +196,7 @@ export function RbbDaftarLaporan({ onOpen }: { onOpen: (s: RbbSelection) => void
           ))}
         </div>
       )}
-      <ReportListPagination currentPage={current} totalPages={pages} totalFiltered={filtered.length} pageSize={PAGE_SIZE} onPageChange={setPage} />
+      <ReportListPagination currentPage={current} totalPages={pages} totalFiltered={filtered.length} pageSize={REPORT_LIST_PAGE_SIZE} onPageChange={setPage} />
       {creating && <CreateDialog onClose={() => setCreating(false)} onCreate={create} />}
       {correcting && <CorrectionDialog row={correcting} onClose={() => setCorrecting(null)} onSave={(c) => void correct(correcting, c)} />}
     </div>

@@ -5,8 +5,6 @@ import { reportKind, reportPrefix } from '@/components/report/reportSelection';
 import { MODAL_INTI_THRESHOLD } from './rbbForms';
 import { KODE_RBB, KODE_REB } from './rbbRefs';
 
-export const PAGE_SIZE = 9;
-
 export interface RbbReportRow extends ReportInstance {
   kode_laporan?: string | null;
   prefix_table?: string | null;
@@ -89,9 +87,6 @@ export function listedYears(rows: readonly RbbReportRow[]): string[] {
   const years = rows.map((r) => text(r.periode)).filter((p) => p.length >= 4).map((p) => p.slice(0, 4));
   return [...new Set(years)].sort().reverse();
 }
-
-export const pageCount = (filtered: number) => Math.max(1, Math.ceil(filtered / PAGE_SIZE));
-export const pageRows = <T,>(rows: readonly T[], page: number): T[] => rows.slice((page - 1) * PAGE_SIZE, page * PAGE_SIZE);
 
 export const digitsOnly = (s: string) => s.replace(/\D+/g, '');
 /** Digits shown with dots for thousands; empty stays empty. */

@@ -1,9 +1,10 @@
 // "Daftar Pelaporan SCV": the register's SCV reports as cards, with the year, month, status and
 // text filters, creation of a month's report and deletion of one with its tables.
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { ReportListCard } from '@/components/report/ReportListCard';
 import { ReportListPagination } from '@/components/report/ReportListPagination';
+import { REPORT_LIST_PAGE_SIZE, useReportList } from '@/components/report/useReportList';
 import { BULAN_OPTIONS, ReportListToolbar } from '@/components/report/ReportListToolbar';
 import { ask, notify, withLoader } from '@/lib/alertDialogs';
 import { firstText } from '@/lib/reportRequests';
@@ -13,55 +14,32 @@ import {
   JENIS_CHOICES,
   JENIS_LABELS,
   NO_FILTER,
-  PAGE_SIZE,
   PENGIRIMAN_CHOICES,
   createBody,
   createLoaderText,
   createdSelection,
   filterReports,
   listedYears,
-  pageCount,
-  pageRows,
   selectionOf,
   yearChoices,
   type CreateChoice,
-  type ScvListFilter,
   type ScvReportRow,
   type ScvSelection,
 } from './scvLogic';
 
+const LOAD_FAILURE = { title: 'Gagal Memuat', text: 'Terjadi kesalahan saat memuat daftar laporan.' };
+
 export function ScvDaftarLaporan({ onOpen }: { onOpen: (s: ScvSelection) => void }) {
   const creator = useAuthStore((s) => s.user?.nama_lengkap) || 'System';
-  const [rows, setRows] = useState<ScvReportRow[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [filter, setFilter] = useState<ScvListFilter>(NO_FILTER);
-  const [page, setPage] = useState(1);
   const [creating, setCreating] = useState(false);
 
-  const reload = useCallback(async () => {
-    setLoading(true);
-    try {
-      const list = await loadRegister();
-      if (list) setRows(list);
-    } catch {
-      notify('error', 'Gagal Memuat', 'Terjadi kesalahan saat memuat daftar laporan.');
-    } finally {
-      setLoading(false);
-    }
-  }, []);
-
-  useEffect(() => {
-    void reload();
-  }, [reload]);
-
-  const filtered = useMemo(() => filterReports(rows, filter), [rows, filter]);
+  const { rows, loading, filter, change, filtered, pages, current, setPage, shown, reload } = useReportList({
+    load: loadRegister,
+    apply: filterReports,
+    initial: NO_FILTER,
+    failure: LOAD_FAILURE,
+  });
   const years = useMemo(() => listedYears(rows), [rows]);
-  const pages = pageCount(filtered.length);
-  const current = Math.min(page, pages);
-  const change = (patch: Partial<ScvListFilter>) => {
-    setFilter((f) => ({ ...f, ...patch }));
-    setPage(1);
-  };
 
   const remove = async (row: ScvReportRow) => {
     const yes = await ask({ title: 'Konfirmasi Hapus', text: 'Yakin ingin menghapus laporan ini?', confirm: 'Ya, Hapus', icon: 'warning' });
@@ -119,12 +97,12 @@ export function ScvDaftarLaporan({ onOpen }: { onOpen: (s: ScvSelection) => void
         <p className="py-10 text-center text-sm text-slate-500">Tidak ada laporan SCV yang sesuai dengan filter.</p>
       ) : (
         <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3" data-testid="scv-report-list">
-          {pageRows(filtered, current).map((r) => (
+          {shown.map((r) => (
             <ReportListCard key={String(r.id)} report={r} theme="emerald" jenisLabelMap={JENIS_LABELS} onOpen={() => onOpen(selectionOf(r))} onDelete={() => void remove(r)} />
           ))}
         </div>
       )}
-      <ReportListPagination currentPage={current} totalPages={pages} totalFiltered={filtered.length} pageSize={PAGE_SIZE} onPageChange={setPage} />
+      <ReportListPagination currentPage={current} totalPages={pages} totalFiltered={filtered.length} pageSize={REPORT_LIST_PAGE_SIZE} onPageChange={setPage} />
       {creating && <CreateDialog onClose={() => setCreating(false)} onCreate={(c) => void create(c)} />}
     </div>
   );

@@ -14,13 +14,12 @@ import {
   groupDigits,
   listedYears,
   NO_FILTER,
-  pageCount,
-  pageRows,
   pdfFrameUrl,
   selectionOf,
   updateBody,
   type RbbReportRow,
 } from '@/features/rbb/rbbLogic';
+import { reportPageCount as pageCount, reportPageRows as pageRows } from '@/components/report/useReportList';
 
 describe('RBB register row opened', () => {
   it.each([

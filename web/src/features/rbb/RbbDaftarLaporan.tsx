@@ -154,22 +154,8 @@ export function RbbDaftarLaporan({ onOpen }: { onOpen: (s: RbbSelection) => void
           <Search size={14} className="absolute left-3 top-1/2 -translate-y-1/2 text-slate-400" />
           <input className={`${field} pl-8`} placeholder="Cari laporan / no surat..." value={filter.search} onChange={(e) => change({ search: e.target.value })} />
         </label>
-        <select aria-label="Tahun" className={`${field} w-auto`} value={filter.year} onChange={(e) => change({ year: e.target.value })}>
-          <option value="all">Semua Tahun</option>
-          {years.map((y) => (
-            <option key={y} value={y}>
-              {y}
-            </option>
-          ))}
-        </select>
-        <select aria-label="Status" className={`${field} w-auto`} value={filter.status} onChange={(e) => change({ status: e.target.value })}>
-          <option value="all">Semua Status</option>
-          {STATUS_CHOICES.map((s) => (
-            <option key={s} value={s}>
-              {s}
-            </option>
-          ))}
-        </select>
+        <Choice label="Tahun" className="w-auto" value={filter.year} onChange={(year) => change({ year })} options={[{ value: 'all', label: 'Semua Tahun' }, ...years.map((y) => ({ value: y, label: y }))]} />
+        <Choice label="Status" className="w-auto" value={filter.status} onChange={(status) => change({ status })} options={[{ value: 'all', label: 'Semua Status' }, ...STATUS_CHOICES.map((v) => ({ value: v, label: v }))]} />
       </div>
 
       {loading && rows.length === 0 ? (
@@ -218,17 +204,21 @@ function Field({ label, children }: { label: ReactNode; children: ReactNode }) {
   );
 }
 
-function JenisSelect({ value, onChange }: { value: string; onChange: (v: string) => void }) {
+function Choice({ label, value, onChange, options, className = '' }: { label: string; value: string; onChange: (v: string) => void; options: readonly { value: string; label: string }[]; className?: string }) {
   return (
-    <select aria-label="Jenis Pelaporan" className={field} value={value} onChange={(e) => onChange(e.target.value)}>
-      {JENIS_CHOICES.map((j) => (
-        <option key={j.value} value={j.value}>
-          {j.label}
+    <select aria-label={label} className={`${field} ${className}`} value={value} onChange={(e) => onChange(e.target.value)}>
+      {options.map((o) => (
+        <option key={o.value} value={o.value}>
+          {o.label}
         </option>
       ))}
     </select>
   );
 }
+
+const JenisSelect = ({ value, onChange }: { value: string; onChange: (v: string) => void }) => (
+  <Choice label="Jenis Pelaporan" value={value} onChange={onChange} options={JENIS_CHOICES} />
+);
 
 function ModalField({ digits, badge, onChange }: { digits: string; badge: string; onChange: (digits: string) => void }) {
   return (
@@ -300,13 +290,7 @@ function CreateDialog({ onClose, onCreate }: { onClose: () => void; onCreate: (c
             {rbb ? (
               <input aria-label="Bulan / Periode" className={field} value="12 (Tahunan - 31 Des)" readOnly />
             ) : (
-              <select aria-label="Bulan / Periode" className={field} value={c.bulanReb} onChange={(e) => set({ bulanReb: e.target.value as CreateChoice['bulanReb'] })}>
-                {REB_MONTHS.map((m) => (
-                  <option key={m.value} value={m.value}>
-                    {m.label}
-                  </option>
-                ))}
-              </select>
+              <Choice label="Bulan / Periode" value={c.bulanReb} onChange={(v) => set({ bulanReb: v as CreateChoice['bulanReb'] })} options={REB_MONTHS} />
             )}
           </Field>
         </div>

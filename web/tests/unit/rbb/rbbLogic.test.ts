@@ -19,6 +19,7 @@ import {
   updateBody,
   type RbbReportRow,
 } from '@/features/rbb/rbbLogic';
+import { longRefsOf } from '@/features/rbb/rbbApi';
 import { reportPageCount as pageCount, reportPageRows as pageRows } from '@/components/report/useReportList';
 
 describe('RBB register row opened', () => {
@@ -128,4 +129,14 @@ describe('RBB attachment frame', () => {
     ['/uploads/other/x.pdf', null],
     ['//example.invalid/uploads/pdf/x.pdf', null],
   ])('frames %j as %j', (path, src) => expect(pdfFrameUrl(path, 'http://h/api/')).toBe(src));
+});
+
+describe('RBB long reference lists', () => {
+  it('takes the server entries under the page key and leaves a missing list empty', () => {
+    expect(longRefsOf({ sektorEkonomi: [{ code: '011110', label: 'PERTANIAN JAGUNG' }], datiII: 'x' })).toEqual({
+      sektorEkonomi: [{ value: '011110', label: 'PERTANIAN JAGUNG' }],
+      datiII: [],
+    });
+    expect(longRefsOf(null)).toEqual({ sektorEkonomi: [], datiII: [] });
+  });
 });

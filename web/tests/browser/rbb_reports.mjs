@@ -22,6 +22,17 @@ function pageShortLists() {
   return Object.fromEntries([...map.matchAll(/(\w+): ([A-Z0-9_]+),/g)].map((m) => [m[1], consts[m[2]]]));
 }
 
+/** The page's narrative lists as written in its source: reply key → [[sandi, label, multi, optional, section], …]. */
+function pageNarratives() {
+  const src = fs.readFileSync(path.resolve(HERE, '../../src/features/rbb/rbbRefs.ts'), 'utf8');
+  const keys = { NARRATIVE_0100: 'narrative0100', NARRATIVE_0200: 'narrative0200', NARRATIVE_0500: 'narrative0500', NARRATIVE_REB_0200: 'narrativeReb0200' };
+  const out = {};
+  for (const m of src.matchAll(/export const (NARRATIVE_[A-Z0-9_]+) = items\(\[([\s\S]*?)\]\);/g)) {
+    out[keys[m[1]]] = [...m[2].matchAll(/\['([^']*)', '([^']*)', (true|false), '([^']*)'(, true)?\]/g)].map((e) => [e[1], e[2], e[3] === 'true', Boolean(e[5]), e[4]]);
+  }
+  return out;
+}
+
 async function removeModuleReports(base, token) {
   const list = await apiCall(base, token, 'GET', '/rbb/list-laporan');
   for (const r of list.body?.data ?? []) await apiCall(base, token, 'POST', '/rbb/delete-laporan', { id: Number(r.id) });
@@ -30,7 +41,7 @@ async function removeModuleReports(base, token) {
 export function registerRbbReportTests(test, ctx) {
   const { assert, out } = ctx;
 
-  test('rbb reports: the page short code lists equal the server references', async () => {
+  test('rbb reports: the page short code lists and narrative lists equal the server references', async () => {
     const page = ctx.page();
     const token = await signIn(page, ctx.base());
     const reply = await apiCall(ctx.base(), token, 'GET', '/rbb/references');
@@ -39,6 +50,12 @@ export function registerRbbReportTests(test, ctx) {
     assert(Object.keys(mine).length === 11, `the page holds ${Object.keys(mine).length} short lists`);
     for (const [key, entries] of Object.entries(mine)) {
       const server = (reply.body.data?.[key] ?? []).map((e) => [e.code, e.label]);
+      assert(JSON.stringify(server) === JSON.stringify(entries), `${key}: page ${JSON.stringify(entries)} server ${JSON.stringify(server)}`);
+    }
+    const narratives = pageNarratives();
+    assert(Object.keys(narratives).length === 4, `the page holds ${Object.keys(narratives).length} narrative lists`);
+    for (const [key, entries] of Object.entries(narratives)) {
+      const server = (reply.body.data?.[key] ?? []).map((e) => [e.sandi, e.label, Boolean(e.multi), Boolean(e.optional), e.section ?? '']);
       assert(JSON.stringify(server) === JSON.stringify(entries), `${key}: page ${JSON.stringify(entries)} server ${JSON.stringify(server)}`);
     }
   });

@@ -7,10 +7,12 @@
 #include <variant>
 
 #include "modules/rbb/rbb_handler.h"
+#include "modules/rbb/rbb_module.h"
 #include "modules/rbb/rbb_names.h"
 #include "modules/rbb/rbb_rows.h"
 #include "modules/rbb/rbb_service.h"
 #include "pkg/utils/error.h"
+#include "test_support.h"
 
 namespace rovalt::rbb {
 namespace {
@@ -183,6 +185,20 @@ TEST(RbbFrame, FirstNonEmptyAndSandiBank) {
   EXPECT_EQ(h.resolveSandiBank(), "");
 }
 
+TEST(RbbFrame, ReconnectRepointsPoolAndNamesTogether) {
+  RbbModule m(nullptr, "", {}, {});
+  m.Start();  // without a pool: logged, the start goes on
+  EXPECT_EQ(m.service().Pool(), nullptr);
+  const db::PoolPtr p = db::Pool::Create(testing::TestDatabase());
+  m.OnReconnect(p, " bank_b ");
+  EXPECT_EQ(m.service().Pool(), p);
+  EXPECT_EQ(m.service().MainName(), "bank_b");
+  EXPECT_EQ(m.service().GetDbNamePelaporan(), "bank_b_pelaporan");
+  m.OnReconnect(nullptr, "");
+  EXPECT_EQ(m.service().Pool(), nullptr);
+  EXPECT_EQ(m.service().MainName(), "bank_b");
+}
+
 TEST(RbbNames, PrefixAndKindChecks) {
   const std::pair<const char*, bool> prefixes[] = {
       {"202612_0", true}, {"A_b_9", true}, {"", false}, {"2026`x", false}, {"2026 0", false},
@@ -190,14 +206,18 @@ TEST(RbbNames, PrefixAndKindChecks) {
       {"12345678901234567890123456789012345678901", false}};
   for (const auto& [p, ok] : prefixes) {
     EXPECT_EQ(IsValidPrefix(p), ok) << p;
-    if (!ok) EXPECT_THROW(CheckPrefix(p), InvalidInput) << p;
+    if (!ok) {
+      EXPECT_THROW(CheckPrefix(p), InvalidInput) << p;
+    }
   }
   const std::pair<const char*, bool> kinds[] = {{"0", true},  {"12345678", true},
                                                 {"123456789", false}, {"0;x", false},
                                                 {"_", false}, {"", false}};
   for (const auto& [k, ok] : kinds) {
     EXPECT_EQ(IsValidKind(k), ok) << k;
-    if (!ok) EXPECT_THROW(CheckKind(k), InvalidInput) << k;
+    if (!ok) {
+      EXPECT_THROW(CheckKind(k), InvalidInput) << k;
+    }
   }
 }
 

@@ -150,7 +150,7 @@ export function RbbDaftarLaporan({ onOpen }: { onOpen: (s: RbbSelection) => void
             </button>
           ))}
         </div>
-        <label className="relative min-w-[14rem] flex-1">
+        <label className="relative min-w-[14rem] flex-1 basis-64">
           <Search size={14} className="absolute left-3 top-1/2 -translate-y-1/2 text-slate-400" />
           <input className={`${field} pl-8`} placeholder="Cari laporan / no surat..." value={filter.search} onChange={(e) => change({ search: e.target.value })} />
         </label>
@@ -191,8 +191,9 @@ export function RbbDaftarLaporan({ onOpen }: { onOpen: (s: RbbSelection) => void
 
 const primaryBtn = 'inline-flex items-center gap-1.5 rounded-lg bg-indigo-600 px-4 py-2 text-sm font-semibold text-white hover:bg-indigo-700';
 const secondaryBtn = 'rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 dark:border-slate-600 dark:hover:bg-slate-800';
-const field =
-  'h-10 w-full rounded-lg border border-slate-300 bg-white px-3 text-sm text-slate-800 outline-none focus:ring-2 focus:ring-indigo-500 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100';
+const fieldBase =
+  'h-10 rounded-lg border border-slate-300 bg-white px-3 text-sm text-slate-800 outline-none focus:ring-2 focus:ring-indigo-500 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100';
+const field = `${fieldBase} w-full`;
 const labelCls = 'mb-1 block text-sm font-medium text-slate-700 dark:text-slate-200';
 
 function Field({ label, children }: { label: ReactNode; children: ReactNode }) {
@@ -204,9 +205,9 @@ function Field({ label, children }: { label: ReactNode; children: ReactNode }) {
   );
 }
 
-function Choice({ label, value, onChange, options, className = '' }: { label: string; value: string; onChange: (v: string) => void; options: readonly { value: string; label: string }[]; className?: string }) {
+function Choice({ label, value, onChange, options, className = 'w-full' }: { label: string; value: string; onChange: (v: string) => void; options: readonly { value: string; label: string }[]; className?: string }) {
   return (
-    <select aria-label={label} className={`${field} ${className}`} value={value} onChange={(e) => onChange(e.target.value)}>
+    <select aria-label={label} className={`${fieldBase} ${className}`} value={value} onChange={(e) => onChange(e.target.value)}>
       {options.map((o) => (
         <option key={o.value} value={o.value}>
           {o.label}

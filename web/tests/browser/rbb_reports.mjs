@@ -60,7 +60,7 @@ export function registerRbbReportTests(test, ctx) {
     }
   });
 
-  test('rbb reports: create a plan (next year, December, no creator sent), letter checks send nothing, capital 0 stays 0, ten reports on two pages', async () => {
+  test('rbb reports: create a plan (next year, December, no creator sent), letter checks send nothing, capital 0 stays 0 and is corrected, ten reports on two pages', async () => {
     const page = ctx.page();
     await page.setViewportSize({ width: 1366, height: 868 });
     let login = null;
@@ -132,8 +132,22 @@ export function registerRbbReportTests(test, ctx) {
     const cbadge = ((await correction.getByTestId('rbb-modal-badge').textContent()) ?? '').trim();
     assert(cbadge === '< Rp 50 M', `the correction badge reads ${cbadge}`);
     await page.screenshot({ path: path.join(out, 'rbb-correction.png') });
-    await correction.getByRole('button', { name: 'Batal' }).click();
+    const updates = [];
+    const onUpdate = (r) => {
+      if (r.url().endsWith('/api/rbb/update-laporan') && r.method() === 'POST') updates.push(r.postDataJSON());
+    };
+    page.on('request', onUpdate);
+    await correction.getByLabel('Modal Inti BPR (Rp)').fill('Rp 75.000.000.000');
+    const grouped = await correction.getByLabel('Modal Inti BPR (Rp)').inputValue();
+    assert(grouped === '75.000.000.000', `the capital field shows ${grouped}`);
+    await correction.getByRole('button', { name: 'Simpan Perubahan' }).click();
+    await alertSays(page, 'Berhasil Diperbarui', assert, 60_000);
     await correction.waitFor({ state: 'detached' });
+    page.off('request', onUpdate);
+    assert(updates.length === 1 && updates[0].modal_inti === 75_000_000_000 && updates[0].nomor_surat === '', `the update bodies were ${JSON.stringify(updates)}`);
+    const listed = (await apiCall(ctx.base(), token, 'GET', '/rbb/list-laporan')).body?.data ?? [];
+    const mine = listed.find((r) => r.periode === `${year}12`);
+    assert(mine?.modal_inti === 75_000_000_000, `the register holds core capital ${mine?.modal_inti}`);
 
     // Nine more through the server; the list reads the register again when it is shown.
     for (let i = 1; i <= 9; i++) {

@@ -26,6 +26,7 @@ import { DebiusRegistrationPage } from '@/features/slik/registers/DebiusRegistra
 import { HapusTagihRegistrationPage } from '@/features/slik/registers/HapusTagihRegistrationPage';
 import { SlikReportPage } from '@/features/slik/report/SlikReportPage';
 import { AboutRovalt } from '@/features/shell/AboutRovalt';
+import { RbbProsesLaporan } from '@/features/rbb/RbbProsesLaporan';
 import { ComingSoon } from '@/features/shell/ComingSoon';
 import { TksPage } from '@/features/tks/TksPage';
 import { TksRasioStandalonePage } from '@/features/tks/TksRasioStandalonePage';
@@ -54,7 +55,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   SCVReport:                  SCVReport,
   SCVSetup:                   SCVSetup,
   LTBPRProses:                ComingSoon,
-  RbbProsesLaporan:           ComingSoon,
+  RbbProsesLaporan:           RbbProsesLaporan,
   OboxProsesLaporan:          OboxProsesLaporan,
   FormEntryBuku:              FormEntryBuku,
   OboxSetup:                  OboxSetup,

@@ -1,30 +1,9 @@
-// The parts every report module's register list shares: the rows loaded with their busy flag,
-// the confirmed deletion of one report with its tables, and the card grid with its loading and
-// empty texts and its pages.
-import { useCallback, useEffect, useState, type ReactNode } from 'react';
+// The parts the OBOX and SCV register lists share over the list state of useReportList: the
+// confirmed deletion of one report with its tables, and the card grid with its loading and empty
+// texts and its pages.
+import type { ReactNode } from 'react';
 import { ReportListPagination } from '@/components/report/ReportListPagination';
 import { ask, notify, withLoader } from '@/lib/alertDialogs';
-
-/** The register's rows, loaded on mount and by `reload`; a failed load keeps the rows shown. */
-export function useRegisterRows<Row>(load: () => Promise<Row[] | null | undefined>) {
-  const [rows, setRows] = useState<Row[]>([]);
-  const [loading, setLoading] = useState(true);
-  const reload = useCallback(async () => {
-    setLoading(true);
-    try {
-      const list = await load();
-      if (list) setRows(list);
-    } catch {
-      notify('error', 'Gagal Memuat', 'Terjadi kesalahan saat memuat daftar laporan.');
-    } finally {
-      setLoading(false);
-    }
-  }, [load]);
-  useEffect(() => {
-    void reload();
-  }, [reload]);
-  return { rows, loading, reload };
-}
 
 interface ModuleReply {
   responseCode?: string;
@@ -53,8 +32,9 @@ interface CardGridProps<Row> {
   testId: string;
   loading: boolean;
   anyRows: boolean;
-  /** The filtered rows; `pageSize` of them a page. */
-  filtered: readonly Row[];
+  filteredCount: number;
+  /** The filtered rows of the page shown. */
+  shown: readonly Row[];
   page: number;
   pages: number;
   pageSize: number;
@@ -62,19 +42,19 @@ interface CardGridProps<Row> {
   card: (row: Row) => ReactNode;
 }
 
-export function RegisterCardGrid<Row>({ module, testId, loading, anyRows, filtered, page, pages, pageSize, onPageChange, card }: CardGridProps<Row>) {
+export function RegisterCardGrid<Row>({ module, testId, loading, anyRows, filteredCount, shown, page, pages, pageSize, onPageChange, card }: CardGridProps<Row>) {
   return (
     <>
       {loading && !anyRows ? (
         <p className="py-10 text-center text-sm text-slate-500">⏳ Memuat data laporan {module}...</p>
-      ) : filtered.length === 0 ? (
+      ) : filteredCount === 0 ? (
         <p className="py-10 text-center text-sm text-slate-500">Tidak ada laporan {module} yang sesuai dengan filter.</p>
       ) : (
         <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3" data-testid={testId}>
-          {filtered.slice((page - 1) * pageSize, page * pageSize).map(card)}
+          {shown.map(card)}
         </div>
       )}
-      <ReportListPagination currentPage={page} totalPages={pages} totalFiltered={filtered.length} pageSize={pageSize} onPageChange={onPageChange} />
+      <ReportListPagination currentPage={page} totalPages={pages} totalFiltered={filteredCount} pageSize={pageSize} onPageChange={onPageChange} />
     </>
   );
 }

@@ -1,44 +1,40 @@
 // "Daftar Pelaporan OBOX": the register's OBOX reports as cards, with the date, status and text
 // filters, creation of a new report for a day and deletion of one with its tables.
-import { useMemo, useState } from 'react';
+import { useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { ReportListCard, DEFAULT_JENIS_LABELS } from '@/components/report/ReportListCard';
-import { RegisterCardGrid, deleteRegisterReport, useRegisterRows } from '@/components/report/registerList';
+import { RegisterCardGrid, deleteRegisterReport } from '@/components/report/registerList';
+import { REPORT_LIST_PAGE_SIZE, useReportList } from '@/components/report/useReportList';
 import { ReportListToolbar, type ReportStatusFilter } from '@/components/report/ReportListToolbar';
 import { notify, withLoader } from '@/lib/alertDialogs';
 import { useAuthStore } from '@/stores/authStore';
 import { loadRegister, postRegister } from './oboxApi';
 import {
   NO_FILTER,
-  PAGE_SIZE,
   createBody,
   createDate,
   createdSelection,
   filterReports,
-  pageCount,
   selectionOf,
   todayJakarta,
-  type OboxListFilter,
   type OboxReportRow,
   type OboxSelection,
 } from './oboxLogic';
 
 const replyText = (e: { responseMessage?: string }, fallback: string) => e.responseMessage || fallback;
 
+const LOAD_FAILURE = { title: 'Gagal Memuat', text: 'Terjadi kesalahan saat memuat daftar laporan.' };
+
 export function OboxDaftarLaporan({ onOpen }: { onOpen: (s: OboxSelection) => void }) {
   const creator = useAuthStore((s) => s.user?.nama_lengkap) || 'System';
-  const { rows, loading, reload } = useRegisterRows(loadRegister);
-  const [filter, setFilter] = useState<OboxListFilter>(NO_FILTER);
-  const [page, setPage] = useState(1);
   const [creating, setCreating] = useState(false);
 
-  const filtered = useMemo(() => filterReports(rows, filter), [rows, filter]);
-  const pages = pageCount(filtered.length);
-  const current = Math.min(page, pages);
-  const change = (patch: Partial<OboxListFilter>) => {
-    setFilter((f) => ({ ...f, ...patch }));
-    setPage(1);
-  };
+  const { rows, loading, filter, change, filtered, pages, current, setPage, shown, reload } = useReportList({
+    load: loadRegister,
+    apply: filterReports,
+    initial: NO_FILTER,
+    failure: LOAD_FAILURE,
+  });
 
   const remove = (row: OboxReportRow) =>
     deleteRegisterReport('OBOX', () => postRegister('delete-laporan', { id: Number(row.id) }), reload);
@@ -83,10 +79,11 @@ export function OboxDaftarLaporan({ onOpen }: { onOpen: (s: OboxSelection) => vo
         testId="obox-report-list"
         loading={loading}
         anyRows={rows.length > 0}
-        filtered={filtered}
+        filteredCount={filtered.length}
+        shown={shown}
         page={current}
         pages={pages}
-        pageSize={PAGE_SIZE}
+        pageSize={REPORT_LIST_PAGE_SIZE}
         onPageChange={setPage}
         card={(r) => <ReportListCard key={String(r.id)} report={r} jenisLabelMap={DEFAULT_JENIS_LABELS} onOpen={() => onOpen(selectionOf(r))} onDelete={() => void remove(r)} />}
       />

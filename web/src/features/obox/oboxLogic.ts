@@ -9,7 +9,6 @@ import { WIB_ZONE } from '@/lib/wibTime';
 import { OBOX_FORMS, OBOX_GROUPS, type OboxFormDef, type OboxGroup } from './oboxForms';
 
 export const KODE_LAPORAN = 'OBOX';
-export const PAGE_SIZE = 9;
 
 /** One register row as the list's query returns it. */
 export interface OboxReportRow extends ReportInstance {
@@ -52,9 +51,6 @@ export function filterReports(rows: readonly OboxReportRow[], f: OboxListFilter)
     return [r.nama_laporan, r.periode, r.dibuat_oleh].some((v) => text(v).toLowerCase().includes(needle));
   });
 }
-
-export const pageCount = (filtered: number) => Math.max(1, Math.ceil(filtered / PAGE_SIZE));
-
 
 export const reportHeading = (periode: string) => `Pelaporan OBOX BPR — ${fortnightText(periode)}`;
 

@@ -3,7 +3,8 @@
 import { useMemo, useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { ReportListCard } from '@/components/report/ReportListCard';
-import { RegisterCardGrid, deleteRegisterReport, useRegisterRows } from '@/components/report/registerList';
+import { RegisterCardGrid, deleteRegisterReport } from '@/components/report/registerList';
+import { REPORT_LIST_PAGE_SIZE, useReportList } from '@/components/report/useReportList';
 import { BULAN_OPTIONS, ReportListToolbar } from '@/components/report/ReportListToolbar';
 import { notify, withLoader } from '@/lib/alertDialogs';
 import { firstText } from '@/lib/reportRequests';
@@ -13,37 +14,32 @@ import {
   JENIS_CHOICES,
   JENIS_LABELS,
   NO_FILTER,
-  PAGE_SIZE,
   PENGIRIMAN_CHOICES,
   createBody,
   createLoaderText,
   createdSelection,
   filterReports,
   listedYears,
-  pageCount,
   selectionOf,
   yearChoices,
   type CreateChoice,
-  type ScvListFilter,
   type ScvReportRow,
   type ScvSelection,
 } from './scvLogic';
 
+const LOAD_FAILURE = { title: 'Gagal Memuat', text: 'Terjadi kesalahan saat memuat daftar laporan.' };
+
 export function ScvDaftarLaporan({ onOpen }: { onOpen: (s: ScvSelection) => void }) {
   const creator = useAuthStore((s) => s.user?.nama_lengkap) || 'System';
-  const { rows, loading, reload } = useRegisterRows(loadRegister);
-  const [filter, setFilter] = useState<ScvListFilter>(NO_FILTER);
-  const [page, setPage] = useState(1);
   const [creating, setCreating] = useState(false);
 
-  const filtered = useMemo(() => filterReports(rows, filter), [rows, filter]);
+  const { rows, loading, filter, change, filtered, pages, current, setPage, shown, reload } = useReportList({
+    load: loadRegister,
+    apply: filterReports,
+    initial: NO_FILTER,
+    failure: LOAD_FAILURE,
+  });
   const years = useMemo(() => listedYears(rows), [rows]);
-  const pages = pageCount(filtered.length);
-  const current = Math.min(page, pages);
-  const change = (patch: Partial<ScvListFilter>) => {
-    setFilter((f) => ({ ...f, ...patch }));
-    setPage(1);
-  };
 
   const remove = (row: ScvReportRow) =>
     deleteRegisterReport('SCV', () => postRegister('delete-laporan', { id: Number(row.id) }), reload);
@@ -87,10 +83,11 @@ export function ScvDaftarLaporan({ onOpen }: { onOpen: (s: ScvSelection) => void
         testId="scv-report-list"
         loading={loading}
         anyRows={rows.length > 0}
-        filtered={filtered}
+        filteredCount={filtered.length}
+        shown={shown}
         page={current}
         pages={pages}
-        pageSize={PAGE_SIZE}
+        pageSize={REPORT_LIST_PAGE_SIZE}
         onPageChange={setPage}
         card={(r) => <ReportListCard key={String(r.id)} report={r} theme="emerald" jenisLabelMap={JENIS_LABELS} onOpen={() => onOpen(selectionOf(r))} onDelete={() => void remove(r)} />}
       />

@@ -5,7 +5,6 @@ import { reportKind, reportPrefix } from '@/components/report/reportSelection';
 import { monthYear } from '@/lib/indonesianDate';
 
 export const KODE_LAPORAN = 'SCV';
-export const PAGE_SIZE = 9;
 
 export interface ScvReportRow extends ReportInstance {
   kode_laporan?: string | null;
@@ -111,7 +110,6 @@ export function listedYears(rows: readonly ScvReportRow[]): string[] {
   return [...new Set(rows.map((r) => text(r.periode).slice(0, 4)).filter((y) => /^\d{4}$/.test(y)))].sort().reverse();
 }
 
-export const pageCount = (filtered: number) => Math.max(1, Math.ceil(filtered / PAGE_SIZE));
 
 export const reportHeading = (periode: string) => `Pelaporan SCV LPS — ${monthYear(periode)}`;
 

@@ -28,14 +28,15 @@ struct RbbReport {
   std::string kode_laporan, nama_laporan, periode, tahun, bulan, status_lapor;
   std::string jenis_pelaporan, no_surat, prefix_table, dibuat_oleh;
   std::string tanggal_dibuat, tanggal_update;  // as read, "" when NULL
-  // `no_surat` split at its last "|": the letter number and the core capital (0 when none).
+  // `no_surat` split at its first "|": the letter number and the core capital (0 when none).
   std::string nomor_surat;
   int64_t modal_inti = 0;
   bool has_modal = false;  // a bar was there
 };
 
-// "<letter>|<capital>" → (letter, capital, true); without a bar (text, 0, false). A capital that
-// does not read as a whole number counts 0.
+// "<letter>|<capital>" → (letter, capital, true), split at the first bar; without a bar
+// (text, 0, false). The capital is the whole number at the start of the trimmed rest ("12abc"
+// 12); none there counts 0.
 struct NoSuratParts {
   std::string nomor_surat;
   int64_t modal_inti = 0;

@@ -7,6 +7,7 @@
 
 #include "modules/rbb/rbb_catalog.h"
 #include "modules/rbb/rbb_engine.h"
+#include "modules/rbb/rbb_engine_codes.h"
 #include "modules/rbb/rbb_names.h"
 #include "modules/rbb/rbb_refs.h"
 #include "pkg/database/database.h"
@@ -34,12 +35,7 @@ constexpr RatioDef kRatios[] = {
     {"0422400", "0422410", "0422420"}};
 
 using Codes = std::initializer_list<std::string_view>;
-
-double Sum(const RowSet6& rows, Codes codes, int col) {
-  double s = 0;
-  for (std::string_view c : codes) s += At(rows, c)[col];
-  return s;
-}
+using codes::Sum;
 
 double Num(const std::optional<std::string>& v) {
   return v ? std::strtod(v->c_str(), nullptr) : 0.0;
@@ -103,17 +99,9 @@ RowSet6 ComputeForm0400(const RowSet6& rows0400, bool cross, const Form0400Cross
       const double factor = i == 0 ? 12.0 / 11.0 : i == 2 ? 2.0 : 1.0;
       auto q = [&](std::string_view c) { return At(f0320, c)[i]; };
       const double pbt = q("3104040300");
-      const double nii = Sum(f0320,
-                             {"4101010100", "4101010201", "4101010202", "4101010203",
-                              "4101010204", "4101010301", "4101010302", "4101020100",
-                              "4101020200"},
-                             i) -
-                         Sum(f0320, {"4101030100", "4101030201", "4101030202", "4101040000"}, i) -
-                         Sum(f0320,
-                             {"5101010100", "5101010200", "5101010300", "5101010401",
-                              "5101010402", "5101010403", "5101010404", "5101019900",
-                              "5101020100", "5101020200"},
-                             i);
+      const double nii = Sum(f0320, codes::kInterestIncome, i) -
+                         Sum(f0320, codes::kInterestDeduct, i) -
+                         Sum(f0320, codes::kInterestExpense, i);
       const double op_exp = q("5100000000");
       const double op_inc = q("4100000000");
       if (pbt != 0 || op_inc != 0 || op_exp != 0) {
@@ -152,7 +140,7 @@ RowSet6 ComputeForm0400(const RowSet6& rows0400, bool cross, const Form0400Cross
     for (int i = 2; i < 6; ++i) {
       const int src = i <= 3 ? 1 : i == 4 ? 3 : 4;
       auto staff = [&](int c) {
-        return Sum(f0320, {"5106010100", "5106010200", "5106019900"}, c);
+        return Sum(f0320, Codes{"5106010100", "5106010200", "5106019900"}, c);
       };
       double cost = staff(src);
       if (cost == 0) cost = staff(1);

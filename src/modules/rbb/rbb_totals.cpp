@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "modules/rbb/rbb_engine.h"
+#include "modules/rbb/rbb_engine_codes.h"
 #include "modules/rbb/rbb_names.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/strings.h"
@@ -15,22 +16,12 @@ namespace {
 
 using Codes = std::initializer_list<std::string_view>;
 
-double Sum(const RowSet6& rows, Codes codes, int col) {
-  double s = 0;
-  for (std::string_view c : codes) s += At(rows, c)[col];
-  return s;
+template <class Rows>
+double Sum(const Rows& rows, Codes codes, int col) {
+  return codes::Sum(rows, codes, col);
 }
-double Sum(const RowSet4& rows, Codes codes, int col) {
-  double s = 0;
-  for (std::string_view c : codes) s += At(rows, c)[col];
-  return s;
-}
+using codes::Sum;
 
-// Interest income, its deductions and the other operating income that make 4100000000.
-constexpr Codes kInterestIncome = {"4101010100", "4101010201", "4101010202",
-                                   "4101010203", "4101010204", "4101010301",
-                                   "4101010302", "4101020100", "4101020200"};
-constexpr Codes kInterestDeduct = {"4101030100", "4101030201", "4101030202", "4101040000"};
 constexpr Codes kOtherOpIncome = {"4102010000", "4102020000", "4102030000", "4102040000",
                                   "4102050000", "4102060000", "4102070000", "4201020000",
                                   "4203000000", "4202020000", "4102990000"};
@@ -123,25 +114,12 @@ double RatioPct(double num, double den) {
 }
 
 RowSet6 ComputeForm0320Totals(const RowSet6& r) {
-  // The 40 rows of operating expense: the block without its two subtotals (their details are
-  // summed instead) and with the two foreclosed-collateral losses, which count as operating.
-  static constexpr Codes kOpExpense = {
-      "5101010100", "5101010200", "5101010300", "5101010401", "5101010402", "5101010403",
-      "5101010404", "5101019900", "5101020100", "5101020200", "5102000000", "5103010000",
-      "5103020000", "5103030100", "5103030200", "5103040000", "5103050000", "5104000000",
-      "5105000000", "5106010100", "5106010200", "5106019900", "5106020000", "5106030100",
-      "5106039900", "5106040000", "5106050000", "5106060000", "5106070000", "5106080000",
-      "5106100000", "5106111000", "5106112000", "5106090000", "5199010000", "5199020000",
-      "5199030000", "5201020000", "5202020000", "5199990000"};
   RowSet6 out;
-  for (std::string_view c : {"4100000000", "5103000000", "5106110000", "5100000000", "3104040100",
-                             "4200000000", "5200000000", "3104040200", "3104040300", "3104040400",
-                             "3104040500", "3104040600"})
-    out[std::string(c)] = Amounts6{};
+  for (std::string_view c : codes::kTotals0320) out[std::string(c)] = Amounts6{};
   for (int i = 0; i < 6; ++i) {
     const double op_income = Sum(r, kOtherOpIncome, i) +
-                             (Sum(r, kInterestIncome, i) - Sum(r, kInterestDeduct, i));
-    const double expense = Sum(r, kOpExpense, i);
+                             (Sum(r, codes::kInterestIncome, i) - Sum(r, codes::kInterestDeduct, i));
+    const double expense = Sum(r, codes::kOpExpense, i);
     const double op = op_income - expense;
     const double non_op = Sum(r, kNonOpIncome, i) - Sum(r, kNonOpExpense, i);
     const double pbt = op + non_op;

@@ -2,9 +2,11 @@
 // total is rounded once at the end, built from the unrounded sums it depends on, so a stored
 // figure never carries the rounding of another stored figure.
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 
+#include "modules/rbb/rbb_catalog.h"
 #include "modules/rbb/rbb_engine.h"
 #include "modules/rbb/rbb_engine_codes.h"
 #include "modules/rbb/rbb_names.h"
@@ -22,30 +24,30 @@ double Sum(const Rows& rows, Codes codes, int col) {
 }
 using codes::Sum;
 
-constexpr Codes kOtherOpIncome = {"4102010000", "4102020000", "4102030000", "4102040000",
+constexpr auto kOtherOpIncome = std::to_array<std::string_view>({"4102010000", "4102020000", "4102030000", "4102040000",
                                   "4102050000", "4102060000", "4102070000", "4201020000",
-                                  "4203000000", "4202020000", "4102990000"};
-constexpr Codes kImpairment = {"5103010000", "5103020000", "5103030100",
-                               "5103030200", "5103040000", "5103050000"};
-constexpr Codes kNonOpIncome = {"4201010000", "4202010000", "4202030000",
-                                "4204000000", "4205000000", "4299000000"};
-constexpr Codes kNonOpExpense = {"5201010000", "5202010000", "5202030000",
-                                 "5203000000", "5204000000", "5299000000"};
-constexpr Codes kOci = {"7101010000", "7101990000", "7101980000",
-                        "7102010000", "7102990000", "7102980000"};
+                                  "4203000000", "4202020000", "4102990000"});
+constexpr auto kImpairment = std::to_array<std::string_view>({"5103010000", "5103020000", "5103030100",
+                               "5103030200", "5103040000", "5103050000"});
+constexpr auto kNonOpIncome = std::to_array<std::string_view>({"4201010000", "4202010000", "4202030000",
+                                "4204000000", "4205000000", "4299000000"});
+constexpr auto kNonOpExpense = std::to_array<std::string_view>({"5201010000", "5202010000", "5202030000",
+                                 "5203000000", "5204000000", "5299000000"});
+constexpr auto kOci = std::to_array<std::string_view>({"7101010000", "7101990000", "7101980000",
+                        "7102010000", "7102990000", "7102980000"});
 
-constexpr Codes kAssetsAdd = {"1101010000", "1101020000", "1102000000", "1103010000", "1104010100",
+constexpr auto kAssetsAdd = std::to_array<std::string_view>({"1101010000", "1101020000", "1102000000", "1103010000", "1104010100",
                               "1104010300", "1105000000", "1201000000", "1205000000", "1202010000",
-                              "1203010000", "1204000000", "1206000000", "1299000000"};
-constexpr Codes kAssetsSub = {"1102010000", "1103020000", "1104010200", "1104010400",
+                              "1203010000", "1204000000", "1206000000", "1299000000"});
+constexpr auto kAssetsSub = std::to_array<std::string_view>({"1102010000", "1103020000", "1104010200", "1104010400",
                               "1104010500", "1104020000", "1105010000", "1202020000",
-                              "1203020000", "1206010000"};
-constexpr Codes kLiabAdd = {"2101000000", "2102010100", "2102020100", "2103010000",
-                            "2201010000", "2202000000", "2203000000", "2299000000"};
-constexpr Codes kLiabSub = {"2102010200", "2102020200", "2103020000", "2201020000", "2201030000"};
-constexpr Codes kEquityAdd = {"3102010000", "3102020000", "3102030000", "3102990000",
+                              "1203020000", "1206010000"});
+constexpr auto kLiabAdd = std::to_array<std::string_view>({"2101000000", "2102010100", "2102020100", "2103010000",
+                            "2201010000", "2202000000", "2203000000", "2299000000"});
+constexpr auto kLiabSub = std::to_array<std::string_view>({"2102010200", "2102020200", "2103020000", "2201020000", "2201030000"});
+constexpr auto kEquityAdd = std::to_array<std::string_view>({"3102010000", "3102020000", "3102030000", "3102990000",
                               "3103010000", "3103020000", "3103990000", "3103980000",
-                              "3104010000", "3104020000", "3105010000"};
+                              "3104010000", "3104020000", "3105010000"});
 
 struct Table {
   std::string quoted;  // `reporting`.`<prefix>_<master>`
@@ -170,7 +172,7 @@ Amounts4 ComputeForm0620Totals(const RowSet4& r) {
 
 Form0630Totals ComputeForm0630Totals(const RowSet4& r) {
   Form0630Totals out;
-  static constexpr Codes kSizes = {"0631", "0632", "0633", "0634"};
+  static constexpr auto kSizes = std::to_array<std::string_view>({"0631", "0632", "0633", "0634"});
   for (int i = 0; i < 4; ++i) out.totals[i] = RoundHalfAway(Sum(r, kSizes, i));
   for (std::string_view c : kSizes) {
     if (out.totals[0] > 0) out.share_nov[std::string(c)] = RatioPct(At(r, c)[0], out.totals[0]);

@@ -118,6 +118,8 @@ TEST_F(RbbEngineDb, CoreCapitalRuleFollowsTheLetterNumber) {
   }
   // Another module's row, and the realisation report, added later on the same prefix change
   // nothing: the plan's own row still decides, and the plan is still recalculated.
+  pool_->Exec("DELETE FROM status_pelaporan");
+  Register("RBBPRK27", "S-1|50000000000");
   Register("LAPBUL", "X|1");
   Register("REBPRK27", "R|1");
   FillFuture();
@@ -240,7 +242,7 @@ TEST_F(RbbEngineDb, AutoProjectBalancesEveryProjectedColumn) {
                {"rbb_0310", "2102010100", 5'000'000'000}, {"rbb_0310", "2102020100", 6'000'000'000},
                {"rbb_0310", "2201010000", 700'000'000},  {"rbb_0310", "3101010000", 4'000'000'000},
                {"rbb_0310", "3101020000", 1'000'000'000}, {"rbb_0310", "3105010000", 250'000'000},
-               {"rbb_0310", "3105020000", 120'000'000},  {"rbb_0320", "4101010202", 1'500'000'000},
+               {"rbb_0310", "3105020000", 120'000'000},  {"rbb_0310", "1299000000", 14'321'099},  {"rbb_0320", "4101010202", 1'500'000'000},
                {"rbb_0320", "5101010100", 600'000'000},  {"rbb_0320", "5106010100", 400'000'000},
                {"rbb_0320", "5300000000", 90'000'000}};
   for (const Seed& s : seeds) Set(s.form, "proyeksi_des_prev", s.sandi, s.des_prev);

@@ -182,25 +182,30 @@ TEST(RbbEnginePure, SummaryFiguresAndBalanceTolerance) {
   RowSet6 f0310;
   f0310["1101010000"] = {100, 100, 100, 100, 100, 100};
   f0310["2101000000"] = {100, 100, 99, 101.5, 100, 100};  // column 3: gap 1.5 rounds to 2
-  RowSet6 f0320;
-  f0320["5101010100"] = {0, 0, 8, 0, 0, 0};
-  f0320["5199990000"] = {0, 0, 2, 0, 0, 0};
   RowSet6 f0400;
   f0400["0421230"] = {1, 1, 1, 1, 1, 1};
   f0400["0421250"] = {2, 2, 2, 2, 2, 2};
   f0400["0421320"] = {3, 3, 3, 3, 3, 3};
-  const RbbProjectionSummary below = ComputeProjectionSummary(49'999'999'999, f0310, f0320, f0400);
+  const RbbProjectionSummary below = ComputeProjectionSummary(49'999'999'999, f0310, {}, f0400);
   ASSERT_EQ(below.periods.size(), 4u);
   EXPECT_FALSE(below.has_3_years);
   EXPECT_TRUE(below.periods[2].is_balanced);  // gap −1
   EXPECT_FALSE(below.periods[3].is_balanced);
   EXPECT_FALSE(below.neraca_is_balanced);
-  EXPECT_EQ(below.periods[2].beban_ops, 10);  // components when 5100000000 is 0
-  EXPECT_EQ(below.periods[2].beban_bunga, 8);
   EXPECT_EQ(below.periods[0].npl_net, 1);
   EXPECT_EQ(below.periods[0].kap, 0);
   EXPECT_EQ(below.periods[0].roe, 0);
   EXPECT_EQ(below.periods[3].period_label, "Des (X)");
+
+  RowSet6 f0320;
+  f0320["5101010100"] = {0, 0, 8, 0, 0, 0};
+  f0320["5199990000"] = {0, 0, 2, 0, 0, 0};
+  const RbbProjectionSummary ops = ComputeProjectionSummary(0, {}, f0320, {});
+  EXPECT_EQ(ops.periods[2].beban_ops, 10);  // components when 5100000000 is 0
+  EXPECT_EQ(ops.periods[2].beban_bunga, 8);
+  EXPECT_EQ(ops.periods[2].laba_tahun_berjalan, 0);  // stored total rows, not recomputed ones
+  f0320["5100000000"] = {0, 0, 4, 0, 0, 0};
+  EXPECT_EQ(ComputeProjectionSummary(0, {}, f0320, {}).periods[2].beban_ops, 4);
 
   const RbbProjectionSummary empty = ComputeProjectionSummary(50'000'000'000, {}, {}, {});
   ASSERT_EQ(empty.periods.size(), 6u);

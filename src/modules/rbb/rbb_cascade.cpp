@@ -223,12 +223,15 @@ CascadeResult RecalculateCascade(RbbService& svc, const Context& ctx, std::strin
           if (done) r0320 = std::move(r.rows);
           break;
         }
-        case Step::k0310Stored0320:
-          r0320 = load6ColTableBySandi(svc, ctx, p, "rbb_0320").rows;
-          [[fallthrough]];
-        case Step::k0310: {
+        case Step::k0310:
+        case Step::k0310Stored0320: {
           form = "0310";
-          Step6 r = RecalculateForm0310(svc, ctx, p, info.modal_inti, opt(r0320));
+          // After an edit of 0310 alone its own current-year profit stands; 0400 still reads
+          // the stored income statement.
+          const bool own_profit = s.step == Step::k0310Stored0320;
+          if (own_profit) r0320 = load6ColTableBySandi(svc, ctx, p, "rbb_0320").rows;
+          Step6 r = RecalculateForm0310(svc, ctx, p, info.modal_inti,
+                                        own_profit ? nullptr : opt(r0320));
           done = r.recalculated;
           if (done) r0310 = std::move(r.rows);
           break;

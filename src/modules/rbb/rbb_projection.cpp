@@ -385,6 +385,13 @@ AutoProjectResult AutoBalanceNeraca(RbbService& svc, const Context& ctx, std::st
     write[std::string(codes::kPlugAsset)] = rows[std::string(codes::kPlugAsset)];
   if (At(rows, codes::kPlugLiability) != before_b)
     write[std::string(codes::kPlugLiability)] = rows[std::string(codes::kPlugLiability)];
+  // The cascade after the plug keeps 0310's stored current-year profit: store the profit the
+  // plug was computed with, or the sheet it reports as balanced would not be.
+  if (profit && write.size() > 0) {
+    auto own = rows.find("3105020000");
+    if (own != rows.end() && own->second != At(totals, "3105020000"))
+      write[own->first] = At(totals, "3105020000");
+  }
   write6ColUpdatesBySandi(svc, ctx, p, "rbb_0310", write, info.modal_inti);
   CascadeResult c = RecalculateCascade(svc, ctx, p, "0310");
   if (c.error) throw Error(*c.error);

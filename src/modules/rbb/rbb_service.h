@@ -44,6 +44,13 @@ struct NoSuratParts {
 };
 NoSuratParts splitNoSuratModal(std::string_view no_surat);
 
+// The rows (sandi, uraian) of a narrative table hold only placeholder content: no row, or no row
+// with a real description and at least one with an empty code or a placeholder word ("uraian",
+// "misi 2", "uraian 1", anything beginning "contoh", any letter case). The freshly seeded state
+// (every code, empty descriptions) is not placeholder content. Rows of fewer than two cells are
+// not counted.
+bool IsPlaceholderContent(const db::ResultSet& sandi_uraian);
+
 class RbbService {
  public:
   using SettingFn = std::function<std::string(const std::string&)>;

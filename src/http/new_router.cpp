@@ -51,6 +51,7 @@
 #include "modules/slik/pipeline/slik_schedule.h"
 #include "modules/slik/slik_module.h"
 #include "modules/obox/obox_module.h"
+#include "modules/rbb/rbb_module.h"
 #include "modules/scv/scv_module.h"
 #include "modules/scv/scv_schedule.h"
 #include "modules/tks/tks_module.h"
@@ -149,6 +150,7 @@ struct Components {
   std::unique_ptr<tks::TksModule> tks;
   std::unique_ptr<obox::OboxModule> obox;
   std::unique_ptr<scv::ScvModule> scv;
+  std::unique_ptr<rbb::RbbModule> rbb;
   std::unique_ptr<Desk> desk;
   std::unique_ptr<ConsoleModule> console;
   std::vector<RepointFn> copy_holders;
@@ -324,6 +326,19 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
     });
   }
 
+  // --- RBB business plan: the master tables before the window opens ------------------------
+  {
+    const service::SessionRegistry* sessions = &comps->access->sessions;
+    comps->rbb = std::make_unique<rbb::RbbModule>(
+        pool.GetMain(), cfg.GetConfig()->database_main.name,
+        [sp = &comps->common->sysparam](const std::string& key) { return sp->Get(key); },
+        [sessions](const Request& q) { return WriterName(q, *sessions); });
+    comps->rbb->Start();
+    comps->copy_holders.push_back(
+        [m = comps->rbb.get()](const db::PoolPtr& main, const std::string& name,
+                               const std::string&) { m->OnReconnect(main, name); });
+  }
+
   // --- SLIK report register, upload files and workbooks --------------------------------------
   {
     const service::SessionRegistry* sessions = &comps->access->sessions;
@@ -397,6 +412,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
     comps->tks->RegisterRoutes(api);
     comps->obox->RegisterRoutes(api);
     comps->scv->RegisterRoutes(api);
+    comps->rbb->RegisterRoutes(api);
     RegisterPatchRoutes(api, *comps->patch_handler);
     RegisterDashboardRoutes(api, comps->desk->dashboard_handler);
     RegisterReferenceRoutes(api, comps->desk->reference_handler);

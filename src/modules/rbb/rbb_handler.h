@@ -1,0 +1,76 @@
+#pragma once
+// The HTTP face of the business-plan module: one handler over the service, the one JSON writer
+// and envelope, the reading of request records (camel-case keys with snake-case aliases) and the
+// small helpers later endpoints share. Stateless between requests; the reconnect step re-points
+// the service, whose own lock covers the swap.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "http/http_types.h"
+#include "modules/rbb/rbb_register.h"
+#include "modules/rbb/rbb_rows.h"
+#include "modules/rbb/rbb_service.h"
+
+namespace rovalt::rbb {
+
+using WriterNameFn = std::function<std::string(const http::Request&)>;
+
+inline constexpr const char* kBadPayload = "Payload JSON tidak valid";
+
+// Content-Type application/json, the status, the value compact and one line feed.
+void writeJSON(http::Response& res, int status, const nlohmann::ordered_json& value);
+// {"success": false, "error": message}.
+void writeFail(http::Response& res, int status, const std::string& message);
+// A failure's answer: InvalidInput 400, anything else 200, both with success false.
+void writeError(http::Response& res, const std::exception& e);
+
+// The first text whose trim is not empty, trimmed; "" when none.
+std::string firstNonEmpty(std::initializer_list<std::string_view> texts);
+
+// The request records from a body object: keys matched in any letter case, a camel-case value
+// that is empty (text "" or number 0) yields to its alias, then the defaults. A value of the
+// wrong JSON type throws rovalt::InvalidInput kBadPayload.
+CreateLaporanRequest NormalizeCreateLaporan(const nlohmann::json& body);
+UpdateLaporanRequest NormalizeUpdateLaporan(const nlohmann::json& body);
+
+class RbbHandler {
+ public:
+  // `settings` reads a setting (may be empty); `writer_name` the session's writer (may be empty:
+  // "System").
+  RbbHandler(RbbService& svc, RbbService::SettingFn settings, WriterNameFn writer_name);
+
+  // The cascade run after saves of the forms that feed calculated forms; unset, nothing runs.
+  void SetCascade(CascadeFn cascade) { cascade_ = std::move(cascade); }
+  const CascadeFn& Cascade() const { return cascade_; }
+
+  // LBI_SANDI_BANK, else APP_SANDI_BANK, trimmed; "" without a settings source.
+  std::string resolveSandiBank() const;
+
+  RbbService& service() { return svc_; }
+
+  void CreateLaporan(http::Request& req, http::Response& res);
+  void GetLaporanList(http::Request& req, http::Response& res);
+  void UpdateLaporan(http::Request& req, http::Response& res);
+  void DeleteLaporan(http::Request& req, http::Response& res);
+  void GetFormsList(http::Request& req, http::Response& res);
+  void GetReferences(http::Request& req, http::Response& res);
+  void GetFooter(http::Request& req, http::Response& res);
+  void SaveFooter(http::Request& req, http::Response& res);
+  void GetFormData(http::Request& req, http::Response& res);
+  void SaveFormData(http::Request& req, http::Response& res);
+  void DeleteFormData(http::Request& req, http::Response& res);
+
+ private:
+  RbbService& svc_;
+  RbbService::SettingFn settings_;
+  WriterNameFn writer_name_;
+  CascadeFn cascade_;
+};
+
+}  // namespace rovalt::rbb

@@ -1,0 +1,72 @@
+// The business-plan route table under /api/rbb, behind the /api group's session guard. The
+// router tries fixed segments before "/{formCode}", so the fixed paths may stand in any order. A
+// route whose handler is still to come answers 501 "… belum tersedia" through its own entry, so
+// a later step fills in the handler only, and the page tells a missing feature from a wrong path.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/rbb/rbb_handler.h"
+#include "modules/rbb/rbb_module.h"
+
+namespace rovalt::rbb {
+namespace {
+
+using Serve = void (RbbHandler::*)(http::Request&, http::Response&);
+
+struct RbbRoute {
+  const char* method;
+  const char* path;  // under /api/rbb
+  Serve serve;       // nullptr: not built yet
+};
+
+const std::vector<RbbRoute> kRoutes = {
+    {"POST",   "/create-laporan",        &RbbHandler::CreateLaporan},
+    {"GET",    "/list-laporan",          &RbbHandler::GetLaporanList},
+    {"POST",   "/update-laporan",        &RbbHandler::UpdateLaporan},
+    {"POST",   "/delete-laporan",        &RbbHandler::DeleteLaporan},
+    {"GET",    "/forms",                 &RbbHandler::GetFormsList},
+    {"GET",    "/references",            &RbbHandler::GetReferences},
+    {"GET",    "/footer",                &RbbHandler::GetFooter},
+    {"POST",   "/footer",                &RbbHandler::SaveFooter},
+    {"POST",   "/tarik-lapbul",          nullptr},
+    {"POST",   "/sync-tks-rasio",        nullptr},
+    {"POST",   "/import-lapbul-txt",     nullptr},
+    {"POST",   "/batch-save",            nullptr},
+    {"POST",   "/recalculate",           nullptr},
+    {"POST",   "/auto-project",          nullptr},
+    {"GET",    "/projection-summary",    nullptr},
+    {"POST",   "/auto-balance",          nullptr},
+    {"GET",    "/export-excel",          nullptr},
+    {"POST",   "/import-excel",          nullptr},
+    {"POST",   "/generate-txt-folder",   nullptr},
+    {"GET",    "/download-zip",          nullptr},
+    {"POST",   "/upload-pdf",            nullptr},
+    {"POST",   "/generate-narrative",    nullptr},
+    {"POST",   "/apply-smart-narrative", nullptr},
+    {"GET",    "/{formCode}",            &RbbHandler::GetFormData},
+    {"POST",   "/{formCode}",            &RbbHandler::SaveFormData},
+    {"DELETE", "/{formCode}",            &RbbHandler::DeleteFormData},
+};
+
+}  // namespace
+
+void RbbModule::RegisterRoutes(http::Router& api) {
+  RbbHandler* h = &handler_;
+  api.Group("/rbb", [h](http::Router& r) {
+    for (const RbbRoute& route : kRoutes) {
+      if (!route.serve) {
+        const std::string what =
+            std::string("Endpoint ") + route.method + " /api/rbb" + route.path + " belum tersedia";
+        r.Handle(route.method, route.path,
+                 [what](http::Request&, http::Response& s) { writeFail(s, 501, what); });
+        continue;
+      }
+      r.Handle(route.method, route.path,
+               [h, serve = route.serve](http::Request& q, http::Response& s) { (h->*serve)(q, s); });
+    }
+  });
+}
+
+}  // namespace rovalt::rbb

@@ -11,7 +11,7 @@
 #include "modules/rbb/rbb_engine.h"
 #include "modules/rbb/rbb_names.h"
 #include "modules/rbb/rbb_refs.h"
-#include "modules/rbb/rbb_values.h"
+#include "modules/rbb/rbb_rows.h"
 #include "pkg/database/database.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/strings.h"
@@ -67,89 +67,19 @@ bool IsKeyedForm(std::string_view form) {
   return IsSixColForm(form) || form == "0620" || form == "0630";
 }
 
-// A JSON number truncated, a text read as a whole decimal number; anything else as its text.
-int64_t ParseId(const nlohmann::json& v) {
-  if (v.is_number_integer()) return v.get<int64_t>();
-  if (v.is_number_float()) return static_cast<int64_t>(std::trunc(v.get<double>()));
-  const std::string text = v.is_string() ? v.get<std::string>() : v.dump();
-  const std::string_view t = utils::TrimSpace(text);
-  if (t.empty()) return 0;
-  char* end = nullptr;
-  const long long n = std::strtoll(std::string(t).c_str(), &end, 10);
-  return *end == '\0' ? n : 0;
-}
-
+// A member as the text its cell would hold: JSON text unchanged, numbers in their shortest form.
 std::string JsonText(const nlohmann::json& v) {
   if (v.is_null()) return {};
   if (v.is_string()) return v.get<std::string>();
   if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
-  if (v.is_number_float()) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v.get<double>());
-    return buf;
-  }
+  if (v.is_number_float()) return ShortestNumberText(v.get<double>());
   return v.dump();
-}
-
-// Thousands points or commas as the user typed them, "Rp" and "%" left out.
-std::string CleanNumeric(std::string_view in) {
-  std::string s(utils::TrimSpace(in));
-  if (s.rfind("Rp", 0) == 0) s.erase(0, 2);
-  if (s.rfind("rp", 0) == 0) s.erase(0, 2);
-  if (!s.empty() && s.back() == '%') s.pop_back();
-  s = std::string(utils::TrimSpace(s));
-  const size_t dot = s.rfind('.'), comma = s.rfind(',');
-  auto drop = [&](char c) { std::erase(s, c); };
-  if (dot != std::string::npos && comma != std::string::npos) {
-    if (dot < comma) {
-      drop('.');
-      std::replace(s.begin(), s.end(), ',', '.');
-    } else {
-      drop(',');
-    }
-  } else if (dot != std::string::npos) {
-    if (std::count(s.begin(), s.end(), '.') > 1) drop('.');
-  } else if (comma != std::string::npos) {
-    if (std::count(s.begin(), s.end(), ',') == 1 && s.size() - comma - 1 <= 2)
-      s[comma] = '.';
-    else
-      drop(',');
-  }
-  return s;
 }
 
 struct ColInfo {
   std::string data_type;
   bool nullable = false;
 };
-
-bool IsNumericType(std::string_view t) {
-  for (std::string_view n : {"int", "tinyint", "smallint", "mediumint", "bigint", "decimal",
-                             "numeric", "float", "double", "real"})
-    if (t == n) return true;
-  return false;
-}
-bool IsWholeType(std::string_view t) {
-  return t == "int" || t == "tinyint" || t == "smallint" || t == "mediumint" || t == "bigint";
-}
-
-db::Value CellForDb(std::string_view column, const nlohmann::json& v, const ColInfo& info) {
-  const bool numeric = IsNumericType(info.data_type);
-  if (v.is_null()) {
-    if (info.nullable) return db::Null{};
-    return numeric ? db::Value(int64_t{0}) : db::Value(std::string());
-  }
-  std::string text(utils::TrimSpace(JsonText(v)));
-  if (IsRefCodedColumn(column)) text = StripRefCode(text);
-  if (!numeric) return text;
-  if (text.empty()) return info.nullable ? db::Value(db::Null{}) : db::Value(int64_t{0});
-  const std::string clean = CleanNumeric(text);
-  char* end = nullptr;
-  const double d = std::strtod(clean.c_str(), &end);
-  if (end == clean.c_str() || !std::isfinite(d)) return int64_t{0};
-  if (IsWholeType(info.data_type)) return static_cast<int64_t>(std::trunc(d));
-  return d;
-}
 
 }  // namespace
 
@@ -294,24 +224,22 @@ BatchSaveResult BatchSaveFormRows(RbbService& svc, const Context& ctx,
       return out;
     }
     const ModalIntiInfo info = lookupModalIntiAndKodeLaporan(svc, ctx, prefix, kode);
-    const std::string kind = IsRebCode(kode) || (kode.empty() && IsRebCode(info.kode_laporan))
-                                 ? std::string(kKodeReb)
-                                 : std::string(kKodeRbb);
-    const FormMeta* meta = FindForm(kind, form);
-    if (!meta) return fail("form " + form + " tidak dikenal");
+    const std::string master = resolveTableName(svc, ctx, prefix, form, kode);
+    const std::string kind = master.rfind("reb_", 0) == 0 ? std::string(kKodeReb)
+                                                          : std::string(kKodeRbb);
     const std::string reporting = svc.GetDbNamePelaporan();
-    const std::string table_name = ReportTableName(prefix, meta->table_name);
+    const std::string table_name = ReportTableName(prefix, master);
     const std::string table = FormTable(reporting, prefix, form, kind);
     if (!svc.tableExists(ctx, reporting, table_name)) {
       svc.EnsureMasterTables(ctx);
       try {
         svc.Pool()->Exec("CREATE TABLE IF NOT EXISTS " + table + " LIKE " +
-                         db::QuoteIdent(svc.MainName(), meta->table_name));
+                         db::QuoteIdent(svc.MainName(), master));
       } catch (const std::exception& e) {
         return fail("tabel " + table_name + " tidak ditemukan: " + e.what());
       }
     }
-    svc.ensureTableSchema(ctx, reporting, table_name, meta->table_name);
+    svc.ensureTableSchema(ctx, reporting, table_name, master);
 
     std::map<std::string, ColInfo> cols;
     {
@@ -337,7 +265,7 @@ BatchSaveResult BatchSaveFormRows(RbbService& svc, const Context& ctx,
       for (nlohmann::json obj : req.rows) {
         ++pos;
         if (!obj.is_object() || obj.empty()) continue;
-        const int64_t id = obj.contains("id") ? ParseId(obj["id"]) : 0;
+        const int64_t id = obj.contains("id") ? parseIDValue(obj["id"]).first : 0;
         const std::string sandi(
             utils::TrimSpace(obj.contains("sandi") ? JsonText(obj["sandi"]) : std::string()));
         // Only offices of the three kinds that report to a parent keep one.
@@ -358,7 +286,8 @@ BatchSaveResult BatchSaveFormRows(RbbService& svc, const Context& ctx,
           if (clear_future && (col == "proyeksi_des_next1" || col == "proyeksi_des_next2"))
             args.emplace_back(db::Null{});
           else
-            args.push_back(CellForDb(col, it.value(), ci->second));
+            args.push_back(
+                normalizeCellForDB(col, it.value(), ci->second.data_type, ci->second.nullable));
         }
         if (set.empty()) continue;
         std::string sql = "UPDATE " + table + " SET " + set;

@@ -269,6 +269,23 @@ TEST_F(RbbEngineDb, AutoProjectBalancesEveryProjectedColumn) {
   for (const RbbPeriodMetrics& m : s.periods) EXPECT_TRUE(m.is_balanced) << m.period_key;
 }
 
+TEST_F(RbbEngineDb, AutoProjectBalancesWithoutPlacementsToGrow) {
+  Register("RBBPRK27", "S-1|60000000000");
+  pool_->Exec("UPDATE " + Tab("rbb_0320") + " SET proyeksi_des_prev = 10 WHERE id = 15");
+  Set("rbb_0320", "proyeksi_des_prev", "4101010100", 1'000'000);
+  for (const char* row : {"1101010000", "1104010100", "2102010100", "3101010000"})
+    Set("rbb_0310", "proyeksi_des_prev", row, 4'000'000);
+  AutoProjectRequest req;
+  req.prefix_table = kPrefix;
+  req.kredit_growth_pct = 10, req.dpk_growth_pct = 8, req.other_asset_pct = 5;
+  req.pend_bunga_pct = 10, req.beban_bunga_pct = 8, req.beban_ops_pct = 6, req.modal_growth_pct = 5;
+  AutoProject(*svc_, ctx_, req);
+  for (std::string_view col : {"proyeksi_jun", "proyeksi_des", "proyeksi_des_next1",
+                               "proyeksi_des_next2"})
+    ExpectBalanced(pool_, Tab("rbb_0310"), Tab("rbb_0320"), col);
+  EXPECT_TRUE(AutoBalanceNeraca(*svc_, ctx_, kPrefix).balanced_cols.empty());
+}
+
 TEST_F(RbbEngineDb, AutoProjectBelowThresholdStillProjectsTheCapitalPlan) {
   Register("RBBPRK27", "S-1|49999999999");
   Set("rbb_0310", "proyeksi_des_prev", "1101010000", 1000);

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "modules/rbb/rbb_rows.h"
 #include "modules/rbb/rbb_service.h"
 #include "pkg/utils/context.h"
 
@@ -215,6 +216,9 @@ AutoProjectResult AutoProject(RbbService& svc, const Context& ctx, AutoProjectRe
 AutoProjectResult AutoBalanceNeraca(RbbService& svc, const Context& ctx, std::string_view prefix);
 RbbProjectionSummary GetProjectionSummary(RbbService& svc, const Context& ctx,
                                           std::string_view prefix);
+
+// The row save's hook: the cascade for the saved form; its failure is thrown.
+CascadeFn EngineCascade(RbbService& svc);
 
 // JSON null for an empty list, else the list.
 nlohmann::ordered_json ListOrNull(const std::vector<std::string>& items);

@@ -145,6 +145,66 @@ TEST_F(RbbEngineDb, FailingRegisterReadFailsTheCascadeAndKeepsFutureColumns) {
   EXPECT_EQ(Checksums(), before);
 }
 
+// A trigger refusing every update of one form stands in for a failing step.
+TEST_F(RbbEngineDb, FailingStepEndsTheCascadeExceptWhereAnImportPassesOver) {
+  struct Case {
+    const char* failing;
+    const char* code;
+    bool error;
+    std::vector<std::string> forms;
+  } cases[] = {
+      {"rbb_0620", "IMPORT", false, {"0320", "0310", "0630", "0400"}},
+      {"rbb_0620", "ALL", true, {"0320", "0310"}},
+      {"rbb_0320", "0320", true, {}},
+  };
+  Register("RBBPRK27", "S-1");
+  Set("rbb_0320", "proyeksi_jun", "4101010100", 100);
+  for (const Case& c : cases) {
+    FillFuture();
+    pool_->Exec("CREATE TRIGGER `" + rep_ + "`.uji_gagal BEFORE UPDATE ON " + Tab(c.failing) +
+                " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'uji gagal'");
+    const std::string failing_before =
+        *pool_->Query("CHECKSUM TABLE " + Tab(c.failing)).rows.at(0).at(1);
+    const CascadeResult r = RecalculateCascade(*svc_, ctx_, kPrefix, c.code);
+    pool_->Exec("DROP TRIGGER `" + rep_ + "`.uji_gagal");
+    EXPECT_EQ(r.error.has_value(), c.error) << c.code;
+    if (r.error) {
+      EXPECT_EQ(*r.error, "uji gagal") << c.code;
+    }
+    EXPECT_EQ(r.forms, c.forms) << c.code;
+    EXPECT_EQ(*pool_->Query("CHECKSUM TABLE " + Tab(c.failing)).rows.at(0).at(1), failing_before);
+    // The core-capital rule runs only after a cascade that did not end on a failure.
+    EXPECT_EQ(FutureFilled() == 0, !c.error) << c.code;
+  }
+}
+
+TEST_F(RbbEngineDb, CreditFormTotalsAndShares) {
+  Register("RBBPRK27", "S-1");
+  for (const char* s : {"0631", "0632", "0633", "0634"}) {
+    Set("rbb_0630", "baki_debet_nov", s, 25);
+    Set("rbb_0620", "baki_debet_nov", s == std::string("0634") ? "0627" : "0621", 10);
+  }
+  Set("rbb_0630", "proyeksi_des", "0631", 1);
+  Set("rbb_0630", "proyeksi_des", "0632", 2);
+  ASSERT_FALSE(RecalculateCascade(*svc_, ctx_, kPrefix, "0630").error);
+  const db::ResultSet rs = pool_->Query(
+      "SELECT TRIM(sandi), baki_debet_nov, baki_debet_nov_persen, proyeksi_des, "
+      "proyeksi_des_persen FROM " + Tab("rbb_0630") + " ORDER BY sandi");
+  std::vector<std::string> got;
+  for (const db::Row& r : rs.rows) got.push_back(*r[0] + " " + *r[1] + " " + *r[2] + " " + *r[3] + " " + *r[4]);
+  EXPECT_EQ(got, (std::vector<std::string>{"0630 100.00 100.00 3.00 100.00",
+                                           "0631 25.00 25.00 1.00 33.33",
+                                           "0632 25.00 25.00 2.00 66.67",
+                                           "0633 25.00 25.00 0.00 0.00",
+                                           "0634 25.00 25.00 0.00 0.00"}));
+  const CascadeResult r = RecalculateCascade(*svc_, ctx_, kPrefix, "0620");
+  EXPECT_EQ(r.forms, std::vector<std::string>{"0620"});
+  EXPECT_EQ(Get("rbb_0620", "baki_debet_nov", "0620"), 20);
+  // A 0620 table without its total row is still recalculated; nothing is stored.
+  pool_->Exec("DELETE FROM " + Tab("rbb_0620") + " WHERE sandi = '0620'");
+  EXPECT_EQ(RecalculateCascade(*svc_, ctx_, kPrefix, "0620").forms, std::vector<std::string>{"0620"});
+}
+
 TEST_F(RbbEngineDb, CascadeProfitSourceByChangedForm) {
   Register("RBBPRK27", "S-1|0");
   Set("rbb_0310", "proyeksi_jun", "3105020000", 5);

@@ -149,7 +149,9 @@ TEST_F(RbbEngineServer, RefusalsLeaveThePlanAsItWas) {
     EXPECT_EQ(r->status, c.status) << c.path << " " << c.body << " " << r->body;
     const json::Json body = Body(r);
     EXPECT_FALSE(body.value("success", true)) << r->body;
-    if (*c.error) EXPECT_EQ(body.value("error", ""), c.error) << c.body;
+    if (*c.error) {
+      EXPECT_EQ(body.value("error", ""), c.error) << c.body;
+    }
   }
   EXPECT_EQ(Checksums("202812_0_"), before);
 }

@@ -18,9 +18,6 @@
 namespace rovalt::rbb {
 namespace {
 
-using rovalt::testing::AdminExec;
-using rovalt::testing::ScratchName;
-using rovalt::testing::TestDatabase;
 
 constexpr const char* kPrefix = "202612_0";
 const char* const kPlanForms[] = {"rbb_0310", "rbb_0320", "rbb_0330", "rbb_0400", "rbb_0610",
@@ -29,11 +26,10 @@ const char* const kPlanForms[] = {"rbb_0310", "rbb_0320", "rbb_0330", "rbb_0400"
 class RbbEngineDb : public ::testing::Test {
  protected:
   void SetUp() override {
-    main_ = ScratchName();
-    rep_ = main_ + "_pelaporan";
-    AdminExec("CREATE DATABASE " + main_);
-    AdminExec("CREATE DATABASE " + rep_);
-    pool_ = db::Pool::Create(TestDatabase(main_));
+    dbs_ = std::make_unique<rovalt::testing::ScratchCoreAndReporting>();
+    main_ = dbs_->main();
+    rep_ = dbs_->reporting();
+    pool_ = dbs_->pool();
     pool_->Exec(
         "CREATE TABLE status_pelaporan (id INT AUTO_INCREMENT PRIMARY KEY, kode_laporan "
         "VARCHAR(20) NOT NULL, nama_laporan VARCHAR(100) NOT NULL DEFAULT '', periode VARCHAR(20) "
@@ -51,8 +47,7 @@ class RbbEngineDb : public ::testing::Test {
   void TearDown() override {
     svc_.reset();
     pool_.reset();
-    AdminExec("DROP DATABASE IF EXISTS " + rep_);
-    AdminExec("DROP DATABASE IF EXISTS " + main_);
+    dbs_.reset();
   }
 
   std::string Tab(std::string_view master) const {
@@ -96,6 +91,7 @@ class RbbEngineDb : public ::testing::Test {
   }
 
   Context ctx_;
+  std::unique_ptr<rovalt::testing::ScratchCoreAndReporting> dbs_;
   std::string main_, rep_;
   db::PoolPtr pool_;
   std::unique_ptr<RbbService> svc_;

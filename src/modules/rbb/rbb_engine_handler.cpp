@@ -19,8 +19,7 @@ namespace {
 using http::Request;
 using http::Response;
 
-Context Ctx(const Request& q) { return Context(q.deadline); }
-
+// A member of the wrong JSON type makes the whole body unreadable.
 void Need(bool ok) {
   if (!ok) throw InvalidInput(kBadPayload);
 }
@@ -90,7 +89,7 @@ void RbbHandler::Recalculate(Request& req, Response& res) {
   if (IsRebCode(utils::TrimSpace(kode)))
     return writeFail(res, 200, "Hitung ulang otomatis hanya berlaku untuk RBB (RBBPRK27)");
   try {
-    const CascadeResult r = RecalculateCascade(svc_, Ctx(req), prefix, form, kode);
+    const CascadeResult r = RecalculateCascade(svc_, Context(req.deadline), prefix, form, kode);
     if (r.error) return writeFail(res, 200, *r.error);
     const std::string message =
         r.forms.empty() ? "Hitung ulang selesai."
@@ -132,7 +131,7 @@ void RbbHandler::BatchSave(Request& req, Response& res) {
   } catch (const InvalidInput& e) {
     return writeFail(res, 400, e.what());
   }
-  const BatchSaveResult out = BatchSaveFormRows(svc_, Ctx(req), r);
+  const BatchSaveResult out = BatchSaveFormRows(svc_, Context(req.deadline), r);
   if (!out.success) return writeFail(res, 200, out.error.value_or("gagal menyimpan baris"));
   writeJSON(res, 200,
             {{"success", true},
@@ -166,7 +165,7 @@ void RbbHandler::AutoProject(Request& req, Response& res) {
     return writeFail(res, 400, e.what());
   }
   try {
-    const AutoProjectResult out = rbb::AutoProject(svc_, Ctx(req), r);
+    const AutoProjectResult out = rbb::AutoProject(svc_, Context(req.deadline), r);
     writeJSON(res, 200, {{"success", true}, {"message", out.message}, {"data", ToJson(out)}});
   } catch (const std::exception& e) {
     Refuse(res, e);
@@ -186,7 +185,7 @@ void RbbHandler::AutoBalance(Request& req, Response& res) {
     return writeFail(res, 400, e.what());
   }
   try {
-    const AutoProjectResult out = AutoBalanceNeraca(svc_, Ctx(req), prefix);
+    const AutoProjectResult out = AutoBalanceNeraca(svc_, Context(req.deadline), prefix);
     writeJSON(res, 200, {{"success", true}, {"message", out.message}, {"data", ToJson(out)}});
   } catch (const std::exception& e) {
     Refuse(res, e);
@@ -199,7 +198,7 @@ void RbbHandler::GetProjectionSummary(Request& req, Response& res) {
   if (!IsValidPrefix(prefix)) return writeFail(res, 400, "prefixTable tidak valid: " + prefix);
   try {
     writeJSON(res, 200,
-              {{"success", true}, {"data", ToJson(rbb::GetProjectionSummary(svc_, Ctx(req), prefix))}});
+              {{"success", true}, {"data", ToJson(rbb::GetProjectionSummary(svc_, Context(req.deadline), prefix))}});
   } catch (const std::exception& e) {
     Refuse(res, e);
   }

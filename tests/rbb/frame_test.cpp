@@ -7,10 +7,12 @@
 #include <variant>
 
 #include "modules/rbb/rbb_handler.h"
+#include "modules/rbb/rbb_module.h"
 #include "modules/rbb/rbb_names.h"
 #include "modules/rbb/rbb_rows.h"
 #include "modules/rbb/rbb_service.h"
 #include "pkg/utils/error.h"
+#include "test_support.h"
 
 namespace rovalt::rbb {
 namespace {
@@ -181,6 +183,20 @@ TEST(RbbFrame, FirstNonEmptyAndSandiBank) {
   EXPECT_EQ(h.resolveSandiBank(), "600001");
   settings.clear();
   EXPECT_EQ(h.resolveSandiBank(), "");
+}
+
+TEST(RbbFrame, ReconnectRepointsPoolAndNamesTogether) {
+  RbbModule m(nullptr, "", {}, {});
+  m.Start();  // without a pool: logged, the start goes on
+  EXPECT_EQ(m.service().Pool(), nullptr);
+  const db::PoolPtr p = db::Pool::Create(testing::TestDatabase());
+  m.OnReconnect(p, " bank_b ");
+  EXPECT_EQ(m.service().Pool(), p);
+  EXPECT_EQ(m.service().MainName(), "bank_b");
+  EXPECT_EQ(m.service().GetDbNamePelaporan(), "bank_b_pelaporan");
+  m.OnReconnect(nullptr, "");
+  EXPECT_EQ(m.service().Pool(), nullptr);
+  EXPECT_EQ(m.service().MainName(), "bank_b");
 }
 
 TEST(RbbNames, PrefixAndKindChecks) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "rbb_server.h"
 
@@ -13,6 +15,20 @@ namespace {
 
 class RbbServer : public RbbSuite {
  protected:
+  // Each case starts without plans or realisation reports, whichever case ran before it in this
+  // process.
+  void SetUp() override {
+    RbbSuite::SetUp();
+    auto tables = host_->pool->Query(
+        "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
+        "(TABLE_NAME LIKE '%\\_rbb\\_%' OR TABLE_NAME LIKE '%\\_reb\\_%' OR TABLE_NAME = "
+        "'202612_0_lbi_2018_01')",
+        {host_->Rep()});
+    for (const auto& row : tables.rows) host_->pool->Exec("DROP TABLE " + Rep(*row[0]));
+    host_->pool->Exec(
+        "DELETE FROM status_pelaporan WHERE kode_laporan IN ('RBBPRK27', 'REBPRK27') OR "
+        "(kode_laporan = 'LAPBUL' AND nama_laporan = 'Lapbul')");
+  }
   json::Json Create(const std::string& body) {
     auto r = Send("POST", "/api/rbb/create-laporan", body);
     EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");
@@ -60,8 +76,8 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
        "form create-laporan tidak dikenal"},
       // The footer route, not the form route: a missing prefix is refused as a bad name.
       {"POST", "/api/rbb/footer", 400, "prefixTable tidak valid: "},
+      // Built by the calculation engine: its own refusal, no longer the placeholder.
       {"POST", "/api/rbb/recalculate", 400, "prefixTable wajib disertakan"},
-      {"GET", "/api/rbb/download-zip", 501, "Endpoint GET /api/rbb/download-zip belum tersedia"},
   };
   for (const Case& c : cases) {
     auto r = Send(c.method, c.path, c.method == std::string("POST") ? "{}" : "");
@@ -70,6 +86,20 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
     if (*c.error) {
       EXPECT_EQ(Body(r).value("error", ""), c.error) << c.path;
     }
+  }
+  // Each route a later step builds has its own entry answering that it is not there yet.
+  const std::pair<const char*, const char*> later[] = {
+      {"POST", "/tarik-lapbul"},       {"POST", "/sync-tks-rasio"},    {"POST", "/import-lapbul-txt"},
+      {"GET", "/export-excel"},
+      {"POST", "/import-excel"},       {"POST", "/generate-txt-folder"}, {"GET", "/download-zip"},
+      {"POST", "/upload-pdf"},         {"POST", "/generate-narrative"}, {"POST", "/apply-smart-narrative"},
+  };
+  for (const auto& [method, path] : later) {
+    auto r = Send(method, std::string("/api/rbb") + path, "{}");
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 501) << path;
+    EXPECT_EQ(Body(r).value("error", ""),
+              std::string("Endpoint ") + method + " /api/rbb" + path + " belum tersedia");
   }
   auto guest = Send("GET", "/api/rbb/forms", "", false);
   ASSERT_TRUE(guest);
@@ -214,6 +244,28 @@ TEST_F(RbbServer, RowsAndFootersAreStoredByTheirColumnTypes) {
   EXPECT_EQ(empty.value("alasan", "?"), "");
 }
 
+TEST_F(RbbServer, NarrativePlaceholdersAreReseededOnceOnRead) {
+  Create(R"({"tahun":2026})");
+  const std::string t = Rep("202612_0_rbb_0100");
+  const std::string seeded = Scalar("SELECT GROUP_CONCAT(sandi ORDER BY id) FROM " + t);
+  host_->pool->Exec("UPDATE " + t + " SET uraian = 'Contoh visi'");
+  host_->pool->Exec("INSERT INTO " + t + " (sandi, uraian) VALUES ('', 'URAIAN 1')");
+  // Readers at once: the seeding lock and the check under it leave one fresh set of rows.
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 4; ++i)
+    readers.emplace_back([this] { Send("GET", "/api/rbb/0100?prefixTable=202612_0"); });
+  for (auto& r : readers) r.join();
+  const auto read = Body(Send("GET", "/api/rbb/0100?prefixTable=202612_0&kodeLaporan=RBBPRK27"));
+  EXPECT_EQ(read.value("total", 0), 10);
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(sandi ORDER BY id) FROM " + t), seeded);
+  EXPECT_EQ(Count("202612_0_rbb_0100", "uraian <> ''"), 0);
+
+  // One real description keeps the whole table.
+  host_->pool->Exec("UPDATE " + t + " SET uraian = 'Menjadi BPR terpercaya' ORDER BY id LIMIT 1");
+  host_->pool->Exec("INSERT INTO " + t + " (sandi, uraian) VALUES ('', 'contoh')");
+  EXPECT_EQ(Body(Send("GET", "/api/rbb/0100?prefixTable=202612_0")).value("total", 0), 11);
+}
+
 TEST_F(RbbServer, BadInputLeavesTablesAndOtherModulesUntouched) {
   Create(R"({"tahun":2026})");
   host_->pool->Exec(
@@ -262,6 +314,11 @@ TEST_F(RbbServer, BadInputLeavesTablesAndOtherModulesUntouched) {
     EXPECT_EQ(r->status, 400) << c.path << " " << c.body << " " << r->body;
     EXPECT_EQ(Body(r).value("error", ""), c.error) << c.path << " " << c.body;
   }
+  // Another module's row is not this module's to correct.
+  EXPECT_EQ(Body(Send("POST", "/api/rbb/update-laporan",
+                      R"({"id":)" + lapbul + R"(,"jenis_pelaporan":"1","nomor_surat":"X"})"))
+                .value("success", false),
+            true);
   const auto zero = Body(Send("POST", "/api/rbb/create-laporan", R"({"tahun":0})"));
   EXPECT_EQ(zero.value("error", ""), "Tahun pelaporan wajib diisi");
   EXPECT_EQ(RegisterRows(), rows);

@@ -133,19 +133,19 @@ nlohmann::ordered_json CreateLaporan(RbbService& svc, const Context& ctx,
   const std::string prefix = periode + "_" + req.jenis_pelaporan;
   CheckPrefix(prefix);
 
+  bool exists = false;
   try {
-    const db::ResultSet dup = pool->Query(
-        "SELECT id FROM status_pelaporan WHERE kode_laporan = ? AND periode = ? AND "
-        "jenis_pelaporan = ? LIMIT 1",
-        {req.kode_laporan, periode, req.jenis_pelaporan});
-    if (!dup.rows.empty())
-      throw InvalidInput("Laporan " + req.kode_laporan + " periode " + periode +
-                         " dengan jenis pelaporan " + req.jenis_pelaporan + " sudah ada.");
-  } catch (const InvalidInput& e) {
-    throw Error(e.what());
+    exists = !pool->Query(
+                   "SELECT id FROM status_pelaporan WHERE kode_laporan = ? AND periode = ? AND "
+                   "jenis_pelaporan = ? LIMIT 1",
+                   {req.kode_laporan, periode, req.jenis_pelaporan})
+                   .rows.empty();
   } catch (const std::exception& e) {
     throw Wrap("gagal cek duplikasi laporan", e);
   }
+  if (exists)
+    throw Error("Laporan " + req.kode_laporan + " periode " + periode + " dengan jenis pelaporan " +
+                req.jenis_pelaporan + " sudah ada.");
   if (copy_newest) source = NewestPrefix(*pool, req.kode_laporan);
 
   int64_t id = 0;

@@ -1,5 +1,6 @@
 #include "modules/rbb/rbb_rows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -50,27 +51,10 @@ const std::vector<NarrativeSandiMeta>* NarrativeItemsOf(std::string_view master)
   return nullptr;
 }
 
-bool IsPlaceholderWord(const std::string& u) {
-  return u == "uraian" || u == "misi 2" || u == "uraian 1" || u.rfind("contoh", 0) == 0;
-}
-
-// Rows of (sandi, uraian): no row, or no real description and at least one row with an empty
-// code or a placeholder word. The freshly seeded state (codes, empty descriptions) is neither.
-bool IsPlaceholderOnly(const db::ResultSet& rs) {
-  if (rs.rows.empty()) return true;
-  bool real = false, doubtful = false;
-  for (const db::Row& r : rs.rows) {
-    const std::string u = utils::Lower(utils::TrimSpace(Cell(r, 1)));
-    if (Trim(Cell(r, 0)).empty() || IsPlaceholderWord(u)) doubtful = true;
-    if (!u.empty() && !IsPlaceholderWord(u)) real = true;
-  }
-  return !real && doubtful;
-}
-
 // A failed read counts as real content, so nothing is reseeded on a doubt.
 bool HoldsPlaceholderContent(db::Pool& pool, const std::string& table) {
   try {
-    return IsPlaceholderOnly(pool.Query("SELECT sandi, uraian FROM " + table));
+    return IsPlaceholderContent(pool.Query("SELECT sandi, uraian FROM " + table));
   } catch (const std::exception&) {
     return false;
   }
@@ -86,7 +70,7 @@ void ReseedNarrative(RbbService& svc, db::Pool& pool, const std::string& table,
   try {
     pool.WithTx([&](db::Conn& c) {
       // Checked again under the lock: another request may have reseeded it meanwhile.
-      if (!IsPlaceholderOnly(c.Query("SELECT sandi, uraian FROM " + table + " FOR UPDATE"))) return;
+      if (!IsPlaceholderContent(c.Query("SELECT sandi, uraian FROM " + table + " FOR UPDATE"))) return;
       c.Exec("DELETE FROM " + table);
       if (items->empty()) return;
       std::string sql = "INSERT INTO " + table + " (flag_detail, sandi, uraian) VALUES ";
@@ -367,7 +351,9 @@ int64_t SaveFormData(RbbService& svc, const Context& ctx, std::string_view prefi
   for (auto it = cells.begin(); it != cells.end(); ++it) {
     const std::string col = utils::Lower(it.key());
     const auto c = info.find(col);
-    if (col == "id" || c == info.end()) continue;
+    // Two keys differing only in letter case name one column: the first one counts.
+    if (col == "id" || c == info.end() || std::find(names.begin(), names.end(), col) != names.end())
+      continue;
     names.push_back(col);
     values.push_back(normalizeCellForDB(col, it.value(), c->second.data_type, c->second.nullable));
   }

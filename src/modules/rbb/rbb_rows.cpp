@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +11,10 @@
 #include <mutex>
 #include <vector>
 
+#include "modules/common/audit_handler.h"
 #include "modules/rbb/rbb_catalog.h"
 #include "modules/rbb/rbb_names.h"
+#include "modules/rbb/rbb_sql_util.h"
 #include "modules/rbb/rbb_refs.h"
 #include "pkg/utils/cell_json.h"
 #include "pkg/utils/error.h"
@@ -19,16 +22,6 @@
 
 namespace rovalt::rbb {
 namespace {
-
-db::PoolPtr NeedPool(const RbbService& svc) {
-  db::PoolPtr pool = svc.Pool();
-  if (!pool) throw Error("koneksi database belum siap");
-  return pool;
-}
-
-std::string Cell(const db::Row& row, size_t i) {
-  return i < row.size() && row[i] ? *row[i] : std::string();
-}
 
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
 
@@ -87,19 +80,13 @@ void ReseedNarrative(RbbService& svc, db::Pool& pool, const std::string& table,
   }
 }
 
-std::string TwoDigits(int v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d", v);
-  return b;
-}
-
-// "YYYY-MM-DD[ HH:MM:SS[.frac]]" as RFC 3339 in the server's local offset; the text as read
-// when it does not parse.
-std::string Rfc3339Local(const std::string& s) {
+// "YYYY-MM-DD[ HH:MM:SS]" read as the server's local time, in RFC 3339 with its offset; the
+// text as read when it does not parse.
+std::string Rfc3339OfCell(const std::string& s) {
   std::tm tm{};
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
-  const int n = std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se);
-  if (n < 3) return s;
+  if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se) < 3 || y <= 0)
+    return s;
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;
   tm.tm_mday = d;
@@ -107,21 +94,12 @@ std::string Rfc3339Local(const std::string& s) {
   tm.tm_min = mi;
   tm.tm_sec = se;
   tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
-  std::tm lt{};
-  localtime_r(&t, &lt);
-  const long off = lt.tm_gmtoff;
-  std::string out = std::to_string(y) + "-" + TwoDigits(mo) + "-" + TwoDigits(d) + "T" +
-                    TwoDigits(h) + ":" + TwoDigits(mi) + ":" + TwoDigits(se);
-  if (off == 0) return out + "Z";
-  const long a = off < 0 ? -off : off;
-  return out + (off < 0 ? "-" : "+") + TwoDigits(static_cast<int>(a / 3600)) + ":" +
-         TwoDigits(static_cast<int>((a % 3600) / 60));
+  return http::Rfc3339Local(std::chrono::system_clock::from_time_t(std::mktime(&tm)));
 }
 
 nlohmann::ordered_json RowCell(const db::Column& col, const std::optional<std::string>& v) {
   if (v && (col.kind == db::ColumnKind::kDate || col.kind == db::ColumnKind::kDateTime))
-    return Rfc3339Local(*v);
+    return Rfc3339OfCell(*v);
   return utils::CellJson(col, v);
 }
 
@@ -138,7 +116,7 @@ std::map<std::string, ColumnInfo> ColumnInfoOf(db::Pool& pool, const std::string
       {schema, table});
   std::map<std::string, ColumnInfo> out;
   for (const db::Row& r : rs.rows)
-    out[utils::Lower(Cell(r, 0))] = {utils::Lower(Cell(r, 1)), utils::EqualFold(Cell(r, 2), "YES")};
+    out[utils::Lower(CellText(r, 0))] = {utils::Lower(CellText(r, 1)), utils::EqualFold(CellText(r, 2), "YES")};
   return out;
 }
 
@@ -418,10 +396,10 @@ FooterTexts GetFooter(RbbService& svc, const Context& ctx, std::string_view pref
           FooterTable(reporting, prefix) + " WHERE kode_form = ? ORDER BY id",
       {std::string(form_code)});
   for (const db::Row& r : rs.rows) {
-    if (utils::EqualFold(utils::TrimSpace(Cell(r, 0)), "F02"))
-      out.strategi = Cell(r, 1);
+    if (utils::EqualFold(utils::TrimSpace(CellText(r, 0)), "F02"))
+      out.strategi = CellText(r, 1);
     else
-      out.alasan = Cell(r, 1);
+      out.alasan = CellText(r, 1);
   }
   return out;
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stop_token>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "modules/rbb/rbb_catalog.h"
 #include "modules/rbb/rbb_service.h"
@@ -217,6 +220,30 @@ TEST_F(RbbMasters, BankCodeOfLastResort) {
   db_.Exec("UPDATE " + n + ".app_kode_kantor SET sandi_bank = ''");
   EXPECT_EQ(svc_->lookupSandiBank(Context(), &fallback), "600000");
   EXPECT_TRUE(fallback);
+}
+
+
+TEST_F(RbbMasters, OverlappingRunsSeedOnce) {
+  // Requests that find the core empty at the same moment still leave each table seeded once.
+  std::vector<std::thread> runs;
+  for (int i = 0; i < 4; ++i) runs.emplace_back([this] { (void)svc_->EnsureMasterTables(Context()); });
+  for (auto& t : runs) t.join();
+  EXPECT_EQ(Count("rbb_0310"), "55");
+  EXPECT_EQ(Count("rbb_0100"), "10");
+  EXPECT_EQ(Count("reb_0200"), "15");
+  EXPECT_EQ(Count("rbb_0630"), "5");
+}
+
+TEST_F(RbbMasters, StoppedRequestLeavesNoMark) {
+  const std::string n = db_.name();
+  db_.Exec("CREATE TABLE " + n + ".z_rbb_0630 (id INT AUTO_INCREMENT PRIMARY KEY, "
+           "baki_debet_nov DECIMAL(20,2) DEFAULT 0)");
+  std::stop_source stop;
+  stop.request_stop();
+  svc_->ensureTableSchema(Context(stop.get_token()), n, "z_rbb_0630", "rbb_0630");
+  EXPECT_EQ(Columns("z_rbb_0630"), "id,baki_debet_nov");
+  svc_->ensureTableSchema(Context(), n, "z_rbb_0630", "rbb_0630");
+  EXPECT_EQ(Columns("z_rbb_0630"), "id,baki_debet_nov,baki_debet_nov_persen");
 }
 
 }  // namespace

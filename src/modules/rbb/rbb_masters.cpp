@@ -179,9 +179,10 @@ void RbbService::ensureTableSchema(const Context& ctx, std::string_view schema,
     if (schema_checked_.count(key)) return;
     pool = db_;
   }
+  // A request that ended before the upgrade began leaves no mark, so the next one still runs it.
+  if (ctx.Done()) return;
   if (pool) {
     try {
-      ctx.Check();
       SchemaUpgrade(*pool, std::string(schema), std::string(table), db::QuoteIdent(schema, table))
           .Run(base_table);
     } catch (const std::exception&) {  // a refused name or a stopped request: no change

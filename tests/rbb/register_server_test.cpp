@@ -61,6 +61,12 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
     }
   }
 
+  const auto refs = Body(Send("GET", "/api/rbb/references"))["data"];
+  EXPECT_EQ(refs.size(), 17u);
+  EXPECT_EQ(refs["sektorEkonomi"].size(), 453u);
+  EXPECT_EQ(refs["datiII"].size(), 515u);
+  EXPECT_EQ(refs["narrativeReb0200"].size(), 15u);
+
   struct Case {
     const char* method;
     const char* path;

@@ -57,6 +57,17 @@ void RbbService::SetDBName(const std::string& main_name) {
   schema_checked_.clear();
 }
 
+void RbbService::Repoint(db::PoolPtr pool, const std::string& main_name) {
+  const std::string n(utils::TrimSpace(main_name));
+  std::unique_lock lock(mu_);
+  db_ = std::move(pool);
+  if (!n.empty()) {
+    main_name_ = n;
+    pelaporan_name_ = n + "_pelaporan";
+  }
+  schema_checked_.clear();
+}
+
 db::PoolPtr RbbService::Pool() const {
   std::shared_lock lock(mu_);
   return db_;

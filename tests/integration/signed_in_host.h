@@ -32,8 +32,8 @@ class SignedInHost : public DemoServer {
     pool.reset();
     TearDown();
   }
-  httplib::Result Send(const std::string& method, const std::string& path,
-                       const std::string& body, bool signed_in = true) {
+  httplib::Result Send(const std::string& method, const std::string& path, const std::string& body,
+                       bool signed_in = true) {
     return SendRequest(method, path, body, signed_in ? token : "");
   }
   std::string Main() const { return target_.main_db; }

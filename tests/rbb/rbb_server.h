@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "signed_in_host.h"
 #include "pkg/database/database.h"
+#include "signed_in_host.h"
 
 namespace rovalt::testing {
 
@@ -45,10 +45,10 @@ class RbbSuite : public ::testing::Test {
   }
   // The reporting database's tables whose names begin with `start`, counted.
   int TableCount(const std::string& start) {
-    return std::stoi(Scalar(
-        "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
-        "LEFT(TABLE_NAME, ?) = ?",
-        {host_->Rep(), static_cast<int64_t>(start.size()), start}));
+    return std::stoi(
+        Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
+               "LEFT(TABLE_NAME, ?) = ?",
+               {host_->Rep(), static_cast<int64_t>(start.size()), start}));
   }
   std::string Rep(const std::string& table) const { return db::QuoteIdent(host_->Rep(), table); }
   // Checksums of the register and of every reporting table whose name begins with `start`.

@@ -93,11 +93,21 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
   }
   // Each route a later step builds has its own entry answering that it is not there yet.
   const std::pair<const char*, const char*> later[] = {
-      {"POST", "/tarik-lapbul"},       {"POST", "/sync-tks-rasio"},    {"POST", "/import-lapbul-txt"},
-      {"POST", "/batch-save"},         {"POST", "/recalculate"},       {"POST", "/auto-project"},
-      {"GET", "/projection-summary"},  {"POST", "/auto-balance"},      {"GET", "/export-excel"},
-      {"POST", "/import-excel"},       {"POST", "/generate-txt-folder"}, {"GET", "/download-zip"},
-      {"POST", "/upload-pdf"},         {"POST", "/generate-narrative"}, {"POST", "/apply-smart-narrative"},
+      {"POST", "/tarik-lapbul"},
+      {"POST", "/sync-tks-rasio"},
+      {"POST", "/import-lapbul-txt"},
+      {"POST", "/batch-save"},
+      {"POST", "/recalculate"},
+      {"POST", "/auto-project"},
+      {"GET", "/projection-summary"},
+      {"POST", "/auto-balance"},
+      {"GET", "/export-excel"},
+      {"POST", "/import-excel"},
+      {"POST", "/generate-txt-folder"},
+      {"GET", "/download-zip"},
+      {"POST", "/upload-pdf"},
+      {"POST", "/generate-narrative"},
+      {"POST", "/apply-smart-narrative"},
   };
   for (const auto& [method, path] : later) {
     auto r = Send(method, std::string("/api/rbb") + path, "{}");
@@ -196,7 +206,8 @@ TEST_F(RbbServer, RowsAndFootersAreStoredByTheirColumnTypes) {
        "01"},
       {"1000", R"({"prefixTable":"202612_0","row":{"jaringan_kantor":"22","kantor_induk":"KP"}})",
        "CONCAT(jaringan_kantor, '|', kantor_induk)", "22|"},
-      {"1000", R"({"prefixTable":"202612_0","row":{"jaringan_kantor":"21 - x","kantor_induk":"KP"}})",
+      {"1000",
+       R"({"prefixTable":"202612_0","row":{"jaringan_kantor":"21 - x","kantor_induk":"KP"}})",
        "CONCAT(jaringan_kantor, '|', kantor_induk)", "21|KP"},
   };
   for (const Case& c : cases) {
@@ -212,15 +223,15 @@ TEST_F(RbbServer, RowsAndFootersAreStoredByTheirColumnTypes) {
         << c.body;
   }
   // An update by id, then the refusals of this route.
-  const int64_t row = Body(Send("POST", "/api/rbb/0610",
-                                R"({"prefixTable":"202612_0","sektor_ekonomi":"011940"})"))
-                          .value("id", int64_t{0});
+  const int64_t row =
+      Body(Send("POST", "/api/rbb/0610", R"({"prefixTable":"202612_0","sektor_ekonomi":"011940"})"))
+          .value("id", int64_t{0});
   Send("POST", "/api/rbb/0610",
        R"({"prefixTable":"202612_0","row":{"id":")" + std::to_string(row) +
            R"(","baki_debet_nov":2500}})");
-  EXPECT_EQ(Scalar("SELECT baki_debet_nov FROM " + Rep("202612_0_rbb_0610") + " WHERE id = ?",
-                   {row}),
-            "2500.00");
+  EXPECT_EQ(
+      Scalar("SELECT baki_debet_nov FROM " + Rep("202612_0_rbb_0610") + " WHERE id = ?", {row}),
+      "2500.00");
   auto pdf = Send("POST", "/api/rbb/0910", R"({"prefixTable":"202612_0","path":"/etc/passwd"})");
   EXPECT_EQ(pdf->status, 400);
   EXPECT_EQ(Body(pdf).value("error", ""), "lampiran PDF hanya dapat diisi melalui unggah PDF");
@@ -288,8 +299,8 @@ TEST_F(RbbServer, BadInputLeavesTablesAndOtherModulesUntouched) {
   const int rows = RegisterRows();
   const auto foreign = Body(Send("POST", "/api/rbb/delete-laporan", R"({"id":)" + lapbul + "}"));
   EXPECT_EQ(foreign.value("success", true), false);
-  EXPECT_EQ(foreign.value("error", "").rfind("laporan dengan ID " + lapbul + " tidak ditemukan: ", 0),
-            0u)
+  EXPECT_EQ(
+      foreign.value("error", "").rfind("laporan dengan ID " + lapbul + " tidak ditemukan: ", 0), 0u)
       << foreign.dump();
 
   struct Case {

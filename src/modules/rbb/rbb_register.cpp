@@ -106,10 +106,11 @@ nlohmann::ordered_json CreateLaporan(RbbService& svc, const Context& ctx,
   // The source is settled before anything is written, so a refused option leaves no row.
   const std::string option = utils::Lower(utils::TrimSpace(req.duplikasi_data));
   const bool copy_newest = option == "1" || option == "ya" || option == "yes" || option == "true";
-  const bool no_copy = option.empty() || option == "0" || option == "no" || option == "false" ||
-                       option == "tidak";
+  const bool no_copy =
+      option.empty() || option == "0" || option == "no" || option == "false" || option == "tidak";
   std::string source;
-  if (!copy_newest && !no_copy) source = std::string(CheckPrefix(utils::TrimSpace(req.duplikasi_data)));
+  if (!copy_newest && !no_copy)
+    source = std::string(CheckPrefix(utils::TrimSpace(req.duplikasi_data)));
   if (req.tahun == 0) throw Error("Tahun pelaporan wajib diisi");
   ctx.Check();
   const db::PoolPtr pool = NeedPool(svc);
@@ -127,10 +128,10 @@ nlohmann::ordered_json CreateLaporan(RbbService& svc, const Context& ctx,
   bool exists = false;
   try {
     exists = !pool->Query(
-                   "SELECT id FROM status_pelaporan WHERE kode_laporan = ? AND periode = ? AND "
-                   "jenis_pelaporan = ? LIMIT 1",
-                   {req.kode_laporan, periode, req.jenis_pelaporan})
-                   .rows.empty();
+                      "SELECT id FROM status_pelaporan WHERE kode_laporan = ? AND periode = ? AND "
+                      "jenis_pelaporan = ? LIMIT 1",
+                      {req.kode_laporan, periode, req.jenis_pelaporan})
+                  .rows.empty();
   } catch (const std::exception& e) {
     throw Wrap("gagal cek duplikasi laporan", e);
   }
@@ -305,13 +306,15 @@ void DeleteLaporan(RbbService& svc, const Context& ctx, int64_t id) {
   const std::string reporting = svc.GetDbNamePelaporan();
   for (const std::string& master : MasterTablesFor(kode)) {
     try {
-      pool->Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(reporting, ReportTableName(prefix, master)));
+      pool->Exec("DROP TABLE IF EXISTS " +
+                 db::QuoteIdent(reporting, ReportTableName(prefix, master)));
     } catch (const std::exception&) {
       // A table that cannot be dropped is left; the register row still goes.
     }
   }
-  pool->Exec("DELETE FROM status_pelaporan WHERE id = ? AND kode_laporan IN ('RBBPRK27','REBPRK27')",
-             {id});
+  pool->Exec(
+      "DELETE FROM status_pelaporan WHERE id = ? AND kode_laporan IN ('RBBPRK27','REBPRK27')",
+      {id});
 }
 
 }  // namespace rovalt::rbb

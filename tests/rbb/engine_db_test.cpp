@@ -201,6 +201,32 @@ TEST_F(RbbEngineDb, CreditFormTotalsAndShares) {
   EXPECT_EQ(RecalculateCascade(*svc_, ctx_, kPrefix, "0620").forms, std::vector<std::string>{"0620"});
 }
 
+TEST_F(RbbEngineDb, Form0400ReadsCapitalSectorAndStaffPlans) {
+  Register("RBBPRK27", "S-1|60000000000");
+  pool_->Exec("INSERT INTO " + Tab("rbb_0700") +
+              " (jenis_modal, kinerja_posisi_terakhir, proyeksi_des_next2) VALUES "
+              "('01 - Modal Disetor', 100, 4), ('02', 20, NULL), ('03', 50, 1)");
+  pool_->Exec("INSERT INTO " + Tab("rbb_0610") +
+              " (sektor_ekonomi, baki_debet_nov, proyeksi_des) VALUES ('10', 70, 5), ('20', 40, 9)");
+  pool_->Exec("INSERT INTO " + Tab("rbb_0822") + " (biaya) VALUES (10000000), (1)");
+  const CascadeResult r = RecalculateCascade(*svc_, ctx_, kPrefix, "0822");
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(r.forms, std::vector<std::string>{"0400"});
+  struct Cell {
+    const char* sandi;
+    const char* col;
+    double want;
+  } cells[] = {
+      {"0421121", "saldo_nov", 120},          {"0421111", "saldo_nov", 170},
+      {"0421122", "saldo_nov", 170},          {"0421120", "saldo_nov", 70.59},
+      {"0421121", "proyeksi_des_next2", 4},   {"0421111", "proyeksi_des_next2", 5},
+      {"0402907", "saldo_nov", 70},           {"0402907", "proyeksi_des", 9},
+      {"0422211", "proyeksi_jun", 5'000'001}, {"0422222", "proyeksi_jun", 5'000'001},
+      {"0422211", "proyeksi_des", 10'000'001}, {"0422222", "proyeksi_des", 10'000'001},
+  };
+  for (const Cell& c : cells) EXPECT_EQ(Get("rbb_0400", c.col, c.sandi), c.want) << c.sandi << " " << c.col;
+}
+
 TEST_F(RbbEngineDb, CascadeProfitSourceByChangedForm) {
   Register("RBBPRK27", "S-1|0");
   Set("rbb_0310", "proyeksi_jun", "3105020000", 5);

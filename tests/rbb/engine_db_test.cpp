@@ -418,5 +418,21 @@ TEST_F(RbbEngineDb, AutoBalancePlugRowsAndTheirAbsence) {
   EXPECT_EQ(Checksums(), before);
 }
 
+// An income statement edited without a recalculation: the plug is computed with its profit, so
+// that profit is what the stored sheet must carry afterwards.
+TEST_F(RbbEngineDb, AutoBalanceStoresTheProfitItBalancedWith) {
+  Register("RBBPRK27", "S-1|0");
+  Set("rbb_0310", "proyeksi_jun", "1101010000", 100);
+  Set("rbb_0310", "proyeksi_jun", "3101010000", 100);
+  Set("rbb_0320", "proyeksi_jun", "4101010100", 30);
+  const AutoProjectResult r = AutoBalanceNeraca(*svc_, ctx_, kPrefix);
+  EXPECT_EQ(r.balanced_cols, std::vector<std::string>{"proyeksi_jun"});
+  EXPECT_EQ(Get("rbb_0310", "proyeksi_jun", "1103010000"), 30);
+  EXPECT_EQ(Get("rbb_0310", "proyeksi_jun", "3105020000"), 30);
+  EXPECT_EQ(Get("rbb_0310", "proyeksi_jun", "1000000000"), 130);
+  EXPECT_EQ(Get("rbb_0310", "proyeksi_jun", "4000000000"), 130);
+  EXPECT_EQ(AutoBalanceNeraca(*svc_, ctx_, kPrefix).message, "Neraca sudah seimbang (selisih Rp 0).");
+}
+
 }  // namespace
 }  // namespace rovalt::rbb

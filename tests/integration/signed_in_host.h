@@ -46,4 +46,26 @@ class SignedInHost : public DemoServer {
   bool ready = false;
 };
 
+// A suite on one host, made before its first case and dropped after its last.
+template <class Host>
+class HostSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    host_ = new Host();
+    host_->Up();
+  }
+  static void TearDownTestSuite() {
+    host_->Down();
+    delete host_;
+    host_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(host_ && host_->ready) << "server did not start"; }
+
+  static json::Json Body(const httplib::Result& r) {
+    return r ? json::Json::parse(r->body, nullptr, false) : json::Json();
+  }
+
+  inline static Host* host_ = nullptr;
+};
+
 }  // namespace rovalt::testing

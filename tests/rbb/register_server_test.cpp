@@ -252,6 +252,21 @@ TEST_F(RbbServer, RowsAndFootersAreStoredByTheirColumnTypes) {
   EXPECT_EQ(footer.value("alasan", ""), "a2");
   EXPECT_EQ(footer.value("strategi", ""), "s2");
   EXPECT_EQ(footer["data"].value("alasan", ""), "a2");
+  // The strategy row: always for a form with a strategy footer, else only when it says something.
+  const std::pair<const char*, const char*> f02[] = {
+      {R"({"prefixTable":"202612_0","formCode":"0620","alasan":"a","strategi":""})", "F01,F02"},
+      {R"({"prefixTable":"202612_0","formCode":"0310","alasan":"a","strategi":"  "})", "F01"},
+      {R"({"prefixTable":"202612_0","formCode":"0320","alasan":"a","strategi":"s"})", "F01,F02"},
+  };
+  for (const auto& [body, flags] : f02) {
+    Send("POST", "/api/rbb/footer", body);
+    const std::string form = json::Json::parse(body)["formCode"];
+    EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(flag_footer ORDER BY flag_footer) FROM " +
+                         Rep("202612_0_rbb_footer") + " WHERE kode_form = ?",
+                     {form}),
+              flags)
+        << body;
+  }
   const auto empty = Body(Send("GET", "/api/rbb/footer?prefixTable=209912_0&formCode=0610"));
   EXPECT_EQ(empty.value("success", false), true);
   EXPECT_EQ(empty.value("alasan", "?"), "");

@@ -50,6 +50,26 @@ std::vector<std::string> ColumnsOf(db::Pool& pool, const std::string& schema,
   return out;
 }
 
+// Inserts every row of the source into the target by the columns both have, ids included: a
+// table of an older layout has columns the other lacks (and may lack some of its), and a copy
+// "whole" would then fail and lose every row. False when they share no column; a failed insert
+// throws.
+bool CopySharedColumns(db::Pool& pool, const std::string& src_schema, const std::string& src,
+                       const std::string& dst_schema, const std::string& dst) {
+  const std::vector<std::string> src_cols = ColumnsOf(pool, src_schema, src);
+  const std::set<std::string> have(src_cols.begin(), src_cols.end());
+  std::string cols;
+  for (const std::string& c : ColumnsOf(pool, dst_schema, dst)) {
+    if (!have.count(c)) continue;
+    if (!cols.empty()) cols += ", ";
+    cols += db::QuoteIdent(c);
+  }
+  if (cols.empty()) return false;
+  pool.Exec("INSERT INTO " + db::QuoteIdent(dst_schema, dst) + " (" + cols + ") SELECT " + cols +
+            " FROM " + db::QuoteIdent(src_schema, src) + " ORDER BY id");
+  return true;
+}
+
 // The newest report of the code with a usable prefix; "" when none or the read fails.
 std::string NewestPrefix(db::Pool& pool, std::string_view kode) {
   try {
@@ -208,30 +228,16 @@ void duplicateDataToTables(RbbService& svc, const Context& ctx, std::string_view
       const std::string src_name = ReportTableName(source_prefix, master);
       if (svc.tableExists(ctx, reporting, src_name)) {
         svc.ensureTableSchema(ctx, reporting, src_name, master);
-        // A source of an older layout has columns the new table lacks (and may lack some of
-        // its): only the columns both have travel, ids included, so no row is lost.
-        const std::vector<std::string> src_cols = ColumnsOf(*pool, reporting, src_name);
-        const std::set<std::string> have(src_cols.begin(), src_cols.end());
-        std::string cols;
-        for (const std::string& c : ColumnsOf(*pool, reporting, name)) {
-          if (!have.count(c)) continue;
-          if (!cols.empty()) cols += ", ";
-          cols += db::QuoteIdent(c);
-        }
-        if (!cols.empty()) {
-          try {
-            pool->Exec("INSERT INTO " + target + " (" + cols + ") SELECT " + cols + " FROM " +
-                       db::QuoteIdent(reporting, src_name) + " ORDER BY id");
-            copied = true;
-          } catch (const std::exception& e) {
-            ROVALT_LOG("⚠️ Gagal menyalin {} ke {}: {}", src_name, name, e.what());
-          }
+        try {
+          copied = CopySharedColumns(*pool, reporting, src_name, reporting, name);
+        } catch (const std::exception& e) {
+          ROVALT_LOG("⚠️ Gagal menyalin {} ke {}: {}", src_name, name, e.what());
         }
       }
     }
     if (copied) continue;
     try {
-      pool->Exec("INSERT INTO " + target + " SELECT * FROM " + base);
+      CopySharedColumns(*pool, main, master, reporting, name);
     } catch (const std::exception&) {
       // A table that still holds the master's ids keeps them; nothing to add.
     }

@@ -289,6 +289,32 @@ TEST_F(RbbEngineDb, BatchSaveFailureRollsTheWholeBatchBack) {
   EXPECT_EQ(none.updated_rows, 0);
 }
 
+TEST_F(RbbEngineDb, BatchSaveMakesAMissingTableAndKeepsParentsOfBranchKindsOnly) {
+  Register("RBBPRK27", "S-1|0");
+  BatchSaveRequest req;
+  req.prefix_table = kPrefix;
+  req.form_code = "1000";
+  req.rows = nlohmann::json::parse(R"([{"id": 1, "alasan": "x"}])");
+  const BatchSaveResult made = BatchSaveFormRows(*svc_, ctx_, req);
+  ASSERT_TRUE(made.success) << made.error.value_or("");
+  EXPECT_EQ(made.updated_rows, 1);  // executed, though no row matched
+  pool_->Exec("INSERT INTO " + Tab("rbb_1000") + " (id, kantor_induk) VALUES (1, ''), (2, '')");
+  req.rows = nlohmann::json::parse(R"([
+      {"id": 1, "jaringan_kantor": "21 - Kantor Cabang", "kantor_induk": "001"},
+      {"id": "2", "jaringan_kantor": "11", "kantor_induk": "001", "biaya_investasi": "Rp 1.500.000"}])");
+  ASSERT_TRUE(BatchSaveFormRows(*svc_, ctx_, req).success);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + Tab("rbb_1000") +
+                  " WHERE id = 1 AND kantor_induk = '001' AND jaringan_kantor = '21'"),
+            1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + Tab("rbb_1000") +
+                  " WHERE id = 2 AND kantor_induk = '' AND biaya_investasi = 1500000"),
+            1);
+  req.rows = nlohmann::json::array();
+  const BatchSaveResult none = BatchSaveFormRows(*svc_, ctx_, req);
+  EXPECT_TRUE(none.success);
+  EXPECT_EQ(none.message, "Tidak ada baris berubah; kalkulasi ulang dijalankan.");
+}
+
 // The balance-sheet identity over the stored rows, summed by the SQL of this test: "-/-" rows
 // deducted, the current-year profit taken from 0320.
 void ExpectBalanced(const db::PoolPtr& pool, const std::string& t0310,

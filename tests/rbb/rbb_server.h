@@ -9,60 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "demo_server.h"
 #include "pkg/database/database.h"
+#include "signed_in_host.h"
 
 namespace rovalt::testing {
 
-class RbbHost : public DemoServer {
+class RbbHost : public SignedInHost {
  public:
-  RbbHost() : DemoServer("rbb") {}
-  void TestBody() override {}
-  void Up() {
-    SetUp();
-    if (::testing::Test::HasFatalFailure()) return;
-    auto login = Login("ADMIN", PageDigest(passwords_["ADMIN"]));
-    ASSERT_TRUE(login && login->status == 200) << (login ? login->body : "no reply");
-    const auto user = json::Json::parse(login->body)["responseData"].at(0);
-    token = user["token"].get<std::string>();
-    writer = user.value("nama_lengkap", "");
-    if (writer.empty()) writer = user["username"].get<std::string>();
-    pool = db::Pool::Create(TestDatabase(target_.main_db));
-    ready = true;
-  }
-  void Down() {
-    pool.reset();
-    TearDown();
-  }
-  httplib::Result Send(const std::string& method, const std::string& path,
-                       const std::string& body, bool signed_in = true) {
-    return SendRequest(method, path, body, signed_in ? token : "");
-  }
-  std::string Main() const { return target_.main_db; }
-  std::string Rep() const { return target_.main_db + "_pelaporan"; }
-  std::string Out() const { return proc_->Output(); }
-
-  std::string token, writer;
-  db::PoolPtr pool;
-  bool ready = false;
+  RbbHost() : SignedInHost("rbb") {}
 };
 
-class RbbSuite : public ::testing::Test {
+class RbbSuite : public HostSuite<RbbHost> {
  protected:
-  static void SetUpTestSuite() {
-    host_ = new RbbHost();
-    host_->Up();
-  }
-  static void TearDownTestSuite() {
-    host_->Down();
-    delete host_;
-    host_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(host_ && host_->ready) << "server did not start"; }
-
-  static json::Json Body(const httplib::Result& r) {
-    return r ? json::Json::parse(r->body, nullptr, false) : json::Json();
-  }
   httplib::Result Send(const std::string& method, const std::string& path,
                        const std::string& body = "", bool signed_in = true) {
     return host_->Send(method, path, body, signed_in);
@@ -73,10 +31,10 @@ class RbbSuite : public ::testing::Test {
   }
   // The reporting database's tables whose names begin with `start`, counted.
   int TableCount(const std::string& start) {
-    return std::stoi(Scalar(
-        "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
-        "LEFT(TABLE_NAME, ?) = ?",
-        {host_->Rep(), static_cast<int64_t>(start.size()), start}));
+    return std::stoi(
+        Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
+               "LEFT(TABLE_NAME, ?) = ?",
+               {host_->Rep(), static_cast<int64_t>(start.size()), start}));
   }
   std::string Rep(const std::string& table) const { return db::QuoteIdent(host_->Rep(), table); }
   // Checksums of the register and of every reporting table whose name begins with `start`.
@@ -92,8 +50,6 @@ class RbbSuite : public ::testing::Test {
       out[*row[0]] = host_->pool->Query("CHECKSUM TABLE " + Rep(*row[0])).rows[0][1].value_or("");
     return out;
   }
-
-  inline static RbbHost* host_ = nullptr;
 };
 
 }  // namespace rovalt::testing

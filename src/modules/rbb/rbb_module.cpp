@@ -14,8 +14,7 @@ void RbbModule::Start() {
 }
 
 void RbbModule::OnReconnect(const db::PoolPtr& main, const std::string& main_name) {
-  service_.SetDB(main);
-  service_.SetDBName(main_name);
+  service_.Repoint(main, main_name);
 }
 
 }  // namespace rovalt::rbb

@@ -6,6 +6,7 @@
 
 #include "modules/rbb/rbb_catalog.h"
 #include "modules/rbb/rbb_names.h"
+#include "modules/rbb/rbb_sql_util.h"
 #include "pkg/database/database.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
@@ -14,19 +15,9 @@
 namespace rovalt::rbb {
 namespace {
 
-db::PoolPtr NeedPool(const RbbService& svc) {
-  db::PoolPtr pool = svc.Pool();
-  if (!pool) throw Error("koneksi database belum siap");
-  return pool;
-}
-
-std::string Cell(const db::Row& row, size_t i) {
-  return i < row.size() && row[i] ? *row[i] : std::string();
-}
-
 int64_t CellInt(const db::Row& row, size_t i) {
   try {
-    return std::stoll(Cell(row, i));
+    return std::stoll(CellText(row, i));
   } catch (const std::exception&) {
     return 0;
   }
@@ -52,11 +43,31 @@ std::vector<std::string> ColumnsOf(db::Pool& pool, const std::string& schema,
         "SELECT column_name FROM information_schema.columns WHERE table_schema = ? AND "
         "table_name = ? ORDER BY ordinal_position",
         {schema, table});
-    for (const db::Row& r : rs.rows) out.push_back(Cell(r, 0));
+    for (const db::Row& r : rs.rows) out.push_back(CellText(r, 0));
   } catch (const std::exception&) {
     out.clear();
   }
   return out;
+}
+
+// Inserts every row of the source into the target by the columns both have, ids included: a
+// table of an older layout has columns the other lacks (and may lack some of its), and a copy
+// "whole" would then fail and lose every row. False when they share no column; a failed insert
+// throws.
+bool CopySharedColumns(db::Pool& pool, const std::string& src_schema, const std::string& src,
+                       const std::string& dst_schema, const std::string& dst) {
+  const std::vector<std::string> src_cols = ColumnsOf(pool, src_schema, src);
+  const std::set<std::string> have(src_cols.begin(), src_cols.end());
+  std::string cols;
+  for (const std::string& c : ColumnsOf(pool, dst_schema, dst)) {
+    if (!have.count(c)) continue;
+    if (!cols.empty()) cols += ", ";
+    cols += db::QuoteIdent(c);
+  }
+  if (cols.empty()) return false;
+  pool.Exec("INSERT INTO " + db::QuoteIdent(dst_schema, dst) + " (" + cols + ") SELECT " + cols +
+            " FROM " + db::QuoteIdent(src_schema, src) + " ORDER BY id");
+  return true;
 }
 
 // The newest report of the code with a usable prefix; "" when none or the read fails.
@@ -67,7 +78,7 @@ std::string NewestPrefix(db::Pool& pool, std::string_view kode) {
         "NOT NULL AND prefix_table <> '' ORDER BY periode DESC, id DESC LIMIT 1",
         {std::string(kode)});
     if (rs.rows.empty()) return "";
-    const std::string p = Cell(rs.rows.front(), 0);
+    const std::string p = CellText(rs.rows.front(), 0);
     return IsValidPrefix(p) ? p : "";
   } catch (const std::exception&) {
     return "";
@@ -75,30 +86,30 @@ std::string NewestPrefix(db::Pool& pool, std::string_view kode) {
 }
 
 nlohmann::ordered_json ListObject(const db::Row& r) {
-  const NoSuratParts ns = parseNoSuratAndModal(Cell(r, 10));
+  const NoSuratParts ns = parseNoSuratAndModal(CellText(r, 10));
   nlohmann::ordered_json o;
   o["id"] = CellInt(r, 0);
-  o["kodeLaporan"] = Cell(r, 1);
-  o["kode_laporan"] = Cell(r, 1);
-  o["namaLaporan"] = Cell(r, 2);
-  o["nama_laporan"] = Cell(r, 2);
-  o["periode"] = Cell(r, 3);
+  o["kodeLaporan"] = CellText(r, 1);
+  o["kode_laporan"] = CellText(r, 1);
+  o["namaLaporan"] = CellText(r, 2);
+  o["nama_laporan"] = CellText(r, 2);
+  o["periode"] = CellText(r, 3);
   o["tahun"] = CellInt(r, 4);
   o["bulan"] = CellInt(r, 5);
-  o["statusLapor"] = Cell(r, 6);
-  o["status_lapor"] = Cell(r, 6);
-  o["tanggalDibuat"] = Cell(r, 7);
-  o["dibuat"] = Cell(r, 7).substr(0, Cell(r, 7).empty() ? 0 : 10);
-  o["dibuatOleh"] = Cell(r, 8);
-  o["dibuat_oleh"] = Cell(r, 8);
-  o["jenisPelaporan"] = Cell(r, 9);
-  o["jenis_pelaporan"] = Cell(r, 9);
+  o["statusLapor"] = CellText(r, 6);
+  o["status_lapor"] = CellText(r, 6);
+  o["tanggalDibuat"] = CellText(r, 7);
+  o["dibuat"] = CellText(r, 7).substr(0, CellText(r, 7).empty() ? 0 : 10);
+  o["dibuatOleh"] = CellText(r, 8);
+  o["dibuat_oleh"] = CellText(r, 8);
+  o["jenisPelaporan"] = CellText(r, 9);
+  o["jenis_pelaporan"] = CellText(r, 9);
   o["nomorSurat"] = ns.nomor_surat;
   o["no_surat"] = ns.nomor_surat;
   o["modalInti"] = ns.modal_inti;
   o["modal_inti"] = ns.modal_inti;
-  o["prefixTable"] = Cell(r, 11);
-  o["prefix_table"] = Cell(r, 11);
+  o["prefixTable"] = CellText(r, 11);
+  o["prefix_table"] = CellText(r, 11);
   return o;
 }
 
@@ -115,10 +126,11 @@ nlohmann::ordered_json CreateLaporan(RbbService& svc, const Context& ctx,
   // The source is settled before anything is written, so a refused option leaves no row.
   const std::string option = utils::Lower(utils::TrimSpace(req.duplikasi_data));
   const bool copy_newest = option == "1" || option == "ya" || option == "yes" || option == "true";
-  const bool no_copy = option.empty() || option == "0" || option == "no" || option == "false" ||
-                       option == "tidak";
+  const bool no_copy =
+      option.empty() || option == "0" || option == "no" || option == "false" || option == "tidak";
   std::string source;
-  if (!copy_newest && !no_copy) source = std::string(CheckPrefix(utils::TrimSpace(req.duplikasi_data)));
+  if (!copy_newest && !no_copy)
+    source = std::string(CheckPrefix(utils::TrimSpace(req.duplikasi_data)));
   if (req.tahun == 0) throw Error("Tahun pelaporan wajib diisi");
   ctx.Check();
   const db::PoolPtr pool = NeedPool(svc);
@@ -136,10 +148,10 @@ nlohmann::ordered_json CreateLaporan(RbbService& svc, const Context& ctx,
   bool exists = false;
   try {
     exists = !pool->Query(
-                   "SELECT id FROM status_pelaporan WHERE kode_laporan = ? AND periode = ? AND "
-                   "jenis_pelaporan = ? LIMIT 1",
-                   {req.kode_laporan, periode, req.jenis_pelaporan})
-                   .rows.empty();
+                      "SELECT id FROM status_pelaporan WHERE kode_laporan = ? AND periode = ? AND "
+                      "jenis_pelaporan = ? LIMIT 1",
+                      {req.kode_laporan, periode, req.jenis_pelaporan})
+                  .rows.empty();
   } catch (const std::exception& e) {
     throw Wrap("gagal cek duplikasi laporan", e);
   }
@@ -216,30 +228,16 @@ void duplicateDataToTables(RbbService& svc, const Context& ctx, std::string_view
       const std::string src_name = ReportTableName(source_prefix, master);
       if (svc.tableExists(ctx, reporting, src_name)) {
         svc.ensureTableSchema(ctx, reporting, src_name, master);
-        // A source of an older layout has columns the new table lacks (and may lack some of
-        // its): only the columns both have travel, ids included, so no row is lost.
-        const std::vector<std::string> src_cols = ColumnsOf(*pool, reporting, src_name);
-        const std::set<std::string> have(src_cols.begin(), src_cols.end());
-        std::string cols;
-        for (const std::string& c : ColumnsOf(*pool, reporting, name)) {
-          if (!have.count(c)) continue;
-          if (!cols.empty()) cols += ", ";
-          cols += db::QuoteIdent(c);
-        }
-        if (!cols.empty()) {
-          try {
-            pool->Exec("INSERT INTO " + target + " (" + cols + ") SELECT " + cols + " FROM " +
-                       db::QuoteIdent(reporting, src_name) + " ORDER BY id");
-            copied = true;
-          } catch (const std::exception& e) {
-            ROVALT_LOG("⚠️ Gagal menyalin {} ke {}: {}", src_name, name, e.what());
-          }
+        try {
+          copied = CopySharedColumns(*pool, reporting, src_name, reporting, name);
+        } catch (const std::exception& e) {
+          ROVALT_LOG("⚠️ Gagal menyalin {} ke {}: {}", src_name, name, e.what());
         }
       }
     }
     if (copied) continue;
     try {
-      pool->Exec("INSERT INTO " + target + " SELECT * FROM " + base);
+      CopySharedColumns(*pool, main, master, reporting, name);
     } catch (const std::exception&) {
       // A table that still holds the master's ids keeps them; nothing to add.
     }
@@ -286,7 +284,7 @@ void UpdateLaporan(RbbService& svc, const Context& ctx, const UpdateLaporanReque
         "SELECT jenis_pelaporan FROM status_pelaporan WHERE id = ? AND kode_laporan IN "
         "('RBBPRK27','REBPRK27')",
         {req.id});
-    if (!rs.rows.empty()) kind = Cell(rs.rows.front(), 0);
+    if (!rs.rows.empty()) kind = CellText(rs.rows.front(), 0);
   }
   pool->Exec(
       "UPDATE status_pelaporan SET jenis_pelaporan = ?, no_surat = ?, tanggal_update = NOW() "
@@ -314,13 +312,15 @@ void DeleteLaporan(RbbService& svc, const Context& ctx, int64_t id) {
   const std::string reporting = svc.GetDbNamePelaporan();
   for (const std::string& master : MasterTablesFor(kode)) {
     try {
-      pool->Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(reporting, ReportTableName(prefix, master)));
+      pool->Exec("DROP TABLE IF EXISTS " +
+                 db::QuoteIdent(reporting, ReportTableName(prefix, master)));
     } catch (const std::exception&) {
       // A table that cannot be dropped is left; the register row still goes.
     }
   }
-  pool->Exec("DELETE FROM status_pelaporan WHERE id = ? AND kode_laporan IN ('RBBPRK27','REBPRK27')",
-             {id});
+  pool->Exec(
+      "DELETE FROM status_pelaporan WHERE id = ? AND kode_laporan IN ('RBBPRK27','REBPRK27')",
+      {id});
 }
 
 }  // namespace rovalt::rbb

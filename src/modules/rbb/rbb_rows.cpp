@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,25 +11,17 @@
 #include <mutex>
 #include <vector>
 
+#include "modules/common/audit_handler.h"
 #include "modules/rbb/rbb_catalog.h"
 #include "modules/rbb/rbb_names.h"
 #include "modules/rbb/rbb_refs.h"
+#include "modules/rbb/rbb_sql_util.h"
 #include "pkg/utils/cell_json.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
 
 namespace rovalt::rbb {
 namespace {
-
-db::PoolPtr NeedPool(const RbbService& svc) {
-  db::PoolPtr pool = svc.Pool();
-  if (!pool) throw Error("koneksi database belum siap");
-  return pool;
-}
-
-std::string Cell(const db::Row& row, size_t i) {
-  return i < row.size() && row[i] ? *row[i] : std::string();
-}
 
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
 
@@ -70,7 +63,8 @@ void ReseedNarrative(RbbService& svc, db::Pool& pool, const std::string& table,
   try {
     pool.WithTx([&](db::Conn& c) {
       // Checked again under the lock: another request may have reseeded it meanwhile.
-      if (!IsPlaceholderContent(c.Query("SELECT sandi, uraian FROM " + table + " FOR UPDATE"))) return;
+      if (!IsPlaceholderContent(c.Query("SELECT sandi, uraian FROM " + table + " FOR UPDATE")))
+        return;
       c.Exec("DELETE FROM " + table);
       if (items->empty()) return;
       std::string sql = "INSERT INTO " + table + " (flag_detail, sandi, uraian) VALUES ";
@@ -87,19 +81,13 @@ void ReseedNarrative(RbbService& svc, db::Pool& pool, const std::string& table,
   }
 }
 
-std::string TwoDigits(int v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d", v);
-  return b;
-}
-
-// "YYYY-MM-DD[ HH:MM:SS[.frac]]" as RFC 3339 in the server's local offset; the text as read
-// when it does not parse.
-std::string Rfc3339Local(const std::string& s) {
+// "YYYY-MM-DD[ HH:MM:SS]" read as the server's local time, in RFC 3339 with its offset; the
+// text as read when it does not parse.
+std::string Rfc3339OfCell(const std::string& s) {
   std::tm tm{};
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
-  const int n = std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se);
-  if (n < 3) return s;
+  if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se) < 3 || y <= 0)
+    return s;
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;
   tm.tm_mday = d;
@@ -107,21 +95,12 @@ std::string Rfc3339Local(const std::string& s) {
   tm.tm_min = mi;
   tm.tm_sec = se;
   tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
-  std::tm lt{};
-  localtime_r(&t, &lt);
-  const long off = lt.tm_gmtoff;
-  std::string out = std::to_string(y) + "-" + TwoDigits(mo) + "-" + TwoDigits(d) + "T" +
-                    TwoDigits(h) + ":" + TwoDigits(mi) + ":" + TwoDigits(se);
-  if (off == 0) return out + "Z";
-  const long a = off < 0 ? -off : off;
-  return out + (off < 0 ? "-" : "+") + TwoDigits(static_cast<int>(a / 3600)) + ":" +
-         TwoDigits(static_cast<int>((a % 3600) / 60));
+  return http::Rfc3339Local(std::chrono::system_clock::from_time_t(std::mktime(&tm)));
 }
 
 nlohmann::ordered_json RowCell(const db::Column& col, const std::optional<std::string>& v) {
   if (v && (col.kind == db::ColumnKind::kDate || col.kind == db::ColumnKind::kDateTime))
-    return Rfc3339Local(*v);
+    return Rfc3339OfCell(*v);
   return utils::CellJson(col, v);
 }
 
@@ -138,7 +117,8 @@ std::map<std::string, ColumnInfo> ColumnInfoOf(db::Pool& pool, const std::string
       {schema, table});
   std::map<std::string, ColumnInfo> out;
   for (const db::Row& r : rs.rows)
-    out[utils::Lower(Cell(r, 0))] = {utils::Lower(Cell(r, 1)), utils::EqualFold(Cell(r, 2), "YES")};
+    out[utils::Lower(CellText(r, 0))] = {utils::Lower(CellText(r, 1)),
+                                         utils::EqualFold(CellText(r, 2), "YES")};
   return out;
 }
 
@@ -337,9 +317,8 @@ int64_t SaveFormData(RbbService& svc, const Context& ctx, std::string_view prefi
   const nlohmann::json id_value = has_id ? cells["id"] : nlohmann::json();
   cells.erase("id");
   if (form == "1000") {
-    const std::string kind =
-        StripRefCode(Trim(JsonText(cells.contains("jaringan_kantor") ? cells["jaringan_kantor"]
-                                                                      : nlohmann::json())));
+    const std::string kind = StripRefCode(Trim(
+        JsonText(cells.contains("jaringan_kantor") ? cells["jaringan_kantor"] : nlohmann::json())));
     if (!OneOf(kind, {"21", "23", "26"}) && cells.contains("kantor_induk"))
       cells["kantor_induk"] = "";
   }
@@ -363,16 +342,17 @@ int64_t SaveFormData(RbbService& svc, const Context& ctx, std::string_view prefi
   int64_t saved = 0;
   if (has_id && positive) {
     std::string set;
-    for (const std::string& n : names) set += (set.empty() ? "" : ", ") + db::QuoteIdent(n) + " = ?";
+    for (const std::string& n : names)
+      set += (set.empty() ? "" : ", ") + db::QuoteIdent(n) + " = ?";
     values.emplace_back(id);
     pool->Exec("UPDATE " + t.qualified + " SET " + set + " WHERE id = ?", values);
     saved = id;
   } else {
     std::string cols;
     for (const std::string& n : names) cols += (cols.empty() ? "" : ", ") + db::QuoteIdent(n);
-    const db::ExecResult r = pool->Exec(
-        "INSERT INTO " + t.qualified + " (" + cols + ") VALUES (" + db::Placeholders(names.size()) + ")",
-        values);
+    const db::ExecResult r = pool->Exec("INSERT INTO " + t.qualified + " (" + cols + ") VALUES (" +
+                                            db::Placeholders(names.size()) + ")",
+                                        values);
     saved = static_cast<int64_t>(r.last_insert_id);
   }
   if (cascade && t.master.rfind("reb_", 0) != 0 &&
@@ -413,15 +393,15 @@ FooterTexts GetFooter(RbbService& svc, const Context& ctx, std::string_view pref
   if (!svc.tableExists(ctx, reporting, name)) return out;
   svc.ensureTableSchema(ctx, reporting, name, "rbb_footer");
   ctx.Check();
-  const db::ResultSet rs = pool->Query(
-      "SELECT COALESCE(flag_footer, 'F01'), COALESCE(alasan, '') FROM " +
-          FooterTable(reporting, prefix) + " WHERE kode_form = ? ORDER BY id",
-      {std::string(form_code)});
+  const db::ResultSet rs =
+      pool->Query("SELECT COALESCE(flag_footer, 'F01'), COALESCE(alasan, '') FROM " +
+                      FooterTable(reporting, prefix) + " WHERE kode_form = ? ORDER BY id",
+                  {std::string(form_code)});
   for (const db::Row& r : rs.rows) {
-    if (utils::EqualFold(utils::TrimSpace(Cell(r, 0)), "F02"))
-      out.strategi = Cell(r, 1);
+    if (utils::EqualFold(utils::TrimSpace(CellText(r, 0)), "F02"))
+      out.strategi = CellText(r, 1);
     else
-      out.alasan = Cell(r, 1);
+      out.alasan = CellText(r, 1);
   }
   return out;
 }

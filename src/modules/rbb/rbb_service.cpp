@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "modules/rbb/rbb_catalog.h"
+#include "modules/rbb/rbb_sql_util.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
 
@@ -12,10 +13,6 @@ namespace {
 std::string MainOrDefault(std::string_view name) {
   std::string n(utils::TrimSpace(name));
   return n.empty() ? std::string("bpr_db") : n;
-}
-
-std::string Cell(const db::Row& row, size_t i) {
-  return i < row.size() && row[i] ? *row[i] : std::string();
 }
 
 }  // namespace
@@ -57,6 +54,17 @@ void RbbService::SetDBName(const std::string& main_name) {
   std::unique_lock lock(mu_);
   main_name_ = n;
   pelaporan_name_ = n + "_pelaporan";
+  schema_checked_.clear();
+}
+
+void RbbService::Repoint(db::PoolPtr pool, const std::string& main_name) {
+  const std::string n(utils::TrimSpace(main_name));
+  std::unique_lock lock(mu_);
+  db_ = std::move(pool);
+  if (!n.empty()) {
+    main_name_ = n;
+    pelaporan_name_ = n + "_pelaporan";
+  }
   schema_checked_.clear();
 }
 
@@ -109,22 +117,22 @@ std::optional<RbbReport> RbbService::FindReport(const Context& ctx, std::string_
   const db::Row& r = rs.rows.front();
   RbbReport rep;
   try {
-    rep.id = std::stoll(Cell(r, 0));
+    rep.id = std::stoll(CellText(r, 0));
   } catch (const std::exception&) {
     rep.id = 0;
   }
-  rep.kode_laporan = Cell(r, 1);
-  rep.nama_laporan = Cell(r, 2);
-  rep.periode = Cell(r, 3);
-  rep.tahun = Cell(r, 4);
-  rep.bulan = Cell(r, 5);
-  rep.status_lapor = Cell(r, 6);
-  rep.jenis_pelaporan = Cell(r, 7);
-  rep.no_surat = Cell(r, 8);
-  rep.prefix_table = Cell(r, 9);
-  rep.dibuat_oleh = Cell(r, 10);
-  rep.tanggal_dibuat = Cell(r, 11);
-  rep.tanggal_update = Cell(r, 12);
+  rep.kode_laporan = CellText(r, 1);
+  rep.nama_laporan = CellText(r, 2);
+  rep.periode = CellText(r, 3);
+  rep.tahun = CellText(r, 4);
+  rep.bulan = CellText(r, 5);
+  rep.status_lapor = CellText(r, 6);
+  rep.jenis_pelaporan = CellText(r, 7);
+  rep.no_surat = CellText(r, 8);
+  rep.prefix_table = CellText(r, 9);
+  rep.dibuat_oleh = CellText(r, 10);
+  rep.tanggal_dibuat = CellText(r, 11);
+  rep.tanggal_update = CellText(r, 12);
   const NoSuratParts parts = splitNoSuratModal(rep.no_surat);
   rep.nomor_surat = parts.nomor_surat;
   rep.modal_inti = parts.modal_inti;

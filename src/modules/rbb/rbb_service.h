@@ -65,6 +65,8 @@ class RbbService {
   // changes nothing.
   void SetDB(db::PoolPtr pool);
   void SetDBName(const std::string& main_name);
+  // Both at once, under one hold of the lock, so no request sees the new pool with the old names.
+  void Repoint(db::PoolPtr pool, const std::string& main_name);
 
   db::PoolPtr Pool() const;                   // may be null
   std::string MainName() const;               // dbMainName

@@ -219,6 +219,16 @@ TEST_F(RbbServer, RowsAndFootersAreStoredByTheirColumnTypes) {
               c.stored)
         << c.body;
   }
+  // A form table that went missing reads empty and is made again, empty, by the first save.
+  host_->pool->Exec("DROP TABLE " + Rep("202612_0_rbb_0821"));
+  const auto missing = Body(Send("GET", "/api/rbb/0821?prefixTable=202612_0"));
+  EXPECT_EQ(missing.value("success", false), true);
+  EXPECT_EQ(missing.value("total", -1), 0);
+  const auto made = Body(Send("POST", "/api/rbb/0821",
+                              R"({"prefixTable":"202612_0","row":{"jumlah_pegawai":"3,5"}})"));
+  EXPECT_EQ(made.value("message", ""), "Data berhasil disimpan") << made.dump();
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(jumlah_pegawai) FROM " + Rep("202612_0_rbb_0821")), "3");
+
   // An update by id, then the refusals of this route.
   const int64_t row =
       Body(Send("POST", "/api/rbb/0610", R"({"prefixTable":"202612_0","sektor_ekonomi":"011940"})"))

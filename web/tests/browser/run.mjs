@@ -31,6 +31,7 @@ import { registerOboxReportTests } from './obox_reports.mjs';
 import { registerSchedulerTests } from './scheduler.mjs';
 import { registerScvSetupTests } from './scv_setup.mjs';
 import { registerScvReportTests } from './scv_reports.mjs';
+import { registerScvMonthTests } from './scv_month.mjs';
 import { registerShellTests } from './shell.mjs';
 import { registerSlikHitungTests } from './slik_hitung.mjs';
 import { registerSlikHistoryTests } from './slik_history.mjs';
@@ -264,6 +265,7 @@ registerOboxFormTests(test, { page: () => page, base: () => server.base, harness
 registerLapbulReviewTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerOboxReportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerScvReportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerScvMonthTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

@@ -48,6 +48,12 @@ export function registerScvMonthTests(test, ctx) {
     if (saved.body?.responseCode !== '00') saved = await apiCall(ctx.base(), token, 'POST', '/setting-parameter-scv', set);
     assert(saved.body?.responseCode === '00', `the participant code was not saved: ${JSON.stringify(saved.body)}`);
 
+    // The core columns the deposits step reads that the generated core lacks: the month-end
+    // accrual postings and a rollover's own date and former rate.
+    mariadb(`ALTER TABLE \`${main}\`.deptrans ADD COLUMN IF NOT EXISTS BUNGA_TRANS_BMHD DECIMAL(20,2)`);
+    mariadb(`ALTER TABLE \`${main}\`.dep_history_perpanjangan ADD COLUMN IF NOT EXISTS tgl_perpanjangan DATE, ADD COLUMN IF NOT EXISTS suku_bunga_lama DECIMAL(7,4)`);
+    mariadb(`UPDATE \`${main}\`.dep_history_perpanjangan SET tgl_perpanjangan = tgl_registrasi_baru, suku_bunga_lama = 7`);
+
     await createDecemberCorrection(page, ctx.base(), assert);
     const run = await runHitung(page);
     const title = (await run.end.textContent()) ?? '';

@@ -112,7 +112,7 @@ export function registerScvMonthTests(test, ctx) {
     const second = await generate('scv-month-2.zip');
     for (const n of names) assert(Buffer.compare(first[n], second[n]) === 0, `${n} differs after the import`);
 
-    await page.getByTestId('scv-form-nasabah').click();
+    await page.getByTestId('scv-sidebar').getByTestId('scv-form-nasabah').click();
     await page.getByText('SCV - Daftar Nasabah', { exact: true }).first().waitFor();
     const total = page.getByText(/^Total [\d.,]+ data nasabah terdaftar$/);
     await total.waitFor({ timeout: 60_000 });

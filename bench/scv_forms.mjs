@@ -5,8 +5,9 @@
 import path from 'node:path';
 import { captchaRecorder, demoPasswords, mariadb, signIn } from '../web/tests/browser/common.mjs';
 import { FixtureServer } from '../web/tests/browser/datakit.mjs';
+import { scvTable } from '../web/tests/browser/scv_setup.mjs';
 import { api } from '../web/tests/browser/slik_screens.mjs';
-import { chromium, env, heapMb, painted, printTable, quantile, sleep, startServer, stopBench } from './browser_bench.mjs';
+import { chromium, env, getMedianMs, heapMb, kitTableLoad, painted, printTable, sleep, startServer, stopBench, timeRowsAndComparison } from './browser_bench.mjs';
 
 const PREFIX = '202512_0';
 const TABLE = `${PREFIX}_scv_simpanan`;
@@ -28,6 +29,8 @@ async function runStep(base, token, code, periode, prefix) {
 
 /** Reports 202511_0 and 202512_0, made afresh, their customers and deposits computed. */
 async function makeReports(base, token) {
+  // The working tables are made from the templates the schema patch puts in the bank.
+  await scvTable(base, token, 'scv_simpanan');
   // The core columns the deposits step reads that the generated core lacks.
   mariadb(`ALTER TABLE \`${MAIN}\`.deptrans ADD COLUMN IF NOT EXISTS BUNGA_TRANS_BMHD DECIMAL(20,2)`);
   mariadb(`ALTER TABLE \`${MAIN}\`.dep_history_perpanjangan ADD COLUMN IF NOT EXISTS tgl_perpanjangan DATE, ADD COLUMN IF NOT EXISTS suku_bunga_lama DECIMAL(7,4)`);
@@ -72,32 +75,7 @@ async function main() {
     await page.getByTestId('scv-preview').waitFor();
     const openTab = async () => {
       await painted(page);
-      return page.evaluate(
-        () =>
-          new Promise((resolve) => {
-            const form = () => document.querySelector('[data-testid="scv-form-area"] [data-testid="scv-form-simpanan"]');
-            const rowsDrawn = () => form()?.querySelector('tbody tr[data-row-id]');
-            const compared = () => form()?.querySelector('[aria-label="Bandingkan ulang data periode bulan lalu"]') && !form()?.querySelector('[data-testid="compare-spinner"]');
-            const tab = document.querySelector('[data-testid="scv-sidebar"] [data-testid="scv-form-simpanan"]');
-            const t0 = performance.now();
-            const out = {};
-            const frames = (then) => requestAnimationFrame(() => requestAnimationFrame(() => then(performance.now() - t0)));
-            const poll = () => {
-              if (out.first === undefined && rowsDrawn()) {
-                out.first = -1;
-                frames((ms) => (out.first = ms));
-              }
-              if (out.all === undefined && compared()) {
-                out.all = -1;
-                frames((ms) => (out.all = ms));
-              }
-              if (out.first > 0 && out.all > 0) resolve(out);
-              else setTimeout(poll, 1);
-            };
-            tab.click();
-            poll();
-          }),
-      );
+      return timeRowsAndComparison(page, '[data-testid="scv-form-area"] [data-testid="scv-form-simpanan"]', '[data-testid="scv-sidebar"] [data-testid="scv-form-simpanan"]');
     };
     const back = () => page.getByTestId('scv-sidebar').getByTestId('scv-form-nasabah').click();
     // The first open loads the tab's code; the measured second one is what a user sees later.
@@ -113,44 +91,12 @@ async function main() {
     const tabHeap = await heapMb(cdp);
 
     // The data kit's table fed the same rows; as for the tab, only reading and drawing count.
-    await page.goto(`${kit.base}/index.html?load=${Date.now()}#/client?table=${TABLE}&limit=1`);
-    await page.waitForFunction(() => typeof window.kit?.start === 'function');
-    await page.evaluate((p) => window.kit.start('admin', p), password);
-    await page.locator('tbody tr[data-row-id]').first().waitFor();
-    await painted(page);
-    const kitBaseHeap = await heapMb(cdp);
-    const kitUrls = [];
-    const noteKit = (r) => r.url().includes('/api/kit-fixture/') && kitUrls.push(r.url());
-    page.on('request', noteKit);
-    const kitFirst = await page.evaluate(
-      (table) =>
-        new Promise((resolve) => {
-          const t0 = performance.now();
-          const drawn = () => document.querySelectorAll('tbody tr[data-row-id]').length > 1;
-          const poll = () => (drawn() ? requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - t0))) : setTimeout(poll, 1));
-          location.hash = `#/client?table=${table}`;
-          poll();
-        }),
-      TABLE,
-    );
-    page.off('request', noteKit);
-    const kitHeap = await heapMb(cdp);
-    const kitToken = await page.evaluate(() => sessionStorage.getItem('kit-token'));
+    const { first: kitFirst, baseHeap: kitBaseHeap, heap: kitHeap, urls: kitUrls, token: kitToken } = await kitTableLoad(page, cdp, kit.base, TABLE, password);
 
     // The same reads from Node: how much of each first-rows time is the server's.
-    const getMs = async (url, bearer) => {
-      const times = [];
-      for (let i = 0; i < 3; i++) {
-        const t0 = Date.now();
-        const res = await fetch(url, { headers: { Authorization: `Bearer ${bearer}` } });
-        await res.json();
-        times.push(Date.now() - t0);
-      }
-      return quantile(times, 0.5);
-    };
-    const kitGet = kitUrls.length ? await getMs(kitUrls[kitUrls.length - 1], kitToken) : NaN;
+    const kitGet = kitUrls.length ? await getMedianMs(kitUrls[kitUrls.length - 1], kitToken) : NaN;
     const reads = [];
-    for (const u of urls) reads.push(await getMs(u, token));
+    for (const u of urls) reads.push(await getMedianMs(u, token));
 
     report('first rows, kit table (fetch included)', kitFirst, 'ms', '-');
     report('first rows, Data Simpanan (fetch included)', tab.first, 'ms', `≤ ${(1.5 * kitFirst).toFixed(0)} ms (1.5× kit)`);

@@ -1,17 +1,13 @@
 // The rules of the SCV text import: which files are SCV upload files, which form a file is, and
 // how its lines become rows of the form's working table.
+import type { FileMapping } from '@/lib/import/txtImport';
 import { SCV_FORMS, formColumns, type ScvFormKey } from './forms/scvForms';
 
 // The upload files' form codes. A form's columns are its screen's, which are the server's list
 // in the order the export writes the fields: an exported file reads back into its columns.
 const CODES: Record<string, ScvFormKey> = { DN: 'nasabah', DK: 'kewajiban', DSN: 'simpanan', DSJ: 'simpananjoint' };
 
-export interface ScvFormMapping {
-  template: string;
-  columns: readonly string[];
-}
-
-export const TABLE_MAP_SCV: Readonly<Record<string, ScvFormMapping>> = Object.fromEntries(
+export const TABLE_MAP_SCV: Readonly<Record<string, FileMapping>> = Object.fromEntries(
   Object.entries(CODES).map(([code, key]) => {
     const def = SCV_FORMS.find((f) => f.key === key)!;
     return [code, { template: def.template, columns: formColumns(def) }];

@@ -230,3 +230,20 @@ export async function kitTableLoad(page, cdp, kitBase, table, password) {
   const token = await page.evaluate(() => sessionStorage.getItem('kit-token'));
   return { first, baseHeap, heap, urls, token };
 }
+
+/** Chromium at 1366×868 with the captcha recorder: the browser, its page and the page's CDP session. */
+export async function benchPage() {
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid?.() === 0 ? ['--no-sandbox'] : [] });
+  const context = await browser.newContext({ viewport: { width: 1366, height: 868 }, locale: 'id-ID' });
+  await context.addInitScript(captchaRecorder);
+  const page = await context.newPage();
+  page.setDefaultTimeout(300_000);
+  return { browser, page, cdp: await context.newCDPSession(page) };
+}
+
+/** The table of figures being gathered, and the call that adds one. */
+export function figures() {
+  const rows = [];
+  const report = (name, value, unit, target) => rows.push([name, Number.isFinite(value) ? `${value.toFixed(1)} ${unit}`.trim() : String(value), target]);
+  return { rows, report };
+}

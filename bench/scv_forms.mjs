@@ -3,11 +3,11 @@
 // kit's client-mode table fed the same rows. Every figure is printed beside its target; nothing
 // fails on a figure.
 import path from 'node:path';
-import { captchaRecorder, demoPasswords, mariadb, signIn } from '../web/tests/browser/common.mjs';
+import { demoPasswords, mariadb, signIn } from '../web/tests/browser/common.mjs';
 import { FixtureServer } from '../web/tests/browser/datakit.mjs';
 import { scvTable } from '../web/tests/browser/scv_setup.mjs';
 import { api } from '../web/tests/browser/slik_screens.mjs';
-import { chromium, env, getMedianMs, heapMb, kitTableLoad, painted, printTable, sleep, startServer, stopBench, timeRowsAndComparison } from './browser_bench.mjs';
+import { benchPage, env, figures, getMedianMs, heapMb, kitTableLoad, painted, printTable, sleep, startServer, stopBench, timeRowsAndComparison } from './browser_bench.mjs';
 
 const PREFIX = '202512_0';
 const TABLE = `${PREFIX}_scv_simpanan`;
@@ -49,16 +49,12 @@ async function main() {
   const { base, proc } = await startServer(WORK, MAIN, SYS, path.join(WORK, 'rovalt.log'));
   const kit = new FixtureServer({ mainDb: MAIN, sysDb: SYS, staticDir: env('ROVALT_BENCH_KIT_DIR') });
   let browser;
-  const rows = [];
-  const report = (name, value, unit, target) => rows.push([name, Number.isFinite(value) ? `${value.toFixed(1)} ${unit}`.trim() : String(value), target]);
+  const { rows, report } = figures();
   try {
     await kit.start();
-    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid?.() === 0 ? ['--no-sandbox'] : [] });
-    const context = await browser.newContext({ viewport: { width: 1366, height: 868 }, locale: 'id-ID' });
-    await context.addInitScript(captchaRecorder);
-    const page = await context.newPage();
-    page.setDefaultTimeout(300_000);
-    const cdp = await context.newCDPSession(page);
+    const opened = await benchPage();
+    browser = opened.browser;
+    const { page, cdp } = opened;
     const token = await signIn(page, base, { settle: true });
     await makeReports(base, token);
     const count = (t) => Number(mariadb(`SELECT COUNT(*) FROM \`${MAIN}_pelaporan\`.\`${t}\``).trim());

@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
     lines += n;
   }
 
+  if (lines == 0) {
+    std::fprintf(stderr, "laporan 202512_0 kosong: bank tidak lengkap? (ROVALT_BENCH_FRESH=1 membuatnya lagi)\n");
+    return 1;
+  }
   const std::string body = std::string(R"({"periode":"202512","prefixTable":")") + kPrefix + "\"}";
   const long idle = ProcKiB(pid, "VmRSS:");
   std::vector<double> times;

@@ -14,16 +14,10 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="$BUILD/bench/bench_scv_text_export"
-SCALE=large
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --scale) SCALE="$2"; shift 2 ;;
-    *) echo "opsi tidak dikenal: $1" >&2; exit 2 ;;
-  esac
-done
 export ROVALT_BENCH_DB="${ROVALT_BENCH_DB:-rovalt_bench_scv}"
 # shellcheck source=bench/obox_server.sh
 source "$ROOT/bench/obox_server.sh"
+bench_scale "$@"
 MYSQL=(mariadb --protocol=tcp -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TEST_DB_USER"
        "-p$ROVALT_TEST_DB_PASSWORD")
 obox_bench_server "$SCALE" 2

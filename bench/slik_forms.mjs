@@ -6,10 +6,10 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { captchaRecorder, demoPasswords, mariadb } from '../web/tests/browser/common.mjs';
+import { demoPasswords, mariadb } from '../web/tests/browser/common.mjs';
 import { FixtureServer, freePort } from '../web/tests/browser/datakit.mjs';
 import { api, fillSlik } from '../web/tests/browser/slik_screens.mjs';
-import { chromium, env, getMedianMs, heapMb, kitTableLoad, markScroller, painted, printTable, quantile, scrollFrames, sleep, timeRowsAndComparison } from './browser_bench.mjs';
+import { benchPage, env, figures, getMedianMs, heapMb, kitTableLoad, markScroller, painted, printTable, quantile, scrollFrames, sleep, timeRowsAndComparison } from './browser_bench.mjs';
 import { heapBreakdown, printBreakdown } from './heap_breakdown.mjs';
 
 const SCROLL_FRAMES = 600;
@@ -83,16 +83,12 @@ async function main() {
   const rovalt = await startRovalt(mainDb, sysDb);
   const kit = new FixtureServer({ mainDb, sysDb, staticDir: env('ROVALT_BENCH_KIT_DIR') });
   let browser;
-  const rows = [];
-  const report = (name, value, unit, target) => rows.push([name, Number.isFinite(value) ? `${value.toFixed(1)} ${unit}`.trim() : String(value), target]);
+  const { rows, report } = figures();
   try {
     await kit.start();
-    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid?.() === 0 ? ['--no-sandbox'] : [] });
-    const context = await browser.newContext({ viewport: { width: 1366, height: 868 }, locale: 'id-ID' });
-    await context.addInitScript(captchaRecorder);
-    const page = await context.newPage();
-    page.setDefaultTimeout(300_000);
-    const cdp = await context.newCDPSession(page);
+    const opened = await benchPage();
+    browser = opened.browser;
+    const { page, cdp } = opened;
 
     const token = await signIn(page, rovalt.base, password);
     await makeReports(rovalt.base, token);

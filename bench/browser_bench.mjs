@@ -167,7 +167,7 @@ export async function getMedianMs(url, bearer) {
 /**
  * Clicks `clickSelector` and times, in the page (so that nothing of the driver counts), to the
  * second frame after the form `formSelector` shows its first rows (`first`) and after its month
- * comparison has finished (`all`).
+ * comparison has been computed (`all`).
  */
 export function timeRowsAndComparison(page, formSelector, clickSelector) {
   return page.evaluate(
@@ -175,7 +175,13 @@ export function timeRowsAndComparison(page, formSelector, clickSelector) {
       new Promise((resolve) => {
         const form = () => document.querySelector(formSelector);
         const rowsDrawn = () => form()?.querySelector('tbody tr[data-row-id]');
-        const compared = () => form()?.querySelector('[aria-label="Bandingkan ulang data periode bulan lalu"]') && !form()?.querySelector('[data-testid="compare-spinner"]');
+        // The bar stands idle before its rows arrive: done is its spinner seen and gone again.
+        let spun = false;
+        const compared = () => {
+          const spinning = Boolean(form()?.querySelector('[data-testid="compare-spinner"]'));
+          spun ||= spinning;
+          return spun && !spinning;
+        };
         const t0 = performance.now();
         const out = {};
         const frames = (then) => requestAnimationFrame(() => requestAnimationFrame(() => then(performance.now() - t0)));

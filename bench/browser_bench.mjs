@@ -151,3 +151,105 @@ export function printTable(rows) {
   console.log(`${'figure'.padEnd(w)}  ${'measured'.padEnd(v)}  target`);
   for (const [name, value, target] of rows) console.log(`${name.padEnd(w)}  ${value.padEnd(v)}  ${target}`);
 }
+
+/** The median of three GETs of `url` from Node on `bearer`'s session, in ms: the server's share. */
+export async function getMedianMs(url, bearer) {
+  const times = [];
+  for (let i = 0; i < 3; i++) {
+    const t0 = Date.now();
+    const res = await fetch(url, { headers: { Authorization: `Bearer ${bearer}` } });
+    await res.json();
+    times.push(Date.now() - t0);
+  }
+  return quantile(times, 0.5);
+}
+
+/**
+ * Clicks `clickSelector` and times, in the page (so that nothing of the driver counts), to the
+ * second frame after the form `formSelector` shows its first rows (`first`) and after its month
+ * comparison has been computed (`all`).
+ */
+export function timeRowsAndComparison(page, formSelector, clickSelector) {
+  return page.evaluate(
+    ([formSelector, clickSelector]) =>
+      new Promise((resolve) => {
+        const form = () => document.querySelector(formSelector);
+        const rowsDrawn = () => form()?.querySelector('tbody tr[data-row-id]');
+        // The bar stands idle before its rows arrive: done is its spinner seen and gone again.
+        let spun = false;
+        const compared = () => {
+          const spinning = Boolean(form()?.querySelector('[data-testid="compare-spinner"]'));
+          spun ||= spinning;
+          return spun && !spinning;
+        };
+        const t0 = performance.now();
+        const out = {};
+        const frames = (then) => requestAnimationFrame(() => requestAnimationFrame(() => then(performance.now() - t0)));
+        const poll = () => {
+          if (out.first === undefined && rowsDrawn()) {
+            out.first = -1;
+            frames((ms) => (out.first = ms));
+          }
+          if (out.all === undefined && compared()) {
+            out.all = -1;
+            frames((ms) => (out.all = ms));
+          }
+          if (out.first > 0 && out.all > 0) resolve(out);
+          else setTimeout(poll, 1);
+        };
+        document.querySelector(clickSelector).click();
+        poll();
+      }),
+    [formSelector, clickSelector],
+  );
+}
+
+/**
+ * The data kit's client-mode table over `table`, on its test page at `kitBase`. A first load of
+ * one row signs in and loads the table's code; the measured load then follows a hash change in
+ * the same document, so that only reading and drawing the rows count. The first rows' time, the
+ * heap of the empty page and with the table, the kit's reads and its session token.
+ */
+export async function kitTableLoad(page, cdp, kitBase, table, password) {
+  await page.goto(`${kitBase}/index.html?load=${Date.now()}#/client?table=${table}&limit=1`);
+  await page.waitForFunction(() => typeof window.kit?.start === 'function');
+  await page.evaluate((p) => window.kit.start('admin', p), password);
+  await page.locator('tbody tr[data-row-id]').first().waitFor();
+  await painted(page);
+  const baseHeap = await heapMb(cdp);
+  const urls = [];
+  const note = (r) => r.url().includes('/api/kit-fixture/') && urls.push(r.url());
+  page.on('request', note);
+  const first = await page.evaluate(
+    (table) =>
+      new Promise((resolve) => {
+        const t0 = performance.now();
+        const drawn = () => document.querySelectorAll('tbody tr[data-row-id]').length > 1;
+        const poll = () => (drawn() ? requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - t0))) : setTimeout(poll, 1));
+        location.hash = `#/client?table=${table}`;
+        poll();
+      }),
+    table,
+  );
+  page.off('request', note);
+  const heap = await heapMb(cdp);
+  const token = await page.evaluate(() => sessionStorage.getItem('kit-token'));
+  return { first, baseHeap, heap, urls, token };
+}
+
+/** Chromium at 1366×868 with the captcha recorder: the browser, its page and the page's CDP session. */
+export async function benchPage() {
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid?.() === 0 ? ['--no-sandbox'] : [] });
+  const context = await browser.newContext({ viewport: { width: 1366, height: 868 }, locale: 'id-ID' });
+  await context.addInitScript(captchaRecorder);
+  const page = await context.newPage();
+  page.setDefaultTimeout(300_000);
+  return { browser, page, cdp: await context.newCDPSession(page) };
+}
+
+/** The table of figures being gathered, and the call that adds one. */
+export function figures() {
+  const rows = [];
+  const report = (name, value, unit, target) => rows.push([name, Number.isFinite(value) ? `${value.toFixed(1)} ${unit}`.trim() : String(value), target]);
+  return { rows, report };
+}

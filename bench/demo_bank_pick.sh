@@ -31,3 +31,17 @@ demo_bank_browser() {
   demo_bank_pick "$1" "$2"
   export ROVALT_BENCH_WORK="$WORK" ROVALT_BROWSER_PASSWORD_FILE="$ROVALT_BENCH_PASSWORD_FILE"
 }
+
+# `demo_bank_kit <tag> <scale>`: demo_bank_browser for a benchmark that sets the real page beside
+# the data kit's table: the test-only fixture server checked too, the browser checks' helpers
+# told the bank's names, and the kit's test page built under WORK (never into web/dist) into
+# ROVALT_BENCH_KIT_DIR.
+demo_bank_kit() {
+  export ROVALT_BIN="${ROVALT_BIN:-$ROOT/build/src/rovalt}"
+  export ROVALT_KIT_FIXTURE_BIN="${ROVALT_KIT_FIXTURE_BIN:-$(dirname "$(dirname "$ROVALT_BIN")")/tests/datakit_fixture/datakit_fixture_server}"
+  [ -x "$ROVALT_KIT_FIXTURE_BIN" ] || { echo "build first: $ROVALT_KIT_FIXTURE_BIN missing" >&2; exit 1; }
+  demo_bank_browser "$1" "$2"
+  export ROVALT_BROWSER_MAIN_DB="$ROVALT_BENCH_MAIN_DB" ROVALT_BROWSER_SYS_DB="$ROVALT_BENCH_SYS_DB"
+  export ROVALT_BENCH_KIT_DIR="$WORK/kit-page"
+  (cd "$ROOT/web" && npx vite build --config tests/browser/kit/vite.config.ts --outDir "$ROVALT_BENCH_KIT_DIR" --emptyOutDir >/dev/null)
+}

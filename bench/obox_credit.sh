@@ -10,15 +10,9 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="$BUILD/bench/bench_obox_credit"
-SCALE=large
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --scale) SCALE="$2"; shift 2 ;;
-    *) echo "opsi tidak dikenal: $1" >&2; exit 2 ;;
-  esac
-done
 # shellcheck source=bench/obox_server.sh
 source "$ROOT/bench/obox_server.sh"
+bench_scale "$@"
 obox_bench_server "$SCALE"
 echo "== $SCALE, generation 2 ($DB)"
 "$BIN" "$DB" "$PORT" "$DIGEST"

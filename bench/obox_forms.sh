@@ -10,15 +10,9 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="$BUILD/bench/bench_obox_forms"
-SCALE=large
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --scale) SCALE="$2"; shift 2 ;;
-    *) echo "opsi tidak dikenal: $1" >&2; exit 2 ;;
-  esac
-done
 # shellcheck source=bench/obox_server.sh
 source "$ROOT/bench/obox_server.sh"
+bench_scale "$@"
 obox_bench_server "$SCALE"
 # The generator's interbank journal has no current-account amount and no transaction code, both
 # of which the interbank step of LQ003 reads: they are added (empty) to the bench bank only.

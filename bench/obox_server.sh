@@ -56,3 +56,15 @@ obox_bench_stop() {
   wait "$OBOX_SERVER_PID" 2>/dev/null || true
   rm -rf "$OBOX_SERVER_WORK"
 }
+
+# `bench_scale "$@"`: the scripts' one option, `--scale small|medium|large`, into SCALE (large
+# when not given).
+bench_scale() {
+  SCALE=large
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --scale) SCALE="$2"; shift 2 ;;
+      *) echo "opsi tidak dikenal: $1" >&2; exit 2 ;;
+    esac
+  done
+}

@@ -6,10 +6,10 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { captchaRecorder, demoPasswords, mariadb } from '../web/tests/browser/common.mjs';
+import { demoPasswords, mariadb } from '../web/tests/browser/common.mjs';
 import { FixtureServer, freePort } from '../web/tests/browser/datakit.mjs';
 import { api, fillSlik } from '../web/tests/browser/slik_screens.mjs';
-import { chromium, env, heapMb, markScroller, painted, printTable, quantile, scrollFrames, sleep } from './browser_bench.mjs';
+import { benchPage, env, figures, getMedianMs, heapMb, kitTableLoad, markScroller, painted, printTable, quantile, scrollFrames, sleep, timeRowsAndComparison } from './browser_bench.mjs';
 import { heapBreakdown, printBreakdown } from './heap_breakdown.mjs';
 
 const SCROLL_FRAMES = 600;
@@ -83,16 +83,12 @@ async function main() {
   const rovalt = await startRovalt(mainDb, sysDb);
   const kit = new FixtureServer({ mainDb, sysDb, staticDir: env('ROVALT_BENCH_KIT_DIR') });
   let browser;
-  const rows = [];
-  const report = (name, value, unit, target) => rows.push([name, Number.isFinite(value) ? `${value.toFixed(1)} ${unit}`.trim() : String(value), target]);
+  const { rows, report } = figures();
   try {
     await kit.start();
-    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid?.() === 0 ? ['--no-sandbox'] : [] });
-    const context = await browser.newContext({ viewport: { width: 1366, height: 868 }, locale: 'id-ID' });
-    await context.addInitScript(captchaRecorder);
-    const page = await context.newPage();
-    page.setDefaultTimeout(300_000);
-    const cdp = await context.newCDPSession(page);
+    const opened = await benchPage();
+    browser = opened.browser;
+    const { page, cdp } = opened;
 
     const token = await signIn(page, rovalt.base, password);
     await makeReports(rovalt.base, token);
@@ -113,33 +109,12 @@ async function main() {
     const openF01 = async () => {
       await card.getByRole('button', { name: 'Buka' }).waitFor();
       await painted(page);
-      const times = await page.evaluate(
-        () =>
-          new Promise((resolve) => {
-            const form = () => document.querySelector('[data-testid="slik-segment-F01"]');
-            const rowsDrawn = () => form()?.querySelector('tbody tr[data-row-id]');
-            const compared = () => form()?.querySelector('[aria-label="Bandingkan ulang data periode bulan lalu"]') && !form()?.querySelector('[data-testid="compare-spinner"]');
-            const card = [...document.querySelectorAll('[data-testid="report-list-card"]')].find((c) => c.querySelector('[data-testid="report-periode"]')?.textContent.trim() === '2025-12');
-            const open = [...card.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Buka');
-            const t0 = performance.now();
-            const out = {};
-            const frames = (then) => requestAnimationFrame(() => requestAnimationFrame(() => then(performance.now() - t0)));
-            const poll = () => {
-              if (out.first === undefined && rowsDrawn()) {
-                out.first = -1;
-                frames((ms) => (out.first = ms));
-              }
-              if (out.all === undefined && compared()) {
-                out.all = -1;
-                frames((ms) => (out.all = ms));
-              }
-              if (out.first > 0 && out.all > 0) resolve(out);
-              else setTimeout(poll, 1);
-            };
-            open.click();
-            poll();
-          }),
-      );
+      // The list's own "Buka" of December, marked for the timing to click.
+      await page.evaluate(() => {
+        const card = [...document.querySelectorAll('[data-testid="report-list-card"]')].find((c) => c.querySelector('[data-testid="report-periode"]')?.textContent.trim() === '2025-12');
+        [...card.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Buka').setAttribute('data-bench-open', '');
+      });
+      const times = await timeRowsAndComparison(page, '[data-testid="slik-segment-F01"]', '[data-bench-open]');
       await form.getByRole('button', { name: 'Bandingkan ulang data periode bulan lalu' }).waitFor();
       return times;
     };
@@ -163,46 +138,14 @@ async function main() {
     // The data kit's table fed the same rows: its test page over the same table. A first load of
     // one row signs in and loads the table's code; the measured load then follows a hash change
     // in the same document, so that, as for FormF01, only reading and drawing the rows count.
-    await page.goto(`${kit.base}/index.html?load=${Date.now()}#/client?table=${F01}&limit=1`);
-    await page.waitForFunction(() => typeof window.kit?.start === 'function');
-    await page.evaluate((p) => window.kit.start('admin', p), password);
-    await page.locator('tbody tr[data-row-id]').first().waitFor();
-    await painted(page);
-    const kitBaseHeap = await heapMb(cdp);
-    const kitUrls = [];
-    const noteKit = (r) => r.url().includes('/api/kit-fixture/') && kitUrls.push(r.url());
-    page.on('request', noteKit);
-    const kitFirst = await page.evaluate(
-      (table) =>
-        new Promise((resolve) => {
-          const t0 = performance.now();
-          const drawn = () => document.querySelectorAll('tbody tr[data-row-id]').length > 1;
-          const poll = () => (drawn() ? requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - t0))) : setTimeout(poll, 1));
-          location.hash = `#/client?table=${table}`;
-          poll();
-        }),
-      F01,
-    );
-    page.off('request', noteKit);
-    const kitHeap = await heapMb(cdp);
-    const kitToken = await page.evaluate(() => sessionStorage.getItem('kit-token'));
+    const { first: kitFirst, baseHeap: kitBaseHeap, heap: kitHeap, urls: kitUrls, token: kitToken } = await kitTableLoad(page, cdp, kit.base, F01, password);
     if (!(await markScroller(page, '[data-testid="data-table"] table'))) throw new Error('the kit table has no scroll area');
     const kitScroll = await scrollFrames(page, '[data-bench-scroll]', SCROLL_FRAMES);
     const kitParts = await parts(cdp);
 
     // The same reads from Node: how much of each first-rows time is the server's.
-    const getMs = async (url, bearer) => {
-      const times = [];
-      for (let i = 0; i < 3; i++) {
-        const t0 = Date.now();
-        const res = await fetch(url, { headers: { Authorization: `Bearer ${bearer}` } });
-        await res.json();
-        times.push(Date.now() - t0);
-      }
-      return quantile(times, 0.5);
-    };
-    const kitGet = kitUrls.length ? await getMs(kitUrls[kitUrls.length - 1], kitToken) : NaN;
-    const f01Get = f01Urls.length ? await getMs(f01Urls[0], token) : NaN;
+    const kitGet = kitUrls.length ? await getMedianMs(kitUrls[kitUrls.length - 1], kitToken) : NaN;
+    const f01Get = f01Urls.length ? await getMedianMs(f01Urls[0], token) : NaN;
 
     const frame = 1000 / 60;
     report('first rows, kit table (fetch included)', kitFirst, 'ms', '-');

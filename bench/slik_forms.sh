@@ -11,25 +11,9 @@
 # quick try of the script.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export ROVALT_BIN="${ROVALT_BIN:-$ROOT/build/src/rovalt}"
-BUILD="$(dirname "$(dirname "$ROVALT_BIN")")"
-export ROVALT_DEMO_BANK_BIN="${ROVALT_DEMO_BANK_BIN:-$BUILD/tools/demo-bank/demo-bank}"
-export ROVALT_KIT_FIXTURE_BIN="${ROVALT_KIT_FIXTURE_BIN:-$BUILD/tests/datakit_fixture/datakit_fixture_server}"
-[ -x "$ROVALT_BIN" ] && [ -x "$ROVALT_KIT_FIXTURE_BIN" ] && [ -x "$ROVALT_DEMO_BANK_BIN" ] ||
-  { echo "build first: $ROVALT_BIN, $ROVALT_KIT_FIXTURE_BIN or $ROVALT_DEMO_BANK_BIN missing" >&2; exit 1; }
-GEN="$ROVALT_DEMO_BANK_BIN"
 # ROVALT_BENCH_BANK_WORK (with ROVALT_BENCH_MAIN_DB and ROVALT_BENCH_SYS_DB) runs on a bank an
-# earlier `demo-bank --scale` made from that folder instead, and leaves it in place (its SLIK
-# reports 202511_0 and 202512_0 are made and filled again each run).
-# shellcheck source=bench/demo_bank_env.sh
-source "$ROOT/bench/demo_bank_env.sh"
+# earlier `demo-bank --scale` made from that folder instead, and leaves it in place.
 # shellcheck source=bench/demo_bank_pick.sh
 source "$ROOT/bench/demo_bank_pick.sh"
-demo_bank_pick bs "${ROVALT_BENCH_SCALE:-large}"
-# The browser checks' helpers (sign-in, --fill-slik) read these names.
-export ROVALT_BROWSER_PASSWORD_FILE="$ROVALT_BENCH_PASSWORD_FILE"
-export ROVALT_BROWSER_MAIN_DB="$ROVALT_BENCH_MAIN_DB" ROVALT_BROWSER_SYS_DB="$ROVALT_BENCH_SYS_DB"
-# The kit's test page, built beside the run (never into web/dist).
-export ROVALT_BENCH_KIT_DIR="$WORK/kit-page"
-(cd "$ROOT/web" && npx vite build --config tests/browser/kit/vite.config.ts --outDir "$ROVALT_BENCH_KIT_DIR" --emptyOutDir >/dev/null)
+demo_bank_kit bs "${ROVALT_BENCH_SCALE:-large}"
 cd "$ROOT/web" && node "$ROOT/bench/slik_forms.mjs"

@@ -32,6 +32,7 @@ import { registerSchedulerTests } from './scheduler.mjs';
 import { registerScvSetupTests } from './scv_setup.mjs';
 import { registerRbbReportTests } from './rbb_reports.mjs';
 import { registerScvReportTests } from './scv_reports.mjs';
+import { registerScvMonthTests } from './scv_month.mjs';
 import { registerShellTests } from './shell.mjs';
 import { registerSlikHitungTests } from './slik_hitung.mjs';
 import { registerSlikHistoryTests } from './slik_history.mjs';
@@ -266,6 +267,7 @@ registerLapbulReviewTests(test, { page: () => page, base: () => server.base, ass
 registerOboxReportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerScvReportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerRbbReportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerScvMonthTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

@@ -9,6 +9,43 @@ import { scvTable } from './scv_setup.mjs';
 const STEPS = ['DN', 'DK', 'DS', 'updateData'];
 const BADGE = { done: 'Selesai', error: 'Kendala', stopped: 'Stop' };
 
+/** "Buat" of December 2025 "K1 - Koreksi Pertama" from the list: the workspace opens on 202512_1. */
+export async function createDecemberCorrection(page, base, assert) {
+  await page.goto(`${base}/#/app/scv/proses`);
+  await page.getByText('Daftar Pelaporan SCV').first().waitFor();
+  await page.getByRole('button', { name: /Buat Laporan Baru/ }).click();
+  const create = page.getByRole('dialog').filter({ hasText: '🗓️ Buat Laporan Baru' });
+  await create.getByLabel('Bulan', { exact: true }).selectOption('12');
+  await create.getByLabel('Tahun', { exact: true }).selectOption('2025');
+  await create.getByLabel('Jenis Laporan').selectOption({ label: 'K1 - Koreksi Pertama' });
+  await create.getByRole('button', { name: 'Buat', exact: true }).click();
+  await alertSays(page, '✅ Berhasil!', assert, 120_000);
+  await page.getByTestId('scv-heading').getByText('Pelaporan SCV LPS — Desember 2025', { exact: true }).waitFor();
+  const prefix = ((await page.getByTestId('scv-prefix').textContent()) ?? '').trim();
+  assert(prefix === '202512_1', `the workspace is on ${prefix}`);
+  const row = mariadb(`SELECT CONCAT_WS('|', prefix_table, jenis_pelaporan) FROM \`${process.env.ROVALT_BROWSER_MAIN_DB}\`.status_pelaporan WHERE kode_laporan='SCV' AND periode='202512' AND jenis_pelaporan='1'`).trim();
+  assert(row === '202512_1|1', `the register row reads ${row}`);
+}
+
+/** "Hitung" and "Mulai Hitung SCV" in the open workspace; the dialog, its end alert and the forms started. */
+export async function runHitung(page) {
+  await page.getByRole('button', { name: 'Hitung', exact: true }).click();
+  const dialog = page.getByRole('dialog').filter({ has: page.getByTestId('scv-proses-hitung') });
+  await dialog.waitFor();
+  const starts = [];
+  const onRequest = (r) => {
+    const m = /\/api\/scv\/hitung\/([^/]+)\/hitung\?/.exec(r.url());
+    if (m && r.method() === 'POST') starts.push(m[1]);
+  };
+  page.on('request', onRequest);
+  await dialog.getByRole('button', { name: /Mulai Hitung SCV/ }).click();
+  await page.getByRole('alertdialog').filter({ hasText: 'Mulai Proses Hitung SCV?' }).getByRole('button', { name: 'Ya, Mulai' }).click();
+  const end = page.getByRole('alertdialog').filter({ hasText: /Perhitungan (SCV Selesai!|Selesai dengan Kendala|Dihentikan)/ });
+  await end.waitFor({ timeout: 300_000 });
+  page.off('request', onRequest);
+  return { dialog, end, starts };
+}
+
 export function registerScvReportTests(test, ctx) {
   const { assert, out } = ctx;
 
@@ -19,35 +56,9 @@ export function registerScvReportTests(test, ctx) {
     // The working tables are made from the templates the schema patch puts in the bank's database.
     await scvTable(ctx.base(), token, 'scv_nasabah');
 
-    await page.goto(`${ctx.base()}/#/app/scv/proses`);
-    await page.getByText('Daftar Pelaporan SCV').first().waitFor();
-    await page.getByRole('button', { name: /Buat Laporan Baru/ }).click();
-    const create = page.getByRole('dialog').filter({ hasText: '🗓️ Buat Laporan Baru' });
-    await create.getByLabel('Bulan', { exact: true }).selectOption('12');
-    await create.getByLabel('Tahun', { exact: true }).selectOption('2025');
-    await create.getByLabel('Jenis Laporan').selectOption({ label: 'K1 - Koreksi Pertama' });
-    await create.getByRole('button', { name: 'Buat', exact: true }).click();
-    await alertSays(page, '✅ Berhasil!', assert, 120_000);
-    await page.getByTestId('scv-heading').getByText('Pelaporan SCV LPS — Desember 2025', { exact: true }).waitFor();
-    const prefix = ((await page.getByTestId('scv-prefix').textContent()) ?? '').trim();
-    assert(prefix === '202512_1', `the workspace is on ${prefix}`);
-    const row = mariadb(`SELECT CONCAT_WS('|', prefix_table, jenis_pelaporan) FROM \`${process.env.ROVALT_BROWSER_MAIN_DB}\`.status_pelaporan WHERE kode_laporan='SCV' AND periode='202512' AND jenis_pelaporan='1'`).trim();
-    assert(row === '202512_1|1', `the register row reads ${row}`);
+    await createDecemberCorrection(page, ctx.base(), assert);
 
-    await page.getByRole('button', { name: 'Hitung', exact: true }).click();
-    const dialog = page.getByRole('dialog').filter({ has: page.getByTestId('scv-proses-hitung') });
-    await dialog.waitFor();
-    const starts = [];
-    const onRequest = (r) => {
-      const m = /\/api\/scv\/hitung\/([^/]+)\/hitung\?/.exec(r.url());
-      if (m && r.method() === 'POST') starts.push(m[1]);
-    };
-    page.on('request', onRequest);
-    await dialog.getByRole('button', { name: /Mulai Hitung SCV/ }).click();
-    await page.getByRole('alertdialog').filter({ hasText: 'Mulai Proses Hitung SCV?' }).getByRole('button', { name: 'Ya, Mulai' }).click();
-    const end = page.getByRole('alertdialog').filter({ hasText: /Perhitungan (SCV Selesai!|Selesai dengan Kendala|Dihentikan)/ });
-    await end.waitFor({ timeout: 300_000 });
-    page.off('request', onRequest);
+    const { dialog, end, starts } = await runHitung(page);
     const title = (await end.textContent()) ?? '';
     const log = (await page.getByTestId('scv-hitung-log').textContent()) ?? '';
     // Every badge is what the server's own progress says of that form; a failed form keeps the

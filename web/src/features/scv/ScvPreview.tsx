@@ -1,10 +1,12 @@
 // The workspace of one SCV report: its month, the whole-report actions, the form tabs and the
 // chosen form. Closing the calculation dialog or a restore reloads the shown form.
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { ArrowLeft, Search } from 'lucide-react';
+import { ArrowLeft, FileUp, Search } from 'lucide-react';
+import { Modal } from '@/components/Modal';
 import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
 import { ReportToolbar, toolbarButton } from '@/components/report/ReportToolbar';
 import { isFormStepKey } from '@/lib/shortcutKeys';
+import { FormImportDataSCV } from './FormImportDataSCV';
 import { exportExcel, importExcel, postRegister } from './scvApi';
 import { ScvFormArea } from './ScvFormArea';
 import { ScvGenerate } from './ScvGenerate';
@@ -20,7 +22,7 @@ export interface ScvPreviewProps {
 
 export function ScvPreview({ report, onBack }: ScvPreviewProps) {
   const [active, setActive] = useState<string>(SCV_FORM_TABS[0].key);
-  const [dialog, setDialog] = useState<'hitung' | 'generate' | 'audit' | null>(null);
+  const [dialog, setDialog] = useState<'hitung' | 'generate' | 'import' | 'audit' | null>(null);
   // A new key rebuilds the form area: after a calculation and after a restore.
   const [build, setBuild] = useState(0);
   const rebuild = useCallback(() => setBuild((k) => k + 1), []);
@@ -53,6 +55,11 @@ export function ScvPreview({ report, onBack }: ScvPreviewProps) {
         onGenerate={() => setDialog('generate')}
         onAudit={() => setDialog('audit')}
         onRestored={rebuild}
+        extra={
+          <button type="button" className={toolbarButton} onClick={() => setDialog('import')}>
+            <FileUp size={14} /> Import TXT
+          </button>
+        }
       />
 
       <div className="flex min-h-0 gap-3">
@@ -73,6 +80,18 @@ export function ScvPreview({ report, onBack }: ScvPreviewProps) {
         />
       )}
       {dialog === 'generate' && <ScvGenerate report={report} onClose={() => setDialog(null)} />}
+      {dialog === 'import' && (
+        <Modal
+          title="Import TXT"
+          size="lg"
+          onClose={() => {
+            setDialog(null);
+            rebuild();
+          }}
+        >
+          <FormImportDataSCV periode={report.periode} prefixTable={report.prefixTable} />
+        </Modal>
+      )}
       <AuditAdjustmentModal
         isOpen={dialog === 'audit'}
         onClose={() => setDialog(null)}

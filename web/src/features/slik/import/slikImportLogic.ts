@@ -46,11 +46,6 @@ export function segmentOfFile(name: string): string | null {
   return null;
 }
 
-/** The lines of a file, line ends (LF or CRLF) removed, lines of zero length dropped. */
-export function fileLines(text: string): string[] {
-  return text.split('\n').map((l) => (l.endsWith('\r') ? l.slice(0, -1) : l)).filter((l) => l.length > 0);
-}
-
 /** One data line as a row: the i-th column takes the i-th field, trimmed; missing or empty is null. */
 export function lineToRow(line: string, columns: readonly string[]): Record<string, string | null> {
   const fields = line.split('|');
@@ -63,22 +58,7 @@ export function lineToRow(line: string, columns: readonly string[]): Record<stri
   return row;
 }
 
-export type LogTone = 'ok' | 'warn' | 'fail' | 'plain';
-
-export function logTone(line: string): LogTone {
-  if (line.includes('✅')) return 'ok';
-  if (line.includes('⚠️')) return 'warn';
-  if (line.includes('❌')) return 'fail';
-  return 'plain';
-}
-
-/** The log text of one import outcome. */
-export const importLog = {
-  skipped: (file: string) => `⚠️ Lewati ${file} (mapping tidak ditemukan)`,
-  empty: (file: string) => `⚠️ ${file}: File kosong atau hanya header`,
-  inserted: (file: string, n: number, template: string) => `✅ ${file}: ${n} baris ke ${template}`,
-  failed: (file: string, message: string) => `⚠️ ${file}: gagal insert${message ? ` (${message})` : ''}`,
-};
+export { fileLines, importLog, logTone, type LogTone } from '@/lib/import/txtImport';
 
 // ── Process-log panel ──
 

@@ -21,7 +21,7 @@ constexpr const char* kForms[] = {"scv_nasabah", "scv_kewajiban", "scv_simpanan"
 struct UpdateBank : RunBank {
   UpdateBank() : RunBank(2, {kForms[0], kForms[1], kForms[2], kForms[3]}) {
     if (!main) return;
-    ShapeDepositCore();
+    FindJointColumn();
     MakeServices();
     deposits = std::make_unique<DepositoHelper>(main, sysparam.get(), bank.main());
     audit = std::make_unique<service::AuditService>(main, Reporting());

@@ -26,10 +26,12 @@
 namespace rovalt::scv {
 
 struct RunBank {
-  // Loads the bank of `generation` and makes the month's `forms` as empty copies of their
-  // templates; the services come after, by MakeServices, once the core is shaped.
-  RunBank(int generation, std::initializer_list<const char*> forms) : gen(generation) {
-    bank.LoadDemo(generation);
+  // Loads the bank of `generation` (at `scale`) and makes the month's `forms` as empty copies of
+  // their templates; the services come after, by MakeServices, once the core is shaped.
+  RunBank(int generation, std::initializer_list<const char*> forms,
+          const std::string& scale = "small")
+      : gen(generation) {
+    bank.LoadDemo(generation, {}, scale);
     if (::testing::Test::HasFatalFailure()) return;
     main = bank.pools().GetMain();
     testing::PatchTemplatesMarked(*main, bank.main(), " SCV_");

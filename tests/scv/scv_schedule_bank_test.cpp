@@ -4,49 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "modules/maintenance/patch_master_queries.h"
 #include "modules/maintenance/scheduler.h"
 #include "modules/scv/scv_schedule.h"
-#include "modules/scv/scv_worker_service.h"
-#include "pkg/progress/progress.h"
-#include "scv_run_bank.h"
+#include "scv_worker_bank.h"
 
 namespace rovalt::scv {
 namespace {
 
-constexpr const char* kForms[] = {"scv_nasabah", "scv_kewajiban", "scv_simpanan",
-                                  "scv_simpanan_joint"};
-
-struct ScheduleBank : RunBank {
-  ScheduleBank() : RunBank(2, {kForms[0], kForms[1], kForms[2], kForms[3]}) {
-    if (!main) return;
-    FindJointColumn();
-    MakeServices();
-    deposits = std::make_unique<DepositoHelper>(main, sysparam.get(), bank.main());
-    audit = std::make_unique<service::AuditService>(main, Reporting());
-    audit->EnsureTable(Context(std::stop_token{}));
-    // The register in the core, with December's routine report.
-    for (const auto& sql : service::patch::CoreQueries(Reporting()))
-      if (sql.find("status_pelaporan") != std::string::npos) main->Exec(sql);
-    main->Exec("INSERT INTO status_pelaporan (kode_laporan, nama_laporan, periode, "
-               "jenis_pelaporan, prefix_table, status_lapor) VALUES ('SCV', 'uji', '202512', "
-               "'0', '202512_0', 'Draft')");
-    holder = std::make_shared<service::ReportTargetHolder>(main, bank.main());
-    store = progress::NewStore();
-    worker = std::make_unique<ScvWorkerService>(
-        holder, ScvHandles{sysparam.get(), refmap.get(), columns.get(), queries.get(), deposits.get()},
-        ProductionSteps(), *store);
-    worker->SetAuditService(audit.get());
-  }
-
+struct ScheduleBank : WorkerBank {
   // Each table's rows and content (its own ids aside), then the month's SCV log entries.
   std::string Contents() {
     std::string out;
-    for (const char* form : kForms) {
+    for (const char* form : kWorkerForms) {
       const std::string cols = bank.One(
           "SELECT GROUP_CONCAT(CONCAT('IFNULL(`', COLUMN_NAME, '`, ''~'')') ORDER BY "
           "ORDINAL_POSITION) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
@@ -58,7 +29,7 @@ struct ScheduleBank : RunBank {
     return out + bank.One("SELECT CONCAT(COUNT(*), ':', IFNULL(SUM(CRC32(CONCAT_WS('|', "
                           "tipe_penyesuaian, record_id, IFNULL(nilai_awal, ''), "
                           "IFNULL(nilai_baru, ''), table_name, keterangan))), 0)) FROM " +
-                          bank.R("sys_audit_adjustment") +
+                          Audit() +
                           " WHERE modul = 'SCV' AND prefix_table = '202512_0'");
   }
 
@@ -71,10 +42,6 @@ struct ScheduleBank : RunBank {
       return e.what();
     }
   }
-
-  std::shared_ptr<service::ReportTargetHolder> holder;
-  std::unique_ptr<progress::Store> store;
-  std::unique_ptr<ScvWorkerService> worker;  // goes before the base's services its jobs use
 };
 
 TEST(ScvScheduleBank, TheScheduledRunLeavesWhatTheDialogsRunLeaves) {
@@ -110,10 +77,7 @@ TEST(ScvScheduleBank, TheScheduledRunLeavesWhatTheDialogsRunLeaves) {
   EXPECT_EQ(b.store->Get("DK").status, "error");
   EXPECT_EQ(b.store->Get("DS").status, "done");
   EXPECT_EQ(b.Checksum(b.Form("scv_kewajiban")), dk_before);
-  EXPECT_EQ(b.bank.Count("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? "
-                         "AND TABLE_NAME LIKE '%\\_work'",
-                         {b.Reporting()}),
-            0);
+  EXPECT_EQ(b.WorkTables(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "modules/maintenance/scheduler.h"
 #include "modules/scv/scv_schedule.h"
+#include "scv_bank.h"
 #include "scv_worker_bank.h"
 
 namespace rovalt::scv {
@@ -52,13 +53,7 @@ TEST(ScvScheduleBank, TheScheduledRunLeavesWhatTheDialogsRunLeaves) {
   const std::string dialog = b.Contents();
   ASSERT_EQ(dialog.rfind("0:", 0), std::string::npos) << dialog;
 
-  // What the router hands the run in January 2026.
-  scheduler::TaskRun january;
-  january.task_name = "SCV";
-  january.period_mode = "PREVIOUS_MONTH";
-  january.year = 2026;
-  january.month = 1;
-  january.day = 1;
+  const scheduler::TaskRun january = testing::JanuaryRun();
   EXPECT_EQ(b.Scheduled(scheduler::ReportPeriod(january)), "<success>");
   EXPECT_EQ(b.Contents(), dialog);
   for (const char* code : {"DN", "DK", "DS", "updateData"})

@@ -125,17 +125,21 @@ void PrintPlan(db::Pool& pool, const std::string& title, const std::string& sql)
   }
 }
 
-// Three runs of a form through the server: the times and the server's highest peak.
+// Three runs of a form through the server: the times, the server's highest peak and the most
+// a run grew it over its size at that run's start (what earlier runs left allocated aside).
 struct FormRuns {
   std::vector<double> times;
-  long peak_kib = 0;
+  long peak_kib = 0, growth_kib = 0;
 };
 FormRuns RunThrice(Server& server, const std::string& code, const std::string& pid) {
   FormRuns out;
   for (int i = 0; i < 3; ++i) {
     ResetPeak(pid);
+    const long start = ProcKiB(pid, "VmRSS:");
     out.times.push_back(server.Run(code));
-    out.peak_kib = std::max(out.peak_kib, ProcKiB(pid, "VmHWM:"));
+    const long peak = ProcKiB(pid, "VmHWM:");
+    out.peak_kib = std::max(out.peak_kib, peak);
+    out.growth_kib = std::max(out.growth_kib, peak - start);
   }
   return out;
 }
@@ -160,14 +164,15 @@ std::vector<double> Reference(db::Pool& pool, const std::string& main, const std
 }
 
 void PrintComparison(const std::string& form, double rows, const FormRuns& runs,
-                     const std::vector<double>& ref, long idle_kib) {
+                     const std::vector<double>& ref) {
   const double d = Median(runs.times), r = Median(ref);
   std::printf("%s through the server: median %.3f s of %.3f/%.3f/%.3f, %.0f rows/s\n",
               form.c_str(), d, runs.times[0], runs.times[1], runs.times[2], d > 0 ? rows / d : 0.0);
   std::printf("  reference INSERT SELECT: median %.3f s of %.3f/%.3f/%.3f, %.0f rows/s\n", r,
               ref[0], ref[1], ref[2], r > 0 ? rows / r : 0.0);
-  std::printf("  ratio %.2fx (target at most 2x); server peak %.1f MiB, growth %.1f MiB\n",
-              r > 0 ? d / r : 0.0, runs.peak_kib / 1024.0, (runs.peak_kib - idle_kib) / 1024.0);
+  std::printf("  ratio %.2fx (target at most 2x); server peak %.1f MiB, a run's growth at most "
+              "%.1f MiB\n",
+              r > 0 ? d / r : 0.0, runs.peak_kib / 1024.0, runs.growth_kib / 1024.0);
 }
 
 double Rows(db::Pool& pool, const std::string& table) {
@@ -269,10 +274,10 @@ int main(int argc, char** argv) {
   std::printf("generation %d: %.0f customers, %.0f liabilities, %.0f deposit accounts (%.0f shares)\n",
               gen2 ? 2 : 1, dn_rows, dk_rows, ds_rows, Rows(*pool, shares));
   std::printf("server memory idle %.1f MiB\n", idle / 1024.0);
-  PrintComparison("DN", dn_rows, dn, dn_ref, idle);
+  PrintComparison("DN", dn_rows, dn, dn_ref);
   std::printf("  DN target: growth below 64 MiB plus the key set, about %.1f MiB\n", keys_mib);
-  PrintComparison("DK", dk_rows, dk, dk_ref, idle);
-  PrintComparison("DS", ds_rows, ds, ds_ref, idle);
+  PrintComparison("DK", dk_rows, dk, dk_ref);
+  PrintComparison("DS", ds_rows, ds, ds_ref);
   std::printf("  DS target: growth below 64 MiB plus the caches, about %.1f MiB\n", caches_kib / 1024.0);
   std::printf("Preload alone: median %.3f s of %.3f/%.3f/%.3f, caches %.1f MiB\n", Median(preload),
               preload[0], preload[1], preload[2], caches_kib / 1024.0);

@@ -1,14 +1,18 @@
-// SCV customer form benchmark driver: `bench_scv_calc <main_db> <port> <digest> <server_pid>`
-// runs form DN of report 202512_0 three times through the server on `port` (signed in as the
-// administrator with the page's `digest`), following its progress route, and reads the server's
-// peak memory of each run from /proc/<server_pid>; then the reference three times on one
-// connection: `INSERT INTO <scratch> SELECT` of the same customer query. Prints the medians, rows
-// a second, both query plans and the targets (at most 2x the reference; memory below 64 MiB plus
-// the key set). `bench_scv_calc --patch <main_db>` lays the SCV templates in before the server
-// starts.
+// SCV calculation benchmark driver: `bench_scv_calc <main_db> <port> <digest> <server_pid>`
+// runs forms DN, DK and DS of report 202512_0 three times each through the server on `port`
+// (signed in as the administrator with the page's `digest`), following their progress routes,
+// and reads the server's peak memory of each run from /proc/<server_pid>; beside each, the
+// reference three times on one connection: `INSERT INTO <scratch> SELECT` of the same query.
+// Then the deposit helper's Preload alone, in this process (time and memory of its caches), and
+// the update step once through the server beside its five clean-ups as bare DELETEs (in a
+// transaction rolled back, on the same tables). Prints the medians, rows a second, the query
+// plans and the targets (at most 2x the reference; DN memory below 64 MiB plus the key set, DS
+// below 64 MiB plus the caches). `bench_scv_calc --patch <main_db>` lays the SCV templates in
+// before the server starts.
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "scv_bench.h"
+#include "modules/scv/scv_deposito_helper.h"
 #include "modules/scv/scv_query_generator.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
@@ -42,6 +47,60 @@ void PrintPlan(db::Pool& pool, const std::string& title, const std::string& sql)
   }
 }
 
+// Three runs of a form through the server: the times, the server's highest peak and the most
+// a run grew it over its size at that run's start (what earlier runs left allocated aside).
+struct FormRuns {
+  std::vector<double> times;
+  long peak_kib = 0, growth_kib = 0;
+};
+FormRuns RunThrice(Server& server, const std::string& code, const std::string& pid) {
+  FormRuns out;
+  for (int i = 0; i < 3; ++i) {
+    ResetPeak(pid);
+    const long start = ProcKiB(pid, "VmRSS:");
+    out.times.push_back(server.Run(code));
+    const long peak = ProcKiB(pid, "VmHWM:");
+    out.peak_kib = std::max(out.peak_kib, peak);
+    out.growth_kib = std::max(out.growth_kib, peak - start);
+  }
+  return out;
+}
+
+// Three `INSERT INTO <scratch> SELECT` runs of `select` on one connection; the plans printed.
+std::vector<double> Reference(db::Pool& pool, const std::string& main, const std::string& form,
+                              const std::string& select) {
+  const std::string scratch = db::QuoteIdent(main + "_pelaporan", "bench_scv_" + form + "_scratch");
+  pool.Exec("DROP TABLE IF EXISTS " + scratch);
+  pool.Exec("CREATE TABLE " + scratch + " AS SELECT * FROM (" + select + ") x LIMIT 0");
+  std::vector<double> ref;
+  for (int i = 0; i < 3; ++i) {
+    pool.Exec("TRUNCATE TABLE " + scratch);
+    const auto start = bench::Clock::now();
+    pool.Exec("INSERT INTO " + scratch + " " + select);
+    ref.push_back(bench::Seconds(start));
+  }
+  PrintPlan(pool, form + "'s query", select);
+  PrintPlan(pool, "reference INSERT ... SELECT (" + form + ")", "INSERT INTO " + scratch + " " + select);
+  pool.Exec("DROP TABLE " + scratch);
+  return ref;
+}
+
+void PrintComparison(const std::string& form, double rows, const FormRuns& runs,
+                     const std::vector<double>& ref) {
+  const double d = Median(runs.times), r = Median(ref);
+  std::printf("%s through the server: median %.3f s of %.3f/%.3f/%.3f, %.0f rows/s\n",
+              form.c_str(), d, runs.times[0], runs.times[1], runs.times[2], d > 0 ? rows / d : 0.0);
+  std::printf("  reference INSERT SELECT: median %.3f s of %.3f/%.3f/%.3f, %.0f rows/s\n", r,
+              ref[0], ref[1], ref[2], r > 0 ? rows / r : 0.0);
+  std::printf("  ratio %.2fx (target at most 2x); server peak %.1f MiB, a run's growth at most "
+              "%.1f MiB\n",
+              r > 0 ? d / r : 0.0, runs.peak_kib / 1024.0, runs.growth_kib / 1024.0);
+}
+
+double Rows(db::Pool& pool, const std::string& table) {
+  return std::stod(pool.Query("SELECT COUNT(*) FROM " + table).rows[0][0].value_or("0"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,57 +113,99 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string main = argv[1], pid = argv[4];
+  const std::string rep = main + "_pelaporan";
   db::PoolPtr pool = db::Pool::Create(bench::Account(main));
   Server server(std::atoi(argv[2]), argv[3]);
-  const std::string table = db::QuoteIdent(main + "_pelaporan", std::string(kPrefix) + "_scv_nasabah");
-
-  const long idle = ProcKiB(pid, "VmRSS:");
-  std::vector<double> dn;
-  long peak = 0;
-  for (int i = 0; i < 3; ++i) {
-    ResetPeak(pid);
-    dn.push_back(server.Run("DN"));
-    peak = std::max(peak, ProcKiB(pid, "VmHWM:"));
-  }
-  const db::ResultSet counted =
-      pool->Query("SELECT COUNT(*), IFNULL(AVG(LENGTH(cif)), 0) FROM " + table);
-  const double rows = std::stod(counted.rows[0][0].value_or("0"));
-  const double key_len = std::stod(counted.rows[0][1].value_or("0"));
+  auto form_table = [&](const char* tmpl) {
+    return db::QuoteIdent(rep, std::string(kPrefix) + "_" + tmpl);
+  };
+  const std::string customers = form_table("scv_nasabah"), loans = form_table("scv_kewajiban");
+  const std::string accounts = form_table("scv_simpanan"), shares = form_table("scv_simpanan_joint");
 
   utils::DbColumnHelper columns(pool);
   scv::QueryGenerator queries(columns, nullptr);
   const bool gen2 = queries.isQXBGen2(pool, main);
-  const std::string select =
-      gen2 ? queries.BuildGen2QueryNasabah(main, "2025-12-31")
-           : queries.BuildGen1QueryNasabah(main, scv::QueryGenerator::resolveDbRE(pool, main, "251231"),
-                                           "251231");
-  const std::string scratch = db::QuoteIdent(main + "_pelaporan", "bench_scv_dn_scratch");
-  pool->Exec("DROP TABLE IF EXISTS " + scratch);
-  pool->Exec("CREATE TABLE " + scratch + " AS SELECT * FROM (" + select + ") x LIMIT 0");
-  std::vector<double> ref;
-  for (int i = 0; i < 3; ++i) {
-    pool->Exec("TRUNCATE TABLE " + scratch);
-    const auto start = bench::Clock::now();
-    pool->Exec("INSERT INTO " + scratch + " " + select);
-    ref.push_back(bench::Seconds(start));
-  }
-  const std::string ref_rows = pool->Query("SELECT COUNT(*) FROM " + scratch).rows[0][0].value_or("0");
-  PrintPlan(*pool, "DN's customer query", select);
-  PrintPlan(*pool, "reference INSERT ... SELECT", "INSERT INTO " + scratch + " " + select);
-  pool->Exec("DROP TABLE " + scratch);
+  const std::string re = gen2 ? "" : scv::QueryGenerator::resolveDbRE(pool, main, "251231");
 
-  // The key set: each cleaned key once, with the hash set's node and bucket.
-  const double keys_mib = rows * (key_len + 64) / (1024.0 * 1024.0);
-  const double d = Median(dn), r = Median(ref);
-  std::printf("generation %d, %.0f customers (reference %s rows)\n", gen2 ? 2 : 1, rows,
-              ref_rows.c_str());
-  std::printf("DN through the server: median %.3f s of %.3f/%.3f/%.3f, %.0f rows/s\n", d, dn[0],
-              dn[1], dn[2], d > 0 ? rows / d : 0.0);
-  std::printf("reference INSERT SELECT: median %.3f s of %.3f/%.3f/%.3f, %.0f rows/s\n", r, ref[0],
-              ref[1], ref[2], r > 0 ? rows / r : 0.0);
-  std::printf("ratio %.2fx (target at most 2x)\n", r > 0 ? d / r : 0.0);
-  std::printf("server memory: %.1f MiB idle, peak %.1f MiB during a run, growth %.1f MiB "
-              "(target below 64 MiB plus the key set, about %.1f MiB)\n",
-              idle / 1024.0, peak / 1024.0, (peak - idle) / 1024.0, keys_mib);
+  const long idle = ProcKiB(pid, "VmRSS:");
+  const FormRuns dn = RunThrice(server, "DN", pid);
+  const db::ResultSet counted =
+      pool->Query("SELECT COUNT(*), IFNULL(AVG(LENGTH(cif)), 0) FROM " + customers);
+  const double dn_rows = std::stod(counted.rows[0][0].value_or("0"));
+  const double key_len = std::stod(counted.rows[0][1].value_or("0"));
+  const std::vector<double> dn_ref = Reference(
+      *pool, main, "dn",
+      gen2 ? queries.BuildGen2QueryNasabah(main, "2025-12-31")
+           : queries.BuildGen1QueryNasabah(main, re, "251231"));
+
+  const FormRuns dk = RunThrice(server, "DK", pid);
+  const std::vector<double> dk_ref = Reference(
+      *pool, main, "dk",
+      gen2 ? queries.BuildGen2QueryKewajiban(main, "kredit_history", "2025-12-31")
+           : queries.BuildGen1QueryKewajiban(main, re, "kredit_251231", "251231"));
+
+  const FormRuns ds = RunThrice(server, "DS", pid);
+  const std::vector<double> ds_ref = Reference(
+      *pool, main, "ds",
+      gen2 ? queries.BuildGen2QuerySimpanan(main, "2025-12-31")
+           : queries.BuildGen1QuerySimpanan(main, re, "251231"));
+
+  // Preload alone, in this process: its time and what its four caches hold.
+  std::vector<double> preload;
+  long caches_kib = 0;
+  {
+    scv::DepositoHelper helper(pool, nullptr, main);
+    for (int i = 0; i < 3; ++i) {
+      const long before = bench::RssKiB();
+      const auto start = bench::Clock::now();
+      helper.Preload(Context(), "2025-12-31");
+      preload.push_back(bench::Seconds(start));
+      caches_kib = std::max(caches_kib, bench::RssKiB() - before);
+    }
+  }
+
+  // The update step's five clean-ups as bare DELETEs on the state DS left, rolled back; then
+  // the step itself once (a second run would find nothing to remove).
+  auto absent = [](const std::string& table, const std::string& q) {
+    return "NOT EXISTS (SELECT 1 FROM " + table + " x WHERE x.cif = " + q + ".cif)";
+  };
+  const std::vector<std::string> deletes = {
+      "DELETE FROM " + shares + " WHERE " + absent(customers, shares),
+      "DELETE FROM " + loans + " WHERE " + absent(customers, loans),
+      "DELETE FROM " + accounts + " WHERE " + absent(customers, accounts),
+      "DELETE FROM " + customers + " WHERE " + absent(accounts, customers) + " AND " +
+          absent(shares, customers),
+      "DELETE FROM " + loans + " WHERE " + absent(accounts, loans) + " AND " + absent(shares, loans),
+  };
+  double bare = 0;
+  uint64_t bare_rows = 0;
+  {
+    db::Conn conn = pool->Acquire();
+    conn.Exec("START TRANSACTION");
+    const auto start = bench::Clock::now();
+    for (const std::string& sql : deletes) bare_rows += conn.Exec(sql).affected_rows;
+    bare = bench::Seconds(start);
+    conn.Exec("ROLLBACK");
+  }
+  ResetPeak(pid);
+  const double update = server.Run("updateData");
+  const long update_peak = ProcKiB(pid, "VmHWM:");
+
+  const double dk_rows = Rows(*pool, loans), ds_rows = Rows(*pool, accounts);
+  const double keys_mib = dn_rows * (key_len + 64) / (1024.0 * 1024.0);
+  std::printf("generation %d: %.0f customers, %.0f liabilities, %.0f deposit accounts (%.0f shares)\n",
+              gen2 ? 2 : 1, dn_rows, dk_rows, ds_rows, Rows(*pool, shares));
+  std::printf("server memory idle %.1f MiB\n", idle / 1024.0);
+  PrintComparison("DN", dn_rows, dn, dn_ref);
+  std::printf("  DN target: growth below 64 MiB plus the key set, about %.1f MiB\n", keys_mib);
+  PrintComparison("DK", dk_rows, dk, dk_ref);
+  PrintComparison("DS", ds_rows, ds, ds_ref);
+  std::printf("  DS target: growth below 64 MiB plus the caches, about %.1f MiB\n", caches_kib / 1024.0);
+  std::printf("Preload alone: median %.3f s of %.3f/%.3f/%.3f, caches %.1f MiB\n", Median(preload),
+              preload[0], preload[1], preload[2], caches_kib / 1024.0);
+  std::printf("updateData through the server: %.3f s (server peak %.1f MiB); five bare DELETEs: "
+              "%.3f s removing %llu rows; ratio %.2fx\n",
+              update, update_peak / 1024.0, bare, static_cast<unsigned long long>(bare_rows),
+              bare > 0 ? update / bare : 0.0);
   return 0;
 }

@@ -63,14 +63,15 @@ class Bank {
   Bank& operator=(const Bank&) = delete;
 
   // Replaces both databases with a small generated demo bank.
-  void LoadDemo(int generation, const std::vector<std::string>& variants = {}) {
+  void LoadDemo(int generation, const std::vector<std::string>& variants = {},
+                const std::string& scale = "small") {
     for (const auto& d : {main_, sys_, main_ + "_re", main_ + "_tks"}) AdminExec("DROP DATABASE IF EXISTS " + d);
     const DatabaseConfig c = TestDatabase();
     std::string tokens;
     for (const auto& v : variants) tokens += (tokens.empty() ? "" : ",") + v;
     // The generator keeps its users' passwords in the working folder: a temporary one.
     const std::string cmd = "cd " + dir_.str() + " && " + std::string(ROVALT_DEMO_BANK) +
-                            " --scale small --rebuild --generation " + std::to_string(generation) +
+                            " --scale " + scale + " --rebuild --generation " + std::to_string(generation) +
                             (tokens.empty() ? std::string() : " --variant " + tokens) + " --host " +
                             c.host + " --port " + std::to_string(c.port) + " --user " + c.user +
                             " --password '" + c.password + "' --main-db " + main_ + " --sys-db " +

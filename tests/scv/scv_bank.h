@@ -12,6 +12,7 @@
 #include "http/router.h"
 #include "modules/common/report_target.h"
 #include "modules/maintenance/patch_master_queries.h"
+#include "modules/maintenance/scheduler.h"
 #include "patch_templates.h"
 #include "scratch_db.h"
 #include "test_support.h"
@@ -46,6 +47,17 @@ inline json::Json Serve(http::Router& root, const std::string& method, const std
   root.Serve(q, s);
   if (status) *status = s.status();
   return json::Json::parse(s.body(), nullptr, false);
+}
+
+// What the router hands the scheduled run in January 2026 (the month before: 202512).
+inline scheduler::TaskRun JanuaryRun() {
+  scheduler::TaskRun run;
+  run.task_name = "SCV";
+  run.period_mode = "PREVIOUS_MONTH";
+  run.year = 2026;
+  run.month = 1;
+  run.day = 1;
+  return run;
 }
 
 class ScvRegisterDb {

@@ -97,9 +97,9 @@ TEST_P(ScvDkRun, LiabilitiesAsTheCoreHasThem) {
                   "no_rekening = ?",
               {reversed});
 
-  // The month-end collateral kind where the snapshot has one (generation 1): two loans given
-  // a liquid and an illiquid kind.
-  const std::string collateral = b.gen == 1 ? "h.jenis_agunan" : "'8'";
+  // The month-end collateral kind as the loan's row of the day has it (generation 1: two loans
+  // given a liquid and an illiquid kind beside the work paper's own codes).
+  const std::string collateral = "h.jenis_agunan";
   if (b.gen == 1) {
     const std::string snapshot = db::QuoteIdent(b.bank.main() + "_re", "kredit_251231");
     b.bank.Exec("UPDATE " + snapshot + " SET jenis_agunan = '2' WHERE no_rekening = ?", {no_dates});

@@ -21,9 +21,7 @@ struct DsBank : RunBank {
   explicit DsBank(int generation)
       : RunBank(generation, {"scv_nasabah", "scv_simpanan", "scv_simpanan_joint"}) {
     if (!main) return;
-    ShapeDepositCore();
-    bank.Exec("UPDATE " + bank.M("deptrans") + " SET BUNGA_TRANS_BMHD = ROUND(bunga_trans / 3), my_kode_trans = "
-              "IF(my_kode_trans = 300, 110, my_kode_trans)");
+    FindJointColumn();
     MakeServices();
     deposits = std::make_unique<DepositoHelper>(main, sysparam.get(), bank.main());
   }
@@ -147,20 +145,29 @@ TEST_P(ScvDsRun, DepositsAndJointSharesAsTheCoreHasThem) {
       "WHERE s.jenis_simpanan = 'DEP'";
   EXPECT_GT(b.bank.Count("SELECT COUNT(*)" + deposits + " AND x.acc <> 0"), 0);
   EXPECT_EQ(b.bank.Count("SELECT COUNT(*)" + deposits + " AND s.bunga_accrual <> IFNULL(x.acc, 0)"), 0);
+  const std::string history = b.bank.M("dep_history_perpanjangan");
   const std::string rolled = " FROM " + b.Accounts() + " s JOIN (SELECT no_rekening, "
-      "MAX(tgl_perpanjangan) AS k FROM " + b.bank.M("dep_history_perpanjangan") +
+      "MAX(tgl_perpanjangan) AS k FROM " + history +
       " WHERE tgl_perpanjangan <= '2025-12-31' GROUP BY no_rekening) r ON r.no_rekening = "
-      "s.no_rekening WHERE s.jenis_simpanan = 'DEP'";
+      "s.no_rekening JOIN " + history + " p ON p.no_rekening = r.no_rekening AND "
+      "p.tgl_perpanjangan = r.k WHERE s.jenis_simpanan = 'DEP'";
   EXPECT_GT(b.bank.Count("SELECT COUNT(*)" + rolled), 0);
-  EXPECT_EQ(b.bank.Count("SELECT COUNT(*)" + rolled + " AND (s.tingkat_bunga <> 7 OR "
-                         "s.tgl_mulai <> r.k)"), 0);
-  // Every share: a known holder, and the shares of an account add up to 100 unless a holder
-  // went for being unknown.
+  EXPECT_EQ(b.bank.Count("SELECT COUNT(*)" + rolled + " AND (s.tingkat_bunga <> "
+                         "p.suku_bunga_lama OR s.tgl_mulai <> r.k)"), 0);
+  // Every share: a known holder, and the shares of an account add up to 100 exactly when none of
+  // its holders went for being unknown (the list above with NOSUCH99 among them).
   EXPECT_EQ(b.bank.Count("SELECT COUNT(*) FROM " + b.Shares() + " j WHERE j.cif NOT IN (SELECT "
                          "cif FROM " + b.Customers() + ")"),
             0);
-  EXPECT_EQ(b.bank.Count("SELECT COUNT(*) FROM (SELECT no_rekening FROM " + b.Shares() +
-                         " GROUP BY no_rekening HAVING SUM(persen_kepemilikan) <> 100) x"),
+  const std::string short_of = "SELECT j.no_rekening FROM " + b.Shares() + " j JOIN " +
+                               b.Accounts() + " s ON s.no_rekening = j.no_rekening GROUP BY "
+                               "j.no_rekening, s.jml_pemilik HAVING ";
+  EXPECT_EQ(b.bank.One("SELECT GROUP_CONCAT(no_rekening ORDER BY no_rekening) FROM (" + short_of +
+                       "SUM(j.persen_kepemilikan) <> 100) x"),
+            b.bank.One("SELECT GROUP_CONCAT(no_rekening ORDER BY no_rekening) FROM (" + short_of +
+                       "COUNT(*) < s.jml_pemilik) x"));
+  EXPECT_EQ(b.bank.Count("SELECT COUNT(*) FROM (" + short_of + "SUM(j.persen_kepemilikan) <> 100) x "
+                         "WHERE x.no_rekening = ?", {*owners.rows[3][0]}),
             1);
   EXPECT_EQ(b.bank.Count("SELECT COUNT(*) FROM " + b.Accounts() +
                          " WHERE detail <> 'D' OR kategori_bunga_simpanan NOT IN ('1', '2.B') OR "
@@ -168,6 +175,125 @@ TEST_P(ScvDsRun, DepositsAndJointSharesAsTheCoreHasThem) {
                          "(jenis_simpanan = 'TAB' AND (bunga_accrual <> 0 OR "
                          "tgl_accrual_terakhir IS NOT NULL))"),
             0);
+}
+
+// The rate, maturity, rollover and accrual cases the generated bank carries, each account picked
+// by the test's own SQL over the core and its row read column by column.
+TEST_P(ScvDsRun, RateRolloverAndAccrualCasesColumnByColumn) {
+  DsBank& b = B();
+  ASSERT_TRUE(b.main);
+  ASSERT_EQ(b.Run(b.Job("DN")).rfind("✅", 0), 0u);
+  const std::string done = b.Run(b.Job("DS"));
+  ASSERT_EQ(done.rfind("✅ Selesai! ", 0), 0u) << done;
+
+  const std::string tabung = b.bank.M("tabung"), deposito = b.bank.M("deposito");
+  const std::string history = b.bank.M("dep_history_perpanjangan");
+  const std::string deptrans = b.bank.M("deptrans");
+  // The insured rate of a day, as the reference list has it (its latest period first).
+  auto rate_at = [&](const std::string& day) {
+    return b.bank.One("SELECT bpr FROM " + b.bank.M("scv_ref_tingkat_bunga_lps") +
+                      " WHERE ? BETWEEN periode_awal AND periode_akhir ORDER BY periode_awal "
+                      "DESC, id DESC LIMIT 1",
+                      {day});
+  };
+  // Live at the month end, with its holder in the core.
+  auto live = [&](const char* kind) {
+    return " JOIN " + b.bank.M("nasabah") + " n ON n.nasabah_id = t.nasabah_id JOIN " +
+           b.MonthEnd(kind) + " WHERE h.saldo_akhir > 0";
+  };
+  const std::string accrual_amount =
+      b.gen == 2 ? "IFNULL(BUNGA_TRANS_BMHD, 0)" : "(IFNULL(bunga_trans, 0) - IFNULL(BUNGA_TRANS_BMHD, 0))";
+  auto accrual_of = [&](const std::string& account) {
+    return b.bank.One("SELECT IFNULL(ROUND(SUM(CASE FLOOR(my_kode_trans / 100) WHEN 1 THEN " +
+                          accrual_amount + " WHEN 2 THEN -" + accrual_amount +
+                          " ELSE 0 END)), 0) FROM " + deptrans +
+                          " WHERE no_rekening = ? AND tgl_trans <= '2025-12-31'",
+                      {account});
+  };
+
+  struct Case {
+    std::string name, pick;  // the pick answers the account number, then any values it needs
+    std::string columns;     // of the written row, '|'-joined
+    std::function<std::string(const std::vector<std::string>&)> want;
+  };
+  const std::string last_roll =
+      "(SELECT no_rekening, MAX(tgl_perpanjangan) AS k FROM " + history +
+      " WHERE tgl_perpanjangan <= '2025-12-31' GROUP BY no_rekening) r";
+  const std::vector<Case> cases = {
+      {"current savings at 6.50",
+       "SELECT t.no_rekening FROM " + tabung + " t" + live("tabung") +
+           " AND t.kode_jenis = '10' AND t.suku_bunga = 6.5 ORDER BY t.no_rekening LIMIT 1",
+       "status_dana|tingkat_bunga|tingkat_bunga_lps|kategori_bunga_simpanan|tgl_jt",
+       [](const auto&) { return std::string("S|6.50|6.00|2.B|2025-12-31"); }},
+      {"current savings at 2.00",
+       "SELECT t.no_rekening FROM " + tabung + " t" + live("tabung") +
+           " AND t.kode_jenis = '10' AND t.suku_bunga = 2 ORDER BY t.no_rekening LIMIT 1",
+       "status_dana|tingkat_bunga|tingkat_bunga_lps|kategori_bunga_simpanan",
+       [](const auto&) { return std::string("S|2.00|6.00|1"); }},
+      {"term savings without maturity",
+       "SELECT t.no_rekening FROM " + tabung + " t" + live("tabung") +
+           " AND t.kode_jenis = '20' AND t.tgl_jt = '1899-12-31' LIMIT 1",
+       "status_dana|tgl_jt|bunga_accrual", [](const auto&) { return std::string("B|2025-12-31|0"); }},
+      {"blocked above the balance",
+       "SELECT t.no_rekening, ROUND(h.saldo_akhir) FROM " + tabung + " t" + live("tabung") +
+           " AND t." + b.bank.One("SELECT IF(COUNT(*), 'saldo_blokir', 'nominal_blokir') FROM "
+                                  "information_schema.columns WHERE table_schema = ? AND "
+                                  "table_name = 'tabung' AND column_name = 'saldo_blokir'",
+                                  {b.bank.main()}) +
+           " > h.saldo_akhir LIMIT 1",
+       "saldo|nominal_blokir|alasan_blokir", [](const auto& v) { return v[1] + "|" + v[1] + "|99"; }},
+      {"deposit rolled over at 7.00",
+       "SELECT t.no_rekening, r.k FROM " + deposito + " t JOIN " + last_roll +
+           " ON r.no_rekening = t.no_rekening JOIN " + history +
+           " p ON p.no_rekening = r.no_rekening AND p.tgl_perpanjangan = r.k" + live("deposito") +
+           " AND p.suku_bunga_lama = 7 AND YEAR(r.k) = 2025 ORDER BY r.k BETWEEN '2025-02-01' AND "
+           "'2025-05-31' DESC, t.no_rekening LIMIT 1",
+       "status_dana|tingkat_bunga|tingkat_bunga_lps|kategori_bunga_simpanan|tgl_mulai",
+       [&](const auto& v) { return "B|7.00|" + rate_at(v[1]) + "|2.B|" + v[1]; }},
+      {"deposit registered after the month end",
+       "SELECT t.no_rekening FROM " + deposito + " t" + live("deposito") +
+           " AND t.tgl_mulai > '2025-12-31' AND NOT EXISTS (SELECT 1 FROM " + history +
+           " p WHERE p.no_rekening = t.no_rekening) LIMIT 1",
+       "tgl_mulai|tingkat_bunga_lps", [](const auto&) { return std::string("2025-12-31|6.00"); }},
+      {"deposit rolled over after the month end only",
+       "SELECT t.no_rekening, p.tgl_registrasi_lama, p.tgl_jt_lama, p.suku_bunga_lama FROM " +
+           deposito + " t JOIN " + history + " p ON p.no_rekening = t.no_rekening" +
+           live("deposito") + " AND NOT EXISTS (SELECT 1 FROM " + history +
+           " q WHERE q.no_rekening = t.no_rekening AND q.tgl_perpanjangan <= '2025-12-31') "
+           "ORDER BY t.no_rekening, p.tgl_perpanjangan LIMIT 1",
+       "tgl_mulai|tgl_jt|tingkat_bunga|tingkat_bunga_lps",
+       [&](const auto& v) {
+         return v[1] + "|" + v[2] + "|" + b.bank.One("SELECT ROUND(?, 2)", {v[3]}) + "|" + rate_at(v[1]);
+       }},
+      {"deposit paid out on the month end",
+       "SELECT t.no_rekening FROM " + deposito + " t" + live("deposito") +
+           " AND EXISTS (SELECT 1 FROM " + deptrans + " x WHERE x.no_rekening = t.no_rekening AND "
+           "x.tgl_trans = '2025-12-31' AND x.my_kode_trans = 110) AND (SELECT COUNT(*) FROM " +
+           deptrans + " x WHERE x.no_rekening = t.no_rekening AND x.tgl_trans = '2025-12-31' AND "
+           "x.my_kode_trans = 210) = 2 LIMIT 1",
+       "bunga_accrual|tgl_accrual_terakhir", [](const auto&) { return std::string("0|2025-12-31"); }},
+      {"deposit accruing its month",
+       "SELECT t.no_rekening FROM " + deposito + " t" + live("deposito") +
+           " AND EXISTS (SELECT 1 FROM " + deptrans + " x WHERE x.no_rekening = t.no_rekening AND "
+           "x.tgl_trans = '2025-12-31' AND x.my_kode_trans = 110) ORDER BY t.no_rekening LIMIT 1",
+       "bunga_accrual", [&](const auto& v) { return accrual_of(v[0]); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto picked = b.bank.Query(c.pick);
+    ASSERT_EQ(picked.rows.size(), 1u) << c.pick;
+    std::vector<std::string> v;
+    for (const auto& cell : picked.rows[0]) v.push_back(cell.value_or(""));
+    std::string cols = c.columns;
+    for (size_t at; (at = cols.find('|')) != std::string::npos;) cols.replace(at, 1, ", ");
+    EXPECT_EQ(b.bank.One("SELECT CONCAT_WS('|', " + cols + ") FROM " + b.Accounts() +
+                             " WHERE no_rekening = ?",
+                         {v[0]}),
+              c.want(v))
+        << v[0];
+  }
+  // The accruing deposit's figure is a real amount, not a zero both readings would agree on.
+  EXPECT_NE(accrual_of(b.bank.One(cases.back().pick)), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, ScvDsRun, ::testing::Values(2, 1),

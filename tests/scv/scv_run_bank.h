@@ -26,10 +26,12 @@
 namespace rovalt::scv {
 
 struct RunBank {
-  // Loads the bank of `generation` and makes the month's `forms` as empty copies of their
-  // templates; the services come after, by MakeServices, once the core is shaped.
-  RunBank(int generation, std::initializer_list<const char*> forms) : gen(generation) {
-    bank.LoadDemo(generation);
+  // Loads the bank of `generation` (at `scale`) and makes the month's `forms` as empty copies of
+  // their templates; the services come after, by MakeServices, once the core is shaped.
+  RunBank(int generation, std::initializer_list<const char*> forms,
+          const std::string& scale = "small")
+      : gen(generation) {
+    bank.LoadDemo(generation, {}, scale);
     if (::testing::Test::HasFatalFailure()) return;
     main = bank.pools().GetMain();
     testing::PatchTemplatesMarked(*main, bank.main(), " SCV_");
@@ -50,20 +52,12 @@ struct RunBank {
     queries = std::make_unique<QueryGenerator>(*columns, sysparam.get());
   }
 
-  // The core columns DS reads beside the generated ones (the month-end accrual postings and the
-  // rollover's own date and former rate), and the joint-holder column widened to hold a list.
-  void ShapeDepositCore() {
-    bank.Exec("ALTER TABLE " + bank.M("deptrans") + " ADD COLUMN IF NOT EXISTS BUNGA_TRANS_BMHD DECIMAL(20,2)");
-    bank.Exec("ALTER TABLE " + bank.M("dep_history_perpanjangan") +
-              " ADD tgl_perpanjangan DATE, ADD suku_bunga_lama DECIMAL(7,4)");
-    bank.Exec("UPDATE " + bank.M("dep_history_perpanjangan") +
-              " SET tgl_perpanjangan = tgl_registrasi_baru, suku_bunga_lama = 7");
+  // The core's joint-holder column, as this shape of the bank names it.
+  void FindJointColumn() {
     joint = bank.One("SELECT column_name FROM information_schema.columns WHERE table_schema = ? "
                      "AND table_name = 'tabung' AND column_name IN ('joint_account', "
                      "'join_account')",
                      {bank.main()});
-    for (const char* t : {"tabung", "deposito"})
-      bank.Exec("ALTER TABLE " + bank.M(t) + " MODIFY " + joint + " VARCHAR(255)");
   }
 
   ScvJob Job(const std::string& code, std::stop_token stop = {}) {
@@ -123,7 +117,7 @@ struct RunBank {
   int gen;
   testing::Bank bank;
   db::PoolPtr main;
-  std::string joint;  // the core's joint-holder column, once ShapeDepositCore ran
+  std::string joint;  // the core's joint-holder column, once FindJointColumn ran
   std::shared_ptr<service::ReportTarget> target;
   std::unique_ptr<utils::DbColumnHelper> columns;
   std::unique_ptr<utils::RefMappingManager> refmap;

@@ -138,13 +138,7 @@ TEST_F(ScvSchedule, EachFormsEndDecidesWhatRunsNextAndHowTheRunEnds) {
     std::string outcome;
     std::vector<std::string> ran;  // codes, all of report 202512_0
   };
-  // What the router hands the run in January 2026.
-  scheduler::TaskRun january;
-  january.task_name = "SCV";
-  january.period_mode = "PREVIOUS_MONTH";
-  january.year = 2026;
-  january.month = 1;
-  january.day = 1;
+  const scheduler::TaskRun january = testing::JanuaryRun();
   const std::vector<Case> cases = {
       {"all done", scheduler::ReportPeriod(january), kAll, {}, "<success>", kAll},
       {"no report", "202501", kAll, {}, "laporan SCV periode 202501 belum dibuat", {}},

@@ -10,33 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "scv_run_bank.h"
+#include "scv_worker_bank.h"
 
 namespace rovalt::scv {
 namespace {
 
-constexpr const char* kForms[] = {"scv_nasabah", "scv_kewajiban", "scv_simpanan",
-                                  "scv_simpanan_joint"};
+constexpr const auto& kForms = kWorkerForms;
 
-struct UpdateBank : RunBank {
-  UpdateBank() : RunBank(2, {kForms[0], kForms[1], kForms[2], kForms[3]}) {
-    if (!main) return;
-    ShapeDepositCore();
-    MakeServices();
-    deposits = std::make_unique<DepositoHelper>(main, sysparam.get(), bank.main());
-    audit = std::make_unique<service::AuditService>(main, Reporting());
-    audit->EnsureTable(Context(std::stop_token{}));
-  }
-
+struct UpdateBank : WorkerBank {
   std::string T(int form) const { return Form(kForms[form]); }
-  std::string Audit() const { return bank.R("sys_audit_adjustment"); }
-
-  // The four tables and the log.
-  std::string Checksums() {
-    std::string out;
-    for (int i = 0; i < 4; ++i) out += Checksum(T(i)) + "/";
-    return out + Checksum(Audit());
-  }
 };
 
 class ScvUpdateRun : public ::testing::Test {

@@ -347,12 +347,11 @@ TEST_P(TksWorkpaperCoreDemo, TheCoreFillReadsTheMonthEnd) {
 
   // Each loan's ATMR row by its class, collateral kind and binding and its size, with the
   // allowance required and the collateral counted. Generation 1's snapshot carries those
-  // columns; generation 2's history has none of them, which then read "" and 0.
+  // columns; generation 2's history only the collateral kind, the others then read "" and 0.
   const bool carried = GetParam() == 1;
   const std::string loan_rows =
-      "SELECT LEAST(5, GREATEST(1, " + kolek + ")) k, IFNULL(" +
-      std::string(carried ? "TRIM(h.jenis_agunan)" : "''") + ", '') j, IFNULL(" +
-      (carried ? "LOWER(TRIM(h.ikatan_agunan))" : "''") + ", '') i, LOWER(h.no_rekening) n, h.baki_debet b, "
+      "SELECT LEAST(5, GREATEST(1, " + kolek + ")) k, IFNULL(TRIM(h.jenis_agunan), '') j, IFNULL(" +
+      std::string(carried ? "LOWER(TRIM(h.ikatan_agunan))" : "''") + ", '') i, LOWER(h.no_rekening) n, h.baki_debet b, "
       "IFNULL(h.nilai_ckpn, 0) c, " + (carried ? "IFNULL(h.nilai_ppapwd, 0)" : "0") + " w, " +
       (carried ? "IFNULL(h.jaminan_diperhitungkan, 0)" : "0") + " g FROM " + kredit + " h.baki_debet > 0";
   const std::string row_of =

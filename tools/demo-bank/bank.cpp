@@ -1,7 +1,9 @@
 #include "bank.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -1470,11 +1472,119 @@ const char* JournalModule(const Journal& j) {
   return kModules[static_cast<unsigned>(j.day) % 4];
 }
 
+// ---- the deposit-side cases the customer-view report must meet --------------------------------
+// Picked by index from the generated accounts, so that the model's streams stay as they are.
+
+bool PlainKey(const std::string& key) {
+  return !key.empty() && std::all_of(key.begin(), key.end(), [](unsigned char ch) { return std::isalnum(ch); });
+}
+
+// Customers holding a savings balance at the month end under a plain key: the co-holders of
+// joint accounts, so that every co-holder is a customer the report lists.
+std::vector<int> JointCandidates(const Bank& b) {
+  std::vector<int> out;
+  std::vector<bool> seen(b.customers.size(), false);
+  for (const Savings& s : b.savings) {
+    if (seen[s.customer] || SavingsBalance(s, b.end_day) <= 0) continue;
+    if (!PlainKey(b.customers[s.customer].id)) continue;
+    seen[s.customer] = true;
+    out.push_back(s.customer);
+  }
+  return out;
+}
+
+// A joint account's holder list as the core keeps it, the owner first: one co-holder, every
+// third account two. `odd` (the savings' first four) gives the lists the core has been seen to
+// hold: a co-holder no customer has, one named twice, another key before the owner, and seven
+// holders.
+std::string JointHolders(const Bank& b, const std::vector<int>& pool, int owner, size_t k, int odd) {
+  std::vector<std::string> co;
+  for (size_t step = 1; co.size() < 6 && !pool.empty() && step <= pool.size() + 6; ++step) {
+    const int cust = pool[(k * 7 + step * 13) % pool.size()];
+    const std::string& id = b.customers[cust].id;
+    if (cust != owner && std::find(co.begin(), co.end(), id) == co.end()) co.push_back(id);
+  }
+  const std::string& first = b.customers[owner].id;
+  if (co.size() < 6) return first + (co.empty() ? "" : ";" + co[0]);
+  switch (odd) {
+    case 0: return first + ";" + co[0] + ";TAKDIKENAL01";
+    case 1: return first + ";" + co[0] + ";" + co[0];
+    case 2: return "X;" + first;
+    case 3: {
+      std::string all = first;
+      for (const std::string& id : co) all += ";" + id;
+      return all;
+    }
+    default: return first + ";" + co[0] + (k % 3 == 0 ? ";" + co[1] : "");
+  }
+}
+
+// The savings given rates on either side of the insured ceiling: a current account (kind "10")
+// at 6.50, the next one at 2.00.
+constexpr size_t kHighRateSavings = 11, kLowRateSavings = 12;
+bool CurrentSavings(const Bank& b, const Savings& s) { return s.customer % 5 != 0 && SavingsBalance(s, b.end_day) > 0; }
+
+// The index of the first account of `v` from `from` on with a plain number that `ok` accepts,
+// or v.size().
+template <class T, class F>
+size_t FirstFrom(const std::vector<T>& v, size_t from, F ok) {
+  for (size_t i = from; i < v.size(); ++i)
+    if (PlainKey(v[i].no) && ok(v[i])) return i;
+  return v.size();
+}
+
+// A live deposit of the month end with no rollover at all: the one whose registration the core
+// moved past the month end.
+size_t LateRegisteredDeposit(const Bank& b) {
+  return FirstFrom(b.deposits, 3, [&](const Deposit& d) {
+    return d.close_day < 0 && d.open_day < b.end_day - 40 && DepositTermStart(d, b.end_day) == d.open_day &&
+           RenewedAfterEnd(b, d) < 0;
+  });
+}
+
+// A deposit live through the last months whose December interest is paid out on the month end.
+size_t InterestPaidAtEnd(const Bank& b) {
+  return FirstFrom(b.deposits, 1, [&](const Deposit& d) {
+    return d.close_day < 0 && d.open_day < AddMonths(b.end_day, -4);
+  });
+}
+
+// A deposit renewed just after the month end whose earlier rollover the history does not keep.
+size_t OnlyRolledAfterEnd(const Bank& b) {
+  return FirstFrom(b.deposits, 0, [&](const Deposit& d) { return RenewedAfterEnd(b, d) >= 0; });
+}
+
+struct SavingsCases {
+  size_t high = SIZE_MAX, low = SIZE_MAX, open_term = SIZE_MAX, over_blocked = SIZE_MAX;
+};
+SavingsCases PickSavingsCases(const Bank& b) {
+  SavingsCases c;
+  c.high = FirstFrom(b.savings, kHighRateSavings, [&](const Savings& s) { return CurrentSavings(b, s); });
+  c.low = FirstFrom(b.savings, c.high + 1, [&](const Savings& s) { return CurrentSavings(b, s); });
+  c.open_term = FirstFrom(b.savings, 0, [&](const Savings& s) {
+    return s.customer % 5 == 0 && SavingsBalance(s, b.end_day) > 0;
+  });
+  c.over_blocked = FirstFrom(b.savings, c.low + 1, [&](const Savings& s) {
+    return s.blocked > 0 && SavingsBalance(s, b.end_day) > 0;
+  });
+  return c;
+}
+
 void LoadSavings(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
+  const std::vector<int> pool = JointCandidates(b);
+  const SavingsCases odd = PickSavingsCases(b);
   Fill(c, conn, "tabung", [&](BulkInsert& ins) {
-    for (const Savings& s : b.savings) {
-      const std::string blocked = Money(std::min(s.blocked, SavingsBalance(s, b.end_day)));
+    size_t joint_seq = 0;
+    for (size_t i = 0; i < b.savings.size(); ++i) {
+      const Savings& s = b.savings[i];
+      const int64_t balance = SavingsBalance(s, b.end_day);
+      // One pledge the core left above the balance the account came down to.
+      const std::string blocked =
+          Money(i == odd.over_blocked ? balance + s.blocked : std::min(s.blocked, balance));
+      const std::string holders = s.joint ? JointHolders(b, pool, s.customer, joint_seq, static_cast<int>(joint_seq)) : "";
+      if (s.joint) ++joint_seq;
+      const int rate_bp = i == odd.high ? 650 : i == odd.low ? 200 : s.rate_bp;
       ins.Row()
           .Set("no_rekening", s.no)
           .Set("nasabah_id", b.customers[s.customer].id)
@@ -1482,19 +1592,20 @@ void LoadSavings(Ctx& c, db::Conn& conn) {
           .Set("kode_produk", "01")
           .Set("tgl_buka", FormatDate(s.open_day))
           .Set("saldo_akhir", Money(SavingsBalance(s, b.end_day)))
-          .Set("suku_bunga", std::to_string(s.rate_bp / 100) + "." + Pad(s.rate_bp % 100, 2))
+          .Set("suku_bunga", std::to_string(rate_bp / 100) + "." + Pad(rate_bp % 100, 2))
           .Set("kode_keterkaitan", s.customer % 97 == 0 ? "1" : "2")
-          .Set("joint_account", s.joint ? "Y" : "T")
-          .Set("join_account", s.joint ? "Y" : "T")
+          .Set("joint_account", holders)
+          .Set("join_account", holders)
           .Set("saldo_blokir", blocked)
           .Set("nominal_blokir", blocked)
           .Set("status", "A")
           .Set("kode_jenis", s.customer % 5 == 0 ? "20" : "10")
           .Set("kode_bi_pemilik", "")
           .Set("tgl_register", FormatDate(s.open_day))
-          .Set("tgl_jt", std::nullopt)
+          // the core's "no maturity" on one term savings
+          .Set("tgl_jt", i == odd.open_term ? std::optional<std::string>("1899-12-31") : std::nullopt)
           // a few accounts belong to other banks; drawn from the index
-          .Set("abp", (&s - b.savings.data()) % 97 == 41 ? 1 : 0);
+          .Set("abp", i % 97 == 41 ? 1 : 0);
     }
     // An inter-office savings account ("AKP"): money passes through it within December and it
     // closes the month empty, so no balance, history row or ledger figure carries it.
@@ -1507,8 +1618,8 @@ void LoadSavings(Ctx& c, db::Conn& conn) {
         .Set("saldo_akhir", "0.00")
         .Set("suku_bunga", "0.00")
         .Set("kode_keterkaitan", "2")
-        .Set("joint_account", "T")
-        .Set("join_account", "T")
+        .Set("joint_account", "")
+        .Set("join_account", "")
         .Set("saldo_blokir", "0.00")
         .Set("nominal_blokir", "0.00")
         .Set("status", "A")
@@ -1518,9 +1629,12 @@ void LoadSavings(Ctx& c, db::Conn& conn) {
         .Set("tgl_jt", std::nullopt)
         .Set("abp", 0);
   });
+  const size_t late = LateRegisteredDeposit(b);
   Fill(c, conn, "deposito", [&](BulkInsert& ins) {
+    size_t joint_seq = 0;
     for (size_t i = 0; i < b.deposits.size(); ++i) {
       const Deposit& d = b.deposits[i];
+      const std::string holders = d.joint ? JointHolders(b, pool, d.customer, joint_seq++, -1) : "";
       const int maturity = AddMonths(d.open_day, d.tenor);
       const int start = DepositTermStart(d, b.end_day);
       ins.Row()
@@ -1534,8 +1648,8 @@ void LoadSavings(Ctx& c, db::Conn& conn) {
           .Set("saldo_akhir", Money(DepositBalance(d, b.end_day)))
           .Set("suku_bunga", std::to_string(d.rate_bp / 100) + "." + Pad(d.rate_bp % 100, 2))
           .Set("aro", d.aro ? "Y" : "T")
-          .Set("joint_account", d.joint ? "Y" : "T")
-          .Set("join_account", d.joint ? "Y" : "T")
+          .Set("joint_account", holders)
+          .Set("join_account", holders)
           .Set("saldo_blokir", Money(d.blocked))
           .Set("nominal_blokir", Money(d.blocked))
           .Set("status", d.close_day >= 0 ? "C" : "A")
@@ -1548,6 +1662,8 @@ void LoadSavings(Ctx& c, db::Conn& conn) {
           .Set("abp", 0);
       if (const int renewed = RenewedAfterEnd(b, d); renewed >= 0)
         ins.Set("tgl_mulai", FormatDate(renewed)).Set("tgl_jt", FormatDate(AddMonths(renewed, d.tenor)));
+      // A registration the core corrected after the month end, without a rollover behind it.
+      if (i == late) ins.Set("tgl_mulai", FormatDate(b.end_day + 5)).Set("tgl_jt", FormatDate(AddMonths(b.end_day + 5, d.tenor)));
     }
   });
   Fill(c, conn, "aba", [&](BulkInsert& ins) {
@@ -1683,20 +1799,39 @@ void LoadDepositDetails(Ctx& c, db::Conn& conn) {
             .Set("kode_trans", code).Set("my_kode_trans", my).Set("pokok", Money(part));
     }
   });
+  const bool gen2 = c.shape.generation == 2;
+  const size_t paid_at_end = InterestPaidAtEnd(b);
   Fill(c, conn, "deptrans", [&](BulkInsert& ins) {
     int64_t id = 0;
-    for (const Deposit& d : b.deposits) {
-      auto row = [&](int day, const char* code, int my, int64_t pokok, int64_t bunga) {
-        ins.Row().Set("deptrans_id", ++id).Set("no_rekening", d.no).Set("tgl_trans", FormatDate(day))
+    for (size_t i = 0; i < b.deposits.size(); ++i) {
+      const Deposit& d = b.deposits[i];
+      auto row = [&](int day, const char* code, int my, int64_t pokok, int64_t bunga) -> BulkInsert& {
+        return ins.Row().Set("deptrans_id", ++id).Set("no_rekening", d.no).Set("tgl_trans", FormatDate(day))
             .Set("kode_trans", code).Set("my_kode_trans", my).Set("pokok_trans", Money(pokok))
             .Set("bunga_trans", Money(bunga));
       };
+      // The month's interest accrues at its end (110) and is released when it is paid out, at
+      // the next month end (210); generation 2 books the accrued part apart as well.
+      auto accrual = [&](int day, const char* code, int my, int64_t bunga) {
+        BulkInsert& r = row(day, code, my, 0, bunga);
+        if (gen2) r.Set("BUNGA_TRANS_BMHD", Money(bunga));
+      };
       if (d.open_day > window) row(d.open_day, "100", 100, d.nominal, 0);
+      const int64_t interest = d.nominal * d.rate_bp / 120000;
+      int accrued = -1;  // the last month end that accrued
       for (int day : b.month_ends) {
         if (day <= window || day < d.open_day || (d.close_day >= 0 && day >= d.close_day)) continue;
-        row(day, "300", 300, 0, d.nominal * d.rate_bp / 120000);
+        row(day, "300", 300, 0, interest);
+        if (accrued >= 0) accrual(day, "210", 210, interest);
+        accrual(day, "110", 110, interest);
+        accrued = day;
       }
-      if (d.close_day > window) row(d.close_day, "200", 200, d.nominal, 0);
+      // One deposit has its last month's interest paid out on the month end itself.
+      if (i == paid_at_end && accrued == b.end_day) accrual(b.end_day, "210", 210, interest);
+      if (d.close_day > window) {
+        if (accrued >= 0) accrual(d.close_day, "210", 210, interest);
+        row(d.close_day, "200", 200, d.nominal, 0);
+      }
     }
     // Transfers through other banks in the fortnight on a few deposits, in ('115') and out
     // ('215') the same amount.
@@ -1721,19 +1856,22 @@ void LoadDepositDetails(Ctx& c, db::Conn& conn) {
             .Set("fee_dep", Money(fee / 2)).Set("cashback", "0");
     }
   });
+  const size_t only_after = OnlyRolledAfterEnd(b);
   Fill(c, conn, "dep_history_perpanjangan", [&](BulkInsert& ins) {
-    for (const Deposit& d : b.deposits) {
+    for (size_t i = 0; i < b.deposits.size(); ++i) {
+      const Deposit& d = b.deposits[i];
+      // A few rollovers were agreed above the insured rate of their day.
+      const std::string rate = i % 7 == 2 ? "7.0000" : std::to_string(d.rate_bp / 100) + "." + Pad(d.rate_bp % 100, 2);
+      auto rolled = [&](int from, int to, int before) {
+        ins.Row().Set("no_rekening", d.no).Set("tgl_registrasi_baru", FormatDate(from))
+            .Set("tgl_jt_baru", FormatDate(to)).Set("tgl_registrasi_lama", FormatDate(before))
+            .Set("tgl_jt_lama", FormatDate(from)).Set("tgl_perpanjangan", FormatDate(from))
+            .Set("suku_bunga_lama", rate);
+      };
       const int start = DepositTermStart(d, b.end_day);
-      if (start != d.open_day) {
-        const int before = AddMonths(start, -d.tenor);
-        ins.Row().Set("no_rekening", d.no).Set("tgl_registrasi_baru", FormatDate(start))
-            .Set("tgl_jt_baru", FormatDate(AddMonths(start, d.tenor))).Set("tgl_registrasi_lama", FormatDate(before))
-            .Set("tgl_jt_lama", FormatDate(start));
-      }
-      if (const int renewed = RenewedAfterEnd(b, d); renewed >= 0)
-        ins.Row().Set("no_rekening", d.no).Set("tgl_registrasi_baru", FormatDate(renewed))
-            .Set("tgl_jt_baru", FormatDate(AddMonths(renewed, d.tenor))).Set("tgl_registrasi_lama", FormatDate(start))
-            .Set("tgl_jt_lama", FormatDate(renewed));
+      // One deposit's history keeps only the rollover after the month end.
+      if (start != d.open_day && i != only_after) rolled(start, AddMonths(start, d.tenor), AddMonths(start, -d.tenor));
+      if (const int renewed = RenewedAfterEnd(b, d); renewed >= 0) rolled(renewed, AddMonths(renewed, d.tenor), start);
     }
   });
 }
@@ -2043,7 +2181,7 @@ void LoadLoanHistory(Ctx& c, db::Conn& conn, size_t from, size_t to) {
         const LoanDay& s = w.At(d);
         if (!s.exists) break;
         LoanDayRow(ins, l, s, restructured, long_loss);
-        ins.Set("tanggal", FormatDate(d));
+        ins.Set("tanggal", FormatDate(d)).Set("jenis_agunan", std::to_string(1 + i % 8));
       }
     }
   });

@@ -82,6 +82,8 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
        "form create-laporan tidak dikenal"},
       // The footer route, not the form route: a missing prefix is refused as a bad name.
       {"POST", "/api/rbb/footer", 400, "prefixTable tidak valid: "},
+      {"POST", "/api/rbb/recalculate", 400, "prefixTable wajib disertakan"},
+      {"GET", "/api/rbb/download-zip", 501, "Endpoint GET /api/rbb/download-zip belum tersedia"},
   };
   for (const Case& c : cases) {
     auto r = Send(c.method, c.path, c.method == std::string("POST") ? "{}" : "");

@@ -96,10 +96,7 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
   // Each route a later step builds has its own entry answering that it is not there yet.
   const std::pair<const char*, const char*> later[] = {
       {"POST", "/tarik-lapbul"},       {"POST", "/sync-tks-rasio"},    {"POST", "/import-lapbul-txt"},
-      {"POST", "/batch-save"},         {"POST", "/recalculate"},       {"POST", "/auto-project"},
-      {"GET", "/projection-summary"},  {"POST", "/auto-balance"},      {"GET", "/export-excel"},
-      {"POST", "/import-excel"},       {"POST", "/generate-txt-folder"}, {"GET", "/download-zip"},
-      {"POST", "/upload-pdf"},         {"POST", "/generate-narrative"}, {"POST", "/apply-smart-narrative"},
+      {"POST", "/generate-txt-folder"}, {"GET", "/download-zip"},       {"POST", "/upload-pdf"},
   };
   for (const auto& [method, path] : later) {
     auto r = Send(method, std::string("/api/rbb") + path, "{}");

@@ -71,6 +71,11 @@ class RbbHandler {
   void AutoProject(http::Request& req, http::Response& res);
   void AutoBalance(http::Request& req, http::Response& res);
   void GetProjectionSummary(http::Request& req, http::Response& res);
+  // The workbook and narrative endpoints (rbb_exchange_handler.cpp).
+  void ExportExcel(http::Request& req, http::Response& res);
+  void ImportExcel(http::Request& req, http::Response& res);
+  void GenerateNarrative(http::Request& req, http::Response& res);
+  void ApplySmartNarrative(http::Request& req, http::Response& res);
 
  private:
   RbbService& svc_;

@@ -1,0 +1,310 @@
+// The plan's workbook and narrative routes on the real server over a generated bank: a workbook
+// goes out and comes back without losing a figure, a refused value leaves every table as it was,
+// a sheet changes only the columns it carries, and the narrative proposals are stored without
+// touching the items they do not cover.
+
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "modules/rbb/rbb_exchange.h"
+#include "pkg/utils/excel_builder.h"
+#include "pkg/utils/xlsx_reader.h"
+#include "rbb_server.h"
+
+namespace rovalt::testing {
+namespace {
+
+using Sheet = std::vector<std::vector<std::string>>;
+using Book = std::vector<std::pair<std::string, Sheet>>;
+
+std::string Base64(const std::string& in) {
+  static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < in.size(); i += 3) {
+    const uint32_t n = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8) | uint8_t(in[i + 2]);
+    for (int s = 18; s >= 0; s -= 6) out += k[(n >> s) & 63];
+  }
+  if (i < in.size()) {
+    uint32_t n = uint8_t(in[i]) << 16;
+    if (i + 1 < in.size()) n |= uint8_t(in[i + 1]) << 8;
+    out += k[(n >> 18) & 63];
+    out += k[(n >> 12) & 63];
+    out += i + 1 < in.size() ? k[(n >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+Book ReadBook(const std::string& bytes) {
+  utils::XlsxReader reader(bytes);
+  Book book;
+  for (size_t s = 0; s < reader.SheetNames().size(); ++s) {
+    Sheet sheet;
+    reader.ReadRows(s, [&](uint32_t n, const std::vector<std::string>& cells) {
+      sheet.resize(n);
+      sheet[n - 1] = cells;
+      return true;
+    });
+    book.emplace_back(reader.SheetNames()[s], sheet);
+  }
+  return book;
+}
+
+// A workbook of text cells, written to bytes.
+std::string WriteBook(const Book& book) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("rbb_exchange_test_" + std::to_string(::getpid()) + ".xlsx");
+  {
+    utils::XlsxWorkbook wb(path.string());
+    for (const auto& [name, sheet] : book) {
+      lxw_worksheet* ws = wb.Sheet(name);
+      for (size_t r = 0; r < sheet.size(); ++r)
+        for (size_t c = 0; c < sheet[r].size(); ++c)
+          if (!sheet[r][c].empty())
+            worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), sheet[r][c].c_str(), nullptr);
+    }
+    wb.Save();
+  }
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  std::filesystem::remove(path);
+  return s.str();
+}
+
+const std::set<std::string> kTotals0310 = {"3105020000", "1000000000", "2000000000", "3000000000",
+                                           "4000000000"};
+
+class RbbExchange : public RbbSuite {
+ protected:
+  static constexpr const char* kPlan = "202612_0";
+
+  // The plan with amounts that have fractions, a few credit rows and a footer, its totals right.
+  void SetUp() override {
+    RbbSuite::SetUp();
+    if (Scalar("SELECT COUNT(*) FROM status_pelaporan WHERE prefix_table = ?", {db::V(kPlan)}) != "0")
+      return;
+    auto r = Send("POST", "/api/rbb/create-laporan", R"({"tahun":2026,"bulan":0,"modal_inti":0})");
+    ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");
+    for (const char* m : {"rbb_0310", "rbb_0320"})
+      host_->pool->Exec("UPDATE " + Tab(m) +
+                        " SET saldo_nov = id * 1000 + 0.25, proyeksi_des_prev = id * 1100 + 0.5, "
+                        "proyeksi_jun = id * 1200, proyeksi_des = id * 1300 + 0.75, "
+                        "proyeksi_des_next1 = id * 1400, proyeksi_des_next2 = id * 1500.1");
+    host_->pool->Exec("DELETE FROM " + Tab("rbb_0610"));
+    host_->pool->Exec("INSERT INTO " + Tab("rbb_0610") +
+                      " (flag_detail, sandi, sektor_ekonomi, baki_debet_nov, baki_debet_des_prev, "
+                      "proyeksi_jun, proyeksi_des) VALUES ('D01', '061010000000', '011110', "
+                      "1500000.5, 1600000, 1700000, 1800000.25), ('D01', '061020000000', '999999', "
+                      "10, 20, 30, 40)");
+    host_->pool->Exec("INSERT INTO " + Tab("rbb_footer") +
+                      " (kode_form, flag_footer, alasan) VALUES ('0310', 'F01', 'Pertumbuhan wajar'), "
+                      "('0610', 'F02', 'Fokus UMKM')");
+    auto calc = Send("POST", "/api/rbb/recalculate", R"({"prefixTable":"202612_0"})");
+    ASSERT_TRUE(calc && calc->status == 200 && Body(calc).value("success", false))
+        << (calc ? calc->body : "no reply");
+  }
+  std::string Tab(const std::string& master) const { return Rep(std::string(kPlan) + "_" + master); }
+
+  // Every stored value of the plan's tables but the ids (a replaced form gets new ones), by
+  // table, each row in id order.
+  std::map<std::string, std::vector<std::string>> Content() {
+    std::map<std::string, std::vector<std::string>> out;
+    auto tables = host_->pool->Query(
+        "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
+        "TABLE_NAME LIKE '202612\\_0\\_rbb\\_%'",
+        {host_->Rep()});
+    for (const auto& t : tables.rows) {
+      auto rs = host_->pool->Query("SELECT * FROM " + Rep(*t[0]) + " ORDER BY id");
+      for (const auto& row : rs.rows) {
+        std::string line;
+        for (size_t c = 0; c < row.size(); ++c)
+          if (rs.columns[c].name != "id") line += rs.columns[c].name + "=" + row[c].value_or("<null>") + "|";
+        out[*t[0]].push_back(line);
+      }
+    }
+    return out;
+  }
+  std::string Export(const std::string& query = "prefixTable=202612_0&kodeLaporan=RBBPRK27") {
+    auto r = Send("GET", "/api/rbb/export-excel?" + query);
+    EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");
+    return r ? r->body : "";
+  }
+  json::Json Import(const std::string& bytes, const std::string& prefix = kPlan) {
+    const json::Json body = {{"file_base64", Base64(bytes)}, {"filename", "rencana.xlsx"},
+                             {"prefixTable", prefix}};
+    auto r = Send("POST", "/api/rbb/import-excel", body.dump());
+    EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");
+    return Body(r);
+  }
+};
+
+TEST_F(RbbExchange, WorkbookRoundTripKeepsEveryStoredValue) {
+  auto r = Send("GET", "/api/rbb/export-excel?prefixTable=202612_0&kodeLaporan=RBBPRK27");
+  ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");
+  EXPECT_EQ(r->get_header_value("Content-Disposition"),
+            "attachment; filename=\"Template_RBBPRK27_202612.xlsx\"");
+  EXPECT_EQ(r->get_header_value("Content-Length"), std::to_string(r->body.size()));
+  const Book book = ReadBook(r->body);
+  std::vector<std::string> names;
+  for (const auto& [name, sheet] : book) names.push_back(name);
+  const std::vector<std::string> want = {
+      "Header",   "RBB.0100", "RBB.0200", "RBB.0310", "RBB.0320", "RBB.0330",
+      "RBB.0400", "RBB.0500", "RBB.0610", "RBB.0620", "RBB.0630", "RBB.0700",
+      "RBB.0810", "RBB.0821", "RBB.0822", "RBB.0823", "RBB.0900", "RBB.1000"};
+  EXPECT_EQ(names, want);
+  const Sheet& s0310 = book[3].second;
+  ASSERT_GT(s0310.size(), 6u);
+  EXPECT_EQ(s0310[4][0], "Kolom 1");
+  EXPECT_EQ(s0310[4][3], "Kolom 2");
+  EXPECT_EQ(s0310[4][9], "Kolom 8");
+
+  const auto before = Content();
+  json::Json same = Import(r->body);
+  EXPECT_TRUE(same.value("success", false)) << same.dump();
+  EXPECT_EQ(same.value("message", "").rfind("Berhasil mengimpor ", 0), 0u) << same.dump();
+  EXPECT_EQ(Content(), before) << "an unchanged workbook changed the plan";
+
+  // One amount typed in: that cell and nothing else the import writes changes.
+  Book edited = book;
+  Sheet& sheet = edited[3].second;
+  std::string sandi;
+  for (size_t row = 5; row < sheet.size() && sandi.empty(); ++row)
+    if (sheet[row].size() > 6 && sheet[row][0] == "D01" && !kTotals0310.count(sheet[row][3])) {
+      sandi = sheet[row][3];
+      sheet[row][6] = "1234.56";
+    }
+  ASSERT_FALSE(sandi.empty());
+  json::Json changed = Import(WriteBook(edited));
+  EXPECT_TRUE(changed.value("success", false)) << changed.dump();
+  EXPECT_EQ(Scalar("SELECT proyeksi_jun FROM " + Tab("rbb_0310") + " WHERE sandi = ?", {sandi}),
+            "1234.56");
+  auto after = Content();
+  for (auto& [table, rows] : after) {
+    if (table.ends_with("rbb_0400")) continue;  // ratios follow the balance sheet
+    if (!table.ends_with("rbb_0310")) {
+      EXPECT_EQ(rows, before[table]) << table;
+      continue;
+    }
+    ASSERT_EQ(rows.size(), before[table].size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      bool derived = rows[i].find("sandi=" + sandi + "|") != std::string::npos;
+      for (const std::string& t : kTotals0310)
+        derived = derived || rows[i].find("sandi=" + t + "|") != std::string::npos;
+      if (!derived) EXPECT_EQ(rows[i], before[table][i]);
+    }
+  }
+}
+
+TEST_F(RbbExchange, RefusedRowRollsTheWholeWorkbookBack) {
+  const Sheet s0310 = {{"Kolom 1", "Kolom 2", "Kolom 5"}, {"D01", "1101000000", "99"}};
+  const Sheet s0610 = {{"Kolom 1", "Kolom 2", "Kolom 3", "Kolom 4"},
+                       {"D01", "061010000000", "011110", "5"},
+                       {"D01", std::string(300, '7'), "011110", "6"}};
+  const auto before = Checksums("202612_0_");
+  json::Json r = Import(WriteBook({{"RBB.0310", s0310}, {"RBB.0610", s0610}}));
+  EXPECT_FALSE(r.value("success", true)) << r.dump();
+  EXPECT_EQ(r.value("error", ""), "gagal mengimpor Form 0610 baris 3: nilai kolom sandi terlalu panjang");
+  EXPECT_EQ(Checksums("202612_0_"), before);
+}
+
+TEST_F(RbbExchange, SheetChangesOnlyTheColumnsItCarries) {
+  auto rows = host_->pool->Query("SELECT sandi, saldo_nov, proyeksi_des FROM " + Tab("rbb_0310") +
+                                 " WHERE sandi NOT IN ('3105020000', '1000000000', '2000000000', "
+                                 "'3000000000', '4000000000') ORDER BY id LIMIT 1");
+  ASSERT_EQ(rows.rows.size(), 1u);
+  const std::string sandi = *rows.rows[0][0];
+  // Labels of the regulator's template in place of markers; no Nov column.
+  const Sheet sheet = {{"Flag", "Sandi", "Jun (X)"}, {"D01", sandi, "777"}};
+  json::Json r = Import(WriteBook({{"0310", sheet}}));
+  EXPECT_TRUE(r.value("success", false)) << r.dump();
+  EXPECT_EQ(r["data"].value("0310", -1), 1);
+  auto now = host_->pool->Query("SELECT saldo_nov, proyeksi_des, proyeksi_jun FROM " +
+                                Tab("rbb_0310") + " WHERE sandi = ?",
+                                {sandi});
+  EXPECT_EQ(now.rows[0][0], rows.rows[0][1]);
+  EXPECT_EQ(now.rows[0][1], rows.rows[0][2]);
+  EXPECT_EQ(now.rows[0][2], "777.00");
+}
+
+TEST_F(RbbExchange, HeaderSheetNamesTheSubmissionKindOfTheRegister) {
+  const std::pair<const char*, const char*> kinds[] = {
+      {"1", "Koreksi LJK"}, {"2", "Koreksi OJK"}, {"0", "Rutin"}};
+  for (const auto& [kind, text] : kinds) {
+    host_->pool->Exec("UPDATE status_pelaporan SET jenis_pelaporan = ? WHERE prefix_table = ?",
+                      {db::V(kind), db::V(kPlan)});
+    const Book book = ReadBook(Export());
+    ASSERT_FALSE(book.empty());
+    const Sheet& header = book[0].second;
+    ASSERT_GE(header.size(), 3u);
+    EXPECT_EQ(header[1][5], "Penyampaian Laporan");
+    EXPECT_EQ(header[2][5], text) << kind;
+    EXPECT_EQ(header[2][1], "2026-12-31");
+  }
+  const std::pair<const char*, int> refused[] = {
+      {"/api/rbb/export-excel", 400}, {"/api/rbb/export-excel?prefixTable=a;b", 400},
+      {"/api/rbb/export-excel?prefixTable=202612_0&periode=..%2Fx", 400}};
+  for (const auto& [path, status] : refused) {
+    auto r = Send("GET", path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, status) << path << " " << r->body;
+  }
+  EXPECT_EQ(Send("GET", "/api/rbb/export-excel")->body, "prefixTable wajib disertakan\n");
+}
+
+TEST_F(RbbExchange, NarrativesProposeAndStoreWithoutTouchingOtherItems) {
+  auto r = Send("POST", "/api/rbb/generate-narrative", R"({"prefixTable":"202612_0","formCode":"0200"})");
+  ASSERT_TRUE(r && r->status == 200);
+  json::Json gen = Body(r);
+  EXPECT_EQ(gen.value("gaya", ""), "moderat");
+  ASSERT_EQ(gen["suggestions"].size(), 7u) << gen.dump();
+  size_t paragraphs = 0;
+  for (const auto& s : gen["suggestions"]) paragraphs += s["uraian"].size();
+  EXPECT_EQ(paragraphs, 20u);
+  EXPECT_EQ(gen["suggestions"][0].value("sandi", ""), "0210");
+  EXPECT_TRUE(gen.contains("summary"));
+
+  auto bad = Body(Send("POST", "/api/rbb/generate-narrative",
+                       R"({"prefixTable":"202612_0","formCode":"REB_0200"})"));
+  EXPECT_FALSE(bad.value("success", true));
+  EXPECT_EQ(bad.value("error", ""), "form REB_0200 belum didukung generator narasi cerdas");
+
+  auto reb = Send("POST", "/api/rbb/create-laporan", R"({"tahun":2026,"bulan":6,"kodeLaporan":"REBPRK27"})");
+  ASSERT_TRUE(reb && reb->status == 200) << (reb ? reb->body : "");
+  const std::string t = Rep("202606_0_reb_0200");
+  host_->pool->Exec("UPDATE " + t + " SET uraian = 'Pembukaan layanan baru' WHERE sandi = '0107'");
+  auto applied = Body(Send("POST", "/api/rbb/apply-smart-narrative",
+                           R"({"prefixTable":"202606_0","formCode":"reb_0200","gaya":"ekspansif"})"));
+  EXPECT_TRUE(applied.value("success", false)) << applied.dump();
+  EXPECT_EQ(applied.value("savedRows", 0), 9);
+  EXPECT_EQ(Scalar("SELECT uraian FROM " + t + " WHERE sandi = '0107'"), "Pembukaan layanan baru");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + t + " WHERE sandi = '0101'"), "1");
+  EXPECT_EQ(Scalar("SELECT LEFT(uraian, 41) FROM " + t + " WHERE sandi = '0101'"),
+            "Selama periode pelaporan tahun 2026, PT B");
+}
+
+TEST(RbbNarrativeText, CutsAtCodePointsAndGrowsByTheRule) {
+  const std::string e = "\xC3\xA9";  // one code point, two bytes
+  const struct {
+    std::string in;
+    size_t max;
+    std::string out;
+  } cuts[] = {{"abc", 2, "ab"}, {e + e + e, 2, e + e}, {"ab", 5, "ab"}, {"", 3, ""}};
+  for (const auto& c : cuts) EXPECT_EQ(rbb::CutCodePoints(c.in, c.max), c.out) << c.in;
+  const struct {
+    double prev, cur, want;
+  } growths[] = {{0, 5e9, 100}, {0, 0, 0}, {1e6, 1234567, 23.46}, {-1, 0, 0}};
+  for (const auto& g : growths) EXPECT_DOUBLE_EQ(rbb::calcGrowth(g.prev, g.cur), g.want);
+}
+
+}  // namespace
+}  // namespace rovalt::testing

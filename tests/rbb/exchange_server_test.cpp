@@ -134,6 +134,20 @@ class RbbExchange : public RbbSuite {
     }
     return out;
   }
+  // The first row where two contents differ, "" when they are equal.
+  static std::string FirstDiff(const std::map<std::string, std::vector<std::string>>& a,
+                               const std::map<std::string, std::vector<std::string>>& b) {
+    for (const auto& [table, rows] : a) {
+      auto it = b.find(table);
+      if (it == b.end()) return table + " missing";
+      for (size_t i = 0; i < std::max(rows.size(), it->second.size()); ++i) {
+        const std::string x = i < rows.size() ? rows[i] : "<none>";
+        const std::string y = i < it->second.size() ? it->second[i] : "<none>";
+        if (x != y) return table + " row " + std::to_string(i) + ": " + x + " / " + y;
+      }
+    }
+    return a.size() == b.size() ? "" : "table count";
+  }
   std::string Export(const std::string& query = "prefixTable=202612_0&kodeLaporan=RBBPRK27") {
     auto r = Send("GET", "/api/rbb/export-excel?" + query);
     EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");
@@ -168,11 +182,11 @@ TEST_F(RbbExchange, WorkbookRoundTripKeepsEveryStoredValue) {
   EXPECT_EQ(s0310[4][3], "Kolom 2");
   EXPECT_EQ(s0310[4][9], "Kolom 8");
 
-  const auto before = Content();
+  auto before = Content();
   json::Json same = Import(r->body);
   EXPECT_TRUE(same.value("success", false)) << same.dump();
   EXPECT_EQ(same.value("message", "").rfind("Berhasil mengimpor ", 0), 0u) << same.dump();
-  EXPECT_EQ(Content(), before) << "an unchanged workbook changed the plan";
+  EXPECT_EQ(FirstDiff(Content(), before), "") << "an unchanged workbook changed the plan";
 
   // One amount typed in: that cell and nothing else the import writes changes.
   Book edited = book;
@@ -192,7 +206,7 @@ TEST_F(RbbExchange, WorkbookRoundTripKeepsEveryStoredValue) {
   for (auto& [table, rows] : after) {
     if (table.ends_with("rbb_0400")) continue;  // ratios follow the balance sheet
     if (!table.ends_with("rbb_0310")) {
-      EXPECT_EQ(rows, before[table]) << table;
+      EXPECT_EQ(FirstDiff({{table, rows}}, {{table, before[table]}}), "");
       continue;
     }
     ASSERT_EQ(rows.size(), before[table].size());
@@ -288,8 +302,12 @@ TEST_F(RbbExchange, NarrativesProposeAndStoreWithoutTouchingOtherItems) {
   EXPECT_EQ(applied.value("savedRows", 0), 9);
   EXPECT_EQ(Scalar("SELECT uraian FROM " + t + " WHERE sandi = '0107'"), "Pembukaan layanan baru");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + t + " WHERE sandi = '0101'"), "1");
-  EXPECT_EQ(Scalar("SELECT LEFT(uraian, 41) FROM " + t + " WHERE sandi = '0101'"),
-            "Selama periode pelaporan tahun 2026, PT B");
+  const std::string office = Scalar("SELECT TRIM(nama_kantor) FROM " +
+                                    db::QuoteIdent(host_->Main(), "app_kode_kantor") +
+                                    " ORDER BY kode_kantor LIMIT 1");
+  EXPECT_EQ(Scalar("SELECT uraian FROM " + t + " WHERE sandi = '0101'")
+                .rfind("Selama periode pelaporan tahun 2026, " + office + " telah", 0),
+            0u);
 }
 
 TEST(RbbNarrativeText, CutsAtCodePointsAndGrowsByTheRule) {

@@ -230,6 +230,12 @@ int64_t PersistReplace(db::Conn& conn, const std::string& table, const FormMeta&
 void SaveFooters(db::Conn& conn, const std::string& table, const FormMeta& form,
                  const SheetImportData& data) {
   const auto put = [&](const char* flag, const std::string& text) {
+    // A blank footer in the sheet clears a stored one but adds no empty row.
+    if (text.empty()) {
+      conn.Exec("UPDATE " + table + " SET alasan = '' WHERE kode_form = ? AND flag_footer = ?",
+                {form.code, db::V(flag)});
+      return;
+    }
     conn.Exec("INSERT INTO " + table +
                   " (kode_form, flag_footer, alasan) VALUES (?, ?, ?) ON DUPLICATE KEY UPDATE "
                   "alasan = VALUES(alasan)",
@@ -424,7 +430,14 @@ ImportResult ImportExcelWithMeta(RbbService& svc, const Context& ctx, std::strin
   ImportResult out;
   out.kode_laporan = detectImportKodeLaporan(&svc, ctx, prefix, kode, names);
   const bool reb = IsRebCode(out.kode_laporan);
-  duplicateDataToTables(svc, ctx, out.kode_laporan, prefix, "");
+  // A report made before some of its forms existed gets their tables; an existing report is not
+  // set up again (that would reseed its narrative rows).
+  const std::string rep = svc.GetDbNamePelaporan();
+  for (const FormMeta& form : FormsFor(out.kode_laporan))
+    if (!svc.tableExists(ctx, rep, ReportTableName(prefix, form.table_name))) {
+      duplicateDataToTables(svc, ctx, out.kode_laporan, prefix, "");
+      break;
+    }
 
   struct Planned {
     const FormMeta* form;
@@ -461,7 +474,6 @@ ImportResult ImportExcelWithMeta(RbbService& svc, const Context& ctx, std::strin
     planned.push_back({&form, ex.Take()});
   }
 
-  const std::string rep = svc.GetDbNamePelaporan();
   for (const Planned& p : planned)
     svc.ensureTableSchema(ctx, rep, ReportTableName(prefix, p.form->table_name), p.form->table_name);
   const bool footers = !reb && svc.tableExists(ctx, rep, ReportTableName(prefix, "rbb_footer"));

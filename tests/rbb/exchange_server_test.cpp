@@ -275,6 +275,30 @@ TEST_F(RbbExchange, HeaderSheetNamesTheSubmissionKindOfTheRegister) {
   EXPECT_EQ(Send("GET", "/api/rbb/export-excel")->body, "prefixTable wajib disertakan\n");
 }
 
+TEST_F(RbbExchange, FailedBuildOrUnreadableUploadIsReportedNotSent) {
+  auto plan = Send("POST", "/api/rbb/create-laporan", R"({"tahun":2027,"bulan":0})");
+  ASSERT_TRUE(plan && plan->status == 200) << (plan ? plan->body : "");
+  // A form table the server can no longer read: a view over a table that is gone.
+  const std::string gone = Rep("rbb_exchange_gone");
+  host_->pool->Exec("DROP TABLE " + Rep("202712_0_rbb_0620"));
+  host_->pool->Exec("CREATE TABLE " + gone + " (id INT)");
+  host_->pool->Exec("CREATE VIEW " + Rep("202712_0_rbb_0620") + " AS SELECT * FROM " + gone);
+  host_->pool->Exec("DROP TABLE " + gone);
+  auto r = Send("GET", "/api/rbb/export-excel?prefixTable=202712_0");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 500);
+  EXPECT_EQ(r->body.rfind("gagal membuat file Excel: form 0620 tidak terbaca", 0), 0u) << r->body;
+  EXPECT_TRUE(r->get_header_value("Content-Disposition").empty());
+
+  json::Json junk = Import("bukan workbook");
+  EXPECT_FALSE(junk.value("success", true));
+  EXPECT_EQ(junk.value("error", "").rfind("gagal membaca file Excel: ", 0), 0u) << junk.dump();
+  auto none = Send("POST", "/api/rbb/import-excel", R"({"file_base64":"QUJD"})");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 400);
+  EXPECT_EQ(Body(none).value("error", ""), "prefixTable wajib disertakan");
+}
+
 TEST_F(RbbExchange, NarrativesProposeAndStoreWithoutTouchingOtherItems) {
   auto r = Send("POST", "/api/rbb/generate-narrative", R"({"prefixTable":"202612_0","formCode":"0200"})");
   ASSERT_TRUE(r && r->status == 200);

@@ -424,7 +424,7 @@ ImportResult ImportExcelWithMeta(RbbService& svc, const Context& ctx, std::strin
   } catch (const utils::WorkbookTooLarge&) {
     throw;
   } catch (const std::exception& e) {
-    throw InvalidInput(std::string("gagal membaca file Excel: ") + e.what());
+    throw Error(std::string("gagal membaca file Excel: ") + e.what());
   }
   const std::vector<std::string>& names = reader->SheetNames();
   ImportResult out;

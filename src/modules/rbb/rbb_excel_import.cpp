@@ -29,7 +29,6 @@ using utils::EqualFold;
 using utils::TrimSpace;
 using utils::Upper;
 
-constexpr uint64_t kMaxWorkbookBytes = uint64_t{100} << 20;
 constexpr size_t kChunk = 200;  // records per set statement
 
 bool IsFutureForm(std::string_view form) {
@@ -416,7 +415,7 @@ ImportResult ImportExcelWithMeta(RbbService& svc, const Context& ctx, std::strin
                                  std::string_view kode, std::string_view bytes) {
   if (prefix.empty()) throw InvalidInput("prefixTable wajib disertakan untuk impor Excel");
   CheckPrefix(prefix);
-  if (bytes.size() > kMaxWorkbookBytes) throw InvalidInput("Ukuran file Excel maksimal 100 MB");
+  if (bytes.size() > kMaxWorkbookBytes) throw InvalidInput(kWorkbookTooLarge);
   if (!svc.Pool()) throw Error("koneksi database belum siap");
   std::unique_ptr<utils::XlsxReader> reader;
   try {

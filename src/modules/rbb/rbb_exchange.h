@@ -47,6 +47,10 @@ std::string lookupNarrativeLabel(std::string_view kode_laporan, std::string_view
 
 // ---- Workbook import ----
 
+// An uploaded workbook is at most this large.
+inline constexpr uint64_t kMaxWorkbookBytes = uint64_t{100} << 20;
+inline constexpr const char* kWorkbookTooLarge = "Ukuran file Excel maksimal 100 MB";
+
 std::string detectImportKodeLaporan(RbbService* svc, const Context& ctx, std::string_view prefix,
                                     std::string_view kode, const std::vector<std::string>& sheets);
 // The form's sheet (its own name), "" when none.

@@ -63,6 +63,14 @@ std::optional<NarrativeBody> ReadNarrativeBody(const Request& req) {
 
 }  // namespace
 
+http::BodyBound RbbUploadBound(void (RbbHandler::*serve)(Request&, Response&)) {
+  if (serve == &RbbHandler::ImportExcel)
+    return http::UploadBound(kMaxWorkbookBytes, [](Request&, Response& res) {
+      writeFail(res, 413, kWorkbookTooLarge);
+    });
+  return {};
+}
+
 void RbbHandler::ExportExcel(Request& req, Response& res) {
   const std::string prefix = req.Query("prefixTable");
   if (prefix.empty()) return TextFail(res, 400, "prefixTable wajib disertakan");

@@ -64,7 +64,8 @@ void RbbModule::RegisterRoutes(http::Router& api) {
         continue;
       }
       r.Handle(route.method, route.path,
-               [h, serve = route.serve](http::Request& q, http::Response& s) { (h->*serve)(q, s); });
+               [h, serve = route.serve](http::Request& q, http::Response& s) { (h->*serve)(q, s); },
+               RbbUploadBound(route.serve));
     }
   });
 }

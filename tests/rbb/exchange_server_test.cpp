@@ -4,82 +4,17 @@
 // touching the items they do not cover.
 
 #include <gtest/gtest.h>
-#include <xlsxwriter.h>
-
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "modules/rbb/rbb_exchange.h"
-#include "pkg/utils/excel_builder.h"
-#include "pkg/utils/xlsx_reader.h"
 #include "rbb_server.h"
+#include "workbook_io.h"
 
 namespace rovalt::testing {
 namespace {
-
-using Sheet = std::vector<std::vector<std::string>>;
-using Book = std::vector<std::pair<std::string, Sheet>>;
-
-std::string Base64(const std::string& in) {
-  static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    const uint32_t n = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8) | uint8_t(in[i + 2]);
-    for (int s = 18; s >= 0; s -= 6) out += k[(n >> s) & 63];
-  }
-  if (i < in.size()) {
-    uint32_t n = uint8_t(in[i]) << 16;
-    if (i + 1 < in.size()) n |= uint8_t(in[i + 1]) << 8;
-    out += k[(n >> 18) & 63];
-    out += k[(n >> 12) & 63];
-    out += i + 1 < in.size() ? k[(n >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
-Book ReadBook(const std::string& bytes) {
-  utils::XlsxReader reader(bytes);
-  Book book;
-  for (size_t s = 0; s < reader.SheetNames().size(); ++s) {
-    Sheet sheet;
-    reader.ReadRows(s, [&](uint32_t n, const std::vector<std::string>& cells) {
-      sheet.resize(n);
-      sheet[n - 1] = cells;
-      return true;
-    });
-    book.emplace_back(reader.SheetNames()[s], sheet);
-  }
-  return book;
-}
-
-// A workbook of text cells, written to bytes.
-std::string WriteBook(const Book& book) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("rbb_exchange_test_" + std::to_string(::getpid()) + ".xlsx");
-  {
-    utils::XlsxWorkbook wb(path.string());
-    for (const auto& [name, sheet] : book) {
-      lxw_worksheet* ws = wb.Sheet(name);
-      for (size_t r = 0; r < sheet.size(); ++r)
-        for (size_t c = 0; c < sheet[r].size(); ++c)
-          if (!sheet[r][c].empty())
-            worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), sheet[r][c].c_str(), nullptr);
-    }
-    wb.Save();
-  }
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  std::filesystem::remove(path);
-  return s.str();
-}
 
 const std::set<std::string> kTotals0310 = {"3105020000", "1000000000", "2000000000", "3000000000",
                                            "4000000000"};
@@ -168,19 +103,34 @@ TEST_F(RbbExchange, WorkbookRoundTripKeepsEveryStoredValue) {
   EXPECT_EQ(r->get_header_value("Content-Disposition"),
             "attachment; filename=\"Template_RBBPRK27_202612.xlsx\"");
   EXPECT_EQ(r->get_header_value("Content-Length"), std::to_string(r->body.size()));
-  const Book book = ReadBook(r->body);
+  const std::vector<Sheet> book = ReadBook(r->body);
   std::vector<std::string> names;
-  for (const auto& [name, sheet] : book) names.push_back(name);
+  for (const Sheet& sheet : book) names.push_back(sheet.name);
   const std::vector<std::string> want = {
       "Header",   "RBB.0100", "RBB.0200", "RBB.0310", "RBB.0320", "RBB.0330",
       "RBB.0400", "RBB.0500", "RBB.0610", "RBB.0620", "RBB.0630", "RBB.0700",
       "RBB.0810", "RBB.0821", "RBB.0822", "RBB.0823", "RBB.0900", "RBB.1000"};
   EXPECT_EQ(names, want);
-  const Sheet& s0310 = book[3].second;
-  ASSERT_GT(s0310.size(), 6u);
-  EXPECT_EQ(s0310[4][0], "Kolom 1");
-  EXPECT_EQ(s0310[4][3], "Kolom 2");
-  EXPECT_EQ(s0310[4][9], "Kolom 8");
+  // Title, identity, labels, markers, then the rows (the reader skips the empty row 3).
+  const auto& s0310 = book[3].rows;
+  ASSERT_GT(s0310.size(), 5u);
+  EXPECT_EQ(s0310.at(0).at(0), "Form 0310 - Proyeksi Laporan Posisi Keuangan");
+  EXPECT_EQ(s0310.at(1).at(0), "Kode Laporan: RBBPRK27 | Periode: 202612 | Modal Inti: Rp 0");
+  const std::vector<std::string> labels = {"Flag", "Pos-Pos", "+/-", "Sandi", "Nov (X-1)",
+                                           "Des (X-1)", "Jun (X)", "Des (X)", "Des (X+1)",
+                                           "Des (X+2)"};
+  EXPECT_EQ(s0310.at(2), labels);
+  EXPECT_EQ(s0310.at(3).at(0), "Kolom 1");
+  EXPECT_EQ(s0310.at(3).at(3), "Kolom 2");
+  EXPECT_EQ(s0310.at(3).at(9), "Kolom 8");
+  const auto& s0100 = book[1].rows;
+  ASSERT_GT(s0100.size(), 4u);
+  EXPECT_EQ(s0100.at(2).at(2), "Komponen");
+  EXPECT_EQ(s0100.at(4).at(2), "Visi BPR");
+  const auto& s0610 = book[8].rows;
+  ASSERT_GT(s0610.size(), 5u);
+  EXPECT_EQ(s0610.at(4).at(2), "011110 - PERTANIAN JAGUNG");
+  EXPECT_EQ(s0610.at(5).at(2), "999999");
 
   auto before = Content();
   json::Json same = Import(r->body);
@@ -189,10 +139,10 @@ TEST_F(RbbExchange, WorkbookRoundTripKeepsEveryStoredValue) {
   EXPECT_EQ(FirstDiff(Content(), before), "") << "an unchanged workbook changed the plan";
 
   // One amount typed in: that cell and nothing else the import writes changes.
-  Book edited = book;
-  Sheet& sheet = edited[3].second;
+  std::vector<Sheet> edited = book;
+  auto& sheet = edited[3].rows;
   std::string sandi;
-  for (size_t row = 5; row < sheet.size() && sandi.empty(); ++row)
+  for (size_t row = 4; row < sheet.size() && sandi.empty(); ++row)
     if (sheet[row].size() > 6 && sheet[row][0] == "D01" && !kTotals0310.count(sheet[row][3])) {
       sandi = sheet[row][3];
       sheet[row][6] = "1234.56";
@@ -220,12 +170,13 @@ TEST_F(RbbExchange, WorkbookRoundTripKeepsEveryStoredValue) {
 }
 
 TEST_F(RbbExchange, RefusedRowRollsTheWholeWorkbookBack) {
-  const Sheet s0310 = {{"Kolom 1", "Kolom 2", "Kolom 5"}, {"D01", "1101000000", "99"}};
-  const Sheet s0610 = {{"Kolom 1", "Kolom 2", "Kolom 3", "Kolom 4"},
-                       {"D01", "061010000000", "011110", "5"},
-                       {"D01", std::string(300, '7'), "011110", "6"}};
+  const Sheet s0310 = {"RBB.0310", {{"Kolom 1", "Kolom 2", "Kolom 5"}, {"D01", "1101000000", "99"}}};
+  const Sheet s0610 = {"RBB.0610",
+                       {{"Kolom 1", "Kolom 2", "Kolom 3", "Kolom 4"},
+                        {"D01", "061010000000", "011110", "5"},
+                        {"D01", std::string(300, '7'), "011110", "6"}}};
   const auto before = Checksums("202612_0_");
-  json::Json r = Import(WriteBook({{"RBB.0310", s0310}, {"RBB.0610", s0610}}));
+  json::Json r = Import(WriteBook({s0310, s0610}));
   EXPECT_FALSE(r.value("success", true)) << r.dump();
   EXPECT_EQ(r.value("error", ""), "gagal mengimpor Form 0610 baris 3: nilai kolom sandi terlalu panjang");
   EXPECT_EQ(Checksums("202612_0_"), before);
@@ -238,8 +189,8 @@ TEST_F(RbbExchange, SheetChangesOnlyTheColumnsItCarries) {
   ASSERT_EQ(rows.rows.size(), 1u);
   const std::string sandi = *rows.rows[0][0];
   // Labels of the regulator's template in place of markers; no Nov column.
-  const Sheet sheet = {{"Flag", "Sandi", "Jun (X)"}, {"D01", sandi, "777"}};
-  json::Json r = Import(WriteBook({{"0310", sheet}}));
+  const Sheet sheet = {"0310", {{"Flag", "Sandi", "Jun (X)"}, {"D01", sandi, "777"}}};
+  json::Json r = Import(WriteBook({sheet}));
   EXPECT_TRUE(r.value("success", false)) << r.dump();
   EXPECT_EQ(r["data"].value("0310", -1), 1);
   auto now = host_->pool->Query("SELECT saldo_nov, proyeksi_des, proyeksi_jun FROM " +
@@ -256,13 +207,13 @@ TEST_F(RbbExchange, HeaderSheetNamesTheSubmissionKindOfTheRegister) {
   for (const auto& [kind, text] : kinds) {
     host_->pool->Exec("UPDATE status_pelaporan SET jenis_pelaporan = ? WHERE prefix_table = ?",
                       {db::V(kind), db::V(kPlan)});
-    const Book book = ReadBook(Export());
+    const std::vector<Sheet> book = ReadBook(Export());
     ASSERT_FALSE(book.empty());
-    const Sheet& header = book[0].second;
-    ASSERT_GE(header.size(), 3u);
-    EXPECT_EQ(header[1][5], "Penyampaian Laporan");
-    EXPECT_EQ(header[2][5], text) << kind;
-    EXPECT_EQ(header[2][1], "2026-12-31");
+    const auto& header = book[0].rows;  // labels and values; the empty first row is skipped
+    ASSERT_GE(header.size(), 2u);
+    EXPECT_EQ(header.at(0).at(5), "Penyampaian Laporan");
+    EXPECT_EQ(header.at(1).at(5), text) << kind;
+    EXPECT_EQ(header.at(1).at(1), "2026-12-31");
   }
   const std::pair<const char*, int> refused[] = {
       {"/api/rbb/export-excel", 400}, {"/api/rbb/export-excel?prefixTable=a;b", 400},

@@ -147,12 +147,12 @@ void FormSheet(utils::XlsxWorkbook& wb, const Styles& st, RbbService& svc, const
        "Kode Laporan: " + req.kode_laporan + " | Periode: " + req.periode +
            " | Modal Inti: Rp " + std::to_string(req.modal_inti));
   const std::vector<ExportCol> cols = Columns(form);
-  for (size_t c = 0; c < cols.size(); ++c) {
-    const auto col = static_cast<lxw_col_t>(c);
-    Text(ws, 3, col, cols[c].label, st.header);
-    Text(ws, 4, col, cols[c].kolom_no > 0 ? "Kolom " + std::to_string(cols[c].kolom_no) : "",
-         st.marker);
-  }
+  // The workbook is written in constant memory: a row is complete before the next one starts.
+  for (size_t c = 0; c < cols.size(); ++c)
+    Text(ws, 3, static_cast<lxw_col_t>(c), cols[c].label, st.header);
+  for (size_t c = 0; c < cols.size(); ++c)
+    Text(ws, 4, static_cast<lxw_col_t>(c),
+         cols[c].kolom_no > 0 ? "Kolom " + std::to_string(cols[c].kolom_no) : "", st.marker);
 
   lxw_row_t row = 5;
   const std::string table = FormTable(svc.GetDbNamePelaporan(), req.prefix, form.code, req.kode_laporan);

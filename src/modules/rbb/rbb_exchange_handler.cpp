@@ -51,13 +51,19 @@ struct TempDir {
 struct NarrativeBody {
   std::string prefix, form, gaya;
 };
-// nullopt: the body is no JSON object of texts.
-std::optional<NarrativeBody> ReadNarrativeBody(const Request& req) {
+// The body of both narrative routes; nullopt once the refusal is answered.
+std::optional<NarrativeBody> ReadNarrativeBody(const Request& req, Response& res) {
   const auto body = http::ParseObject(req.body);
   NarrativeBody b;
   if (!body || !http::ReadText(*body, "prefixTable", b.prefix) ||
-      !http::ReadText(*body, "formCode", b.form) || !http::ReadText(*body, "gaya", b.gaya))
+      !http::ReadText(*body, "formCode", b.form) || !http::ReadText(*body, "gaya", b.gaya)) {
+    writeFail(res, 400, kBadPayload);
     return std::nullopt;
+  }
+  if (!b.prefix.empty() && !IsValidPrefix(b.prefix)) {
+    writeFail(res, 400, "prefixTable tidak valid: " + b.prefix);
+    return std::nullopt;
+  }
   return b;
 }
 
@@ -140,10 +146,8 @@ void RbbHandler::ImportExcel(Request& req, Response& res) {
 }
 
 void RbbHandler::GenerateNarrative(Request& req, Response& res) {
-  const auto b = ReadNarrativeBody(req);
-  if (!b) return writeFail(res, 400, kBadPayload);
-  if (!b->prefix.empty() && !IsValidPrefix(b->prefix))
-    return writeFail(res, 400, "prefixTable tidak valid: " + b->prefix);
+  const auto b = ReadNarrativeBody(req, res);
+  if (!b) return;
   try {
     writeJSON(res, 200,
               ToJson(GenerateSmartNarratives(svc_, Context(req.deadline), b->prefix, b->form, b->gaya)));
@@ -153,10 +157,8 @@ void RbbHandler::GenerateNarrative(Request& req, Response& res) {
 }
 
 void RbbHandler::ApplySmartNarrative(Request& req, Response& res) {
-  const auto b = ReadNarrativeBody(req);
-  if (!b) return writeFail(res, 400, kBadPayload);
-  if (!b->prefix.empty() && !IsValidPrefix(b->prefix))
-    return writeFail(res, 400, "prefixTable tidak valid: " + b->prefix);
+  const auto b = ReadNarrativeBody(req, res);
+  if (!b) return;
   try {
     const int64_t n = ApplySmartNarratives(svc_, Context(req.deadline), b->prefix, b->form, b->gaya);
     writeJSON(res, 200,

@@ -201,7 +201,7 @@ TEST_F(RbbExchange, SheetChangesOnlyTheColumnsItCarries) {
   EXPECT_EQ(now.rows[0][2], "777.00");
 }
 
-TEST_F(RbbExchange, HeaderSheetNamesTheSubmissionKindOfTheRegister) {
+TEST_F(RbbExchange, HeaderAndColumnsFollowTheRegister) {
   const std::pair<const char*, const char*> kinds[] = {
       {"1", "Koreksi LJK"}, {"2", "Koreksi OJK"}, {"0", "Rutin"}};
   for (const auto& [kind, text] : kinds) {
@@ -214,6 +214,21 @@ TEST_F(RbbExchange, HeaderSheetNamesTheSubmissionKindOfTheRegister) {
     EXPECT_EQ(header.at(0).at(5), "Penyampaian Laporan");
     EXPECT_EQ(header.at(1).at(5), text) << kind;
     EXPECT_EQ(header.at(1).at(1), "2026-12-31");
+  }
+  // X+1 and X+2 of the balance sheet are shown for a known capital of 50 bn and more, or an
+  // unknown one (0); a smaller capital leaves them blank.
+  host_->pool->Exec("UPDATE " + Tab("rbb_0310") + " SET proyeksi_des_next1 = 5, proyeksi_des_next2 = 6");
+  const std::pair<const char*, bool> capitals[] = {
+      {"|49999999999", false}, {"|50000000000", true}, {"", true}};
+  for (const auto& [no_surat, shown] : capitals) {
+    host_->pool->Exec("UPDATE status_pelaporan SET no_surat = ? WHERE prefix_table = ?",
+                      {db::V(no_surat), db::V(kPlan)});
+    const std::vector<Sheet> book = ReadBook(Export());
+    ASSERT_GT(book.size(), 3u);
+    const auto& rows = book[3].rows;
+    ASSERT_GT(rows.size(), 4u);
+    const auto& first = rows[4];
+    EXPECT_EQ(first.size() > 9 ? first[8] + "/" + first[9] : "", shown ? "5/6" : "") << no_surat;
   }
   const std::pair<const char*, int> refused[] = {
       {"/api/rbb/export-excel", 400}, {"/api/rbb/export-excel?prefixTable=a;b", 400},
@@ -277,6 +292,18 @@ TEST_F(RbbExchange, NarrativesProposeAndStoreWithoutTouchingOtherItems) {
   EXPECT_EQ(applied.value("savedRows", 0), 9);
   EXPECT_EQ(Scalar("SELECT uraian FROM " + t + " WHERE sandi = '0107'"), "Pembukaan layanan baru");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + t + " WHERE sandi = '0101'"), "1");
+  // The realisation report's workbook: its one narrative form, back without losing the typed row.
+  auto out = Send("GET", "/api/rbb/export-excel?prefixTable=202606_0");
+  ASSERT_TRUE(out && out->status == 200) << (out ? out->body : "");
+  EXPECT_EQ(out->get_header_value("Content-Disposition"),
+            "attachment; filename=\"Template_REBPRK27_202606.xlsx\"");
+  const std::vector<Sheet> book = ReadBook(out->body);
+  ASSERT_EQ(book.size(), 2u);
+  EXPECT_EQ(book[1].name, "REB.0200");
+  json::Json back = Import(out->body, "202606_0");
+  EXPECT_TRUE(back.value("success", false)) << back.dump();
+  EXPECT_EQ(Scalar("SELECT uraian FROM " + t + " WHERE sandi = '0107'"), "Pembukaan layanan baru");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + t), "15");
   const std::string office = Scalar("SELECT TRIM(nama_kantor) FROM " +
                                     db::QuoteIdent(host_->Main(), "app_kode_kantor") +
                                     " ORDER BY kode_kantor LIMIT 1");

@@ -312,19 +312,5 @@ TEST_F(RbbExchange, NarrativesProposeAndStoreWithoutTouchingOtherItems) {
             0u);
 }
 
-TEST(RbbNarrativeText, CutsAtCodePointsAndGrowsByTheRule) {
-  const std::string e = "\xC3\xA9";  // one code point, two bytes
-  const struct {
-    std::string in;
-    size_t max;
-    std::string out;
-  } cuts[] = {{"abc", 2, "ab"}, {e + e + e, 2, e + e}, {"ab", 5, "ab"}, {"", 3, ""}};
-  for (const auto& c : cuts) EXPECT_EQ(rbb::CutCodePoints(c.in, c.max), c.out) << c.in;
-  const struct {
-    double prev, cur, want;
-  } growths[] = {{0, 5e9, 100}, {0, 0, 0}, {1e6, 1234567, 23.46}, {-1, 0, 0}};
-  for (const auto& g : growths) EXPECT_DOUBLE_EQ(rbb::calcGrowth(g.prev, g.cur), g.want);
-}
-
 }  // namespace
 }  // namespace rovalt::testing

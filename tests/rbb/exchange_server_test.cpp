@@ -136,6 +136,12 @@ TEST_F(RbbExchange, WorkbookRoundTripKeepsEveryStoredValue) {
   json::Json same = Import(r->body);
   EXPECT_TRUE(same.value("success", false)) << same.dump();
   EXPECT_EQ(same.value("message", "").rfind("Berhasil mengimpor ", 0), 0u) << same.dump();
+  EXPECT_NE(same.value("message", "").find(" baris data dari rencana.xlsx ke formulir: 0100(10), "
+                                           "0200(7), 0310(55), 0320(97), 0330(17), 0400(75), "
+                                           "0500(2), 0610(2), 0620(7), 0630(5)"),
+            std::string::npos)
+      << same.dump();
+  EXPECT_EQ(same["data"].value("0700", -1), 0);
   EXPECT_EQ(FirstDiff(Content(), before), "") << "an unchanged workbook changed the plan";
 
   // One amount typed in: that cell and nothing else the import writes changes.
@@ -300,6 +306,13 @@ TEST_F(RbbExchange, NarrativesProposeAndStoreWithoutTouchingOtherItems) {
   const std::vector<Sheet> book = ReadBook(out->body);
   ASSERT_EQ(book.size(), 2u);
   EXPECT_EQ(book[1].name, "REB.0200");
+  const std::vector<std::string> identity = {"Sandi LJK",  "Periode Data",
+                                             "Nama Laporan", "Kode Laporan",
+                                             "Penyampaian Laporan", "Modal Inti", "Nomor Surat"};
+  EXPECT_EQ(book[0].rows.at(0), identity);
+  EXPECT_EQ(book[0].rows.at(1).at(1), "2026-06-30");
+  EXPECT_EQ(book[0].rows.at(1).at(4), "Rutin");
+  EXPECT_EQ(book[0].rows.at(1).at(5), "0");
   json::Json back = Import(out->body, "202606_0");
   EXPECT_TRUE(back.value("success", false)) << back.dump();
   EXPECT_EQ(Scalar("SELECT uraian FROM " + t + " WHERE sandi = '0107'"), "Pembukaan layanan baru");

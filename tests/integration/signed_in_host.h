@@ -32,8 +32,8 @@ class SignedInHost : public DemoServer {
     pool.reset();
     TearDown();
   }
-  httplib::Result Send(const std::string& method, const std::string& path,
-                       const std::string& body, bool signed_in = true) {
+  httplib::Result Send(const std::string& method, const std::string& path, const std::string& body,
+                       bool signed_in = true) {
     return SendRequest(method, path, body, signed_in ? token : "");
   }
   std::string Main() const { return target_.main_db; }
@@ -44,6 +44,28 @@ class SignedInHost : public DemoServer {
   std::string token, writer;
   db::PoolPtr pool;
   bool ready = false;
+};
+
+// A suite on one host, made before its first case and dropped after its last.
+template <class Host>
+class HostSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    host_ = new Host();
+    host_->Up();
+  }
+  static void TearDownTestSuite() {
+    host_->Down();
+    delete host_;
+    host_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(host_ && host_->ready) << "server did not start"; }
+
+  static json::Json Body(const httplib::Result& r) {
+    return r ? json::Json::parse(r->body, nullptr, false) : json::Json();
+  }
+
+  inline static Host* host_ = nullptr;
 };
 
 }  // namespace rovalt::testing

@@ -44,8 +44,8 @@ TEST(RbbFrame, CreateRequestMergesAliasesAndDefaults) {
       {R"({"KODELAPORAN":"REBPRK27"})", "REBPRK27", "0", 0, "", ""},
       {R"({"modalInti":0,"modal_inti":60000000000,"jenis_pelaporan":"1"})", "RBBPRK27", "1",
        60000000000, "", ""},
-      {R"({"modalInti":5,"modal_inti":7,"nomor_surat":" S-1 ","Duplikasi_Data":"ya"})",
-       "RBBPRK27", "0", 5, " S-1 ", "ya"},
+      {R"({"modalInti":5,"modal_inti":7,"nomor_surat":" S-1 ","Duplikasi_Data":"ya"})", "RBBPRK27",
+       "0", 5, " S-1 ", "ya"},
       {R"({"unknown":[1,2],"bulan":null})", "RBBPRK27", "0", 0, "", ""},
   };
   for (const Case& c : cases) {
@@ -61,9 +61,9 @@ TEST(RbbFrame, CreateRequestMergesAliasesAndDefaults) {
 }
 
 TEST(RbbFrame, WrongJsonTypeRefusesTheBody) {
-  for (const char* body : {R"({"tahun":"2026"})", R"({"bulan":1.5})", R"({"modalInti":"1"})",
-                           R"({"kode_laporan":12})", R"({"nomorSurat":true})",
-                           R"({"TAHUN":[2026]})"}) {
+  for (const char* body :
+       {R"({"tahun":"2026"})", R"({"bulan":1.5})", R"({"modalInti":"1"})", R"({"kode_laporan":12})",
+        R"({"nomorSurat":true})", R"({"TAHUN":[2026]})"}) {
     try {
       NormalizeCreateLaporan(json::parse(body));
       ADD_FAILURE() << body << " was taken";
@@ -81,10 +81,18 @@ TEST(RbbFrame, WrongJsonTypeRefusesTheBody) {
 
 TEST(RbbFrame, CleanNumericString) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Rp 1.500.000", "1500000"}, {"1.234,56", "1234.56"}, {"1,234.56", "1234.56"},
-      {"12,5", "12.5"},           {"1,234", "1234"},       {"1.234", "1.234"},
-      {"15%", "15"},              {"RP 100", "RP 100"},    {" rp2.500,5 ", "2500.5"},
-      {"(2.500)", "(2.500)"},     {"1,2,3", "123"},        {"", ""},
+      {"Rp 1.500.000", "1500000"},
+      {"1.234,56", "1234.56"},
+      {"1,234.56", "1234.56"},
+      {"12,5", "12.5"},
+      {"1,234", "1234"},
+      {"1.234", "1.234"},
+      {"15%", "15"},
+      {"RP 100", "RP 100"},
+      {" rp2.500,5 ", "2500.5"},
+      {"(2.500)", "(2.500)"},
+      {"1,2,3", "123"},
+      {"", ""},
       {"1e+06", "1e+06"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(cleanNumericString(in), out) << in;
@@ -125,13 +133,12 @@ TEST(RbbFrame, NormalizeCellForDB) {
 
 TEST(RbbFrame, ShortestNumberTextAndIds) {
   const std::pair<double, const char*> nums[] = {
-      {1e6, "1e+06"}, {1.5e6, "1.5e+06"}, {999999, "999999"}, {0.0001, "0.0001"},
-      {0.00001, "1e-05"}, {12.5, "12.5"}, {-3, "-3"}};
+      {1e6, "1e+06"},     {1.5e6, "1.5e+06"}, {999999, "999999"}, {0.0001, "0.0001"},
+      {0.00001, "1e-05"}, {12.5, "12.5"},     {-3, "-3"}};
   for (const auto& [v, s] : nums) EXPECT_EQ(ShortestNumberText(v), s) << v;
 
-  const std::pair<json, int64_t> ids[] = {{5, 5},       {"5", 5},     {" 7 ", 7}, {"12.0", 0},
-                                          {true, 0},    {json(), 0},  {0, 0},     {-2, -2},
-                                          {5.9, 5},     {"x", 0}};
+  const std::pair<json, int64_t> ids[] = {{5, 5},      {"5", 5}, {" 7 ", 7}, {"12.0", 0}, {true, 0},
+                                          {json(), 0}, {0, 0},   {-2, -2},   {5.9, 5},    {"x", 0}};
   for (const auto& [v, id] : ids) {
     EXPECT_EQ(parseIDValue(v).first, id) << v.dump();
     EXPECT_EQ(parseIDValue(v).second, id > 0) << v.dump();
@@ -201,8 +208,14 @@ TEST(RbbFrame, ReconnectRepointsPoolAndNamesTogether) {
 
 TEST(RbbNames, PrefixAndKindChecks) {
   const std::pair<const char*, bool> prefixes[] = {
-      {"202612_0", true}, {"A_b_9", true}, {"", false}, {"2026`x", false}, {"2026 0", false},
-      {"2026-0", false},  {"a.b", false},  {"1234567890123456789012345678901234567890", true},
+      {"202612_0", true},
+      {"A_b_9", true},
+      {"", false},
+      {"2026`x", false},
+      {"2026 0", false},
+      {"2026-0", false},
+      {"a.b", false},
+      {"1234567890123456789012345678901234567890", true},
       {"12345678901234567890123456789012345678901", false}};
   for (const auto& [p, ok] : prefixes) {
     EXPECT_EQ(IsValidPrefix(p), ok) << p;
@@ -210,9 +223,9 @@ TEST(RbbNames, PrefixAndKindChecks) {
       EXPECT_THROW(CheckPrefix(p), InvalidInput) << p;
     }
   }
-  const std::pair<const char*, bool> kinds[] = {{"0", true},  {"12345678", true},
+  const std::pair<const char*, bool> kinds[] = {{"0", true},          {"12345678", true},
                                                 {"123456789", false}, {"0;x", false},
-                                                {"_", false}, {"", false}};
+                                                {"_", false},         {"", false}};
   for (const auto& [k, ok] : kinds) {
     EXPECT_EQ(IsValidKind(k), ok) << k;
     if (!ok) {

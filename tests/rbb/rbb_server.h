@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "signed_in_host.h"
 #include "pkg/database/database.h"
+#include "signed_in_host.h"
 
 namespace rovalt::testing {
 
@@ -19,22 +19,8 @@ class RbbHost : public SignedInHost {
   RbbHost() : SignedInHost("rbb") {}
 };
 
-class RbbSuite : public ::testing::Test {
+class RbbSuite : public HostSuite<RbbHost> {
  protected:
-  static void SetUpTestSuite() {
-    host_ = new RbbHost();
-    host_->Up();
-  }
-  static void TearDownTestSuite() {
-    host_->Down();
-    delete host_;
-    host_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(host_ && host_->ready) << "server did not start"; }
-
-  static json::Json Body(const httplib::Result& r) {
-    return r ? json::Json::parse(r->body, nullptr, false) : json::Json();
-  }
   httplib::Result Send(const std::string& method, const std::string& path,
                        const std::string& body = "", bool signed_in = true) {
     return host_->Send(method, path, body, signed_in);
@@ -45,10 +31,10 @@ class RbbSuite : public ::testing::Test {
   }
   // The reporting database's tables whose names begin with `start`, counted.
   int TableCount(const std::string& start) {
-    return std::stoi(Scalar(
-        "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
-        "LEFT(TABLE_NAME, ?) = ?",
-        {host_->Rep(), static_cast<int64_t>(start.size()), start}));
+    return std::stoi(
+        Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
+               "LEFT(TABLE_NAME, ?) = ?",
+               {host_->Rep(), static_cast<int64_t>(start.size()), start}));
   }
   std::string Rep(const std::string& table) const { return db::QuoteIdent(host_->Rep(), table); }
   // Checksums of the register and of every reporting table whose name begins with `start`.
@@ -64,8 +50,6 @@ class RbbSuite : public ::testing::Test {
       out[*row[0]] = host_->pool->Query("CHECKSUM TABLE " + Rep(*row[0])).rows[0][1].value_or("");
     return out;
   }
-
-  inline static RbbHost* host_ = nullptr;
 };
 
 }  // namespace rovalt::testing

@@ -95,8 +95,12 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
   }
   // Each route a later step builds has its own entry answering that it is not there yet.
   const std::pair<const char*, const char*> later[] = {
-      {"POST", "/tarik-lapbul"},       {"POST", "/sync-tks-rasio"},    {"POST", "/import-lapbul-txt"},
-      {"POST", "/generate-txt-folder"}, {"GET", "/download-zip"},       {"POST", "/upload-pdf"},
+      {"POST", "/tarik-lapbul"},
+      {"POST", "/sync-tks-rasio"},
+      {"POST", "/import-lapbul-txt"},
+      {"POST", "/generate-txt-folder"},
+      {"GET", "/download-zip"},
+      {"POST", "/upload-pdf"},
   };
   for (const auto& [method, path] : later) {
     auto r = Send(method, std::string("/api/rbb") + path, "{}");
@@ -195,7 +199,8 @@ TEST_F(RbbServer, RowsAndFootersAreStoredByTheirColumnTypes) {
        "01"},
       {"1000", R"({"prefixTable":"202612_0","row":{"jaringan_kantor":"22","kantor_induk":"KP"}})",
        "CONCAT(jaringan_kantor, '|', kantor_induk)", "22|"},
-      {"1000", R"({"prefixTable":"202612_0","row":{"jaringan_kantor":"21 - x","kantor_induk":"KP"}})",
+      {"1000",
+       R"({"prefixTable":"202612_0","row":{"jaringan_kantor":"21 - x","kantor_induk":"KP"}})",
        "CONCAT(jaringan_kantor, '|', kantor_induk)", "21|KP"},
   };
   for (const Case& c : cases) {
@@ -210,16 +215,26 @@ TEST_F(RbbServer, RowsAndFootersAreStoredByTheirColumnTypes) {
               c.stored)
         << c.body;
   }
+  // A form table that went missing reads empty and is made again, empty, by the first save.
+  host_->pool->Exec("DROP TABLE " + Rep("202612_0_rbb_0821"));
+  const auto missing = Body(Send("GET", "/api/rbb/0821?prefixTable=202612_0"));
+  EXPECT_EQ(missing.value("success", false), true);
+  EXPECT_EQ(missing.value("total", -1), 0);
+  const auto made = Body(Send("POST", "/api/rbb/0821",
+                              R"({"prefixTable":"202612_0","row":{"jumlah_pegawai":"3,5"}})"));
+  EXPECT_EQ(made.value("message", ""), "Data berhasil disimpan") << made.dump();
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(jumlah_pegawai) FROM " + Rep("202612_0_rbb_0821")), "3");
+
   // An update by id, then the refusals of this route.
-  const int64_t row = Body(Send("POST", "/api/rbb/0610",
-                                R"({"prefixTable":"202612_0","sektor_ekonomi":"011940"})"))
-                          .value("id", int64_t{0});
+  const int64_t row =
+      Body(Send("POST", "/api/rbb/0610", R"({"prefixTable":"202612_0","sektor_ekonomi":"011940"})"))
+          .value("id", int64_t{0});
   Send("POST", "/api/rbb/0610",
        R"({"prefixTable":"202612_0","row":{"id":")" + std::to_string(row) +
            R"(","baki_debet_nov":2500}})");
-  EXPECT_EQ(Scalar("SELECT baki_debet_nov FROM " + Rep("202612_0_rbb_0610") + " WHERE id = ?",
-                   {row}),
-            "2500.00");
+  EXPECT_EQ(
+      Scalar("SELECT baki_debet_nov FROM " + Rep("202612_0_rbb_0610") + " WHERE id = ?", {row}),
+      "2500.00");
   auto pdf = Send("POST", "/api/rbb/0910", R"({"prefixTable":"202612_0","path":"/etc/passwd"})");
   EXPECT_EQ(pdf->status, 400);
   EXPECT_EQ(Body(pdf).value("error", ""), "lampiran PDF hanya dapat diisi melalui unggah PDF");
@@ -243,6 +258,21 @@ TEST_F(RbbServer, RowsAndFootersAreStoredByTheirColumnTypes) {
   EXPECT_EQ(footer.value("alasan", ""), "a2");
   EXPECT_EQ(footer.value("strategi", ""), "s2");
   EXPECT_EQ(footer["data"].value("alasan", ""), "a2");
+  // The strategy row: always for a form with a strategy footer, else only when it says something.
+  const std::pair<const char*, const char*> f02[] = {
+      {R"({"prefixTable":"202612_0","formCode":"0620","alasan":"a","strategi":""})", "F01,F02"},
+      {R"({"prefixTable":"202612_0","formCode":"0310","alasan":"a","strategi":"  "})", "F01"},
+      {R"({"prefixTable":"202612_0","formCode":"0320","alasan":"a","strategi":"s"})", "F01,F02"},
+  };
+  for (const auto& [body, flags] : f02) {
+    Send("POST", "/api/rbb/footer", body);
+    const std::string form = json::Json::parse(body)["formCode"];
+    EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(flag_footer ORDER BY flag_footer) FROM " +
+                         Rep("202612_0_rbb_footer") + " WHERE kode_form = ?",
+                     {form}),
+              flags)
+        << body;
+  }
   const auto empty = Body(Send("GET", "/api/rbb/footer?prefixTable=209912_0&formCode=0610"));
   EXPECT_EQ(empty.value("success", false), true);
   EXPECT_EQ(empty.value("alasan", "?"), "");
@@ -287,8 +317,8 @@ TEST_F(RbbServer, BadInputLeavesTablesAndOtherModulesUntouched) {
   const int rows = RegisterRows();
   const auto foreign = Body(Send("POST", "/api/rbb/delete-laporan", R"({"id":)" + lapbul + "}"));
   EXPECT_EQ(foreign.value("success", true), false);
-  EXPECT_EQ(foreign.value("error", "").rfind("laporan dengan ID " + lapbul + " tidak ditemukan: ", 0),
-            0u)
+  EXPECT_EQ(
+      foreign.value("error", "").rfind("laporan dengan ID " + lapbul + " tidak ditemukan: ", 0), 0u)
       << foreign.dump();
 
   struct Case {

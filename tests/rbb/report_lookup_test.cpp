@@ -73,10 +73,10 @@ TEST_F(RbbReportLookup, TableNameByCodeThenRegisterThenTables) {
   const Case cases[] = {
       {"202612_0", "RBBPRK27", "rbb_0200"},  // the code decides
       {"202612_0", " rebprk27", "reb_0200"},
-      {"202612_0", "", "reb_0200"},          // the newest of this module's rows
+      {"202612_0", "", "reb_0200"},  // the newest of this module's rows
       {"202612_0", "LAPBUL", "reb_0200"},
-      {"202601_0", "", "reb_0200"},          // no row: only the realisation table is there
-      {"202602_0", "", "rbb_0200"},          // neither
+      {"202601_0", "", "reb_0200"},  // no row: only the realisation table is there
+      {"202602_0", "", "rbb_0200"},  // neither
   };
   for (const Case& c : cases)
     EXPECT_EQ(resolveTableName(svc_, ctx_, c.prefix, " 0200 ", c.code), c.master)

@@ -33,24 +33,6 @@ class ScvHost : public SignedInHost {
 };
 
 // A suite on one ScvHost, made before its first case and dropped after its last.
-class ScvSuite : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    host_ = new ScvHost();
-    host_->Up();
-  }
-  static void TearDownTestSuite() {
-    host_->Down();
-    delete host_;
-    host_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(host_ && host_->ready) << "server did not start"; }
-
-  static json::Json Body(const httplib::Result& r) {
-    return r ? json::Json::parse(r->body, nullptr, false) : json::Json();
-  }
-
-  inline static ScvHost* host_ = nullptr;
-};
+using ScvSuite = HostSuite<ScvHost>;
 
 }  // namespace rovalt::testing

@@ -210,8 +210,8 @@ void RbbHandler::GetFormData(Request& req, Response& res) {
   const std::string prefix = req.Query("prefixTable");
   if (prefix.empty()) return writeFail(res, 400, "prefixTable wajib disertakan");
   try {
-    nlohmann::ordered_json rows = rbb::GetFormData(svc_, Ctx(req), prefix, req.Param("formCode"),
-                                                   req.Query("kodeLaporan"));
+    nlohmann::ordered_json rows =
+        rbb::GetFormData(svc_, Ctx(req), prefix, req.Param("formCode"), req.Query("kodeLaporan"));
     const size_t n = rows.size();
     Ok(res, {{"data", std::move(rows)}, {"total", n}});
   } catch (const std::exception& e) {
@@ -222,17 +222,20 @@ void RbbHandler::GetFormData(Request& req, Response& res) {
 void RbbHandler::SaveFormData(Request& req, Response& res) {
   auto body = BodyObject(req.body);
   if (!body) return writeFail(res, 400, kBadPayload);
-  const std::string prefix = BodyText(*body, "prefixTable")
-                                 .value_or(BodyText(*body, "prefix_table").value_or(req.Query("prefixTable")));
-  const std::string kode = BodyText(*body, "kodeLaporan")
-                               .value_or(BodyText(*body, "kode_laporan").value_or(req.Query("kodeLaporan")));
+  const std::string prefix =
+      BodyText(*body, "prefixTable")
+          .value_or(BodyText(*body, "prefix_table").value_or(req.Query("prefixTable")));
+  const std::string kode =
+      BodyText(*body, "kodeLaporan")
+          .value_or(BodyText(*body, "kode_laporan").value_or(req.Query("kodeLaporan")));
   if (prefix.empty()) return writeFail(res, 400, "prefixTable wajib disertakan");
   nlohmann::json row;
   if (const auto it = body->find("row"); it != body->end() && it->is_object()) {
     row = *it;
   } else {
     row = std::move(*body);
-    for (const char* k : {"prefixTable", "prefix_table", "kodeLaporan", "kode_laporan"}) row.erase(k);
+    for (const char* k : {"prefixTable", "prefix_table", "kodeLaporan", "kode_laporan"})
+      row.erase(k);
   }
   const std::string form = req.Param("formCode");
   try {

@@ -50,6 +50,26 @@ std::vector<std::string> ColumnsOf(db::Pool& pool, const std::string& schema,
   return out;
 }
 
+// Inserts every row of the source into the target by the columns both have, ids included: a
+// table of an older layout has columns the other lacks (and may lack some of its), and a copy
+// "whole" would then fail and lose every row. False when they share no column; a failed insert
+// throws.
+bool CopySharedColumns(db::Pool& pool, const std::string& src_schema, const std::string& src,
+                       const std::string& dst_schema, const std::string& dst) {
+  const std::vector<std::string> src_cols = ColumnsOf(pool, src_schema, src);
+  const std::set<std::string> have(src_cols.begin(), src_cols.end());
+  std::string cols;
+  for (const std::string& c : ColumnsOf(pool, dst_schema, dst)) {
+    if (!have.count(c)) continue;
+    if (!cols.empty()) cols += ", ";
+    cols += db::QuoteIdent(c);
+  }
+  if (cols.empty()) return false;
+  pool.Exec("INSERT INTO " + db::QuoteIdent(dst_schema, dst) + " (" + cols + ") SELECT " + cols +
+            " FROM " + db::QuoteIdent(src_schema, src) + " ORDER BY id");
+  return true;
+}
+
 // The newest report of the code with a usable prefix; "" when none or the read fails.
 std::string NewestPrefix(db::Pool& pool, std::string_view kode) {
   try {
@@ -106,10 +126,11 @@ nlohmann::ordered_json CreateLaporan(RbbService& svc, const Context& ctx,
   // The source is settled before anything is written, so a refused option leaves no row.
   const std::string option = utils::Lower(utils::TrimSpace(req.duplikasi_data));
   const bool copy_newest = option == "1" || option == "ya" || option == "yes" || option == "true";
-  const bool no_copy = option.empty() || option == "0" || option == "no" || option == "false" ||
-                       option == "tidak";
+  const bool no_copy =
+      option.empty() || option == "0" || option == "no" || option == "false" || option == "tidak";
   std::string source;
-  if (!copy_newest && !no_copy) source = std::string(CheckPrefix(utils::TrimSpace(req.duplikasi_data)));
+  if (!copy_newest && !no_copy)
+    source = std::string(CheckPrefix(utils::TrimSpace(req.duplikasi_data)));
   if (req.tahun == 0) throw Error("Tahun pelaporan wajib diisi");
   ctx.Check();
   const db::PoolPtr pool = NeedPool(svc);
@@ -127,10 +148,10 @@ nlohmann::ordered_json CreateLaporan(RbbService& svc, const Context& ctx,
   bool exists = false;
   try {
     exists = !pool->Query(
-                   "SELECT id FROM status_pelaporan WHERE kode_laporan = ? AND periode = ? AND "
-                   "jenis_pelaporan = ? LIMIT 1",
-                   {req.kode_laporan, periode, req.jenis_pelaporan})
-                   .rows.empty();
+                      "SELECT id FROM status_pelaporan WHERE kode_laporan = ? AND periode = ? AND "
+                      "jenis_pelaporan = ? LIMIT 1",
+                      {req.kode_laporan, periode, req.jenis_pelaporan})
+                  .rows.empty();
   } catch (const std::exception& e) {
     throw Wrap("gagal cek duplikasi laporan", e);
   }
@@ -207,30 +228,16 @@ void duplicateDataToTables(RbbService& svc, const Context& ctx, std::string_view
       const std::string src_name = ReportTableName(source_prefix, master);
       if (svc.tableExists(ctx, reporting, src_name)) {
         svc.ensureTableSchema(ctx, reporting, src_name, master);
-        // A source of an older layout has columns the new table lacks (and may lack some of
-        // its): only the columns both have travel, ids included, so no row is lost.
-        const std::vector<std::string> src_cols = ColumnsOf(*pool, reporting, src_name);
-        const std::set<std::string> have(src_cols.begin(), src_cols.end());
-        std::string cols;
-        for (const std::string& c : ColumnsOf(*pool, reporting, name)) {
-          if (!have.count(c)) continue;
-          if (!cols.empty()) cols += ", ";
-          cols += db::QuoteIdent(c);
-        }
-        if (!cols.empty()) {
-          try {
-            pool->Exec("INSERT INTO " + target + " (" + cols + ") SELECT " + cols + " FROM " +
-                       db::QuoteIdent(reporting, src_name) + " ORDER BY id");
-            copied = true;
-          } catch (const std::exception& e) {
-            ROVALT_LOG("⚠️ Gagal menyalin {} ke {}: {}", src_name, name, e.what());
-          }
+        try {
+          copied = CopySharedColumns(*pool, reporting, src_name, reporting, name);
+        } catch (const std::exception& e) {
+          ROVALT_LOG("⚠️ Gagal menyalin {} ke {}: {}", src_name, name, e.what());
         }
       }
     }
     if (copied) continue;
     try {
-      pool->Exec("INSERT INTO " + target + " SELECT * FROM " + base);
+      CopySharedColumns(*pool, main, master, reporting, name);
     } catch (const std::exception&) {
       // A table that still holds the master's ids keeps them; nothing to add.
     }
@@ -305,13 +312,15 @@ void DeleteLaporan(RbbService& svc, const Context& ctx, int64_t id) {
   const std::string reporting = svc.GetDbNamePelaporan();
   for (const std::string& master : MasterTablesFor(kode)) {
     try {
-      pool->Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(reporting, ReportTableName(prefix, master)));
+      pool->Exec("DROP TABLE IF EXISTS " +
+                 db::QuoteIdent(reporting, ReportTableName(prefix, master)));
     } catch (const std::exception&) {
       // A table that cannot be dropped is left; the register row still goes.
     }
   }
-  pool->Exec("DELETE FROM status_pelaporan WHERE id = ? AND kode_laporan IN ('RBBPRK27','REBPRK27')",
-             {id});
+  pool->Exec(
+      "DELETE FROM status_pelaporan WHERE id = ? AND kode_laporan IN ('RBBPRK27','REBPRK27')",
+      {id});
 }
 
 }  // namespace rovalt::rbb

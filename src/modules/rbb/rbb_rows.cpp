@@ -14,8 +14,8 @@
 #include "modules/common/audit_handler.h"
 #include "modules/rbb/rbb_catalog.h"
 #include "modules/rbb/rbb_names.h"
-#include "modules/rbb/rbb_sql_util.h"
 #include "modules/rbb/rbb_refs.h"
+#include "modules/rbb/rbb_sql_util.h"
 #include "pkg/utils/cell_json.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
@@ -63,7 +63,8 @@ void ReseedNarrative(RbbService& svc, db::Pool& pool, const std::string& table,
   try {
     pool.WithTx([&](db::Conn& c) {
       // Checked again under the lock: another request may have reseeded it meanwhile.
-      if (!IsPlaceholderContent(c.Query("SELECT sandi, uraian FROM " + table + " FOR UPDATE"))) return;
+      if (!IsPlaceholderContent(c.Query("SELECT sandi, uraian FROM " + table + " FOR UPDATE")))
+        return;
       c.Exec("DELETE FROM " + table);
       if (items->empty()) return;
       std::string sql = "INSERT INTO " + table + " (flag_detail, sandi, uraian) VALUES ";
@@ -116,7 +117,8 @@ std::map<std::string, ColumnInfo> ColumnInfoOf(db::Pool& pool, const std::string
       {schema, table});
   std::map<std::string, ColumnInfo> out;
   for (const db::Row& r : rs.rows)
-    out[utils::Lower(CellText(r, 0))] = {utils::Lower(CellText(r, 1)), utils::EqualFold(CellText(r, 2), "YES")};
+    out[utils::Lower(CellText(r, 0))] = {utils::Lower(CellText(r, 1)),
+                                         utils::EqualFold(CellText(r, 2), "YES")};
   return out;
 }
 
@@ -315,9 +317,8 @@ int64_t SaveFormData(RbbService& svc, const Context& ctx, std::string_view prefi
   const nlohmann::json id_value = has_id ? cells["id"] : nlohmann::json();
   cells.erase("id");
   if (form == "1000") {
-    const std::string kind =
-        StripRefCode(Trim(JsonText(cells.contains("jaringan_kantor") ? cells["jaringan_kantor"]
-                                                                      : nlohmann::json())));
+    const std::string kind = StripRefCode(Trim(
+        JsonText(cells.contains("jaringan_kantor") ? cells["jaringan_kantor"] : nlohmann::json())));
     if (!OneOf(kind, {"21", "23", "26"}) && cells.contains("kantor_induk"))
       cells["kantor_induk"] = "";
   }
@@ -341,16 +342,17 @@ int64_t SaveFormData(RbbService& svc, const Context& ctx, std::string_view prefi
   int64_t saved = 0;
   if (has_id && positive) {
     std::string set;
-    for (const std::string& n : names) set += (set.empty() ? "" : ", ") + db::QuoteIdent(n) + " = ?";
+    for (const std::string& n : names)
+      set += (set.empty() ? "" : ", ") + db::QuoteIdent(n) + " = ?";
     values.emplace_back(id);
     pool->Exec("UPDATE " + t.qualified + " SET " + set + " WHERE id = ?", values);
     saved = id;
   } else {
     std::string cols;
     for (const std::string& n : names) cols += (cols.empty() ? "" : ", ") + db::QuoteIdent(n);
-    const db::ExecResult r = pool->Exec(
-        "INSERT INTO " + t.qualified + " (" + cols + ") VALUES (" + db::Placeholders(names.size()) + ")",
-        values);
+    const db::ExecResult r = pool->Exec("INSERT INTO " + t.qualified + " (" + cols + ") VALUES (" +
+                                            db::Placeholders(names.size()) + ")",
+                                        values);
     saved = static_cast<int64_t>(r.last_insert_id);
   }
   if (cascade && t.master.rfind("reb_", 0) != 0 &&
@@ -391,10 +393,10 @@ FooterTexts GetFooter(RbbService& svc, const Context& ctx, std::string_view pref
   if (!svc.tableExists(ctx, reporting, name)) return out;
   svc.ensureTableSchema(ctx, reporting, name, "rbb_footer");
   ctx.Check();
-  const db::ResultSet rs = pool->Query(
-      "SELECT COALESCE(flag_footer, 'F01'), COALESCE(alasan, '') FROM " +
-          FooterTable(reporting, prefix) + " WHERE kode_form = ? ORDER BY id",
-      {std::string(form_code)});
+  const db::ResultSet rs =
+      pool->Query("SELECT COALESCE(flag_footer, 'F01'), COALESCE(alasan, '') FROM " +
+                      FooterTable(reporting, prefix) + " WHERE kode_form = ? ORDER BY id",
+                  {std::string(form_code)});
   for (const db::Row& r : rs.rows) {
     if (utils::EqualFold(utils::TrimSpace(CellText(r, 0)), "F02"))
       out.strategi = CellText(r, 1);

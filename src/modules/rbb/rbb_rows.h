@@ -48,8 +48,7 @@ struct FooterTexts {
 FooterTexts GetFooter(RbbService& svc, const Context& ctx, std::string_view prefix,
                       std::string_view form_code);
 void SaveFooter(RbbService& svc, const Context& ctx, std::string_view prefix,
-                std::string_view form_code, const std::string& alasan,
-                const std::string& strategi);
+                std::string_view form_code, const std::string& alasan, const std::string& strategi);
 
 // The value bound for one cell: `data_type` lower-case as the catalogue names it.
 db::Value normalizeCellForDB(std::string_view column, const nlohmann::json& value,

@@ -201,6 +201,32 @@ TEST_F(RbbEngineDb, CreditFormTotalsAndShares) {
   EXPECT_EQ(RecalculateCascade(*svc_, ctx_, kPrefix, "0620").forms, std::vector<std::string>{"0620"});
 }
 
+TEST_F(RbbEngineDb, Form0400ReadsCapitalSectorAndStaffPlans) {
+  Register("RBBPRK27", "S-1|60000000000");
+  pool_->Exec("INSERT INTO " + Tab("rbb_0700") +
+              " (jenis_modal, kinerja_posisi_terakhir, proyeksi_des_next2) VALUES "
+              "('01 - Modal Disetor', 100, 4), ('02', 20, NULL), ('03', 50, 1)");
+  pool_->Exec("INSERT INTO " + Tab("rbb_0610") +
+              " (sektor_ekonomi, baki_debet_nov, proyeksi_des) VALUES ('10', 70, 5), ('20', 40, 9)");
+  pool_->Exec("INSERT INTO " + Tab("rbb_0822") + " (biaya) VALUES (10000000), (1)");
+  const CascadeResult r = RecalculateCascade(*svc_, ctx_, kPrefix, "0822");
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(r.forms, std::vector<std::string>{"0400"});
+  struct Cell {
+    const char* sandi;
+    const char* col;
+    double want;
+  } cells[] = {
+      {"0421121", "saldo_nov", 120},          {"0421111", "saldo_nov", 170},
+      {"0421122", "saldo_nov", 170},          {"0421120", "saldo_nov", 70.59},
+      {"0421121", "proyeksi_des_next2", 4},   {"0421111", "proyeksi_des_next2", 5},
+      {"0402907", "saldo_nov", 70},           {"0402907", "proyeksi_des", 9},
+      {"0422211", "proyeksi_jun", 5'000'001}, {"0422222", "proyeksi_jun", 5'000'001},
+      {"0422211", "proyeksi_des", 10'000'001}, {"0422222", "proyeksi_des", 10'000'001},
+  };
+  for (const Cell& c : cells) EXPECT_EQ(Get("rbb_0400", c.col, c.sandi), c.want) << c.sandi << " " << c.col;
+}
+
 TEST_F(RbbEngineDb, CascadeProfitSourceByChangedForm) {
   Register("RBBPRK27", "S-1|0");
   Set("rbb_0310", "proyeksi_jun", "3105020000", 5);
@@ -261,6 +287,32 @@ TEST_F(RbbEngineDb, BatchSaveFailureRollsTheWholeBatchBack) {
   const BatchSaveResult none = BatchSaveFormRows(*svc_, ctx_, req);
   EXPECT_TRUE(none.success) << none.error.value_or("");
   EXPECT_EQ(none.updated_rows, 0);
+}
+
+TEST_F(RbbEngineDb, BatchSaveMakesAMissingTableAndKeepsParentsOfBranchKindsOnly) {
+  Register("RBBPRK27", "S-1|0");
+  BatchSaveRequest req;
+  req.prefix_table = kPrefix;
+  req.form_code = "1000";
+  req.rows = nlohmann::json::parse(R"([{"id": 1, "alasan": "x"}])");
+  const BatchSaveResult made = BatchSaveFormRows(*svc_, ctx_, req);
+  ASSERT_TRUE(made.success) << made.error.value_or("");
+  EXPECT_EQ(made.updated_rows, 1);  // executed, though no row matched
+  pool_->Exec("INSERT INTO " + Tab("rbb_1000") + " (id, kantor_induk) VALUES (1, ''), (2, '')");
+  req.rows = nlohmann::json::parse(R"([
+      {"id": 1, "jaringan_kantor": "21 - Kantor Cabang", "kantor_induk": "001"},
+      {"id": "2", "jaringan_kantor": "11", "kantor_induk": "001", "biaya_investasi": "Rp 1.500.000"}])");
+  ASSERT_TRUE(BatchSaveFormRows(*svc_, ctx_, req).success);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + Tab("rbb_1000") +
+                  " WHERE id = 1 AND kantor_induk = '001' AND jaringan_kantor = '21'"),
+            1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + Tab("rbb_1000") +
+                  " WHERE id = 2 AND kantor_induk = '' AND biaya_investasi = 1500000"),
+            1);
+  req.rows = nlohmann::json::array();
+  const BatchSaveResult none = BatchSaveFormRows(*svc_, ctx_, req);
+  EXPECT_TRUE(none.success);
+  EXPECT_EQ(none.message, "Tidak ada baris berubah; kalkulasi ulang dijalankan.");
 }
 
 // The balance-sheet identity over the stored rows, summed by the SQL of this test: "-/-" rows
@@ -390,6 +442,22 @@ TEST_F(RbbEngineDb, AutoBalancePlugRowsAndTheirAbsence) {
     EXPECT_STREQ(e.what(), "baris penyeimbang 1103010000/2201010000 tidak ada di Form 0310");
   }
   EXPECT_EQ(Checksums(), before);
+}
+
+// An income statement edited without a recalculation: the plug is computed with its profit, so
+// that profit is what the stored sheet must carry afterwards.
+TEST_F(RbbEngineDb, AutoBalanceStoresTheProfitItBalancedWith) {
+  Register("RBBPRK27", "S-1|0");
+  Set("rbb_0310", "proyeksi_jun", "1101010000", 100);
+  Set("rbb_0310", "proyeksi_jun", "3101010000", 100);
+  Set("rbb_0320", "proyeksi_jun", "4101010100", 30);
+  const AutoProjectResult r = AutoBalanceNeraca(*svc_, ctx_, kPrefix);
+  EXPECT_EQ(r.balanced_cols, std::vector<std::string>{"proyeksi_jun"});
+  EXPECT_EQ(Get("rbb_0310", "proyeksi_jun", "1103010000"), 30);
+  EXPECT_EQ(Get("rbb_0310", "proyeksi_jun", "3105020000"), 30);
+  EXPECT_EQ(Get("rbb_0310", "proyeksi_jun", "1000000000"), 130);
+  EXPECT_EQ(Get("rbb_0310", "proyeksi_jun", "4000000000"), 130);
+  EXPECT_EQ(AutoBalanceNeraca(*svc_, ctx_, kPrefix).message, "Neraca sudah seimbang (selisih Rp 0).");
 }
 
 }  // namespace

@@ -154,6 +154,9 @@ TEST_F(RbbEngineServer, RefusalsLeaveThePlanAsItWas) {
     }
   }
   EXPECT_EQ(Checksums("202812_0_"), before);
+  // Without a code, the realisation's own prefix is simply not recalculated.
+  const json::Json reb_only = Post("/api/rbb/recalculate", R"({"prefixTable":"202806_0"})");
+  EXPECT_EQ(reb_only.value("message", ""), "Hitung ulang selesai.") << reb_only.dump();
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
        "form create-laporan tidak dikenal"},
       // The footer route, not the form route: a missing prefix is refused as a bad name.
       {"POST", "/api/rbb/footer", 400, "prefixTable tidak valid: "},
+      // Built by the calculation engine: its own refusal, no longer the placeholder.
       {"POST", "/api/rbb/recalculate", 400, "prefixTable wajib disertakan"},
       {"GET", "/api/rbb/download-zip", 501, "Endpoint GET /api/rbb/download-zip belum tersedia"},
   };

@@ -387,7 +387,7 @@ AutoProjectResult AutoBalanceNeraca(RbbService& svc, const Context& ctx, std::st
     write[std::string(codes::kPlugLiability)] = rows[std::string(codes::kPlugLiability)];
   // The cascade after the plug keeps 0310's stored current-year profit: store the profit the
   // plug was computed with, or the sheet it reports as balanced would not be.
-  if (profit && write.size() > 0) {
+  if (profit) {
     auto own = rows.find("3105020000");
     if (own != rows.end() && own->second != At(totals, "3105020000"))
       write[own->first] = At(totals, "3105020000");

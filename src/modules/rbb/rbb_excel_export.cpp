@@ -211,7 +211,7 @@ void FormSheet(utils::XlsxWorkbook& wb, const Styles& st, RbbService& svc, const
   } catch (const db::DbError& e) {
     // A report made before a form joined the catalogue has no table for it: an empty sheet.
     if (e.code() != db::kErrNoSuchTable)
-      throw Error("form " + form.code + " tidak terbaca (kode " + std::to_string(e.code()) + ")");
+      throw Error("form " + form.code + " tidak terbaca: " + e.what());
   }
 
   if (!form.has_footer) return;

@@ -78,7 +78,7 @@ std::string KeySandi(const ImportRecord& r) {
   return s == "<nil>" ? "" : s;
 }
 
-// What the database refused, said in the staff's words.
+// A value the database refuses, said in the staff's words; any other failure keeps its cause.
 std::string Cause(const db::DbError& e) {
   const std::string m = e.what();
   std::string column;
@@ -90,7 +90,7 @@ std::string Cause(const db::DbError& e) {
     case 1366:
     case 1265: return "nilai kolom " + column + " tidak valid";
     case 1048: return "kolom " + column + " wajib diisi";
-    default: return "kesalahan database (" + std::to_string(e.code()) + ")";
+    default: return "kesalahan database: " + m;
   }
 }
 

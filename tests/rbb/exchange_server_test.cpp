@@ -283,6 +283,27 @@ TEST_F(RbbExchange, NarrativesProposeAndStoreWithoutTouchingOtherItems) {
   EXPECT_EQ(gen["suggestions"][0].value("sandi", ""), "0210");
   EXPECT_TRUE(gen.contains("summary"));
 
+  const struct {
+    const char* form;
+    size_t items, paragraphs;
+  } forms[] = {{"0100", 10, 20}, {"0500", 2, 5}, {"reb_0200", 9, 9}};
+  for (const auto& f : forms) {
+    json::Json g = Body(Send("POST", "/api/rbb/generate-narrative",
+                             std::string(R"({"prefixTable":"202612_0","gaya":"konservatif","formCode":")") +
+                                 f.form + "\"}"));
+    EXPECT_EQ(g.value("gaya", ""), "konservatif");
+    ASSERT_EQ(g["suggestions"].size(), f.items) << f.form;
+    size_t n = 0;
+    for (const auto& s : g["suggestions"]) n += s["uraian"].size();
+    EXPECT_EQ(n, f.paragraphs) << f.form;
+  }
+  auto stored = Body(Send("POST", "/api/rbb/apply-smart-narrative",
+                          R"({"prefixTable":"202612_0","formCode":"0200"})"));
+  EXPECT_EQ(stored.value("savedRows", 0), 20) << stored.dump();
+  EXPECT_EQ(stored.value("message", ""),
+            "Berhasil men-generate & menyimpan 20 poin narasi cerdas ke database");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM " + Tab("rbb_0200") + " WHERE sandi = '0210'"), "3");
+
   auto bad = Body(Send("POST", "/api/rbb/generate-narrative",
                        R"({"prefixTable":"202612_0","formCode":"REB_0200"})"));
   EXPECT_FALSE(bad.value("success", true));

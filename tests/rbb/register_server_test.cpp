@@ -84,6 +84,7 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
       {"POST", "/api/rbb/footer", 400, "prefixTable tidak valid: "},
       // Built by the calculation engine: its own refusal, no longer the placeholder.
       {"POST", "/api/rbb/recalculate", 400, "prefixTable wajib disertakan"},
+      {"GET", "/api/rbb/download-zip", 501, "Endpoint GET /api/rbb/download-zip belum tersedia"},
   };
   for (const Case& c : cases) {
     auto r = Send(c.method, c.path, c.method == std::string("POST") ? "{}" : "");
@@ -98,13 +99,9 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
       {"POST", "/tarik-lapbul"},
       {"POST", "/sync-tks-rasio"},
       {"POST", "/import-lapbul-txt"},
-      {"GET", "/export-excel"},
-      {"POST", "/import-excel"},
       {"POST", "/generate-txt-folder"},
       {"GET", "/download-zip"},
       {"POST", "/upload-pdf"},
-      {"POST", "/generate-narrative"},
-      {"POST", "/apply-smart-narrative"},
   };
   for (const auto& [method, path] : later) {
     auto r = Send(method, std::string("/api/rbb") + path, "{}");

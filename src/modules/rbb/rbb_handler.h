@@ -39,6 +39,11 @@ std::string firstNonEmpty(std::initializer_list<std::string_view> texts);
 CreateLaporanRequest NormalizeCreateLaporan(const nlohmann::json& body);
 UpdateLaporanRequest NormalizeUpdateLaporan(const nlohmann::json& body);
 
+class RbbHandler;
+// The body bound of an upload route, refused from the request head (413) before its body is
+// read; the server's default for every other route.
+http::BodyBound RbbUploadBound(void (RbbHandler::*serve)(http::Request&, http::Response&));
+
 class RbbHandler {
  public:
   // `settings` reads a setting (may be empty); `writer_name` the session's writer (may be empty:
@@ -71,6 +76,11 @@ class RbbHandler {
   void AutoProject(http::Request& req, http::Response& res);
   void AutoBalance(http::Request& req, http::Response& res);
   void GetProjectionSummary(http::Request& req, http::Response& res);
+  // The workbook and narrative endpoints (rbb_exchange_handler.cpp).
+  void ExportExcel(http::Request& req, http::Response& res);
+  void ImportExcel(http::Request& req, http::Response& res);
+  void GenerateNarrative(http::Request& req, http::Response& res);
+  void ApplySmartNarrative(http::Request& req, http::Response& res);
 
  private:
   RbbService& svc_;

@@ -38,13 +38,13 @@ const std::vector<RbbRoute> kRoutes = {
     {"POST",   "/auto-project",          &RbbHandler::AutoProject},
     {"GET",    "/projection-summary",    &RbbHandler::GetProjectionSummary},
     {"POST",   "/auto-balance",          &RbbHandler::AutoBalance},
-    {"GET",    "/export-excel",          nullptr},
-    {"POST",   "/import-excel",          nullptr},
+    {"GET",    "/export-excel",          &RbbHandler::ExportExcel},
+    {"POST",   "/import-excel",          &RbbHandler::ImportExcel},
     {"POST",   "/generate-txt-folder",   nullptr},
     {"GET",    "/download-zip",          nullptr},
     {"POST",   "/upload-pdf",            nullptr},
-    {"POST",   "/generate-narrative",    nullptr},
-    {"POST",   "/apply-smart-narrative", nullptr},
+    {"POST",   "/generate-narrative",    &RbbHandler::GenerateNarrative},
+    {"POST",   "/apply-smart-narrative", &RbbHandler::ApplySmartNarrative},
     {"GET",    "/{formCode}",            &RbbHandler::GetFormData},
     {"POST",   "/{formCode}",            &RbbHandler::SaveFormData},
     {"DELETE", "/{formCode}",            &RbbHandler::DeleteFormData},
@@ -64,7 +64,8 @@ void RbbModule::RegisterRoutes(http::Router& api) {
         continue;
       }
       r.Handle(route.method, route.path,
-               [h, serve = route.serve](http::Request& q, http::Response& s) { (h->*serve)(q, s); });
+               [h, serve = route.serve](http::Request& q, http::Response& s) { (h->*serve)(q, s); },
+               RbbUploadBound(route.serve));
     }
   });
 }

@@ -44,4 +44,30 @@ class PooledScratchDb : public ScratchDb {
   db::PoolPtr pool_;
 };
 
+// A core database and its reporting twin "<name>_pelaporan", as the report modules expect them,
+// with a pool on the core one; the pool closes before both are dropped at scope end.
+class ScratchCoreAndReporting {
+ public:
+  ScratchCoreAndReporting() : main_(ScratchName()), rep_(main_ + "_pelaporan") {
+    AdminExec("CREATE DATABASE " + main_);
+    AdminExec("CREATE DATABASE " + rep_);
+    pool_ = db::Pool::Create(TestDatabase(main_));
+  }
+  ~ScratchCoreAndReporting() {
+    pool_.reset();
+    AdminExec("DROP DATABASE IF EXISTS " + rep_);
+    AdminExec("DROP DATABASE IF EXISTS " + main_);
+  }
+  ScratchCoreAndReporting(const ScratchCoreAndReporting&) = delete;
+  ScratchCoreAndReporting& operator=(const ScratchCoreAndReporting&) = delete;
+
+  const std::string& main() const { return main_; }
+  const std::string& reporting() const { return rep_; }
+  const db::PoolPtr& pool() const { return pool_; }
+
+ private:
+  std::string main_, rep_;
+  db::PoolPtr pool_;
+};
+
 }  // namespace rovalt::testing

@@ -3,6 +3,7 @@
 // collateral forms 06 and 06_1 streamed.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -244,6 +245,179 @@ TEST_F(LapbulDataReports, LoanAndCollateralFormsStreamed) {
   db_.Exec("CREATE TABLE " + Rep() + ".`202512_3_lbi_2018_06_1` (jenis_agunan VARCHAR(255))");
   db_.Exec("INSERT INTO " + Rep() + ".`202512_3_lbi_2018_06_1` VALUES ('101')");
   EXPECT_EQ(collaterals("202512_3"), std::make_pair(true, std::vector<std::string>{}));
+}
+
+// The business plan's two searches: usable rows only (a plain prefix whose balance sheet
+// exists), a correction over the routine report, the bounded latest search before the
+// unbounded one.
+TEST_F(LapbulDataReports, PositionReportByTheTwoSearches) {
+  using S = Service::PositionSearch;
+  const auto find = [&](const std::string& periode, S search) {
+    const auto r = svc_->FindPositionReport(Context(), periode, search);
+    return r ? r->prefix + "|" + r->periode : std::string("none");
+  };
+  EXPECT_EQ(find("202411", S::Latest), "none");
+  for (const char* p : {"202411_0", "202411_1", "202410_0", "202412_0", "202409_0"})
+    db_.Exec("CREATE TABLE " + Rep() + ".`" + std::string(p) + "_lbi_2018_01` (id INT)");
+  // 202411_2 is registered without its balance sheet; 202408_0's prefix is no table name.
+  db_.Exec("CREATE TABLE " + Rep() + ".`202411_2_lbi_2018_00` (id INT)");
+  Register("('LAPBUL', '202411', '0', '202411_0'), ('LAPBULBPR', '202411', ' 1', '202411_1'), "
+           "('LAPBUL', '202411', '2', '202411_2'), ('LAPBUL', '202410', NULL, '202410_0'), "
+           "('SLIK', '202409', '0', '202409_0'), ('LAPBUL', '202408', '0', 'x`y'), "
+           "('LAPBUL', '202412', '0', '202412_0')");
+  struct Case {
+    const char* periode;
+    S search;
+    const char* want;
+  } cases[] = {
+      {"202411", S::Exact, "202411_1|202411"},   // the correction; kind 2 has no balance sheet
+      {"202411", S::Latest, "202411_1|202411"},
+      {"202410", S::Exact, "202410_0|202410"},   // a NULL kind counts as 0
+      {"202409", S::Exact, "none"},              // another report code
+      {"202409", S::Latest, "202412_0|202412"},  // nothing at or before: the newest of any period
+      {"202411x", S::Exact, "none"},
+      {"202499", S::Latest, "202412_0|202412"},
+      {"2024101", S::Latest, "202410_0|202410"},  // compared as text
+  };
+  for (const auto& c : cases) EXPECT_EQ(find(c.periode, c.search), c.want) << c.periode;
+}
+
+// Position sums: office '000' alone when it has rows, else every office; trimmed positions.
+TEST_F(LapbulDataReports, PositionSumsByTheBankOfficeRule) {
+  const std::string t = Rep() + ".`202511_0_lbi_2018_";
+  for (const char* f : {"01", "02"})
+    db_.Exec("CREATE TABLE " + t + f + "` (id INT AUTO_INCREMENT PRIMARY KEY, sandi_kantor VARCHAR(3), "
+             "sandi_pos VARCHAR(12), jumlah DECIMAL(20,2))");
+  db_.Exec("INSERT INTO " + t + "01` (sandi_kantor, sandi_pos, jumlah) VALUES ('000', ' 1101000000 ', 10.5), "
+           "('001', '1101000000', 4), ('000', '1103010000', NULL), ('002', '1200000000', 9), ('000', '', 3)");
+  db_.Exec("INSERT INTO " + t + "02` (sandi_kantor, sandi_pos, jumlah) VALUES ('001', '4101010100', 1), "
+           "('002', '4101010100 ', 2.25), ('001', '5101000000', NULL)");
+  const auto sums = svc_->SumPositions(Context(), "202511_0", "01");
+  ASSERT_TRUE(sums);
+  EXPECT_EQ(*sums, (std::map<std::string, double>{{"1101000000", 10.5}, {"1103010000", 0}}));
+  EXPECT_EQ(svc_->SumPositions(Context(), "202511_0", "02"),
+            (std::map<std::string, double>{{"4101010100", 3.25}, {"5101000000", 0}}));
+  EXPECT_FALSE(svc_->SumPositions(Context(), "202511_0", "01_1"));  // no such table
+  EXPECT_FALSE(svc_->SumPositions(Context(), "202511_0", "06"));
+  EXPECT_FALSE(svc_->SumPositions(Context(), "202511_0;x", "01"));
+}
+
+// Form 06 aggregates on a handful of loans whose every total is worked out by hand; an older
+// form without the plan's columns reads them empty.
+TEST_F(LapbulDataReports, LoanAggregatesOfForm06) {
+  const std::string t = Rep() + ".`202511_0_lbi_2018_06`";
+  EXPECT_FALSE(svc_->AggregateLoans06(Context(), "202511_0"));
+  db_.Exec("CREATE TABLE " + t + " (id INT PRIMARY KEY, nomor_cif VARCHAR(20), sektor_ekonomi VARCHAR(10), "
+           "baki_debet DECIMAL(20,2), jenis_penggunaan VARCHAR(5), kategori_usaha VARCHAR(5), kualitas VARCHAR(2), "
+           "cad_kerugian_penurunan DECIMAL(20,2), ckpn_aset_kurang_baik DECIMAL(20,2), "
+           "ckpn_aset_tidak_baik DECIMAL(20,2), status_restrukturisasi VARCHAR(5))");
+  db_.Exec("INSERT INTO " + t + " VALUES "
+           "(1, 'C1', ' 009000', 100, '10', '1', '1', 0, NULL, NULL, ''),"
+           "(2, ' C1 ', '009000', 50, ' 20', '01', '3', 20, 99, 99, NULL),"    // allowance as recorded
+           "(3, '', '471100', 70, '31', '2', ' 4', 0, 5, 6, '10'),"          // allowance from the two
+           "(4, NULL, '471100', 30, '32', '3', '5', NULL, NULL, NULL, '21'),"  // restructured: low quality
+           "(5, 'C2', '', 40, '33', '9', '2', 0, NULL, NULL, ''),"
+           "(6, 'C3', NULL, 25, NULL, NULL, NULL, 0, NULL, NULL, 'Y'),"
+           "(7, 'C4', '681000', -5, '39', '02', '1', 0, NULL, NULL, '')");
+  const auto a = svc_->AggregateLoans06(Context(), "202511_0");
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(a->sectors);
+  std::vector<std::string> sectors;
+  for (const auto& s : *a->sectors) sectors.push_back(s.sektor + "=" + std::to_string(static_cast<int>(s.baki_debet)));
+  EXPECT_EQ(sectors, (std::vector<std::string>{"009000=150", "471100=100", "681000=-5"}));
+  EXPECT_EQ(a->by_purpose, (std::map<std::string, double>{{"0621", 100}, {"0622", 50}, {"0624", 70}, {"0625", 30},
+                                                          {"0626", 40}, {"0627", 20}, {"0620", 310}}));
+  EXPECT_EQ(a->by_size, (std::map<std::string, double>{{"0631", 150}, {"0632", 65}, {"0633", 30}, {"0634", 65},
+                                                       {"0630", 310}}));
+  ASSERT_TRUE(a->npl);
+  EXPECT_EQ(a->npl->npl, 150);             // loans 2, 3, 4
+  EXPECT_EQ(a->npl->npl_allowance, 31);    // 20 + (5 + 6) + 0
+  EXPECT_EQ(a->npl->npl_net, 119);
+  EXPECT_EQ(a->low_quality, 215);          // 2, 3, 4, 5 by quality, 6 restructured
+  // Debtors: C1 150, loan 3 (ROW_3) 70, C2 40, ROW_4 30, C3 25; C4 has no balance.
+  EXPECT_EQ(a->top25_debtors, 315);
+
+  // Only the parts asked for are read.
+  const auto some = svc_->AggregateLoans06(Context(), "202511_0", Service::kNpl | Service::kTopDebtors);
+  ASSERT_TRUE(some);
+  EXPECT_FALSE(some->sectors || some->by_purpose || some->by_size || some->low_quality);
+  EXPECT_EQ(some->npl->npl, 150);
+  EXPECT_EQ(some->top25_debtors, 315);
+
+  // The allowance above the problem loans: net never below 0.
+  db_.Exec("UPDATE " + t + " SET cad_kerugian_penurunan = 500 WHERE id = 2");
+  EXPECT_EQ(svc_->AggregateLoans06(Context(), "202511_0")->npl->npl_net, 0);
+
+  const std::string old = Rep() + ".`202510_0_lbi_2018_06`";
+  db_.Exec("CREATE TABLE " + old + " (id INT PRIMARY KEY, sektor_ekonomi VARCHAR(10), baki_debet DECIMAL(20,2), "
+           "kualitas VARCHAR(2), cad_kerugian_penurunan DECIMAL(20,2))");
+  db_.Exec("INSERT INTO " + old + " VALUES (1, '009000', 10, '3', 0), (2, '009000', 5, '1', 0)");
+  const auto o = svc_->AggregateLoans06(Context(), "202510_0");
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->by_purpose->at("0627"), 15);
+  EXPECT_EQ(o->by_size->at("0634"), 15);
+  EXPECT_EQ(o->npl->npl_allowance, 0);
+  EXPECT_EQ(o->top25_debtors, 15);  // every loan a debtor of its own
+}
+
+// The largest depositors over savings and time deposits together, the nominal before the
+// balance, one key per row without a customer number.
+TEST_F(LapbulDataReports, TopDepositorsOverSavingsAndDeposits) {
+  const std::string p = "202511_0";
+  EXPECT_FALSE(svc_->TopDepositors(Context(), p, 25));
+  db_.Exec("CREATE TABLE " + Rep() + ".`202511_0_lbi_2018_11` (id INT PRIMARY KEY, nomor_cif VARCHAR(20), "
+           "nominal DECIMAL(20,2), jumlah DECIMAL(20,2))");
+  db_.Exec("INSERT INTO " + Rep() + ".`202511_0_lbi_2018_11` VALUES (1, 'A', 100, 1), (2, ' A', 0, 50), "
+           "(3, '', NULL, 30), (4, NULL, -5, 99), (5, 'B', NULL, NULL)");
+  EXPECT_EQ(svc_->TopDepositors(Context(), p, 25), 180);  // A 150, TAB_3 30; a negative row is left out
+  db_.Exec("CREATE TABLE " + Rep() + ".`202511_0_lbi_2018_12` (id INT PRIMARY KEY, nomor_cif VARCHAR(20), "
+           "nominal DECIMAL(20,2), jumlah DECIMAL(20,2))");
+  // Deposit row 3 is not savings row 3: TAB_3 and DEP_3 are two customers.
+  db_.Exec("INSERT INTO " + Rep() + ".`202511_0_lbi_2018_12` VALUES (1, 'B', 200, 0), (2, 'A', 20, 0), "
+           "(3, '', 40, 0)");
+  struct Case {
+    int top;
+    double want;
+  } cases[] = {{25, 440}, {1, 200}, {2, 370}, {3, 410}, {0, 200}};
+  for (const auto& c : cases) EXPECT_EQ(svc_->TopDepositors(Context(), p, c.top), c.want) << c.top;
+}
+
+TEST_F(LapbulDataReports, CapitalLinesAndRatioRowsInOrder) {
+  const std::string p = "202511_0";
+  EXPECT_FALSE(svc_->ReadCapital0006(Context(), p));
+  EXPECT_FALSE(svc_->ReadRatioRows0008(Context(), p));
+  db_.Exec("CREATE TABLE " + Rep() + ".`202511_0_lbi_2018_00_6` (id INT AUTO_INCREMENT PRIMARY KEY, "
+           "jenis_modal VARCHAR(50), jenis VARCHAR(50), jumlah DECIMAL(20,2))");
+  db_.Exec("INSERT INTO " + Rep() + ".`202511_0_lbi_2018_00_6` (jenis_modal, jenis, jumlah) VALUES "
+           "('1', '1', 100), (' 1 ', '1 ', 50), ('01', '2', NULL), (NULL, NULL, 7), ('', '', 3)");
+  std::vector<std::string> lines;
+  const auto capital = svc_->ReadCapital0006(Context(), p);
+  ASSERT_TRUE(capital);
+  for (const auto& c : *capital)
+    lines.push_back(c.jenis_modal + "|" + c.jenis + "|" + std::to_string(static_cast<int>(c.jumlah)));
+  EXPECT_EQ(lines, (std::vector<std::string>{"||10", "01|2|0", "1|1|150"}));
+
+  db_.Exec("CREATE TABLE " + Rep() + ".`202511_0_lbi_2018_00_8` (id INT PRIMARY KEY, sandi_pos VARCHAR(20), "
+           "nilai_rasio DECIMAL(10,2))");
+  db_.Exec("INSERT INTO " + Rep() + ".`202511_0_lbi_2018_00_8` VALUES (3, '0101', 24.35), (1, ' npl ', 2), "
+           "(2, 'NPL', NULL)");
+  std::vector<std::string> rows;
+  const auto ratios = svc_->ReadRatioRows0008(Context(), p);
+  ASSERT_TRUE(ratios);
+  for (const auto& r : *ratios) rows.push_back(r.code + "=" + std::to_string(r.value));
+  EXPECT_EQ(rows, (std::vector<std::string>{"NPL=2.000000", "NPL=0.000000", "0101=24.350000"}));
+}
+
+TEST(LapbulKpmmCode, TheCapitalAdequacyCodesInTheirOrder) {
+  struct Case {
+    const char* code;
+    int rank;
+  } cases[] = {{"0101", 0}, {" kpmm ", 1}, {"CAR", 2}, {"0421110", 3}, {"1100", 4}, {"01", 5},
+               {"RASIO_KPMM", 6}, {"0102", -1}, {"", -1}, {"1", -1}, {"CARX", -1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(lapbulsync::KpmmCodeRank(c.code), c.rank) << c.code;
+    EXPECT_EQ(lapbulsync::IsKpmmRatioCode(c.code), c.rank >= 0) << c.code;
+  }
 }
 
 TEST(LapbulDataReportsNoPool, ReadersRefuseWithoutAPool) {

@@ -82,6 +82,8 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
        "form create-laporan tidak dikenal"},
       // The footer route, not the form route: a missing prefix is refused as a bad name.
       {"POST", "/api/rbb/footer", 400, "prefixTable tidak valid: "},
+      // Built by the calculation engine: its own refusal, no longer the placeholder.
+      {"POST", "/api/rbb/recalculate", 400, "prefixTable wajib disertakan"},
   };
   for (const Case& c : cases) {
     auto r = Send(c.method, c.path, c.method == std::string("POST") ? "{}" : "");
@@ -96,11 +98,6 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
       {"POST", "/tarik-lapbul"},
       {"POST", "/sync-tks-rasio"},
       {"POST", "/import-lapbul-txt"},
-      {"POST", "/batch-save"},
-      {"POST", "/recalculate"},
-      {"POST", "/auto-project"},
-      {"GET", "/projection-summary"},
-      {"POST", "/auto-balance"},
       {"GET", "/export-excel"},
       {"POST", "/import-excel"},
       {"POST", "/generate-txt-folder"},

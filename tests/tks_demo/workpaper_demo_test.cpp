@@ -10,6 +10,7 @@
 
 #include "../common_services/bank_fixture.h"
 #include "../lapbul/lapbul_fixture.h"
+#include "modules/tks/tks_workpaper_service.h"
 
 namespace rovalt::testing {
 namespace {
@@ -433,6 +434,37 @@ TEST_F(TksWorkpaperDemo, TheBanksOwnReferenceTablesSeedTheMapping) {
   const double kas = Num(day + "(kode_perk LIKE '101%' OR kode_perk LIKE '11910%')");
   ASSERT_GT(kas, Num(day + "kode_perk LIKE '101%'")) << "the wider list shows no difference on this bank";
   EXPECT_NEAR(r.body["data"]["cashRatio"]["kas"].get<double>(), kas, 0.005);
+}
+
+// What the business plan reads of the rating on the demo bank: the paper the fill stored, found
+// by its period and as the latest, without a write; the capital adequacy ratio of a month end in
+// the generator's ratio history (a table without `id`).
+TEST_F(TksWorkpaperDemo, ThePlansReadersFindTheStoredPaperAndTheHistory) {
+  Open(2);
+  if (HasFatalFailure()) return;
+  Reply r = Post("/api/tks/rasio-workpaper/sync-lapbul", R"({"periode":"20251231"})");
+  ASSERT_EQ(r.status, 200) << r.raw;
+  tks::TksService svc(db::Pool::Create(TestDatabase(bank_.main())), bank_.main(), nullptr);
+  tks::TksWorkpaperService papers(svc);
+  const std::string before = bank_.Query("CHECKSUM TABLE " + bank_.M("tks_laporan")).rows.at(0).at(1).value_or("");
+  for (const char* periode : {"2025-12-31", "202512", ""}) {
+    const auto found = papers.FindStoredWorkpaper(Context(), periode);
+    EXPECT_EQ(found.periode, kPeriode) << periode;
+    const double atmr = r.body["data"]["kpmm"]["totalAtmr"].get<double>();
+    EXPECT_GT(atmr, 0);
+    EXPECT_EQ(found.paper.kpmm.N("totalAtmr"), atmr) << periode;
+  }
+  EXPECT_EQ(bank_.Query("CHECKSUM TABLE " + bank_.M("tks_laporan")).rows.at(0).at(1).value_or(""), before);
+
+  for (const char* day : {"2025-11-30", "2025-12-31"}) {
+    const auto kpmm = papers.HistoricalKpmm(Context(), day);
+    ASSERT_TRUE(kpmm) << day;
+    EXPECT_EQ(*kpmm, Num("SELECT nilai_ratio FROM " + bank_.M("ratio_history") + " WHERE tanggal = ? AND "
+                         "kode_ratio = '0101'",
+                         {std::string(day)}))
+        << day;
+  }
+  EXPECT_FALSE(papers.HistoricalKpmm(Context(), "2025-11-31"));
 }
 
 }  // namespace

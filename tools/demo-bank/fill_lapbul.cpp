@@ -65,6 +65,35 @@ void RatingInputs(const std::function<void(const std::string&)>& exec, const std
        " IN ('2', '3', '4', '5'), 0, 0.005 * baki_debet), 2) WHERE IFNULL(ppap_dibentuk, 0) = 0 AND baki_debet > 0");
 }
 
+// What the business plan's pull reads off Form 06 beyond the rating's inputs: the loan's
+// purpose (the core's own code, a few consumer loans split into home, vehicle and other), the
+// impairment allowance of the non-current loans (two problem loans carry it in the two
+// asset-quality columns instead, as some cores report it) and a few restructured loans. Keys
+// "rbb-…" of their own and empty columns only, so that the rating's figures stay as they were.
+void PlanInputs(const std::function<void(const std::string&)>& exec, const std::string& f06,
+                const std::string& kredit, uint64_t seed) {
+  const auto pick = [&](const char* salt, const std::string& key, int modulo) {
+    return Pick("CONCAT('" + std::string(salt) + "', " + key + ")", seed, modulo);
+  };
+  exec("UPDATE " + f06 + " l LEFT JOIN " + kredit + " k ON k.no_rekening = l.no_rekening SET l.jenis_penggunaan ="
+       " CASE WHEN TRIM(k.bi_jenis_penggunaan) IN ('10', '20') THEN TRIM(k.bi_jenis_penggunaan) ELSE ELT(" +
+       pick("rbb-guna", "l.no_rekening", 8) + " + 1, '31', '32', '33', '39', '39', '39', '39', '39') END"
+       " WHERE IFNULL(l.jenis_penggunaan, '') = ''");
+  const std::string q = "CAST(TRIM(IFNULL(l.kualitas, '1')) AS UNSIGNED)";
+  const std::string empty_allowance =
+      "IFNULL(l.cad_kerugian_penurunan, 0) = 0 AND IFNULL(l.ckpn_aset_kurang_baik, 0) = 0 AND"
+      " IFNULL(l.ckpn_aset_tidak_baik, 0) = 0 AND IFNULL(l.ppap_dibentuk, 0) > 0";
+  exec("UPDATE " + f06 + " l JOIN (SELECT id, ROW_NUMBER() OVER (ORDER BY " + pick("rbb-ckpn", "l.no_rekening", 1000003) +
+       ", id) n FROM " + f06 + " l WHERE " + q + " >= 3 AND " + empty_allowance + ") x ON x.id = l.id SET"
+       " l.ckpn_aset_kurang_baik = IF(x.n = 1, l.ppap_dibentuk, l.ckpn_aset_kurang_baik), l.ckpn_aset_tidak_baik ="
+       " IF(x.n = 2, l.ppap_dibentuk, l.ckpn_aset_tidak_baik) WHERE x.n <= 2");
+  exec("UPDATE " + f06 + " l SET l.cad_kerugian_penurunan = l.ppap_dibentuk WHERE " + q + " >= 2 AND " +
+       empty_allowance);
+  exec("UPDATE " + f06 + " l SET l.status_restrukturisasi = ELT(" + pick("rbb-restruk", "l.no_rekening", 30) +
+       " + 1, '10', '20', '21') WHERE IFNULL(l.status_restrukturisasi, '') = '' AND " +
+       pick("rbb-restruk", "l.no_rekening", 30) + " < 3");
+}
+
 }  // namespace
 
 void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, std::ostream& out) {
@@ -261,6 +290,7 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          " k.tgl_realisasi <= " + month_end + " AND IFNULL(k.flag_pelunasan, 0) = 0"
          " ORDER BY k.no_rekening, a.agunan_id");
     RatingInputs([&](const std::string& sql) { exec(sql); }, T("06"), T("06_1"), C("kre_agunan"), seed);
+    PlanInputs([&](const std::string& sql) { exec(sql); }, T("06"), C("kredit"), seed);
     exec("INSERT INTO " + T("11") +
          " (flag_detail, sandi_kantor, nomor_cif, no_rekening, tgl_mulai, nominal, jumlah)"
          " SELECT 'D01', " + office + ", " + cif("t.no_rekening", "t.nasabah_id") + ", " +

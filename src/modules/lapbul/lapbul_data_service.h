@@ -96,6 +96,13 @@ struct SektorHijau {
 };
 SektorHijau isSektorHijau(std::string_view sektor);
 
+// Whether a ratio code (trimmed, any case) names the capital adequacy ratio: "0101" (the code
+// the soundness rating pushes to Form 00_8 and `ratio_history`), "KPMM", "CAR", "0421110",
+// "1100", "01", or any code containing "KPMM". KpmmCodeRank orders them so: 0 for "0101" up
+// to 6 for a code only containing "KPMM"; -1 for any other code.
+int KpmmCodeRank(std::string_view code);
+inline bool IsKpmmRatioCode(std::string_view code) { return KpmmCodeRank(code) >= 0; }
+
 class Service {
  public:
   // The settings lookup ("" when absent).
@@ -205,6 +212,100 @@ class Service {
   // 0). Absent when the table, or that column, is missing: the form's own layout has none, so
   // only a report that records excesses can attest their absence.
   std::optional<long long> CountLendingLimitExcess(const Context& ctx, const std::string& prefix);
+
+  // --- Readers of one report for the business plan's pulls (lapbul_data_pull.cpp) ----------
+  // The plan reads a report's positions, loans, deposits, capital and ratios only through
+  // these, so that no other module's SQL names a LAPBUL table. Each is read-only and throws
+  // "koneksi database belum aktif" without a pool; a prefix outside ^[A-Za-z0-9_]{1,64}$ or a
+  // missing table answers nullopt, as does a failed read. Amounts are sums as stored (NULL as
+  // 0), never rounded: the caller rounds where its rule says so.
+
+  // A report of a month (`periode`, YYYYMM, bound as given) among the register's rows coded
+  // 'LAPBUL' or 'LAPBULBPR' with a non-empty prefix. Usable: a prefix of the pattern whose
+  // `<prefix>_lbi_2018_01` exists. Exact: `periode` equal, the highest kind (read as unsigned,
+  // NULL as 0) first, then the highest `id`. Latest: `periode` <= the month (as text), greatest
+  // period first, then kind and `id` as above; when none, the same without the bound (a report
+  // after the month too). `periode` of the answer is the register row's own. nullopt when none
+  // is usable, the register is missing or its read fails.
+  enum class PositionSearch { Exact, Latest };
+  std::optional<ReportRef> FindPositionReport(const Context& ctx, const std::string& periode,
+                                              PositionSearch search);
+
+  // Form "01", "02" or "01_1": trimmed `sandi_pos` -> SUM(`jumlah`) over the rows of office
+  // '000' when the table has any, else over every office. Rows with an empty position are left
+  // out. Another form code answers nullopt.
+  std::optional<std::map<std::string, double>> SumPositions(const Context& ctx, const std::string& prefix,
+                                                            const std::string& form);
+
+  // Form 06 totals, each one aggregate statement; a failed statement leaves its field nullopt
+  // (the others still read). Absent (nullopt overall) only when the table is missing. A column
+  // an older template lacks reads as empty text or 0.
+  struct SectorTotal {
+    std::string sektor;  // trimmed `sektor_ekonomi`, never empty
+    double baki_debet = 0;
+  };
+  struct Loans06 {
+    // SUM(`baki_debet`) by sector, largest first (equal totals by code): form 0610 ranks the
+    // first five and looks the others' December totals up here.
+    std::optional<std::vector<SectorTotal>> sectors;
+    // Form 0620 rows by trimmed `jenis_penggunaan`: "10" 0621, "20" 0622, "31" 0624, "32" 0625,
+    // "33" 0626, anything else (empty, NULL) 0627; "0620" their sum. All seven keys present.
+    std::optional<std::map<std::string, double>> by_purpose;
+    // Form 0630 rows by trimmed `kategori_usaha`: "1"/"01" 0631, "2"/"02" 0632, "3"/"03" 0633,
+    // anything else 0634; "0630" their sum. All five keys present.
+    std::optional<std::map<std::string, double>> by_size;
+    // Problem loans: `kualitas` read as unsigned >= 3. `npl` their SUM(`baki_debet`);
+    // `npl_allowance` the sum per loan of `cad_kerugian_penurunan`, or, where that is 0 or NULL,
+    // `ckpn_aset_kurang_baik` + `ckpn_aset_tidak_baik`; `npl_net` max(0, npl - allowance).
+    struct Npl {
+      double npl = 0, npl_allowance = 0, npl_net = 0;
+    };
+    std::optional<Npl> npl;
+    // Low-quality loans: `kualitas` (unsigned) >= 2, or trimmed `status_restrukturisasi` one
+    // of '20', '21', '22', '23', '2', '02', 'Y', 'YA', 'T', 'TRUE'; SUM(`baki_debet`).
+    std::optional<double> low_quality;
+    // The 25 largest debtors: loans with `baki_debet` above 0 grouped by trimmed `nomor_cif`
+    // ('ROW_<id>' for an empty one), the sum of the 25 greatest debtor totals.
+    std::optional<double> top25_debtors;
+  };
+  // `parts` picks the aggregates to read (each a pass over the form, which is the largest a
+  // report has): one not asked for stays nullopt. A pull reads each source once with what all
+  // its steps need.
+  enum Loans06Part : unsigned {
+    kSectors = 1u << 0,
+    kByPurpose = 1u << 1,
+    kBySize = 1u << 2,
+    kNpl = 1u << 3,
+    kLowQuality = 1u << 4,
+    kTopDebtors = 1u << 5,
+    kAllLoanParts = (1u << 6) - 1,
+  };
+  std::optional<Loans06> AggregateLoans06(const Context& ctx, const std::string& prefix,
+                                          unsigned parts = kAllLoanParts);
+
+  // Forms 11 (savings) and 12 (time deposits) together: a row's amount is `nominal` when it is
+  // neither 0 nor NULL, else `jumlah`; rows of 0 or less are left out; rows group by trimmed
+  // `nomor_cif` ('TAB_<id>' / 'DEP_<id>' for an empty one); the sum of the `top` greatest
+  // customer totals (`top` at least 1). nullopt when neither table exists; a missing one of the
+  // two adds nothing.
+  std::optional<double> TopDepositors(const Context& ctx, const std::string& prefix, int top);
+
+  // Form 00_6 capital lines: SUM(`jumlah`) by trimmed `jenis_modal` and trimmed `jenis` (NULL
+  // as ""), ordered by the two codes.
+  struct CapitalLine {
+    std::string jenis_modal, jenis;
+    double jumlah = 0;
+  };
+  std::optional<std::vector<CapitalLine>> ReadCapital0006(const Context& ctx, const std::string& prefix);
+
+  // Form 00_8 rows in `id` order (table order when it has no `id`): `sandi_pos` trimmed and
+  // upper-cased, `nilai_rasio` NULL as 0. Unlike ReadRatios0008 every row is kept in order,
+  // so that the first capital-adequacy row can be told (IsKpmmRatioCode).
+  struct RatioRow {
+    std::string code;
+    double value = 0;
+  };
+  std::optional<std::vector<RatioRow>> ReadRatioRows0008(const Context& ctx, const std::string& prefix);
 
  private:
   struct Names {

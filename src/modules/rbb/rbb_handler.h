@@ -65,6 +65,12 @@ class RbbHandler {
   void GetFormData(http::Request& req, http::Response& res);
   void SaveFormData(http::Request& req, http::Response& res);
   void DeleteFormData(http::Request& req, http::Response& res);
+  // The calculation engine's endpoints (rbb_engine_handler.cpp).
+  void Recalculate(http::Request& req, http::Response& res);
+  void BatchSave(http::Request& req, http::Response& res);
+  void AutoProject(http::Request& req, http::Response& res);
+  void AutoBalance(http::Request& req, http::Response& res);
+  void GetProjectionSummary(http::Request& req, http::Response& res);
 
  private:
   RbbService& svc_;

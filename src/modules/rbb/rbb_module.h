@@ -6,6 +6,7 @@
 #include <string>
 
 #include "http/router.h"
+#include "modules/rbb/rbb_engine.h"
 #include "modules/rbb/rbb_handler.h"
 #include "modules/rbb/rbb_service.h"
 #include "pkg/database/database.h"
@@ -19,7 +20,9 @@ class RbbModule {
   RbbModule(db::PoolPtr main, const std::string& main_name, RbbService::SettingFn settings,
             WriterNameFn writer_name)
       : service_(std::move(main), main_name, settings),
-        handler_(service_, std::move(settings), std::move(writer_name)) {}
+        handler_(service_, std::move(settings), std::move(writer_name)) {
+    handler_.SetCascade(EngineCascade(service_));
+  }
 
   // Creates, upgrades and seeds the master tables before the window opens; a failure is only
   // logged (the report steps run it again).

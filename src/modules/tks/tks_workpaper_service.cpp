@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <future>
@@ -681,6 +682,97 @@ SyncToLapbulResult TksWorkpaperService::SyncRasioWorkpaperToLapbul(const Context
                 count, table.c_str());
   res.message = msg;
   return res;
+}
+
+}  // namespace rovalt::tks
+
+namespace rovalt::tks {
+namespace {
+
+bool CoreTableExists(db::Pool& pool, const std::string& schema, const std::string& table) {
+  auto rs = pool.Query("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = ? AND table_name = ?",
+                       {schema, table});
+  return !rs.rows.empty() && rs.rows[0][0].value_or("0") != "0";
+}
+
+}  // namespace
+
+TksWorkpaperService::StoredWorkpaper TksWorkpaperService::FindStoredWorkpaper(const Context& ctx,
+                                                                             const std::string& periode) {
+  const TksService::Target t = svc_.getDB();
+  if (!t.pool) throw Error("database belum terkoneksi");
+  bool exists = false;
+  try {
+    exists = CoreTableExists(*t.pool, t.main, "tks_laporan");
+  } catch (const std::exception&) {
+  }
+  if (!exists) throw Error("tabel tks_laporan tidak ditemukan");
+  const std::string table = db::QuoteIdent(t.main, "tks_laporan");
+  const std::string stored = " WHERE `rasio_workpaper` IS NOT NULL AND `rasio_workpaper` <> ''";
+  std::optional<db::Row> row;
+  const auto first = [&](const std::string& sql, const std::vector<db::Value>& args) {
+    ctx.Check();
+    try {
+      auto rs = t.pool->Query(sql, args);
+      if (!rs.rows.empty()) row = std::move(rs.rows[0]);
+    } catch (const std::exception&) {
+    }
+  };
+  const std::string key = StripDashes(utils::TrimSpace(periode));
+  // The period is a beginning, not a pattern: its own wildcards match only themselves.
+  std::string begins;
+  for (char c : key) {
+    if (c == '%' || c == '_' || c == '\\') begins += '\\';
+    begins += c;
+  }
+  if (!key.empty())
+    first("SELECT `periode`, `rasio_workpaper` FROM " + table + stored +
+              " AND (`periode` = ? OR `periode` LIKE CONCAT(?, '%')) ORDER BY `periode` DESC LIMIT 1",
+          {key, begins});
+  if (!row)
+    first("SELECT `periode`, `rasio_workpaper` FROM " + table + stored +
+              " ORDER BY `updated_at` DESC, `periode` DESC LIMIT 1",
+          {});
+  if (!row) throw Error("kertas kerja TKS belum ditemukan");
+  // The decoder's own message tells which byte of the stored text is wrong.
+  json::Json j;
+  try {
+    j = json::Json::parse((*row)[1].value_or(""));
+  } catch (const std::exception& e) {
+    throw Error(e.what());
+  }
+  return StoredWorkpaper{(*row)[0].value_or(""), WorkpaperFromJson(j)};
+}
+
+std::optional<double> TksWorkpaperService::HistoricalKpmm(const Context&, const std::string& month_end) {
+  const TksService::Target t = svc_.getDB();
+  if (!t.pool) throw Error("database belum terkoneksi");
+  const std::string day(utils::TrimSpace(month_end));
+  if (day.empty()) return std::nullopt;
+  try {
+    auto cols = t.pool->Query(
+        "SELECT LOWER(column_name) FROM information_schema.columns WHERE table_schema = ? AND table_name = "
+        "'ratio_history'",
+        {t.main});
+    if (cols.rows.empty()) return std::nullopt;
+    bool has_id = false;
+    for (const auto& r : cols.rows) has_id = has_id || r[0].value_or("") == "id";
+    // Only the rows of the day come back (a handful); the code rule is the shared one.
+    auto rs = t.pool->Query("SELECT `kode_ratio`, `nilai_ratio` FROM " + db::QuoteIdent(t.main, "ratio_history") +
+                                " WHERE `tanggal` = ?" + (has_id ? " ORDER BY `id`" : ""),
+                            {day});
+    std::optional<double> best;
+    int best_rank = 0;
+    for (const auto& r : rs.rows) {
+      const int rank = lapbulsync::KpmmCodeRank(r[0].value_or(""));
+      if (rank < 0 || (best && (has_id || rank >= best_rank))) continue;
+      best = std::strtod(r[1].value_or("0").c_str(), nullptr);
+      best_rank = rank;
+    }
+    return best;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace rovalt::tks

@@ -89,6 +89,29 @@ class TksWorkpaperService {
   SyncToLapbulResult SyncRasioWorkpaperToLapbul(const Context& ctx, const std::string& periode,
                                                 std::optional<TksRasioWorkpaper> posted);
 
+  // --- Readers for the business plan (no fill, no write, no column repair) ------------------
+
+  // The stored work paper that serves a period: with every "-" removed, a non-empty period
+  // takes the row whose `periode` equals it or begins with it (LIKE bound, the greatest period
+  // first) among rows holding a non-empty `rasio_workpaper`; when that finds none or fails,
+  // (and for an empty period) the most recently saved such row (greatest `updated_at`, then
+  // `periode`). `periode` is the row's own; the paper is decoded as stored (its own `periode`
+  // as saved), not repaired or calculated. Throws rovalt::Error "database belum terkoneksi"
+  // without a pool, "tabel tks_laporan tidak ditemukan", "kertas kerja TKS belum ditemukan",
+  // and the decoder's message for a paper that does not decode.
+  struct StoredWorkpaper {
+    std::string periode;
+    TksRasioWorkpaper paper;
+  };
+  StoredWorkpaper FindStoredWorkpaper(const Context& ctx, const std::string& periode);
+
+  // The capital adequacy ratio (percent) the rating recorded for a day in the core's
+  // `ratio_history`: `tanggal` equal to `month_end` (YYYY-MM-DD, bound), the codes of
+  // lapbulsync::IsKpmmRatioCode, the first by `id` where the table has that column, else by
+  // lapbulsync::KpmmCodeRank ("0101" first). nullopt without the table, without a date or a
+  // matching row, or when the read fails. Never throws but for "database belum terkoneksi".
+  std::optional<double> HistoricalKpmm(const Context& ctx, const std::string& month_end);
+
  private:
   TksService& svc_;
   lapbulsync::Service* data_ = nullptr;

@@ -1,0 +1,207 @@
+// The engine's endpoints: recalculate, batch save, quick projection, auto-balance and the
+// projection summary. A bad body or a name that breaks the rule on names is the caller's fault
+// (400); everything the engine refuses or fails answers 200 with success false, its database
+// causes behind an Indonesian context.
+
+#include <string>
+
+#include "http/handler_util.h"
+#include "modules/rbb/rbb_catalog.h"
+#include "modules/rbb/rbb_engine.h"
+#include "modules/rbb/rbb_handler.h"
+#include "modules/rbb/rbb_names.h"
+#include "pkg/database/database.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::rbb {
+namespace {
+
+using http::Request;
+using http::Response;
+
+// A member of the wrong JSON type makes the whole body unreadable.
+void Need(bool ok) {
+  if (!ok) throw InvalidInput(kBadPayload);
+}
+
+// The camel-case member, its alias while the value is still empty; keys in any letter case.
+std::string Text(const nlohmann::json& body, std::string_view key, std::string_view alias = {}) {
+  std::string v;
+  Need(http::ReadText(body, key, v));
+  if (v.empty() && !alias.empty()) Need(http::ReadText(body, alias, v));
+  return v;
+}
+
+double Number(const nlohmann::json& body, std::string_view key) {
+  const nlohmann::json* m = http::Member(body, key);
+  if (!m || m->is_null()) return 0;
+  Need(m->is_number());
+  return m->get<double>();
+}
+
+bool Flag(const nlohmann::json& body, std::string_view key) {
+  const nlohmann::json* m = http::Member(body, key);
+  if (!m || m->is_null()) return false;
+  Need(m->is_boolean());
+  return m->get<bool>();
+}
+
+// A name the request puts into a table name obeys the rule before anything runs.
+void CheckName(const std::string& name) {
+  const std::string_view n = utils::TrimSpace(name);
+  if (!n.empty() && !IsValidPrefix(n)) throw InvalidInput("prefixTable tidak valid: " + name);
+}
+
+void Refuse(Response& res, const std::exception& e) {
+  if (dynamic_cast<const db::DbError*>(&e))
+    return writeFail(res, 200, std::string("kesalahan database: ") + e.what());
+  writeFail(res, 200, e.what());
+}
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& s : items) out += (out.empty() ? "" : ", ") + s;
+  return out;
+}
+
+}  // namespace
+
+CascadeFn EngineCascade(RbbService& svc) {
+  return [&svc](const Context& ctx, const std::string& prefix, const std::string& form) {
+    const CascadeResult r = RecalculateCascade(svc, ctx, prefix, form);
+    if (r.error) throw Error(*r.error);
+  };
+}
+
+void RbbHandler::Recalculate(Request& req, Response& res) {
+  const auto body = http::ParseObject(req.body);
+  if (!body) return writeFail(res, 400, kBadPayload);
+  std::string prefix, kode, form;
+  try {
+    prefix = Text(*body, "prefixTable", "prefix_table");
+    kode = Text(*body, "kodeLaporan", "kode_laporan");
+    form = Text(*body, "formCode");
+    if (prefix.empty()) throw InvalidInput("prefixTable wajib disertakan");
+    CheckName(prefix);
+  } catch (const InvalidInput& e) {
+    return writeFail(res, 400, e.what());
+  }
+  if (IsRebCode(utils::TrimSpace(kode)))
+    return writeFail(res, 200, "Hitung ulang otomatis hanya berlaku untuk RBB (RBBPRK27)");
+  try {
+    const CascadeResult r = RecalculateCascade(svc_, Context(req.deadline), prefix, form, kode);
+    if (r.error) return writeFail(res, 200, *r.error);
+    const std::string message =
+        r.forms.empty() ? "Hitung ulang selesai."
+                        : "Hitung ulang berhasil memperbarui subtotal & rasio pada form: " +
+                              Join(r.forms) + ".";
+    writeJSON(res, 200,
+              {{"success", true},
+               {"message", message},
+               {"data",
+                {{"success", true},
+                 {"message", message},
+                 {"recalculatedForms", ListOrNull(r.forms)},
+                 {"modalInti", r.modal_inti}}}});
+  } catch (const std::exception& e) {
+    Refuse(res, e);
+  }
+}
+
+void RbbHandler::BatchSave(Request& req, Response& res) {
+  const auto body = http::ParseObject(req.body);
+  if (!body) return writeFail(res, 400, kBadPayload);
+  BatchSaveRequest r;
+  try {
+    r.prefix_table = Text(*body, "prefixTable");
+    r.prefix_alias = Text(*body, "prefix_table");
+    r.kode_laporan = Text(*body, "kodeLaporan");
+    r.kode_alias = Text(*body, "kode_laporan");
+    r.form_code = Text(*body, "formCode");
+    r.form_alias = Text(*body, "form_code");
+    if (const nlohmann::json* rows = http::Member(*body, "rows"); rows && !rows->is_null()) {
+      Need(rows->is_array());
+      for (const nlohmann::json& o : *rows) Need(o.is_object());
+      r.rows = *rows;
+    }
+    CheckName(r.prefix_table.empty() ? r.prefix_alias : r.prefix_table);
+    const std::string form = r.form_code.empty() ? r.form_alias : r.form_code;
+    if (!form.empty() && !IsValidPrefix(utils::TrimSpace(form)))
+      throw InvalidInput("formCode tidak valid: " + form);
+  } catch (const InvalidInput& e) {
+    return writeFail(res, 400, e.what());
+  }
+  const BatchSaveResult out = BatchSaveFormRows(svc_, Context(req.deadline), r);
+  if (!out.success) return writeFail(res, 200, out.error.value_or("gagal menyimpan baris"));
+  writeJSON(res, 200,
+            {{"success", true},
+             {"message", out.message},
+             {"data",
+              {{"success", true},
+               {"message", out.message},
+               {"updatedRows", out.updated_rows},
+               {"recalculatedForms", ListOrNull(out.recalculated_forms)}}}});
+}
+
+void RbbHandler::AutoProject(Request& req, Response& res) {
+  const auto body = http::ParseObject(req.body);
+  if (!body) return writeFail(res, 400, kBadPayload);
+  AutoProjectRequest r;
+  try {
+    r.prefix_table = Text(*body, "prefixTable", "prefix_table");
+    if (std::string k = Text(*body, "kodeLaporan"); !k.empty()) r.kode_laporan = k;
+    if (std::string b = Text(*body, "basePeriod"); !utils::TrimSpace(b).empty())
+      r.base_period = b;
+    r.overwrite_existing = Flag(*body, "overwriteExisting");
+    r.kredit_growth_pct = Number(*body, "kreditGrowthPct");
+    r.dpk_growth_pct = Number(*body, "dpkGrowthPct");
+    r.other_asset_pct = Number(*body, "otherAssetPct");
+    r.pend_bunga_pct = Number(*body, "pendBungaPct");
+    r.beban_bunga_pct = Number(*body, "bebanBungaPct");
+    r.beban_ops_pct = Number(*body, "bebanOpsPct");
+    r.modal_growth_pct = Number(*body, "modalGrowthPct");
+    CheckName(r.prefix_table);
+  } catch (const InvalidInput& e) {
+    return writeFail(res, 400, e.what());
+  }
+  try {
+    const AutoProjectResult out = rbb::AutoProject(svc_, Context(req.deadline), r);
+    writeJSON(res, 200, {{"success", true}, {"message", out.message}, {"data", ToJson(out)}});
+  } catch (const std::exception& e) {
+    Refuse(res, e);
+  }
+}
+
+void RbbHandler::AutoBalance(Request& req, Response& res) {
+  const auto body = http::ParseObject(req.body);
+  if (!body) return writeFail(res, 400, kBadPayload);
+  std::string prefix;
+  try {
+    prefix = Text(*body, "prefixTable", "prefix_table");
+    Text(*body, "kodeLaporan", "kode_laporan");  // accepted, not used
+    if (prefix.empty()) throw InvalidInput("prefixTable wajib diisi");
+    CheckName(prefix);
+  } catch (const InvalidInput& e) {
+    return writeFail(res, 400, e.what());
+  }
+  try {
+    const AutoProjectResult out = AutoBalanceNeraca(svc_, Context(req.deadline), prefix);
+    writeJSON(res, 200, {{"success", true}, {"message", out.message}, {"data", ToJson(out)}});
+  } catch (const std::exception& e) {
+    Refuse(res, e);
+  }
+}
+
+void RbbHandler::GetProjectionSummary(Request& req, Response& res) {
+  const std::string prefix(utils::TrimSpace(req.Query("prefixTable")));
+  if (prefix.empty()) return writeFail(res, 400, "prefixTable wajib diisi");
+  if (!IsValidPrefix(prefix)) return writeFail(res, 400, "prefixTable tidak valid: " + prefix);
+  try {
+    writeJSON(res, 200,
+              {{"success", true}, {"data", ToJson(rbb::GetProjectionSummary(svc_, Context(req.deadline), prefix))}});
+  } catch (const std::exception& e) {
+    Refuse(res, e);
+  }
+}
+
+}  // namespace rovalt::rbb

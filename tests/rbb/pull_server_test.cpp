@@ -80,6 +80,11 @@ class RbbPullServer : public RbbSuite {
 
 TEST_F(RbbPullServer, TarikLapbulFillsBothMonthsAsTheReportsHoldThem) {
   Plan(2026);
+  // The demo bank's off-balance-sheet positions are not the plan's: one the plan has, reported
+  // by the bank as a whole and by a branch, shows that only the bank's total is copied.
+  host_->pool->Exec("INSERT INTO " + Lbi("202511_0", "01_1") +
+                    " (sandi_kantor, sandi_pos, jumlah) VALUES ('000', '6101010000', 123456), "
+                    "('001', '6101010000', 999)");
   const json::Json r = Post("/api/rbb/tarik-lapbul",
                             R"({"prefixTable":"202612_0","periode":"202612","kodeLaporan":"RBBPRK27"})");
   ASSERT_TRUE(r.value("success", false)) << r.dump();
@@ -95,11 +100,17 @@ TEST_F(RbbPullServer, TarikLapbulFillsBothMonthsAsTheReportsHoldThem) {
   };
   for (const Case& c : {Case{"rbb_0310", "01"}, Case{"rbb_0320", "02"}, Case{"rbb_0330", "01_1"}}) {
     for (const auto& [report, col] : {std::pair{"202511_0", "saldo_nov"}, std::pair{"202512_0", "proyeksi_des_prev"}}) {
+      if (std::string(c.form) == "01_1" && std::string(report) == "202512_0") continue;
       const auto [matched, differ] = Positions(c.master, report, c.form, col);
       EXPECT_GT(matched, 0) << c.master << " " << col;
       EXPECT_EQ(differ, 0) << c.master << " " << col;
     }
   }
+
+  // December does not report it: December X-1 follows November.
+  EXPECT_EQ(Num("SELECT saldo_nov FROM " + Tab("rbb_0330") + " WHERE TRIM(sandi) = '6101010000'"), 123456);
+  EXPECT_EQ(Num("SELECT proyeksi_des_prev FROM " + Tab("rbb_0330") + " WHERE TRIM(sandi) = '6101010000'"),
+            123456);
 
   // 0610: the five largest sectors of November, December's total beside each.
   const auto top = host_->pool->Query(

@@ -181,6 +181,25 @@ TEST_F(RbbPullServer, TarikLapbulFillsBothMonthsAsTheReportsHoldThem) {
   EXPECT_EQ(Row0400("0421112"), std::round(capital / (pct / 100)));
 }
 
+TEST_F(RbbPullServer, TarikLapbulTakesTheLatestReportWhenNovemberIsMissing) {
+  // Plan year 2031: no report of 203011 or 203012, so the latest before the month serves both.
+  Plan(2031);
+  const json::Json r = Post("/api/rbb/tarik-lapbul", R"({"prefix_table":"203112_0"})");
+  ASSERT_TRUE(r.value("success", false)) << r.dump();
+  const json::Json& d = r["data"];
+  EXPECT_EQ(d.value("periodeNov", ""), "202512_0");
+  EXPECT_EQ(d.value("periodeDes", ""), "202512_0");
+  EXPECT_EQ(d.value("message", "").rfind("Berhasil menarik ", 0), 0u) << d.dump();
+  EXPECT_NE(d.value("message", "").find(
+                "(Nov 2030 belum ada, otomatis ditarik dari Lapbul terakhir: Periode 202512) serta "
+                "menghitung ulang form: 0310"),
+            std::string::npos)
+      << d.dump();
+  const auto [matched, differ] = Positions("rbb_0310", "202512_0", "01", "saldo_nov");
+  EXPECT_GT(matched, 0);
+  EXPECT_EQ(differ, 0);
+}
+
 TEST_F(RbbPullServer, TarikLapbulRefusalsLeaveThePlanAsItWas) {
   Plan(2030);
   const auto before = Checksums(prefix_);

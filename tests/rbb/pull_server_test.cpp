@@ -305,6 +305,52 @@ TEST_F(RbbPullServer, CapitalRebuildIsAllOrNothingAndKeepsTypedRows) {
   }
 }
 
+TEST_F(RbbPullServer, SectorsRankAndSharesFollowTheGivenTotals) {
+  Plan(2032);
+  using Loans = lapbulsync::Service::Loans06;
+  Loans n, d;
+  n.sectors = std::vector<lapbulsync::Service::SectorTotal>{
+      {"009000", 60}, {"011130", 50}, {"014110", 40}, {"021000", 30}, {"031100", 20}, {"351000", 10}};
+  d.sectors = std::vector<lapbulsync::Service::SectorTotal>{{"011130", 55}};
+  n.by_size = std::map<std::string, double>{{"0631", 1}, {"0632", 2}, {"0633", 0}, {"0634", 0}, {"0630", 3}};
+  host_->pool->Exec("DELETE FROM " + Tab("rbb_0610"));
+  host_->pool->Exec("INSERT INTO " + Tab("rbb_0610") +
+                    " (sektor_ekonomi, proyeksi_jun, proyeksi_des) VALUES ('009000 - Pertanian', 5, 7), "
+                    "('351000', 1, 1)");
+  rbb::RbbService svc(host_->pool, host_->Main());
+  const rbb::LapbulSource nov{"x", "203111", n}, des{"y", "203112", d}, no_des{"y", "203112", std::nullopt};
+
+  // A refused row leaves the form as it was.
+  const std::string before = host_->pool->Query("CHECKSUM TABLE " + Tab("rbb_0610")).rows[0][1].value_or("");
+  rbb::SetRebuildRowFailureForTest(3);
+  EXPECT_EQ(rbb::syncLapbul0610(svc, Context(), prefix_, nov, des), 0);
+  rbb::SetRebuildRowFailureForTest(0);
+  EXPECT_EQ(host_->pool->Query("CHECKSUM TABLE " + Tab("rbb_0610")).rows[0][1].value_or(""), before);
+
+  EXPECT_EQ(rbb::syncLapbul0610(svc, Context(), prefix_, nov, des), 5);
+  const auto rows = host_->pool->Query(
+      "SELECT sektor_ekonomi, baki_debet_nov, baki_debet_des_prev, proyeksi_jun, proyeksi_des FROM " +
+      Tab("rbb_0610") + " ORDER BY id");
+  const std::vector<std::vector<std::string>> want = {
+      {"009000", "60.00", "60.00", "5.00", "7.00"}, {"011130", "50.00", "55.00", "0.00", "0.00"},
+      {"014110", "40.00", "40.00", "0.00", "0.00"}, {"021000", "30.00", "30.00", "0.00", "0.00"},
+      {"031100", "20.00", "20.00", "0.00", "0.00"}};
+  ASSERT_EQ(rows.rows.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i)
+    for (size_t c = 0; c < want[i].size(); ++c) EXPECT_EQ(rows.rows[i][c].value_or("<null>"), want[i][c]) << i << "," << c;
+
+  // Shares of November's total; without a December report December follows November.
+  EXPECT_GT(rbb::syncLapbul0630(svc, Context(), prefix_, nov, no_des), 0);
+  const std::pair<const char*, const char*> shares[] = {
+      {"0631", "33.33"}, {"0632", "66.67"}, {"0633", "0.00"}, {"0634", "0.00"}, {"0630", "100.00"}};
+  for (const auto& [sandi, share] : shares) {
+    EXPECT_EQ(Scalar("SELECT baki_debet_nov_persen FROM " + Tab("rbb_0630") + " WHERE TRIM(sandi) = ?", {sandi}),
+              share) << sandi;
+    EXPECT_EQ(Scalar("SELECT baki_debet_des_prev = baki_debet_nov FROM " + Tab("rbb_0630") +
+                     " WHERE TRIM(sandi) = ?", {sandi}), "1") << sandi;
+  }
+}
+
 TEST(RbbPullRules, MonthEndsAndCapitalKinds) {
   const std::pair<const char*, const char*> ends[] = {
       {"202402", "2024-02-29"}, {"202302", "2023-02-28"}, {"190002", "1900-02-28"},

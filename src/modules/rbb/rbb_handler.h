@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http/http_types.h"
+#include "modules/rbb/rbb_pulls.h"
 #include "modules/rbb/rbb_register.h"
 #include "modules/rbb/rbb_rows.h"
 #include "modules/rbb/rbb_service.h"
@@ -81,12 +82,18 @@ class RbbHandler {
   void ImportExcel(http::Request& req, http::Response& res);
   void GenerateNarrative(http::Request& req, http::Response& res);
   void ApplySmartNarrative(http::Request& req, http::Response& res);
+  // The realisation pulls (rbb_pull_handler.cpp).
+  void SetPullSources(const PullSources& src) { pulls_ = src; }
+  void TarikLapbul(http::Request& req, http::Response& res);
+  void ImportLapbulTxt(http::Request& req, http::Response& res);
+  void SyncTksRasio(http::Request& req, http::Response& res);
 
  private:
   RbbService& svc_;
   RbbService::SettingFn settings_;
   WriterNameFn writer_name_;
   CascadeFn cascade_;
+  PullSources pulls_;
 };
 
 }  // namespace rovalt::rbb

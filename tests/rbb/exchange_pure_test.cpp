@@ -8,6 +8,7 @@
 
 #include "modules/rbb/rbb_catalog.h"
 #include "modules/rbb/rbb_exchange.h"
+#include "modules/rbb/rbb_values.h"
 
 namespace rovalt::rbb {
 namespace {

@@ -126,7 +126,4 @@ NarrativeResponse GenerateSmartNarratives(RbbService& svc, const Context& ctx,
 int64_t ApplySmartNarratives(RbbService& svc, const Context& ctx, std::string_view prefix,
                              std::string_view form_code, std::string_view gaya);
 
-// The first `max` code points of a UTF-8 text.
-std::string CutCodePoints(std::string_view text, size_t max);
-
 }  // namespace rovalt::rbb

@@ -320,17 +320,6 @@ Items FormReb0200(const Fill& v) {
 
 }  // namespace
 
-std::string CutCodePoints(std::string_view text, size_t max) {
-  size_t count = 0, i = 0;
-  while (i < text.size()) {
-    if (count == max) return std::string(text.substr(0, i));
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    i += c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    ++count;
-  }
-  return std::string(text);
-}
-
 double calcGrowth(double previous, double current) {
   if (previous <= 0) return current > 0 ? 100 : 0;
   return RoundHalfAway((current - previous) / previous * 10000) / 100;

@@ -155,4 +155,13 @@ std::string formatMiliar(double amount) {
   return buf;
 }
 
+std::string CutCodePoints(std::string_view text, size_t max_chars) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == max_chars)
+      return std::string(text.substr(0, i));
+  }
+  return std::string(text);
+}
+
 }  // namespace rovalt::rbb

@@ -31,6 +31,9 @@ struct PeriodeDates {
 // more characters their first eight; anything else as passed.
 PeriodeDates normalizePeriodeDates(std::string_view periode, bool realisasi);
 
+// At most the first `max_chars` code points of a UTF-8 text, never cut inside one.
+std::string CutCodePoints(std::string_view text, size_t max_chars);
+
 // "Rp 12.35 Miliar", "Rp -2.50 Juta", "Rp 999999".
 std::string formatMiliar(double amount);
 

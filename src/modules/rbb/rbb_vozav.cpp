@@ -375,15 +375,6 @@ size_t CountCodePoints(std::string_view text) {
   return n;
 }
 
-std::string CutCodePoints(std::string_view text, size_t max_chars) {
-  size_t n = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == max_chars)
-      return std::string(text.substr(0, i));
-  }
-  return std::string(text);
-}
-
 std::string BuildVozavFilename(std::string_view kode_laporan, std::string_view form_code,
                                std::string_view jenis_laporan, std::string_view compact_date, bool is_pdf,
                                std::string_view sandi_bank) {
@@ -438,7 +429,7 @@ std::string BuildVozavDetailLine(const VozavRow& row, int64_t modal_inti, const 
         out += percent ? Fixed(*n, 2) : WholeNumber(*n);
     } else {
       std::string t = sanitizeVozavText(v);
-      out += form.is_narrative ? CutCodePoints(t) : t;
+      out += form.is_narrative ? CutCodePoints(t, kMaxNarrativeChars) : t;
     }
   }
   return out;
@@ -450,7 +441,7 @@ std::vector<std::string> BuildVozavFooterLines(std::string_view f01, std::string
   auto line = [](const char* tag, std::string_view text, const char* placeholder) {
     std::string t = sanitizeVozavText(text);
     if (t.empty()) t = placeholder;
-    return std::string(tag) + CutCodePoints(t);
+    return std::string(tag) + CutCodePoints(t, kMaxNarrativeChars);
   };
   out.push_back(line("F01|", f01, "Tidak ada pertimbangan khusus"));
   if (form.has_f02) out.push_back(line("F02|", f02, "Tidak ada strategi khusus"));

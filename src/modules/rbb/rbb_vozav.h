@@ -47,8 +47,6 @@ json::OrderedJson ToJson(const std::vector<ValidationItem>& items);
 // Trimmed; "<nil>" gives ""; "|", CR LF (as one), CR and LF each become one space; trimmed again.
 std::string sanitizeVozavText(std::string_view text);
 
-// At most the first `max_chars` code points of `text`.
-std::string CutCodePoints(std::string_view text, size_t max_chars = kMaxNarrativeChars);
 // Code points in `text` (a stray byte counts as one).
 size_t CountCodePoints(std::string_view text);
 

@@ -1,20 +1,13 @@
-// The frame of the upload files: text rules, the stored paper's figures, the private run folder
-// with its clean-up, the checked writes and the archive.
+// The frame of the upload files: text rules, the stored paper's figures, and the run that writes
+// them into a private run folder with their archive.
 #include "modules/tks/tks_vozav.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zip.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 
 #include "pkg/utils/error.h"
+#include "pkg/utils/run_folder.h"
 
 namespace rovalt::tks {
 namespace fs = std::filesystem;
@@ -61,71 +54,6 @@ int Int(const json::Json& obj, const char* name) {
   return static_cast<int>(Num(obj, name));
 }
 
-std::string Errno() { return std::strerror(errno); }
-
-std::string ZipErr(zip_t* za) { return zip_error_strerror(zip_get_error(za)); }
-
-// No entry carries a time of its own: every one shows the DOS epoch, 1980-01-01 00:00 (day 1,
-// month 1, year 0), so two runs of the same report give the same archive.
-constexpr zip_uint16_t kDosEpochDate = (1 << 5) | 1;
-
-// The archive of the items in list order: deflated, bare names, no time, no attributes.
-void WriteArchive(const std::string& path, const std::vector<GeneratedFileItem>& files) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) throw Error("gagal membuat berkas zip: " + Errno());
-  ::close(fd);
-  int err = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_TRUNCATE, &err);
-  if (!za) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, err);
-    std::string msg = zip_error_strerror(&ze);
-    zip_error_fini(&ze);
-    throw Error("gagal membuat berkas zip: " + msg);
-  }
-  for (const auto& f : files) {
-    zip_source_t* src = zip_source_buffer(za, f.preview.data(), f.preview.size(), 0);
-    zip_int64_t idx = src ? zip_file_add(za, f.filename.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
-    if (idx < 0 && src) zip_source_free(src);
-    const auto i = static_cast<zip_uint64_t>(idx);
-    if (idx < 0 || zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 0) != 0 ||
-        zip_file_set_dostime(za, i, 0, kDosEpochDate, 0) != 0 ||
-        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, 0) != 0) {
-      std::string msg = ZipErr(za);
-      zip_discard(za);
-      throw Error("gagal menambah " + f.filename + " ke berkas zip: " + msg);
-    }
-  }
-  // An archive without entries is not written by libzip at all; the portal still gets one.
-  if (files.empty()) {
-    zip_discard(za);
-    static const unsigned char kEmpty[22] = {0x50, 0x4b, 0x05, 0x06};
-    const std::string e = WriteVozavFile(path, std::string_view(reinterpret_cast<const char*>(kEmpty), 22));
-    if (!e.empty()) throw Error("gagal menyelesaikan berkas zip: " + e);
-    return;
-  }
-  if (zip_close(za) != 0) {
-    std::string msg = ZipErr(za);
-    zip_discard(za);
-    throw Error("gagal menyelesaikan berkas zip: " + msg);
-  }
-}
-
-// A run folder's name: the prefix and digits only.
-bool IsRunFolderName(const std::string& name) {
-  if (name.size() <= kVozavRunPrefix.size() || name.compare(0, kVozavRunPrefix.size(), kVozavRunPrefix) != 0)
-    return false;
-  for (size_t i = kVozavRunPrefix.size(); i < name.size(); ++i)
-    if (name[i] < '0' || name[i] > '9') return false;
-  return true;
-}
-
-// Real folders of this user only: a planted link or someone else's folder is never used.
-bool IsOwnRunFolder(const fs::path& p, struct stat* st) {
-  return IsRunFolderName(p.filename().string()) && ::lstat(p.c_str(), st) == 0 && S_ISDIR(st->st_mode) &&
-         st->st_uid == ::geteuid();
-}
-
 std::mutex g_writer_mu;
 VozavWriteFn g_writer;
 
@@ -133,12 +61,6 @@ VozavWriteFn Writer(const VozavWriteFn& given) {
   if (given) return given;
   std::lock_guard lk(g_writer_mu);
   return g_writer ? g_writer : VozavWriteFn(WriteVozavFile);
-}
-
-fs::path TempDir() {
-  std::error_code ec;
-  fs::path t = fs::temp_directory_path(ec);
-  return ec ? fs::path("/tmp") : t;
 }
 
 }  // namespace
@@ -234,21 +156,7 @@ void SetVozavWriterForTest(VozavWriteFn fn) {
 }
 
 std::string WriteVozavFile(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return "tidak dapat membuat " + fs::path(path).filename().string() + ": " + Errno();
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string e = Errno();
-      ::close(fd);
-      return "tidak dapat menulis " + fs::path(path).filename().string() + ": " + e;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) return "tidak dapat menutup " + fs::path(path).filename().string() + ": " + Errno();
-  return "";
+  return utils::WriteChecked(path, bytes);
 }
 
 GenerateVozavTxtResponse GenerateVozavTxtFiles(const TksFullData& report, const std::optional<VozavPaper>& paper,
@@ -261,20 +169,8 @@ GenerateVozavTxtResponse GenerateVozavTxtFiles(const TksFullData& report, const 
   fs::path dir;
   bool made = false;
   if (folder.empty()) {
-    // Exclusive: a folder that already exists (another run, a planted link) is never reused.
-    for (int attempt = 0; attempt < 16 && !made; ++attempt) {
-      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-      dir = TempDir() / (std::string(kVozavRunPrefix) + std::to_string(ns + attempt));
-      if (::mkdir(dir.c_str(), 0700) == 0) {
-        made = true;
-      } else if (errno != EEXIST) {
-        throw Error("gagal membuat direktori sementara: " + Errno());
-      }
-    }
-    if (!made) throw Error("gagal membuat direktori sementara: " + std::string(std::strerror(EEXIST)));
-    ::chmod(dir.c_str(), 0700);  // the umask never widens it, but may narrow it
+    dir = utils::MakeRunFolder(kVozavRunPrefix);
+    made = true;
   } else {
     dir = folder;
     std::error_code ec;
@@ -288,7 +184,10 @@ GenerateVozavTxtResponse GenerateVozavTxtFiles(const TksFullData& report, const 
       const std::string e = w((dir / f.filename).string(), f.preview);
       if (!e.empty()) throw Error(e);
     }
-    WriteArchive((dir / build.zip_filename).string(), build.files);
+    std::vector<utils::ArchiveEntry> entries;
+    entries.reserve(build.files.size());
+    for (const auto& f : build.files) entries.push_back({f.filename, f.preview, {}});
+    utils::ZipEntries((dir / build.zip_filename).string(), entries);
   } catch (...) {
     // A partial run holds officials' identity numbers and must not be served; drop it.
     std::error_code ec;
@@ -325,34 +224,11 @@ bool IsVozavZipName(std::string_view name) {
 }
 
 std::string FindVozavZip(const std::string& name) {
-  if (!IsVozavZipName(name)) return "";
-  std::string best;
-  std::error_code ec;
-  for (fs::directory_iterator it(TempDir(), ec), end; !ec && it != end; it.increment(ec)) {
-    struct stat st {};
-    if (!IsOwnRunFolder(it->path(), &st)) continue;
-    const fs::path cand = it->path() / name;
-    struct stat fst {};
-    if (::lstat(cand.c_str(), &fst) != 0 || !S_ISREG(fst.st_mode)) continue;
-    if (cand.string() > best) best = cand.string();
-  }
-  return best;
+  return IsVozavZipName(name) ? utils::FindInRunFolders(kVozavRunPrefix, name) : "";
 }
 
 void SweepVozavRunFolders(int64_t max_age_seconds) {
-  const auto now = std::chrono::system_clock::now();
-  std::error_code ec;
-  std::vector<fs::path> old;
-  for (fs::directory_iterator it(TempDir(), ec), end; !ec && it != end; it.increment(ec)) {
-    struct stat st {};
-    if (!IsOwnRunFolder(it->path(), &st)) continue;
-    const auto mtime = std::chrono::system_clock::from_time_t(st.st_mtime);
-    if (now - mtime > std::chrono::seconds(max_age_seconds)) old.push_back(it->path());
-  }
-  for (const auto& p : old) {
-    std::error_code rm;
-    fs::remove_all(p, rm);
-  }
+  utils::SweepRunFolders(kVozavRunPrefix, std::chrono::seconds(max_age_seconds));
 }
 
 }  // namespace rovalt::tks

@@ -170,6 +170,39 @@ TEST_F(RbbPackage, TextFilesCarryTheRegistersCapitalAndEveryRecordEndsCrLf) {
       EXPECT_TRUE(p["preview"].get<std::string>().starts_with("H01|010201|600123|2026-12-31|RBBPRK27|0310|0|0|\nD01|"));
 }
 
+TEST_F(RbbPackage, RegisterKindLetterAndCapitalWinOverTheRequest) {
+  const std::string where = " WHERE prefix_table = '202612_0' AND kode_laporan = 'RBBPRK27'";
+  const std::string kept = Scalar("SELECT CONCAT(jenis_pelaporan, '#', IFNULL(no_surat, '')) FROM status_pelaporan" + where);
+  Exec("UPDATE status_pelaporan SET jenis_pelaporan = '1', no_surat = 'S-12/PB.1|60000000000'" + where);
+  const json::Json data = Generate(
+      R"({"prefixTable":"202612_0","jenisLaporan":"0","noSurat":"X","modalInti":1,"sandiBank":"600123"})");
+  Exec("UPDATE status_pelaporan SET jenis_pelaporan = '" + kept.substr(0, kept.find('#')) + "', no_surat = '" +
+       kept.substr(kept.find('#') + 1) + "'" + where);
+  const auto files = Entries(data["zipPath"].get<std::string>());
+  ASSERT_TRUE(files.count("RBBPRK27-0310-K-A-20261231-600123-01.txt")) << data["fileNames"].dump();
+  EXPECT_TRUE(files.at("RBBPRK27-0310-K-A-20261231-600123-01.txt")
+                  .starts_with("H01|010201|600123|2026-12-31|RBBPRK27|0310|60000000000|1|S-12/PB.1\r\n"));
+}
+
+TEST_F(RbbPackage, LongFormPreviewIsCutWhileItsFileIsWhole) {
+  // 80 descriptions of 2000 characters: about 160 KB of records.
+  Exec("INSERT INTO " + Tab("202612_0_rbb_0500") +
+       " (sandi, uraian) SELECT '0510', REPEAT('u', 2000) FROM seq_1_to_80");
+  const json::Json data = GeneratePlan();
+  const auto files = Entries(data["zipPath"].get<std::string>());
+  const std::string name = "RBBPRK27-0500-R-A-20261231-600123-01.txt";
+  const std::string& file = files.at(name);
+  EXPECT_GT(file.size(), 160000u);
+  for (const auto& p : data["files"]) {
+    if (p["filename"] != name) continue;
+    const std::string preview = p["preview"].get<std::string>();
+    EXPECT_TRUE(preview.ends_with("\n... (pratinjau dipotong, unduh ZIP untuk isi lengkap)")) << preview.size();
+    EXPECT_LT(preview.size(), 131072u + 2100u);
+    EXPECT_EQ(preview.substr(0, preview.find('\n')), file.substr(0, file.find("\r\n")));
+  }
+  Exec("DELETE FROM " + Tab("202612_0_rbb_0500") + " WHERE uraian = REPEAT('u', 2000)");
+}
+
 TEST_F(RbbPackage, ArchiveIsStreamedInNameOrderAndDownloadFindsOnlyOwnRealFolders) {
   const fs::path tmp = fs::temp_directory_path();
   // A planted link under a run folder's name, holding a well-formed archive name.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -158,16 +159,19 @@ TEST_F(RbbPackage, TextFilesCarryTheRegistersCapitalAndEveryRecordEndsCrLf) {
   for (const auto& [name, bytes] : files) {
     if (!name.ends_with(".txt")) continue;
     EXPECT_FALSE(bytes.starts_with("\xEF\xBB\xBF")) << name;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] == '\r') EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << name << " at " << i;
-      if (bytes[i] == '\n') EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << name << " at " << i;
-    }
+    // Every CR starts a CR LF and every LF ends one.
+    size_t pairs = 0;
+    for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++pairs;
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), static_cast<std::ptrdiff_t>(pairs)) << name;
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), static_cast<std::ptrdiff_t>(pairs)) << name;
     EXPECT_TRUE(bytes.ends_with("\r\n")) << name;
   }
   // The preview shows the same records line by line.
-  for (const auto& p : data["files"])
-    if (p["filename"] == "RBBPRK27-0310-R-A-20261231-600123-01.txt")
+  for (const auto& p : data["files"]) {
+    if (p["filename"] == "RBBPRK27-0310-R-A-20261231-600123-01.txt") {
       EXPECT_TRUE(p["preview"].get<std::string>().starts_with("H01|010201|600123|2026-12-31|RBBPRK27|0310|0|0|\nD01|"));
+    }
+  }
 }
 
 TEST_F(RbbPackage, RegisterKindLetterAndCapitalWinOverTheRequest) {
@@ -240,6 +244,13 @@ TEST_F(RbbPackage, ArchiveIsStreamedInNameOrderAndDownloadFindsOnlyOwnRealFolder
   EXPECT_EQ(r->get_header_value("Content-Type"), "application/zip");
   EXPECT_EQ(r->get_header_value("Content-Disposition"), "attachment; filename=\"" + name + "\"");
   EXPECT_TRUE(r->body == bytes);
+  // Runs of one code and date close together never share an archive name.
+  const json::Json again = GeneratePlan();
+  const std::string name2 = again["zipFilename"].get<std::string>();
+  EXPECT_NE(name2, name);
+  auto r2 = Get("/api/rbb/download-zip?file=" + name2);
+  ASSERT_TRUE(r2 && r2->status == 200);
+  EXPECT_TRUE(r2->body == Slurp(again["zipPath"].get<std::string>()));
   auto by_code = Get("/api/rbb/download-zip?kodeLaporan=rbbprk27&periode=2026-12");
   ASSERT_TRUE(by_code && by_code->status == 200);
 

@@ -3,6 +3,7 @@
 #include "modules/rbb/rbb_package.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,14 +36,55 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The run's local date and time, the package folder's name.
-std::string PackageFolderName() {
-  const std::time_t now = std::time(nullptr);
+// A local date and time as a package folder's name.
+std::string PackageFolderName(std::time_t at) {
   std::tm tm{};
-  localtime_r(&now, &tm);
+  localtime_r(&at, &tm);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &tm);
   return buf;
+}
+
+// Holds the lock that keeps archive names apart for as long as it lives (none when the lock file
+// cannot be had safely: a planted link or another account's file is never opened).
+class NameLock {
+ public:
+  NameLock() {
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) tmp = "/tmp";
+    fd_ = ::open((tmp / "rbb_gen_names.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_uid != ::geteuid())) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~NameLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  NameLock(const NameLock&) = delete;
+  NameLock& operator=(const NameLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// The archive name of this run, unique among this user's run folders: runs of one code and date
+// in the same second (another prefix, another user) would otherwise share a name and a download
+// could fetch the other's package. The seconds move on until the name is free; an empty file
+// holds the name until the archive replaces it. Returns the package folder's name.
+std::string ClaimArchiveName(const fs::path& run, std::string_view kode, std::string_view compact) {
+  const NameLock lock;
+  for (std::time_t at = std::time(nullptr);; ++at) {
+    const std::string folder = PackageFolderName(at);
+    const std::string name = BuildVozavZipName(kode, compact, folder);
+    if (!utils::FindInRunFolders(kRbbRunPrefix, name).empty()) continue;
+    if (const std::string err = utils::WriteChecked((run / name).string(), ""); !err.empty())
+      throw Error("gagal membuat zip VOZAV: " + err);
+    return folder;
+  }
 }
 
 // Header, then each record, LF-separated, cut once the preview has reached the limit.
@@ -179,7 +221,7 @@ GenerateTxtResult GenerateTxtFolder(RbbService& svc, const Context& ctx, Generat
 
   utils::SweepRunFolders(kRbbRunPrefix);
   FolderGuard run{utils::MakeRunFolder(kRbbRunPrefix)};
-  const std::string package_name = PackageFolderName();
+  const std::string package_name = ClaimArchiveName(run.dir, names.kode_laporan, dates.compact);
   const fs::path package = run.dir / package_name;
   if (::mkdir(package.c_str(), 0700) != 0)
     throw Error("gagal membuat direktori paket: " + std::string(std::strerror(errno)));
@@ -266,11 +308,14 @@ GenerateTxtResult GenerateTxtFolder(RbbService& svc, const Context& ctx, Generat
   out.validations = ValidateReportData(data);
   out.zip_filename = BuildVozavZipName(names.kode_laporan, dates.compact, package_name);
   const fs::path zip = run.dir / out.zip_filename;
+  const fs::path part = run.dir / "paket.zip.part";
   try {
-    createZipFromFolder(package.string(), zip.string());
+    createZipFromFolder(package.string(), part.string());
   } catch (const std::exception& e) {
     throw Wrap("gagal membuat zip VOZAV", e);
   }
+  if (::rename(part.c_str(), zip.c_str()) != 0)
+    throw Error("gagal membuat zip VOZAV: " + std::string(std::strerror(errno)));
   out.zip_path = zip.string();
   out.temp_base_dir = run.dir.string();
   run.keep = true;

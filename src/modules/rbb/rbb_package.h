@@ -30,8 +30,8 @@ struct GenerateTxtRequest {
   std::string no_surat_alt;  // no_surat
   int64_t modal_inti = 0;
   std::string sandi_bank;
-  // Which of the values the caller sent itself (the register fills only the others).
-  bool has_kode = false, has_jenis = false, has_surat = false, has_modal = false;
+  // The caller named the report's code (the register row is then looked up by it).
+  bool has_kode = false;
 };
 
 // Code trimmed and upper-cased ("" RBBPRK27), kind "" → "0", letter from noSurat/no_surat.

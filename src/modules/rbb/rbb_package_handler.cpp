@@ -21,7 +21,8 @@ void Need(bool ok) {
   if (!ok) throw InvalidInput(kBadPayload);
 }
 
-// The camel-case member, else its alias; true when either held a non-empty value.
+// The camel-case member, else its alias; true when either held a non-empty value (left as it
+// was otherwise).
 bool Text(const nlohmann::json& body, std::string_view key, std::string_view alias, std::string& out) {
   std::string v;
   Need(http::ReadText(body, key, v));
@@ -36,13 +37,12 @@ GenerateTxtRequest ReadGenerateRequest(const nlohmann::json& body) {
   Text(body, "periode", "", r.periode);
   Text(body, "prefixTable", "prefix_table", r.prefix_table);
   r.has_kode = Text(body, "kodeLaporan", "kode_laporan", r.kode_laporan);
-  r.has_jenis = Text(body, "jenisLaporan", "jenis_pelaporan", r.jenis_laporan);
-  r.has_surat = Text(body, "kodeSurat", "", r.kode_surat);
-  r.has_surat = Text(body, "noSurat", "", r.no_surat) || r.has_surat;
-  r.has_surat = Text(body, "no_surat", "", r.no_surat_alt) || r.has_surat;
+  Text(body, "jenisLaporan", "jenis_pelaporan", r.jenis_laporan);
+  Text(body, "kodeSurat", "", r.kode_surat);
+  Text(body, "noSurat", "", r.no_surat);
+  Text(body, "no_surat", "", r.no_surat_alt);
   Need(http::ReadInt(body, "modalInti", r.modal_inti));
   if (r.modal_inti == 0) Need(http::ReadInt(body, "modal_inti", r.modal_inti));
-  r.has_modal = r.modal_inti != 0;
   Text(body, "sandiBank", "sandi_bank", r.sandi_bank);
   return r;
 }

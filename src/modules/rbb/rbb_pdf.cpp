@@ -1,7 +1,5 @@
 // PDF attachments: the stored file in the PDF upload folder and the path row the package reads.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -56,8 +54,8 @@ PdfUploadResult UploadPdf(RbbService& svc, const Context& ctx, std::string_view 
     (void)svc.EnsureMasterTables(ctx);
     try {
       pool->Exec("CREATE TABLE IF NOT EXISTS " + qualified + " LIKE " + db::QuoteIdent(svc.MainName(), meta->table_name));
-    } catch (const std::exception& e) {
-      throw Wrap("Gagal mencatat path dokumen PDF", "tabel " + table + " tidak dapat dibuat");
+    } catch (const std::exception&) {
+      throw Error("Gagal mencatat path dokumen PDF: tabel " + table + " tidak dapat dibuat");
     }
   }
 

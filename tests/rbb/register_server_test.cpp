@@ -84,7 +84,10 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
       {"POST", "/api/rbb/footer", 400, "prefixTable tidak valid: "},
       // Built by the calculation engine: its own refusal, no longer the placeholder.
       {"POST", "/api/rbb/recalculate", 400, "prefixTable wajib disertakan"},
-      {"GET", "/api/rbb/download-zip", 501, "Endpoint GET /api/rbb/download-zip belum tersedia"},
+      // Built by the upload package: their own refusals.
+      {"POST", "/api/rbb/generate-txt-folder", 200, "periode pelaporan wajib diisi"},
+      {"GET", "/api/rbb/download-zip", 400, ""},
+      {"POST", "/api/rbb/upload-pdf", 400, ""},
   };
   for (const Case& c : cases) {
     auto r = Send(c.method, c.path, c.method == std::string("POST") ? "{}" : "");
@@ -93,19 +96,6 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
     if (*c.error) {
       EXPECT_EQ(Body(r).value("error", ""), c.error) << c.path;
     }
-  }
-  // Each route a later step builds has its own entry answering that it is not there yet.
-  const std::pair<const char*, const char*> later[] = {
-      {"POST", "/generate-txt-folder"},
-      {"GET", "/download-zip"},
-      {"POST", "/upload-pdf"},
-  };
-  for (const auto& [method, path] : later) {
-    auto r = Send(method, std::string("/api/rbb") + path, "{}");
-    ASSERT_TRUE(r) << path;
-    EXPECT_EQ(r->status, 501) << path;
-    EXPECT_EQ(Body(r).value("error", ""),
-              std::string("Endpoint ") + method + " /api/rbb" + path + " belum tersedia");
   }
   auto guest = Send("GET", "/api/rbb/forms", "", false);
   ASSERT_TRUE(guest);

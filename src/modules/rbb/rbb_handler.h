@@ -87,6 +87,10 @@ class RbbHandler {
   void TarikLapbul(http::Request& req, http::Response& res);
   void ImportLapbulTxt(http::Request& req, http::Response& res);
   void SyncTksRasio(http::Request& req, http::Response& res);
+  // The upload package and its PDF attachments (rbb_package_handler.cpp).
+  void GenerateTxtFolder(http::Request& req, http::Response& res);
+  void DownloadZip(http::Request& req, http::Response& res);
+  void UploadPdf(http::Request& req, http::Response& res);
 
  private:
   RbbService& svc_;

@@ -2,7 +2,6 @@
 // as an A4 PDF of real text: downloaded, or uploaded as the form's attachment.
 import { useEffect, useMemo, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { jsPDF } from 'jspdf';
 import { Plus, Trash2, X } from 'lucide-react';
 import { downloadBlob } from '@/lib/fileSave';
 import { envelopeOf, postForm } from '@/lib/reportRequests';
@@ -11,6 +10,7 @@ import { useAuthStore } from '@/stores/authStore';
 import { useParameterStore } from '@/stores/parameterStore';
 import { useEscapeLayer } from '@/components/escapeLayers';
 import { rbbUrl } from './rbbApi';
+import { renderLetterPdf } from './rbbLetterPdf';
 import { findForm } from './rbbForms';
 import {
 
@@ -18,13 +18,11 @@ import {
   downloadName,
   effectiveNama,
   effectiveSandi,
-  layoutLetter,
   letterBlocks,
   reopenLetter,
   uploadName,
   type LetterBlock,
   type LetterFields,
-  type Measure,
   type Run,
 } from './rbbLetter';
 
@@ -41,34 +39,6 @@ export interface RbbPdfGeneratorModalProps {
 const kept = new Map<string, LetterFields>();
 
 const MAX_PDF_BYTES = 20 * 1024 * 1024;
-
-/** The letter as a PDF of positioned text; every line that does not fit starts a new page. */
-export function renderLetterPdf(blocks: LetterBlock[]): Blob {
-  const doc = new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4', compress: true });
-  const measure: Measure = (text, size, bold) => {
-    doc.setFont('times', bold ? 'bold' : 'normal');
-    doc.setFontSize(size);
-    return doc.getTextWidth(text);
-  };
-  const layout = layoutLetter(blocks, measure);
-  for (let p = 0; p < layout.pages; p++) {
-    if (p > 0) doc.addPage('a4', 'portrait');
-    for (const r of layout.rules.filter((r) => r.page === p)) {
-      doc.setLineWidth(r.weight);
-      doc.line(r.x1, r.y, r.x2, r.y);
-    }
-    for (const t of layout.texts.filter((t) => t.page === p)) {
-      doc.setFont('times', t.bold ? 'bold' : 'normal');
-      doc.setFontSize(t.size);
-      doc.text(t.text, t.x, t.y);
-      if (t.underline) {
-        doc.setLineWidth(0.2);
-        doc.line(t.x, t.y + 0.8, t.x + doc.getTextWidth(t.text), t.y + 0.8);
-      }
-    }
-  }
-  return doc.output('blob');
-}
 
 const runsView = (runs: Run[]) => runs.map((r, i) => (r.bold ? <b key={i}>{r.text}</b> : <span key={i}>{r.text}</span>));
 

@@ -179,7 +179,10 @@ window.openRbbScreen = async (token: string, screen: RbbHarnessScreen) => {
     import('@/stores/parameterStore'),
   ]);
   setupApiInterceptor();
-  if (screen.user) useAuthStore.setState({ user: { ...(screen.user as object), token } as never });
+  // The auth store names itself the session's source when it loads: the test's session is put
+  // into it, and named again, so no request goes without it.
+  useAuthStore.setState({ user: { ...(screen.user ?? {}), token } as never });
+  registerSession({ getToken: () => token, onSessionExpired: () => {} });
   await useParameterStore.getState().loadParameters(token, true);
   const s = screen.selection;
   function Harness() {

@@ -116,6 +116,7 @@ export function registerRbbFileTests(test, ctx) {
       assert(!/Dewan Komisaris PT BPR telah/.test(text), 'the 9901 clause names the bare "PT BPR"');
       if (office) assert(text.includes(`Dewan Komisaris ${office} telah`), `the 9901 clause does not name ${office}`);
 
+      await page.screenshot({ path: path.join(out, 'rbb-letter-9901.png') });
       const answered = page.waitForResponse((r) => r.url().endsWith('/api/rbb/upload-pdf'));
       await page.getByRole('button', { name: 'Simpan & Lampirkan ke RBB' }).click();
       const reply = await (await answered).json();
@@ -159,6 +160,7 @@ export function registerRbbFileTests(test, ctx) {
       const first = reply.data.files?.[0];
       if (first) assert((await page.getByTestId('rbb-generate-preview').innerText()) === first.preview, 'the first file is not previewed');
 
+      await page.screenshot({ path: path.join(out, 'rbb-generate.png'), fullPage: true });
       const zipName = reply.data.zipFilename;
       const download = page.waitForEvent('download');
       await page.getByRole('button', { name: 'Download Arsip ZIP' }).click();

@@ -83,8 +83,9 @@ export function RbbGenerate({ selection, onClose }: { selection: RbbSelection; o
           </li>
           {rule2 && (
             <li data-testid="rbb-generate-rule2">
-              <b>{rule2.title}</b> {rule2.mark === 'warn' ? '⚠️ ' : rule2.mark === 'ok' ? '✅ ' : ''}
-              {rule2.text}
+              <b>{rule2.title}</b>{' '}
+              {rule2.mark === 'warn' && <AlertTriangle size={12} className="inline text-amber-500" aria-label="peringatan" />}
+              {rule2.mark === 'ok' && <CheckCircle2 size={12} className="inline text-emerald-600" aria-label="terpenuhi" />} {rule2.text}
             </li>
           )}
         </ol>

@@ -2,7 +2,7 @@
 // (tests/browser/harness): the projection dashboard draws the server's summary (four periods
 // below the core-capital threshold, six at it); the letter generator opened on a fixed clock
 // numbers its letter for the year, names the effective bank, and attaches its PDF through the
-// upload route; the package dialog sends no core capital, counts the server's findings, and
+// upload route, while a stored path that points elsewhere is not framed; the package dialog sends no core capital, counts the server's findings, and
 // saves the archive byte for byte as the download route serves it.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -97,7 +97,7 @@ export function registerRbbFileTests(test, ctx) {
     }
   });
 
-  test('rbb files: the letter numbers itself for the year, names the bank, and attaches its PDF through the upload route', async () => {
+  test('rbb files: the letter numbers itself for the year, names the bank, attaches its PDF through the upload route; a foreign path is not framed', async () => {
     const { context, page, token, user } = await screenPage(ctx, new Date('2026-03-01T10:00:00+07:00'));
     try {
       const plan = await planOf(ctx.base(), token, YEAR_LOW, 0);
@@ -133,6 +133,15 @@ export function registerRbbFileTests(test, ctx) {
       const file = await fetch(`${ctx.base()}/api${reply.filePath}`, { headers: { Authorization: `Bearer ${token}` } });
       const bytes = Buffer.from(await file.arrayBuffer());
       assert(file.status === 200 && bytes.subarray(0, 5).toString() === '%PDF-', `the stored attachment answered ${file.status}`);
+
+      // A path that points away from the upload folder is never framed.
+      mariadb(`UPDATE ${table(plan.prefixTable, '9901')} SET path = 'http://example.invalid/x.pdf'`);
+      const rows = await apiCall(ctx.base(), token, 'GET', `/rbb/9901?prefixTable=${encodeURIComponent(plan.prefixTable)}&kodeLaporan=RBBPRK27`);
+      const foreign = JSON.stringify(rows.body).match(/"path":"([^"]*)"/)?.[1];
+      assert(foreign === 'http://example.invalid/x.pdf', `the form answered ${JSON.stringify(rows.body).slice(0, 300)}`);
+      await openScreen(ctx, page, token, { view: 'attachment', selection: plan, attachedPath: foreign });
+      await page.getByTestId('rbb-pdf-preview').getByText('File Tidak Valid').waitFor();
+      assert((await page.locator('iframe').count()) === 0, 'a foreign address was framed');
     } finally {
       await context.close();
     }

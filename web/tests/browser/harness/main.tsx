@@ -19,7 +19,9 @@ import { registerSession } from '@/lib/session';
 import { secureSet } from '@/lib/secureStorage';
 
 interface RbbHarnessScreen {
-  view: 'dashboard' | 'letter' | 'generate';
+  view: 'dashboard' | 'letter' | 'generate' | 'attachment';
+  /** For "attachment": the stored path of a PDF form's row, shown as the editor would frame it. */
+  attachedPath?: string;
   selection: import('@/features/rbb/rbbLogic').RbbSelection;
   formCode?: string;
   /** The signed-in user as the sign-in reply gave it: its office names the bank. */
@@ -187,7 +189,7 @@ window.openRbbScreen = async (token: string, screen: RbbHarnessScreen) => {
   const s = screen.selection;
   function Harness() {
     const [open, setOpen] = useState(true);
-    const [attached, setAttached] = useState('');
+    const [attached, setAttached] = useState(screen.attachedPath ?? '');
     return (
       <div className="p-4">
         <p data-testid="rbb-host-open">{open ? 'open' : 'closed'}</p>

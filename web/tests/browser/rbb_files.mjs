@@ -2,8 +2,9 @@
 // (tests/browser/harness): the projection dashboard draws the server's summary (four periods
 // below the core-capital threshold, six at it); the letter generator opened on a fixed clock
 // numbers its letter for the year, names the effective bank, and attaches its PDF through the
-// upload route, while a stored path that points elsewhere is not framed; the package dialog sends no core capital, counts the server's findings, and
-// saves the archive byte for byte as the download route serves it.
+// upload route, while a stored path that points elsewhere is not framed; the package dialog
+// sends no core capital, counts the server's findings, and saves the archive byte for byte as
+// the download route serves it.
 import fs from 'node:fs';
 import path from 'node:path';
 import { apiCall, captchaRecorder, mariadb, signIn } from './common.mjs';

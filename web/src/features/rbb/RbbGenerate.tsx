@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { AlertTriangle, CheckCircle2, Download, FileText, Info, RefreshCw, XCircle } from 'lucide-react';
 import { API_CONFIG } from '@/lib/baseUrl';
 import { downloadUrl } from '@/lib/fileSave';
-import { sendJson } from '@/lib/reportRequests';
+import { firstText, sendJson } from '@/lib/reportRequests';
 import { useAlertStore } from '@/stores/alertStore';
 import { useLoaderStore } from '@/stores/loaderStore';
 import { rbbUrl } from './rbbApi';
@@ -48,7 +48,8 @@ export function RbbGenerate({ selection, onClose }: { selection: RbbSelection; o
         setPicked(data.files?.[0]?.filename ?? null);
         alert(resultAlert(data));
       } else {
-        alert({ icon: 'error', title: 'Gagal Generate', text: (typeof env.error === 'string' && env.error) || 'Gagal membuat file VOZAV.' });
+        // A refusal in plain text (a guard before the handler) carries its words elsewhere.
+        alert({ icon: 'error', title: 'Gagal Generate', text: firstText(env, ['error', 'responseMessage'], 'Gagal membuat file VOZAV.') });
       }
     } catch (err) {
       alert({ icon: 'error', title: 'Error', text: (err instanceof Error && err.message) || 'Gagal terhubung ke backend.' });

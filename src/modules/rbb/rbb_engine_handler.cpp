@@ -7,6 +7,7 @@
 
 #include "http/handler_util.h"
 #include "modules/rbb/rbb_catalog.h"
+#include "modules/rbb/rbb_body.h"
 #include "modules/rbb/rbb_engine.h"
 #include "modules/rbb/rbb_handler.h"
 #include "modules/rbb/rbb_names.h"
@@ -18,39 +19,7 @@ namespace {
 
 using http::Request;
 using http::Response;
-
-// A member of the wrong JSON type makes the whole body unreadable.
-void Need(bool ok) {
-  if (!ok) throw InvalidInput(kBadPayload);
-}
-
-// The camel-case member, its alias while the value is still empty; keys in any letter case.
-std::string Text(const nlohmann::json& body, std::string_view key, std::string_view alias = {}) {
-  std::string v;
-  Need(http::ReadText(body, key, v));
-  if (v.empty() && !alias.empty()) Need(http::ReadText(body, alias, v));
-  return v;
-}
-
-double Number(const nlohmann::json& body, std::string_view key) {
-  const nlohmann::json* m = http::Member(body, key);
-  if (!m || m->is_null()) return 0;
-  Need(m->is_number());
-  return m->get<double>();
-}
-
-bool Flag(const nlohmann::json& body, std::string_view key) {
-  const nlohmann::json* m = http::Member(body, key);
-  if (!m || m->is_null()) return false;
-  Need(m->is_boolean());
-  return m->get<bool>();
-}
-
-// A name the request puts into a table name obeys the rule before anything runs.
-void CheckName(const std::string& name) {
-  const std::string_view n = utils::TrimSpace(name);
-  if (!n.empty() && !IsValidPrefix(n)) throw InvalidInput("prefixTable tidak valid: " + name);
-}
+using namespace body;
 
 void Refuse(Response& res, const std::exception& e) {
   if (dynamic_cast<const db::DbError*>(&e))

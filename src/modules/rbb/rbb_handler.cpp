@@ -1,6 +1,7 @@
 #include "modules/rbb/rbb_handler.h"
 
 #include "http/handler_util.h"
+#include "modules/rbb/rbb_body.h"
 #include "modules/rbb/rbb_catalog.h"
 #include "modules/rbb/rbb_names.h"
 #include "modules/rbb/rbb_refs.h"
@@ -16,17 +17,12 @@ using http::Response;
 
 Context Ctx(const Request& q) { return Context(q.deadline); }
 
-void Need(bool ok) {
-  if (!ok) throw InvalidInput(kBadPayload);
-}
+using rbb::body::Need;
 
 // Camel-case first; its alias only while the value is still empty.
 void TextField(const nlohmann::json& body, std::string_view key, std::string_view alias,
                std::string& out) {
-  std::string v;
-  Need(http::ReadText(body, key, v));
-  if (v.empty()) Need(http::ReadText(body, alias, v));
-  if (!v.empty()) out = v;
+  rbb::body::TextInto(body, key, alias, out);
 }
 
 void IntField(const nlohmann::json& body, std::string_view key, std::string_view alias,

@@ -7,6 +7,7 @@
 #include "http/upload_reader.h"
 #include "modules/rbb/rbb_handler.h"
 #include "modules/rbb/rbb_package.h"
+#include "modules/rbb/rbb_body.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
@@ -16,34 +17,20 @@ namespace {
 
 using http::Request;
 using http::Response;
-
-void Need(bool ok) {
-  if (!ok) throw InvalidInput(kBadPayload);
-}
-
-// The camel-case member, else its alias; true when either held a non-empty value (left as it
-// was otherwise).
-bool Text(const nlohmann::json& body, std::string_view key, std::string_view alias, std::string& out) {
-  std::string v;
-  Need(http::ReadText(body, key, v));
-  if (v.empty() && !alias.empty()) Need(http::ReadText(body, alias, v));
-  if (v.empty()) return false;
-  out = v;
-  return true;
-}
+using namespace body;
 
 GenerateTxtRequest ReadGenerateRequest(const nlohmann::json& body) {
   GenerateTxtRequest r;
-  Text(body, "periode", "", r.periode);
-  Text(body, "prefixTable", "prefix_table", r.prefix_table);
-  r.has_kode = Text(body, "kodeLaporan", "kode_laporan", r.kode_laporan);
-  Text(body, "jenisLaporan", "jenis_pelaporan", r.jenis_laporan);
-  Text(body, "kodeSurat", "", r.kode_surat);
-  Text(body, "noSurat", "", r.no_surat);
-  Text(body, "no_surat", "", r.no_surat_alt);
+  TextInto(body, "periode", "", r.periode);
+  TextInto(body, "prefixTable", "prefix_table", r.prefix_table);
+  r.has_kode = TextInto(body, "kodeLaporan", "kode_laporan", r.kode_laporan);
+  TextInto(body, "jenisLaporan", "jenis_pelaporan", r.jenis_laporan);
+  TextInto(body, "kodeSurat", "", r.kode_surat);
+  TextInto(body, "noSurat", "", r.no_surat);
+  TextInto(body, "no_surat", "", r.no_surat_alt);
   Need(http::ReadInt(body, "modalInti", r.modal_inti));
   if (r.modal_inti == 0) Need(http::ReadInt(body, "modal_inti", r.modal_inti));
-  Text(body, "sandiBank", "sandi_bank", r.sandi_bank);
+  TextInto(body, "sandiBank", "sandi_bank", r.sandi_bank);
   return r;
 }
 

@@ -12,6 +12,7 @@
 #include "modules/lapbul/lapbul_service.h"
 #include "modules/rbb/rbb_engine.h"
 #include "modules/rbb/rbb_handler.h"
+#include "modules/rbb/rbb_body.h"
 #include "modules/rbb/rbb_names.h"
 #include "modules/rbb/rbb_pulls.h"
 #include "pkg/logger/logger.h"
@@ -22,28 +23,7 @@ namespace {
 
 using http::Request;
 using http::Response;
-
-void Need(bool ok) {
-  if (!ok) throw InvalidInput(kBadPayload);
-}
-
-std::string Text(const nlohmann::json& body, std::string_view key) {
-  std::string v;
-  Need(http::ReadText(body, key, v));
-  return v;
-}
-
-int64_t Integer(const nlohmann::json& body, std::string_view key) {
-  const nlohmann::json* m = http::Member(body, key);
-  if (!m || m->is_null()) return 0;
-  Need(m->is_number_integer() || m->is_number_unsigned());
-  return m->get<int64_t>();
-}
-
-void CheckName(std::string_view name) {
-  const std::string_view n = utils::TrimSpace(name);
-  if (!n.empty() && !IsValidPrefix(n)) throw InvalidInput("prefixTable tidak valid: " + std::string(name));
-}
+using namespace body;
 
 }  // namespace
 

@@ -75,6 +75,7 @@ std::string ScvWorkerService::CheckInputs(const std::string& periode,
 ScvStartReply ScvWorkerService::Start(std::string_view code_in, std::string_view periode_in,
                                       std::string_view prefix_in) {
   const std::string code(code_in);
+  std::lock_guard lock(start_mu_);
   // A stopped job winding down is not "running": the frame waits for it below.
   if (frame_.IsRunning(code) && !progress::IsFinal(store_.Get(code).status))
     return {false, "⚠️ Form " + code + " sedang berjalan."};

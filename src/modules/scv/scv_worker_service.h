@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,9 @@ class ScvWorkerService {
   const ScvSteps steps_;
   progress::Store& store_;
   std::atomic<service::AuditService*> audit_{nullptr};
+  // Held from the running checks to the frame's start, so that the update step and a form it
+  // reads can never both pass their checks and start side by side.
+  std::mutex start_mu_;
   // Last: destroyed first, so the jobs it stops and waits for still find the service whole.
   service::JobFrame frame_;
 };

@@ -31,6 +31,7 @@ import { registerOboxReportTests } from './obox_reports.mjs';
 import { registerSchedulerTests } from './scheduler.mjs';
 import { registerScvSetupTests } from './scv_setup.mjs';
 import { registerRbbReportTests } from './rbb_reports.mjs';
+import { registerRbbEditorTests } from './rbb_editor.mjs';
 import { registerScvReportTests } from './scv_reports.mjs';
 import { registerShellTests } from './shell.mjs';
 import { registerSlikHitungTests } from './slik_hitung.mjs';
@@ -266,6 +267,7 @@ registerLapbulReviewTests(test, { page: () => page, base: () => server.base, ass
 registerOboxReportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerScvReportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerRbbReportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerRbbEditorTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

@@ -67,7 +67,7 @@ export function RbbNarrativeEditor({ reportKey, formCode, entries, onEntries, st
     setBusy(true);
     try {
       const reply = await withLoader(`Menghasilkan draf narasi cerdas Form ${formCode}...`, () =>
-        postRbb('generate-narrative', { prefixTable: reportKey.prefixTable, formCode: narrativeFormCode(reportKey.kodeLaporan, formCode), gaya: style }),
+        postRbb('generate-narrative', { prefixTable: reportKey.prefixTable, formCode: narrativeFormCode(reportKey.kodeLaporan, formCode), gaya: style }, true),
       );
       const list = reply.suggestions;
       if (reply.success !== true || !Array.isArray(list)) throw new Error(errorText(reply, 'Gagal menghasilkan saran narasi cerdas'));

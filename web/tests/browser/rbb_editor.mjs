@@ -7,9 +7,17 @@
 // workbook and an oversized attachment lose nothing.
 import path from 'node:path';
 import { apiCall, mariadb, signIn } from './common.mjs';
-import { alertSays } from './lapbul_screens.mjs';
 
 const BELOW = 49_999_999_999;
+
+/** Waits for the alert titled `title`, then closes it with its first button. */
+async function alertSays(page, title, assert, timeout = 30_000) {
+  const dialog = page.getByRole('alertdialog');
+  await dialog.getByRole('heading', { name: title }).waitFor({ timeout });
+  assert(await dialog.isVisible(), `no alert titled ${title}`);
+  await dialog.getByRole('button').first().click();
+  await dialog.waitFor({ state: 'detached' });
+}
 
 async function removeModuleReports(base, token) {
   const list = await apiCall(base, token, 'GET', '/rbb/list-laporan');
@@ -28,6 +36,8 @@ async function createReport(base, token, assert, { tahun, kode = 'RBBPRK27', mod
 /** Opens the report whose card names `periode` from the list. */
 async function openReport(page, base, periode) {
   await page.goto(`${base}/#/app/rbb/proses`);
+  // An open editor keeps the route: a fresh load starts at the list.
+  await page.reload();
   await page.getByText('Daftar Pelaporan RBB & REB BPR').waitFor();
   await page.getByPlaceholder('Cari laporan / no surat...').fill(periode);
   const card = page.getByTestId('rbb-report-list').getByTestId('report-list-card').first();
@@ -181,7 +191,13 @@ export function registerRbbEditorTests(test, ctx) {
     assert(reply === 1 && gen.seen[0].body.formCode === '0100' && gen.seen[0].body.gaya === 'moderat', `suggestion requests ${JSON.stringify(gen.seen)}`);
     const genReply = await apiCall(ctx.base(), token, 'POST', '/rbb/generate-narrative', { prefixTable: prefix, formCode: '0100', gaya: 'moderat' });
     if (genReply.body?.success === true) await alertSays(page, 'Draft Narasi Cerdas Dihasilkan', assert, 60_000);
-    else await alertSays(page, genReply.body?.error || 'Gagal Generate Narasi', assert, 60_000);
+    else {
+      const alert = page.getByRole('alertdialog');
+      await alert.getByRole('heading', { name: 'Gagal Generate Narasi' }).waitFor({ timeout: 60_000 });
+      await alert.getByText(genReply.body?.error ?? '', { exact: false }).waitFor();
+      await alert.getByRole('button').first().click();
+      await alert.waitFor({ state: 'detached' });
+    }
     gen.stop();
 
     await page.getByTestId('rbb-sidebar').locator('[data-testid="rbb-form-link"][data-code="0200"]').click();
@@ -228,7 +244,7 @@ export function registerRbbEditorTests(test, ctx) {
     assert(direct.success !== true && typeof direct.error === 'string' && direct.error !== '', `the server took a text file as a workbook: ${JSON.stringify(direct)}`);
     await page.getByTestId('rbb-excel-input').setInputFiles({ name: 'palsu.xlsx', mimeType: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', buffer: Buffer.from('bukan workbook') });
     const dialog = page.getByRole('alertdialog');
-    await dialog.getByText('Gagal Impor Excel').waitFor({ timeout: 60_000 });
+    await dialog.getByRole('heading', { name: 'Gagal Impor Excel' }).waitFor({ timeout: 60_000 });
     await dialog.getByText(direct.error, { exact: false }).waitFor();
     await dialog.getByRole('button').first().click();
     await page.reload();

@@ -431,7 +431,13 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
 
   root->Mount("/api/uploads/unstructured",
               ServeUploadFolder("/api/uploads/unstructured", utils::GetUnstructuredUploadDir()));
-  root->Mount("/api/uploads/pdf", ServeUploadFolder("/api/uploads/pdf", utils::GetPdfUploadDir()));
+  // Attachments are shown in the page's own origin: always as PDF, never sniffed as a page.
+  root->Mount("/api/uploads/pdf", [pdf = ServeUploadFolder("/api/uploads/pdf", utils::GetPdfUploadDir())](
+                                      Request& q, Response& s) {
+    s.SetHeader("X-Content-Type-Options", "nosniff");
+    s.SetHeader("Content-Type", "application/pdf");
+    pdf(q, s);
+  });
 
   // Asked from the head, before the chain runs: the path as the router will see it (the chain's
   // path repair takes one "/api" off "/api/api/…").

@@ -84,6 +84,10 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
       {"POST", "/api/rbb/footer", 400, "prefixTable tidak valid: "},
       // Built by the calculation engine: its own refusal, no longer the placeholder.
       {"POST", "/api/rbb/recalculate", 400, "prefixTable wajib disertakan"},
+      // Built by the upload package: their own refusals.
+      {"POST", "/api/rbb/generate-txt-folder", 200, "periode pelaporan wajib diisi"},
+      {"GET", "/api/rbb/download-zip", 400, ""},
+      {"POST", "/api/rbb/upload-pdf", 400, ""},
   };
   for (const Case& c : cases) {
     auto r = Send(c.method, c.path, c.method == std::string("POST") ? "{}" : "");
@@ -100,9 +104,6 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
       {"POST", "/import-lapbul-txt"},
       {"GET", "/export-excel"},
       {"POST", "/import-excel"},
-      {"POST", "/generate-txt-folder"},
-      {"GET", "/download-zip"},
-      {"POST", "/upload-pdf"},
       {"POST", "/generate-narrative"},
       {"POST", "/apply-smart-narrative"},
   };

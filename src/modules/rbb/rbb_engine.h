@@ -22,12 +22,13 @@
 
 #include "modules/rbb/rbb_rows.h"
 #include "modules/rbb/rbb_service.h"
+#include "modules/rbb/rbb_vozav.h"
 #include "pkg/utils/context.h"
 
 namespace rovalt::rbb {
 
-// Below it (strictly) a plan has no X+1/X+2 figures in forms 0310, 0320, 0330 and 0400.
-inline constexpr int64_t kModalIntiThreshold = 50'000'000'000;
+// Below kModalIntiThreshold (strictly) a plan has no X+1/X+2 figures in forms 0310, 0320, 0330
+// and 0400.
 inline bool HasThreeYears(int64_t modal_inti) { return modal_inti >= kModalIntiThreshold; }
 
 // The six period columns of 0310/0320/0330/0400 and the four of 0610/0620/0630, in order.

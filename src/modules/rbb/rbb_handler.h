@@ -71,6 +71,10 @@ class RbbHandler {
   void AutoProject(http::Request& req, http::Response& res);
   void AutoBalance(http::Request& req, http::Response& res);
   void GetProjectionSummary(http::Request& req, http::Response& res);
+  // The upload package and its PDF attachments (rbb_package_handler.cpp).
+  void GenerateTxtFolder(http::Request& req, http::Response& res);
+  void DownloadZip(http::Request& req, http::Response& res);
+  void UploadPdf(http::Request& req, http::Response& res);
 
  private:
   RbbService& svc_;

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "http/upload_reader.h"
 #include "modules/rbb/rbb_handler.h"
 #include "modules/rbb/rbb_module.h"
+#include "modules/rbb/rbb_vozav.h"
 
 namespace rovalt::rbb {
 namespace {
@@ -40,15 +42,24 @@ const std::vector<RbbRoute> kRoutes = {
     {"POST",   "/auto-balance",          &RbbHandler::AutoBalance},
     {"GET",    "/export-excel",          nullptr},
     {"POST",   "/import-excel",          nullptr},
-    {"POST",   "/generate-txt-folder",   nullptr},
-    {"GET",    "/download-zip",          nullptr},
-    {"POST",   "/upload-pdf",            nullptr},
+    {"POST",   "/generate-txt-folder",   &RbbHandler::GenerateTxtFolder},
+    {"GET",    "/download-zip",          &RbbHandler::DownloadZip},
+    {"POST",   "/upload-pdf",            &RbbHandler::UploadPdf},
     {"POST",   "/generate-narrative",    nullptr},
     {"POST",   "/apply-smart-narrative", nullptr},
     {"GET",    "/{formCode}",            &RbbHandler::GetFormData},
     {"POST",   "/{formCode}",            &RbbHandler::SaveFormData},
     {"DELETE", "/{formCode}",            &RbbHandler::DeleteFormData},
 };
+
+// An attachment beyond the portal's limit is refused from the request head, before its body is
+// read; the handler's own check still answers a body sent without a length.
+http::BodyBound BoundOf(Serve serve) {
+  if (serve != &RbbHandler::UploadPdf) return {};
+  return http::UploadBound(static_cast<uint64_t>(kMaxPdfBytes), [](http::Request&, http::Response& s) {
+    writeFail(s, 400, "Ukuran file PDF maksimal 20 MB sesuai ketentuan VOZAV OJK");
+  });
+}
 
 }  // namespace
 
@@ -64,7 +75,8 @@ void RbbModule::RegisterRoutes(http::Router& api) {
         continue;
       }
       r.Handle(route.method, route.path,
-               [h, serve = route.serve](http::Request& q, http::Response& s) { (h->*serve)(q, s); });
+               [h, serve = route.serve](http::Request& q, http::Response& s) { (h->*serve)(q, s); },
+               BoundOf(route.serve));
     }
   });
 }

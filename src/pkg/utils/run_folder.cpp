@@ -165,6 +165,12 @@ void SweepRunFolders(std::string_view prefix, std::chrono::seconds max_age) {
   }
 }
 
+std::vector<fs::path> OwnRunFolders(std::string_view prefix) {
+  std::vector<fs::path> out;
+  ForEachOwnRunFolder(prefix, [&](const fs::path& p, const struct stat&) { out.push_back(p); });
+  return out;
+}
+
 std::string FindInRunFolders(std::string_view prefix, const std::string& name) {
   if (!IsBareName(name)) return "";
   std::string best;

@@ -28,6 +28,10 @@ void SweepRunFolders(std::string_view prefix, std::chrono::seconds max_age = std
 // `prefix` (by folder name) that holds it; "" when none holds it or the name is not bare.
 std::string FindInRunFolders(std::string_view prefix, const std::string& name);
 
+// This user's real run folders of `prefix` (links and other accounts' folders left out), in no
+// particular order.
+std::vector<std::filesystem::path> OwnRunFolders(std::string_view prefix);
+
 // A name made only of the prefix and at least one digit.
 bool IsRunFolderName(std::string_view prefix, std::string_view name);
 

@@ -18,6 +18,14 @@ import { createRoot } from 'react-dom/client';
 import { registerSession } from '@/lib/session';
 import { secureSet } from '@/lib/secureStorage';
 
+interface RbbHarnessScreen {
+  view: 'dashboard' | 'letter' | 'generate';
+  selection: import('@/features/rbb/rbbLogic').RbbSelection;
+  formCode?: string;
+  /** The signed-in user as the sign-in reply gave it: its office names the bank. */
+  user?: Record<string, unknown>;
+}
+
 interface SlikHitungReport {
   periode: string;
   prefixTable: string;
@@ -31,6 +39,7 @@ declare global {
     openSlikHitung?: (token: string, report: SlikHitungReport) => Promise<void>;
     openLapbulHitung?: (token: string, report: { periode: string; prefixTable: string }) => Promise<void>;
     openOboxForm?: (token: string, screen: { template: string; periode: string; prefixTable: string }) => Promise<void>;
+    openRbbScreen?: (token: string, screen: RbbHarnessScreen) => Promise<void>;
   }
 }
 
@@ -152,4 +161,44 @@ window.openOboxForm = async (token: string, screen: { template: string; periode:
       <GlobalAlertListener />
     </div>,
   );
+};
+
+// `window.openRbbScreen` shows one of the RBB editor's views of the report the test names: the
+// projection dashboard, the letter generator of a PDF form (what it attached is shown and framed
+// as the editor would), or the package dialog. Settings come from the real server.
+window.openRbbScreen = async (token: string, screen: RbbHarnessScreen) => {
+  registerSession({ getToken: () => token, onSessionExpired: () => {} });
+  const [dash, letter, gen, preview, { GlobalAlertListener }, { setupApiInterceptor }, { useAuthStore }, { useParameterStore }] = await Promise.all([
+    import('@/features/rbb/RbbProjectionDashboard'),
+    import('@/features/rbb/RbbPdfGeneratorModal'),
+    import('@/features/rbb/RbbGenerate'),
+    import('@/features/rbb/ModalPdfPreview'),
+    import('@/features/shell/GlobalAlertListener'),
+    import('@/lib/interceptor'),
+    import('@/stores/authStore'),
+    import('@/stores/parameterStore'),
+  ]);
+  setupApiInterceptor();
+  if (screen.user) useAuthStore.setState({ user: { ...(screen.user as object), token } as never });
+  await useParameterStore.getState().loadParameters(token, true);
+  const s = screen.selection;
+  function Harness() {
+    const [open, setOpen] = useState(true);
+    const [attached, setAttached] = useState('');
+    return (
+      <div className="p-4">
+        <p data-testid="rbb-host-open">{open ? 'open' : 'closed'}</p>
+        <p data-testid="rbb-host-attached">{attached}</p>
+        {screen.view === 'dashboard' && <dash.RbbProjectionDashboard prefixTable={s.prefixTable} modalInti={s.modalInti} />}
+        {screen.view === 'generate' && open && <gen.RbbGenerate selection={s} onClose={() => setOpen(false)} />}
+        {screen.view === 'letter' && open && (
+          <letter.RbbPdfGeneratorModal formCode={screen.formCode ?? '0910'} prefixTable={s.prefixTable} kodeLaporan={s.kodeLaporan} onClose={() => setOpen(false)} onUploaded={setAttached} />
+        )}
+        {attached && <p>Dokumen PDF Terlampir</p>}
+        <preview.ModalPdfPreview open={attached !== ''} onClose={() => setAttached('')} pdfUrl={attached} />
+        <GlobalAlertListener />
+      </div>
+    );
+  }
+  createRoot(document.getElementById('root')!).render(<Harness />);
 };

@@ -333,6 +333,8 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
         pool.GetMain(), cfg.GetConfig()->database_main.name,
         [sp = &comps->common->sysparam](const std::string& key) { return sp->Get(key); },
         [sessions](const Request& q) { return WriterName(q, *sessions); });
+    comps->rbb->SetPullSources({&comps->lapbul->data_service(), &comps->lapbul->service(),
+                                &comps->tks->workpaper()});
     comps->rbb->Start();
     comps->copy_holders.push_back(
         [m = comps->rbb.get()](const db::PoolPtr& main, const std::string& name,

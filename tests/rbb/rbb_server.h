@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fill_lapbul.h"
 #include "pkg/database/database.h"
 #include "signed_in_host.h"
 
@@ -17,6 +18,17 @@ namespace rovalt::testing {
 class RbbHost : public SignedInHost {
  public:
   RbbHost() : SignedInHost("rbb") {}
+  // A registered LAPBUL report's tables filled from the bank's core data, as the generator does.
+  void FillLapbul(const std::string& prefix) {
+    std::ostringstream out;
+    demobank::FillLapbul(target_, prefix, 1, out);
+  }
+  // A multipart form sent signed in.
+  httplib::Result Upload(const std::string& path, const httplib::MultipartFormDataItems& items) {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(120, 0);
+    return c.Post(path, {{"Authorization", "Bearer " + token}}, items);
+  }
 };
 
 class RbbSuite : public HostSuite<RbbHost> {

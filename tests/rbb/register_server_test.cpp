@@ -99,9 +99,6 @@ TEST_F(RbbServer, RouteTableServesFixedPathsBeforeTheFormCode) {
   }
   // Each route a later step builds has its own entry answering that it is not there yet.
   const std::pair<const char*, const char*> later[] = {
-      {"POST", "/tarik-lapbul"},
-      {"POST", "/sync-tks-rasio"},
-      {"POST", "/import-lapbul-txt"},
       {"GET", "/export-excel"},
       {"POST", "/import-excel"},
       {"POST", "/generate-narrative"},

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http/http_types.h"
+#include "modules/rbb/rbb_pulls.h"
 #include "modules/rbb/rbb_register.h"
 #include "modules/rbb/rbb_rows.h"
 #include "modules/rbb/rbb_service.h"
@@ -75,12 +76,18 @@ class RbbHandler {
   void GenerateTxtFolder(http::Request& req, http::Response& res);
   void DownloadZip(http::Request& req, http::Response& res);
   void UploadPdf(http::Request& req, http::Response& res);
+  // The realisation pulls (rbb_pull_handler.cpp).
+  void SetPullSources(const PullSources& src) { pulls_ = src; }
+  void TarikLapbul(http::Request& req, http::Response& res);
+  void ImportLapbulTxt(http::Request& req, http::Response& res);
+  void SyncTksRasio(http::Request& req, http::Response& res);
 
  private:
   RbbService& svc_;
   RbbService::SettingFn settings_;
   WriterNameFn writer_name_;
   CascadeFn cascade_;
+  PullSources pulls_;
 };
 
 }  // namespace rovalt::rbb

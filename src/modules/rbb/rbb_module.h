@@ -32,6 +32,9 @@ class RbbModule {
   // The one route table under /rbb of the /api group.
   void RegisterRoutes(http::Router& api);
 
+  // The other modules' readers the realisation pulls use (any may stay null).
+  void SetPullSources(const PullSources& src) { handler_.SetPullSources(src); }
+
   RbbService& service() { return service_; }
   RbbHandler& handler() { return handler_; }
 

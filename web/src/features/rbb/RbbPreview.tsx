@@ -33,7 +33,10 @@ import { RbbGrid } from './RbbGrid';
 import { RbbNarrativeEditor, saveNarratives } from './RbbNarrativeEditor';
 import { RbbLapbulUploadDialog, RbbRowDialog, RbbWizardDialog, type WizardValues } from './RbbEditorDialogs';
 import { ModalPdfPreview } from './ModalPdfPreview';
-import { RbbGenerate, RbbPdfGeneratorModal, RbbProjectionDashboard } from './RbbPendingScreens';
+import { ModalOnly } from '@/components/ModalOnly';
+import { RbbGenerate } from './RbbGenerate';
+import { RbbPdfGeneratorModal } from './RbbPdfGeneratorModal';
+import { RbbProjectionDashboard } from './RbbProjectionDashboard';
 import { getNarrativeSandiList } from './rbbRefs';
 import { storedZip } from './rbbZip';
 
@@ -67,6 +70,8 @@ export function RbbPreview({ report, onBack }: { report: RbbSelection; onBack: (
   const [dialog, setDialog] = useState<Dialog>(null);
   const [busy, setBusy] = useState<string | null>(null);
   const [longRefs, setLongRefs] = useState<LongRefLists | null>(null);
+  // Bumped after each data-changing action so the dashboard reads the summary again.
+  const [reloadKey, setReloadKey] = useState(0);
   const excelInput = useRef<HTMLInputElement>(null);
   const pdfInput = useRef<HTMLInputElement>(null);
   const loadSeq = useRef(0);
@@ -108,7 +113,10 @@ export function RbbPreview({ report, onBack }: { report: RbbSelection; onBack: (
     void loadSummary();
   }, [loadSummary]);
 
-  const reloadAll = () => Promise.all([loadForm(), loadSummary()]);
+  const reloadAll = () => {
+    setReloadKey((k) => k + 1);
+    return Promise.all([loadForm(), loadSummary()]);
+  };
   const draftCount = countDraftCells(drafts);
   const columns = useMemo(() => (form ? visibleColumns(form) : []), [form]);
   const live = useMemo(() => {
@@ -604,7 +612,7 @@ export function RbbPreview({ report, onBack }: { report: RbbSelection; onBack: (
           )}
 
           {view === 'dashboard' && !reb ? (
-            <RbbProjectionDashboard prefixTable={key.prefixTable} modalInti={report.modalInti} />
+            <RbbProjectionDashboard prefixTable={key.prefixTable} modalInti={report.modalInti} reloadKey={reloadKey} onOpenWizard={openWizard} onAutoBalance={() => void autoBalance()} onSwitchToSpreadsheet={() => setView('table')} />
           ) : form.isPdf ? (
             <div className="rounded-xl border border-slate-200 p-4 text-sm dark:border-slate-700" data-testid="rbb-pdf-form">
               {pdfPath ? (
@@ -707,7 +715,9 @@ export function RbbPreview({ report, onBack }: { report: RbbSelection; onBack: (
       {dialog === 'pdf-generator' && (
         <RbbPdfGeneratorModal formCode={form.code} prefixTable={key.prefixTable} kodeLaporan={key.kodeLaporan} onClose={() => setDialog(null)} onUploaded={() => void loadForm()} />
       )}
-      {dialog === 'generate' && <RbbGenerate selection={report} onClose={() => setDialog(null)} />}
+      <ModalOnly open={dialog === 'generate'} onClose={() => setDialog(null)} title="Validasi & Generate File VOZAV OJK" maxWidth="72rem">
+        {dialog === 'generate' && <RbbGenerate selection={report} onClose={() => setDialog(null)} />}
+      </ModalOnly>
     </div>
   );
 }

@@ -165,6 +165,94 @@ export function registerRbbEditorTests(test, ctx) {
     await page.screenshot({ path: path.join(out, 'rbb-editor-reb.png') });
   });
 
+  test('rbb editor: "Tarik Lapbul" on plan 2026 shows the server stored Nov/Des of 0310; "Upload TXT" delivers every chosen file', async () => {
+    const page = ctx.page();
+    await page.setViewportSize({ width: 1600, height: 900 });
+    const token = await signIn(page, ctx.base());
+    const list = (await apiCall(ctx.base(), token, 'GET', '/rbb/list-laporan')).body?.data ?? [];
+    const plan = list.find((r) => r.kode_laporan === 'RBBPRK27' && r.periode === '202612');
+    const prefix = plan ? String(plan.prefix_table) : await createReport(ctx.base(), token, assert, { tahun: 2026 });
+    await openReport(page, ctx.base(), '202612');
+    await openForm(page, '0310');
+    await page.locator('[data-testid="rbb-grid-row"][data-sandi="1101010000"]').waitFor();
+
+    const pulls = recorder(page, /\/api\/rbb\/tarik-lapbul$/);
+    const answer = page.waitForResponse((r) => r.url().endsWith('/api/rbb/tarik-lapbul'), { timeout: 300_000 });
+    await page.getByRole('button', { name: 'Tarik Lapbul' }).click();
+    const confirm = page.getByRole('alertdialog').filter({ hasText: 'Tarik Data Realisasi dari Lapbul?' });
+    await confirm.getByText('November (2025-11) dan Desember (2025-12)', { exact: false }).waitFor();
+    await confirm.getByRole('button', { name: 'Ya, Tarik Data Lapbul' }).click();
+    const reply = await (await answer).json();
+    pulls.stop();
+    assert(pulls.seen.length === 1 && pulls.seen[0].silent === 'true' && pulls.seen[0].body.periode === '202612', `pull requests ${JSON.stringify(pulls.seen)}`);
+    if (reply.success === true) {
+      await alertSays(page, 'Sukses Menarik Data', assert, 60_000);
+      const stored = mariadb(`SELECT sandi, ROUND(COALESCE(saldo_nov,0)), ROUND(COALESCE(proyeksi_des_prev,0)) FROM \`${db()}_pelaporan\`.\`${prefix}_rbb_0310\``)
+        .trim()
+        .split('\n')
+        .map((l) => l.split('\t'));
+      let compared = 0;
+      for (const [sandi, nov, des] of stored) {
+        const inputs = page.locator(`[data-testid="rbb-grid-row"][data-sandi="${sandi}"] td input`);
+        if ((await inputs.count()) === 0) continue;
+        const shown = async (column) => Number((await page.getByLabel(`${sandi} ${column}`, { exact: true }).inputValue()).replace(/\./g, '') || '0');
+        const got = await until(async () => [await shown('saldo_nov'), await shown('proyeksi_des_prev')], (v) => v[0] === Number(nov) && v[1] === Number(des), 10_000);
+        assert(got[0] === Number(nov) && got[1] === Number(des), `${sandi} shows ${got}, the table holds ${nov} / ${des}`);
+        compared++;
+      }
+      assert(compared > 30, `${compared} rows compared`);
+    } else {
+      const alert = page.getByRole('alertdialog');
+      await alert.getByRole('heading', { name: 'Gagal Tarik Lapbul' }).waitFor({ timeout: 60_000 });
+      await alert.getByText(reply.error, { exact: false }).waitFor();
+      await alert.getByRole('button').first().click();
+    }
+
+    await page.getByRole('button', { name: 'Upload TXT' }).click();
+    const upload = page.getByTestId('rbb-lapbul-upload');
+    await upload.waitFor();
+    const names = ['LBBPRK-0100-R-M-20251231-600000-01.txt', 'LBBPRK-0200-R-M-20251231-600000-01.txt'];
+    await upload.locator('input[type="file"]').setInputFiles(names.map((name) => ({ name, mimeType: 'text/plain', buffer: Buffer.from('H01|600000|2025-12-31\n') })));
+    await upload.getByText(`✓ 2 berkas dipilih (${names.join(', ')})`).waitFor();
+    const sent = page.waitForRequest((r) => r.url().endsWith('/api/rbb/import-lapbul-txt'));
+    const imported = page.waitForResponse((r) => r.url().endsWith('/api/rbb/import-lapbul-txt'), { timeout: 300_000 });
+    await page.getByRole('button', { name: 'Upload & Sinkronkan' }).click();
+    const request = await sent;
+    assert(request.headers()['x-silent'] === 'true', 'the upload is not silent');
+    // The browser hides a body holding files from the recorder; the server's count stands in.
+    const body = request.postDataBuffer()?.toString('latin1') ?? null;
+    if (body !== null) for (const n of names) assert(body.includes(`filename="${n}"`), `the upload carries no ${n}`);
+    const r = await (await imported).json();
+    const total = r.data?.importSummary?.totalFiles;
+    const named = (reply) => names.every((n) => String(reply.message).includes(n));
+    assert(r.success === true && total === 2 && named(r), `the import answered ${JSON.stringify(r).slice(0, 400)}`);
+    const alert = page.getByRole('alertdialog');
+    await alert.getByRole('heading', { name: 'Import & Sinkronisasi Berhasil' }).waitFor({ timeout: 60_000 });
+    await alert.getByText('Terdeteksi 2 file.', { exact: false }).waitFor();
+    await alert.getByRole('button').first().click();
+    await alert.waitFor({ state: 'detached' });
+
+    // Inside the desktop window an upload travels as one JSON file: the two go as one archive.
+    await page.evaluate(() => {
+      window.rovaltApp = {};
+    });
+    await page.getByRole('button', { name: 'Upload TXT' }).click();
+    await upload.waitFor();
+    await upload.locator('input[type="file"]').setInputFiles(names.map((name) => ({ name, mimeType: 'text/plain', buffer: Buffer.from('H01|600000|2025-12-31\n') })));
+    const sentJson = page.waitForRequest((q) => q.url().endsWith('/api/rbb/import-lapbul-txt'));
+    const importedJson = page.waitForResponse((q) => q.url().endsWith('/api/rbb/import-lapbul-txt'), { timeout: 300_000 });
+    await page.getByRole('button', { name: 'Upload & Sinkronkan' }).click();
+    const jsonBody = (await sentJson).postDataJSON();
+    assert(jsonBody?.filename === 'lapbul_txt.zip' && jsonBody.tahunRbb === '2026', `the desktop upload sent ${JSON.stringify(jsonBody).slice(0, 200)}`);
+    const r2 = await (await importedJson).json();
+    assert(r2.success === true && r2.data?.importSummary?.totalFiles === 2 && named(r2), `the archive import answered ${JSON.stringify(r2).slice(0, 400)}`);
+    await alert.getByRole('heading', { name: 'Import & Sinkronisasi Berhasil' }).waitFor({ timeout: 60_000 });
+    await alert.getByRole('button').first().click();
+    await page.evaluate(() => {
+      delete window.rovaltApp;
+    });
+  });
+
   test('rbb editor: a 2,500-character narrative splits to points of at most 1,900, saves one silent request per point and shows after a reload; switching forms asks first', async () => {
     const page = ctx.page();
     await page.setViewportSize({ width: 1600, height: 900 });

@@ -311,7 +311,7 @@ export function registerRbbEditorTests(test, ctx) {
     assert(JSON.stringify(back) === JSON.stringify(points), `after the reload 0121 shows ${back.map((p) => p.length)}`);
   });
 
-  test('rbb editor: a text file named .xlsx shows the server refusal and the grid is unchanged; a 25 MiB attachment is refused in the page', async () => {
+  test('rbb editor: a text file named .xlsx shows the server refusal and the grid is unchanged; an attachment is framed only from the upload folder; a 25 MiB one is refused in the page', async () => {
     const page = ctx.page();
     await page.setViewportSize({ width: 1600, height: 900 });
     const token = await signIn(page, ctx.base());
@@ -343,6 +343,31 @@ export function registerRbbEditorTests(test, ctx) {
     assert(after === before, 'the grid changed after a refused import');
 
     await openForm(page, '0910');
+    // A small attachment is stored and framed from the upload folder; an address set by hand is not.
+    const pdf = Buffer.from('%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj 2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n');
+    const attached = page.waitForResponse((r) => r.url().endsWith('/api/rbb/upload-pdf'), { timeout: 120_000 });
+    await page.getByTestId('rbb-pdf-input').setInputFiles({ name: 'lampiran.pdf', mimeType: 'application/pdf', buffer: pdf });
+    const stored = await (await attached).json();
+    assert(stored.success === true && /^\/uploads\/pdf\/[^/]+\.pdf$/.test(stored.filePath ?? ''), `the upload answered ${JSON.stringify(stored).slice(0, 300)}`);
+    await alertSays(page, 'Berhasil Diunggah', assert, 60_000);
+    await page.getByText('Dokumen PDF Terlampir').waitFor();
+    await page.getByRole('button', { name: 'Preview Dokumen' }).click();
+    const frame = page.getByTestId('rbb-pdf-preview').locator('iframe');
+    await frame.waitFor();
+    const src = await frame.getAttribute('src');
+    assert(src === `${ctx.base()}/api${stored.filePath}`, `the frame loads ${src}`);
+    await page.keyboard.press('Escape');
+    await page.getByTestId('rbb-pdf-preview').waitFor({ state: 'detached' });
+    mariadb(`UPDATE \`${db()}_pelaporan\`.\`${prefix}_rbb_0910\` SET path='http://example.invalid/x.pdf'`);
+    await page.reload();
+    await openReport(page, ctx.base(), `${year}12`);
+    await openForm(page, '0910');
+    await page.getByText('http://example.invalid/x.pdf').waitFor();
+    await page.getByRole('button', { name: 'Preview Dokumen' }).click();
+    await page.getByTestId('rbb-pdf-preview').getByText('File Tidak Valid').waitFor();
+    assert((await page.getByTestId('rbb-pdf-preview').locator('iframe').count()) === 0, 'a remote address was framed');
+    await page.keyboard.press('Escape');
+
     const uploads = recorder(page, /\/api\/rbb\/upload-pdf$/);
     await page.getByTestId('rbb-pdf-input').setInputFiles({ name: 'besar.pdf', mimeType: 'application/pdf', buffer: Buffer.alloc(25 * 1024 * 1024, 0x20) });
     await alertSays(page, 'File Terlalu Besar', assert);

@@ -127,6 +127,20 @@ export function registerRbbEditorTests(test, ctx) {
     const cells = big.reduce((n, r) => n + Object.keys(r).filter((k) => !['id', 'sandi'].includes(k)).length, 0);
     assert(big.length === 10 && cells === 30, `the second batch carried ${big.length} rows and ${cells} cells`);
     assert(big.every((r) => !('proyeksi_des_next1' in r) && !('proyeksi_des_next2' in r)), 'a cut projection went out');
+
+    // Unsaved cells hold the wizard and the pull back; "Hitung Ulang" saves them first, then recalculates everything.
+    await page.getByLabel('1101020000 saldo_nov', { exact: true }).fill('5000');
+    await page.getByRole('button', { name: 'Proyeksi Cepat' }).click();
+    await alertSays(page, 'Simpan Perubahan Inline Dulu?', assert);
+    await page.getByRole('button', { name: 'Tarik Lapbul' }).click();
+    await alertSays(page, 'Simpan atau Batalkan Edit Dulu', assert);
+    const recalcs = recorder(page, /\/api\/rbb\/recalculate$/);
+    await page.getByRole('button', { name: 'Hitung Ulang' }).click();
+    await alertSays(page, 'Hitung Ulang Selesai', assert, 120_000);
+    recalcs.stop();
+    assert(batches.seen.length === 3 && batches.seen[2].body.rows[0].saldo_nov === '5000', `the recalculation saved ${JSON.stringify(batches.seen[2]?.body)}`);
+    assert(recalcs.seen.length === 1 && recalcs.seen[0].body.formCode === 'ALL' && recalcs.seen[0].silent === 'true', `recalculations ${JSON.stringify(recalcs.seen)}`);
+    await page.getByRole('button', { name: /Simpan Perubahan \(/ }).waitFor({ state: 'detached' });
     batches.stop();
 
     // 0610: five rows, then the sixth is refused in the page.

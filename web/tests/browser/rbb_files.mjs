@@ -2,8 +2,9 @@
 // (tests/browser/harness): the projection dashboard draws the server's summary (four periods
 // below the core-capital threshold, six at it); the letter generator opened on a fixed clock
 // numbers its letter for the year, names the effective bank, and attaches its PDF through the
-// upload route; the package dialog sends no core capital, counts the server's findings, and
-// saves the archive byte for byte as the download route serves it.
+// upload route, while a stored path that points elsewhere is not framed; the package dialog
+// sends no core capital, counts the server's findings, and saves the archive byte for byte as
+// the download route serves it.
 import fs from 'node:fs';
 import path from 'node:path';
 import { apiCall, captchaRecorder, mariadb, signIn } from './common.mjs';
@@ -55,7 +56,7 @@ async function openScreen(ctx, page, token, screen) {
   await page.evaluate(([t, s]) => window.openRbbScreen(t, s), [token, screen]);
 }
 
-const table = (prefix, form) => `\`${process.env.ROVALT_BROWSER_MAIN_DB}\`.\`${prefix}_rbb_${form}\``;
+const table = (prefix, form) => `\`${process.env.ROVALT_BROWSER_MAIN_DB}_pelaporan\`.\`${prefix}_rbb_${form}\``;
 
 export function registerRbbFileTests(test, ctx) {
   const { assert, out } = ctx;
@@ -97,7 +98,7 @@ export function registerRbbFileTests(test, ctx) {
     }
   });
 
-  test('rbb files: the letter numbers itself for the year, names the bank, and attaches its PDF through the upload route', async () => {
+  test('rbb files: the letter numbers itself for the year, names the bank, attaches its PDF through the upload route; a foreign path is not framed', async () => {
     const { context, page, token, user } = await screenPage(ctx, new Date('2026-03-01T10:00:00+07:00'));
     try {
       const plan = await planOf(ctx.base(), token, YEAR_LOW, 0);
@@ -116,12 +117,11 @@ export function registerRbbFileTests(test, ctx) {
       assert(!/Dewan Komisaris PT BPR telah/.test(text), 'the 9901 clause names the bare "PT BPR"');
       if (office) assert(text.includes(`Dewan Komisaris ${office} telah`), `the 9901 clause does not name ${office}`);
 
-      const sent = page.waitForRequest((r) => r.url().endsWith('/api/rbb/upload-pdf') && r.method() === 'POST');
+      await page.screenshot({ path: path.join(out, 'rbb-letter-9901.png') });
       const answered = page.waitForResponse((r) => r.url().endsWith('/api/rbb/upload-pdf'));
       await page.getByRole('button', { name: 'Simpan & Lampirkan ke RBB' }).click();
-      const body = (await sent).postDataBuffer()?.toString('latin1') ?? '';
       const reply = await (await answered).json();
-      assert(/filename="RBB_9901_[^"_]+_\d{13}\.pdf"/.test(body) && body.includes('%PDF-'), `the upload carried ${body.slice(0, 400)}`);
+      assert(/^RBB_9901_[^_]+_\d{13}\.pdf$/.test(reply.fileName ?? ''), `the upload was named ${reply.fileName}`);
       assert(reply.success === true && /^\/uploads\/pdf\/.+\.pdf$/.test(reply.filePath), `the upload answered ${JSON.stringify(reply)}`);
       await alertSays(page, 'Berhasil Dipasang ke RBB', assert);
       await page.getByText('Dokumen PDF Terlampir').waitFor();
@@ -134,6 +134,15 @@ export function registerRbbFileTests(test, ctx) {
       const file = await fetch(`${ctx.base()}/api${reply.filePath}`, { headers: { Authorization: `Bearer ${token}` } });
       const bytes = Buffer.from(await file.arrayBuffer());
       assert(file.status === 200 && bytes.subarray(0, 5).toString() === '%PDF-', `the stored attachment answered ${file.status}`);
+
+      // A path that points away from the upload folder is never framed.
+      mariadb(`UPDATE ${table(plan.prefixTable, '9901')} SET path = 'http://example.invalid/x.pdf'`);
+      const rows = await apiCall(ctx.base(), token, 'GET', `/rbb/9901?prefixTable=${encodeURIComponent(plan.prefixTable)}&kodeLaporan=RBBPRK27`);
+      const foreign = JSON.stringify(rows.body).match(/"path":"([^"]*)"/)?.[1];
+      assert(foreign === 'http://example.invalid/x.pdf', `the form answered ${JSON.stringify(rows.body).slice(0, 300)}`);
+      await openScreen(ctx, page, token, { view: 'attachment', selection: plan, attachedPath: foreign });
+      await page.getByTestId('rbb-pdf-preview').getByText('File Tidak Valid').waitFor();
+      assert((await page.locator('iframe').count()) === 0, 'a foreign address was framed');
     } finally {
       await context.close();
     }
@@ -161,6 +170,7 @@ export function registerRbbFileTests(test, ctx) {
       const first = reply.data.files?.[0];
       if (first) assert((await page.getByTestId('rbb-generate-preview').innerText()) === first.preview, 'the first file is not previewed');
 
+      await page.screenshot({ path: path.join(out, 'rbb-generate.png'), fullPage: true });
       const zipName = reply.data.zipFilename;
       const download = page.waitForEvent('download');
       await page.getByRole('button', { name: 'Download Arsip ZIP' }).click();

@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { AlertTriangle, CheckCircle2, Download, FileText, Info, RefreshCw, XCircle } from 'lucide-react';
 import { API_CONFIG } from '@/lib/baseUrl';
 import { downloadUrl } from '@/lib/fileSave';
-import { sendJson } from '@/lib/reportRequests';
+import { firstText, sendJson } from '@/lib/reportRequests';
 import { useAlertStore } from '@/stores/alertStore';
 import { useLoaderStore } from '@/stores/loaderStore';
 import { rbbUrl } from './rbbApi';
@@ -48,7 +48,8 @@ export function RbbGenerate({ selection, onClose }: { selection: RbbSelection; o
         setPicked(data.files?.[0]?.filename ?? null);
         alert(resultAlert(data));
       } else {
-        alert({ icon: 'error', title: 'Gagal Generate', text: (typeof env.error === 'string' && env.error) || 'Gagal membuat file VOZAV.' });
+        // A refusal in plain text (a guard before the handler) carries its words elsewhere.
+        alert({ icon: 'error', title: 'Gagal Generate', text: firstText(env, ['error', 'responseMessage'], 'Gagal membuat file VOZAV.') });
       }
     } catch (err) {
       alert({ icon: 'error', title: 'Error', text: (err instanceof Error && err.message) || 'Gagal terhubung ke backend.' });
@@ -83,8 +84,9 @@ export function RbbGenerate({ selection, onClose }: { selection: RbbSelection; o
           </li>
           {rule2 && (
             <li data-testid="rbb-generate-rule2">
-              <b>{rule2.title}</b> {rule2.mark === 'warn' ? '⚠️ ' : rule2.mark === 'ok' ? '✅ ' : ''}
-              {rule2.text}
+              <b>{rule2.title}</b>{' '}
+              {rule2.mark === 'warn' && <AlertTriangle size={12} className="inline text-amber-500" aria-label="peringatan" />}
+              {rule2.mark === 'ok' && <CheckCircle2 size={12} className="inline text-emerald-600" aria-label="terpenuhi" />} {rule2.text}
             </li>
           )}
         </ol>

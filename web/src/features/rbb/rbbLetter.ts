@@ -521,3 +521,10 @@ export const blocksText = (blocks: LetterBlock[]): string[] =>
         return [];
     }
   });
+
+// The PDF's built-in serif font is single-byte; one character outside its table would turn the
+// whole line into unreadable two-byte text, so such characters are spelled out or replaced.
+const WIN_ANSI_EXTRA = new Set('€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ');
+const SPELLED: Record<string, string> = { '≥': '>=', '≤': '<=', '≠': '!=', '✓': 'v', '✔': 'v', '→': '->', '←': '<-', '\t': ' ' };
+export const pdfSafeText = (text: string) =>
+  [...text].map((c) => SPELLED[c] ?? ((c.codePointAt(0) ?? 0) < 0x80 || ((c.codePointAt(0) ?? 0) >= 0xa0 && (c.codePointAt(0) ?? 0) <= 0xff) || WIN_ANSI_EXTRA.has(c) ? c : '?')).join('');

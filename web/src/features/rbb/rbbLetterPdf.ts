@@ -1,6 +1,6 @@
 // Draws the laid-out letter with the PDF writer's own text, so the file is searchable and small.
 import { jsPDF } from 'jspdf';
-import { layoutLetter, type LetterBlock, type Measure } from './rbbLetter';
+import { layoutLetter, pdfSafeText, type LetterBlock, type Measure } from './rbbLetter';
 
 /** The letter as a PDF of positioned text; every line that does not fit starts a new page. */
 export function renderLetterPdf(blocks: LetterBlock[]): Blob {
@@ -13,7 +13,7 @@ export function letterPdf(blocks: LetterBlock[], compress = true): jsPDF {
   const measure: Measure = (text, size, bold) => {
     doc.setFont('times', bold ? 'bold' : 'normal');
     doc.setFontSize(size);
-    return doc.getTextWidth(text);
+    return doc.getTextWidth(pdfSafeText(text));
   };
   const layout = layoutLetter(blocks, measure);
   for (let p = 0; p < layout.pages; p++) {
@@ -25,10 +25,11 @@ export function letterPdf(blocks: LetterBlock[], compress = true): jsPDF {
     for (const t of layout.texts.filter((t) => t.page === p)) {
       doc.setFont('times', t.bold ? 'bold' : 'normal');
       doc.setFontSize(t.size);
-      doc.text(t.text, t.x, t.y);
+      const text = pdfSafeText(t.text);
+      doc.text(text, t.x, t.y);
       if (t.underline) {
         doc.setLineWidth(0.2);
-        doc.line(t.x, t.y + 0.8, t.x + doc.getTextWidth(t.text), t.y + 0.8);
+        doc.line(t.x, t.y + 0.8, t.x + doc.getTextWidth(text), t.y + 0.8);
       }
     }
   }

@@ -19,7 +19,9 @@ import { registerSession } from '@/lib/session';
 import { secureSet } from '@/lib/secureStorage';
 
 interface RbbHarnessScreen {
-  view: 'dashboard' | 'letter' | 'generate';
+  view: 'dashboard' | 'letter' | 'generate' | 'attachment';
+  /** For "attachment": the stored path of a PDF form's row, shown as the editor would frame it. */
+  attachedPath?: string;
   selection: import('@/features/rbb/rbbLogic').RbbSelection;
   formCode?: string;
   /** The signed-in user as the sign-in reply gave it: its office names the bank. */
@@ -179,12 +181,15 @@ window.openRbbScreen = async (token: string, screen: RbbHarnessScreen) => {
     import('@/stores/parameterStore'),
   ]);
   setupApiInterceptor();
-  if (screen.user) useAuthStore.setState({ user: { ...(screen.user as object), token } as never });
+  // The auth store names itself the session's source when it loads: the test's session is put
+  // into it, and named again, so no request goes without it.
+  useAuthStore.setState({ user: { ...(screen.user ?? {}), token } as never });
+  registerSession({ getToken: () => token, onSessionExpired: () => {} });
   await useParameterStore.getState().loadParameters(token, true);
   const s = screen.selection;
   function Harness() {
     const [open, setOpen] = useState(true);
-    const [attached, setAttached] = useState('');
+    const [attached, setAttached] = useState(screen.attachedPath ?? '');
     return (
       <div className="p-4">
         <p data-testid="rbb-host-open">{open ? 'open' : 'closed'}</p>

@@ -12,6 +12,7 @@ import {
   layoutLetter,
   letterBlocks,
   pagesForHeight,
+  pdfSafeText,
   reopenLetter,
   uploadName,
   wrapRuns,
@@ -137,6 +138,14 @@ describe('letter layout', () => {
   });
 
   it.each([
+    ['Jl. Merdeka — Sleman', 'Jl. Merdeka — Sleman'],
+    ['Rp\u00a0500.000 “kutip” • poin', 'Rp\u00a0500.000 “kutip” • poin'],
+    ['KPMM ≥ 12% ✓ 日本', 'KPMM >= 12% v ??'],
+  ])('the PDF font writes %j as %j', (typed, written) => {
+    expect(pdfSafeText(typed)).toBe(written);
+  });
+
+  it.each([
     [297, 1],
     [300, 2],
     [310, 2],
@@ -150,7 +159,7 @@ describe('letter PDF', () => {
   it.each([0, 60])('is A4 searchable text with %i extra paragraphs, spilling onto further pages', async (extra) => {
     const { letterPdf } = await import('@/features/rbb/rbbLetterPdf');
     const f = defaultLetter('9900', MARCH_2026, bank);
-    const long = { ...f, teks9900: [f.teks9900, ...Array.from({ length: extra }, (_, i) => `Paragraf tambahan ${i + 1} tentang rencana strategis bank.`)].join('\n') };
+    const long = { ...f, judul9900: 'Penjelasan ≥ Strategis', teks9900: [f.teks9900, ...Array.from({ length: extra }, (_, i) => `Paragraf tambahan ${i + 1} tentang rencana strategis bank.`)].join('\n') };
     const doc = letterPdf(letterBlocks('9900', 'Penjelasan', 'RBBPRK27', long, MARCH_2026), false);
     const pages = doc.getNumberOfPages();
     if (extra === 0) expect(pages).toBe(1);
@@ -161,6 +170,7 @@ describe('letter PDF', () => {
     expect(raw.startsWith('%PDF-')).toBe(true);
     expect(raw).toContain('(Otoritas Jasa Keuangan \\(OJK\\)) Tj');
     expect(raw).toContain('/Times-Roman');
+    expect(raw).toContain('(PENJELASAN >= STRATEGIS) Tj');
     if (extra > 0) expect(raw).toContain('(DIREKSI) Tj');
   });
 });

@@ -77,7 +77,7 @@ export function registerRbbEditorTests(test, ctx) {
   const db = () => process.env.ROVALT_BROWSER_MAIN_DB;
   const year = new Date().getFullYear() + 1;
 
-  test('rbb editor: 0310 edits go as one silent batch save, totals and balance follow, X+1/X+2 cut below the threshold; 0610 row limit; 0810 quarter code; REB toolbar', async () => {
+  test('rbb editor: 0310 edits go as one silent batch save, totals and balance follow, X+1/X+2 cut below the threshold; 0610 row limit and footers; 1000 parent office; 0810 quarter code; REB toolbar', async () => {
     const page = ctx.page();
     await page.setViewportSize({ width: 1600, height: 900 });
     const token = await signIn(page, ctx.base());
@@ -153,6 +153,28 @@ export function registerRbbEditorTests(test, ctx) {
     await page.getByRole('button', { name: 'Tambah Baris' }).click();
     await alertSays(page, 'Batas Maksimal 5 Baris', assert);
     assert((await page.getByTestId('rbb-row-dialog').count()) === 0, 'the row dialog opened past the limit');
+    const footer = page.getByTestId('rbb-footer');
+    await footer.getByRole('button', { name: 'Buka Catatan' }).click();
+    await footer.getByPlaceholder('Isi Alasan/Pertimbangan untuk Form 0610...').fill('Sektor perdagangan tetap terbesar.');
+    await footer.getByPlaceholder('Isi Strategi untuk Form 0610...').fill('Fokus pada pedagang pasar.');
+    await footer.getByRole('button', { name: 'Simpan Footer F01 & F02' }).click();
+    await alertSays(page, 'Footer F01 & F02 Disimpan', assert);
+    const kept = (await apiCall(ctx.base(), token, 'GET', `/rbb/footer?prefixTable=${prefix}&formCode=0610`)).body?.data;
+    assert(kept?.alasan === 'Sektor perdagangan tetap terbesar.' && kept?.strategi === 'Fokus pada pedagang pasar.', `the footer holds ${JSON.stringify(kept)}`);
+
+    // 1000: a parent office only for the special finance centres, and required there.
+    await openForm(page, '1000');
+    await page.getByRole('button', { name: 'Tambah Baris' }).click();
+    const office = page.getByTestId('rbb-row-dialog');
+    const parent = office.getByRole('combobox', { name: 'Kantor Induk SKK' });
+    assert(await parent.isDisabled(), 'the parent office is open for a head office');
+    await office.getByRole('combobox', { name: 'Jaringan Kantor' }).click();
+    await page.getByRole('listbox').getByRole('option').filter({ has: page.getByText('Sentra Keuangan Khusus', { exact: true }) }).click();
+    assert(!(await parent.isDisabled()), 'the parent office stays closed for a special finance centre');
+    await page.getByRole('button', { name: 'Simpan Baris' }).click();
+    await alertSays(page, 'Kantor Induk Wajib Diisi', assert);
+    await page.getByRole('button', { name: 'Batal' }).click();
+    await office.waitFor({ state: 'detached' });
 
     // 0810: the schedule picks one of the four quarters and is stored as its code.
     await openForm(page, '0810');

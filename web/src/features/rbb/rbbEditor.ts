@@ -31,9 +31,8 @@ export function groupForms(forms: readonly RbbFormMeta[]): { category: string; f
 export function rowDialogBody(form: RbbFormMeta, row: GridRow, modalInti: number): GridRow {
   const out: GridRow = { ...row };
   for (const column of form.columns) {
-    if (!(column in out) && !NUMERIC_COLS.has(column)) continue;
     if (isProjection50MRestricted(form.code, column, modalInti)) out[column] = null;
-    else if (NUMERIC_COLS.has(column)) out[column] = normalizeNumberInput(out[column] ?? '') || '0';
+    else if (NUMERIC_COLS.has(column) && column in out) out[column] = normalizeNumberInput(out[column] ?? '') || '0';
   }
   if (form.code === '1000' && !isSkkJaringan(out.jaringan_kantor)) out.kantor_induk = '';
   return out;

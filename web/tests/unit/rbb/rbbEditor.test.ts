@@ -30,7 +30,8 @@ describe('sidebar', () => {
 describe('row dialog', () => {
   it('normalises numbers, sends 0 for empty, nulls the cut projections', () => {
     const body = rowDialogBody(form('0310'), { sandi: '1101010000', saldo_nov: '1.234,50', proyeksi_jun: '', proyeksi_des_next1: '7' }, 0);
-    expect(body).toMatchObject({ saldo_nov: '1234.50', proyeksi_jun: '0', proyeksi_des: '0', proyeksi_des_next1: null, proyeksi_des_next2: null });
+    expect(body).toMatchObject({ saldo_nov: '1234.50', proyeksi_jun: '0', proyeksi_des_next1: null, proyeksi_des_next2: null });
+    expect('proyeksi_des' in body).toBe(false);
     expect(rowDialogBody(form('0310'), { proyeksi_des_next1: '7' }, 50_000_000_000).proyeksi_des_next1).toBe('7');
   });
   it('keeps a parent office only for the special network kinds, and asks for one there', () => {

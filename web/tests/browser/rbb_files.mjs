@@ -98,7 +98,7 @@ export function registerRbbFileTests(test, ctx) {
     }
   });
 
-  test('rbb files: the letter numbers itself for the year, names the bank, attaches its PDF through the upload route; a foreign path is not framed', async () => {
+  test('rbb files: the letter numbers itself for the year, names the bank, downloads and attaches its PDF through the upload route; a foreign path is not framed', async () => {
     const { context, page, token, user } = await screenPage(ctx, new Date('2026-03-01T10:00:00+07:00'));
     try {
       const plan = await planOf(ctx.base(), token, YEAR_LOW, 0);
@@ -118,6 +118,16 @@ export function registerRbbFileTests(test, ctx) {
       if (office) assert(text.includes(`Dewan Komisaris ${office} telah`), `the 9901 clause does not name ${office}`);
 
       await page.screenshot({ path: path.join(out, 'rbb-letter-9901.png') });
+      const bankName = await page.getByTestId('rbb-pdf-generator').evaluate(() => document.querySelector('[data-testid="rbb-letter-preview"] p')?.textContent ?? '');
+      const download = page.waitForEvent('download');
+      await page.getByRole('button', { name: 'Unduh PDF' }).click();
+      const d = await download;
+      const wantName = `RBB_9901_${bankName.replace(/[^A-Za-z0-9]/g, '_')}.pdf`;
+      assert(d.suggestedFilename() === wantName, `the letter is offered as ${d.suggestedFilename()}, not ${wantName}`);
+      const letterFile = path.join(out, 'rbb-letter-9901.pdf');
+      await d.saveAs(letterFile);
+      assert(fs.readFileSync(letterFile).subarray(0, 5).toString() === '%PDF-', 'the downloaded letter is not a PDF');
+      await alertSays(page, 'Unduh Berhasil', assert);
       const answered = page.waitForResponse((r) => r.url().endsWith('/api/rbb/upload-pdf'));
       await page.getByRole('button', { name: 'Simpan & Lampirkan ke RBB' }).click();
       const reply = await (await answered).json();

@@ -31,6 +31,7 @@ import { registerOboxReportTests } from './obox_reports.mjs';
 import { registerSchedulerTests } from './scheduler.mjs';
 import { registerScvSetupTests } from './scv_setup.mjs';
 import { registerRbbReportTests } from './rbb_reports.mjs';
+import { registerRbbEditorTests } from './rbb_editor.mjs';
 import { registerRbbFileTests } from './rbb_files.mjs';
 import { registerScvReportTests } from './scv_reports.mjs';
 import { registerScvMonthTests } from './scv_month.mjs';
@@ -269,6 +270,7 @@ registerOboxReportTests(test, { page: () => page, base: () => server.base, asser
 registerScvReportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerRbbReportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerScvMonthTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerRbbEditorTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerRbbFileTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 
 // Stops the server: stays last.

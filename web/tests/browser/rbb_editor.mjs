@@ -323,6 +323,8 @@ export function registerRbbEditorTests(test, ctx) {
       await alert.waitFor({ state: 'detached' });
     }
     gen.stop();
+    // The suggestions, when the server gives them, take the places of the points they match.
+    const shown = await item.getByRole('textbox').evaluateAll((els) => els.map((e) => e.value));
 
     await page.getByTestId('rbb-sidebar').locator('[data-testid="rbb-form-link"][data-code="0200"]').click();
     const confirm = page.getByRole('alertdialog').filter({ hasText: 'Perubahan Belum Disimpan' });
@@ -334,17 +336,17 @@ export function registerRbbEditorTests(test, ctx) {
     const saves = recorder(page, /\/api\/rbb\/0100$/);
     await page.getByRole('button', { name: 'Simpan Semua Narasi' }).first().click();
     await alertSays(page, 'Narasi Disimpan', assert, 60_000);
-    const dirty = await until(async () => saves.seen.length, (n) => n >= points.length);
+    const dirty = await until(async () => saves.seen.length, (n) => n >= shown.length);
     saves.stop();
     assert(dirty === saves.seen.length && saves.seen.every((s) => s.silent === 'true'), `narrative saves ${JSON.stringify(saves.seen.map((s) => s.silent))}`);
     const for0121 = saves.seen.filter((s) => s.body.row.sandi === '0121').map((s) => s.body.row.uraian);
-    assert(JSON.stringify(for0121) === JSON.stringify(points), `0121 saves carried ${for0121.map((p) => p.length)}`);
+    assert(JSON.stringify(for0121) === JSON.stringify(shown), `0121 saves carried ${for0121.map((p) => p.length)}`);
 
     await page.reload();
     await openReport(page, ctx.base(), `${year}12`);
     await openForm(page, '0100');
-    const back = await until(() => page.locator('[data-testid="rbb-narrative-item"][data-sandi="0121"]').getByRole('textbox').evaluateAll((els) => els.map((e) => e.value)), (v) => v.length === points.length);
-    assert(JSON.stringify(back) === JSON.stringify(points), `after the reload 0121 shows ${back.map((p) => p.length)}`);
+    const back = await until(() => page.locator('[data-testid="rbb-narrative-item"][data-sandi="0121"]').getByRole('textbox').evaluateAll((els) => els.map((e) => e.value)), (v) => v.length === shown.length);
+    assert(JSON.stringify(back) === JSON.stringify(shown), `after the reload 0121 shows ${back.map((p) => p.length)}`);
   });
 
   test('rbb editor: a text file named .xlsx shows the server refusal and the grid is unchanged; an attachment is framed only from the upload folder; a 25 MiB one is refused in the page', async () => {

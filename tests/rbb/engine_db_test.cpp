@@ -10,6 +10,7 @@
 #include <string>
 
 #include "modules/rbb/rbb_engine.h"
+#include "modules/rbb/rbb_rows.h"
 #include "modules/rbb/rbb_service.h"
 #include "pkg/database/database.h"
 #include "scratch_db.h"
@@ -139,6 +140,25 @@ TEST_F(RbbEngineDb, FailingRegisterReadFailsTheCascadeAndKeepsFutureColumns) {
   EXPECT_NE(r.error->find("gagal membaca register laporan"), std::string::npos) << *r.error;
   EXPECT_TRUE(r.forms.empty());
   EXPECT_EQ(Checksums(), before);
+}
+
+// A row saved while its recalculation cannot run stays saved, and the reply says why.
+TEST_F(RbbEngineDb, SavedRowStandsAndCarriesTheRecalculationsCause) {
+  Register("RBBPRK27", "S-1|60000000000");
+  pool_->Exec("RENAME TABLE status_pelaporan TO status_pelaporan_lama");
+  std::string warning;
+  const nlohmann::json row = {{"sandi", "1101010000"}, {"saldo_nov", "1.500.000"}};
+  const int64_t id =
+      SaveFormData(*svc_, ctx_, kPrefix, "0310", row, "RBBPRK27", EngineCascade(*svc_), &warning);
+  EXPECT_GT(id, 0);
+  EXPECT_NE(warning.find("gagal membaca register laporan"), std::string::npos) << warning;
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + Tab("rbb_0310") + " WHERE id = " + std::to_string(id) +
+                  " AND saldo_nov = 1500000"),
+            1);
+  pool_->Exec("RENAME TABLE status_pelaporan_lama TO status_pelaporan");
+  warning.clear();
+  SaveFormData(*svc_, ctx_, kPrefix, "0310", row, "RBBPRK27", EngineCascade(*svc_), &warning);
+  EXPECT_EQ(warning, "");
 }
 
 // A trigger refusing every update of one form stands in for a failing step.

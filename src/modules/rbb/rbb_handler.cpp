@@ -240,8 +240,11 @@ void RbbHandler::SaveFormData(Request& req, Response& res) {
     // Attachment paths are written only by the upload, which checks the file it stores.
     if (IsPdfFormTable(resolveTableName(svc_, ctx, prefix, form, kode)))
       throw InvalidInput("lampiran PDF hanya dapat diisi melalui unggah PDF");
-    const int64_t id = rbb::SaveFormData(svc_, ctx, prefix, form, row, kode, cascade_);
-    Ok(res, {{"id", id}, {"message", "Data berhasil disimpan"}});
+    std::string warning;
+    const int64_t id = rbb::SaveFormData(svc_, ctx, prefix, form, row, kode, cascade_, &warning);
+    nlohmann::ordered_json reply = {{"id", id}, {"message", "Data berhasil disimpan"}};
+    if (!warning.empty()) reply["warning"] = warning;
+    Ok(res, std::move(reply));
   } catch (const std::exception& e) {
     writeError(res, e);
   }

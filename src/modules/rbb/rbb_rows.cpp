@@ -16,6 +16,7 @@
 #include "modules/rbb/rbb_names.h"
 #include "modules/rbb/rbb_refs.h"
 #include "modules/rbb/rbb_sql_util.h"
+#include "pkg/logger/logger.h"
 #include "pkg/utils/cell_json.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
@@ -296,7 +297,8 @@ nlohmann::ordered_json GetFormData(RbbService& svc, const Context& ctx, std::str
 
 int64_t SaveFormData(RbbService& svc, const Context& ctx, std::string_view prefix,
                      std::string_view form_code, const nlohmann::json& row,
-                     std::string_view kode_laporan, const CascadeFn& cascade) {
+                     std::string_view kode_laporan, const CascadeFn& cascade,
+                     std::string* warning) {
   const Target t = TargetOf(svc, ctx, prefix, form_code, kode_laporan);
   const std::string form = Trim(form_code);
   const db::PoolPtr pool = NeedPool(svc);
@@ -359,8 +361,11 @@ int64_t SaveFormData(RbbService& svc, const Context& ctx, std::string_view prefi
       OneOf(form, {"0310", "0320", "0330", "0400", "0610", "0620", "0630", "0700", "0822"})) {
     try {
       cascade(ctx, std::string(prefix), form);
-    } catch (const std::exception&) {
-      // The row is saved; the totals are brought up to date by the next recalculation.
+    } catch (const std::exception& e) {
+      // The row is saved; the totals are brought up to date by the next recalculation, and
+      // the staff are told why they are not yet.
+      ROVALT_LOG("⚠️ [RBB] Hitung ulang setelah simpan Form {} gagal: {}", form, e.what());
+      if (warning) *warning = e.what();
     }
   }
   return saved;

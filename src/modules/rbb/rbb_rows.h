@@ -32,10 +32,12 @@ std::string resolveTableName(RbbService& svc, const Context& ctx, std::string_vi
 nlohmann::ordered_json GetFormData(RbbService& svc, const Context& ctx, std::string_view prefix,
                                    std::string_view form_code, std::string_view kode_laporan);
 
-// Inserts (no positive lower-case `id`) or updates one row; returns its id.
+// Inserts (no positive lower-case `id`) or updates one row; returns its id. The row stands when
+// the recalculation after it fails; its cause goes to `*warning` (when given) for the reply.
 int64_t SaveFormData(RbbService& svc, const Context& ctx, std::string_view prefix,
                      std::string_view form_code, const nlohmann::json& row,
-                     std::string_view kode_laporan, const CascadeFn& cascade = {});
+                     std::string_view kode_laporan, const CascadeFn& cascade = {},
+                     std::string* warning = nullptr);
 
 void DeleteFormData(RbbService& svc, const Context& ctx, std::string_view prefix,
                     std::string_view form_code, int64_t id, std::string_view kode_laporan,

@@ -225,7 +225,6 @@ TEST_F(LtbprServer, RoutesStillToComeAnswerNotYetAndNeedASession) {
     std::string method, path, message;
   };
   const std::vector<Case> cases = {
-      {"POST", "/api/ltbpr/sync-lapbul", "Endpoint POST /api/ltbpr/sync-lapbul belum tersedia"},
       {"GET", "/api/ltbpr/raw-select", "Endpoint GET /api/ltbpr/raw-select belum tersedia"},
       {"POST", "/api/ltbpr/generate-txt-folder", "Endpoint POST /api/ltbpr/generate-txt-folder belum tersedia"},
       {"POST", "/api/ltbpr/raw-replace", "Endpoint POST /api/ltbpr/raw-replace belum tersedia"},

@@ -4,6 +4,7 @@
 
 #include "http/handler_util.h"
 #include "modules/common/module_reply.h"
+#include "modules/ltbpr/ltbpr_catalogue.h"
 #include "modules/ltbpr/ltbpr_reply.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/strings.h"
@@ -125,6 +126,48 @@ void LtbprHandler::UpdateStatusLaporan(Request& req, Response& res) {
     return Fail(res, e, 500);
   }
   WriteOutcome(res, "00", "Status Laporan berhasil diperbarui");
+}
+
+void LtbprHandler::SyncLapbulTks(Request& req, Response& res) {
+  auto body = http::ParseObject(req.body);
+  if (!body) return WriteFailure(res, 400, "400", "Payload tidak valid: bukan objek JSON");
+  for (const char* key : {"prefixTable", "periode", "jenisPelaporan"}) {
+    const json::Json* v = http::Member(*body, key);
+    if (v && !v->is_null() && !v->is_string())
+      return WriteFailure(res, 400, "400",
+                          std::string("Payload tidak valid: ") + key + " harus berupa teks");
+  }
+  const std::string prefix = Text(*body, "prefixTable");
+  const std::string kind = Text(*body, "jenisPelaporan");
+  if (prefix.empty()) return WriteFailure(res, 400, "400", "prefixTable wajib diisi");
+  if (!IsValidPrefix(prefix))
+    return WriteFailure(res, 400, "400", "prefixTable tidak valid: " + prefix);
+  if (!kind.empty() && kind != "0" && kind != "1" && kind != "2")
+    return WriteFailure(res, 400, "400", "jenisPelaporan tidak valid: " + kind);
+  SyncResult out;
+  try {
+    out = service_.SyncFromLapbulAndTks(Context(req.deadline), prefix, kind);
+  } catch (const std::exception& e) {
+    return WriteFailure(res, 500, "99", e.what());
+  }
+  std::string message = "Data berhasil disinkronisasi dari Lapbul & TKS";
+  if (!out.skipped.empty()) {
+    message = "Sinkronisasi sebagian: ";
+    for (size_t i = 0; i < out.skipped.size(); ++i) message += (i ? ", " : "") + out.skipped[i].form;
+  }
+  json::OrderedJson j;
+  j["responseCode"] = "00";
+  j["responseMessage"] = message;
+  j["message"] = message;
+  json::OrderedJson counts = json::OrderedJson::object();
+  for (const auto& [code, n] : out.counts) counts[code] = n;
+  j["responseData"] = counts;
+  if (!out.skipped.empty()) {
+    json::OrderedJson skipped = json::OrderedJson::array();
+    for (const auto& s : out.skipped) skipped.push_back({{"form", s.form}, {"reason", s.reason}});
+    j["skipped"] = skipped;
+  }
+  service::WriteModuleJson(res, 200, j);
 }
 
 }  // namespace rovalt::ltbpr

@@ -34,6 +34,11 @@ class LtbprHandler {
   // POST update-status-laporan: 200 "00" "Status Laporan berhasil diperbarui", "01" "Laporan
   // tidak ditemukan" when nothing matched; a database failure 500 "99".
   void UpdateStatusLaporan(http::Request& req, http::Response& res);
+  // POST sync-lapbul {prefixTable, periode, jenisPelaporan}: 200 "00" "Data berhasil
+  // disinkronisasi dari Lapbul & TKS" with the counts, or "Sinkronisasi sebagian: <codes>" with
+  // `skipped` when a form kept its rows; an unreadable body, an empty or malformed prefix 400
+  // "400".
+  void SyncLapbulTks(http::Request& req, http::Response& res);
 
  private:
   LtbprService& service_;

@@ -26,7 +26,7 @@ const std::vector<LtbprRoute> kRoutes = {
     {"POST",   "/delete-laporan",        [](LtbprHandler& h, http::Request& q, http::Response& s) { h.DeleteLaporan(q, s); }},
     {"POST",   "/update-laporan",        [](LtbprHandler& h, http::Request& q, http::Response& s) { h.UpdateLaporan(q, s); }},
     {"POST",   "/update-status-laporan", [](LtbprHandler& h, http::Request& q, http::Response& s) { h.UpdateStatusLaporan(q, s); }},
-    {"POST",   "/sync-lapbul",           nullptr},
+    {"POST",   "/sync-lapbul",           [](LtbprHandler& h, http::Request& q, http::Response& s) { h.SyncLapbulTks(q, s); }},
     {"GET",    "/raw-select",            nullptr},
     {"POST",   "/raw-bulk-insert",       nullptr},
     {"POST",   "/raw-insert",            nullptr},

@@ -12,6 +12,7 @@
 // would leave a row without tables or tables half filled.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "modules/common/report_target.h"
+#include "pkg/database/database.h"
 #include "pkg/response/json.h"
 #include "pkg/utils/context.h"
 #include "pkg/utils/error.h"
@@ -32,6 +34,16 @@ class TksService;
 }  // namespace rovalt::tks
 
 namespace rovalt::ltbpr {
+
+// A form the refresh left as it was, and why.
+struct SyncSkipped {
+  std::string form, reason;
+};
+
+struct SyncResult {
+  std::map<std::string, int64_t> counts;  // form code → rows the table holds afterwards
+  std::vector<SyncSkipped> skipped;
+};
 
 // Refused input (HTTP 400 "99" with the text).
 struct BadRequest : InvalidInput {
@@ -90,12 +102,30 @@ class LtbprService {
   bool UpdateStatusLaporan(const Context& ctx, int64_t id, const std::string& status,
                            const std::string& prefix, const std::string& periode);
 
+  // Refreshes the governance forms of the report with `prefix` (checked by the caller) under
+  // register_mu_: E0100 from Form 00 and the year's TKS rating, E0201, E0202 and E0204 from
+  // Form 00_2, each as one transaction (its rows deleted and rebuilt); a form whose source is
+  // missing or whose refill fails keeps its rows and is named in `skipped`. A0301 is filled
+  // only when empty (only then it has a count). Forms whose table is missing have no entry.
+  // `kind` empty: the register's kind of the report, else "0".
+  SyncResult SyncFromLapbulAndTks(const Context& ctx, const std::string& prefix,
+                                  const std::string& kind);
+
  private:
   std::shared_ptr<const service::ReportTarget> Target() const;
   // The initial content of one new form; the failure's cause, if any.
   std::optional<std::string> Fill(const Context& ctx, const service::ReportTarget& t,
                                   std::string_view tmpl, const std::string& prefix,
                                   const std::string& kind);
+
+  // The rows the LAPBUL and TKS sources give a governance form (A0301's default row, E0100,
+  // E0201, E0202, E0204). `source_found` tells whether the form's LAPBUL source exists.
+  struct FormRows {
+    std::vector<std::string> cols;
+    std::vector<std::vector<db::Value>> rows;
+  };
+  FormRows SourceRows(const Context& ctx, std::string_view tmpl, const std::string& prefix,
+                      const std::string& kind, bool& source_found);
 
   std::shared_ptr<service::ReportTargetHolder> target_;
   lapbulsync::Service* lapbul_;

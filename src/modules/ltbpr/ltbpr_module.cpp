@@ -11,7 +11,8 @@ LtbprModule::LtbprModule(Manager& cfg, db::DBPool& pool, SettingFn settings,
           pool.GetMain(), std::string(utils::TrimSpace(cfg.GetConfig()->database_main.name)))),
       settings_(std::move(settings)),
       service_(target_, lapbul, tks),
-      handler_(service_, std::move(writer_name)) {}
+      handler_(service_, std::move(writer_name)),
+      narrative_(target_, settings_) {}
 
 void LtbprModule::OnReconnect(const db::PoolPtr& main, const std::string& main_name) {
   // One swap, so that no request pairs the new pool with the old names.

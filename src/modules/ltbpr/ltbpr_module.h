@@ -11,6 +11,7 @@
 #include "http/router.h"
 #include "modules/common/report_target.h"
 #include "modules/ltbpr/ltbpr_handler.h"
+#include "modules/ltbpr/ltbpr_narrative.h"
 #include "modules/ltbpr/ltbpr_service.h"
 #include "pkg/database/database.h"
 
@@ -38,6 +39,7 @@ class LtbprModule {
   SettingFn settings_;
   LtbprService service_;
   LtbprHandler handler_;
+  NplNarrativeHandler narrative_;
 };
 
 }  // namespace rovalt::ltbpr

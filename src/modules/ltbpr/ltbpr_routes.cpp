@@ -8,12 +8,18 @@
 #include <vector>
 
 #include "modules/ltbpr/ltbpr_module.h"
+#include "modules/ltbpr/ltbpr_narrative.h"
 #include "modules/ltbpr/ltbpr_reply.h"
 
 namespace rovalt::ltbpr {
 namespace {
 
-using Serve = void (*)(LtbprHandler&, http::Request&, http::Response&);
+struct Handlers {
+  LtbprHandler* reg;
+  NplNarrativeHandler* npl;
+};
+
+using Serve = void (*)(Handlers&, http::Request&, http::Response&);
 
 struct LtbprRoute {
   const char* method;
@@ -22,11 +28,11 @@ struct LtbprRoute {
 };
 
 const std::vector<LtbprRoute> kRoutes = {
-    {"POST",   "/create-laporan",        [](LtbprHandler& h, http::Request& q, http::Response& s) { h.CreateLaporan(q, s); }},
-    {"POST",   "/delete-laporan",        [](LtbprHandler& h, http::Request& q, http::Response& s) { h.DeleteLaporan(q, s); }},
-    {"POST",   "/update-laporan",        [](LtbprHandler& h, http::Request& q, http::Response& s) { h.UpdateLaporan(q, s); }},
-    {"POST",   "/update-status-laporan", [](LtbprHandler& h, http::Request& q, http::Response& s) { h.UpdateStatusLaporan(q, s); }},
-    {"POST",   "/sync-lapbul",           [](LtbprHandler& h, http::Request& q, http::Response& s) { h.SyncLapbulTks(q, s); }},
+    {"POST",   "/create-laporan",        [](Handlers& h, http::Request& q, http::Response& s) { h.reg->CreateLaporan(q, s); }},
+    {"POST",   "/delete-laporan",        [](Handlers& h, http::Request& q, http::Response& s) { h.reg->DeleteLaporan(q, s); }},
+    {"POST",   "/update-laporan",        [](Handlers& h, http::Request& q, http::Response& s) { h.reg->UpdateLaporan(q, s); }},
+    {"POST",   "/update-status-laporan", [](Handlers& h, http::Request& q, http::Response& s) { h.reg->UpdateStatusLaporan(q, s); }},
+    {"POST",   "/sync-lapbul",           [](Handlers& h, http::Request& q, http::Response& s) { h.reg->SyncLapbulTks(q, s); }},
     {"GET",    "/raw-select",            nullptr},
     {"POST",   "/raw-bulk-insert",       nullptr},
     {"POST",   "/raw-insert",            nullptr},
@@ -37,7 +43,7 @@ const std::vector<LtbprRoute> kRoutes = {
     {"POST",   "/generate-excel-folder", nullptr},
     {"POST",   "/import-excel-folder",   nullptr},
     {"POST",   "/generate-txt-folder",   nullptr},
-    {"POST",   "/generate-npl-narrative", nullptr},
+    {"POST",   "/generate-npl-narrative", [](Handlers& h, http::Request& q, http::Response& s) { h.npl->Generate(q, s); }},
     {"GET",    "/{formName}",            nullptr},
     {"POST",   "/{formName}",            nullptr},
     {"DELETE", "/{formName}",            nullptr},
@@ -46,8 +52,9 @@ const std::vector<LtbprRoute> kRoutes = {
 }  // namespace
 
 void LtbprModule::RegisterRoutes(http::Router& api) {
-  LtbprHandler* h = &handler_;
-  api.Group("/ltbpr", [h](http::Router& r) {
+  // Shared by the routes, so it lives as long as the router.
+  auto h = std::make_shared<Handlers>(Handlers{&handler_, &narrative_});
+  api.Group("/ltbpr", [&h](http::Router& r) {
     for (const LtbprRoute& route : kRoutes) {
       if (!route.serve) {
         const std::string what = std::string("Endpoint ") + route.method + " /api/ltbpr" +

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "modules/common/raw_table.h"
 #include "modules/lapbul/lapbul_data_service.h"
 #include "modules/ltbpr/ltbpr_catalogue.h"
 #include "modules/ltbpr/ltbpr_service.h"
@@ -23,22 +24,11 @@ constexpr std::string_view kSeeded[] = {"ltbpr_A0304", "ltbpr_E0500", "ltbpr_E06
 constexpr const char* kDefaultPenjelasan =
     "Penerapan Tata Kelola BPR secara umum telah memadai sesuai dengan regulasi OJK.";
 
-std::vector<std::string> Columns(const db::PoolPtr& pool, const std::string& schema,
-                                 const std::string& table) {
-  std::vector<std::string> cols;
-  for (const auto& r : pool->Query("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
-                                   "TABLE_SCHEMA = ? AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
-                                   {schema, table})
-                           .rows)
-    cols.push_back(r[0].value_or(""));
-  return cols;
-}
-
 // The seed's rows with their ids, the report kind as `jenis`. Nothing when the seed is missing.
 void CopySeed(const service::ReportTarget& t, const std::string& seed, const std::string& target,
               const std::string& kind) {
   std::string list;
-  for (const auto& c : Columns(t.pool, t.main_name, seed)) {
+  for (const auto& c : service::CatalogueColumns(*t.pool, t.main_name, seed)) {
     if (utils::Lower(c) == "jenis") continue;
     list += (list.empty() ? "" : ", ") + db::QuoteIdent(c);
   }
@@ -174,7 +164,7 @@ std::optional<std::string> LtbprService::Fill(const Context& ctx, const service:
   }
   if (tmpl == "ltbpr_A0301") {
     const std::string ref = "ltbpr_A0301_ref";
-    if (!Columns(t.pool, t.main_name, ref).empty() &&
+    if (!service::CatalogueColumns(*t.pool, t.main_name, ref).empty() &&
         !t.pool->Query("SELECT 1 FROM " + db::QuoteIdent(t.main_name, ref) + " LIMIT 1").rows.empty()) {
       const std::string cols =
           "flag_detail, kode_komponen, no_akta_pendirian, tgl_akta_pendirian, "

@@ -1,5 +1,8 @@
 #include "modules/ltbpr/ltbpr_service.h"
 
+#include <algorithm>
+
+#include "modules/common/raw_table.h"
 #include "modules/common/register_status.h"
 #include "modules/common/report_tables.h"
 #include "modules/lapbul/lapbul_data_service.h"
@@ -24,28 +27,17 @@ std::string Core(const service::ReportTarget& t) {
   return db::QuoteIdent(t.main_name, "status_pelaporan");
 }
 
-std::vector<std::string> ColumnsOf(const db::PoolPtr& pool, const std::string& schema,
-                                   const std::string& table) {
-  std::vector<std::string> cols;
-  auto rs = pool->Query(
-      "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
-      "TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
-      {schema, table});
-  for (const auto& r : rs.rows) cols.push_back(r[0].value_or(""));
-  return cols;
-}
-
 // Last year's December rows into `table`, ids included, by the columns both tables have. A
 // missing or empty source leaves the table empty: no initial content takes its place.
 void CopyPreviousYear(const db::PoolPtr& pool, const std::string& reporting,
                       const std::string& source, const std::string& table) {
-  const auto src_cols = ColumnsOf(pool, reporting, source);
+  const auto src_cols = service::CatalogueColumns(*pool, reporting, source);
   if (src_cols.empty()) {
     ROVALT_LOG("ℹ️ [LTBPR] Tabel periode sebelum {} tidak ditemukan untuk {}", source, table);
     return;
   }
   std::vector<std::string> mine;
-  for (const auto& c : ColumnsOf(pool, reporting, table)) mine.push_back(utils::Lower(c));
+  for (const auto& c : service::CatalogueColumns(*pool, reporting, table)) mine.push_back(utils::Lower(c));
   std::string list;
   for (const auto& c : src_cols) {
     if (std::find(mine.begin(), mine.end(), utils::Lower(c)) == mine.end()) continue;
@@ -135,19 +127,8 @@ LaporanCreated LtbprService::CreateLaporan(const Context& ctx, const CreateLapor
   service::MadeTables made(*t, "LTBPR");
   for (const LtbprForm& f : kForms) {
     const std::string table = WorkingTable(r.prefix_table, f.tmpl);
-    std::optional<std::string> cause;
-    try {
-      if (ColumnsOf(t->pool, t->main_name, std::string(f.tmpl)).empty())
-        cause = "template " + std::string(f.tmpl) + " belum ada di database " + t->main_name +
-                "; jalankan Patch Master terlebih dahulu";
-    } catch (const std::exception& e) {
-      cause = e.what();
-    }
-    if (cause)
-      made.DropAll();
-    else
-      cause = made.CreateLike(ctx, table, db::QuoteIdent(t->main_name, f.tmpl));
-    if (cause) throw BadRequest("gagal membuat tabel " + table + ": " + *cause);
+    if (auto cause = made.CreateFromTemplate(ctx, table, f.tmpl))
+      throw BadRequest("gagal membuat tabel " + table + ": " + *cause);
   }
 
   try {

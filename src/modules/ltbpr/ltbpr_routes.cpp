@@ -10,6 +10,7 @@
 #include "modules/ltbpr/ltbpr_module.h"
 #include "modules/ltbpr/ltbpr_narrative.h"
 #include "modules/ltbpr/ltbpr_reply.h"
+#include "modules/ltbpr/ltbpr_rows.h"
 
 namespace rovalt::ltbpr {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 struct Handlers {
   LtbprHandler* reg;
   NplNarrativeHandler* npl;
+  std::shared_ptr<service::ReportTargetHolder> target;
 };
 
 using Serve = void (*)(Handlers&, http::Request&, http::Response&);
@@ -33,7 +35,7 @@ const std::vector<LtbprRoute> kRoutes = {
     {"POST",   "/update-laporan",        [](Handlers& h, http::Request& q, http::Response& s) { h.reg->UpdateLaporan(q, s); }},
     {"POST",   "/update-status-laporan", [](Handlers& h, http::Request& q, http::Response& s) { h.reg->UpdateStatusLaporan(q, s); }},
     {"POST",   "/sync-lapbul",           [](Handlers& h, http::Request& q, http::Response& s) { h.reg->SyncLapbulTks(q, s); }},
-    {"GET",    "/raw-select",            nullptr},
+    {"GET",    "/raw-select",            [](Handlers& h, http::Request& q, http::Response& s) { RawSelect(*h.target->Get(), q, s); }},
     {"POST",   "/raw-bulk-insert",       nullptr},
     {"POST",   "/raw-insert",            nullptr},
     {"POST",   "/raw-update",            nullptr},
@@ -44,16 +46,16 @@ const std::vector<LtbprRoute> kRoutes = {
     {"POST",   "/import-excel-folder",   nullptr},
     {"POST",   "/generate-txt-folder",   nullptr},
     {"POST",   "/generate-npl-narrative", [](Handlers& h, http::Request& q, http::Response& s) { h.npl->Generate(q, s); }},
-    {"GET",    "/{formName}",            nullptr},
-    {"POST",   "/{formName}",            nullptr},
-    {"DELETE", "/{formName}",            nullptr},
+    {"GET",    "/{formName}",            [](Handlers& h, http::Request& q, http::Response& s) { DynamicGet(*h.target->Get(), q, s); }},
+    {"POST",   "/{formName}",            [](Handlers& h, http::Request& q, http::Response& s) { DynamicPost(*h.target->Get(), q, s); }},
+    {"DELETE", "/{formName}",            [](Handlers& h, http::Request& q, http::Response& s) { DynamicDelete(*h.target->Get(), q, s); }},
 };
 
 }  // namespace
 
 void LtbprModule::RegisterRoutes(http::Router& api) {
   // Shared by the routes, so it lives as long as the router.
-  auto h = std::make_shared<Handlers>(Handlers{&handler_, &narrative_});
+  auto h = std::make_shared<Handlers>(Handlers{&handler_, &narrative_, target_});
   api.Group("/ltbpr", [&h](http::Router& r) {
     for (const LtbprRoute& route : kRoutes) {
       if (!route.serve) {

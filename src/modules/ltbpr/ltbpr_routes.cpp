@@ -17,6 +17,7 @@ namespace {
 struct Handlers {
   LtbprHandler* reg;
   NplNarrativeHandler* npl;
+  service::RawTableHandler* raw;
 };
 
 using Serve = void (*)(Handlers&, http::Request&, http::Response&);
@@ -34,12 +35,12 @@ const std::vector<LtbprRoute> kRoutes = {
     {"POST",   "/update-status-laporan", [](Handlers& h, http::Request& q, http::Response& s) { h.reg->UpdateStatusLaporan(q, s); }},
     {"POST",   "/sync-lapbul",           [](Handlers& h, http::Request& q, http::Response& s) { h.reg->SyncLapbulTks(q, s); }},
     {"GET",    "/raw-select",            nullptr},
-    {"POST",   "/raw-bulk-insert",       nullptr},
-    {"POST",   "/raw-insert",            nullptr},
-    {"POST",   "/raw-update",            nullptr},
-    {"POST",   "/raw-delete",            nullptr},
-    {"POST",   "/raw-delete-all",        nullptr},
-    {"POST",   "/raw-replace",           nullptr},
+    {"POST",   "/raw-bulk-insert",        [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawBulkInsert(q, s); }},
+    {"POST",   "/raw-insert",             [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawInsert(q, s); }},
+    {"POST",   "/raw-update",             [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawUpdate(q, s); }},
+    {"POST",   "/raw-delete",             [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawDelete(q, s); }},
+    {"POST",   "/raw-delete-all",         [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawDeleteAll(q, s); }},
+    {"POST",   "/raw-replace",            [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawBulkInsert(q, s, true); }},
     {"POST",   "/generate-excel-folder", nullptr},
     {"POST",   "/import-excel-folder",   nullptr},
     {"POST",   "/generate-txt-folder",   nullptr},
@@ -53,7 +54,7 @@ const std::vector<LtbprRoute> kRoutes = {
 
 void LtbprModule::RegisterRoutes(http::Router& api) {
   // Shared by the routes, so it lives as long as the router.
-  auto h = std::make_shared<Handlers>(Handlers{&handler_, &narrative_});
+  auto h = std::make_shared<Handlers>(Handlers{&handler_, &narrative_, &raw_});
   api.Group("/ltbpr", [&h](http::Router& r) {
     for (const LtbprRoute& route : kRoutes) {
       if (!route.serve) {

@@ -225,7 +225,6 @@ TEST_F(LtbprServer, RoutesStillToComeAnswerNotYetAndNeedASession) {
     std::string method, path, message;
   };
   const std::vector<Case> cases = {
-      {"GET", "/api/ltbpr/raw-select", "Endpoint GET /api/ltbpr/raw-select belum tersedia"},
       {"POST", "/api/ltbpr/generate-txt-folder", "Endpoint POST /api/ltbpr/generate-txt-folder belum tersedia"},
       // A fixed path of another method falls to the form route.
       {"GET", "/api/ltbpr/sync-lapbul", "Endpoint GET /api/ltbpr/{formName} belum tersedia"},

@@ -26,6 +26,27 @@ TEST_F(LtbprServer, RawWritesReachOnlyAReportsFormTablesAndReplaceKeepsOldRowsOn
   EXPECT_EQ(Body(r)["affectedRows"], 2);
   EXPECT_EQ(rows(), "2025-12-31|3|a|-\n-|-|b|-\n");
 
+  // The read gives every row by id, numbers as numbers and dates as local date-times.
+  r = host_->Send("GET", "/api/ltbpr/raw-select?table=ltbpr_e0701&prefixTable=202512_0", "");
+  auto sel = Body(r);
+  EXPECT_EQ(sel["responseCode"], "00") << r->body;
+  EXPECT_EQ(sel["columns"][0], "id");
+  ASSERT_EQ(sel["rows"].size(), 2u);
+  EXPECT_TRUE(sel["rows"][0]["tgl_rapat"].get<std::string>().starts_with("2025-12-31T00:00:00"));
+  EXPECT_EQ(sel["rows"][0]["jml_peserta"], 3);
+  EXPECT_EQ(sel["rows"][1]["tgl_rapat"], nullptr);
+  EXPECT_EQ(sel["rows"][1]["topik"], "b");
+  r = host_->Send("GET", "/api/ltbpr/raw-select?table=ltbpr_E0600", "");
+  EXPECT_EQ(Body(r)["responseCode"], "00") << r->body;
+  EXPECT_EQ(Body(r)["columns"].size(), 8u);
+  for (const std::string& q : {"table=status_pelaporan", "table=ltbpr_E0600&prefixTable=x%60y", "table="}) {
+    r = host_->Send("GET", "/api/ltbpr/raw-select?" + q, "");
+    EXPECT_EQ(r->status, 400) << q;
+    EXPECT_EQ(Body(r)["responseCode"], "99");
+    EXPECT_EQ(Body(r)["columns"], json::Json::array());
+    EXPECT_EQ(Body(r)["rows"], json::Json::array());
+  }
+
   // A refused row (a repeated id) in a replace leaves the old rows.
   r = Post("/api/ltbpr/raw-replace", R"({"table":"ltbpr_E0701","prefixTable":"202512_0","rows":[)"
                                      R"({"id":900,"topik":"c"},{"id":900,"topik":"d"}]})");

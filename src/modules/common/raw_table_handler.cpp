@@ -8,6 +8,7 @@
 #include "modules/common/raw_table.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/column_fit.h"
+#include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
 
 namespace rovalt::service {
@@ -64,7 +65,7 @@ class Replies {
     const std::string table = Text(body, "table"), prefix = Text(body, "prefixTable");
     auto target = holder.Get();
     std::string refusal;
-    const auto admitted = rules_.admit(*target, table, prefix, refusal);
+    const auto admitted = rules_.admit(*target, table, prefix, false, refusal);
     if (!admitted) {
       Fail(400, refusal);
       return std::nullopt;
@@ -116,6 +117,47 @@ class Replies {
 };
 
 }  // namespace
+
+void RawTableHandler::RawSelect(http::Request& req, http::Response& res) {
+  auto reply = [&](int status, const std::string& code, const std::string& message,
+                   json::OrderedJson columns, json::OrderedJson rows) {
+    json::OrderedJson o = code == "00"
+                              ? json::OrderedJson::object()
+                              : ModuleErrorResponse(rules_.tag, code, message, std::nullopt);
+    o["responseCode"] = code;
+    o["responseMessage"] = message;
+    o["columns"] = std::move(columns);
+    o["rows"] = std::move(rows);
+    WriteModuleJson(res, status, o);
+  };
+  const auto none = json::OrderedJson::array();
+  const std::string table(utils::TrimSpace(req.Query("table")));
+  if (table.empty()) return reply(400, "99", "Table required", none, none);
+  auto target = target_->Get();
+  std::string refusal;
+  const auto admitted = rules_.admit(*target, table, std::string(utils::TrimSpace(req.Query("prefixTable"))),
+                                     true, refusal);
+  if (!admitted) return reply(400, "99", refusal, none, none);
+  try {
+    if (!target->pool) throw Error("Database utama belum terhubung");
+    const std::string q = db::QuoteIdent(admitted->schema, admitted->name);
+    const auto cols = CatalogueColumns(*target->pool, admitted->schema, admitted->name);
+    if (cols.empty()) throw Error("Tabel tidak ditemukan: " + admitted->name);
+    auto rs = target->pool->Query("SELECT * FROM " + q +
+                                  (ColumnOf(cols, "id").empty() ? "" : " ORDER BY `id`"));
+    json::OrderedJson names = json::OrderedJson::array(), rows = json::OrderedJson::array();
+    for (const auto& c : rs.columns) names.push_back(c.name);
+    for (const auto& row : rs.rows) {
+      json::OrderedJson o = json::OrderedJson::object();
+      for (size_t i = 0; i < rs.columns.size() && i < row.size(); ++i)
+        o[rs.columns[i].name] = RawCell(rs.columns[i], row[i]);
+      rows.push_back(std::move(o));
+    }
+    reply(200, "00", "OK", std::move(names), std::move(rows));
+  } catch (const std::exception& e) {
+    reply(500, "99", DbCause(e, rules_.tag, admitted->name), none, none);
+  }
+}
 
 void RawTableHandler::RawBulkInsert(http::Request& req, http::Response& res, bool replace_always) {
   Replies out(rules_, res);

@@ -19,13 +19,14 @@ namespace rovalt::service {
 
 struct RawTableRules {
   std::string tag;  // the module's log tag ("SCV")
-  // The admitted table of a request's `table` and `prefixTable`: its schema and name, or
-  // nullopt with `refusal` set to the reply's text.
+  // The admitted table of a request's `table` and `prefixTable` (`read` for raw-select): its
+  // schema and name, or nullopt with `refusal` set to the reply's text.
   struct Admitted {
     std::string schema, name;
   };
   std::function<std::optional<Admitted>(const ReportTarget&, const std::string& table,
-                                        const std::string& prefix, std::string& refusal)>
+                                        const std::string& prefix, bool read,
+                                        std::string& refusal)>
       admit;
   // The answer to a body that is not a JSON object; "" answers each endpoint's own "… required".
   std::string bad_json = "Invalid JSON payload";
@@ -42,6 +43,10 @@ class RawTableHandler {
   RawTableHandler(std::shared_ptr<ReportTargetHolder> target, RawTableRules rules)
       : target_(std::move(target)), rules_(std::move(rules)) {}
 
+  // GET ?table&prefixTable: every row by `id` with `columns` (the table's order) and `rows`
+  // (RawCell values); "00" "OK". A refusal 400, a failed read 500, both "99" with empty
+  // `columns` and `rows`.
+  void RawSelect(http::Request& req, http::Response& res);
   // {table, prefixTable, rows[, replace]}: the first row's keys are the columns; statements of
   // at most 2,000 rows in one transaction, after emptying the table when `replace` is true (or
   // `replace_always`), so the table ends either with every row or as it was. "00" "OK"

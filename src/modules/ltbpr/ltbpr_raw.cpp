@@ -13,18 +13,21 @@ service::RawTableRules RawRules() {
   r.where_required = true;
   r.echo_message = true;
   r.admit = [](const service::ReportTarget& t, const std::string& table, const std::string& prefix,
-               std::string& refusal) -> std::optional<service::RawTableRules::Admitted> {
-    if (prefix.empty()) {
+               bool read, std::string& refusal) -> std::optional<service::RawTableRules::Admitted> {
+    // A read without a prefix shows the template itself.
+    if (prefix.empty() && !read) {
       refusal = "prefixTable wajib diisi";
       return std::nullopt;
     }
-    if (!IsValidPrefix(prefix)) {
+    if (!prefix.empty() && !IsValidPrefix(prefix)) {
       refusal = "prefixTable tidak valid: " + prefix;
       return std::nullopt;
     }
     for (const LtbprForm& f : kForms)
       if (utils::Lower(f.tmpl) == utils::Lower(table))
-        return service::RawTableRules::Admitted{t.reporting_name, WorkingTable(prefix, f.tmpl)};
+        return prefix.empty()
+                   ? service::RawTableRules::Admitted{t.main_name, std::string(f.tmpl)}
+                   : service::RawTableRules::Admitted{t.reporting_name, WorkingTable(prefix, f.tmpl)};
     refusal = "Tabel tidak dikenal: " + table;
     return std::nullopt;
   };

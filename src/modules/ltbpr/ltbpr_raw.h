@@ -1,7 +1,8 @@
 #pragma once
 // Which tables the LTBPR raw-table writes admit: a form table of the catalogue (any letter
 // case, written as the catalogue spells it) behind a report prefix, in the reporting database.
-// A write without a prefix would reach the core template, so it is refused.
+// A write without a prefix would reach the core template, so it is refused; a read without one
+// shows the template.
 
 #include "modules/common/raw_table_handler.h"
 

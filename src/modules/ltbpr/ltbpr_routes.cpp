@@ -34,7 +34,7 @@ const std::vector<LtbprRoute> kRoutes = {
     {"POST",   "/update-laporan",        [](Handlers& h, http::Request& q, http::Response& s) { h.reg->UpdateLaporan(q, s); }},
     {"POST",   "/update-status-laporan", [](Handlers& h, http::Request& q, http::Response& s) { h.reg->UpdateStatusLaporan(q, s); }},
     {"POST",   "/sync-lapbul",           [](Handlers& h, http::Request& q, http::Response& s) { h.reg->SyncLapbulTks(q, s); }},
-    {"GET",    "/raw-select",            nullptr},
+    {"GET",    "/raw-select",             [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawSelect(q, s); }},
     {"POST",   "/raw-bulk-insert",        [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawBulkInsert(q, s); }},
     {"POST",   "/raw-insert",             [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawInsert(q, s); }},
     {"POST",   "/raw-update",             [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawUpdate(q, s); }},

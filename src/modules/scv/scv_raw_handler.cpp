@@ -25,7 +25,7 @@ service::RawTableRules Rules() {
   service::RawTableRules r;
   r.tag = "SCV";
   r.admit = [](const service::ReportTarget& t, const std::string& table, const std::string& prefix,
-               std::string& refusal) -> std::optional<service::RawTableRules::Admitted> {
+               bool, std::string& refusal) -> std::optional<service::RawTableRules::Admitted> {
     const std::string name = AdmittedName(table, prefix);
     if (name.empty()) {
       refusal = "Tabel tidak diizinkan: " + (prefix.empty() ? table : prefix + "_" + table);

@@ -223,20 +223,19 @@ TEST_F(LtbprServer, CorrectionStatusAndDeleteTouchOnlyTheLtbprReport) {
 TEST_F(LtbprServer, RoutesStillToComeAnswerNotYetAndNeedASession) {
   struct Case {
     std::string method, path, message;
+    int status = 501;
   };
   const std::vector<Case> cases = {
-      {"GET", "/api/ltbpr/raw-select", "Endpoint GET /api/ltbpr/raw-select belum tersedia"},
       {"POST", "/api/ltbpr/generate-txt-folder", "Endpoint POST /api/ltbpr/generate-txt-folder belum tersedia"},
-      {"POST", "/api/ltbpr/raw-replace", "Endpoint POST /api/ltbpr/raw-replace belum tersedia"},
       // A fixed path of another method falls to the form route.
-      {"GET", "/api/ltbpr/sync-lapbul", "Endpoint GET /api/ltbpr/{formName} belum tersedia"},
-      {"DELETE", "/api/ltbpr/forme0701", "Endpoint DELETE /api/ltbpr/{formName} belum tersedia"},
+      {"GET", "/api/ltbpr/sync-lapbul", "Form tidak dikenal: sync-lapbul", 400},
+      {"DELETE", "/api/ltbpr/forme0701", "Field PK 'id' harus disertakan untuk menghapus data", 400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method + " " + c.path);
     auto r = host_->Send(c.method, c.path, "{}");
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 501);
+    EXPECT_EQ(r->status, c.status);
     EXPECT_EQ(Body(r)["responseMessage"], c.message);
     r = host_->Send(c.method, c.path, "{}", false);
     ASSERT_TRUE(r);

@@ -1,6 +1,5 @@
-// The form rows API and the raw-table endpoints over the real server: values shaped for their
-// columns and read back, the raw family storing what it is sent, and the refusals that change
-// nothing.
+// The form rows API over the real server: values shaped for their columns and read back, and
+// the refusals that change nothing.
 
 #include <gtest/gtest.h>
 
@@ -167,60 +166,6 @@ TEST_F(LtbprRows, RefusedRowRequestsAnswerInTheUsersWordsAndChangeNothing) {
     EXPECT_EQ(j["message"], c.message) << c.method << " " << c.path << " " << c.body;
   }
   EXPECT_EQ(Checksums(), before);
-}
-
-TEST_F(LtbprRows, RawSelectReadsEveryRowAsStoredAndRefusesTablesOutsideTheForms) {
-  const std::string e0701 = E0701();
-  host_->pool->Exec("DELETE FROM " + e0701);
-  host_->pool->Exec("INSERT INTO " + e0701 + " (topik, tgl_rapat, jml_peserta) VALUES "
-                    "('a', '2024-12-31', 4), ('b', NULL, NULL)");
-  host_->pool->Exec("UPDATE " + Table("202512_0", "ltbpr_E0600") + " SET perbandingan = 12.5 WHERE id = 1");
-  auto r = host_->Send("GET", "/api/ltbpr/raw-select?table=LTBPR_e0701&prefixTable=202512_0", "");
-  ASSERT_TRUE(r);
-  auto j = Body(r);
-  ASSERT_EQ(j["responseCode"], "00") << r->body;
-  EXPECT_EQ(j["responseMessage"], "OK");
-  EXPECT_EQ(j["columns"][0], "id");
-  EXPECT_EQ(j["columns"][3], "tgl_rapat");
-  ASSERT_EQ(j["rows"].size(), 2u);
-  EXPECT_TRUE(j["rows"][0]["id"].is_number());
-  EXPECT_EQ(j["rows"][0]["jml_peserta"], 4);
-  EXPECT_TRUE(j["rows"][1]["jml_peserta"].is_null());
-  const std::string date = j["rows"][0]["tgl_rapat"];
-  EXPECT_EQ(date.substr(0, 19), "2024-12-31T00:00:00") << date;
-  EXPECT_TRUE(date.size() == 25 || date.substr(19) == "Z") << date;
-  EXPECT_TRUE(j["rows"][1]["tgl_rapat"].is_null());
-  EXPECT_LT(j["rows"][0]["id"].get<int64_t>(), j["rows"][1]["id"].get<int64_t>());
-  // Decimals keep their text.
-  r = host_->Send("GET", "/api/ltbpr/raw-select?table=ltbpr_E0600&prefixTable=202512_0", "");
-  j = Body(r);
-  ASSERT_EQ(j["responseCode"], "00") << r->body;
-  EXPECT_EQ(j["rows"][0]["perbandingan"], "12.50");
-  // Without a prefix: the template itself.
-  r = host_->Send("GET", "/api/ltbpr/raw-select?table=ltbpr_E0701", "");
-  j = Body(r);
-  ASSERT_EQ(j["responseCode"], "00") << r->body;
-  EXPECT_EQ(j["rows"].size(),
-            std::stoul(Scalar("SELECT COUNT(*) FROM " + db::QuoteIdent(host_->Main(), "ltbpr_E0701"))));
-
-  struct Refusal {
-    const char* query;
-    const char* message;
-  };
-  for (const Refusal& c : std::vector<Refusal>{
-           {"", "Table required"},
-           {"table=status_pelaporan", "Tabel tidak dikenal: status_pelaporan"},
-           {"table=ltbpr_E0701&prefixTable=x%60y", "prefixTable tidak valid: x`y"},
-       }) {
-    r = host_->Send("GET", std::string("/api/ltbpr/raw-select?") + c.query, "");
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 400) << c.query;
-    j = Body(r);
-    EXPECT_EQ(j["responseCode"], "99");
-    EXPECT_EQ(j["responseMessage"], c.message) << c.query;
-    EXPECT_EQ(j["columns"], json::Json::array());
-    EXPECT_EQ(j["rows"], json::Json::array());
-  }
 }
 
 }  // namespace

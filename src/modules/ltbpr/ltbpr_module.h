@@ -12,6 +12,7 @@
 #include "modules/common/report_target.h"
 #include "modules/ltbpr/ltbpr_handler.h"
 #include "modules/ltbpr/ltbpr_narrative.h"
+#include "modules/common/raw_table_handler.h"
 #include "modules/ltbpr/ltbpr_service.h"
 #include "pkg/database/database.h"
 
@@ -40,6 +41,7 @@ class LtbprModule {
   LtbprService service_;
   LtbprHandler handler_;
   NplNarrativeHandler narrative_;
+  service::RawTableHandler raw_;
 };
 
 }  // namespace rovalt::ltbpr

@@ -1,7 +1,7 @@
 #pragma once
-// The row endpoints of one form table of a report: the form rows API (/{formName}, values shaped
-// for their columns by the table's declared types) and the raw read. Every name in a statement comes from the catalogue or a checked prefix, back-quoted;
-// every value is bound. Stateless: each call reads the pool and names it is given; thread-safe.
+// The form rows API of one form table of a report (/{formName}): values shaped for their
+// columns by the table's declared types. Every name in a statement comes from the catalogue or
+// a checked prefix, back-quoted; every value is bound. Stateless: each call reads the pool and names it is given; thread-safe.
 
 #include "http/http_types.h"
 #include "modules/common/report_target.h"
@@ -16,9 +16,5 @@ void DynamicGet(const service::ReportTarget& t, http::Request& req, http::Respon
 void DynamicPost(const service::ReportTarget& t, http::Request& req, http::Response& res);
 // DELETE /{formName} {prefixTable, body: {id}}.
 void DynamicDelete(const service::ReportTarget& t, http::Request& req, http::Response& res);
-
-// GET raw-select?table&prefixTable: {columns, rows}, dates as RFC 3339 text in the server's
-// zone; without a prefix the template itself. Refusals carry `columns` [] and `rows` [].
-void RawSelect(const service::ReportTarget& t, http::Request& req, http::Response& res);
 
 }  // namespace rovalt::ltbpr

@@ -90,6 +90,13 @@ TEST_F(LtbprRows, PostedValuesAreShapedForTheirColumnsAndReadBackAsTheFormsShowT
     EXPECT_EQ(Scalar("SELECT flag_detail FROM " + E0701() + " WHERE id = ?", {id}), c.stored);
   }
 
+  // Empty text: a number column stores 0, a text column the empty text.
+  r = Post("/api/ltbpr/forme0701",
+           R"({"prefixTable":"202512_0","id":)" + id + R"(,"topik":"","jml_peserta":null})");
+  EXPECT_EQ(Body(r)["mode"], "update") << r->body;
+  EXPECT_EQ(Rows("SELECT CONCAT('[', topik, ']'), jml_peserta FROM " + E0701() + " WHERE id = ?", {id}),
+            "[]|0\n");
+
   // An id that no row has is inserted as given; "0" and "" ask for a new one.
   r = Post("/api/ltbpr/forme0701", R"({"prefixTable":"202512_0","id":777,"topik":"x"})");
   EXPECT_EQ(Body(r)["mode"], "insert");

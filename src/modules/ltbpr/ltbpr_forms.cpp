@@ -155,11 +155,12 @@ db::Value Prepared(const std::string& column, const Json& v, const std::string& 
   return utils::JsonToDbValue(v);
 }
 
+// The id's plain text: "" and "0" ask for a new row; a fraction or flag names one as sent.
 std::string Plain(const db::Value& v) {
   if (const auto* s = std::get_if<std::string>(&v)) return *s;
   if (const auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
   if (std::holds_alternative<db::Null>(v)) return "";
-  return "x";  // any other bound value is a real identifier
+  return "?";
 }
 
 }  // namespace

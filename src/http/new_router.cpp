@@ -37,6 +37,7 @@
 #include "modules/common/reference_service.h"
 #include "modules/lapbul/lapbul_module.h"
 #include "modules/lapbul/lapbul_schedule.h"
+#include "modules/ltbpr/ltbpr_module.h"
 #include "modules/maintenance/backup_handler.h"
 #include "modules/maintenance/backup_service.h"
 #include "modules/maintenance/patch_handler.h"
@@ -151,6 +152,7 @@ struct Components {
   std::unique_ptr<obox::OboxModule> obox;
   std::unique_ptr<scv::ScvModule> scv;
   std::unique_ptr<rbb::RbbModule> rbb;
+  std::unique_ptr<ltbpr::LtbprModule> ltbpr;
   std::unique_ptr<Desk> desk;
   std::unique_ptr<ConsoleModule> console;
   std::vector<RepointFn> copy_holders;
@@ -341,6 +343,18 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
                                const std::string&) { m->OnReconnect(main, name); });
   }
 
+  // --- LTBPR annual report: register and forms, built on LAPBUL's and TKS's reports --------
+  {
+    const service::SessionRegistry* sessions = &comps->access->sessions;
+    comps->ltbpr = std::make_unique<ltbpr::LtbprModule>(
+        cfg, pool, [sp = &comps->common->sysparam](const std::string& key) { return sp->Get(key); },
+        &comps->lapbul->data_service(), &comps->tks->service(),
+        [sessions](const Request& q) { return WriterName(q, *sessions); });
+    comps->copy_holders.push_back(
+        [m = comps->ltbpr.get()](const db::PoolPtr& main, const std::string& name,
+                                 const std::string&) { m->OnReconnect(main, name); });
+  }
+
   // --- SLIK report register, upload files and workbooks --------------------------------------
   {
     const service::SessionRegistry* sessions = &comps->access->sessions;
@@ -415,6 +429,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
     comps->obox->RegisterRoutes(api);
     comps->scv->RegisterRoutes(api);
     comps->rbb->RegisterRoutes(api);
+    comps->ltbpr->RegisterRoutes(api);
     RegisterPatchRoutes(api, *comps->patch_handler);
     RegisterDashboardRoutes(api, comps->desk->dashboard_handler);
     RegisterReferenceRoutes(api, comps->desk->reference_handler);

@@ -140,6 +140,23 @@ TEST_F(LapbulDataReports, FormsAsStoredAndAbsentWhenMissing) {
   EXPECT_EQ((*board)[0].nama, "Pertama");
   EXPECT_EQ((*board)[0].jabatan, "101");
   EXPECT_EQ((*board)[1].keterangan, "Komisaris Utama");
+  EXPECT_EQ((*board)[0].komite_audit, "");
+  // The committee columns of the board form come as stored.
+  db_.Exec("ALTER TABLE " + t +
+           "_lbi_2018_00_2 ADD komite_audit CHAR(2), ADD komite_pemantauan CHAR(2), "
+           "ADD komite_renum_dan_nominasi CHAR(2), ADD komite_manajemen_resiko CHAR(2), "
+           "ADD komisaris_independen CHAR(1)");
+  db_.Exec("UPDATE " + t +
+           "_lbi_2018_00_2 SET komite_audit = '01', komite_pemantauan = '02', "
+           "komite_renum_dan_nominasi = '03', komite_manajemen_resiko = '04', "
+           "komisaris_independen = '1' WHERE id = 2");
+  board = svc_->ReadOfficers(Context(), p, "00_2");
+  ASSERT_TRUE(board);
+  EXPECT_EQ((*board)[1].komite_audit + (*board)[1].komite_pemantauan +
+                (*board)[1].komite_renum_dan_nominasi + (*board)[1].komite_manajemen_resiko +
+                (*board)[1].komisaris_independen,
+            "010203041");
+  EXPECT_EQ((*board)[0].komite_audit + (*board)[0].komisaris_independen, "");
   db_.Exec("CREATE TABLE " + t +
            "_lbi_2018_00_3 (id INT PRIMARY KEY, nama_organ_pelaksana VARCHAR(100), "
            "jabatan VARCHAR(10))");

@@ -58,6 +58,27 @@ std::optional<std::string> MadeTables::CreateLike(const Context& ctx, const std:
   return std::nullopt;
 }
 
+std::optional<std::string> MadeTables::CreateFromTemplate(const Context& ctx,
+                                                          const std::string& table,
+                                                          std::string_view tmpl) {
+  std::optional<std::string> cause;
+  try {
+    // Without its template the copy would fail on the database's own words.
+    if (t_.pool
+            ->Query("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
+                    "TABLE_NAME = ?",
+                    {t_.main_name, std::string(tmpl)})
+            .rows.empty())
+      cause = "template " + std::string(tmpl) + " belum ada di database " + t_.main_name +
+              "; jalankan Patch Master terlebih dahulu";
+  } catch (const std::exception& e) {
+    cause = e.what();
+  }
+  if (!cause) return CreateLike(ctx, table, db::QuoteIdent(t_.main_name, tmpl));
+  DropAll();
+  return cause;
+}
+
 void MadeTables::DropAll() {
   for (const auto& table : made_) {
     try {

@@ -33,6 +33,11 @@ class MadeTables {
   // failure every table made so far is dropped and the cause is returned.
   std::optional<std::string> CreateLike(const Context& ctx, const std::string& table,
                                         const std::string& like);
+  // `table` made like the core template `tmpl` (unquoted) as CreateLike does; a template the
+  // core database lacks is the cause "template <tmpl> belum ada di database <main>; jalankan
+  // Patch Master terlebih dahulu". On failure every table made so far is dropped.
+  std::optional<std::string> CreateFromTemplate(const Context& ctx, const std::string& table,
+                                                std::string_view tmpl);
   // Drops every table made so far, each failure only logged; the schema probes forget them.
   void DropAll();
 

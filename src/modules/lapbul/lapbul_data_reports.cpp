@@ -277,11 +277,16 @@ std::optional<std::vector<Service::OfficerRow>> Service::ReadOfficers(const Cont
       return "''";
     };
     auto rs = n.pool->Query("SELECT " + col({"nama", "nama_organ_pelaksana"}) + ", " + col({"nik"}) + ", " +
-                            col({"jabatan"}) + ", " + col({"keterangan"}) + " FROM " + table +
-                            (cols.count("id") ? " ORDER BY id" : ""));
+                            col({"jabatan"}) + ", " + col({"keterangan"}) + ", " +
+                            col({"komite_audit"}) + ", " + col({"komite_pemantauan"}) + ", " +
+                            col({"komite_renum_dan_nominasi"}) + ", " +
+                            col({"komite_manajemen_resiko"}) + ", " + col({"komisaris_independen"}) +
+                            " FROM " + table + (cols.count("id") ? " ORDER BY id" : ""));
     std::vector<OfficerRow> out;
     out.reserve(rs.rows.size());
-    for (const auto& r : rs.rows) out.push_back({Text(r[0]), Text(r[1]), Text(r[2]), Text(r[3])});
+    for (const auto& r : rs.rows)
+      out.push_back({Text(r[0]), Text(r[1]), Text(r[2]), Text(r[3]), Text(r[4]), Text(r[5]),
+                     Text(r[6]), Text(r[7]), Text(r[8])});
     return out;
   } catch (const std::exception&) {
     return std::nullopt;

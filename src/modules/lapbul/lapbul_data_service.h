@@ -201,9 +201,12 @@ class Service {
 
   // Form 00_2 ("00_2", board) or 00_3 ("00_3", executive organs) in `id` order: name (the
   // executive form's `nama_organ_pelaksana` when it has no `nama`), identity number, position
-  // code and duty text as stored ("" for a column the template lacks).
+  // code and duty text as stored ("" for a column the template lacks); the board form also
+  // gives its committee codes and independence flag as stored ("" elsewhere).
   struct OfficerRow {
     std::string nama, nik, jabatan, keterangan;
+    std::string komite_audit, komite_pemantauan, komite_renum_dan_nominasi,
+        komite_manajemen_resiko, komisaris_independen;
   };
   std::optional<std::vector<OfficerRow>> ReadOfficers(const Context& ctx, const std::string& prefix,
                                                       const std::string& form);

@@ -144,20 +144,8 @@ LaporanCreated ScvService::CreateLaporan(const Context& ctx, const CreateLaporan
   service::MadeTables made(*t, "SCV");
   for (const ScvForm& f : kForms) {
     const std::string table = WorkingTable(r.prefix_table, f.tmpl);
-    // Without its template the copy would fail on the database's own words.
-    std::optional<std::string> cause;
-    try {
-      if (ColumnsOf(t->pool, t->main_name, std::string(f.tmpl)).empty())
-        cause = "template " + std::string(f.tmpl) + " belum ada di database " + t->main_name +
-                "; jalankan Patch Master terlebih dahulu";
-    } catch (const std::exception& e) {
-      cause = e.what();
-    }
-    if (cause)
-      made.DropAll();
-    else
-      cause = made.CreateLike(ctx, table, db::QuoteIdent(t->main_name, f.tmpl));
-    if (cause) throw BadRequest("gagal membuat tabel " + table + ": " + *cause);
+    if (auto cause = made.CreateFromTemplate(ctx, table, f.tmpl))
+      throw BadRequest("gagal membuat tabel " + table + ": " + *cause);
   }
 
   const std::string cols =

@@ -12,7 +12,8 @@ LtbprModule::LtbprModule(Manager& cfg, db::DBPool& pool, SettingFn settings,
       settings_(std::move(settings)),
       service_(target_, lapbul, tks),
       handler_(service_, std::move(writer_name)),
-      narrative_(target_, settings_) {}
+      narrative_(target_, settings_),
+      archive_(target_, settings_) {}
 
 void LtbprModule::OnReconnect(const db::PoolPtr& main, const std::string& main_name) {
   // One swap, so that no request pairs the new pool with the old names.

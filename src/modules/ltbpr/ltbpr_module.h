@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "http/router.h"
 #include "modules/common/report_target.h"
+#include "modules/ltbpr/ltbpr_archive.h"
 #include "modules/ltbpr/ltbpr_handler.h"
 #include "modules/ltbpr/ltbpr_narrative.h"
 #include "modules/ltbpr/ltbpr_service.h"
@@ -40,6 +41,7 @@ class LtbprModule {
   LtbprService service_;
   LtbprHandler handler_;
   NplNarrativeHandler narrative_;
+  LtbprArchiveHandler archive_;
 };
 
 }  // namespace rovalt::ltbpr

@@ -17,6 +17,7 @@ namespace {
 struct Handlers {
   LtbprHandler* reg;
   NplNarrativeHandler* npl;
+  LtbprArchiveHandler* archive;
 };
 
 using Serve = void (*)(Handlers&, http::Request&, http::Response&);
@@ -42,7 +43,7 @@ const std::vector<LtbprRoute> kRoutes = {
     {"POST",   "/raw-replace",           nullptr},
     {"POST",   "/generate-excel-folder", nullptr},
     {"POST",   "/import-excel-folder",   nullptr},
-    {"POST",   "/generate-txt-folder",   nullptr},
+    {"POST",   "/generate-txt-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.archive->GenerateTxtFolder(q, s); }},
     {"POST",   "/generate-npl-narrative", [](Handlers& h, http::Request& q, http::Response& s) { h.npl->Generate(q, s); }},
     {"GET",    "/{formName}",            nullptr},
     {"POST",   "/{formName}",            nullptr},
@@ -53,7 +54,7 @@ const std::vector<LtbprRoute> kRoutes = {
 
 void LtbprModule::RegisterRoutes(http::Router& api) {
   // Shared by the routes, so it lives as long as the router.
-  auto h = std::make_shared<Handlers>(Handlers{&handler_, &narrative_});
+  auto h = std::make_shared<Handlers>(Handlers{&handler_, &narrative_, &archive_});
   api.Group("/ltbpr", [&h](http::Router& r) {
     for (const LtbprRoute& route : kRoutes) {
       if (!route.serve) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <map>
 #include <string>
 
 #include "demo_server.h"
@@ -38,6 +39,20 @@ class SignedInHost : public DemoServer {
   }
   std::string Main() const { return target_.main_db; }
   std::string Rep() const { return target_.main_db + "_pelaporan"; }
+  // Every table of the reporting database and both registers, by checksum: what a refused
+  // request must leave as it was.
+  std::map<std::string, std::string> Checksums() {
+    std::map<std::string, std::string> out;
+    auto listed = pool->Query(
+        "SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? "
+        "OR (TABLE_SCHEMA = ? AND TABLE_NAME = 'status_pelaporan')",
+        {Rep(), Main()});
+    for (const auto& row : listed.rows) {
+      const std::string q = db::QuoteIdent(*row[0], *row[1]);
+      out[q] = pool->Query("CHECKSUM TABLE " + q).rows[0][1].value_or("<null>");
+    }
+    return out;
+  }
   // What the server printed, for a failure's message.
   std::string Out() const { return proc_->Output(); }
 

@@ -225,9 +225,7 @@ TEST_F(LtbprServer, RoutesStillToComeAnswerNotYetAndNeedASession) {
     std::string method, path, message;
   };
   const std::vector<Case> cases = {
-      {"GET", "/api/ltbpr/raw-select", "Endpoint GET /api/ltbpr/raw-select belum tersedia"},
-      {"POST", "/api/ltbpr/raw-insert", "Endpoint POST /api/ltbpr/raw-insert belum tersedia"},
-      {"POST", "/api/ltbpr/raw-replace", "Endpoint POST /api/ltbpr/raw-replace belum tersedia"},
+      {"POST", "/api/ltbpr/generate-excel-folder", "Endpoint POST /api/ltbpr/generate-excel-folder belum tersedia"},
       // A fixed path of another method falls to the form route.
       {"GET", "/api/ltbpr/sync-lapbul", "Endpoint GET /api/ltbpr/{formName} belum tersedia"},
       {"DELETE", "/api/ltbpr/forme0701", "Endpoint DELETE /api/ltbpr/{formName} belum tersedia"},

@@ -69,19 +69,7 @@ class LtbprServer : public HostSuite<LtbprHost> {
                              "AND LEFT(TABLE_NAME, ?) = ?",
                              {host_->Rep(), static_cast<int64_t>(start.size()), start}));
   }
-  // Every table of the reporting database and both registers, by checksum.
-  std::map<std::string, std::string> Checksums() {
-    std::map<std::string, std::string> out;
-    auto listed = host_->pool->Query(
-        "SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? "
-        "OR (TABLE_SCHEMA = ? AND TABLE_NAME = 'status_pelaporan')",
-        {host_->Rep(), host_->Main()});
-    for (const auto& row : listed.rows) {
-      const std::string q = db::QuoteIdent(*row[0], *row[1]);
-      out[q] = host_->pool->Query("CHECKSUM TABLE " + q).rows[0][1].value_or("<null>");
-    }
-    return out;
-  }
+  std::map<std::string, std::string> Checksums() { return host_->Checksums(); }
   // "status|kode|dibuat_oleh|prefix|jenis|no_surat" of register row `id` in `schema`.
   std::string Row(const std::string& schema, const std::string& id) {
     return Scalar("SELECT CONCAT_WS('|', status_lapor, kode_laporan, dibuat_oleh, prefix_table, "

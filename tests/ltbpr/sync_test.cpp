@@ -74,6 +74,14 @@ TEST_F(LtbprServer, SyncRebuildsTheGovernanceFormsFromTheSourcesAndKeepsFormsWit
   EXPECT_EQ(Rows("SELECT * FROM " + Table("202512_0", "ltbpr_E0204") + " ORDER BY id"), e0204);
   host_->pool->Exec("RENAME TABLE " + db::QuoteIdent(host_->Rep(), "away_00_2") + " TO " + f002);
 
+  // Without the rating table the overview keeps its default rating and is refreshed.
+  host_->pool->Exec("UPDATE " + Table("202512_0", "ltbpr_E0100") + " SET peringkat = '5'");
+  host_->pool->Exec("RENAME TABLE tks_laporan TO tks_laporan_away");
+  r = Post("/api/ltbpr/sync-lapbul", R"({"prefixTable":"202512_0"})");
+  EXPECT_EQ(Body(r)["responseMessage"], "Data berhasil disinkronisasi dari Lapbul & TKS") << r->body;
+  EXPECT_EQ(Scalar("SELECT peringkat FROM " + Table("202512_0", "ltbpr_E0100")), "2");
+  host_->pool->Exec("RENAME TABLE tks_laporan_away TO tks_laporan");
+
   // A prefix without tables answers an empty map.
   r = Post("/api/ltbpr/sync-lapbul", R"({"prefixTable":"209912_0"})");
   EXPECT_EQ(Body(r)["responseCode"], "00");

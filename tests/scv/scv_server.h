@@ -39,19 +39,7 @@ class ScvServer : public ScvSuite {
                   "information_schema.TABLES WHERE TABLE_SCHEMA = ? AND LEFT(TABLE_NAME, ?) = ?",
                   {host_->Rep(), static_cast<int64_t>(start.size()), start});
   }
-  // Every table of the reporting database and both registers, by checksum.
-  std::map<std::string, std::string> Checksums() {
-    std::map<std::string, std::string> out;
-    auto listed = host_->pool->Query(
-        "SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? "
-        "OR (TABLE_SCHEMA = ? AND TABLE_NAME = 'status_pelaporan')",
-        {host_->Rep(), host_->Main()});
-    for (const auto& row : listed.rows) {
-      const std::string q = db::QuoteIdent(*row[0], *row[1]);
-      out[q] = host_->pool->Query("CHECKSUM TABLE " + q).rows[0][1].value_or("<null>");
-    }
-    return out;
-  }
+  std::map<std::string, std::string> Checksums() { return host_->Checksums(); }
   // A table's columns with their types, in order.
   std::string Shape(const std::string& schema, const std::string& table) {
     return Scalar("SELECT GROUP_CONCAT(CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE) ORDER BY "

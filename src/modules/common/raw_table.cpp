@@ -1,5 +1,11 @@
 #include "modules/common/raw_table.h"
 
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "http/handler_util.h"
+#include "modules/common/audit_handler.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/column_fit.h"
 #include "pkg/utils/error.h"
@@ -100,5 +106,46 @@ std::string RawWriteCause(db::Pool& pool, const std::string& qualified, const st
     return DbCause(e, tag, name);
   }
 }
+
+json::OrderedJson RawCell(const db::Column& c, const std::optional<std::string>& cell) {
+  if (!cell) return nullptr;
+  const std::string& s = *cell;
+  switch (c.kind) {
+    case db::ColumnKind::kInteger:
+      if (auto v = http::ParseInteger(s)) return *v;
+      return s;
+    case db::ColumnKind::kFloat:
+      try {
+        return std::stod(s);
+      } catch (const std::exception&) {
+        return s;
+      }
+    case db::ColumnKind::kDate:
+    case db::ColumnKind::kDateTime: {
+      std::tm tm{};
+      int micros = 0;
+      int n = std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d.%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                          &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &micros);
+      if (n < 3 || tm.tm_year == 0 || tm.tm_mon == 0 || tm.tm_mday == 0) return nullptr;
+      if (n == 7) {
+        // The fraction as the server writes it: the digits after the point, up to six.
+        const size_t dot = s.find('.');
+        for (size_t digits = s.size() - dot - 1; digits < 6; ++digits) micros *= 10;
+      } else {
+        micros = 0;
+      }
+      tm.tm_year -= 1900;
+      tm.tm_mon -= 1;
+      tm.tm_isdst = -1;
+      const std::time_t tt = std::mktime(&tm);
+      if (tt == static_cast<std::time_t>(-1)) return s;
+      return http::Rfc3339Local(std::chrono::system_clock::from_time_t(tt) +
+                                std::chrono::microseconds(micros));
+    }
+    default:
+      return s;
+  }
+}
+
 
 }  // namespace rovalt::service

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ RawInsert BuildRawInsert(const std::vector<std::string>& catalogue, const std::s
 std::string RawWhere(const std::vector<std::string>& columns, const json::Json& where,
                      const std::function<bool(const json::Json&)>& blank,
                      std::vector<db::Value>& args);
+
+// One cell of a raw read as JSON: NULL null, integer and floating-point columns as numbers,
+// dates and date-times as RFC 3339 text in the local zone (a zero date null), the rest as text.
+json::OrderedJson RawCell(const db::Column& c, const std::optional<std::string>& cell);
 
 // A failure of a statement on `table` as the user reads it: a duplicate key, a missing table, a
 // link to another table or "kesalahan database (kode <n>)"; a rovalt::Error keeps its text. The

@@ -103,7 +103,14 @@ LtbprService::FormRows LtbprService::SourceRows(const Context& ctx, std::string_
       // The newest assessment of the report's year, whichever was saved last.
       const std::string year = prefix.substr(0, 4);
       std::string best;
-      for (const auto& h : tks_->ListLaporan(ctx)) {
+      std::vector<tks::TksLaporanHeader> reports;
+      try {
+        reports = tks_->ListLaporan(ctx);
+      } catch (const std::exception& e) {
+        // Without a rating the form still gets its row, with the default rating, and says so.
+        ROVALT_LOG("⚠️ [LTBPR] Laporan TKS tidak dapat dibaca, peringkat bawaan dipakai: {}", e.what());
+      }
+      for (const auto& h : reports) {
         std::string p = h.periode;
         p.erase(std::remove(p.begin(), p.end(), '-'), p.end());
         if (!p.starts_with(year) || (!best.empty() && p <= best)) continue;

@@ -1,5 +1,6 @@
 #include "modules/ltbpr/ltbpr_module.h"
 
+#include "modules/ltbpr/ltbpr_raw.h"
 #include "pkg/utils/strings.h"
 
 namespace rovalt::ltbpr {
@@ -13,7 +14,8 @@ LtbprModule::LtbprModule(Manager& cfg, db::DBPool& pool, SettingFn settings,
       service_(target_, lapbul, tks),
       handler_(service_, std::move(writer_name)),
       narrative_(target_, settings_),
-      archive_(target_, settings_) {}
+      archive_(target_, settings_),
+      raw_(target_, RawRules()) {}
 
 void LtbprModule::OnReconnect(const db::PoolPtr& main, const std::string& main_name) {
   // One swap, so that no request pairs the new pool with the old names.

@@ -13,6 +13,7 @@
 #include "modules/ltbpr/ltbpr_archive.h"
 #include "modules/ltbpr/ltbpr_handler.h"
 #include "modules/ltbpr/ltbpr_narrative.h"
+#include "modules/common/raw_table_handler.h"
 #include "modules/ltbpr/ltbpr_service.h"
 #include "pkg/database/database.h"
 
@@ -42,6 +43,7 @@ class LtbprModule {
   LtbprHandler handler_;
   NplNarrativeHandler narrative_;
   LtbprArchiveHandler archive_;
+  service::RawTableHandler raw_;
 };
 
 }  // namespace rovalt::ltbpr

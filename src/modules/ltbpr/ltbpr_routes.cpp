@@ -18,6 +18,7 @@ struct Handlers {
   LtbprHandler* reg;
   NplNarrativeHandler* npl;
   LtbprArchiveHandler* archive;
+  service::RawTableHandler* raw;
 };
 
 using Serve = void (*)(Handlers&, http::Request&, http::Response&);
@@ -34,13 +35,13 @@ const std::vector<LtbprRoute> kRoutes = {
     {"POST",   "/update-laporan",        [](Handlers& h, http::Request& q, http::Response& s) { h.reg->UpdateLaporan(q, s); }},
     {"POST",   "/update-status-laporan", [](Handlers& h, http::Request& q, http::Response& s) { h.reg->UpdateStatusLaporan(q, s); }},
     {"POST",   "/sync-lapbul",           [](Handlers& h, http::Request& q, http::Response& s) { h.reg->SyncLapbulTks(q, s); }},
-    {"GET",    "/raw-select",            nullptr},
-    {"POST",   "/raw-bulk-insert",       nullptr},
-    {"POST",   "/raw-insert",            nullptr},
-    {"POST",   "/raw-update",            nullptr},
-    {"POST",   "/raw-delete",            nullptr},
-    {"POST",   "/raw-delete-all",        nullptr},
-    {"POST",   "/raw-replace",           nullptr},
+    {"GET",    "/raw-select",             [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawSelect(q, s); }},
+    {"POST",   "/raw-bulk-insert",        [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawBulkInsert(q, s); }},
+    {"POST",   "/raw-insert",             [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawInsert(q, s); }},
+    {"POST",   "/raw-update",             [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawUpdate(q, s); }},
+    {"POST",   "/raw-delete",             [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawDelete(q, s); }},
+    {"POST",   "/raw-delete-all",         [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawDeleteAll(q, s); }},
+    {"POST",   "/raw-replace",            [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawBulkInsert(q, s, true); }},
     {"POST",   "/generate-excel-folder", nullptr},
     {"POST",   "/import-excel-folder",   nullptr},
     {"POST",   "/generate-txt-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.archive->GenerateTxtFolder(q, s); }},
@@ -54,7 +55,7 @@ const std::vector<LtbprRoute> kRoutes = {
 
 void LtbprModule::RegisterRoutes(http::Router& api) {
   // Shared by the routes, so it lives as long as the router.
-  auto h = std::make_shared<Handlers>(Handlers{&handler_, &narrative_, &archive_});
+  auto h = std::make_shared<Handlers>(Handlers{&handler_, &narrative_, &archive_, &raw_});
   api.Group("/ltbpr", [&h](http::Router& r) {
     for (const LtbprRoute& route : kRoutes) {
       if (!route.serve) {

@@ -59,46 +59,6 @@ std::string WriteCause(db::Pool& pool, const RawTable& t, const std::vector<std:
 }
 
 // A cell as raw-select shows it.
-OrderedJson Cell(const db::Column& c, const std::optional<std::string>& cell) {
-  if (!cell) return nullptr;
-  const std::string& s = *cell;
-  switch (c.kind) {
-    case db::ColumnKind::kInteger:
-      if (auto v = http::ParseInteger(s)) return *v;
-      return s;
-    case db::ColumnKind::kFloat:
-      try {
-        return std::stod(s);
-      } catch (const std::exception&) {
-        return s;
-      }
-    case db::ColumnKind::kDate:
-    case db::ColumnKind::kDateTime: {
-      std::tm tm{};
-      int micros = 0;
-      int n = std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d.%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
-                          &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &micros);
-      if (n < 3 || tm.tm_year == 0 || tm.tm_mon == 0 || tm.tm_mday == 0) return nullptr;
-      if (n == 7) {
-        // The fraction as the server writes it: the digits after the point, up to six.
-        const size_t dot = s.find('.');
-        for (size_t digits = s.size() - dot - 1; digits < 6; ++digits) micros *= 10;
-      } else {
-        micros = 0;
-      }
-      tm.tm_year -= 1900;
-      tm.tm_mon -= 1;
-      tm.tm_isdst = -1;
-      const std::time_t tt = std::mktime(&tm);
-      if (tt == static_cast<std::time_t>(-1)) return s;
-      return http::Rfc3339Local(std::chrono::system_clock::from_time_t(tt) +
-                                std::chrono::microseconds(micros));
-    }
-    default:
-      return s;
-  }
-}
-
 void SelectReply(http::Response& res, const std::string& code, const std::string& message,
                  OrderedJson columns, OrderedJson rows) {
   OrderedJson o = code == "00" ? OrderedJson::object() : errorResponse(code, message);
@@ -234,7 +194,7 @@ void OboxRawHandler::RawSelect(http::Request& req, http::Response& res) {
     for (const auto& row : rs.rows) {
       OrderedJson o = OrderedJson::object();
       for (size_t i = 0; i < rs.columns.size() && i < row.size(); ++i)
-        o[rs.columns[i].name] = Cell(rs.columns[i], row[i]);
+        o[rs.columns[i].name] = service::RawCell(rs.columns[i], row[i]);
       rows.push_back(std::move(o));
     }
     SelectReply(res, "00", "OK", std::move(names), std::move(rows));

@@ -15,6 +15,7 @@ LtbprModule::LtbprModule(Manager& cfg, db::DBPool& pool, SettingFn settings,
       handler_(service_, std::move(writer_name)),
       narrative_(target_, settings_),
       archive_(target_, settings_),
+      excel_(target_),
       raw_(target_, RawRules()) {}
 
 void LtbprModule::OnReconnect(const db::PoolPtr& main, const std::string& main_name) {

@@ -11,6 +11,7 @@
 #include "http/router.h"
 #include "modules/common/report_target.h"
 #include "modules/ltbpr/ltbpr_archive.h"
+#include "modules/ltbpr/ltbpr_excel.h"
 #include "modules/ltbpr/ltbpr_handler.h"
 #include "modules/ltbpr/ltbpr_narrative.h"
 #include "modules/common/raw_table_handler.h"
@@ -43,6 +44,7 @@ class LtbprModule {
   LtbprHandler handler_;
   NplNarrativeHandler narrative_;
   LtbprArchiveHandler archive_;
+  LtbprExcelHandler excel_;
   service::RawTableHandler raw_;
 };
 

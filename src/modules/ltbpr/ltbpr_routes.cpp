@@ -18,6 +18,7 @@ struct Handlers {
   LtbprHandler* reg;
   NplNarrativeHandler* npl;
   LtbprArchiveHandler* archive;
+  LtbprExcelHandler* excel;
   service::RawTableHandler* raw;
 };
 
@@ -42,7 +43,7 @@ const std::vector<LtbprRoute> kRoutes = {
     {"POST",   "/raw-delete",             [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawDelete(q, s); }},
     {"POST",   "/raw-delete-all",         [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawDeleteAll(q, s); }},
     {"POST",   "/raw-replace",            [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawBulkInsert(q, s, true); }},
-    {"POST",   "/generate-excel-folder", nullptr},
+    {"POST",   "/generate-excel-folder", [](Handlers& h, http::Request& q, http::Response& s) { h.excel->GenerateExcelFolder(q, s); }},
     {"POST",   "/import-excel-folder",   nullptr},
     {"POST",   "/generate-txt-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.archive->GenerateTxtFolder(q, s); }},
     {"POST",   "/generate-npl-narrative", [](Handlers& h, http::Request& q, http::Response& s) { h.npl->Generate(q, s); }},
@@ -55,7 +56,7 @@ const std::vector<LtbprRoute> kRoutes = {
 
 void LtbprModule::RegisterRoutes(http::Router& api) {
   // Shared by the routes, so it lives as long as the router.
-  auto h = std::make_shared<Handlers>(Handlers{&handler_, &narrative_, &archive_, &raw_});
+  auto h = std::make_shared<Handlers>(Handlers{&handler_, &narrative_, &archive_, &excel_, &raw_});
   api.Group("/ltbpr", [&h](http::Router& r) {
     for (const LtbprRoute& route : kRoutes) {
       if (!route.serve) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ltbpr_host.h"
+#include "upload_body.h"
 #include "modules/ltbpr/ltbpr_archive.h"
 #include "modules/ltbpr/ltbpr_catalogue.h"
 #include "pkg/utils/date_util.h"
@@ -81,19 +82,7 @@ class LtbprArchive : public LtbprServer {
 
   // The stored path of a PDF uploaded as the page uploads it.
   std::string UploadPdf() {
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const std::string in = kPdf;
-    std::string b64;
-    for (size_t i = 0; i < in.size(); i += 3) {
-      const uint32_t n = (uint8_t(in[i]) << 16) | (i + 1 < in.size() ? uint8_t(in[i + 1]) << 8 : 0) |
-                         (i + 2 < in.size() ? uint8_t(in[i + 2]) : 0);
-      b64 += kAlphabet[(n >> 18) & 63];
-      b64 += kAlphabet[(n >> 12) & 63];
-      b64 += i + 1 < in.size() ? kAlphabet[(n >> 6) & 63] : '=';
-      b64 += i + 2 < in.size() ? kAlphabet[n & 63] : '=';
-    }
-    const json::Json form = {{"filename", "t-akta.pdf"}, {"file_base64", b64}};
-    auto r = Post("/api/upload-pdf", form.dump());
+    auto r = Post("/api/upload-pdf", UploadBody("t-akta.pdf", kPdf));
     EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");
     return Body(r).value("path", "");
   }

@@ -225,7 +225,6 @@ TEST_F(LtbprServer, RoutesStillToComeAnswerNotYetAndNeedASession) {
     std::string method, path, message;
   };
   const std::vector<Case> cases = {
-      {"POST", "/api/ltbpr/import-excel-folder", "Endpoint POST /api/ltbpr/import-excel-folder belum tersedia"},
       // A fixed path of another method falls to the form route.
       {"GET", "/api/ltbpr/sync-lapbul", "Endpoint GET /api/ltbpr/{formName} belum tersedia"},
       {"DELETE", "/api/ltbpr/forme0701", "Endpoint DELETE /api/ltbpr/{formName} belum tersedia"},

@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "ltbpr_host.h"
+#include "pkg/utils/excel_builder.h"
+#include "upload_body.h"
 #include "modules/ltbpr/ltbpr_catalogue.h"
 #include "pkg/utils/xlsx_reader.h"
 
@@ -88,6 +95,103 @@ TEST_F(LtbprServer, WorkbookHoldsEveryFormTableByIdInCatalogueOrder) {
     EXPECT_EQ(bad->status, 400);
     EXPECT_EQ(Body(bad)["message"], c.message);
   }
+}
+
+
+// Every form table's rows by id, an empty text read as NULL (what a round trip through cells
+// gives back).
+class LtbprWorkbook : public LtbprServer {
+ protected:
+  std::map<std::string, std::string> FormRows(const std::string& prefix) {
+  std::map<std::string, std::string> out;
+  for (const ltbpr::LtbprForm& f : ltbpr::kForms) {
+    std::string all;
+    auto rs = host_->pool->Query("SELECT * FROM " + db::QuoteIdent(host_->Rep(), prefix + "_" + std::string(f.tmpl)) +
+                                    " ORDER BY id");
+    for (const auto& row : rs.rows) {
+      for (const auto& v : row) all += (v && !v->empty() ? *v : "<null>") + "|";
+      all += "\n";
+    }
+    out[std::string(f.tmpl)] = all;
+  }
+  return out;
+  }
+};
+
+TEST_F(LtbprWorkbook, WorkbookImportedBackRestoresEveryTableWithItsIds) {
+  CreateOk(R"({"tahun":2025,"bulan":12})");
+  host_->pool->Exec("INSERT INTO " + Table("202512_0", "ltbpr_E0701") +
+                    " (flag_detail, tgl_rapat, jml_peserta, topik) VALUES ('D01', '2025-12-31', 7, '')");
+  const auto before = FormRows("202512_0");
+  auto r = Post("/api/ltbpr/generate-excel-folder", R"({"periode":"202512","prefixTable":"202512_0"})");
+  ASSERT_TRUE(r && r->status == 200);
+  // Rows the import must replace, not add to.
+  host_->pool->Exec("INSERT INTO " + Table("202512_0", "ltbpr_E0701") + " (flag_detail) VALUES ('X')");
+  auto in = Post("/api/ltbpr/import-excel-folder",
+                 UploadBody("ltbpr.xlsx", r->body, {{"prefixTable", "202512_0"}}));
+  ASSERT_TRUE(in);
+  ASSERT_EQ(in->status, 200) << in->body;
+  auto j = Body(in);
+  EXPECT_EQ(j["success"], true);
+  EXPECT_EQ(j["message"], "Import Excel berhasil.");
+  ASSERT_EQ(j["sheets"].size(), 29u) << in->body;
+  EXPECT_EQ(j["sheets"][22], json::Json({{"sheet", "ltbpr_E0701"}, {"table", "202512_0_ltbpr_E0701"},
+                                         {"rows", 1}, {"skipped", false}}));
+  EXPECT_EQ(FormRows("202512_0"), before);
+}
+
+TEST_F(LtbprWorkbook, RefusedWorkbookRowRollsEverySheetBack) {
+  CreateOk(R"({"tahun":2025,"bulan":12})");
+  const auto sums = Checksums();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("ltbpr_import_test_" + std::to_string(::getpid()) + ".xlsx")).string();
+  {
+    utils::XlsxWorkbook wb(path);
+    lxw_worksheet* e0500 = wb.Sheet("ltbpr_E0500");  // a good sheet first: it must be undone
+    worksheet_write_string(e0500, 0, 0, "kode_komponen", nullptr);
+    worksheet_write_string(e0500, 1, 0, "999", nullptr);
+    lxw_worksheet* other = wb.Sheet("Sheet1");
+    worksheet_write_string(other, 0, 0, "x", nullptr);
+    lxw_worksheet* unknown = wb.Sheet("ltbpr_E0600");
+    worksheet_write_string(unknown, 0, 0, "no_such_column", nullptr);
+    worksheet_write_string(unknown, 1, 0, "1", nullptr);
+    lxw_worksheet* a0301 = wb.Sheet(" LTBPR_A0301 ");
+    worksheet_write_string(a0301, 0, 0, "id", nullptr);
+    worksheet_write_string(a0301, 0, 1, "no_akta_pendirian", nullptr);
+    worksheet_write_string(a0301, 1, 0, "1", nullptr);
+    worksheet_write_string(a0301, 1, 1, "", nullptr);
+    wb.Save();
+  }
+  std::ifstream f(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(path);
+
+  struct Case {
+    std::string body;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {UploadBody("x.xlsx", bytes, {{"prefixTable", "202512_0"}}), 400,
+       "Import Excel gagal: sheet  LTBPR_A0301  baris 2: database menolak nilai (kode 1048)"},
+      {UploadBody("x.xlsx", bytes), 400, "prefixTable wajib diisi"},
+      {UploadBody("x.xlsx", bytes, {{"prefixTable", "x`y"}}), 400, "prefixTable tidak valid: x`y"},
+      {UploadBody("x.xlsx", "not a workbook", {{"prefixTable", "202512_0"}}), 400, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto r = Post("/api/ltbpr/import-excel-folder", c.body);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status) << r->body;
+    auto j = Body(r);
+    EXPECT_EQ(j["success"], false);
+    EXPECT_EQ(j["responseCode"], "99");
+    if (c.message.empty())
+      EXPECT_EQ(j["message"].get<std::string>().rfind("File Excel tidak valid: ", 0), 0u) << r->body;
+    else
+      EXPECT_EQ(j["message"], c.message);
+  }
+  EXPECT_EQ(Checksums(), sums);
 }
 
 }  // namespace

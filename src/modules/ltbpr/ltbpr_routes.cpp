@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "http/upload_reader.h"
 #include "modules/ltbpr/ltbpr_module.h"
 #include "modules/ltbpr/ltbpr_narrative.h"
 #include "modules/ltbpr/ltbpr_reply.h"
@@ -44,7 +45,7 @@ const std::vector<LtbprRoute> kRoutes = {
     {"POST",   "/raw-delete-all",         [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawDeleteAll(q, s); }},
     {"POST",   "/raw-replace",            [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawBulkInsert(q, s, true); }},
     {"POST",   "/generate-excel-folder", [](Handlers& h, http::Request& q, http::Response& s) { h.excel->GenerateExcelFolder(q, s); }},
-    {"POST",   "/import-excel-folder",   nullptr},
+    {"POST",   "/import-excel-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.excel->ImportExcelFolder(q, s); }},
     {"POST",   "/generate-txt-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.archive->GenerateTxtFolder(q, s); }},
     {"POST",   "/generate-npl-narrative", [](Handlers& h, http::Request& q, http::Response& s) { h.npl->Generate(q, s); }},
     {"GET",    "/{formName}",            nullptr},
@@ -66,8 +67,15 @@ void LtbprModule::RegisterRoutes(http::Router& api) {
                  [what](http::Request&, http::Response& s) { WriteFailure(s, 501, "99", what); });
         continue;
       }
+      // The workbook upload is sized from its request head, beyond the default JSON bound.
+      const http::BodyBound bound = std::string_view(route.path) == "/import-excel-folder"
+                                        ? http::UploadBound(kMaxImportBytes, [](http::Request&, http::Response& s) {
+                                            WriteFailure(s, 413, "99", "berkas excel melebihi batas 32 MiB");
+                                          })
+                                        : http::BodyBound{};
       r.Handle(route.method, route.path,
-               [h, serve = route.serve](http::Request& q, http::Response& s) { serve(*h, q, s); });
+               [h, serve = route.serve](http::Request& q, http::Response& s) { serve(*h, q, s); },
+               bound);
     }
   });
 }

@@ -226,7 +226,6 @@ TEST_F(LtbprServer, RoutesStillToComeAnswerNotYetAndNeedASession) {
     int status = 501;
   };
   const std::vector<Case> cases = {
-      {"POST", "/api/ltbpr/generate-txt-folder", "Endpoint POST /api/ltbpr/generate-txt-folder belum tersedia"},
       // A fixed path of another method falls to the form route.
       {"GET", "/api/ltbpr/sync-lapbul", "Form tidak dikenal: sync-lapbul", 400},
       {"DELETE", "/api/ltbpr/forme0701", "Field PK 'id' harus disertakan untuk menghapus data", 400},

@@ -4,6 +4,7 @@
 
 #include "modules/slik/slik_sanitize.h"
 #include "modules/slik/slik_text_export.h"
+#include "pkg/utils/date_util.h"
 
 namespace rovalt::slik {
 namespace {
@@ -117,10 +118,10 @@ TEST(SlikTextFormat, SendFlag) {
 }
 
 TEST(SlikTextFormat, DaysInMonth) {
-  EXPECT_EQ(daysInMonth(2024, 2), 29);
-  EXPECT_EQ(daysInMonth(2023, 2), 28);
-  EXPECT_EQ(daysInMonth(1900, 2), 28);
-  EXPECT_EQ(daysInMonth(2025, 11), 30);
+  EXPECT_EQ(utils::DaysInMonth(2024, 2), 29);
+  EXPECT_EQ(utils::DaysInMonth(2023, 2), 28);
+  EXPECT_EQ(utils::DaysInMonth(1900, 2), 28);
+  EXPECT_EQ(utils::DaysInMonth(2025, 11), 30);
 }
 
 }  // namespace

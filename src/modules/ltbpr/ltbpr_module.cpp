@@ -14,6 +14,8 @@ LtbprModule::LtbprModule(Manager& cfg, db::DBPool& pool, SettingFn settings,
       service_(target_, lapbul, tks),
       handler_(service_, std::move(writer_name)),
       narrative_(target_, settings_),
+      archive_(target_, settings_),
+      excel_(target_),
       raw_(target_, RawRules()) {}
 
 void LtbprModule::OnReconnect(const db::PoolPtr& main, const std::string& main_name) {

@@ -10,6 +10,8 @@
 #include "config/config.h"
 #include "http/router.h"
 #include "modules/common/report_target.h"
+#include "modules/ltbpr/ltbpr_archive.h"
+#include "modules/ltbpr/ltbpr_excel.h"
 #include "modules/ltbpr/ltbpr_handler.h"
 #include "modules/ltbpr/ltbpr_narrative.h"
 #include "modules/common/raw_table_handler.h"
@@ -41,6 +43,8 @@ class LtbprModule {
   LtbprService service_;
   LtbprHandler handler_;
   NplNarrativeHandler narrative_;
+  LtbprArchiveHandler archive_;
+  LtbprExcelHandler excel_;
   service::RawTableHandler raw_;
 };
 

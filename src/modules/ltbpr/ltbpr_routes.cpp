@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "http/upload_reader.h"
 #include "modules/ltbpr/ltbpr_module.h"
 #include "modules/ltbpr/ltbpr_narrative.h"
 #include "modules/ltbpr/ltbpr_reply.h"
@@ -18,6 +19,8 @@ namespace {
 struct Handlers {
   LtbprHandler* reg;
   NplNarrativeHandler* npl;
+  LtbprArchiveHandler* archive;
+  LtbprExcelHandler* excel;
   service::RawTableHandler* raw;
   std::shared_ptr<service::ReportTargetHolder> target;
 };
@@ -43,9 +46,9 @@ const std::vector<LtbprRoute> kRoutes = {
     {"POST",   "/raw-delete",             [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawDelete(q, s); }},
     {"POST",   "/raw-delete-all",         [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawDeleteAll(q, s); }},
     {"POST",   "/raw-replace",            [](Handlers& h, http::Request& q, http::Response& s) { h.raw->RawBulkInsert(q, s, true); }},
-    {"POST",   "/generate-excel-folder", nullptr},
-    {"POST",   "/import-excel-folder",   nullptr},
-    {"POST",   "/generate-txt-folder",   nullptr},
+    {"POST",   "/generate-excel-folder", [](Handlers& h, http::Request& q, http::Response& s) { h.excel->GenerateExcelFolder(q, s); }},
+    {"POST",   "/import-excel-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.excel->ImportExcelFolder(q, s); }},
+    {"POST",   "/generate-txt-folder",   [](Handlers& h, http::Request& q, http::Response& s) { h.archive->GenerateTxtFolder(q, s); }},
     {"POST",   "/generate-npl-narrative", [](Handlers& h, http::Request& q, http::Response& s) { h.npl->Generate(q, s); }},
     {"GET",    "/{formName}",            [](Handlers& h, http::Request& q, http::Response& s) { DynamicGet(*h.target->Get(), q, s); }},
     {"POST",   "/{formName}",            [](Handlers& h, http::Request& q, http::Response& s) { DynamicPost(*h.target->Get(), q, s); }},
@@ -56,7 +59,7 @@ const std::vector<LtbprRoute> kRoutes = {
 
 void LtbprModule::RegisterRoutes(http::Router& api) {
   // Shared by the routes, so it lives as long as the router.
-  auto h = std::make_shared<Handlers>(Handlers{&handler_, &narrative_, &raw_, target_});
+  auto h = std::make_shared<Handlers>(Handlers{&handler_, &narrative_, &archive_, &excel_, &raw_, target_});
   api.Group("/ltbpr", [&h](http::Router& r) {
     for (const LtbprRoute& route : kRoutes) {
       if (!route.serve) {
@@ -66,8 +69,15 @@ void LtbprModule::RegisterRoutes(http::Router& api) {
                  [what](http::Request&, http::Response& s) { WriteFailure(s, 501, "99", what); });
         continue;
       }
+      // The workbook upload is sized from its request head, beyond the default JSON bound.
+      const http::BodyBound bound = std::string_view(route.path) == "/import-excel-folder"
+                                        ? http::UploadBound(kMaxImportBytes, [](http::Request&, http::Response& s) {
+                                            WriteFailure(s, 413, "99", "berkas excel melebihi batas 32 MiB");
+                                          })
+                                        : http::BodyBound{};
       r.Handle(route.method, route.path,
-               [h, serve = route.serve](http::Request& q, http::Response& s) { serve(*h, q, s); });
+               [h, serve = route.serve](http::Request& q, http::Response& s) { serve(*h, q, s); },
+               bound);
     }
   });
 }

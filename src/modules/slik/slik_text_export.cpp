@@ -21,6 +21,7 @@
 #include "modules/slik/slik_text_export.h"
 #include "pkg/logger/logger.h"
 #include "pkg/tablemap/table_map.h"
+#include "pkg/utils/date_util.h"
 #include "pkg/utils/file_util.h"
 #include "pkg/utils/strings.h"
 
@@ -163,13 +164,6 @@ std::string formatSlikByType(const std::optional<std::string>& value, FieldType 
   return CleanFieldText(s);
 }
 
-int daysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 0;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 namespace {
 
 // The segments in processing order (the account set is built at the first of P01 and A01).
@@ -285,7 +279,7 @@ TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& pe
   if (!RE2::FullMatch(periode, period_re)) throw BadRequest("periode tidak valid: " + periode);
   if (!IsValidPrefix(prefix)) throw BadRequest("prefix laporan tidak valid: " + prefix);
   const std::string yyyy = periode.substr(0, 4), mm = periode.substr(4, 2);
-  const int days = daysInMonth(std::stoi(yyyy), std::stoi(mm));
+  const int days = utils::DaysInMonth(std::stoi(yyyy), std::stoi(mm));
   const std::string zip_name =
       "slik_kirim_" + yyyy + mm + (days < 10 ? "0" : "") + std::to_string(days) + ".zip";
   const Names n = Snapshot();

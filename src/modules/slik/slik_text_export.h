@@ -29,8 +29,6 @@ std::string FormatDecimalKoma(std::string_view text);
 // trimmed.
 std::string CleanFieldText(std::string_view text);
 
-int daysInMonth(int year, int month);
-
 // What the field rules know besides the row.
 struct ExportState {
   std::string bank_code;

@@ -33,10 +33,6 @@ std::optional<int> ReadInt(std::string_view s) {
   return v;
 }
 
-int DaysInMonth(int year, int month) {
-  return static_cast<int>(
-      static_cast<unsigned>((std::chrono::year(year) / month / last).day()));
-}
 
 // Matches the whole text against a layout: Y, M, D, h, m, s stand for one digit of their field,
 // every other character for itself. Fields out of range make no match.
@@ -223,6 +219,12 @@ std::optional<std::string> NormalizeDateForColumn(const DateInput& value,
   }
   if (compact.size() > static_cast<size_t>(length)) compact.resize(static_cast<size_t>(length));
   return compact;
+}
+
+int DaysInMonth(int year, int month) {
+  // Months outside 1..12 roll into the neighbouring years, so month 0 is the December before.
+  const year_month ym = year_month(std::chrono::year(year), January) + months(month - 1);
+  return static_cast<int>(static_cast<unsigned>((ym / last).day()));
 }
 
 }  // namespace rovalt::utils

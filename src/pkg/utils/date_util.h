@@ -32,6 +32,10 @@ struct DateTime {
   std::chrono::system_clock::time_point Instant() const;
 };
 
+// The number of days of the month: the day before the first of the following month, months
+// outside 1..12 counted on into the neighbouring years (month 0 is the December before: 31).
+int DaysInMonth(int year, int month);
+
 // The last day of the period's month at 00:00:00 local time. Throws rovalt::InvalidInput
 // "periode harus YYYYMM (6 digit)" when the text is not 6 characters long, and
 // "format periode tidak valid: <period>" when year or month is no number or the month is

@@ -69,14 +69,8 @@ OrderedJson ReadValue(const db::Column& c, const std::optional<std::string>& cel
       if (s.size() >= 10 && s[4] == '-' && s[7] == '-') return s.substr(0, 4) + s.substr(5, 2) + s.substr(8, 2);
       return s;
     case db::ColumnKind::kInteger:
-      if (auto n = http::ParseInteger(s)) return *n;
-      return s;
     case db::ColumnKind::kFloat:
-      try {
-        return std::stod(s);
-      } catch (const std::exception&) {
-        return s;
-      }
+      return service::RawCell(c, cell);
     default:
       break;
   }

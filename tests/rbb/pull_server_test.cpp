@@ -179,6 +179,26 @@ TEST_F(RbbPullServer, TarikLapbulFillsBothMonthsAsTheReportsHoldThem) {
   ASSERT_GT(capital, 0);
   ASSERT_GT(pct, 0);
   EXPECT_EQ(Row0400("0421112"), std::round(capital / (pct / 100)));
+
+  // The pulled plan's upload file carries the loan position as the two reports hold it.
+  auto sum = [&](const std::string& report) {
+    return Scalar("SELECT ROUND(SUM(IFNULL(jumlah, 0))) FROM " + Lbi(report, "01") +
+                  " WHERE sandi_kantor = '000' AND TRIM(sandi_pos) = '1104010100'");
+  };
+  const json::Json gen = Post("/api/rbb/generate-txt-folder",
+                              R"({"prefixTable":"202612_0","periode":"202612","kodeLaporan":"RBBPRK27"})");
+  ASSERT_TRUE(gen.value("success", false)) << gen.dump();
+  bool seen = false;
+  for (const auto& f : gen["data"]["files"]) {
+    const std::string name = f.value("filename", "");
+    if (!name.starts_with("RBBPRK27-0310-R-A-20261231-")) continue;
+    seen = true;
+    EXPECT_NE(f.value("preview", "").find("\nD01|1104010100|" + sum("202511_0") + "|" +
+                                          sum("202512_0") + "|"),
+              std::string::npos)
+        << f.value("preview", "").substr(0, 400);
+  }
+  EXPECT_TRUE(seen) << gen.dump().substr(0, 400);
 }
 
 TEST_F(RbbPullServer, TarikLapbulTakesTheLatestReportWhenNovemberIsMissing) {

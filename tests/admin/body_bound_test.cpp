@@ -46,6 +46,8 @@ TEST_F(RouteBodyBound, UploadRoutesRefuseFromTheHeadWithTheirOwnReply) {
        R"("responseCode":"02","responseMessage":"berkas unggahan melebihi batas 256 MiB")"},
       {"/api/lapbul/import-excel-folder", "application/octet-stream", 256 * kMiB + 1, 413,
        R"("responseCode":"02","responseMessage":"berkas unggahan melebihi batas 256 MiB")"},
+      {"/api/ltbpr/import-excel-folder", json, http::UploadBodyBound(json, 32 * kMiB) + 1, 413,
+       R"("responseCode":"99","responseMessage":"berkas excel melebihi batas 32 MiB")"},
       {"/api/upload-pdf", json, http::UploadBodyBound(json, 50 * kMiB) + 1, 413,
        R"({"error":"Ukuran file PDF melebihi batas 50 MB","success":false})"},
       {"/api/printer/open-pdf", json, http::UploadBodyBound(json, 50 * kMiB) + 1, 413,

@@ -15,11 +15,10 @@ namespace {
 TEST_F(LtbprServer, SyncRebuildsTheGovernanceFormsFromTheSourcesAndKeepsFormsWithoutOne) {
   CreateOk(R"({"tahun":2025,"bulan":12})");
   const std::string f002 = db::QuoteIdent(host_->Rep(), "202512_0_lbi_2018_00_2");
-  // Committee codes on the first director; the others read as "00" and independence as "1".
-  host_->pool->Exec("UPDATE " + f002 + " SET komite_audit = '01', komisaris_independen = '0' "
+  // The demo bank's committee codes sit on one director and one commissioner; the others read
+  // as "00", and an empty independence flag as "1".
+  host_->pool->Exec("UPDATE " + f002 + " SET komisaris_independen = '' "
                     "WHERE TRIM(jabatan) = '120' ORDER BY id LIMIT 1");
-  host_->pool->Exec("UPDATE " + f002 + " SET komite_pemantauan = '02' WHERE TRIM(jabatan) = '220' "
-                    "ORDER BY id LIMIT 1");
   host_->pool->Exec("INSERT INTO tks_laporan (periode, tahun, semester, peringkat_komposit_gcg, "
                     "analisis_umum_gcg) VALUES ('20251231', 2025, 2, 6, '   ')");
   host_->pool->Exec("DELETE FROM " + Table("202512_0", "ltbpr_E0201"));
@@ -40,6 +39,8 @@ TEST_F(LtbprServer, SyncRebuildsTheGovernanceFormsFromTheSourcesAndKeepsFormsWit
                         {"E0202", count("TRIM(jabatan) IN ('210','220')")},
                         {"E0204", count("1")}}))
       << r->body;
+  // The demo's board: two directors, two commissioners (one stored as " 210 "), four in all.
+  EXPECT_EQ(j["responseData"], json::Json({{"E0100", 1}, {"E0201", 2}, {"E0202", 2}, {"E0204", 4}}));
   EXPECT_EQ(Rows("SELECT nama, nik, komite_audit, komite_pemantau_risiko, komite_remunerasi, "
                  "komite_manrisk, komite_lainnya, pihak_independent, kode_komponen, jenis FROM " +
                  Table("202512_0", "ltbpr_E0204") + " ORDER BY id"),

@@ -344,15 +344,17 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          {db::Value(odd_name)});
     exec("INSERT INTO " + T("00_2") + " (flag_detail, nama, alamat, nik, jabatan,"
          " tanggal_mulai_menjabat, tanggal_selesai_menjabat, no_sk, tanggal_sk,"
-         " pendidikan_terakhir, komisaris_independen, keterangan) VALUES"
+         " pendidikan_terakhir, komisaris_independen, keterangan, komite_audit, komite_pemantauan)"
+         " VALUES"
          " ('D01', 'AGUS SETIAWAN', 'JL. PEMUDA NO. 3', '3404010202680003', '110', '2021-03-01',"
-         " NULL, 'SK-OJK/01/2021', '2021-02-15', '03', 'T', 'Direktur Utama'),"
+         " NULL, 'SK-OJK/01/2021', '2021-02-15', '03', 'T', 'Direktur Utama', NULL, NULL),"
          " ('D01', 'DEWI LESTARI', 'JL. MERDEKA NO. 8', '3404015503720004', '120', '2022-06-01',"
-         " NULL, 'SK-OJK/07/2022', '2022-05-20', '04', 'T', 'Direktur yang membawahkan fungsi kepatuhan'),"
+         " NULL, 'SK-OJK/07/2022', '2022-05-20', '04', 'T', 'Direktur yang membawahkan fungsi kepatuhan',"
+         " '01', NULL),"
          " ('D01', 'HADI PURNOMO', 'JL. SUDIRMAN NO. 12', '3404010707600005', ' 210 ', '2020-01-02',"
-         " NULL, 'SK-OJK/02/2020', NULL, '03', 'T', 'Komisaris Utama'),"
+         " NULL, 'SK-OJK/02/2020', NULL, '03', 'T', 'Komisaris Utama', NULL, NULL),"
          " ('D01', 'RATNA SARI', 'JL KALIURANG NO. 20', '3404016612700006', '220', '2023-09-01',"
-         " NULL, 'SK-OJK/11/2023', '2023-08-14', '04', 'Y', 'Komisaris Independen')");
+         " NULL, 'SK-OJK/11/2023', '2023-08-14', '04', 'Y', 'Komisaris Independen', NULL, '02')");
     exec("INSERT INTO " + T("00_3") + " (flag_detail, nama_organ_pelaksana, alamat, nik,"
          " jabatan_kepatuhan, jabatan_manajemen_resiko, jabatan_audit_intern, tanggal_mulai_menjabat,"
          " surat_pengangkatan_no, surat_pengangkatan_tanggal) VALUES"

@@ -72,6 +72,11 @@ TEST_F(LtbprServer, CreatingAReportMakesItsTablesFillsItsFormsAndRefusesWhatWoul
     EXPECT_NE(want, "") << tmpl;
     EXPECT_EQ(Rows("SELECT nik, tugas FROM " + Table("202512_0", tmpl) + " ORDER BY id"), want) << tmpl;
   }
+  // The demo bank's committee codes reach the committee form; the others default to "00".
+  EXPECT_EQ(Rows("SELECT nik, komite_audit, komite_pemantau_risiko FROM " +
+                 Table("202512_0", "ltbpr_E0204") + " ORDER BY id"),
+            "3404010202680003|00|00\n3404015503720004|01|00\n3404010707600005|00|00\n"
+            "3404016612700006|00|02\n");
   const std::string f00 = db::QuoteIdent(host_->Rep(), "202512_0_lbi_2018_00");
   EXPECT_EQ(Rows("SELECT alamat, telepon, peringkat, penjelasan, kode_komponen FROM " +
                  Table("202512_0", "ltbpr_E0100")),

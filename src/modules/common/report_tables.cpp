@@ -4,6 +4,7 @@
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/global_helper.h"
+#include "pkg/utils/strings.h"
 
 namespace rovalt::service {
 namespace {
@@ -50,7 +51,13 @@ std::optional<std::string> MadeTables::CreateLike(const Context& ctx, const std:
     t_.pool->Exec("DROP TABLE IF EXISTS " + qt);
     t_.pool->Exec("CREATE TABLE " + qt + " LIKE " + like);
     made_.push_back(table);
-    t_.pool->Exec("ALTER TABLE " + qt + " ENGINE=InnoDB");
+    // A report's rewrites need transactions; a copy of an older template may not have them.
+    // Asking first spares the rebuild an InnoDB copy would otherwise go through.
+    const db::ResultSet engine = t_.pool->Query(
+        "SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?",
+        {t_.reporting_name, table});
+    if (engine.rows.empty() || utils::Lower(engine.rows[0][0].value_or("")) != "innodb")
+      t_.pool->Exec("ALTER TABLE " + qt + " ENGINE=InnoDB");
   } catch (const std::exception& e) {
     DropAll();
     return std::string(e.what());

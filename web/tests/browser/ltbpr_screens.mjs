@@ -1,7 +1,8 @@
 // The LTBPR report list and workspace against the real server and the demo bank, signed in as
 // ADMIN with LAPBUL 202512_0 filled: the list is empty, "Buat" of 2025 routine opens the December
 // workspace on the board view of Form 00_2, the list then shows one purple "Pelaporan 2025"
-// card, and kind "2" without a letter is refused before any request.
+// card, and kind "2" without a letter is refused before any request; a text file is refused as a
+// backup with the tables kept, and the status reaches both registers.
 import path from 'node:path';
 import { apiCall, mariadb, signIn } from './common.mjs';
 import { ensureFilledReport } from './lapbul_hitung.mjs';
@@ -19,7 +20,7 @@ async function openList(page, base) {
 export function registerLtbprScreenTests(test, ctx) {
   const { assert, out } = ctx;
 
-  test('ltbpr screens: an empty list; "Buat" 2025 routine opens December on the board view and lists one purple Draft card; kind 2 without a letter sends nothing', async () => {
+  test('ltbpr screens: an empty list; "Buat" 2025 routine opens December on the board view and lists one purple Draft card; kind 2 without a letter sends nothing; a text file restores nothing; the status reaches both registers', async () => {
     const page = ctx.page();
     await page.setViewportSize({ width: 1366, height: 868 });
     const base = ctx.base();
@@ -66,6 +67,15 @@ export function registerLtbprScreenTests(test, ctx) {
     for (const n of names) await view.getByText(n, { exact: true }).first().waitFor();
     await page.screenshot({ path: path.join(out, 'ltbpr-workspace.png') });
 
+    // A text file is no backup: the restore is refused and the form tables stay as they were.
+    const e0500 = `\`${MAIN()}_pelaporan\`.\`202512_0_ltbpr_E0500\``;
+    const sum = () => mariadb(`CHECKSUM TABLE ${e0500}`).trim();
+    const kept = sum();
+    await page.getByLabel('Pilih file backup LTBPR').setInputFiles({ name: 'catatan.json', mimeType: 'application/json', buffer: Buffer.from('bukan cadangan') });
+    await page.getByRole('alertdialog').filter({ hasText: 'Konfirmasi Restore' }).getByRole('button', { name: 'Ya, Restore Sekarang' }).click();
+    await alertSays(page, 'Restore Gagal', assert, 60_000);
+    assert(sum() === kept, `E0500 changed: ${kept} became ${sum()}`);
+
     // Back on the list: one purple card of the new report, status Draft.
     await page.getByRole('button', { name: /Kembali ke Daftar Pelaporan/ }).click();
     const list = page.getByTestId('ltbpr-report-list');
@@ -78,5 +88,21 @@ export function registerLtbprScreenTests(test, ctx) {
     const row = mariadb(`SELECT CONCAT_WS('|', periode, prefix_table, jenis_pelaporan, status_lapor) FROM \`${MAIN()}\`.status_pelaporan WHERE kode_laporan = 'LTBPR'`).trim();
     assert(row === '202512|202512_0|0|Draft', `the register reads ${row}`);
     await page.screenshot({ path: path.join(out, 'ltbpr-list.png') });
+
+    // The status set in the workspace reaches both registers' LTBPR rows and no LAPBUL row.
+    const lapbulStatus = () => mariadb(`SELECT GROUP_CONCAT(IFNULL(status_lapor, '') ORDER BY id) FROM \`${MAIN()}\`.status_pelaporan WHERE kode_laporan <> 'LTBPR'`).trim();
+    const others = lapbulStatus();
+    // The reporting register keeps its own copy of the row, under an id of its own.
+    mariadb(`INSERT INTO \`${MAIN()}_pelaporan\`.status_pelaporan (id, kode_laporan, nama_laporan, periode, tahun, bulan, status_lapor, prefix_table) SELECT IFNULL(MAX(id), 0) + 500, 'LTBPR', 'Pelaporan 2025', '202512', 2025, 12, 'Draft', '202512_0' FROM \`${MAIN()}_pelaporan\`.status_pelaporan`);
+    await list.getByRole('button', { name: 'Buka' }).first().click();
+    await page.getByLabel('Status Laporan').selectOption('Sudah Lapor');
+    await page.getByRole('button', { name: /Update Status Laporan/ }).click();
+    await page.getByRole('alertdialog').getByRole('heading', { name: 'Berhasil', exact: true }).waitFor();
+    await alertSays(page, 'Status Laporan berhasil diperbarui', assert);
+    for (const schema of [MAIN(), `${MAIN()}_pelaporan`]) {
+      const status = mariadb(`SELECT status_lapor FROM \`${schema}\`.status_pelaporan WHERE kode_laporan = 'LTBPR' AND prefix_table = '202512_0'`).trim();
+      assert(status === 'Sudah Lapor', `${schema} holds ${status}`);
+    }
+    assert(lapbulStatus() === others, `other reports' status changed: ${others} became ${lapbulStatus()}`);
   });
 }

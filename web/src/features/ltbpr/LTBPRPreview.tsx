@@ -1,12 +1,13 @@
 // The workspace of one annual report: its heading and kind, the whole-report actions, the form
 // tabs by category and the chosen tab's pane. A restore clears the rows kept per tab.
 import { useCallback, useRef, useState } from 'react';
-import { ArrowLeft, FileArchive, FileSpreadsheet, FileUp, RefreshCw, Save } from 'lucide-react';
+import { ArrowLeft, DatabaseBackup, FileArchive, FileSpreadsheet, FileUp, History, RefreshCw, Save } from 'lucide-react';
+import { FilePickButton } from '@/components/FilePickButton';
 import { toolbarButton } from '@/components/report/ReportToolbar';
 import { ask, notify, withLoader } from '@/lib/alertDialogs';
 import { downloadBlob } from '@/lib/fileSave';
-import { fileOrFailure, firstText } from '@/lib/reportRequests';
-import { authHeaders } from '@/lib/reportRequests';
+import { backupFileName, fetchBackup, restoreBackup } from '@/lib/reportFiles';
+import { authHeaders, envelopeOf, fileOrFailure, firstText, postForm } from '@/lib/reportRequests';
 import { postLtbpr, ltbprUrl } from './ltbprApi';
 import { STATUS_CHOICES, kindBadge, missingIdentity, reportHeading, statusBody, type LtbprSelection } from './ltbprLogic';
 import { LAPBUL_VIEW_TABS, LTBPR_TAB_CATEGORIES, FIRST_TAB, tabLabel } from './ltbprTabs';
@@ -92,6 +93,59 @@ export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
     }
   };
 
+  const importExcel = async (file: File) => {
+    const form = new FormData();
+    form.append('file', file, file.name);
+    try {
+      const reply = await withLoader('Import Sedang Berjalan...', async () => {
+        const res = await postForm(`${ltbprUrl('import-excel-folder')}?${new URLSearchParams({ prefixTable: report.prefixTable })}`, form);
+        const env = await envelopeOf(res);
+        if (!res.ok) throw new Error(firstText(env, ['error', 'message'], 'Gagal import data'));
+        return env;
+      });
+      notify('success', 'Import Berhasil', firstText(reply, ['message', 'responseMessage'], 'Data berhasil diimpor.'));
+      clearCache();
+    } catch (err) {
+      notify('error', 'Import Gagal', errorText(err, 'Gagal import data'));
+    }
+  };
+
+  const backup = async () => {
+    if (!(await ask({ title: 'Konfirmasi Backup', text: 'Backup data LTBPR akan disimpan ke file lokal (.zo4vezeve).', confirm: 'Lanjutkan' }))) return;
+    try {
+      const blob = await withLoader('Memproses data...', async () => {
+        const res = await fetchBackup('ltbpr', report.prefixTable);
+        if (!res.ok) throw new Error('Gagal mengunduh file backup dari server.');
+        return res.blob();
+      });
+      const name = backupFileName('ltbpr');
+      if (await downloadBlob(blob, name)) notify('success', 'Backup Berhasil', `File backup ${name} berhasil diunduh.`);
+    } catch (err) {
+      notify('error', 'Backup Gagal', errorText(err, 'Gagal mengunduh file backup dari server.'));
+    }
+  };
+
+  const restore = async (file: File) => {
+    const yes = await ask({
+      title: 'Konfirmasi Restore',
+      text: `Restore data LTBPR dari file "${file.name}"? Seluruh data laporan periode ini akan ditimpa.`,
+      confirm: 'Ya, Restore Sekarang',
+      icon: 'warning',
+    });
+    if (!yes) return;
+    try {
+      const reply = await withLoader('Memproses data...', () => restoreBackup('ltbpr', report.prefixTable, file));
+      if (reply.success === true) {
+        notify('success', 'Restore Berhasil', 'Data LTBPR berhasil dipulihkan. Halaman akan memuat ulang data.');
+        clearCache();
+      } else {
+        notify('error', 'Restore Gagal', firstText(reply, ['message', 'error'], 'Gagal restore data'));
+      }
+    } catch {
+      notify('error', 'Restore Gagal', 'Gagal memproses file restore.');
+    }
+  };
+
   const badge = kindBadge(report.jenisPelaporan);
   return (
     <div className="flex flex-col gap-3" data-testid="ltbpr-preview">
@@ -121,15 +175,15 @@ export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
         <button type="button" className={toolbarButton} onClick={() => void exportExcel()}>
           <FileSpreadsheet size={14} /> Export Excel
         </button>
-        <button type="button" className={toolbarButton} onClick={() => comingLater('Import Excel')}>
-          <FileSpreadsheet size={14} /> Import Excel
+        <FilePickButton accept=".xlsx" label="Pilih file Excel LTBPR" className={toolbarButton} onFiles={([f]) => f && void importExcel(f)}>
+          <FileUp size={14} /> Import Excel
+        </FilePickButton>
+        <button type="button" className={toolbarButton} onClick={() => void backup()}>
+          <DatabaseBackup size={14} /> Backup Data
         </button>
-        <button type="button" className={toolbarButton} onClick={() => comingLater('Backup Data')}>
-          Backup Data
-        </button>
-        <button type="button" className={toolbarButton} onClick={() => comingLater('Restore Data')}>
-          Restore Data
-        </button>
+        <FilePickButton accept=".zo4vezeve,.json" label="Pilih file backup LTBPR" className={toolbarButton} onFiles={([f]) => f && void restore(f)}>
+          <History size={14} /> Restore Data
+        </FilePickButton>
         <select aria-label="Status Laporan" className="h-9 rounded-lg border border-slate-300 bg-white px-2 text-xs dark:border-slate-600 dark:bg-slate-800" value={status} onChange={(e) => setStatus(e.target.value)}>
           <option value="" disabled>
             Pilih status...

@@ -20,7 +20,7 @@ async function openList(page, base) {
 export function registerLtbprScreenTests(test, ctx) {
   const { assert, out } = ctx;
 
-  test('ltbpr screens: an empty list; "Buat" 2025 routine opens December on the board view and lists one purple Draft card; kind 2 without a letter sends nothing; a text file restores nothing; the status reaches both registers', async () => {
+  test('ltbpr screens: an empty list; "Buat" 2025 routine opens December on the board view and lists one purple Draft card; kind 2 without a letter sends nothing; the archive is saved as LTBPR_202512.zip; a text file restores nothing; the status reaches both registers', async () => {
     const page = ctx.page();
     await page.setViewportSize({ width: 1366, height: 868 });
     const base = ctx.base();
@@ -66,6 +66,21 @@ export function registerLtbprScreenTests(test, ctx) {
     assert(names.length > 0, 'Form 00_2 of the month holds no rows');
     for (const n of names) await view.getByText(n, { exact: true }).first().waitFor();
     await page.screenshot({ path: path.join(out, 'ltbpr-workspace.png') });
+
+    // The upload archive is generated and saved under the report's period.
+    await page.getByRole('button', { name: /Generate File Kirim/ }).click();
+    const gen = page.getByTestId('ltbpr-generate');
+    await gen.getByText('Klik tombol Generate untuk membuat file laporan tahunan (LTBPR).').waitFor();
+    const downloaded = page.waitForEvent('download', { timeout: 120_000 });
+    await page.getByRole('dialog').getByRole('button', { name: 'Generate File', exact: true }).click();
+    const download = await downloaded;
+    assert(download.suggestedFilename() === 'LTBPR_202512.zip', `saved as ${download.suggestedFilename()}`);
+    await alertSays(page, 'Laporan Berhasil Dibuat', assert, 120_000);
+    await gen.getByText('Berkas laporan selesai diunduh ✅').waitFor();
+    const shown = ((await page.getByTestId('ltbpr-generate-progress').textContent()) ?? '').trim();
+    assert(shown === '100%', `the bar ends at ${shown}`);
+    await page.getByRole('dialog').getByRole('button', { name: 'Tutup', exact: true }).click();
+    await gen.waitFor({ state: 'detached' });
 
     // A text file is no backup: the restore is refused and the form tables stay as they were.
     const e0500 = `\`${MAIN()}_pelaporan\`.\`202512_0_ltbpr_E0500\``;

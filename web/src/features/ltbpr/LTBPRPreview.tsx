@@ -12,6 +12,7 @@ import { postLtbpr, ltbprUrl } from './ltbprApi';
 import { STATUS_CHOICES, kindBadge, missingIdentity, reportHeading, statusBody, type LtbprSelection } from './ltbprLogic';
 import { LAPBUL_VIEW_TABS, LTBPR_TAB_CATEGORIES, FIRST_TAB, tabLabel } from './ltbprTabs';
 import { LapbulView } from './LapbulView';
+import { LTBPRGenerate } from './LTBPRGenerate';
 
 export interface LTBPRPreviewProps {
   report: LtbprSelection;
@@ -27,6 +28,7 @@ export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
   const [status, setStatus] = useState(report.statusLapor || 'Draft');
   const [saving, setSaving] = useState(false);
   const [syncing, setSyncing] = useState(false);
+  const [generating, setGenerating] = useState(false);
   // Rows each tab read, kept while the workspace is open; a restore makes them stale.
   const cache = useRef(new Map<string, unknown>());
   const [cacheGeneration, setCacheGeneration] = useState(0);
@@ -163,7 +165,7 @@ export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
       </div>
 
       <div className="flex flex-wrap items-center gap-2 rounded-xl border border-slate-200 bg-white p-3 dark:border-slate-700 dark:bg-slate-900" data-testid="ltbpr-toolbar">
-        <button type="button" className={toolbarButton} onClick={() => comingLater('Generate File Kirim')}>
+        <button type="button" className={toolbarButton} onClick={() => setGenerating(true)}>
           <FileArchive size={14} /> Generate File Kirim
         </button>
         <button type="button" className={toolbarButton} title="Tarik data Direksi, Dewan Komisaris, Komite, dan Hasil Penilaian Tata Kelola (GCG)" disabled={syncing} onClick={() => void sync()}>
@@ -209,6 +211,7 @@ export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
           )}
         </div>
       </div>
+      {generating && <LTBPRGenerate report={report} onClose={() => setGenerating(false)} />}
     </div>
   );
 }

@@ -3,7 +3,7 @@
 // session's token.
 import { API_CONFIG } from '@/lib/baseUrl';
 import { authHeaders, envelopeOf, sendJson, type Envelope } from '@/lib/reportRequests';
-import type { LtbprReportRow } from './ltbprLogic';
+import type { LtbprReportRow, LtbprSelection } from './ltbprLogic';
 
 export const ltbprUrl = (path: string) => `${API_CONFIG.BASE_URL}/ltbpr/${path}`;
 
@@ -33,4 +33,14 @@ export async function loadLapbulForm(form: string, prefixTable: string): Promise
   const res = await fetch(`${API_CONFIG.BASE_URL}/lapbul/${encodeURIComponent(form)}?${new URLSearchParams({ prefixTable })}`, { headers: authHeaders() });
   if (!res.ok) throw new Error(`HTTP ${res.status}`);
   return lapbulRows(await res.json());
+}
+
+/** The upload archive of the report; `signal` ends the request when the dialog goes. */
+export function requestArchive(s: LtbprSelection, signal: AbortSignal): Promise<Response> {
+  return fetch(ltbprUrl('generate-txt-folder'), {
+    method: 'POST',
+    headers: authHeaders({ 'Content-Type': 'application/json' }),
+    body: JSON.stringify({ periode: s.periode, prefixTable: s.prefixTable, jenisLaporan: s.jenisPelaporan, noSurat: s.noSurat, kodeSurat: s.noSurat }),
+    signal,
+  });
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { lapbulRows } from '@/features/ltbpr/ltbprApi';
+import { generatePhase, missingWarnings } from '@/features/ltbpr/LTBPRGenerate';
 import { ultimateShareholders } from '@/features/ltbpr/lapbulViews';
 import {
   correctedSelection,
@@ -143,5 +144,24 @@ describe('monthly-report replies', () => {
       { urutan: 2, nama: 'A' },
     ]);
     expect(ultimateShareholders([])).toEqual([]);
+  });
+});
+
+describe('generate dialog', () => {
+  it.each([
+    [5, 'Mengekstraksi data tabel pelaporan dari server...'],
+    [34.5, 'Mengekstraksi data tabel pelaporan dari server...'],
+    [35, 'Menyusun berkas teks & PDF format LTBPR...'],
+    [70, 'Mengompresi berkas laporan ke dalam arsip ZIP...'],
+  ])('caption at %s %%', (p, text) => {
+    expect(generatePhase(p)).toBe(text);
+  });
+
+  it('names the forms the archive lacks', () => {
+    expect(missingWarnings(new Headers({ 'X-Ltbpr-Pdf-Hilang': 'A0305,C0100', 'X-Ltbpr-Tabel-Hilang': 'E0500' }))).toEqual([
+      'PDF tidak ditemukan untuk form: A0305,C0100',
+      'Tabel tidak ditemukan untuk form: E0500',
+    ]);
+    expect(missingWarnings(new Headers())).toEqual([]);
   });
 });

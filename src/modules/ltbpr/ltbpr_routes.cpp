@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "http/upload_reader.h"
+#include "modules/ltbpr/ltbpr_list.h"
 #include "modules/ltbpr/ltbpr_module.h"
 #include "modules/ltbpr/ltbpr_narrative.h"
 #include "modules/ltbpr/ltbpr_reply.h"
@@ -34,6 +35,7 @@ struct LtbprRoute {
 };
 
 const std::vector<LtbprRoute> kRoutes = {
+    {"GET",    "/list-laporan",          [](Handlers& h, http::Request& q, http::Response& s) { ListLaporan(*h.target->Get(), q, s); }},
     {"POST",   "/create-laporan",        [](Handlers& h, http::Request& q, http::Response& s) { h.reg->CreateLaporan(q, s); }},
     {"POST",   "/delete-laporan",        [](Handlers& h, http::Request& q, http::Response& s) { h.reg->DeleteLaporan(q, s); }},
     {"POST",   "/update-laporan",        [](Handlers& h, http::Request& q, http::Response& s) { h.reg->UpdateLaporan(q, s); }},

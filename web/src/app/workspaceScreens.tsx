@@ -28,6 +28,7 @@ import { SlikReportPage } from '@/features/slik/report/SlikReportPage';
 import { AboutRovalt } from '@/features/shell/AboutRovalt';
 import { RbbProsesLaporan } from '@/features/rbb/RbbProsesLaporan';
 import { ComingSoon } from '@/features/shell/ComingSoon';
+import { LTBPRProses } from '@/features/ltbpr/LTBPRProses';
 import { TksPage } from '@/features/tks/TksPage';
 import { TksRasioStandalonePage } from '@/features/tks/TksRasioStandalonePage';
 import { getRouteConfig } from '@/lib/workspaceRoutes';
@@ -54,7 +55,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   ScvProsesLaporan:           ScvProsesLaporan,
   SCVReport:                  SCVReport,
   SCVSetup:                   SCVSetup,
-  LTBPRProses:                ComingSoon,
+  LTBPRProses:                LTBPRProses,
   RbbProsesLaporan:           RbbProsesLaporan,
   OboxProsesLaporan:          OboxProsesLaporan,
   FormEntryBuku:              FormEntryBuku,

@@ -24,6 +24,7 @@ import { registerLapbulHitungAllTests } from './lapbul_hitung_all.mjs';
 import { registerLapbulMappingTests } from './lapbul_mapping.mjs';
 import { registerLapbulReviewTests } from './lapbul_review.mjs';
 import { registerLapbulScreenTests } from './lapbul_screens.mjs';
+import { registerLtbprScreenTests } from './ltbpr_screens.mjs';
 import { registerMaintenanceTests } from './maintenance.mjs';
 import { registerOboxFormTests } from './obox_forms.mjs';
 import { registerOboxSetupTests } from './obox_setup.mjs';
@@ -272,6 +273,7 @@ registerRbbReportTests(test, { page: () => page, base: () => server.base, assert
 registerScvMonthTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerRbbEditorTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerRbbFileTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
+registerLtbprScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

@@ -23,6 +23,10 @@ export interface GenerateZipModalProps {
   testId: string;
   /** Put before a failure's words in the panel. */
   failureMark?: string;
+  /** The generate button's words when idle. */
+  generateLabel?: string;
+  /** The success alert's text for the saved file; the reply's headers may carry warnings. */
+  savedText?: (fileName: string, res: Response) => string;
   onClose: () => void;
 }
 
@@ -30,7 +34,9 @@ type Phase = 'idle' | 'waiting' | 'saving' | 'done' | 'failed';
 
 const GENERIC_FAILURE = 'Terjadi kesalahan saat mengemas berkas laporan. Pastikan backend aktif.';
 
-export function GenerateZipModal({ request, fileName, idleText, phaseText, savingText, testId, failureMark = '', onClose }: GenerateZipModalProps) {
+const defaultSavedText = (fileName: string) => `Berkas pelaporan (${fileName}) berhasil dikemas dan disimpan ke komputer Anda.`;
+
+export function GenerateZipModal({ request, fileName, idleText, phaseText, savingText, testId, failureMark = '', generateLabel = 'Generate ZIP', savedText = defaultSavedText, onClose }: GenerateZipModalProps) {
   const [phase, setPhase] = useState<Phase>('idle');
   const [progress, setProgress] = useState(0);
   const [failure, setFailure] = useState('');
@@ -86,7 +92,7 @@ export function GenerateZipModal({ request, fileName, idleText, phaseText, savin
       }
       setProgress(100);
       setPhase('done');
-      notify('success', 'Laporan Berhasil Dibuat', `Berkas pelaporan (${fileName}) berhasil dikemas dan disimpan ke komputer Anda.`);
+      notify('success', 'Laporan Berhasil Dibuat', savedText(fileName, res));
     } catch (err) {
       // Closing the dialog while waiting abandons the request without a word.
       if (!alive.current) return;
@@ -116,7 +122,7 @@ export function GenerateZipModal({ request, fileName, idleText, phaseText, savin
             aria-disabled={busy}
             onClick={() => void generate()}
           >
-            {phase === 'waiting' ? 'Sedang memproses...' : phase === 'saving' ? 'Menyimpan Berkas...' : 'Generate ZIP'}
+            {phase === 'waiting' ? 'Sedang memproses...' : phase === 'saving' ? 'Menyimpan Berkas...' : generateLabel}
           </button>
         </div>
       }

@@ -1,0 +1,246 @@
+// "Daftar Pelaporan LTBPR": the register's annual reports as purple cards, with the text, year and
+// status filters, the creation and correction dialogs, and deletion of a report with its tables.
+import { useMemo, useState } from 'react';
+import { Modal } from '@/components/Modal';
+import { ReportListCard } from '@/components/report/ReportListCard';
+import { ReportListToolbar } from '@/components/report/ReportListToolbar';
+import { RegisterCardGrid, deleteRegisterReport } from '@/components/report/registerList';
+import { REPORT_LIST_PAGE_SIZE, useReportList } from '@/components/report/useReportList';
+import { notify, withLoader } from '@/lib/alertDialogs';
+import { firstText } from '@/lib/reportRequests';
+import { useAuthStore } from '@/stores/authStore';
+import { loadReports, postLtbpr } from './ltbprApi';
+import {
+  CORRECTION_JENIS_CHOICES,
+  CREATE_JENIS_CHOICES,
+  JENIS_LABELS,
+  NO_FILTER,
+  correctedSelection,
+  correctionBody,
+  correctionDefaults,
+  correctionRefusal,
+  createBody,
+  createLoaderText,
+  createRefusal,
+  createdSelection,
+  defaultCreateChoice,
+  filterReports,
+  listedYears,
+  selectionOf,
+  yearChoices,
+  type CorrectionChoice,
+  type CreateChoice,
+  type LtbprReportRow,
+  type LtbprSelection,
+} from './ltbprLogic';
+
+const LOAD_FAILURE = { title: 'Gagal Memuat', text: 'Terjadi kesalahan saat memuat daftar laporan.' };
+
+export function LTBPRDaftarLaporan({ onOpen }: { onOpen: (s: LtbprSelection) => void }) {
+  const creator = useAuthStore((s) => s.user?.nama_lengkap);
+  const [creating, setCreating] = useState(false);
+  const [correcting, setCorrecting] = useState<LtbprReportRow | null>(null);
+  const { rows, loading, filter, change, filtered, pages, current, setPage, shown, reload } = useReportList({
+    load: loadReports,
+    apply: filterReports,
+    initial: NO_FILTER,
+    failure: LOAD_FAILURE,
+  });
+  const years = useMemo(() => listedYears(rows), [rows]);
+
+  const remove = (row: LtbprReportRow) => deleteRegisterReport('LTBPR', () => postLtbpr('delete-laporan', { id: Number(row.id) }), reload);
+
+  const create = async (c: CreateChoice): Promise<boolean> => {
+    const refusal = createRefusal(c);
+    if (refusal) {
+      notify('warning', refusal.title, refusal.text);
+      return false;
+    }
+    try {
+      const reply = await withLoader(createLoaderText(c), () => postLtbpr('create-laporan', createBody(c, creator)));
+      if (reply.responseCode !== '00') {
+        notify('error', '❌ Gagal Membuat Laporan', firstText(reply, ['responseMessage', 'message', 'error'], 'Terjadi kesalahan tidak diketahui.'));
+        return false;
+      }
+      const made = (reply.responseData ?? {}) as { id?: unknown };
+      notify('success', '✅ Berhasil!', reply.responseMessage || `Laporan untuk Desember ${c.tahun} berhasil dibuat.`);
+      setCreating(false);
+      onOpen(createdSelection(c, made.id));
+      return true;
+    } catch {
+      notify('error', 'Kesalahan Sistem', 'Terjadi error saat menambah laporan baru.');
+      return false;
+    }
+  };
+
+  const correct = async (row: LtbprReportRow, c: CorrectionChoice) => {
+    const refusal = correctionRefusal(c);
+    if (refusal) {
+      notify('warning', refusal.title, refusal.text);
+      return;
+    }
+    try {
+      const reply = await postLtbpr('update-laporan', correctionBody(row, c));
+      if (reply.responseCode !== '00') {
+        notify('error', '❌ Gagal Koreksi', firstText(reply, ['responseMessage', 'message', 'error'], 'Tidak dapat memperbarui laporan.'));
+        return;
+      }
+      notify('success', '✅ Koreksi Berhasil', reply.responseMessage || 'Laporan berhasil diperbarui untuk koreksi.');
+      setCorrecting(null);
+      await reload();
+      onOpen(correctedSelection(row, c));
+    } catch {
+      notify('error', 'Kesalahan', 'Terjadi error saat memperbarui laporan.');
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-4" data-testid="ltbpr-daftar">
+      <ReportListToolbar
+        title="Daftar Pelaporan LTBPR"
+        subtitle="Laporan Tahunan BPR dan Publikasi Kinerja Keuangan"
+        theme="purple"
+        totalItems={filtered.length}
+        searchTerm={filter.search}
+        onSearchChange={(search) => change({ search })}
+        selectedYear={filter.year}
+        onYearChange={(year) => change({ year })}
+        availableYears={years}
+        statusFilter={filter.status}
+        onStatusFilterChange={(status) => change({ status })}
+        onCreateNew={() => setCreating(true)}
+      />
+      <RegisterCardGrid
+        module="LTBPR"
+        testId="ltbpr-report-list"
+        loading={loading}
+        anyRows={rows.length > 0}
+        filteredCount={filtered.length}
+        shown={shown}
+        page={current}
+        pages={pages}
+        pageSize={REPORT_LIST_PAGE_SIZE}
+        onPageChange={setPage}
+        card={(r) => (
+          <ReportListCard
+            key={String(r.id)}
+            report={r}
+            theme="purple"
+            jenisLabelMap={JENIS_LABELS}
+            onOpen={() => onOpen(selectionOf(r))}
+            onEdit={() => setCorrecting(r)}
+            onDelete={() => void remove(r)}
+          />
+        )}
+      />
+      {creating && <CreateDialog onClose={() => setCreating(false)} onCreate={create} />}
+      {correcting && <CorrectionDialog row={correcting} onClose={() => setCorrecting(null)} onSave={(c) => void correct(correcting, c)} />}
+    </div>
+  );
+}
+
+const field =
+  'h-10 w-full rounded-lg border border-slate-300 bg-white px-3 text-sm text-slate-800 outline-none focus:ring-2 focus:ring-purple-500 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100';
+const labelCls = 'mb-1 block text-sm font-medium text-slate-700 dark:text-slate-200';
+const cancelBtn = 'rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 dark:border-slate-600 dark:hover:bg-slate-800';
+const okBtn = 'rounded-lg bg-purple-600 px-4 py-2 text-sm font-semibold text-white hover:bg-purple-700';
+
+function CreateDialog({ onClose, onCreate }: { onClose: () => void; onCreate: (c: CreateChoice) => Promise<boolean> }) {
+  const [choice, setChoice] = useState<CreateChoice>(() => defaultCreateChoice());
+  const set = (patch: Partial<CreateChoice>) => setChoice((c) => ({ ...c, ...patch }));
+  const confirm = async () => {
+    if (await onCreate(choice)) set({ noSurat: '' });
+  };
+  return (
+    <Modal
+      title="🗓️ Buat Laporan Baru"
+      size="sm"
+      onClose={onClose}
+      footer={
+        <>
+          <button type="button" className={cancelBtn} onClick={onClose}>
+            Batal
+          </button>
+          <button type="button" className={okBtn} onClick={() => void confirm()}>
+            Buat
+          </button>
+        </>
+      }
+    >
+      <div className="flex flex-col gap-3" data-testid="ltbpr-create-dialog">
+        <label className="block">
+          <span className={labelCls}>Periode:</span>
+          <select aria-label="Periode" className={field} value={choice.tahun} onChange={(e) => set({ tahun: e.target.value })}>
+            {yearChoices().map((y) => (
+              <option key={y} value={y}>
+                {y}
+              </option>
+            ))}
+          </select>
+        </label>
+        <fieldset>
+          <legend className={labelCls}>Jenis Pelaporan:</legend>
+          {CREATE_JENIS_CHOICES.map((j) => (
+            <label key={j.value} className="flex items-center gap-2 text-sm text-slate-700 dark:text-slate-200">
+              <input type="radio" name="ltbpr-jenis" value={j.value} checked={choice.jenis === j.value} onChange={() => set({ jenis: j.value })} />
+              {j.label}
+            </label>
+          ))}
+        </fieldset>
+        {choice.jenis === '2' && (
+          <label className="block">
+            <span className={labelCls}>
+              Nomor Surat dari Pengawas OJK <span className="text-red-500">*</span>
+            </span>
+            <input aria-label="Nomor Surat dari Pengawas OJK" className={field} placeholder="Masukkan nomor surat..." value={choice.noSurat} onChange={(e) => set({ noSurat: e.target.value })} />
+          </label>
+        )}
+        <label className="flex items-center gap-2 text-sm text-slate-700 dark:text-slate-200">
+          <input type="checkbox" checked={choice.duplikasi} onChange={(e) => set({ duplikasi: e.target.checked })} />
+          Duplikasi data dari tahun sebelumnya (jika tersedia)
+        </label>
+      </div>
+    </Modal>
+  );
+}
+
+function CorrectionDialog({ row, onClose, onSave }: { row: LtbprReportRow; onClose: () => void; onSave: (c: CorrectionChoice) => void }) {
+  const [choice, setChoice] = useState<CorrectionChoice>(() => correctionDefaults(row));
+  const set = (patch: Partial<CorrectionChoice>) => setChoice((c) => ({ ...c, ...patch }));
+  return (
+    <Modal
+      title="✏️ Koreksi Pelaporan"
+      size="sm"
+      onClose={onClose}
+      footer={
+        <>
+          <button type="button" className={cancelBtn} onClick={onClose}>
+            Batal
+          </button>
+          <button type="button" className={okBtn} onClick={() => onSave(choice)}>
+            Simpan &amp; Lanjut
+          </button>
+        </>
+      }
+    >
+      <div className="flex flex-col gap-3" data-testid="ltbpr-correction-dialog">
+        <label className="block">
+          <span className={labelCls}>Jenis Pelaporan:</span>
+          <select aria-label="Jenis Pelaporan" className={field} value={choice.jenis} onChange={(e) => set({ jenis: e.target.value })}>
+            {CORRECTION_JENIS_CHOICES.map((j) => (
+              <option key={j.value} value={j.value}>
+                {j.label}
+              </option>
+            ))}
+          </select>
+        </label>
+        {choice.jenis === '2' && (
+          <label className="block">
+            <span className={labelCls}>Nomor Surat OJK:</span>
+            <input aria-label="Nomor Surat OJK" className={field} placeholder="S-123/OJK.05/2025" value={choice.noSurat} onChange={(e) => set({ noSurat: e.target.value })} />
+          </label>
+        )}
+      </div>
+    </Modal>
+  );
+}

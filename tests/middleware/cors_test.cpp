@@ -68,7 +68,8 @@ TEST(Cors, AllowedOriginRequestGetsEchoedOriginAndExposedHeaders) {
   CorsAround(handler)(req, res);
   EXPECT_EQ(*handler.calls, 1);
   EXPECT_EQ(res.headers().Get("Access-Control-Allow-Origin"), "rovalt://app");
-  EXPECT_EQ(res.headers().Get("Access-Control-Expose-Headers"), "Link, Content-Disposition");
+  EXPECT_EQ(res.headers().Get("Access-Control-Expose-Headers"),
+            "Link, Content-Disposition, X-Ltbpr-Pdf-Hilang, X-Ltbpr-Tabel-Hilang");
   EXPECT_EQ(res.headers().Get("Access-Control-Allow-Credentials"), "true");
   EXPECT_EQ(res.headers().GetAll("Vary"), std::vector<std::string>{"Origin"});
   EXPECT_FALSE(res.headers().Has("Access-Control-Max-Age"));

@@ -81,7 +81,9 @@ Middleware Cors(std::vector<std::string> allowed_origins) {
       } else if (is_allowed && IsAllowedMethod(Upper(req.method))) {
         // The reply is credentialed, so it names the origin instead of "*".
         res.SetHeader("Access-Control-Allow-Origin", origin);
-        res.SetHeader("Access-Control-Expose-Headers", "Link, Content-Disposition");
+        // The annual archive names the forms it could not fill in these, for the page to tell.
+        res.SetHeader("Access-Control-Expose-Headers",
+                      "Link, Content-Disposition, X-Ltbpr-Pdf-Hilang, X-Ltbpr-Tabel-Hilang");
         res.SetHeader("Access-Control-Allow-Credentials", "true");
       }
       next(req, res);

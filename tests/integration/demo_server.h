@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "bank.h"
 #include "config/config.h"
@@ -75,6 +77,14 @@ class DemoServer : public ::testing::Test {
     // ends would see a half-patched user table.
     ASSERT_TRUE(proc_->WaitForOutput("✅ Struktur tabel inti siap", std::chrono::seconds(60)))
         << proc_->Output();
+    // The modules' own start-up checks run after the patch, before the server listens.
+    httplib::Client c("127.0.0.1", port_);
+    c.set_connection_timeout(1, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!c.Get("/api/health")) {
+      ASSERT_TRUE(std::chrono::steady_clock::now() < until) << proc_->Output();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 
   // Runs once the bank is generated, before the server starts on it.

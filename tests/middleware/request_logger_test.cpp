@@ -281,5 +281,44 @@ INSTANTIATE_TEST_SUITE_P(
         SafeCase{std::string(300, '[') + std::string(300, ']'),
                  json::Json(std::string(300, '[') + std::string(300, ']'))}));
 
+struct CustomerCase {
+  std::string path;
+  bool query_hidden;
+};
+
+class CustomerDataCases : public ::testing::TestWithParam<CustomerCase> {};
+
+TEST_P(CustomerDataCases, CustomerBodiesAndListQueriesNeverReachTheLog) {
+  const std::string body = R"({"nik":"3201234567890001","nama":"SITI"})";
+  Response res;
+  Outcome o = RunLogger(Reply(500, "application/json", R"({"responseCode":"50"})"),
+                        MakeRequest("POST", GetParam().path + "?nik=3201234567890002",
+                                    {{"Content-Type", "application/json"}}, body),
+                        res);
+  ASSERT_EQ(o.lines.size(), 1u);
+  for (const std::string& text : {o.lines[0], o.out}) {
+    EXPECT_EQ(text.find("3201234567890001"), std::string::npos) << text;
+    EXPECT_NE(text.find("(data nasabah, tidak dicatat)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("3201234567890002") == std::string::npos, GetParam().query_hidden) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mounts, CustomerDataCases,
+    ::testing::Values(CustomerCase{"/api/crs/domestik", true}, CustomerCase{"/api/sipesat/data", true},
+                      CustomerCase{"/api/v1/insidental/save", false},
+                      CustomerCase{"/api/v1/lsf/save", false},
+                      CustomerCase{"/api/smart-narrative/generate", false}));
+
+TEST(RequestResponseLogger, APathThatOnlyBeginsLikeACustomerMountIsLoggedAsUsual) {
+  Response res;
+  Outcome o = RunLogger(Reply(500, "application/json", "{}"),
+                        MakeRequest("POST", "/api/crsx", {{"Content-Type", "application/json"}},
+                                    R"({"a":"visible"})"),
+                        res);
+  ASSERT_EQ(o.lines.size(), 1u);
+  EXPECT_NE(o.lines[0].find("visible"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace rovalt::http

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <string_view>
 
 #include <spdlog/fmt/fmt.h>
 
@@ -79,8 +80,30 @@ std::optional<std::string> ReplyNote(const Response& res) {
   return BinaryNote(res.headers().Get("Content-Type"), res.body().size());
 }
 
+constexpr const char* kCustomerNote = "(data nasabah, tidak dicatat)";
+
+bool UnderMount(const std::string& path, std::string_view mount) {
+  return path.starts_with(mount) && (path.size() == mount.size() || path[mount.size()] == '/');
+}
+
+// Customer lists carry NIKs and names in their queries as well as their bodies.
+bool HoldsCustomerQuery(const Request& req) {
+  return UnderMount(req.path, "/api/crs") || UnderMount(req.path, "/api/sipesat");
+}
+
+// Event reports and their narrative drafts name people, NIKs and addresses in their bodies.
+bool HoldsCustomerBody(const Request& req) {
+  static constexpr std::string_view kMounts[] = {
+      "/api/crs",        "/api/sipesat",    "/api/v1/insidental",        "/api/v1/saft",
+      "/api/v1/pkap",    "/api/v1/lsf",     "/api/v1/smart-narrative",   "/api/smart-narrative"};
+  for (std::string_view m : kMounts)
+    if (UnderMount(req.path, m)) return true;
+  return false;
+}
+
 std::string RequestUri(const Request& req) {
-  return req.query.empty() ? LoggedPath(req) : LoggedPath(req) + "?" + req.query;
+  if (req.query.empty()) return LoggedPath(req);
+  return LoggedPath(req) + "?" + (HoldsCustomerQuery(req) ? std::string(kCustomerNote) : req.query);
 }
 
 bool IsSilent(const Request& req) {
@@ -93,7 +116,7 @@ void PrintConsoleBlock(const Request& req, const Response& res, int64_t ms,
                        const std::optional<std::string>& payload_note,
                        const std::string& masked_body) {
   json::Json request = {{"Path", req.path}, {"Method", req.method}, {"RemoteAddr", req.remote_addr}};
-  if (!req.query.empty()) request["Query"] = req.query;
+  if (!req.query.empty()) request["Query"] = HoldsCustomerQuery(req) ? kCustomerNote : req.query;
   if (!req.body.empty()) {
     request["Body"] = payload_note ? json::Json(*payload_note) : ParseBodySafely(masked_body);
   }
@@ -114,6 +137,7 @@ void PrintConsoleBlock(const Request& req, const Response& res, int64_t ms,
 
 void LogFailure(const Request& req, const Response& res, int64_t ms) {
   std::optional<std::string> payload_note = BinaryNote(req.Header("Content-Type"), req.body.size());
+  if (!req.body.empty() && HoldsCustomerBody(req)) payload_note = kCustomerNote;
   if (!payload_note && req.body.size() > kMaskLimit)
     payload_note = fmt::format("(body {} bytes)", req.body.size());
   const std::string masked = payload_note ? std::string() : MaskPasswords(req.body);

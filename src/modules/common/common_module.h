@@ -38,6 +38,9 @@ class CommonModule {
   // The settings routes and the refresh route, then the audit routes, on the /api group.
   void RegisterRoutes(Router& api);
 
+  // The settings writer, for modules that save their own keys of `sys_mysysid`.
+  service::ParameterService& parameters() { return parameters_; }
+
   service::SysParamService sysparam;
   service::AccService acc;
   service::AuditService audit;

@@ -12,6 +12,7 @@ import { postLtbpr, ltbprUrl } from './ltbprApi';
 import { STATUS_CHOICES, kindBadge, missingIdentity, reportHeading, statusBody, type LtbprSelection } from './ltbprLogic';
 import { LAPBUL_VIEW_TABS, LTBPR_TAB_CATEGORIES, FIRST_TAB, tabLabel } from './ltbprTabs';
 import { LapbulView } from './LapbulView';
+import { formScreen } from './forms';
 import { LTBPRGenerate } from './LTBPRGenerate';
 
 export interface LTBPRPreviewProps {
@@ -25,6 +26,7 @@ const comingLater = (what: string) => notify('info', what, `Layar ${what} menyus
 
 export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
   const [active, setActive] = useState(FIRST_TAB);
+  const Screen = formScreen(active);
   const [status, setStatus] = useState(report.statusLapor || 'Draft');
   const [saving, setSaving] = useState(false);
   const [syncing, setSyncing] = useState(false);
@@ -206,6 +208,8 @@ export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
         <div className="min-w-0 flex-1 rounded-xl border border-slate-200 bg-white p-3 dark:border-slate-700 dark:bg-slate-900" data-testid="ltbpr-pane">
           {LAPBUL_VIEW_TABS.has(active) ? (
             <LapbulView key={`${active}-${cacheGeneration}`} tab={active} prefixTable={report.prefixTable} cache={cache.current} />
+          ) : Screen ? (
+            <Screen key={`${active}-${cacheGeneration}`} tab={active} report={report} cache={cache.current} />
           ) : (
             <p className="py-10 text-center text-sm text-slate-500">Form {tabLabel(active)} menyusul pada pembaruan berikutnya.</p>
           )}

@@ -51,6 +51,22 @@ obox_bench_server() {
   DIGEST="$(printf %s "${pw^^}" | sha1sum | cut -d' ' -f1)"
 }
 
+# `bench_sign_in <url> <digest> <server log>`: waits for the server to answer, signs in as the
+# demo ADMIN and defines `api` (curl with the session token and a JSON body type); leaves TOKEN.
+bench_sign_in() {
+  local url="$1" digest="$2" log="$3"
+  for _ in $(seq 1 300); do curl -fs "$url/api/health" >/dev/null 2>&1 && break; sleep 0.1; done
+  TOKEN=""
+  for _ in $(seq 1 100); do
+    TOKEN="$(curl -s -H 'Content-Type: application/json' -d "{\"username\":\"ADMIN\",\"password\":\"$digest\"}" \
+      "$url/api/auth/login" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')"
+    [ -n "$TOKEN" ] && break
+    sleep 0.2
+  done
+  [ -n "$TOKEN" ] || { echo "signing in failed; server log:" >&2; tail -20 "$log" >&2; exit 1; }
+  api() { curl -s -H "Authorization: Bearer $TOKEN" -H 'Content-Type: application/json' "$@"; }
+}
+
 obox_bench_stop() {
   kill "$OBOX_SERVER_PID" 2>/dev/null
   wait "$OBOX_SERVER_PID" 2>/dev/null || true

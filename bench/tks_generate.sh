@@ -11,6 +11,8 @@
 # (ROVALT_TEST_DB_*). BENCH_PORT picks the server's port (45995).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=bench/obox_server.sh
+source "$ROOT/bench/obox_server.sh"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="${ROVALT_BENCH_BIN:-$BUILD/bench/bench_tks_generate}"
 SERVER="${ROVALT_BIN:-$BUILD/src/rovalt}"
@@ -64,16 +66,7 @@ touch -d '25 hours ago' "$WORK/tmp/tks_vozav_1"
 (cd "$WORK/home" && HOME="$WORK/home" TMPDIR="$WORK/tmp" HEADLESS=true exec "$SERVER" >"$WORK/server.log" 2>&1) &
 PID=$!
 URL="http://127.0.0.1:$PORT"
-for _ in $(seq 1 300); do curl -fs "$URL/api/health" >/dev/null 2>&1 && break; sleep 0.1; done
-TOKEN=""
-for _ in $(seq 1 100); do
-  TOKEN="$(curl -s -H 'Content-Type: application/json' -d "{\"username\":\"ADMIN\",\"password\":\"$DIGEST\"}" \
-    "$URL/api/auth/login" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')"
-  [ -n "$TOKEN" ] && break
-  sleep 0.2
-done
-[ -n "$TOKEN" ] || { echo "signing in failed; server log:" >&2; tail -20 "$WORK/server.log" >&2; exit 1; }
-api() { curl -s -H "Authorization: Bearer $TOKEN" -H 'Content-Type: application/json' "$@"; }
+bench_sign_in "$URL" "$DIGEST" "$WORK/server.log"
 
 # The period's report (the default built from the bank's profile) saved, and a work paper.
 api "$URL/api/tks/laporan/$PERIODE" | python3 -c 'import json,sys; print(json.dumps(json.load(sys.stdin)["data"]))' >"$WORK/report.json"

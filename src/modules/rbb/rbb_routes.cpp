@@ -1,7 +1,5 @@
 // The business-plan route table under /api/rbb, behind the /api group's session guard. The
-// router tries fixed segments before "/{formCode}", so the fixed paths may stand in any order. A
-// route whose handler is still to come answers 501 "… belum tersedia" through its own entry, so
-// a later step fills in the handler only, and the page tells a missing feature from a wrong path.
+// router tries fixed segments before "/{formCode}", so the fixed paths may stand in any order.
 
 #include <memory>
 #include <string>
@@ -20,7 +18,7 @@ using Serve = void (RbbHandler::*)(http::Request&, http::Response&);
 struct RbbRoute {
   const char* method;
   const char* path;  // under /api/rbb
-  Serve serve;       // nullptr: not built yet
+  Serve serve;
 };
 
 const std::vector<RbbRoute> kRoutes = {
@@ -67,13 +65,6 @@ void RbbModule::RegisterRoutes(http::Router& api) {
   RbbHandler* h = &handler_;
   api.Group("/rbb", [h](http::Router& r) {
     for (const RbbRoute& route : kRoutes) {
-      if (!route.serve) {
-        const std::string what =
-            std::string("Endpoint ") + route.method + " /api/rbb" + route.path + " belum tersedia";
-        r.Handle(route.method, route.path,
-                 [what](http::Request&, http::Response& s) { writeFail(s, 501, what); });
-        continue;
-      }
       r.Handle(route.method, route.path,
                [h, serve = route.serve](http::Request& q, http::Response& s) { (h->*serve)(q, s); },
                BoundOf(route.serve));

@@ -128,7 +128,9 @@ export async function apiFetch<T = unknown>(path: string, options: ApiFetchOptio
     }
   }
   if (!res.ok || envelope.responseCode !== '00') {
-    throw new ApiError(envelope.responseMessage || (res.status === 403 ? NO_ACCESS : `Terjadi kesalahan pada API (${res.status} ${res.statusText})`), res.status);
+    // Some modules answer with `responseDesc` in place of `responseMessage`.
+    const words = envelope.responseMessage || (typeof envelope.responseDesc === 'string' ? envelope.responseDesc : '');
+    throw new ApiError(words || (res.status === 403 ? NO_ACCESS : `Terjadi kesalahan pada API (${res.status} ${res.statusText})`), res.status);
   }
   return envelope;
 }

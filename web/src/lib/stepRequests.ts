@@ -80,3 +80,6 @@ export function reportStepApi(module: string, refused: string): StepApi<string, 
     stop: (key) => stopStep(url(key, 'stop')),
   };
 }
+
+/** The pace of such a module's run: the pause after each form lets its worker release the report's tables before the next starts. */
+export const REPORT_STEP_TIMINGS = { pollMs: 1500, betweenStepsMs: 300, betweenStopsMs: 120 } as const;

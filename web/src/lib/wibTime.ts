@@ -5,6 +5,13 @@
 
 export const WIB_ZONE = 'Asia/Jakarta';
 
+const JAKARTA_DAY = new Intl.DateTimeFormat('en-CA', { timeZone: WIB_ZONE, year: 'numeric', month: '2-digit', day: '2-digit' });
+
+/** Today at the bank (YYYY-MM-DD): a report made after midnight in Jakarta is the new day's, whatever the machine's zone. */
+export function todayJakarta(now: Date = new Date()): string {
+  return JAKARTA_DAY.format(now);
+}
+
 const CLOCK = new Intl.DateTimeFormat('en-GB', { timeZone: WIB_ZONE, hour: '2-digit', minute: '2-digit', second: '2-digit', hourCycle: 'h23' });
 
 /** "HH:MM:SS" in WIB, the separator given ("14.05.09" for the Indonesian form). */

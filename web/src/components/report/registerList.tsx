@@ -1,6 +1,6 @@
-// The parts the OBOX and SCV register lists share over the list state of useReportList: the
-// confirmed deletion of one report with its tables, and the card grid with its loading and empty
-// texts and its pages.
+// The parts the register lists share over the list state of useReportList: the creation of a
+// report with its alerts, the confirmed deletion of one report with its tables, and the card grid
+// with its loading and empty texts and its pages.
 import type { ReactNode } from 'react';
 import { ReportListPagination } from '@/components/report/ReportListPagination';
 import { ask, notify, withLoader } from '@/lib/alertDialogs';
@@ -8,6 +8,29 @@ import { ask, notify, withLoader } from '@/lib/alertDialogs';
 interface ModuleReply {
   responseCode?: string;
   responseMessage?: string;
+}
+
+interface CreateSteps<R extends ModuleReply> {
+  loader: string;
+  post: () => Promise<R>;
+  failText: (reply: R) => string;
+  okText: (reply: R) => string;
+}
+
+/** The reply of a "00" creation (told as a success), else null (the refusal or the error told). */
+export async function createRegisterReport<R extends ModuleReply>({ loader, post, failText, okText }: CreateSteps<R>): Promise<R | null> {
+  try {
+    const reply = await withLoader(loader, post);
+    if (reply.responseCode !== '00') {
+      notify('error', '❌ Gagal Membuat Laporan', failText(reply));
+      return null;
+    }
+    notify('success', '✅ Berhasil!', okText(reply));
+    return reply;
+  } catch {
+    notify('error', 'Kesalahan Sistem', 'Terjadi error saat menambah laporan baru.');
+    return null;
+  }
 }
 
 /** Asks first; on "00" tells so and reloads, else shows the server's own words. */

@@ -4,9 +4,9 @@ import { useMemo, useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { ReportListCard } from '@/components/report/ReportListCard';
 import { ReportListToolbar } from '@/components/report/ReportListToolbar';
-import { RegisterCardGrid, deleteRegisterReport } from '@/components/report/registerList';
+import { RegisterCardGrid, createRegisterReport, deleteRegisterReport } from '@/components/report/registerList';
 import { REPORT_LIST_PAGE_SIZE, useReportList } from '@/components/report/useReportList';
-import { notify, withLoader } from '@/lib/alertDialogs';
+import { notify } from '@/lib/alertDialogs';
 import { firstText } from '@/lib/reportRequests';
 import { useAuthStore } from '@/stores/authStore';
 import { loadReports, postLtbpr } from './ltbprApi';
@@ -56,21 +56,17 @@ export function LTBPRDaftarLaporan({ onOpen }: { onOpen: (s: LtbprSelection) => 
       notify('warning', refusal.title, refusal.text);
       return false;
     }
-    try {
-      const reply = await withLoader(createLoaderText(c), () => postLtbpr('create-laporan', createBody(c, creator)));
-      if (reply.responseCode !== '00') {
-        notify('error', '❌ Gagal Membuat Laporan', firstText(reply, ['responseMessage', 'message', 'error'], 'Terjadi kesalahan tidak diketahui.'));
-        return false;
-      }
-      const made = (reply.responseData ?? {}) as { id?: unknown };
-      notify('success', '✅ Berhasil!', reply.responseMessage || `Laporan untuk Desember ${c.tahun} berhasil dibuat.`);
-      setCreating(false);
-      onOpen(createdSelection(c, made.id));
-      return true;
-    } catch {
-      notify('error', 'Kesalahan Sistem', 'Terjadi error saat menambah laporan baru.');
-      return false;
-    }
+    const reply = await createRegisterReport({
+      loader: createLoaderText(c),
+      post: () => postLtbpr('create-laporan', createBody(c, creator)),
+      failText: (r) => firstText(r, ['responseMessage', 'message', 'error'], 'Terjadi kesalahan tidak diketahui.'),
+      okText: (r) => r.responseMessage || `Laporan untuk Desember ${c.tahun} berhasil dibuat.`,
+    });
+    if (!reply) return false;
+    const made = (reply.responseData ?? {}) as { id?: unknown };
+    setCreating(false);
+    onOpen(createdSelection(c, made.id));
+    return true;
   };
 
   const correct = async (row: LtbprReportRow, c: CorrectionChoice) => {

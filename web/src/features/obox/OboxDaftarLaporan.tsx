@@ -3,10 +3,10 @@
 import { useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { ReportListCard, DEFAULT_JENIS_LABELS } from '@/components/report/ReportListCard';
-import { RegisterCardGrid, deleteRegisterReport } from '@/components/report/registerList';
+import { RegisterCardGrid, createRegisterReport, deleteRegisterReport } from '@/components/report/registerList';
 import { REPORT_LIST_PAGE_SIZE, useReportList } from '@/components/report/useReportList';
 import { ReportListToolbar, type ReportStatusFilter } from '@/components/report/ReportListToolbar';
-import { notify, withLoader } from '@/lib/alertDialogs';
+import { notify } from '@/lib/alertDialogs';
 import { useAuthStore } from '@/stores/authStore';
 import { loadRegister, postRegister } from './oboxApi';
 import {
@@ -46,18 +46,15 @@ export function OboxDaftarLaporan({ onOpen }: { onOpen: (s: OboxSelection) => vo
       return;
     }
     setCreating(false);
-    try {
-      const reply = await withLoader(`Sedang membuat laporan OBOX (${d.label})...`, () => postRegister('create-laporan', createBody(d, creator)));
-      if (reply.responseCode !== '00') {
-        notify('error', '❌ Gagal Membuat Laporan', replyText(reply, 'Laporan tidak dapat dibuat.'));
-        return;
-      }
-      const made = (reply.responseData ?? {}) as { id?: unknown; periode?: unknown };
-      notify('success', '✅ Berhasil!', replyText(reply, 'Laporan baru berhasil dibuat'));
-      onOpen(createdSelection(String(made.periode ?? d.periode) || d.periode, made.id));
-    } catch {
-      notify('error', 'Kesalahan Sistem', 'Terjadi error saat menambah laporan baru.');
-    }
+    const reply = await createRegisterReport({
+      loader: `Sedang membuat laporan OBOX (${d.label})...`,
+      post: () => postRegister('create-laporan', createBody(d, creator)),
+      failText: (r) => replyText(r, 'Laporan tidak dapat dibuat.'),
+      okText: (r) => replyText(r, 'Laporan baru berhasil dibuat'),
+    });
+    if (!reply) return;
+    const made = (reply.responseData ?? {}) as { id?: unknown; periode?: unknown };
+    onOpen(createdSelection(String(made.periode ?? d.periode) || d.periode, made.id));
   };
 
   return (

@@ -1,8 +1,9 @@
 // The report screen's form list: a search, the three groups, and Alt with an arrow to move.
-import { useEffect, useMemo, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { Search } from 'lucide-react';
 import { OBOX_FORMS } from './oboxForms';
-import { groupForms, isFormStepKey, searchForms, stepForm } from './oboxLogic';
+import { useFormStepKeys } from '@/lib/useFormStepKeys';
+import { groupForms, searchForms, stepForm } from './oboxLogic';
 
 export interface OboxSidebarProps {
   selected: string;
@@ -14,16 +15,8 @@ export function OboxSidebar({ selected, onSelect }: OboxSidebarProps) {
   const shown = useMemo(() => searchForms(needle), [needle]);
   const groups = useMemo(() => groupForms(shown), [shown]);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      const step = isFormStepKey(e);
-      if (step === null) return;
-      e.preventDefault();
-      onSelect(stepForm(shown, selected, step));
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [shown, selected, onSelect]);
+  const next = useCallback((step: 1 | -1) => stepForm(shown, selected, step), [shown, selected]);
+  useFormStepKeys(next, onSelect);
 
   return (
     <aside className="flex w-72 shrink-0 flex-col gap-2 rounded-xl border border-slate-200 bg-white p-3 dark:border-slate-700 dark:bg-slate-900" data-testid="obox-sidebar">

@@ -2,7 +2,7 @@
 // credit forms, the operational ones, liquidity, then the data update that reads them all),
 // the shared step run's timings and texts, and how a run ends.
 import { requiredStepSelection, stepLogText, type StepRunConfig, type StepStates } from '@/lib/stepRun';
-import { reportStepApi, type ReportStepParams, type StepProgress } from '@/lib/stepRequests';
+import { REPORT_STEP_TIMINGS, reportStepApi, type ReportStepParams, type StepProgress } from '@/lib/stepRequests';
 import { wibClock } from '@/lib/wibTime';
 
 export type OboxCategory = 'cr' | 'op' | 'lq' | 'lainnya';
@@ -92,8 +92,7 @@ export const INITIAL_STATUS = 'Siap untuk memulai perhitungan data OBOX...';
 
 export const OBOX_RUN: StepRunConfig<string, StepProgress, OboxOutcome> = {
   steps: OBOX_STEPS,
-  // The pause after each form lets its worker release the report's tables before the next starts.
-  timings: { pollMs: 1500, betweenStepsMs: 300, betweenStopsMs: 120 },
+  timings: REPORT_STEP_TIMINGS,
   texts: {
     initial: INITIAL_STATUS,
     starting: 'Menjalankan form OBOX satu per satu...',

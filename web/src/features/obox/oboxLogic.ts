@@ -5,7 +5,6 @@ import type { ReportInstance, ReportSelection } from '@/components/report/Report
 import { reportKind, reportPrefix } from '@/components/report/reportSelection';
 import { backupFileName } from '@/lib/reportFiles';
 import { fortnightText, longDate } from '@/lib/indonesianDate';
-import { WIB_ZONE } from '@/lib/wibTime';
 import { OBOX_FORMS, OBOX_GROUPS, type OboxFormDef, type OboxGroup } from './oboxForms';
 
 export const KODE_LAPORAN = 'OBOX';
@@ -54,12 +53,7 @@ export function filterReports(rows: readonly OboxReportRow[], f: OboxListFilter)
 
 export const reportHeading = (periode: string) => `Pelaporan OBOX BPR — ${fortnightText(periode)}`;
 
-const JAKARTA_DAY = new Intl.DateTimeFormat('en-CA', { timeZone: WIB_ZONE, year: 'numeric', month: '2-digit', day: '2-digit' });
-
-/** Today at the bank (YYYY-MM-DD): a report made after midnight in Jakarta is the new day's, whatever the machine's zone. */
-export function todayJakarta(now: Date = new Date()): string {
-  return JAKARTA_DAY.format(now);
-}
+export { todayJakarta } from '@/lib/wibTime';
 
 export interface CreateDate {
   tahun: string;

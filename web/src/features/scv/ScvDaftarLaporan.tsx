@@ -3,10 +3,9 @@
 import { useMemo, useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { ReportListCard } from '@/components/report/ReportListCard';
-import { RegisterCardGrid, deleteRegisterReport } from '@/components/report/registerList';
+import { RegisterCardGrid, createRegisterReport, deleteRegisterReport } from '@/components/report/registerList';
 import { REPORT_LIST_PAGE_SIZE, useReportList } from '@/components/report/useReportList';
 import { BULAN_OPTIONS, ReportListToolbar } from '@/components/report/ReportListToolbar';
-import { notify, withLoader } from '@/lib/alertDialogs';
 import { firstText } from '@/lib/reportRequests';
 import { useAuthStore } from '@/stores/authStore';
 import { loadRegister, postRegister } from './scvApi';
@@ -46,18 +45,15 @@ export function ScvDaftarLaporan({ onOpen }: { onOpen: (s: ScvSelection) => void
 
   const create = async (c: CreateChoice) => {
     setCreating(false);
-    try {
-      const reply = await withLoader(createLoaderText(c), () => postRegister('create-laporan', createBody(c, creator)));
-      if (reply.responseCode !== '00') {
-        notify('error', '❌ Gagal Membuat Laporan', firstText(reply, ['responseMessage', 'message', 'error'], 'Terjadi kesalahan tidak diketahui.'));
-        return;
-      }
-      const made = (reply.responseData ?? {}) as { id?: unknown };
-      notify('success', '✅ Berhasil!', reply.responseMessage || `Laporan SCV periode ${c.bulan}/${c.tahun} berhasil dibuat.`);
-      onOpen(createdSelection(c, made.id));
-    } catch {
-      notify('error', 'Kesalahan Sistem', 'Terjadi error saat menambah laporan baru.');
-    }
+    const reply = await createRegisterReport({
+      loader: createLoaderText(c),
+      post: () => postRegister('create-laporan', createBody(c, creator)),
+      failText: (r) => firstText(r, ['responseMessage', 'message', 'error'], 'Terjadi kesalahan tidak diketahui.'),
+      okText: (r) => r.responseMessage || `Laporan SCV periode ${c.bulan}/${c.tahun} berhasil dibuat.`,
+    });
+    if (!reply) return;
+    const made = (reply.responseData ?? {}) as { id?: unknown };
+    onOpen(createdSelection(c, made.id));
   };
 
   return (

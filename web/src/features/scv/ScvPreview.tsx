@@ -1,11 +1,11 @@
 // The workspace of one SCV report: its month, the whole-report actions, the form tabs and the
 // chosen form. Closing the calculation dialog or a restore reloads the shown form.
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { ArrowLeft, FileUp, Search } from 'lucide-react';
 import { Modal } from '@/components/Modal';
 import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
 import { ReportToolbar, toolbarButton } from '@/components/report/ReportToolbar';
-import { isFormStepKey } from '@/lib/shortcutKeys';
+import { useFormStepKeys } from '@/lib/useFormStepKeys';
 import { FormImportDataSCV } from './FormImportDataSCV';
 import { exportExcel, importExcel, postRegister } from './scvApi';
 import { ScvFormArea } from './ScvFormArea';
@@ -108,16 +108,8 @@ function ScvFormTabs({ selected, onSelect }: { selected: string; onSelect: (key:
   const [needle, setNeedle] = useState('');
   const shown = useMemo(() => searchTabs(needle), [needle]);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      const step = isFormStepKey(e);
-      if (step === null) return;
-      e.preventDefault();
-      onSelect(stepTab(shown, selected, step));
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [shown, selected, onSelect]);
+  const next = useCallback((step: 1 | -1) => stepTab(shown, selected, step), [shown, selected]);
+  useFormStepKeys(next, onSelect);
 
   return (
     <aside className="flex w-72 shrink-0 flex-col gap-2 rounded-xl border border-slate-200 bg-white p-3 dark:border-slate-700 dark:bg-slate-900" data-testid="scv-sidebar">

@@ -2,7 +2,7 @@
 // deposits, and the data update that cleans and audits what they wrote. The update never runs
 // after a failed form of the same run: its clean-ups would work on incomplete tables.
 import { requiredStepSelection, stepLogText, type StepDef, type StepRunConfig, type StepStates } from '@/lib/stepRun';
-import { reportStepApi, type ReportStepParams, type StepProgress } from '@/lib/stepRequests';
+import { REPORT_STEP_TIMINGS, reportStepApi, type ReportStepParams, type StepProgress } from '@/lib/stepRequests';
 import { wibClock } from '@/lib/wibTime';
 
 export const UPDATE_DATA = 'updateData';
@@ -57,8 +57,7 @@ export const INITIAL_STATUS = 'Siap untuk memulai perhitungan data SCV...';
 
 export const SCV_RUN: StepRunConfig<string, StepProgress, ScvOutcome> = {
   steps: SCV_STEPS,
-  // The pause after each form lets its worker release the report's tables before the next starts.
-  timings: { pollMs: 1500, betweenStepsMs: 300, betweenStopsMs: 120 },
+  timings: REPORT_STEP_TIMINGS,
   texts: {
     initial: INITIAL_STATUS,
     starting: 'Menjalankan proses form satu per satu...',

@@ -70,6 +70,8 @@ test.each<[string, Response, string | { responseCode: string; responseMessage: s
   ['500 with an empty body', new Response('', { status: 500, statusText: 'Internal Server Error' }), 'Terjadi kesalahan pada API (500 Internal Server Error)'],
   ['plain text with 502', new Response('Bad gateway', { status: 502 }), 'Bad gateway'],
   ['an envelope with another code', json({ responseCode: '99', responseMessage: 'Gagal simpan' }), 'Gagal simpan'],
+  ['a refusal in responseDesc', json({ responseCode: '50', responseDesc: "modul pelaporan 'RBB' belum didukung" }, 500), "modul pelaporan 'RBB' belum didukung"],
+  ['responseMessage before responseDesc', json({ responseCode: '40', responseMessage: 'pesan', responseDesc: 'uraian' }, 400), 'pesan'],
 ])('%s', async (_name, reply, expected) => {
   stubNetwork([['/thing', reply]]);
   const call = apiFetch('/thing');

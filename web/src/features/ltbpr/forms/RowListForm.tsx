@@ -111,12 +111,14 @@ export function RowListForm({ config, tab, report, cache }: FormScreenProps & { 
 
   const remove = async (row: RowValues) => {
     if (!(await ask({ title: 'Konfirmasi Hapus', text: 'Yakin ingin menghapus data ini?', confirm: 'Ya, Hapus', icon: 'warning' }))) return;
+    setSaving(true);
     let ok = false;
     try {
       ok = (await deleteLtbprRow(form, report.prefixTable, row.id)).success === true;
     } catch {
       ok = false;
     }
+    setSaving(false);
     if (!ok) {
       notify('error', 'Gagal Hapus', 'Gagal menghapus data');
       return;
@@ -202,7 +204,8 @@ export function RowListForm({ config, tab, report, cache }: FormScreenProps & { 
                         type="button"
                         title="Hapus"
                         aria-label="Hapus"
-                        className="rounded p-1 text-red-600 hover:bg-red-50 dark:hover:bg-red-500/10"
+                        disabled={saving}
+                        className="rounded p-1 text-red-600 hover:bg-red-50 disabled:opacity-40 dark:hover:bg-red-500/10"
                         onClick={(e) => {
                           e.stopPropagation();
                           void remove(row);

@@ -2,7 +2,8 @@
 // ADMIN with LAPBUL 202512_0 filled and the LTBPR December 2025 report made: E0701 adds a row,
 // a click loads it and "Update" changes that stored row; a cancelled delete sends nothing and a
 // confirmed one removes the row; A0502 shows its codes by label and updates the chosen row
-// through its id; E0201 has no delete and stores an edited "Tugas dan Tanggung Jawab".
+// through its id; A0506 closes its bank code while the partner is no bank; E0201 has no delete
+// and stores an edited "Tugas dan Tanggung Jawab".
 import path from 'node:path';
 import { apiCall, mariadb, signIn } from './common.mjs';
 import { ensureFilledReport } from './lapbul_hitung.mjs';
@@ -52,7 +53,7 @@ async function sqlBecomes(statement, want, timeout = 15_000) {
 export function registerLtbprRowListTests(test, ctx) {
   const { assert, out } = ctx;
 
-  test('ltbpr row lists: E0701 adds, loads and updates a row and deletes only when confirmed; A0502 updates the chosen row by its id and shows labels; E0201 stores an edited task and offers no delete', async () => {
+  test('ltbpr row lists: E0701 adds, loads and updates a row and deletes only when confirmed; A0502 updates the chosen row by its id and shows labels; A0506 closes the bank code for another institution; E0201 stores an edited task and offers no delete', async () => {
     const page = ctx.page();
     await page.setViewportSize({ width: 1366, height: 868 });
     const base = ctx.base();
@@ -146,6 +147,18 @@ export function registerLtbprRowListTests(test, ctx) {
     assert(sent && String(sent.body.id) === a0502Id && sent.body.prefixTable === '202512_0' && sent.body.periode === '20251231', `the update posted ${JSON.stringify(sent)}`);
     const a0502 = mariadb(`SELECT CONCAT_WS('|', COUNT(*), MAX(id), MAX(nama_produk), MAX(kategori_kegiatan_usaha), MAX(jenis_produk)) FROM ${formTable('A0502')} WHERE nama_produk LIKE ${quoted(`%${stamp}`)}`).trim();
     assert(a0502 === `1|${a0502Id}|${renamed}|02|01`, `A0502 reads ${a0502}`);
+
+    // ── A0506: the bank code is closed while the partner is another institution ──
+    pane = await openTab(page, 'A0506');
+    const bankCode = pane.getByLabel('Sandi Bank', { exact: true });
+    const choose = async (label) => {
+      await pane.getByRole('combobox', { name: 'Referensi Lembaga' }).click();
+      await page.getByRole('listbox').getByRole('option').filter({ has: page.getByText(label, { exact: true }) }).click();
+    };
+    await choose('Lembaga Lain');
+    await page.waitForFunction((el) => el.disabled, await bankCode.elementHandle());
+    await choose('Bank');
+    await page.waitForFunction((el) => !el.disabled, await bankCode.elementHandle());
 
     // ── E0201: no delete; an edited task is stored in the chosen row ──
     pane = await openTab(page, 'E0201');

@@ -44,3 +44,16 @@ export function requestArchive(s: LtbprSelection, signal: AbortSignal): Promise<
     signal,
   });
 }
+
+/**
+ * The rows of one form of the report. A JSON refusal holds no rows; a request that fails or a
+ * reply that is not JSON throws, so the screen can say it could not read the form.
+ */
+export async function loadLtbprForm(form: string, prefixTable: string): Promise<Record<string, unknown>[]> {
+  const res = await fetch(`${ltbprUrl(encodeURIComponent(form))}?${new URLSearchParams({ prefixTable })}`, { headers: authHeaders() });
+  return lapbulRows(JSON.parse(await res.text()) as unknown);
+}
+
+/** Deletes the row `id` of one form of the report. */
+export const deleteLtbprRow = (form: string, prefixTable: string, id: unknown): Promise<Envelope> =>
+  sendJson('DELETE', ltbprUrl(encodeURIComponent(form)), { prefixTable, body: { id } });

@@ -66,6 +66,7 @@ describe('saved rows', () => {
 
   it('A0301 fills only the gaps of the row read, and starts empty without an id', () => {
     expect(a0301Record([])).toEqual({ id: '', flag_detail: 'D', kode_komponen: '03001' });
+    expect(a0301Record([], ['no_akta_pendirian'])).toEqual({ id: '', no_akta_pendirian: '', flag_detail: 'D', kode_komponen: '03001' });
     expect(a0301Record([{ id: 3, flag_detail: 'D01', kode_komponen: null, no_akta_pendirian: 'A-1' }])).toEqual({ id: 3, flag_detail: 'D01', kode_komponen: '03001', no_akta_pendirian: 'A-1' });
   });
 });

@@ -31,13 +31,15 @@ const FIELDS: ReadonlyArray<[string, string, 'text' | 'date']> = [
   ['tempat_kedudukan', 'Tempat Kedudukan', 'text'],
 ];
 
+const NAMES = [...FIELDS.map(([name]) => name), 'opini_akuntan_publik', 'nama_akuntan_publik', 'keterangan'];
+
 export function SingleRecordA0301({ report }: FormScreenProps) {
   const read = useFormRows('forma0301', report.prefixTable);
-  const [row, setRow] = useState<FormRow>(() => a0301Record([]));
+  const [row, setRow] = useState<FormRow>(() => a0301Record([], NAMES));
   const [saving, setSaving] = useState(false);
 
   useEffect(() => {
-    if (read.state === 'read') setRow(a0301Record(read.rows));
+    if (read.state === 'read') setRow(a0301Record(read.rows, NAMES));
   }, [read]);
 
   if (read.state === 'failed') return <ReadFailure code="A0301" />;

@@ -43,8 +43,15 @@ export function truncatedNote(reply: Readonly<Record<string, unknown>>): string 
 
 export const A0301_DEFAULTS: FormRow = { flag_detail: 'D', kode_komponen: '03001' };
 
-/** The first row read, or an empty record (no id yet) when the form holds none. */
-export const a0301Record = (rows: readonly FormRow[]): FormRow => withDefaults(rows[0] ?? { id: '' }, A0301_DEFAULTS);
+/**
+ * The first row read, or an empty record (no id yet) when the form holds none. An empty record
+ * names each of `fields` as "", so a first save of an untouched form still fills the columns
+ * that take no NULL.
+ */
+export function a0301Record(rows: readonly FormRow[], fields: readonly string[] = []): FormRow {
+  const row = rows[0] ?? { id: '', ...Object.fromEntries(fields.map((f) => [f, ''])) };
+  return withDefaults(row, A0301_DEFAULTS);
+}
 
 // ── Fixed rows ──
 

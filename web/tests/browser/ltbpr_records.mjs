@@ -104,7 +104,7 @@ export function registerLtbprRecordTests(test, ctx) {
     for (const name of ['pertama.pdf', 'kedua.pdf']) {
       await pane.locator('input[type=file]').setInputFiles({ name, mimeType: 'application/pdf', buffer: PDF(name) });
       await alertSays(page, 'File PDF berhasil diupload dan disimpan!', assert, 60_000);
-      await pane.locator(`iframe[src*="${name}"]`).waitFor();
+      await pane.locator(`iframe[data-path*="${name}"]`).waitFor();
     }
     const last = scalar(`SELECT path FROM ${form('ltbpr_C0100')} ORDER BY id DESC LIMIT 1`);
     assert(/^\/uploads\/pdf\/.*kedua\.pdf$/.test(last), `C0100 last stored ${last}`);
@@ -112,11 +112,12 @@ export function registerLtbprRecordTests(test, ctx) {
     pane = await openTab(page, 'C0100');
     const frame = pane.getByTestId('pdf-preview');
     await frame.waitFor();
-    const src = (await frame.getAttribute('src')) ?? '';
-    assert(src.endsWith(`/api${last}`), `the reopened chapter frames ${src}`);
+    assert((await frame.getAttribute('data-path')) === last, `the reopened chapter frames ${await frame.getAttribute('data-path')}`);
     assert((await frame.getAttribute('height')) === '600', 'the preview is not 600 px high');
-    const served = await fetch(src);
-    assert(served.ok && (await served.text()).includes('kedua.pdf'), `the framed file answered ${served.status}`);
+    // The frame shows the file fetched with the session, not an address the browser would load bare.
+    const src = (await frame.getAttribute('src')) ?? '';
+    const framed = src.startsWith('blob:') ? await page.evaluate((u) => fetch(u).then((r) => r.text()), src) : '';
+    assert(framed.includes('kedua.pdf'), `the frame at ${src} holds ${framed.slice(0, 60)}`);
 
     const chart = `\`${MAIN()}_pelaporan\`.\`202512_0_lbi_2018_00_19\``;
     const a0501 = await openTab(page, 'A0501');
@@ -141,10 +142,15 @@ export function registerLtbprRecordTests(test, ctx) {
     assert((await rows.count()) === 3, `A0304 shows ${await rows.count()} rows`);
     assert((await pane.locator('#uraian_0').inputValue()).startsWith('Faktor penyebab terjadinya kredit bermasalah pada '), 'the first row holds no cause paragraph');
     assert(scalar(`SELECT COUNT(*) FROM ${form('ltbpr_A0304')}`) === '0', 'the generator stored rows');
-    // The second paragraph is longer than the column holds.
+    // The component's name is longer than its column holds.
     await rows.nth(1).getByRole('button', { name: 'Simpan', exact: true }).click();
-    await alertSays(page, 'Sebagian teks dipotong sesuai panjang kolom:', assert, 60_000);
-    const saved = scalar(`SELECT CONCAT_WS('|', COUNT(*), MAX(nama_komponen), MAX(LENGTH(uraian))) FROM ${form('ltbpr_A0304')}`);
-    assert(saved.startsWith('1|Upaya Penyelesaian') && saved.endsWith('|2000'), `A0304 holds ${saved}`);
+    const warning = page.getByRole('alertdialog');
+    await warning.getByText('Sebagian teks dipotong sesuai panjang kolom:', { exact: false }).waitFor({ timeout: 60_000 });
+    const said = (await warning.textContent()) ?? '';
+    assert(said.includes('nama_komponen'), `the warning reads ${said}`);
+    await warning.getByRole('button').first().click();
+    await warning.waitFor({ state: 'detached' });
+    const saved = scalar(`SELECT CONCAT_WS('|', COUNT(*), MAX(CHAR_LENGTH(nama_komponen)), MAX(uraian LIKE 'Strategi dan langkah penanganan%')) FROM ${form('ltbpr_A0304')}`);
+    assert(saved === '1|50|1', `A0304 holds ${saved}`);
   });
 }

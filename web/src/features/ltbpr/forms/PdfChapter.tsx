@@ -4,6 +4,7 @@ import { useEffect, useState } from 'react';
 import { FilePickButton } from '@/components/FilePickButton';
 import { Section } from '@/components/Section';
 import { notify } from '@/lib/alertDialogs';
+import { fetchBlobUrl } from '@/lib/authorizedResources';
 import { API_CONFIG } from '@/lib/baseUrl';
 import { pdfFrameUrl } from '@/lib/pdfFrame';
 import { authHeaders } from '@/lib/reportRequests';
@@ -67,7 +68,7 @@ export function PdfChapter({ tab, report }: FormScreenProps) {
       </FormHeading>
       {path !== '' && (
         <Section title="Preview PDF:">
-          <PdfPreview path={path} checked={def.lapbul === true} />
+          <PdfPreview path={path} />
         </Section>
       )}
     </div>
@@ -75,29 +76,38 @@ export function PdfChapter({ tab, report }: FormScreenProps) {
 }
 
 /**
- * Only files of the upload folder are framed. Where `checked`, the document is asked for first,
- * and a missing one is named instead of an empty frame.
+ * Only files of the upload folder are framed. The folder answers only with the session, which a
+ * frame would not send: the document is fetched and framed from memory, and one that cannot be
+ * had is named instead of an empty frame.
  */
-function PdfPreview({ path, checked }: { path: string; checked: boolean }) {
+function PdfPreview({ path }: { path: string }) {
   const src = pdfFrameUrl(path, API_CONFIG.BASE_URL);
-  const [missing, setMissing] = useState(false);
+  const [shown, setShown] = useState<{ url: string } | 'missing' | null>(null);
 
   useEffect(() => {
-    setMissing(false);
-    if (!checked || !src) return;
-    const ask = new AbortController();
-    fetch(src, { headers: authHeaders(), signal: ask.signal })
-      .then((res) => {
-        if (!res.ok) setMissing(true);
-        return res.body?.cancel();
+    setShown(null);
+    if (!src) {
+      setShown('missing');
+      return;
+    }
+    let live = true;
+    let made = '';
+    fetchBlobUrl(src, { headers: authHeaders() })
+      .then((url) => {
+        made = url;
+        if (live) setShown({ url });
+        else URL.revokeObjectURL(url);
       })
       .catch(() => {
-        if (!ask.signal.aborted) setMissing(true);
+        if (live) setShown('missing');
       });
-    return () => ask.abort();
-  }, [src, checked]);
+    return () => {
+      live = false;
+      if (made) URL.revokeObjectURL(made);
+    };
+  }, [src]);
 
-  if (!src || missing) {
+  if (shown === 'missing') {
     return (
       <div className="rounded-lg border border-red-200 bg-red-50 p-4 text-sm text-red-700 dark:border-red-500/30 dark:bg-red-500/10 dark:text-red-300" data-testid="pdf-failure">
         <p>Gagal menampilkan PDF. Pastikan file tersedia dan path benar.</p>
@@ -105,5 +115,6 @@ function PdfPreview({ path, checked }: { path: string; checked: boolean }) {
       </div>
     );
   }
-  return <iframe title="Preview PDF" src={src} height={600} className="h-[600px] w-full rounded-lg border border-slate-200 dark:border-slate-700" data-testid="pdf-preview" />;
+  if (!shown) return <p className="py-6 text-center text-xs text-slate-500">Memuat PDF...</p>;
+  return <iframe title="Preview PDF" src={shown.url} height={600} data-path={path} className="h-[600px] w-full rounded-lg border border-slate-200 dark:border-slate-700" data-testid="pdf-preview" />;
 }

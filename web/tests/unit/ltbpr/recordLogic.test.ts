@@ -12,6 +12,7 @@ import {
   nplDraftText,
   nplOutcome,
   savedBody,
+  savedText,
   setFixedValue,
   setLastNote,
   totalText,
@@ -62,6 +63,13 @@ describe('saved rows', () => {
     [{}, null],
   ])('warn of texts cut to their columns: %j', (reply, text) => {
     expect(truncatedNote(reply)).toBe(text);
+  });
+
+  it.each([
+    [{ truncated: ['uraian'] }, 'Data berhasil disimpan!\nSebagian teks dipotong sesuai panjang kolom: uraian'],
+    [{ truncated: [] }, 'Data berhasil disimpan!'],
+  ])('say the save and any cut: %j', (reply, text) => {
+    expect(savedText('Data berhasil disimpan!', reply)).toBe(text);
   });
 
   it('A0301 fills only the gaps of the row read, and starts empty without an id', () => {

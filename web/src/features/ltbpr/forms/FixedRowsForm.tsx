@@ -7,7 +7,7 @@ import { notify } from '@/lib/alertDialogs';
 import { postLtbpr } from '../ltbprApi';
 import { FIXED_ROWS_CONFIGS, HIGHLIGHTED_ROWS } from './fixedRowsConfigs';
 import type { FormScreenProps } from './types';
-import { formOfTab, idAfterSave, isComputed, matchFixedRows, savedBody, setFixedValue, setLastNote, totalText, truncatedNote, typedValue, type FixedRowsConfig, type FormRow } from './recordLogic';
+import { formOfTab, idAfterSave, isComputed, matchFixedRows, savedBody, savedText, setFixedValue, setLastNote, totalText, typedValue, type FixedRowsConfig, type FormRow } from './recordLogic';
 import { FormHeading, ReadFailure, primaryButton, useFormRows } from './recordParts';
 
 const cell = 'border border-slate-200 px-2 py-1 dark:border-slate-700';
@@ -47,7 +47,7 @@ export function FixedRowsForm({ tab, report }: FormScreenProps) {
         saved[i] = { ...row, id: idAfterSave(row.id, reply) };
         for (const c of Array.isArray(reply.truncated) ? reply.truncated : []) cut.add(String(c));
       }
-      notify('success', 'Berhasil', truncatedNote({ truncated: [...cut] }) ?? cfg.success);
+      notify('success', 'Berhasil', savedText(cfg.success, { truncated: [...cut] }));
     } finally {
       // Rows saved before a failure keep their new ids, so a second save does not insert them again.
       setRows((now) => now.map((r, i) => ({ ...r, id: saved[i]?.id ?? r.id })));

@@ -7,7 +7,7 @@ import { Section } from '@/components/Section';
 import { notify } from '@/lib/alertDialogs';
 import { postLtbpr, requestNplNarrative } from '../ltbprApi';
 import type { FormScreenProps } from './types';
-import { NPL_TARGET, applySuggestions, idAfterSave, nplDraftText, nplOutcome, savedBody, truncatedNote, type FormRow } from './recordLogic';
+import { NPL_TARGET, applySuggestions, idAfterSave, nplDraftText, nplOutcome, savedBody, savedText, truncatedNote, type FormRow } from './recordLogic';
 import { FormHeading, ReadFailure, primaryButton, useFormRows } from './recordParts';
 
 const secondaryButton =
@@ -52,9 +52,7 @@ export function NarrativeRowsA0304({ report }: FormScreenProps) {
         return;
       }
       setRows((now) => now.map((r, i) => (i === index ? { ...r, id: idAfterSave(r.id, reply) } : r)));
-      const cut = truncatedNote(reply);
-      if (cut) notify('warning', 'Berhasil', cut);
-      else notify('success', 'Berhasil', 'Data berhasil disimpan!');
+      notify(truncatedNote(reply) ? 'warning' : 'success', 'Berhasil', savedText('Data berhasil disimpan!', reply));
     } catch {
       notify('error', 'Gagal Simpan', 'Gagal menyimpan data');
     } finally {

@@ -8,7 +8,7 @@ import { SelectField } from '@/components/SelectField';
 import { notify } from '@/lib/alertDialogs';
 import { postLtbpr } from '../ltbprApi';
 import type { FormScreenProps } from './types';
-import { a0301Record, idAfterSave, savedBody, truncatedNote, type FormRow } from './recordLogic';
+import { a0301Record, idAfterSave, savedBody, savedText, type FormRow } from './recordLogic';
 import { FormHeading, ReadFailure, primaryButton, useFormRows } from './recordParts';
 
 const OPINI = [
@@ -54,7 +54,7 @@ export function SingleRecordA0301({ report }: FormScreenProps) {
         return;
       }
       setRow((r) => ({ ...r, id: idAfterSave(r.id, reply) }));
-      notify('success', 'Berhasil', truncatedNote(reply) ?? 'Data berhasil disimpan!');
+      notify('success', 'Berhasil', savedText('Data berhasil disimpan!', reply));
     } catch {
       notify('error', 'Gagal Simpan', 'Gagal menyimpan data');
     } finally {

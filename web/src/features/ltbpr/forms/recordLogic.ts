@@ -39,6 +39,12 @@ export function truncatedNote(reply: Readonly<Record<string, unknown>>): string 
   return cut.length > 0 ? `Sebagian teks dipotong sesuai panjang kolom: ${cut.join(', ')}` : null;
 }
 
+/** A save's success words, followed by the warning of any text the server cut. */
+export function savedText(success: string, reply: Readonly<Record<string, unknown>>): string {
+  const cut = truncatedNote(reply);
+  return cut ? `${success}\n${cut}` : success;
+}
+
 // ── Single record ──
 
 export const A0301_DEFAULTS: FormRow = { flag_detail: 'D', kode_komponen: '03001' };

@@ -1,6 +1,7 @@
 // The LTBPR single-record, fixed-row, narrative and PDF-chapter forms against the real server
 // and the demo bank, signed in as ADMIN on the December 2025 annual report: what each form shows
 // is what reaches its table.
+import path from 'node:path';
 import { apiCall, mariadb, signIn } from './common.mjs';
 import { ensureFilledReport } from './lapbul_hitung.mjs';
 import { alertSays } from './lapbul_screens.mjs';
@@ -49,7 +50,7 @@ async function postReply(page, path, act) {
 }
 
 export function registerLtbprRecordTests(test, ctx) {
-  const { assert } = ctx;
+  const { assert, out } = ctx;
 
   test('ltbpr records: A0301 saved twice is one row (the second an update); E0500 shows and stores 616 = 5, 625 = 1, 630 = 6; E0800 saved twice keeps five rows', async () => {
     const page = await openReport(ctx, ['ltbpr_A0301', 'ltbpr_E0800']);
@@ -77,6 +78,7 @@ export function registerLtbprRecordTests(test, ctx) {
     await until('625', 'jml_direksi', '1');
     // The commissioners' column adds up on its own: still nothing there.
     assert((await shown('630', 'jml_komisaris')) === '', `630 shows ${await shown('630', 'jml_komisaris')} for the commissioners`);
+    await page.screenshot({ path: path.join(out, 'ltbpr-e0500.png') });
     await e0500.getByRole('button', { name: '💾 Simpan' }).click();
     await alertSays(page, 'Semua data berhasil disimpan!', assert, 60_000);
     const totals = scalar(`SELECT GROUP_CONCAT(CONCAT(kode_komponen, '=', jml_direksi) ORDER BY kode_komponen) FROM ${form('ltbpr_E0500')} WHERE kode_komponen IN ('616', '625', '630')`);

@@ -26,6 +26,7 @@ import { registerLapbulReviewTests } from './lapbul_review.mjs';
 import { registerLapbulScreenTests } from './lapbul_screens.mjs';
 import { registerLtbprScreenTests } from './ltbpr_screens.mjs';
 import { registerLtbprRowListTests } from './ltbpr_rowlists.mjs';
+import { registerLtbprRecordTests } from './ltbpr_records.mjs';
 import { registerMaintenanceTests } from './maintenance.mjs';
 import { registerOboxFormTests } from './obox_forms.mjs';
 import { registerOboxSetupTests } from './obox_setup.mjs';
@@ -276,6 +277,7 @@ registerRbbEditorTests(test, { page: () => page, base: () => server.base, assert
 registerRbbFileTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 registerLtbprScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerLtbprRowListTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerLtbprRecordTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

@@ -2,7 +2,7 @@
 // post `prefixTable` and column names the page's API client would lower-case), with the
 // session's token.
 import { API_CONFIG } from '@/lib/baseUrl';
-import { authHeaders, envelopeOf, sendJson, type Envelope } from '@/lib/reportRequests';
+import { authHeaders, envelopeOf, postForm, sendJson, type Envelope } from '@/lib/reportRequests';
 import type { LtbprReportRow, LtbprSelection } from './ltbprLogic';
 
 export const ltbprUrl = (path: string) => `${API_CONFIG.BASE_URL}/ltbpr/${path}`;
@@ -57,3 +57,24 @@ export async function loadLtbprForm(form: string, prefixTable: string): Promise<
 /** Deletes the row `id` of one form of the report. */
 export const deleteLtbprRow = (form: string, prefixTable: string, id: unknown): Promise<Envelope> =>
   sendJson('DELETE', ltbprUrl(encodeURIComponent(form)), { prefixTable, body: { id } });
+// ── Single-record, fixed-row, narrative and PDF-chapter forms ──
+
+/**
+ * A form's rows for the report; null when the read cannot be made or answers no JSON. A JSON
+ * refusal (A0301 answers one while it is empty) holds no rows.
+ */
+export const readFormRows = (form: string, prefixTable: string): Promise<Record<string, unknown>[] | null> => loadLtbprForm(form, prefixTable).catch(() => null);
+
+/** The narrative generator's draft for the report's year; nothing is stored. */
+export const requestNplNarrative = (prefixTable: string, targetNpl: number): Promise<Envelope> => postLtbpr('generate-npl-narrative', { prefixTable, targetNpl });
+
+/** Stores a PDF in the upload folder; the reply's `path` addresses it under the API base. */
+export async function uploadChapterPdf(file: File, prefixTable: string): Promise<Envelope> {
+  const form = new FormData();
+  form.append('file', file, file.name);
+  form.append('prefixTable', prefixTable);
+  return envelopeOf(await postForm(`${API_CONFIG.BASE_URL}/upload-pdf`, form));
+}
+
+/** A row of the month's LAPBUL form (the organisation chart keeps only the latest). */
+export const postLapbulForm = (form: string, body: unknown): Promise<Envelope> => sendJson('POST', `${API_CONFIG.BASE_URL}/lapbul/${encodeURIComponent(form)}`, body);

@@ -1,0 +1,120 @@
+// A PDF chapter: the upload of one document and the preview of the latest. The organisation
+// chart (A0501) is the monthly report's own, read and written through LAPBUL.
+import { useEffect, useState } from 'react';
+import { FilePickButton } from '@/components/FilePickButton';
+import { Section } from '@/components/Section';
+import { notify } from '@/lib/alertDialogs';
+import { fetchBlobUrl } from '@/lib/authorizedResources';
+import { API_CONFIG } from '@/lib/baseUrl';
+import { pdfFrameUrl } from '@/lib/pdfFrame';
+import { authHeaders } from '@/lib/reportRequests';
+import { loadLapbulForm, postLapbulForm, postLtbpr, readFormRows, uploadChapterPdf } from '../ltbprApi';
+import { PDF_CHAPTERS, type PdfChapterDef } from './pdfChapters';
+import type { FormScreenProps } from './types';
+import { lastPath, savedBody, type FormRow } from './recordLogic';
+import { FormHeading, primaryButton, useFirstRead } from './recordParts';
+
+const readChapter = (def: PdfChapterDef, prefixTable: string): Promise<FormRow[] | null> =>
+  def.lapbul ? loadLapbulForm(def.form, prefixTable).catch(() => null) : readFormRows(def.form, prefixTable);
+
+export function PdfChapter({ tab, report }: FormScreenProps) {
+  const def = PDF_CHAPTERS[tab];
+  const read = useFirstRead(() => (def ? readChapter(def, report.prefixTable) : Promise.resolve([])), `${tab}|${report.prefixTable}`);
+  const [path, setPath] = useState('');
+  const [uploading, setUploading] = useState(false);
+
+  useEffect(() => {
+    if (read.state === 'read') setPath(lastPath(read.rows));
+  }, [read]);
+
+  if (!def) return null;
+
+  const upload = async (file: File) => {
+    setUploading(true);
+    try {
+      let stored: string;
+      try {
+        const reply = await uploadChapterPdf(file, report.prefixTable);
+        if (reply.success !== true || typeof reply.path !== 'string' || reply.path === '') {
+          notify('error', 'Upload Gagal', typeof reply.error === 'string' && reply.error !== '' ? reply.error : 'Gagal upload PDF');
+          return;
+        }
+        stored = reply.path;
+      } catch {
+        notify('error', 'Upload Gagal', 'Terjadi kesalahan saat upload file');
+        return;
+      }
+      setPath(stored);
+      try {
+        const saved = def.lapbul
+          ? await postLapbulForm(def.form, { path: stored, prefixTable: report.prefixTable })
+          : await postLtbpr(def.form, savedBody(report, { path: stored }));
+        if (saved.success === true) notify('success', 'Upload & Simpan Berhasil', 'File PDF berhasil diupload dan disimpan!');
+        else notify('error', 'Gagal Simpan', 'Gagal menyimpan data');
+      } catch {
+        notify('error', 'Gagal Simpan', 'Gagal menyimpan data');
+      }
+    } finally {
+      setUploading(false);
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-3" data-testid={`ltbpr-form-${tab}`}>
+      <FormHeading title={def.title}>
+        <FilePickButton accept="application/pdf,.pdf" label={def.button} className={primaryButton} disabled={uploading} onFiles={([f]) => f && void upload(f)}>
+          {uploading ? 'Uploading...' : def.button}
+        </FilePickButton>
+      </FormHeading>
+      {path !== '' && (
+        <Section title="Preview PDF:">
+          <PdfPreview path={path} />
+        </Section>
+      )}
+    </div>
+  );
+}
+
+/**
+ * Only files of the upload folder are framed. The folder answers only with the session, which a
+ * frame would not send: the document is fetched and framed from memory, and one that cannot be
+ * had is named instead of an empty frame.
+ */
+function PdfPreview({ path }: { path: string }) {
+  const src = pdfFrameUrl(path, API_CONFIG.BASE_URL);
+  const [shown, setShown] = useState<{ url: string } | 'missing' | null>(null);
+
+  useEffect(() => {
+    setShown(null);
+    if (!src) {
+      setShown('missing');
+      return;
+    }
+    let live = true;
+    let made = '';
+    fetchBlobUrl(src, { headers: authHeaders() })
+      .then((url) => {
+        made = url;
+        if (live) setShown({ url });
+        else URL.revokeObjectURL(url);
+      })
+      .catch(() => {
+        if (live) setShown('missing');
+      });
+    return () => {
+      live = false;
+      if (made) URL.revokeObjectURL(made);
+    };
+  }, [src]);
+
+  if (shown === 'missing') {
+    return (
+      <div className="rounded-lg border border-red-200 bg-red-50 p-4 text-sm text-red-700 dark:border-red-500/30 dark:bg-red-500/10 dark:text-red-300" data-testid="pdf-failure">
+        <p>Gagal menampilkan PDF. Pastikan file tersedia dan path benar.</p>
+        <p className="mt-1 font-mono text-xs">Path: {src || path}</p>
+      </div>
+    );
+  }
+  if (!shown) return <p className="py-6 text-center text-xs text-slate-500">Memuat PDF...</p>;
+  return <iframe title="Preview PDF" src={shown.url} height={600} data-path={path} className="h-[600px] w-full rounded-lg border border-slate-200 dark:border-slate-700" data-testid="pdf-preview" />;
+}

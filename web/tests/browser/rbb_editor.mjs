@@ -392,8 +392,9 @@ export function registerRbbEditorTests(test, ctx) {
     await page.getByRole('button', { name: 'Preview Dokumen' }).click();
     const frame = page.getByTestId('rbb-pdf-preview').locator('iframe');
     await frame.waitFor();
+    // The upload folder answers only with the session: the frame shows the fetched bytes.
     const src = await frame.getAttribute('src');
-    assert(src === `${ctx.base()}/api${stored.filePath}`, `the frame loads ${src}`);
+    assert(src?.startsWith('blob:') && (await frame.getAttribute('data-path')) === stored.filePath, `the frame loads ${src}`);
     await page.keyboard.press('Escape');
     await page.getByTestId('rbb-pdf-preview').waitFor({ state: 'detached' });
     mariadb(`UPDATE \`${db()}_pelaporan\`.\`${prefix}_rbb_0910\` SET path='http://example.invalid/x.pdf'`);

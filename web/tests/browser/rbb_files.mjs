@@ -138,7 +138,9 @@ export function registerRbbFileTests(test, ctx) {
       assert((await page.getByTestId('rbb-host-attached').innerText()) === reply.filePath, 'the editor was not handed the stored path');
       assert((await page.getByTestId('rbb-host-open').innerText()) === 'closed', 'the generator stayed open after attaching');
       const frame = page.getByTestId('rbb-pdf-preview').locator('iframe');
-      assert((await frame.getAttribute('src')) === `${ctx.base()}/api${reply.filePath}`, `the frame loads ${await frame.getAttribute('src')}`);
+      await frame.waitFor();
+      const src = await frame.getAttribute('src');
+      assert(src?.startsWith('blob:') && (await frame.getAttribute('data-path')) === reply.filePath, `the frame loads ${src}`);
       const stored = mariadb(`SELECT path FROM ${table(plan.prefixTable, '9901')} ORDER BY id DESC LIMIT 1`).trim();
       assert(stored === reply.filePath, `the attachment row holds ${stored}`);
       const file = await fetch(`${ctx.base()}/api${reply.filePath}`, { headers: { Authorization: `Bearer ${token}` } });

@@ -1,16 +1,22 @@
-// The attached document in a full-window layer; only files of the upload folder are framed.
+// The attached document in a full-window layer; only files of the upload folder are framed,
+// fetched with the session (the folder refuses a frame's own request).
 import { createPortal } from 'react-dom';
 import { X } from 'lucide-react';
 import { useBackdropClick } from '@/components/backdropClick';
 import { useEscapeLayer } from '@/components/escapeLayers';
-import { API_CONFIG } from '@/lib/baseUrl';
-import { pdfFrameUrl } from './rbbLogic';
+import { pdfFrameUrl } from '@/lib/pdfFrame';
+import { useFramedPdf } from '@/lib/useFramedPdf';
 
 export function ModalPdfPreview({ open, onClose, pdfUrl }: { open: boolean; onClose: () => void; pdfUrl: string }) {
   useEscapeLayer(onClose, open);
   const backdrop = useBackdropClick(onClose);
   if (!open) return null;
-  const src = pdfFrameUrl(pdfUrl, API_CONFIG.BASE_URL);
+  return <PdfLayer onClose={onClose} pdfUrl={pdfUrl} backdrop={backdrop} />;
+}
+
+function PdfLayer({ onClose, pdfUrl, backdrop }: { onClose: () => void; pdfUrl: string; backdrop: ReturnType<typeof useBackdropClick> }) {
+  const { shown } = useFramedPdf(pdfUrl);
+  const allowed = pdfFrameUrl(pdfUrl, '');
   return createPortal(
     <div {...backdrop} className="fixed inset-0 z-[1000] flex items-center justify-center bg-slate-950/70 p-4" data-testid="rbb-pdf-preview">
       <div className="flex h-full w-full max-w-6xl flex-col overflow-hidden rounded-2xl bg-white shadow-2xl dark:bg-slate-900">
@@ -20,10 +26,10 @@ export function ModalPdfPreview({ open, onClose, pdfUrl }: { open: boolean; onCl
             <X size={18} />
           </button>
         </header>
-        {src ? (
-          <iframe title="Preview PDF" src={src} className="h-full w-full flex-1" />
+        {shown && shown !== 'missing' ? (
+          <iframe title="Preview PDF" src={shown.url} data-path={pdfUrl} className="h-full w-full flex-1" />
         ) : (
-          <p className="flex flex-1 items-center justify-center text-sm text-slate-500">{src === null ? 'File Tidak Valid' : 'PDF tidak ditemukan'}</p>
+          <p className="flex flex-1 items-center justify-center text-sm text-slate-500">{allowed === null ? 'File Tidak Valid' : shown === null ? 'Memuat PDF...' : 'PDF tidak ditemukan'}</p>
         )}
       </div>
     </div>,

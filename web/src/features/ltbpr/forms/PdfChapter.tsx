@@ -4,10 +4,7 @@ import { useEffect, useState } from 'react';
 import { FilePickButton } from '@/components/FilePickButton';
 import { Section } from '@/components/Section';
 import { notify } from '@/lib/alertDialogs';
-import { fetchBlobUrl } from '@/lib/authorizedResources';
-import { API_CONFIG } from '@/lib/baseUrl';
-import { pdfFrameUrl } from '@/lib/pdfFrame';
-import { authHeaders } from '@/lib/reportRequests';
+import { useFramedPdf } from '@/lib/useFramedPdf';
 import { loadLapbulForm, postLapbulForm, postLtbpr, readFormRows, uploadChapterPdf } from '../ltbprApi';
 import { PDF_CHAPTERS, type PdfChapterDef } from './pdfChapters';
 import type { FormScreenProps } from './types';
@@ -75,37 +72,9 @@ export function PdfChapter({ tab, report }: FormScreenProps) {
   );
 }
 
-/**
- * Only files of the upload folder are framed. The folder answers only with the session, which a
- * frame would not send: the document is fetched and framed from memory, and one that cannot be
- * had is named instead of an empty frame.
- */
+/** Only files of the upload folder are framed, fetched with the session. */
 function PdfPreview({ path }: { path: string }) {
-  const src = pdfFrameUrl(path, API_CONFIG.BASE_URL);
-  const [shown, setShown] = useState<{ url: string } | 'missing' | null>(null);
-
-  useEffect(() => {
-    setShown(null);
-    if (!src) {
-      setShown('missing');
-      return;
-    }
-    let live = true;
-    let made = '';
-    fetchBlobUrl(src, { headers: authHeaders() })
-      .then((url) => {
-        made = url;
-        if (live) setShown({ url });
-        else URL.revokeObjectURL(url);
-      })
-      .catch(() => {
-        if (live) setShown('missing');
-      });
-    return () => {
-      live = false;
-      if (made) URL.revokeObjectURL(made);
-    };
-  }, [src]);
+  const { shown, src } = useFramedPdf(path);
 
   if (shown === 'missing') {
     return (

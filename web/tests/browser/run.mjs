@@ -25,6 +25,7 @@ import { registerLapbulMappingTests } from './lapbul_mapping.mjs';
 import { registerLapbulReviewTests } from './lapbul_review.mjs';
 import { registerLapbulScreenTests } from './lapbul_screens.mjs';
 import { registerLtbprScreenTests } from './ltbpr_screens.mjs';
+import { registerLtbprImportTests } from './ltbpr_import.mjs';
 import { registerMaintenanceTests } from './maintenance.mjs';
 import { registerOboxFormTests } from './obox_forms.mjs';
 import { registerOboxSetupTests } from './obox_setup.mjs';
@@ -274,6 +275,7 @@ registerScvMonthTests(test, { page: () => page, base: () => server.base, assert,
 registerRbbEditorTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerRbbFileTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 registerLtbprScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerLtbprImportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

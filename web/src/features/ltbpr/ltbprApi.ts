@@ -3,8 +3,8 @@
 // session's token.
 import { API_CONFIG } from '@/lib/baseUrl';
 import { authHeaders, envelopeOf, sendJson, type Envelope } from '@/lib/reportRequests';
-import { lapbulRows } from './lapbulViews';
 import type { LtbprReportRow, LtbprSelection } from './ltbprLogic';
+import { lapbulRows } from './lapbulViews';
 
 export { lapbulRows };
 

@@ -111,5 +111,34 @@ TEST_F(LtbprServer, RawWritesReachOnlyAReportsFormTablesAndReplaceKeepsOldRowsOn
   EXPECT_EQ(rows(), "");
 }
 
+TEST_F(LtbprServer, ReplaceByNoRowsEmptiesAFormAndAValueTooLongKeepsItNamingTheColumn) {
+  CreateOk(R"({"tahun":2025,"bulan":12})");
+  const std::string e0201 = Table("202512_0", "ltbpr_E0201");
+  auto rows = [&] { return Rows("SELECT flag_detail, kode_komponen, nik, tugas FROM " + e0201 + " ORDER BY id"); };
+  auto r = Post("/api/ltbpr/raw-replace", R"({"table":"ltbpr_E0201","prefixTable":"202512_0","rows":[)"
+                                          R"({"flag_detail":"D01","kode_komponen":"011000000000","nik":"3201","tugas":"a"}]})");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(Body(r)["responseCode"], "00") << r->body;
+  ASSERT_EQ(rows(), "D01|011000000000|3201|a\n");
+
+  // A NIK longer than its column: refused in the user's words, the column named, nothing changed.
+  const auto before = Checksums();
+  r = Post("/api/ltbpr/raw-replace", R"({"table":"ltbpr_E0201","prefixTable":"202512_0","rows":[)"
+                                     R"({"flag_detail":"D01","kode_komponen":"011000000000","nik":"3201","tugas":"b"},)"
+                                     R"({"flag_detail":"D01","kode_komponen":"011000000000","nik":"123456789012345678901234567890","tugas":"c"}]})");
+  EXPECT_EQ(r->status, 500);
+  EXPECT_EQ(Body(r)["responseCode"], "99");
+  const std::string cause = Body(r)["responseMessage"];
+  EXPECT_NE(cause.find("nik"), std::string::npos) << cause;
+  EXPECT_EQ(cause.find("Data too long"), std::string::npos) << cause;
+  EXPECT_EQ(Checksums(), before);
+
+  // A header-only file: no rows left.
+  r = Post("/api/ltbpr/raw-replace", R"({"table":"ltbpr_E0201","prefixTable":"202512_0","rows":[]})");
+  EXPECT_EQ(Body(r)["responseCode"], "00") << r->body;
+  EXPECT_EQ(Body(r)["affectedRows"], 0);
+  EXPECT_EQ(rows(), "");
+}
+
 }  // namespace
 }  // namespace rovalt::testing

@@ -164,19 +164,22 @@ void RawTableHandler::RawBulkInsert(http::Request& req, http::Response& res, boo
   auto body = out.Body(req, "Table & rows required");
   if (!body) return;
   const Json* rows = http::Member(*body, "rows");
-  if (Text(*body, "table").empty() || !rows || !rows->is_array() || rows->empty())
+  // A replace by no rows empties the table: the file it comes from says nothing is left.
+  if (Text(*body, "table").empty() || !rows || !rows->is_array() || (rows->empty() && !replace_always))
     return out.Fail(400, "Table & rows required");
-  if (!rows->front().is_object()) return out.Fail(400, "Invalid row structure");
+  if (!rows->empty() && !rows->front().is_object()) return out.Fail(400, "Invalid row structure");
   const Json* replace_m = http::Member(*body, "replace");
   const bool replace = replace_always || (replace_m && replace_m->is_boolean() && replace_m->get<bool>());
   auto s = out.Admit(*target_, std::move(*body));
   if (!s) return;
   rows = http::Member(s->body, "rows");
-  if (out.RefuseUnknown(*s, {&rows->front()})) return;
+  const Json none = Json::object();
+  const Json& first = rows->empty() ? none : rows->front();
+  if (out.RefuseUnknown(*s, {&first})) return;
 
   std::vector<std::string> keys, columns;
   std::string head = "INSERT INTO " + s->qualified + " (", group = "(";
-  for (const auto& [k, v] : rows->front().items()) {
+  for (const auto& [k, v] : first.items()) {
     columns.push_back(ColumnOf(s->columns, k));
     head += (keys.empty() ? "" : ",") + db::QuoteIdent(columns.back());
     group += keys.empty() ? "?" : ",?";

@@ -49,8 +49,8 @@ class RawTableHandler {
   void RawSelect(http::Request& req, http::Response& res);
   // {table, prefixTable, rows[, replace]}: the first row's keys are the columns; statements of
   // at most 2,000 rows in one transaction, after emptying the table when `replace` is true (or
-  // `replace_always`), so the table ends either with every row or as it was. "00" "OK"
-  // `affectedRows`.
+  // `replace_always`, which also takes an empty `rows`), so the table ends either with every
+  // row or as it was. "00" "OK" `affectedRows`.
   void RawBulkInsert(http::Request& req, http::Response& res, bool replace_always = false);
   // {table, prefixTable, row}: "00" "OK" `insertId`.
   void RawInsert(http::Request& req, http::Response& res);

@@ -27,6 +27,7 @@ import { registerLapbulScreenTests } from './lapbul_screens.mjs';
 import { registerLtbprScreenTests } from './ltbpr_screens.mjs';
 import { registerLtbprRowListTests } from './ltbpr_rowlists.mjs';
 import { registerLtbprRecordTests } from './ltbpr_records.mjs';
+import { registerLtbprImportTests } from './ltbpr_import.mjs';
 import { registerMaintenanceTests } from './maintenance.mjs';
 import { registerOboxFormTests } from './obox_forms.mjs';
 import { registerOboxSetupTests } from './obox_setup.mjs';
@@ -278,6 +279,7 @@ registerRbbFileTests(test, { page: () => page, base: () => server.base, harness:
 registerLtbprScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerLtbprRowListTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerLtbprRecordTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerLtbprImportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

@@ -16,6 +16,13 @@ export interface TxtImportFormProps {
   pickLabel: string;
   confirmText: string;
   accepts: (name: string) => boolean;
+  /** The file picker's types; ".txt" unless given. */
+  accept?: string;
+  /** Shown when the picked files held none `accepts` takes. */
+  noneValid?: string;
+  /** The words of a run that broke off without its own. */
+  errorFallback?: string;
+  /** An outcome with an empty line adds nothing to the log. */
   importFile: (file: File, text: string) => Promise<ImportOutcome>;
 }
 
@@ -36,7 +43,20 @@ function readText(file: File): Promise<string> {
   });
 }
 
-export function TxtImportForm({ idPrefix, periode, prefixTable, title, lead, pickLabel, confirmText, accepts, importFile }: TxtImportFormProps) {
+export function TxtImportForm({
+  idPrefix,
+  periode,
+  prefixTable,
+  title,
+  lead,
+  pickLabel,
+  confirmText,
+  accepts,
+  accept = '.txt',
+  noneValid = 'Tidak ada file .txt yang valid ditemukan.',
+  errorFallback = 'Terjadi kesalahan import.',
+  importFile,
+}: TxtImportFormProps) {
   const [files, setFiles] = useState<File[]>([]);
   const [ticked, setTicked] = useState<Set<string>>(new Set());
   const [chosen, setChosen] = useState(false);
@@ -75,10 +95,10 @@ export function TxtImportForm({ idPrefix, periode, prefixTable, title, lead, pic
       for (const f of selected) {
         const out = await importFile(f, await readText(f));
         if (out.failure !== undefined && firstFailure === undefined) firstFailure = out.failure;
-        setLog((cur) => [...cur, out.line]);
+        if (out.line !== '') setLog((cur) => [...cur, out.line]);
       }
     } catch (err) {
-      setError(errorText(err, 'Terjadi kesalahan import.'));
+      setError(errorText(err, errorFallback));
     } finally {
       setRunning(false);
     }
@@ -92,13 +112,13 @@ export function TxtImportForm({ idPrefix, periode, prefixTable, title, lead, pic
         <h3 className="text-base font-bold text-slate-900 dark:text-white">{title}</h3>
         <p className="mt-1 text-xs text-slate-500 dark:text-slate-400">{lead}</p>
       </div>
-      <input ref={input} type="file" accept=".txt" multiple className="hidden" data-testid={`${idPrefix}-import-input`} onChange={(e) => onChoose(e.target.files)} />
+      <input ref={input} type="file" accept={accept} multiple className="hidden" data-testid={`${idPrefix}-import-input`} onChange={(e) => onChoose(e.target.files)} />
       {files.length === 0 ? (
         <div className="flex flex-col items-center gap-2 rounded-xl border-2 border-dashed border-slate-300 p-6 dark:border-slate-700">
           <button type="button" className={btn} onClick={() => input.current?.click()}>
             <Upload size={14} /> {pickLabel}
           </button>
-          {chosen && <p className="text-xs text-amber-600">Tidak ada file .txt yang valid ditemukan.</p>}
+          {chosen && <p className="text-xs text-amber-600">{noneValid}</p>}
         </div>
       ) : (
         <div className="rounded-xl border border-slate-200 p-3 dark:border-slate-700">

@@ -3,6 +3,7 @@
 import { useCallback, useRef, useState } from 'react';
 import { ArrowLeft, DatabaseBackup, FileArchive, FileSpreadsheet, FileUp, History, RefreshCw, Save } from 'lucide-react';
 import { FilePickButton } from '@/components/FilePickButton';
+import { Modal } from '@/components/Modal';
 import { toolbarButton } from '@/components/report/ReportToolbar';
 import { ask, notify, withLoader } from '@/lib/alertDialogs';
 import { downloadBlob } from '@/lib/fileSave';
@@ -14,6 +15,7 @@ import { LAPBUL_VIEW_TABS, LTBPR_TAB_CATEGORIES, FIRST_TAB, tabLabel } from './l
 import { LapbulView } from './LapbulView';
 import { formScreen } from './forms';
 import { LTBPRGenerate } from './LTBPRGenerate';
+import { FormImportDataInti } from './FormImportDataInti';
 
 export interface LTBPRPreviewProps {
   report: LtbprSelection;
@@ -22,7 +24,6 @@ export interface LTBPRPreviewProps {
 
 const SYNC_QUESTION = 'Data E0100, E0201, E0202 dan E0204 akan ditimpa dari Lapbul & TKS. Lanjutkan?';
 const errorText = (err: unknown, fallback: string) => (err instanceof Error && err.message ? err.message : fallback);
-const comingLater = (what: string) => notify('info', what, `Layar ${what} menyusul pada pembaruan berikutnya.`);
 
 export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
   const [active, setActive] = useState(FIRST_TAB);
@@ -31,6 +32,7 @@ export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
   const [saving, setSaving] = useState(false);
   const [syncing, setSyncing] = useState(false);
   const [generating, setGenerating] = useState(false);
+  const [importingTxt, setImportingTxt] = useState(false);
   // Rows each tab read, kept while the workspace is open; a restore makes them stale.
   const cache = useRef(new Map<string, unknown>());
   const [cacheGeneration, setCacheGeneration] = useState(0);
@@ -173,7 +175,7 @@ export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
         <button type="button" className={toolbarButton} title="Tarik data Direksi, Dewan Komisaris, Komite, dan Hasil Penilaian Tata Kelola (GCG)" disabled={syncing} onClick={() => void sync()}>
           <RefreshCw size={14} /> {syncing ? 'Menyinkronkan...' : 'Tarik Lapbul & TKS'}
         </button>
-        <button type="button" className={toolbarButton} onClick={() => comingLater('Import TXT')}>
+        <button type="button" className={toolbarButton} onClick={() => setImportingTxt(true)}>
           <FileUp size={14} /> Import TXT
         </button>
         <button type="button" className={toolbarButton} onClick={() => void exportExcel()}>
@@ -216,6 +218,18 @@ export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
         </div>
       </div>
       {generating && <LTBPRGenerate report={report} onClose={() => setGenerating(false)} />}
+      {importingTxt && (
+        <Modal
+          title="Import TXT"
+          size="lg"
+          onClose={() => {
+            setImportingTxt(false);
+            clearCache();
+          }}
+        >
+          <FormImportDataInti periode={report.periode} prefixTable={report.prefixTable} />
+        </Modal>
+      )}
     </div>
   );
 }

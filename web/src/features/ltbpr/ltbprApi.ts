@@ -4,6 +4,9 @@
 import { API_CONFIG } from '@/lib/baseUrl';
 import { authHeaders, envelopeOf, postForm, sendJson, type Envelope } from '@/lib/reportRequests';
 import type { LtbprReportRow, LtbprSelection } from './ltbprLogic';
+import { lapbulRows } from './lapbulViews';
+
+export { lapbulRows };
 
 export const ltbprUrl = (path: string) => `${API_CONFIG.BASE_URL}/ltbpr/${path}`;
 
@@ -17,16 +20,6 @@ export async function loadReports(): Promise<LtbprReportRow[] | null> {
 }
 
 export const postLtbpr = (path: string, body: unknown): Promise<Envelope> => sendJson('POST', ltbprUrl(path), body);
-
-/**
- * A LAPBUL form listing answers a multi-row form with an object when a prefix is given, a
- * single-row form with the bare array; anything else holds no rows.
- */
-export function lapbulRows(reply: unknown): Record<string, unknown>[] {
-  if (Array.isArray(reply)) return reply as Record<string, unknown>[];
-  const rows = reply && typeof reply === 'object' ? (reply as { rows?: unknown }).rows : undefined;
-  return Array.isArray(rows) ? (rows as Record<string, unknown>[]) : [];
-}
 
 /** The month's LAPBUL form rows; throws when the request fails. */
 export async function loadLapbulForm(form: string, prefixTable: string): Promise<Record<string, unknown>[]> {

@@ -1,4 +1,5 @@
 // The workspace's form tabs, keyed by lower-case table names, in their categories' order.
+import { LAPBUL_VIEWS } from './lapbulViews';
 
 export interface LtbprTab {
   key: string;
@@ -42,4 +43,4 @@ export const LTBPR_TABS: readonly LtbprTab[] = LTBPR_TAB_CATEGORIES.flatMap((c) 
 export const FIRST_TAB = LTBPR_TABS[0].key;
 
 /** The tabs that show the month's LAPBUL report rather than a form of the annual one. */
-export const LAPBUL_VIEW_TABS: ReadonlySet<string> = new Set(['ltbpr_a0101', 'ltbpr_a0102', 'ltbpr_a0200']);
+export const LAPBUL_VIEW_TABS: ReadonlySet<string> = new Set(Object.keys(LAPBUL_VIEWS));

@@ -9,6 +9,20 @@ export function fileLines(text: string): string[] {
     .filter((l) => l.length > 0);
 }
 
+/**
+ * One data line as a row: the i-th column takes the i-th field, trimmed (then `convert`ed);
+ * a missing or empty field is null.
+ */
+export function lineToRow(line: string, columns: readonly string[], convert: (column: string, value: string) => string = (_c, v) => v): Record<string, string | null> {
+  const fields = line.split('|');
+  const row: Record<string, string | null> = {};
+  columns.forEach((col, i) => {
+    const v = i < fields.length ? fields[i].trim() : '';
+    row[col] = v === '' ? null : convert(col, v);
+  });
+  return row;
+}
+
 export type LogTone = 'ok' | 'warn' | 'fail' | 'plain';
 
 export function logTone(line: string): LogTone {

@@ -1,5 +1,6 @@
 // The rules of the text import: which files are SLIK upload files, which segment a file is, and
 // how its lines become rows of the segment's working table.
+import { lineToRow as fieldsToRow } from '@/lib/import/txtImport';
 
 /**
  * The working-table columns that the fields of a data line fill, in field order: the layout the
@@ -48,14 +49,7 @@ export function segmentOfFile(name: string): string | null {
 
 /** One data line as a row: the i-th column takes the i-th field, trimmed; missing or empty is null. */
 export function lineToRow(line: string, columns: readonly string[]): Record<string, string | null> {
-  const fields = line.split('|');
-  const row: Record<string, string | null> = {};
-  columns.forEach((col, i) => {
-    const v = i < fields.length ? fields[i].trim() : '';
-    if (v === '') row[col] = null;
-    else row[col] = COMMA_DECIMALS.has(col) && /^-?\d+,\d+$/.test(v) ? v.replace(',', '.') : v;
-  });
-  return row;
+  return fieldsToRow(line, columns, (col, v) => (COMMA_DECIMALS.has(col) && /^-?\d+,\d+$/.test(v) ? v.replace(',', '.') : v));
 }
 
 export { fileLines, importLog, logTone, type LogTone } from '@/lib/import/txtImport';

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "pkg/logger/logger.h"
 #include "pkg/response/response.h"
@@ -442,6 +443,48 @@ fs::path WriteArchive(std::string_view run_prefix, const std::string& zip_name,
     throw;
   }
   return zip;
+}
+
+std::string DecodePdfContent(const std::string& content) {
+  std::optional<std::string> bytes = utils::DecodeBase64(content, false);
+  if (!bytes) {
+    const size_t comma = content.find(',');
+    if (comma != std::string::npos && content.find(',', comma + 1) == std::string::npos)
+      bytes = utils::DecodeBase64(std::string_view(content).substr(comma + 1), false);
+  }
+  if (!bytes) throw Error("format base64 tidak valid: isi bukan base64 standar");
+  CheckPdf(*bytes);
+  return std::move(*bytes);
+}
+
+std::string StoreDocument(const DocumentStore& store, std::string_view report_id, const std::string& base_name,
+                          std::string_view bytes, const std::function<void(const std::string& stored)>& insert) {
+  const std::string stored = store.Save(report_id, base_name, bytes);
+  try {
+    insert(stored);
+  } catch (const std::exception& e) {
+    store.RemoveAll({stored});
+    throw Error("gagal mencatat dokumen ke database: " + Cause(e));
+  }
+  return stored;
+}
+
+void BatchInsert(db::Conn& c, const std::string& table, const std::vector<std::string>& cols,
+                 const std::vector<std::vector<db::Value>>& rows) {
+  std::string head = "INSERT INTO " + db::QuoteIdent(table) + " (";
+  for (size_t i = 0; i < cols.size(); ++i) head += (i ? ", " : "") + db::QuoteIdent(cols[i]);
+  head += ") VALUES ";
+  const std::string one = "(" + db::Placeholders(cols.size()) + ")";
+  constexpr size_t kBatch = 200;
+  for (size_t start = 0; start < rows.size(); start += kBatch) {
+    std::string sql = head;
+    std::vector<db::Value> args;
+    for (size_t n = start; n < rows.size() && n < start + kBatch; ++n) {
+      sql += (n > start ? ", " : "") + one;
+      args.insert(args.end(), rows[n].begin(), rows[n].end());
+    }
+    c.Exec(sql, args);
+  }
 }
 
 ArchivePlan PlanArchive(const DocumentStore& store, std::vector<utils::ArchiveEntry> texts,

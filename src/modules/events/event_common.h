@@ -190,6 +190,22 @@ class DocumentStore {
   std::filesystem::path base_;
 };
 
+// The bytes of an upload's base64 text (or a data URL: a media-type prefix, one comma, the
+// base64), checked to be a PDF within bounds. Throws Error "format base64 tidak valid: …" or
+// InvalidInput from CheckPdf.
+std::string DecodePdfContent(const std::string& content);
+
+// Writes the document's file, then its row through `insert` (given the stored relative path);
+// a row that cannot be written takes the file with it, so no file is left without its row.
+// Returns the stored path. Throws Error "gagal mencatat dokumen ke database: <cause>".
+std::string StoreDocument(const DocumentStore& store, std::string_view report_id, const std::string& base_name,
+                          std::string_view bytes, const std::function<void(const std::string& stored)>& insert);
+
+// INSERT of `rows` into `table` (a fixed, trusted name) over `cols`, a few hundred rows a
+// statement.
+void BatchInsert(db::Conn& c, const std::string& table, const std::vector<std::string>& cols,
+                 const std::vector<std::vector<db::Value>>& rows);
+
 // ---- Archives --------------------------------------------------------------------------------
 
 // The portal's archive: entries in order, deflated, bare names, date and time fields zero. Writes

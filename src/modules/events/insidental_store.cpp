@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "pkg/logger/logger.h"
-#include "pkg/utils/upload_util.h"
 
 namespace rovalt::events {
 
@@ -246,7 +245,7 @@ std::string InsidentalStore::Save(const json::Json& req) const {
     }
     items.push_back(std::move(row));
   }
-  if (sandi.empty()) sandi = BankCode(env_);
+  if (sandi.empty()) sandi = BankCode();
 
   const bool made_here = id.empty();
   const std::string now = JakartaStamp();
@@ -278,25 +277,18 @@ std::string InsidentalStore::Save(const json::Json& req) const {
       }
       try {
         c.Exec("DELETE FROM `rovalt_insidental_items` WHERE `laporan_id` = ?", {rid});
-        std::string cols = "`id`, `laporan_id`";
-        for (const auto& f : kInsidentalItemFields) cols += std::string(", `") + f.name + "`";
-        cols += ", `order_num`";
-        const std::string one = "(" + db::Placeholders(30) + ")";
-        constexpr size_t kBatch = 200;
-        for (size_t start = 0; start < items.size(); start += kBatch) {
-          std::string sql = "INSERT INTO `rovalt_insidental_items` (" + cols + ") VALUES ";
-          std::vector<db::Value> args;
-          for (size_t n = start; n < items.size() && n < start + kBatch; ++n) {
-            if (n > start) sql += ", ";
-            sql += one;
-            const auto& row = items[n];
-            args.emplace_back(row[0].empty() ? rid + "_item_" + std::to_string(n + 1) : row[0]);
-            args.emplace_back(rid);
-            for (size_t f = 1; f < row.size(); ++f) args.emplace_back(row[f]);
-            args.emplace_back(static_cast<int64_t>(n + 1));
-          }
-          c.Exec(sql, args);
+        std::vector<std::string> cols = {"id", "laporan_id"};
+        for (const auto& f : kInsidentalItemFields) cols.push_back(f.name);
+        cols.push_back("order_num");
+        std::vector<std::vector<db::Value>> rows;
+        for (size_t n = 0; n < items.size(); ++n) {
+          const auto& item = items[n];
+          std::vector<db::Value> row{item[0].empty() ? rid + "_item_" + std::to_string(n + 1) : item[0], rid};
+          row.insert(row.end(), item.begin() + 1, item.end());
+          row.emplace_back(static_cast<int64_t>(n + 1));
+          rows.push_back(std::move(row));
         }
+        BatchInsert(c, "rovalt_insidental_items", cols, rows);
       } catch (const std::exception& e) {
         throw Error("gagal menyimpan item laporan: " + Cause(e));
       }
@@ -332,30 +324,20 @@ InsidentalDoc InsidentalStore::SaveDoc(const std::string& laporan_id, const std:
                                        const std::string& tanggal, const std::string& file_name,
                                        const std::string& content) const {
   if (laporan_id.empty() || content.empty()) throw Error("laporan_id dan file content wajib diisi");
-  std::optional<std::string> bytes = utils::DecodeBase64(content, false);
-  if (!bytes) {
-    const size_t comma = content.find(',');
-    if (comma != std::string::npos && content.find(',', comma + 1) == std::string::npos)
-      bytes = utils::DecodeBase64(std::string_view(content).substr(comma + 1), false);
-  }
-  if (!bytes) throw Error("format base64 tidak valid: isi bukan base64 standar");
-  CheckPdf(*bytes);
+  const std::string bytes = DecodePdfContent(content);
   const std::string date = InsidentalCleanDate(tanggal), code = InsidentalCleanVal(sandi);
   const std::string ket = date + code;
   const std::string doc_id = laporan_id + "_" + ket + "_" + std::to_string(std::time(nullptr)) + "_" + RandomHex(8);
   const db::PoolPtr main = env_.Main();
-  const std::string stored = docs_.Save({}, StoredBaseName(doc_id + ".pdf"), *bytes);
   const std::string now = JakartaStamp();
-  try {
+  const auto size = static_cast<int64_t>(bytes.size());
+  const std::string stored = StoreDocument(docs_, {}, StoredBaseName(doc_id + ".pdf"), bytes, [&](const std::string& path) {
     main->Exec(
         "INSERT INTO `rovalt_insidental_docs` (`id`, `laporan_id`, `sandi_laporan`, `tanggal_kejadian`, "
         "`keterangan_doc`, `nama_file`, `file_path`, `file_size`, `upload_date`) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {doc_id, laporan_id, code, date, ket, file_name, stored, static_cast<int64_t>(bytes->size()), now});
-  } catch (const std::exception& e) {
-    docs_.RemoveAll({stored});
-    throw Error("gagal mencatat dokumen ke database: " + Cause(e));
-  }
-  return InsidentalDoc{doc_id, code, date, ket, file_name, stored, static_cast<int64_t>(bytes->size()), now};
+        {doc_id, laporan_id, code, date, ket, file_name, path, size, now});
+  });
+  return InsidentalDoc{doc_id, code, date, ket, file_name, stored, size, now};
 }
 
 void InsidentalStore::DeleteDoc(const std::string& doc_id) const {

@@ -2,7 +2,7 @@
 
 namespace rovalt::events {
 
-InsidentalFiles InsidentalStore::Files(const std::string& id) const {
+ReportFiles InsidentalStore::Files(const std::string& id) const {
   InsidentalReport rep;
   try {
     rep = Get(id);
@@ -12,7 +12,7 @@ InsidentalFiles InsidentalStore::Files(const std::string& id) const {
   std::string period = InsidentalCleanDate(rep.Get("periode_data"));
   if (period.empty()) period = InsidentalCleanDate(JakartaToday());
   std::string bank = rep.Get("sandi_ljk");
-  if (bank.empty()) bank = BankCode(env_);
+  if (bank.empty()) bank = BankCode();
   std::string sector = rep.Get("kode_sektor");
   if (sector.empty()) sector = "010201";
   std::string usaha = rep.Get("kode_jenis_usaha");
@@ -25,7 +25,7 @@ InsidentalFiles InsidentalStore::Files(const std::string& id) const {
   CheckNameComponent("sandi_ljk", bank);
   CheckNameComponent("kode_jenis_usaha", usaha);
 
-  InsidentalFiles out;
+  ReportFiles out;
   const std::string stem = jenis + "-I-" + period + "-" + bank + "-" + usaha;
   out.txt_name = "LINS-0100-" + stem + ".txt";
   out.zip_name = "LINS_" + bank + "_" + period + ".zip";

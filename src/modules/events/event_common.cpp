@@ -275,21 +275,21 @@ void PlainError(http::Response& res, int status, const std::string& message) {
 }
 
 json::Json ParseObject(std::string_view body) {
-  if (Trim(body).empty()) throw InvalidInput("isi permintaan kosong");
+  if (Trim(body).empty()) throw BadBody("isi permintaan kosong");
   json::Json j;
   try {
     j = json::Json::parse(body);
   } catch (const std::exception& e) {
-    throw InvalidInput(std::string("JSON tidak dapat dibaca: ") + e.what());
+    throw BadBody(std::string("JSON tidak dapat dibaca: ") + e.what());
   }
-  if (!j.is_object()) throw InvalidInput("isi permintaan harus berupa objek JSON");
+  if (!j.is_object()) throw BadBody("isi permintaan harus berupa objek JSON");
   return j;
 }
 
 std::string TextMember(const json::Json& obj, std::string_view key) {
   const auto it = obj.find(std::string(key));
   if (it == obj.end() || it->is_null()) return {};
-  if (!it->is_string()) throw InvalidInput(std::string(key) + " harus berupa teks");
+  if (!it->is_string()) throw BadBody(std::string(key) + " harus berupa teks");
   return it->get<std::string>();
 }
 
@@ -297,8 +297,15 @@ const json::Json& ArrayMember(const json::Json& obj, std::string_view key) {
   static const json::Json kEmpty = json::Json::array();
   const auto it = obj.find(std::string(key));
   if (it == obj.end() || it->is_null()) return kEmpty;
-  if (!it->is_array()) throw InvalidInput(std::string(key) + " harus berupa daftar");
+  if (!it->is_array()) throw BadBody(std::string(key) + " harus berupa daftar");
   return *it;
+}
+
+double NumberMember(const json::Json& obj, std::string_view key) {
+  const auto it = obj.find(std::string(key));
+  if (it == obj.end() || it->is_null()) return 0;
+  if (!it->is_number()) throw BadBody(std::string(key) + " harus berupa angka");
+  return it->get<double>();
 }
 
 std::string Cause(const std::exception& e) {

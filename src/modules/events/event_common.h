@@ -130,14 +130,22 @@ void PlainError(http::Response& res, int status, const std::string& message);
 
 // ---- Request bodies --------------------------------------------------------------------------
 
-// The body as a JSON object; throws InvalidInput "isi permintaan kosong" or the parser's cause.
+// A body member of the wrong type or a body that is no JSON object: answered as an undecodable
+// request ("Format request tidak valid: <cause>").
+struct BadBody : InvalidInput {
+  using InvalidInput::InvalidInput;
+};
+
+// The body as a JSON object; throws BadBody "isi permintaan kosong" or the parser's cause.
 json::Json ParseObject(std::string_view body);
-// The text member `key` of `obj`: "" when absent or null; throws InvalidInput
+// The text member `key` of `obj`: "" when absent or null; throws BadBody
 // "<key> harus berupa teks" for any other type.
 std::string TextMember(const json::Json& obj, std::string_view key);
-// The array member `key` (empty when absent or null); throws InvalidInput
+// The array member `key` (empty when absent or null); throws BadBody
 // "<key> harus berupa daftar" for any other type.
 const json::Json& ArrayMember(const json::Json& obj, std::string_view key);
+// The number member `key`: 0 when absent or null; throws BadBody "<key> harus berupa angka".
+double NumberMember(const json::Json& obj, std::string_view key);
 
 // A failure's cause as the user reads it: a database refusal becomes an Indonesian sentence
 // (a value too long names its column), never the server's own text; other errors pass as they

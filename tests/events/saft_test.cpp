@@ -128,3 +128,36 @@ TEST_F(Saft, RefusesUnknownKindsAndBadBodies) {
 
 }  // namespace
 }  // namespace rovalt::testing
+
+namespace rovalt::testing {
+namespace {
+
+class EventRoutes : public EventsServer {};
+
+// Every route of the two document reports answers only its own method, and only a signed-in
+// user reaches it.
+TEST_F(EventRoutes, MethodsAndSessionGuard) {
+  const std::pair<const char*, const char*> routes[] = {
+      {"GET", "config"},     {"GET", "list"},         {"GET", "detail"},       {"POST", "save"},
+      {"DELETE", "delete"},  {"POST", "upload-doc"},  {"DELETE", "delete-doc"}, {"GET", "generate-txt"},
+      {"GET", "download-zip"}};
+  for (const char* report : {"insidental", "saft"}) {
+    for (const auto& [method, name] : routes) {
+      const std::string path = std::string("/api/v1/") + report + "/" + name;
+      auto own = host_->Send(method, path, "{}");
+      ASSERT_TRUE(own) << path;
+      EXPECT_NE(own->status, 404) << method << " " << path;
+      EXPECT_NE(own->status, 405) << method << " " << path;
+      const char* other = std::string(method) == "GET" ? "DELETE" : "GET";
+      auto wrong = host_->Send(other, path, "");
+      ASSERT_TRUE(wrong) << path;
+      EXPECT_EQ(wrong->status, 405) << other << " " << path;
+      auto anon = host_->Send(method, path, "{}", false);
+      ASSERT_TRUE(anon) << path;
+      EXPECT_EQ(anon->status, 401) << method << " " << path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rovalt::testing

@@ -435,8 +435,24 @@ void DocumentStore::RemoveAll(const std::vector<std::string>& stored) const {
   }
 }
 
+namespace {
+
+// Letters, digits, "_" and "-", then ".zip": safe in a path and in a quoted header value.
+bool IsZipName(const std::string& name) {
+  if (!name.ends_with(".zip") || name.size() <= 4) return false;
+  for (size_t i = 0; i + 4 < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 fs::path WriteArchive(std::string_view run_prefix, const std::string& zip_name,
                       const std::vector<utils::ArchiveEntry>& entries) {
+  if (!IsZipName(zip_name)) throw BadName("nama berkas tidak valid: zip " + zip_name);
   utils::SweepRunFolders(run_prefix);
   const fs::path dir = utils::MakeRunFolder(run_prefix);
   const fs::path zip = dir / zip_name;
@@ -550,12 +566,7 @@ void SendZip(http::Response& res, const fs::path& path, const std::string& zip_n
     std::error_code ec;
     fs::remove_all(dir, ec);
   };
-  const std::string stem = zip_name.size() > 4 ? zip_name.substr(0, zip_name.size() - 4) : std::string();
-  bool ok = zip_name.ends_with(".zip") && !stem.empty();
-  for (char c : stem)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
-      ok = false;
-  if (!ok) {
+  if (!IsZipName(zip_name)) {
     drop();
     return PlainError(res, 500, "nama berkas tidak valid: zip " + zip_name);
   }

@@ -205,6 +205,29 @@ std::string CompactDate(std::string_view s) {
   return DayFirst(s, '/');
 }
 
+std::string CleanDate(std::string_view s) {
+  std::string out;
+  for (char c : DayFirstToCompact(Trim(s)))
+    if (c != '-' && c != '/') out += c;
+  return out;
+}
+
+std::string CleanVal(std::string_view s) {
+  std::string out;
+  for (char c : Trim(s)) {
+    if (c == '\r') continue;
+    out += (c == '\n' || c == '|') ? ' ' : c;
+  }
+  return out;
+}
+
+std::string Rfc3339(const std::string& stamp) {
+  if (stamp.size() < 19) return stamp;
+  return stamp.substr(0, 10) + "T" + stamp.substr(11, 8) + "+07:00";
+}
+
+std::string Cell(const db::Row& r, size_t i) { return i < r.size() && r[i] ? *r[i] : std::string(); }
+
 bool IsRealDate(std::string_view s) { return !CompactDate(s).empty(); }
 
 void CheckPeriod(std::string_view field, std::string_view value) {
@@ -490,6 +513,26 @@ std::string StoreDocument(const DocumentStore& store, std::string_view report_id
     throw Error("gagal mencatat dokumen ke database: " + Cause(e));
   }
   return stored;
+}
+
+std::vector<std::string> DeleteDocumentRows(db::Conn& c, const std::string& table, const char* where,
+                                            const std::string& value) {
+  std::vector<std::string> files;
+  const std::string t = db::QuoteIdent(table);
+  for (const auto& r : c.Query("SELECT `file_path` FROM " + t + " WHERE " + where + " = ?", {value}).rows)
+    files.push_back(Cell(r, 0));
+  c.Exec("DELETE FROM " + t + " WHERE " + where + " = ?", {value});
+  return files;
+}
+
+void DeleteDocument(const EventEnv& env, const DocumentStore& store, const std::string& table, const std::string& id) {
+  std::vector<std::string> files;
+  try {
+    env.Main()->WithTx([&](db::Conn& c) { files = DeleteDocumentRows(c, table, "`id`", id); });
+  } catch (const std::exception& e) {
+    throw Error("gagal menghapus dokumen: " + Cause(e));
+  }
+  store.RemoveAll(files);
 }
 
 void BatchInsert(db::Conn& c, const std::string& table, const std::vector<std::string>& cols,

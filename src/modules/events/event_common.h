@@ -93,6 +93,12 @@ std::string CheckKind(std::string_view kind, std::initializer_list<std::string_v
 // Indonesian way still lands in the file as the portal reads it.
 std::string DayFirstToCompact(std::string_view s);
 
+// The cleaners of the document reports' lines: a date trimmed with every "-" and "/" removed
+// (a day-first date first becomes YYYYMMDD); a text trimmed, CR removed, LF and "|" turned into
+// spaces, so a field can never break its line.
+std::string CleanDate(std::string_view s);
+std::string CleanVal(std::string_view s);
+
 // True for a real calendar date written YYYY-MM-DD, YYYYMMDD or DD/MM/YYYY.
 bool IsRealDate(std::string_view s);
 // The same date as YYYYMMDD, "" when `s` is no real date in those forms.
@@ -118,6 +124,12 @@ std::string RandomHex(size_t n);
 std::string JakartaStamp();
 std::string JakartaToday();
 std::string JakartaClock();
+
+// A stored Jakarta wall-clock stamp "YYYY-MM-DD HH:MM:SS" as RFC 3339 with its offset.
+std::string Rfc3339(const std::string& stamp);
+
+// Column `i` of a row as text, "" for NULL or a short row.
+std::string Cell(const db::Row& r, size_t i);
 
 // ---- Replies ---------------------------------------------------------------------------------
 
@@ -213,6 +225,13 @@ std::string StoreDocument(const DocumentStore& store, std::string_view report_id
 // statement.
 void BatchInsert(db::Conn& c, const std::string& table, const std::vector<std::string>& cols,
                  const std::vector<std::vector<db::Value>>& rows);
+
+// Removes the document rows that `where` (a fixed condition on one bound value) selects from
+// `table`, inside `c`'s transaction; returns their stored paths for RemoveAll once committed.
+std::vector<std::string> DeleteDocumentRows(db::Conn& c, const std::string& table, const char* where,
+                                            const std::string& value);
+// One document: its row, then its file. Throws Error "gagal menghapus dokumen: <cause>".
+void DeleteDocument(const EventEnv& env, const DocumentStore& store, const std::string& table, const std::string& id);
 
 // ---- Archives --------------------------------------------------------------------------------
 

@@ -37,13 +37,6 @@ std::vector<SaftField> Join(std::initializer_list<std::vector<SaftField>> parts)
   return out;
 }
 
-std::string Col(const db::Row& r, size_t i) { return i < r.size() && r[i] ? *r[i] : std::string(); }
-
-std::string Rfc3339(const std::string& stamp) {
-  if (stamp.size() < 19) return stamp;
-  return stamp.substr(0, 10) + "T" + stamp.substr(11, 8) + "+07:00";
-}
-
 double Number(const std::string& s) {
   try {
     return s.empty() ? 0.0 : std::stod(s);
@@ -177,7 +170,7 @@ SaftReport Read(const db::PoolPtr& main, const std::string& id) {
   const db::ResultSet hs = main->Query(std::string(kHeaderSelect) + "WHERE `id` = ?", {id});
   if (hs.rows.empty()) throw NotFound("id " + id + " tidak ada");
   SaftReport rep;
-  for (size_t i = 0; i < 12; ++i) rep.header.push_back(Col(hs.rows[0], i));
+  for (size_t i = 0; i < 12; ++i) rep.header.push_back(Cell(hs.rows[0], i));
   for (const Family* f : {&k01A, &k01B}) {
     std::string cols = "`id`";
     for (const auto& c : f->fields) cols += std::string(", COALESCE(`") + c.name + "`, '')";
@@ -187,7 +180,7 @@ SaftReport Read(const db::PoolPtr& main, const std::string& id) {
     auto& out = f == &k01A ? rep.a : rep.b;
     for (const auto& r : rs.rows) {
       std::vector<std::string> line;
-      for (size_t i = 0; i <= f->fields.size(); ++i) line.push_back(Col(r, i));
+      for (size_t i = 0; i <= f->fields.size(); ++i) line.push_back(Cell(r, i));
       out.push_back(std::move(line));
     }
   }
@@ -198,29 +191,13 @@ SaftReport Read(const db::PoolPtr& main, const std::string& id) {
       {id});
   for (const auto& r : ds.rows) {
     std::vector<std::string> d;
-    for (size_t i = 0; i < 7; ++i) d.push_back(Col(r, i));
+    for (size_t i = 0; i < 7; ++i) d.push_back(Cell(r, i));
     rep.docs.push_back(std::move(d));
   }
   return rep;
 }
 
 }  // namespace
-
-std::string SaftCleanDate(std::string_view s) {
-  std::string out;
-  for (char c : DayFirstToCompact(Trim(s)))
-    if (c != '-' && c != '/') out += c;
-  return out;
-}
-
-std::string SaftCleanVal(std::string_view s) {
-  std::string out;
-  for (char c : Trim(s)) {
-    if (c == '\r') continue;
-    out += (c == '\n' || c == '|') ? ' ' : c;
-  }
-  return out;
-}
 
 std::string SaftDashDate(std::string_view s) {
   const std::string t = DayFirstToCompact(Trim(s));
@@ -256,7 +233,7 @@ json::OrderedJson SaftStore::List() const {
   json::OrderedJson list = json::OrderedJson::array();
   for (const auto& r : rs.rows) {
     std::vector<std::string> h;
-    for (size_t i = 0; i < 12; ++i) h.push_back(Col(r, i));
+    for (size_t i = 0; i < 12; ++i) h.push_back(Cell(r, i));
     list.push_back(HeaderJson(h));
   }
   return list;
@@ -307,9 +284,9 @@ std::string SaftStore::Save(const json::Json& req) const {
       }
       const std::string v = TextMember(it, f.name);
       if (std::string_view(f.name) == "kode_komponen")
-        row.emplace_back(v.empty() ? std::string(fam.default_component) : SaftCleanVal(v));
+        row.emplace_back(v.empty() ? std::string(fam.default_component) : CleanVal(v));
       else
-        row.emplace_back(f.kind == SaftKind::kDate ? SaftCleanDate(v) : SaftCleanVal(v));
+        row.emplace_back(f.kind == SaftKind::kDate ? CleanDate(v) : CleanVal(v));
     }
     items.push_back(std::move(row));
   }
@@ -322,7 +299,7 @@ std::string SaftStore::Save(const json::Json& req) const {
       std::string rid = id;
       if (rid.empty()) {
         // A new report never takes over one saved in the same second.
-        const std::string base = kind + "_" + SaftCleanDate(periode) + "_" + JakartaClock();
+        const std::string base = kind + "_" + CleanDate(periode) + "_" + JakartaClock();
         rid = base;
         for (int n = 2; !c.Query("SELECT 1 FROM `rovalt_saft_laporan` WHERE `id` = ? FOR UPDATE", {rid}).rows.empty(); ++n)
           rid = base + "_" + std::to_string(n);
@@ -368,11 +345,8 @@ void SaftStore::Delete(const std::string& id) const {
   std::vector<std::string> files;
   try {
     env_.Main()->WithTx([&](db::Conn& c) {
-      files.clear();
-      for (const auto& r : c.Query("SELECT `file_path` FROM `rovalt_saft_docs` WHERE `laporan_id` = ?", {id}).rows)
-        files.push_back(Col(r, 0));
-      for (const char* t : {"rovalt_saft_items_01a", "rovalt_saft_items_01b", "rovalt_saft_docs"})
-        c.Exec(std::string("DELETE FROM `") + t + "` WHERE `laporan_id` = ?", {id});
+      for (const char* t : {"rovalt_saft_items_01a", "rovalt_saft_items_01b"}) c.Exec(std::string("DELETE FROM `") + t + "` WHERE `laporan_id` = ?", {id});
+      files = DeleteDocumentRows(c, "rovalt_saft_docs", "`laporan_id`", id);
       c.Exec("DELETE FROM `rovalt_saft_laporan` WHERE `id` = ?", {id});
     });
   } catch (const std::exception& e) {
@@ -404,18 +378,7 @@ json::OrderedJson SaftStore::Upload(const json::Json& req) const {
   return DocJson({doc_id, form, fraud, name, stored, std::to_string(size), now});
 }
 
-void SaftStore::DeleteDoc(const std::string& doc_id) const {
-  const db::PoolPtr main = env_.Main();
-  std::vector<std::string> files;
-  try {
-    for (const auto& r : main->Query("SELECT `file_path` FROM `rovalt_saft_docs` WHERE `id` = ?", {doc_id}).rows)
-      files.push_back(Col(r, 0));
-    main->Exec("DELETE FROM `rovalt_saft_docs` WHERE `id` = ?", {doc_id});
-  } catch (const std::exception& e) {
-    throw Error("gagal menghapus dokumen: " + Cause(e));
-  }
-  docs_.RemoveAll(files);
-}
+void SaftStore::DeleteDoc(const std::string& doc_id) const { DeleteDocument(env_, docs_, "rovalt_saft_docs", doc_id); }
 
 ReportFiles SaftStore::Files(const std::string& id) const {
   SaftReport rep;
@@ -429,8 +392,8 @@ ReportFiles SaftStore::Files(const std::string& id) const {
   const bool is_a = SaftIs01A(kind);
   const std::string form = is_a ? "01A" : "01B";
   const std::string code = h[3].empty() ? SaftPeriodCode(kind) : h[3];
-  std::string period = SaftCleanDate(h[2]);
-  if (period.empty()) period = SaftCleanDate(JakartaToday());
+  std::string period = CleanDate(h[2]);
+  if (period.empty()) period = CleanDate(JakartaToday());
   const std::string dash = SaftDashDate(h[2]);
   const std::string bank = h[4].empty() ? BankCode() : h[4];
   const std::string sector = h[5].empty() ? "010201" : h[5];
@@ -456,8 +419,8 @@ ReportFiles SaftStore::Files(const std::string& id) const {
     for (size_t i = 0; i < fam.fields.size(); ++i) {
       const SaftKind k = fam.fields[i].kind;
       out.txt += (k == SaftKind::kAmount ? Amount0(Number(r[i + 1]))
-                  : k == SaftKind::kDate ? SaftCleanDate(r[i + 1])
-                                         : SaftCleanVal(r[i + 1])) +
+                  : k == SaftKind::kDate ? CleanDate(r[i + 1])
+                                         : CleanVal(r[i + 1])) +
                  "|";
     }
     out.txt += "\n";

@@ -25,10 +25,6 @@ struct SaftField {
 extern const std::vector<SaftField> kSaft01A;  // 48
 extern const std::vector<SaftField> kSaft01B;  // 33
 
-// Trimmed, "-" and "/" removed (a day-first date first becomes YYYYMMDD).
-std::string SaftCleanDate(std::string_view s);
-// Trimmed, CR removed, LF and "|" become spaces.
-std::string SaftCleanVal(std::string_view s);
 // YYYY-MM-DD when the cleaned date has eight characters, else the trimmed text.
 std::string SaftDashDate(std::string_view s);
 

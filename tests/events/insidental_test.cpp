@@ -146,6 +146,11 @@ TEST_F(Insidental, BadInputLosesNothing) {
   const std::string stored = second["responseData"]["file_path"];
   ASSERT_FALSE(stored.starts_with("/")) << stored;
   EXPECT_EQ(FilesIn("vozav/insidental"), files + 2);
+  // Two documents of one event and date would share an entry name the portal reads.
+  auto doubled = host_->Send("GET", "/api/v1/insidental/download-zip?id=" + id, "");
+  ASSERT_TRUE(doubled);
+  EXPECT_EQ(doubled->status, 500);
+  EXPECT_EQ(doubled->body, "nama berkas ganda LINS-0200-R-I-20251231-600123-01-20251230KL001.pdf\n");
   std::filesystem::remove(host_->UploadBase() / stored);
   auto zip = host_->Send("GET", "/api/v1/insidental/download-zip?id=" + id, "");
   ASSERT_TRUE(zip);
@@ -155,7 +160,9 @@ TEST_F(Insidental, BadInputLosesNothing) {
   EXPECT_EQ(gen["responseData"]["missing_docs"], json::Json::array({"dua.pdf"}));
   EXPECT_EQ(gen["responseData"]["duplicate_docs"], json::Json::array({"LINS-0200-R-I-20251231-600123-01-20251230KL001.pdf"}));
 
-  // Deleting the report takes its rows and its remaining file.
+  // Deleting the report takes its rows and both its files.
+  ASSERT_EQ(Upload(id, SmallPdf("c"), "tiga.pdf")["responseCode"], "00");
+  EXPECT_EQ(FilesIn("vozav/insidental"), files + 2);
   const json::Json del = Call("DELETE", "/api/v1/insidental/delete?id=" + id);
   EXPECT_EQ(del["responseCode"], "00") << del.dump();
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rovalt_insidental_docs WHERE laporan_id = ?", {id}), "0");

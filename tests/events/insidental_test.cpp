@@ -191,6 +191,18 @@ TEST_F(InsidentalStore, NewReportsNeverTakeOverStoredOnes) {
   if (idb.starts_with(ida)) EXPECT_EQ(idb, ida + "_2");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rovalt_insidental_laporan WHERE periode_data = '2025-03-31'"), "2");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rovalt_insidental_items WHERE laporan_id = ?", {ida}), "1");
+
+  // Saved again under its id: the same row, its creation and status kept, its lines replaced.
+  host_->pool->Exec("UPDATE rovalt_insidental_laporan SET created_at = '2025-01-02 03:04:05', status = 'KIRIM' WHERE id = ?",
+                    {ida});
+  const json::Json again = Call("POST", "/api/v1/insidental/save",
+                                json::Json{{"id", ida}, {"periode_data", "2025-03-31"}, {"nomor_surat", "S-1"}}.dump());
+  ASSERT_EQ(again["responseCode"], "00") << again.dump();
+  EXPECT_EQ(again["responseData"]["created_at"], "2025-01-02T03:04:05+07:00");
+  EXPECT_EQ(again["responseData"]["status"], "KIRIM");
+  EXPECT_EQ(again["responseData"]["nomor_surat"], "S-1");
+  EXPECT_TRUE(again["responseData"]["items_0100"].is_null());
+  EXPECT_FALSE(again["responseData"]["updated_at"].get<std::string>().empty());
 }
 
 TEST_F(InsidentalStore, RefusesDocumentsOverTwentyMiB) {

@@ -189,6 +189,23 @@ TEST_F(CrsServer, SettingsRefuseBadInputAndSaveInOneWrite) {
   EXPECT_EQ(Scalar("SELECT CONCAT(keyvalue, '|', KETERANGAN) FROM " + t + " WHERE KEYNAME = 'CRS_NPWP_LK'"),
             "0123456789012345|Konfigurasi CRS PMK-108");
   EXPECT_EQ(Scalar("SELECT keyvalue FROM " + t + " WHERE KEYNAME = 'CRS_THRESHOLD_OP'"), "1000000000");
+  // A save whose last key the table refuses leaves every key as it was; a threshold beyond
+  // what the value column holds exactly is refused before anything is written.
+  const std::string trigger = db::QuoteIdent(H().Sys(), "crs_test_refuse");
+  H().pool->Exec("CREATE TRIGGER " + trigger + " BEFORE UPDATE ON " + t +
+                 " FOR EACH ROW BEGIN IF NEW.KEYNAME = 'CRS_THRESHOLD_OP' THEN "
+                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'ditolak'; END IF; END");
+  int status = 0;
+  auto failed = Call("POST", "/api/crs/config", R"({"npwp_lk_pelapor":"1111222233334444"})", &status);
+  H().pool->Exec("DROP TRIGGER " + trigger);
+  EXPECT_EQ(status, 400) << failed.dump();
+  EXPECT_EQ(failed["responseDesc"], "ditolak");
+  EXPECT_EQ(Scalar("SELECT keyvalue FROM " + t + " WHERE KEYNAME = 'CRS_NPWP_LK'"), "0123456789012345");
+  auto huge = Call("POST", "/api/crs/config",
+                   R"({"npwp_lk_pelapor":"1111222233334444","threshold_op":1e300})", &status);
+  EXPECT_EQ(status, 400) << huge.dump();
+  EXPECT_EQ(huge["responseDesc"], "threshold_op tidak valid");
+  EXPECT_EQ(Scalar("SELECT keyvalue FROM " + t + " WHERE KEYNAME = 'CRS_NPWP_LK'"), "0123456789012345");
   auto cfg = Call("GET", "/api/crs/config")["responseData"];
   EXPECT_EQ(cfg["npwp_lk_pelapor"], "0123456789012345");
   EXPECT_EQ(cfg["threshold_op"].template get<double>(), 1000000000.0);

@@ -392,6 +392,13 @@ TEST_F(CrsServer, RegisterAndSummary) {
   auto bad = Call("POST", "/api/crs/laporan", R"({"id":"a/b","tahun_data":"2025"})", &status);
   EXPECT_EQ(status, 400);
   EXPECT_EQ(bad["responseDesc"], "id pelaporan tidak valid: a/b");
+  // A given id that exists is updated in place: its creation time stays.
+  Call("POST", "/api/crs/laporan", R"({"id":"LAP-1","tahun_data":"2025","status":"DRAFT"})", &status);
+  H().pool->Exec("UPDATE rovalt_crs_laporan SET created_at = '2020-01-02 03:04:05' WHERE id = 'LAP-1'");
+  auto upd = Call("POST", "/api/crs/laporan", R"({"id":"LAP-1","tahun_data":"2025","status":"FINAL"})", &status);
+  EXPECT_EQ(status, 200) << upd.dump();
+  EXPECT_EQ(Scalar("SELECT CONCAT(status, '|', created_at) FROM rovalt_crs_laporan WHERE id = 'LAP-1'"),
+            "FINAL|2020-01-02 03:04:05");
   auto del = Call("DELETE", "/api/crs/laporan/unknown");
   EXPECT_EQ(del["responseCode"], "00");
   EXPECT_EQ(del["responseDesc"], "Pelaporan CRS dihapus");
@@ -408,6 +415,26 @@ TEST_F(CrsServer, RegisterAndSummary) {
   auto r = H().Send("GET", "/api/crs/config", "", false);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 401);
+}
+
+TEST_F(CrsServer, ForeignSaversKeepTheirCountry) {
+  Configure();
+  ASSERT_EQ(Hitung(nullptr, R"({"tahun":"2025","include_all":true})")["responseCode"], "00");
+  const std::string m = db::QuoteIdent(H().Main());
+  const auto found = Lines(
+      "SELECT n.kewarganegaraan, COUNT(DISTINCT n.nasabah_id) FROM " + m + ".nasabah n JOIN " + m +
+      ".tabung t ON t.nasabah_id = n.nasabah_id JOIN " + m + ".tabung_history h ON h.no_rekening = "
+      "t.no_rekening AND h.tanggal = '2025-12-31' WHERE h.saldo_akhir > 0 AND n.kewarganegaraan IN "
+      "('WNA', 'MY', 'SG') GROUP BY n.kewarganegaraan ORDER BY 1");
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_GE(std::stoi(found[0].substr(3)), 1);  // MY
+  EXPECT_GE(std::stoi(found[1].substr(3)), 1);  // SG
+  EXPECT_GE(std::stoi(found[2].substr(4)), 2);  // WNA
+  // Two letters as read; a foreigner without a tax country in the master reads as "ID".
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(DISTINCT d.kewarganegaraan_pemegang_rek ORDER BY 1) FROM "
+                   "rovalt_crs_domestik d JOIN " + m + ".nasabah n ON n.nasabah_id = d.nomor_cif "
+                   "WHERE d.tahun_data = '2025' AND n.kewarganegaraan IN ('MY', 'SG')"),
+            "MY,SG");
 }
 
 TEST_F(CrsServer, MovementPathsSumAlike) {

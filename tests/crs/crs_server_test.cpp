@@ -366,6 +366,15 @@ TEST_F(CrsServer, BadInputLeavesTablesAsTheyWere) {
   H().pool->Exec("DROP VIEW " + tabtrans);
   H().pool->Exec("RENAME TABLE " + db::QuoteIdent(m, "tabtrans_keep") + " TO " + tabtrans);
 
+  // A row the table refuses rolls the whole run back and is named.
+  const std::string account = Scalar("SELECT nomor_rekening FROM rovalt_crs_domestik WHERE tahun_data = '2025' ORDER BY 1 LIMIT 1 OFFSET 3");
+  const std::string trigger = db::QuoteIdent(m, "crs_test_refuse_row");
+  H().pool->Exec("CREATE TRIGGER " + trigger + " BEFORE INSERT ON " + db::QuoteIdent(m, "rovalt_crs_domestik") +
+                 " FOR EACH ROW BEGIN IF NEW.nomor_rekening = " + H().pool->Query("SELECT QUOTE(?)", {account}).rows[0][0].value_or("''") +
+                 " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'ditolak'; END IF; END");
+  expect_refusal(R"({"tahun":"2025"})", 500, "gagal menyimpan rekening " + account + ": ditolak", false);
+  H().pool->Exec("DROP TRIGGER " + trigger);
+
   // Another calculation of the year holds the lock.
   {
     db::Conn holder = H().pool->Acquire();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/crs/crs_records.h"
 #include "modules/crs/crs_service.h"
 #include "pkg/database/database.h"
 #include "signed_in_host.h"
@@ -251,7 +252,7 @@ TEST_F(CrsServer, IdentitiesSurviveEditsKeptStaleRowsExcluded) {
   int status = 0;
   auto put = Call("PUT", "/api/crs/domestik", item.dump(), &status);
   ASSERT_EQ(status, 200) << put.dump();
-  auto again = Hitung();
+  auto again = Hitung(nullptr, R"({"tahun":2025})");  // a number counts as its digits
   ASSERT_EQ(again["responseCode"], "00") << again.dump();
   EXPECT_EQ(again["responseData"]["excluded"], 0);
   EXPECT_EQ(Lines("SELECT nomor_rekening, identitas_unik FROM rovalt_crs_domestik WHERE tahun_data = '2025' ORDER BY 1"), before);
@@ -303,6 +304,9 @@ TEST_F(CrsServer, ReviewOrderPersonsAndComplianceMaster) {
     any_excluded |= !rows[i].inc;
   }
   EXPECT_TRUE(any_excluded);
+  // No year: the last completed one.
+  EXPECT_EQ(Call("GET", "/api/crs/domestik")["responseData"].dump(),
+            Call("GET", "/api/crs/domestik?tahun=" + crs::defaultTahun())["responseData"].dump());
 
   const std::string entity = Scalar("SELECT nomor_rekening FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND jenis_pemegang_rekening = 'ENTITAS' ORDER BY 1 LIMIT 1");
   int status = 0;
@@ -367,7 +371,7 @@ TEST_F(CrsServer, BadInputLeavesTablesAsTheyWere) {
   H().pool->Exec("RENAME TABLE " + db::QuoteIdent(m, "tabtrans_keep") + " TO " + tabtrans);
 
   // A row the table refuses rolls the whole run back and is named.
-  const std::string account = Scalar("SELECT nomor_rekening FROM rovalt_crs_domestik WHERE tahun_data = '2025' ORDER BY 1 LIMIT 1 OFFSET 3");
+  const std::string account = Scalar("SELECT nomor_rekening FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND jenis_pemegang_rekening = 'ENTITAS' ORDER BY 1 LIMIT 1 OFFSET 3");
   const std::string trigger = db::QuoteIdent(m, "crs_test_refuse_row");
   H().pool->Exec("CREATE TRIGGER " + trigger + " BEFORE INSERT ON " + db::QuoteIdent(m, "rovalt_crs_domestik") +
                  " FOR EACH ROW BEGIN IF NEW.nomor_rekening = " + H().pool->Query("SELECT QUOTE(?)", {account}).rows[0][0].value_or("''") +

@@ -213,6 +213,25 @@ TEST_F(CrsServer, SettingsRefuseBadInputAndSaveInOneWrite) {
   EXPECT_EQ(cfg["jenis_lk"], "DI");
 }
 
+TEST_F(CrsServer, StoredThresholdAndNameAsRead) {
+  Configure();
+  const std::string t = db::QuoteIdent(H().Sys(), "sys_mysysid");
+  const std::pair<const char*, double> cases[] = {
+      {"0", 0.0}, {" 250000 ", 250000.0}, {"x", 1e9}, {"-5", 1e9}, {"nan", 1e9}, {"", 1e9}};
+  for (const auto& [stored, want] : cases) {
+    H().pool->Exec("UPDATE " + t + " SET keyvalue = ? WHERE KEYNAME = 'CRS_THRESHOLD_OP'", {std::string(stored)});
+    Call("POST", "/api/admin/refresh-sysparam", "{}");
+    EXPECT_EQ(Call("GET", "/api/crs/config")["responseData"]["threshold_op"].template get<double>(), want) << stored;
+  }
+  // No name of its own: the institution's, trimmed.
+  H().pool->Exec("UPDATE " + t + " SET keyvalue = '' WHERE KEYNAME = 'CRS_NAMA_LK'");
+  H().pool->Exec("DELETE FROM " + t + " WHERE KEYNAME = 'APP_NAMA_LEMBAGA'");
+  H().pool->Exec("INSERT INTO " + t + " (KEYNAME, keyvalue) VALUES ('APP_NAMA_LEMBAGA', '  PT BPR MAJU  ')");
+  Call("POST", "/api/admin/refresh-sysparam", "{}");
+  EXPECT_EQ(Call("GET", "/api/crs/config")["responseData"]["nama_lk_pelapor"], "PT BPR MAJU");
+  Configure();
+}
+
 TEST_F(CrsServer, CalculationMatchesOwnSqlAndMovements) {
   Configure();
   const std::string m = db::QuoteIdent(H().Main());

@@ -292,6 +292,26 @@ TEST_F(CrsServer, IdentitiesSurviveEditsKeptStaleRowsExcluded) {
   EXPECT_EQ(Scalar("SELECT is_included FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND nomor_rekening = ?", {account}), "0");
 }
 
+TEST_F(CrsServer, NewIdentitiesAreNumberedReproducibly) {
+  Configure();
+  const std::string sql =
+      "SELECT nomor_rekening, identitas_unik FROM rovalt_crs_domestik WHERE tahun_data = '2025' ORDER BY 2";
+  std::vector<std::vector<std::string>> runs;
+  for (int i = 0; i < 2; ++i) {
+    H().pool->Exec("DELETE FROM rovalt_crs_domestik WHERE tahun_data = '2025'");
+    ASSERT_EQ(Hitung()["responseCode"], "00");
+    runs.push_back(Lines(sql));
+  }
+  ASSERT_FALSE(runs[0].empty());
+  EXPECT_EQ(runs[0], runs[1]);
+  // Numbered from one, savings before deposits.
+  EXPECT_EQ(runs[0].front().substr(runs[0].front().size() - 7), "0000001");
+  EXPECT_EQ(Scalar("SELECT (SELECT MAX(identitas_unik) FROM rovalt_crs_domestik WHERE tahun_data = '2025' "
+                   "AND jenis_simpanan = 'TAB') < (SELECT MIN(identitas_unik) FROM rovalt_crs_domestik "
+                   "WHERE tahun_data = '2025' AND jenis_simpanan = 'DEP')"),
+            "1");
+}
+
 TEST_F(CrsServer, ReviewOrderPersonsAndComplianceMaster) {
   Configure();
   ASSERT_EQ(Hitung(nullptr, R"({"tahun":"2025","include_all":true})")["responseCode"], "00");

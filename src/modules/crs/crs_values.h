@@ -1,0 +1,36 @@
+#pragma once
+// How the CRS calculations and files read stored values: defaults, names, amounts, dates.
+
+#include <string>
+#include <string_view>
+
+namespace rovalt::crs {
+
+// `value` trimmed of surrounding white space, or `fallback` when nothing is left. Only a value
+// that has a default goes through this; the others are written exactly as stored.
+std::string DefaultStr(std::string_view value, std::string_view fallback);
+
+// A full name split at runs of white space: with two words or more, every word but the last
+// (joined by single spaces) and the last word; with one word or none, the name unchanged twice.
+struct SplitNameResult {
+  std::string first;
+  std::string last;
+};
+SplitNameResult SplitName(std::string_view full);
+
+// A stored DECIMAL amount ("-1000.50") rounded to whole units, halves away from zero, computed
+// on the digits (never through a double). A result of zero is "0", never "-0".
+struct WholeAmount {
+  std::string text;
+  __int128 value = 0;
+};
+// Throws rovalt::Error on text that is not a plain decimal number.
+WholeAmount RoundWhole(std::string_view decimal);
+
+// Decimal text of `v` ("-12", "0").
+std::string Int128Text(__int128 v);
+
+// True when `s` is a real calendar date written YYYY-MM-DD.
+bool IsIsoDate(std::string_view s);
+
+}  // namespace rovalt::crs

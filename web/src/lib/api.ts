@@ -128,7 +128,7 @@ export async function apiFetch<T = unknown>(path: string, options: ApiFetchOptio
     }
   }
   if (!res.ok || envelope.responseCode !== '00') {
-    throw new ApiError(envelope.responseMessage || (res.status === 403 ? NO_ACCESS : `Terjadi kesalahan pada API (${res.status} ${res.statusText})`), res.status);
+    throw new ApiError(envelope.responseMessage || (typeof envelope.responseDesc === 'string' ? envelope.responseDesc : '') || (res.status === 403 ? NO_ACCESS : `Terjadi kesalahan pada API (${res.status} ${res.statusText})`), res.status);
   }
   return envelope;
 }

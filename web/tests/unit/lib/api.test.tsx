@@ -70,6 +70,7 @@ test.each<[string, Response, string | { responseCode: string; responseMessage: s
   ['500 with an empty body', new Response('', { status: 500, statusText: 'Internal Server Error' }), 'Terjadi kesalahan pada API (500 Internal Server Error)'],
   ['plain text with 502', new Response('Bad gateway', { status: 502 }), 'Bad gateway'],
   ['an envelope with another code', json({ responseCode: '99', responseMessage: 'Gagal simpan' }), 'Gagal simpan'],
+  ['a refusal worded in responseDesc only', json({ responseCode: '02', responseDesc: 'tahun tidak valid: x' }, 400), 'tahun tidak valid: x'],
 ])('%s', async (_name, reply, expected) => {
   stubNetwork([['/thing', reply]]);
   const call = apiFetch('/thing');

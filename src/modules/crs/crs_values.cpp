@@ -1,5 +1,7 @@
 #include "crs_values.h"
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "pkg/utils/error.h"
@@ -56,6 +58,14 @@ WholeAmount RoundWhole(std::string_view decimal) {
   if (!frac.empty() && frac[0] >= '5') ++v;
   if (negative) v = -v;
   return {Int128Text(v), v};
+}
+
+std::string AmountText(double stored) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", stored);
+  // A negative amount that rounds to zero would print "-0.00".
+  if (std::strcmp(buf, "-0.00") == 0) return "0.00";
+  return buf;
 }
 
 std::string Int128Text(__int128 v) {

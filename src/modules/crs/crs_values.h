@@ -27,6 +27,10 @@ struct WholeAmount {
 // Throws rovalt::Error on text that is not a plain decimal number.
 WholeAmount RoundWhole(std::string_view decimal);
 
+// The two-decimal text of an amount as stored ("%.2f"): a DECIMAL(22,2) read into a double
+// prints back to its stored digits below 2^53 cents.
+std::string AmountText(double stored);
+
 // Decimal text of `v` ("-12", "0").
 std::string Int128Text(__int128 v);
 

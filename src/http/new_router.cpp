@@ -35,6 +35,7 @@
 #include "modules/common/reference_handler.h"
 #include "modules/common/reference_repository.h"
 #include "modules/common/reference_service.h"
+#include "modules/crs/crs_module.h"
 #include "modules/lapbul/lapbul_module.h"
 #include "modules/lapbul/lapbul_schedule.h"
 #include "modules/ltbpr/ltbpr_module.h"
@@ -57,6 +58,7 @@
 #include "modules/scv/scv_schedule.h"
 #include "modules/tks/tks_module.h"
 #include "pkg/logger/logger.h"
+#include "pkg/utils/db_column_helper.h"
 #include "pkg/utils/readiness_gate.h"
 #include "pkg/utils/strings.h"
 #include "pkg/utils/upload_util.h"
@@ -153,6 +155,9 @@ struct Components {
   std::unique_ptr<scv::ScvModule> scv;
   std::unique_ptr<rbb::RbbModule> rbb;
   std::unique_ptr<ltbpr::LtbprModule> ltbpr;
+  // The one column-name helper of the process (its cache is per main pool).
+  std::unique_ptr<utils::DbColumnHelper> columns;
+  std::unique_ptr<crs::CrsModule> crs;
   std::unique_ptr<Desk> desk;
   std::unique_ptr<ConsoleModule> console;
   std::vector<RepointFn> copy_holders;
@@ -355,6 +360,21 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
                                  const std::string&) { m->OnReconnect(main, name); });
   }
 
+  // --- CRS: tax data, register, reportable deposits and their review ------------------------
+  {
+    comps->columns = std::make_unique<utils::DbColumnHelper>(pool.GetMain());
+    comps->copy_holders.push_back([h = comps->columns.get()](const db::PoolPtr& main,
+                                                            const std::string&,
+                                                            const std::string&) { h->SetDB(main); });
+    comps->crs = std::make_unique<crs::CrsModule>(
+        pool, comps->common->sysparam, comps->common->parameters(), *comps->columns,
+        std::string(utils::TrimSpace(cfg.GetConfig()->database_main.name)));
+    comps->crs->Start();
+    comps->copy_holders.push_back(
+        [m = comps->crs.get()](const db::PoolPtr&, const std::string& name,
+                               const std::string&) { m->OnReconnect(name); });
+  }
+
   // --- SLIK report register, upload files and workbooks --------------------------------------
   {
     const service::SessionRegistry* sessions = &comps->access->sessions;
@@ -430,6 +450,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
     comps->scv->RegisterRoutes(api);
     comps->rbb->RegisterRoutes(api);
     comps->ltbpr->RegisterRoutes(api);
+    comps->crs->RegisterRoutes(api);
     RegisterPatchRoutes(api, *comps->patch_handler);
     RegisterDashboardRoutes(api, comps->desk->dashboard_handler);
     RegisterReferenceRoutes(api, comps->desk->reference_handler);

@@ -1,0 +1,85 @@
+#include "modules/crs/crs_checks.h"
+
+#include "http/response_helper.h"
+#include "pkg/logger/logger.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::crs {
+namespace {
+
+bool AllDigits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string CheckTahun(std::string_view raw) {
+  const std::string_view t = utils::TrimSpace(raw);
+  if (t.empty()) return defaultTahun();
+  if (t.size() != 4 || !AllDigits(t)) throw InvalidInput("tahun tidak valid: " + std::string(raw));
+  return std::string(t);
+}
+
+std::string TahunOfJson(const json::Json& body, const char* key) {
+  if (!body.is_object()) return defaultTahun();
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return defaultTahun();
+  if (it->is_string()) return CheckTahun(it->get<std::string>());
+  if (it->is_number_integer() || it->is_number_unsigned()) return CheckTahun(it->dump());
+  throw InvalidInput("tahun tidak valid: " + it->dump());
+}
+
+std::string CheckUrutan(std::string_view raw) {
+  const std::string_view t = utils::TrimSpace(raw);
+  if (t.empty()) return "01";
+  if (t.size() > 2 || !AllDigits(t)) throw InvalidInput("urutan tidak valid: " + std::string(raw));
+  return t.size() == 1 ? "0" + std::string(t) : std::string(t);
+}
+
+void RequireNpwp(const CrsConfig& cfg) {
+  if (!npwpUsable(cfg.npwp_lk_pelapor)) throw InvalidInput("NPWP LK Pelapor belum diatur");
+}
+
+void writeJSON(http::Response& res, int status, const std::string& code, const std::string& desc,
+               json::OrderedJson data) {
+  json::OrderedJson body = json::OrderedJson::object();
+  body["responseCode"] = code;
+  body["responseDesc"] = desc;
+  body["responseData"] = std::move(data);
+  res.SetHeader("Content-Type", "application/json");
+  res.WriteHeader(status);
+  res.Write(json::EncodeDocument(body));
+}
+
+void writeOK(http::Response& res, const std::string& desc, json::OrderedJson data) {
+  writeJSON(res, 200, "00", desc, std::move(data));
+}
+
+void writeFailure(http::Response& res, const std::exception& e) {
+  if (dynamic_cast<const InvalidInput*>(&e)) {
+    writeJSON(res, 400, "40", e.what());
+    return;
+  }
+  ROVALT_LOG("⚠️ [CRS] {}", e.what());
+  writeJSON(res, 500, "50", e.what());
+}
+
+void writeDownload(http::Response& res, const ExportFile& file, const std::string& content_type) {
+  res.SetHeader("Content-Type", content_type);
+  res.SetHeader("Content-Disposition", "attachment; filename=\"" + file.name + "\"");
+  res.SetHeader("Content-Length", std::to_string(file.bytes.size()));
+  res.WriteHeader(200);
+  res.Write(file.bytes);
+}
+
+void writeDownloadFailure(http::Response& res, const std::string& text) {
+  res.SetHeader("Content-Type", "text/plain; charset=utf-8");
+  res.WriteHeader(500);
+  res.Write(text + "\n");
+}
+
+Context RequestContext(const http::Request& req) { return Context(req.deadline); }
+
+}  // namespace rovalt::crs

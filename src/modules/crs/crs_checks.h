@@ -1,0 +1,62 @@
+#pragma once
+// The input rules and reply shapes every CRS endpoint shares: the year and delivery sequence,
+// the institution's tax number before a calculation or export, the reply envelope
+// {responseCode, responseDesc, responseData}, the download reply, and the mapping of a service
+// failure to its code. Stateless and thread-safe.
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "http/http_types.h"
+#include "modules/crs/crs_records.h"
+#include "modules/crs/crs_service.h"
+#include "pkg/response/json.h"
+#include "pkg/utils/context.h"
+#include "pkg/utils/error.h"
+
+namespace rovalt::crs {
+
+// A year as sent (trimmed): four digits; empty → the last completed year in Asia/Jakarta.
+// Throws InvalidInput "tahun tidak valid: <as sent>".
+std::string CheckTahun(std::string_view raw);
+// The year in a JSON body member: a text as CheckTahun, a non-negative integer as its digits,
+// absent or null the default; any other value throws InvalidInput with its JSON text.
+std::string TahunOfJson(const json::Json& body, const char* key);
+// A delivery sequence: one or two digits zero-padded to two, empty "01". Throws InvalidInput
+// "urutan tidak valid: <as sent>".
+std::string CheckUrutan(std::string_view raw);
+// Throws InvalidInput "NPWP LK Pelapor belum diatur" unless the settings hold sixteen digits
+// other than sixteen zeros (identities and exports would keep the zeros for good).
+void RequireNpwp(const CrsConfig& cfg);
+
+// The envelope with its status.
+void writeJSON(http::Response& res, int status, const std::string& code, const std::string& desc,
+               json::OrderedJson data = nullptr);
+// 200 "00" with `desc` and `data`.
+void writeOK(http::Response& res, const std::string& desc, json::OrderedJson data = nullptr);
+// A service failure: InvalidInput 400 "40", anything else 500 "50", its text as `responseDesc`.
+void writeFailure(http::Response& res, const std::exception& e);
+
+// The file as the body with its Content-Type, Content-Disposition and Content-Length.
+void writeDownload(http::Response& res, const ExportFile& file, const std::string& content_type);
+// 500 with the text and a line end as a plain-text body (downloads carry no envelope).
+void writeDownloadFailure(http::Response& res, const std::string& text);
+inline constexpr const char* kXmlContentType = "application/xml; charset=utf-8";
+inline constexpr const char* kXlsxContentType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+// The request's context: its deadline.
+Context RequestContext(const http::Request& req);
+
+// Runs `work` (which writes the success reply); a failure becomes writeFailure.
+template <class Work>
+void Respond(http::Response& res, Work&& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    writeFailure(res, e);
+  }
+}
+
+}  // namespace rovalt::crs

@@ -1,0 +1,55 @@
+// The CRS route table under /api/crs, behind the /api group's session guard. A route whose
+// feature is still to come answers 501 "belum tersedia", so the page tells a missing feature
+// from a wrong path.
+
+#include <vector>
+
+#include "modules/crs/crs_module.h"
+
+namespace rovalt::crs {
+namespace {
+
+struct CrsRoute {
+  const char* method;
+  const char* path;  // under /api/crs
+  void (CrsHandler::*handle)(http::Request&, http::Response&);
+};
+
+const std::vector<CrsRoute> kCrsRoutes = {
+    {"GET",    "/laporan",                   &CrsHandler::ListLaporan},
+    {"POST",   "/laporan",                   &CrsHandler::CreateLaporan},
+    {"DELETE", "/laporan/{id}",              &CrsHandler::DeleteLaporan},
+    {"GET",    "/config",                    &CrsHandler::GetConfig},
+    {"POST",   "/config",                    &CrsHandler::SaveConfig},
+    {"GET",    "/summary",                   &CrsHandler::GetSummary},
+    {"POST",   "/domestik/hitung",           &CrsHandler::HitungDomestik},
+    {"GET",    "/domestik",                  &CrsHandler::ListDomestik},
+    {"PUT",    "/domestik",                  &CrsHandler::UpdateDomestik},
+    {"GET",    "/domestik/export-xml",       &CrsHandler::BelumTersedia},
+    {"GET",    "/domestik/export-excel",     &CrsHandler::BelumTersedia},
+    {"POST",   "/internasional/hitung",      &CrsHandler::BelumTersedia},
+    {"GET",    "/internasional",             &CrsHandler::ListInternasional},
+    {"PUT",    "/internasional",             &CrsHandler::UpdateInternasional},
+    {"GET",    "/internasional/export-xml",  &CrsHandler::BelumTersedia},
+    {"POST",   "/controlling-person",        &CrsHandler::SaveControllingPerson},
+    {"DELETE", "/controlling-person/{id}",   &CrsHandler::DeleteControllingPerson},
+    {"GET",    "/nasabah-ext",               &CrsHandler::ListNasabahExt},
+    {"POST",   "/nasabah-ext",               &CrsHandler::SaveNasabahExt},
+    {"DELETE", "/nasabah-ext/{cif}",         &CrsHandler::DeleteNasabahExt},
+    {"GET",    "/nasabah-lookup",            &CrsHandler::LookupNasabah},
+};
+
+}  // namespace
+
+void CrsModule::RegisterRoutes(http::Router& api) {
+  CrsHandler* h = &handler_;
+  api.Group("/crs", [h](http::Router& r) {
+    for (const CrsRoute& route : kCrsRoutes) {
+      auto fn = route.handle;
+      r.Handle(route.method, route.path,
+               [h, fn](http::Request& q, http::Response& s) { (h->*fn)(q, s); });
+    }
+  });
+}
+
+}  // namespace rovalt::crs

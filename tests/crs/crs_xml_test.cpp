@@ -90,6 +90,22 @@ TEST(CrsValues, NamesSplitAtRunsOfWhiteSpace) {
   EXPECT_EQ(DefaultStr(" DJP2 ", "DJP1"), "DJP2");
 }
 
+TEST(CrsValues, JointAccountsFromFlagsOrListsOfNames) {
+  struct Case {
+    const char* loaded;
+    bool joint;
+    int64_t count;
+  } cases[] = {{"1", true, 1},          {"j", true, 1},  {"Y", true, 1},
+               {"y", true, 1},          {"2", false, 1}, {"", false, 1},
+               {"Budi;Ani", true, 2},   {"Budi; Ani ;Citra", true, 3},
+               {"Budi;", false, 1},     {"N", false, 1}};
+  for (const Case& c : cases) {
+    const JointAccount j = ReadJointAccount(c.loaded);
+    EXPECT_EQ(j.joint, c.joint) << c.loaded;
+    EXPECT_EQ(j.count, c.count) << c.loaded;
+  }
+}
+
 TEST(CrsValues, BirthDatesMustBeRealCalendarDays) {
   for (const char* ok : {"1980-12-31", "2024-02-29", "2000-02-29"}) EXPECT_TRUE(IsIsoDate(ok)) << ok;
   for (const char* bad : {"31/12/1980", "2023-02-29", "1900-02-29", "1980-13-01", "1980-1-01", "19801231", ""})

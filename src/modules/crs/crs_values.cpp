@@ -81,6 +81,22 @@ std::string Int128Text(__int128 v) {
   return {digits.rbegin(), digits.rend()};
 }
 
+JointAccount ReadJointAccount(std::string_view loaded) {
+  if (loaded == "1" || utils::EqualFold(loaded, "J") || utils::EqualFold(loaded, "Y"))
+    return {true, 1};
+  // A list of holders' names, one ";" apart.
+  int64_t names = 0;
+  size_t from = 0;
+  while (from <= loaded.size()) {
+    size_t to = loaded.find(';', from);
+    if (to == std::string_view::npos) to = loaded.size();
+    if (!utils::TrimSpace(loaded.substr(from, to - from)).empty()) ++names;
+    from = to + 1;
+  }
+  if (names >= 2) return {true, names};
+  return {false, 1};
+}
+
 bool IsIsoDate(std::string_view s) {
   if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})

@@ -1,6 +1,7 @@
 #pragma once
 // How the CRS calculations and files read stored values: defaults, names, amounts, dates.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,14 @@ std::string AmountText(double stored);
 
 // Decimal text of `v` ("-12", "0").
 std::string Int128Text(__int128 v);
+
+// A core-banking joint-account value: "1", "J" or "Y" (any case), or a ";"-separated list of two
+// or more holders' names (then `count` is the number of names).
+struct JointAccount {
+  bool joint = false;
+  int64_t count = 1;
+};
+JointAccount ReadJointAccount(std::string_view loaded);
 
 // True when `s` is a real calendar date written YYYY-MM-DD.
 bool IsIsoDate(std::string_view s);

@@ -81,6 +81,33 @@ std::string ParameterRepository::UpsertParameter(const Context& ctx, const std::
   return "update";
 }
 
+void ParameterRepository::UpsertParameters(
+    const Context& ctx, const std::string& schema,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& items,
+    const std::string& keterangan) {
+  db::PoolPtr sys = Sys(ctx);
+  const std::string table = service::QualifiedSettingsTable(schema);
+  const std::string column = db::QuoteIdent(service::BankValueColumn(*sys, schema));
+  sys->WithTx([&](db::Conn& conn) {
+    for (const auto& [key, value] : items) {
+      ctx.Check();
+      const db::Value v = value ? db::Value(*value) : db::Value(db::Null{});
+      db::ResultSet rs = conn.Query("SELECT COUNT(*) FROM " + table + " WHERE KEYNAME = ?", {key});
+      const bool exists = !rs.rows.empty() && rs.rows[0][0].value_or("0") != "0";
+      if (!exists) {
+        conn.Exec("INSERT INTO " + table + " (KEYNAME, " + column +
+                      ", KETERANGAN) VALUES (?, ?, ?)",
+                  {key, v, keterangan});
+      } else if (utils::TrimSpace(keterangan).empty()) {
+        conn.Exec("UPDATE " + table + " SET " + column + " = ? WHERE KEYNAME = ?", {v, key});
+      } else {
+        conn.Exec("UPDATE " + table + " SET " + column + " = ?, KETERANGAN = ? WHERE KEYNAME = ?",
+                  {v, keterangan, key});
+      }
+    }
+  });
+}
+
 uint64_t ParameterRepository::DeleteParameter(const Context& ctx, const std::string& schema,
                                               const std::string& key) {
   db::PoolPtr sys = Sys(ctx);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pkg/database/database.h"
@@ -41,6 +42,11 @@ class ParameterRepository {
                               const std::string& old_key, const std::string& new_key,
                               const std::optional<std::string>& value,
                               const std::string& keterangan);
+  // UpsertParameter of each (key, value) with the key as old and new name, all in one
+  // transaction on one connection: every row is written or none.
+  void UpsertParameters(const Context& ctx, const std::string& schema,
+                        const std::vector<std::pair<std::string, std::optional<std::string>>>& items,
+                        const std::string& keterangan);
   // The number of rows deleted.
   uint64_t DeleteParameter(const Context& ctx, const std::string& schema, const std::string& key);
 

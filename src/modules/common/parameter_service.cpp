@@ -42,6 +42,15 @@ std::string ParameterService::Upsert(const Context& ctx, const std::string& old_
   return repo_.UpsertParameter(ctx, Schema(ctx), old_key, new_key, value, keterangan);
 }
 
+void ParameterService::UpsertAll(
+    const Context& ctx, const std::vector<std::pair<std::string, std::optional<std::string>>>& items,
+    const std::string& keterangan) {
+  for (const auto& item : items) {
+    if (utils::TrimSpace(item.first).empty()) throw Error("keyname wajib diisi");
+  }
+  repo_.UpsertParameters(ctx, Schema(ctx), items, keterangan);
+}
+
 uint64_t ParameterService::Delete(const Context& ctx, const std::string& key) {
   return repo_.DeleteParameter(ctx, Schema(ctx), key);
 }

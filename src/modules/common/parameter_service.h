@@ -41,6 +41,12 @@ class ParameterService {
   std::string Upsert(const Context& ctx, const std::string& old_key, const std::string& new_key,
                      const std::optional<std::string>& value, const std::string& keterangan);
 
+  // Upsert of every (key, value), the key as old and new name, in one transaction: all keys are
+  // written or none. Same refusals as Upsert; the settings cache is left alone.
+  void UpsertAll(const Context& ctx,
+                 const std::vector<std::pair<std::string, std::optional<std::string>>>& items,
+                 const std::string& keterangan);
+
   // The number of rows deleted.
   uint64_t Delete(const Context& ctx, const std::string& key);
 

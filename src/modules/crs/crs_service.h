@@ -139,6 +139,18 @@ class CrsService {
 
  private:
   std::string Setting(const Context& ctx, const std::string& key);
+  // The loaders on a given connection (the calculation's own, cancellable one).
+  std::vector<RawSimpananRow> LoadSimpanan(const Context& ctx, db::Conn& conn,
+                                           const std::string& tahun);
+  std::unordered_map<std::string, MutasiAgg> LoadMutasi(const Context& ctx, db::Conn& conn,
+                                                        const std::string& tahun,
+                                                        const std::vector<std::string>& tabungan,
+                                                        const std::vector<std::string>& deposito,
+                                                        bool scan);
+  // The balance date of a history table: 31 December when it has rows then, else its latest
+  // date of the year, else 31 December.
+  std::string LatestHistoryDate(const Context& ctx, const std::string& table,
+                                const std::string& tahun);
 
   db::DBPool* pool_;
   service::SysParamService* sysparam_;

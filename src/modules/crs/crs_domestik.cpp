@@ -1,0 +1,283 @@
+// The domestic calculation: the year's reportable accounts written in one transaction under the
+// year's lock, with identities that survive recalculation and hand corrections kept wherever the
+// calculation does not own the column.
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+#include "modules/crs/crs_checks.h"
+#include "modules/crs/crs_service.h"
+#include "pkg/database/cancellable_conn.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::crs {
+namespace {
+
+constexpr size_t kChunk = 500;
+
+// Requests a stop when the context's deadline passes or its own stop comes, so that the
+// statement in flight on a CancellableConn is cut at once rather than running on.
+class DeadlineStop {
+ public:
+  explicit DeadlineStop(const Context& ctx)
+      : relay_(ctx.stop_token(), [this] { source_.request_stop(); }) {
+    if (ctx.deadline() != Context::Clock::time_point::max()) {
+      watcher_ = std::thread([this, deadline = ctx.deadline()] {
+        std::unique_lock<std::mutex> lock(mu_);
+        if (!cv_.wait_until(lock, deadline, [this] { return done_; })) source_.request_stop();
+      });
+    }
+  }
+  ~DeadlineStop() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    if (watcher_.joinable()) watcher_.join();
+  }
+  std::stop_token token() const { return source_.get_token(); }
+
+ private:
+  std::stop_source source_;
+  std::stop_callback<std::function<void()>> relay_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread watcher_;
+};
+
+// Holds the year's named lock on the calculation's connection and lets it go at scope end.
+class YearLock {
+ public:
+  YearLock(db::Conn& conn, const std::string& name, const std::string& tahun) : conn_(conn) {
+    name_ = "rovalt_crs_" + name + "_" + tahun;
+    if (name_.size() > 64) name_ = name_.substr(0, 59) + "_" + tahun;
+    db::ResultSet rs = conn_.Query("SELECT GET_LOCK(?, 0)", {name_});
+    if (rs.rows.empty() || rs.rows[0][0].value_or("0") != "1") {
+      throw Error("perhitungan CRS tahun " + tahun + " sedang berjalan");
+    }
+  }
+  ~YearLock() {
+    try {
+      conn_.Query("SELECT RELEASE_LOCK(?)", {name_});
+    } catch (const std::exception&) {
+      // A cut connection is closed, which lets the lock go with it.
+    }
+  }
+
+ private:
+  db::Conn& conn_;
+  std::string name_;
+};
+
+// The 32 columns written for a taken account, in statement order.
+constexpr const char* kInsertHead =
+    "INSERT INTO rovalt_crs_domestik (tahun_data, identitas_unik, jenis_data, "
+    "identitas_unik_koreksi, jenis_lembaga_keuangan, nomor_cif, nomor_rekening, jenis_simpanan, "
+    "sts_rekening, jenis_pemegang_rekening, mata_uang, saldo_atau_nilai, akumulasi_debit, "
+    "akumulasi_kredit, deviden, bunga, ph_bruto, ph_lainnya, nama_pemegang_rek, "
+    "nama_lain_pemegang_rek, id_pemegang_rek, tin_pemegang_rek, paspor_pemegang_rek, nib, "
+    "akta_pemegang_rek, kewarganegaraan_pemegang_rek, tempat_lahir_pemegang_rek, "
+    "tgl_lahir_pemegang_rek, alamat_dom_pemegang_rek, alamat_usaha_pemegang_rek, "
+    "alamat_korespondensi_pemegang_rek, is_included) VALUES ";
+constexpr size_t kInsertColumns = 32;
+// The calculation owns these ten columns; every other one keeps its stored (or corrected) value.
+constexpr const char* kInsertTail =
+    " ON DUPLICATE KEY UPDATE jenis_pemegang_rekening = VALUES(jenis_pemegang_rekening), "
+    "saldo_atau_nilai = VALUES(saldo_atau_nilai), akumulasi_debit = VALUES(akumulasi_debit), "
+    "akumulasi_kredit = VALUES(akumulasi_kredit), bunga = VALUES(bunga), "
+    "nama_pemegang_rek = VALUES(nama_pemegang_rek), id_pemegang_rek = VALUES(id_pemegang_rek), "
+    "nib = VALUES(nib), alamat_dom_pemegang_rek = VALUES(alamat_dom_pemegang_rek), "
+    "is_included = VALUES(is_included)";
+
+std::string RowMarks() {
+  return "(" + db::Placeholders(kInsertColumns) + ")";
+}
+
+// Writes `rows` (kInsertColumns values each) as one statement; when it fails, finds the account
+// whose row is refused so the message names it.
+void WriteChunk(db::Conn& conn, const std::vector<std::vector<db::Value>>& rows) {
+  if (rows.empty()) return;
+  std::string sql = kInsertHead;
+  std::vector<db::Value> args;
+  args.reserve(rows.size() * kInsertColumns);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i) sql += ", ";
+    sql += RowMarks();
+    args.insert(args.end(), rows[i].begin(), rows[i].end());
+  }
+  sql += kInsertTail;
+  conn.Exec("SAVEPOINT crs_chunk");
+  try {
+    conn.Exec(sql, args);
+    return;
+  } catch (const std::exception& chunk_error) {
+    std::string account = std::get<std::string>(rows.front()[6]);
+    std::string cause = chunk_error.what();
+    try {
+      conn.Exec("ROLLBACK TO SAVEPOINT crs_chunk");
+      for (const auto& row : rows) {
+        try {
+          conn.Exec(std::string(kInsertHead) + RowMarks() + kInsertTail, row);
+        } catch (const std::exception& e) {
+          account = std::get<std::string>(row[6]);
+          cause = e.what();
+          break;
+        }
+      }
+    } catch (const std::exception&) {
+      // The connection is gone (a stop or the time-out): the chunk's cause stands.
+    }
+    throw Error("gagal menyimpan rekening " + account + ": " + cause);
+  }
+}
+
+}  // namespace
+
+DomestikResult CrsService::HitungDomestik(const Context& ctx, const std::string& tahun,
+                                          bool include_all) {
+  db::PoolPtr main = RequireMain();
+  const CrsConfig cfg = GetConfig(ctx);
+  RequireNpwp(cfg);
+  ensureTables(ctx);
+
+  DeadlineStop stop(ctx);
+  const Context run(ctx.deadline(), stop.token());
+  db::CancellableConn conn(main, stop.token(), ctx.DeadlineWithin(std::chrono::minutes(1)));
+  YearLock lock(*conn, DbMainName(), tahun);
+
+  const std::vector<RawSimpananRow> rows = LoadSimpanan(run, *conn, tahun);
+  const auto ext = loadNasabahExtMap(run);
+
+  std::unordered_map<std::string, int64_t> total_by_cif;
+  for (const RawSimpananRow& r : rows) total_by_cif[r.cif] += r.saldo_sen;
+  // Threshold in cents, compared exactly: a customer whose total equals it is included.
+  const int64_t threshold_sen = static_cast<int64_t>(cfg.threshold_op * 100.0 + 0.5);
+
+  struct Taken {
+    const RawSimpananRow* row;
+    bool entity, included;
+  };
+  std::vector<Taken> taken;
+  std::vector<std::string> tab_accounts, dep_accounts;
+  for (const RawSimpananRow& r : rows) {
+    const bool entity = isEntitasNasabah(r);
+    const bool included = entity || total_by_cif[r.cif] >= threshold_sen;
+    if (!included && !include_all) continue;
+    taken.push_back({&r, entity, included});
+    (r.jenis_simpanan == "DEP" ? dep_accounts : tab_accounts).push_back(r.no_rekening);
+  }
+  const auto mutasi = LoadMutasi(run, *conn, tahun, tab_accounts, dep_accounts,
+                                 tab_accounts.size() + dep_accounts.size() > kMutasiScanThreshold);
+
+  DomestikResult result;
+  conn->Begin();
+  try {
+    // Read under the year's lock: no other run hands out numbers meanwhile.
+    std::unordered_map<std::string, std::string> identities;
+    std::vector<std::string> stored;
+    db::ResultSet rs = conn->Query(
+        "SELECT nomor_rekening, identitas_unik FROM rovalt_crs_domestik WHERE tahun_data = ?",
+        {tahun});
+    for (const db::Row& row : rs.rows) {
+      if (!row[0]) continue;
+      identities[*row[0]] = row[1].value_or("");
+      if (row[1]) stored.push_back(*row[1]);
+    }
+    int64_t n = maxIdentitasNumber(stored);
+
+    std::unordered_set<std::string> taken_accounts;
+    std::vector<std::vector<db::Value>> chunk;
+    chunk.reserve(kChunk);
+    static const CrsNasabahExt kNoExt;
+    for (const Taken& t : taken) {
+      const RawSimpananRow& r = *t.row;
+      taken_accounts.insert(r.no_rekening);
+      std::string identitas;
+      if (auto it = identities.find(r.no_rekening); it != identities.end() && !it->second.empty()) {
+        identitas = it->second;
+      } else {
+        identitas = formatIdentitas(tahun, cfg.npwp_lk_pelapor, ++n);
+        identities[r.no_rekening] = identitas;
+      }
+      const std::string id_pemegang = resolveIDPemegangRek(r.npwp, r.no_id);
+      MutasiAgg m;
+      if (auto it = mutasi.find(r.no_rekening); it != mutasi.end()) m = it->second;
+      auto e = ext.find(r.cif);
+      const CrsNasabahExt& x = e != ext.end() ? e->second : kNoExt;
+      chunk.push_back({tahun,
+                       identitas,
+                       "DJP1",
+                       "",
+                       cfg.jenis_lk,
+                       r.cif,
+                       r.no_rekening,
+                       r.jenis_simpanan,
+                       r.status_rekening,
+                       t.entity ? "ENTITAS" : "INDIVIDUAL",
+                       "IDR",
+                       formatSen(r.saldo_sen),
+                       formatSen(m.debit_sen),
+                       formatSen(m.kredit_sen),
+                       "0.00",
+                       formatSen(m.bunga_sen),
+                       "0.00",
+                       "0.00",
+                       r.nama_nasabah,
+                       "",
+                       id_pemegang,
+                       id_pemegang,
+                       "",
+                       x.nib.empty() ? r.no_id_badan_usaha : x.nib,
+                       x.no_akta,
+                       resolveKewarganegaraan(r.kewarganegaraan, x),
+                       r.tempat_lahir,
+                       r.tgl_lahir,
+                       r.alamat,
+                       "",
+                       r.alamat,
+                       int64_t(t.included ? 1 : 0)});
+      if (t.included) ++result.included;
+      if (chunk.size() == kChunk) {
+        run.Check();
+        WriteChunk(*conn, chunk);
+        chunk.clear();
+      }
+    }
+    run.Check();
+    WriteChunk(*conn, chunk);
+    result.saved = static_cast<int64_t>(taken.size());
+
+    // Rows of the year this run did not take again stay (with their corrections) but leave
+    // the report: a closed account must not be reported with last run's balance.
+    std::vector<std::string> stale;
+    for (const auto& [account, _] : identities) {
+      if (!taken_accounts.count(account)) stale.push_back(account);
+    }
+    for (size_t i = 0; i < stale.size(); i += kChunk) {
+      run.Check();
+      const size_t k = std::min(kChunk, stale.size() - i);
+      std::vector<db::Value> args = {tahun};
+      for (size_t j = 0; j < k; ++j) args.emplace_back(stale[i + j]);
+      conn->Exec("UPDATE rovalt_crs_domestik SET is_included = 0 WHERE tahun_data = ? AND "
+                 "nomor_rekening IN (" + db::Placeholders(k) + ")",
+                 args);
+    }
+    result.excluded = static_cast<int64_t>(stale.size());
+    run.Check();
+    conn->Commit();
+  } catch (...) {
+    try {
+      conn->Rollback();
+    } catch (const std::exception&) {
+      // A cut connection is closed instead of kept, which rolls the transaction back.
+    }
+    throw;
+  }
+  return result;
+}
+
+}  // namespace rovalt::crs

@@ -4,13 +4,17 @@
 // refuses until someone fills it in. Rows of the year that this run does not take again are
 // marked out of the report, so an account that left the selection is not reported stale.
 
+#include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <unordered_set>
 
 #include "modules/crs/crs_checks.h"
 #include "modules/crs/crs_handler.h"
+#include "modules/crs/crs_run.h"
 #include "modules/crs/crs_service.h"
 #include "modules/crs/crs_values.h"
+#include "pkg/database/cancellable_conn.h"
 #include "pkg/utils/strings.h"
 
 namespace rovalt::crs {
@@ -58,11 +62,19 @@ std::string Residence(const RawSimpananRow& r, const CrsNasabahExt* ext) {
 }  // namespace
 
 InternasionalResult CrsService::HitungInternasional(const Context& ctx, const std::string& tahun) {
-  db::PoolPtr pool = RequireMain();
+  db::PoolPtr main = RequireMain();
   const CrsConfig cfg = GetConfig(ctx);
   RequireNpwp(cfg);
-  const std::vector<RawSimpananRow> loaded = loadSimpananGayaSCV(ctx, tahun);
-  const std::unordered_map<std::string, CrsNasabahExt> exts = loadNasabahExtMap(ctx);
+  ensureTables(ctx);
+
+  DeadlineStop stop(ctx);
+  const Context run(ctx.deadline(), stop.token());
+  db::CancellableConn conn(main, stop.token(), ctx.DeadlineWithin(std::chrono::minutes(1)));
+  // Its own lock name: the domestic run of the same year writes other tables.
+  YearLock lock(*conn, "intl_" + DbMainName(), tahun);
+
+  const std::vector<RawSimpananRow> loaded = LoadSimpanan(run, *conn, tahun);
+  const std::unordered_map<std::string, CrsNasabahExt> exts = loadNasabahExtMap(run);
 
   std::vector<std::pair<const RawSimpananRow*, const CrsNasabahExt*>> taken;
   std::vector<std::string> tabungan, deposito;
@@ -73,20 +85,20 @@ InternasionalResult CrsService::HitungInternasional(const Context& ctx, const st
     taken.emplace_back(&r, ext);
     (r.jenis_simpanan == "DEP" ? deposito : tabungan).push_back(r.no_rekening);
   }
-  const auto mutasi = loadMutasiSetahun(ctx, tahun, tabungan, deposito);
-  ctx.Check();
+  const auto mutasi = LoadMutasi(run, *conn, tahun, tabungan, deposito,
+                                 tabungan.size() + deposito.size() > kMutasiScanThreshold);
 
   InternasionalResult result;
-  pool->WithTx([&](db::Conn& conn) {
-    result = {};
+  conn->Begin();
+  try {
     std::unordered_set<std::string> stale;
-    conn.Stream("SELECT nomor_rekening FROM rovalt_crs_internasional WHERE tahun_data = ? AND "
-                "is_included = 1",
-                {tahun}, [](const std::vector<db::Column>&) {},
-                [&](const db::Row& row) {
-                  if (row[0]) stale.insert(*row[0]);
-                  return true;
-                });
+    db::ResultSet rs = conn->Query(
+        "SELECT nomor_rekening FROM rovalt_crs_internasional WHERE tahun_data = ? AND "
+        "is_included = 1",
+        {tahun});
+    for (const db::Row& row : rs.rows)
+      if (row[0]) stale.insert(*row[0]);
+
     std::vector<db::Value> args;
     size_t in_batch = 0;
     const auto flush = [&] {
@@ -97,8 +109,8 @@ InternasionalResult CrsService::HitungInternasional(const Context& ctx, const st
         sql += '(' + db::Placeholders(kInsertColumns) + ')';
       }
       sql += kInsertTail;
-      ctx.Check();
-      conn.Exec(sql, args);
+      run.Check();
+      conn->Exec(sql, args);
       result.saved += static_cast<int64_t>(in_batch);
       args.clear();
       in_batch = 0;
@@ -111,7 +123,8 @@ InternasionalResult CrsService::HitungInternasional(const Context& ctx, const st
       const JointAccount joint = ReadJointAccount(r->joint_account);
       const auto m = mutasi.find(r->no_rekening);
       const int64_t bunga_sen = m == mutasi.end() ? 0 : m->second.bunga_sen;
-      const std::string self_cert = ext && !ext->valid_self_cert.empty() ? ext->valid_self_cert : "CRS902";
+      const std::string self_cert =
+          ext && !ext->valid_self_cert.empty() ? ext->valid_self_cert : "CRS902";
       const std::string dd = ext && !ext->dd_procedure.empty() ? ext->dd_procedure : "CRS1201";
       const std::vector<db::Value> row = {
           tahun,
@@ -148,17 +161,31 @@ InternasionalResult CrsService::HitungInternasional(const Context& ctx, const st
       if (++in_batch == kBatchRows) flush();
     }
     flush();
+
+    // Included rows this run did not take again leave the report (kept, with their
+    // corrections): an account no longer foreign must not be reported with an old balance.
     std::vector<std::string> out(stale.begin(), stale.end());
+    std::sort(out.begin(), out.end());
     for (size_t from = 0; from < out.size(); from += kBatchRows) {
+      run.Check();
       const size_t n = std::min(kBatchRows, out.size() - from);
       std::vector<db::Value> a = {tahun};
       for (size_t i = 0; i < n; ++i) a.emplace_back(out[from + i]);
-      conn.Exec("UPDATE rovalt_crs_internasional SET is_included = 0, updated_at = NOW() WHERE "
-                "tahun_data = ? AND nomor_rekening IN (" + db::Placeholders(n) + ")",
-                a);
+      conn->Exec("UPDATE rovalt_crs_internasional SET is_included = 0 WHERE tahun_data = ? AND "
+                 "nomor_rekening IN (" + db::Placeholders(n) + ")",
+                 a);
     }
     result.excluded = static_cast<int64_t>(out.size());
-  });
+    run.Check();
+    conn->Commit();
+  } catch (...) {
+    try {
+      conn->Rollback();
+    } catch (const std::exception&) {
+      // A cut connection is closed instead of kept, which rolls the transaction back.
+    }
+    throw;
+  }
   return result;
 }
 

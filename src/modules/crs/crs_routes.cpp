@@ -27,7 +27,7 @@ const std::vector<CrsRoute> kCrsRoutes = {
     {"PUT",    "/domestik",                  &CrsHandler::UpdateDomestik},
     {"GET",    "/domestik/export-xml",       &CrsHandler::ExportDomestikXML},
     {"GET",    "/domestik/export-excel",     &CrsHandler::ExportDomestikExcel},
-    {"POST",   "/internasional/hitung",      &CrsHandler::BelumTersedia},
+    {"POST",   "/internasional/hitung",      &CrsHandler::HitungInternasional},
     {"GET",    "/internasional",             &CrsHandler::ListInternasional},
     {"PUT",    "/internasional",             &CrsHandler::UpdateInternasional},
     {"GET",    "/internasional/export-xml",  &CrsHandler::ExportInternasionalXML},

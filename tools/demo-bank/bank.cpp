@@ -345,6 +345,43 @@ void CustomerInsurerColumns(BulkInsert& ins, const Rng& root, size_t i, bool bus
   if (i % 60 == 13) ins.Set("kota_kab", "LUAR");
 }
 
+// The customer's nationality ("WNI" most, "ID" some, none on a few, "WNA" one in two hundred,
+// a few "MY", "SG", "AU"), into whichever nationality column the core has; from a stream of its
+// own. The first holders of savings with a balance at the end are fixed foreigners, so a small
+// bank still has foreign accounts to report.
+void CustomerNationality(BulkInsert& ins, const Rng& root, size_t i,
+                         const std::vector<size_t>& fixed_foreign) {
+  static const char* const kFixed[] = {"WNA", "WNA", "MY", "SG"};
+  std::optional<std::string> v;
+  const auto fixed = std::find(fixed_foreign.begin(), fixed_foreign.end(), i);
+  if (fixed != fixed_foreign.end()) {
+    v = kFixed[fixed - fixed_foreign.begin()];
+  } else {
+    Rng r = root.Fork("nasabah-negara", i);
+    const uint64_t roll = r.Below(1000);
+    static const char* const kForeign[] = {"MY", "SG", "AU"};
+    if (roll < 5) v = "WNA";
+    else if (roll < 14) v = kForeign[roll % 3];
+    else if (roll < 40) v = std::nullopt;
+    else if (roll < 150) v = "ID";
+    else v = "WNI";
+  }
+  ins.Set("kewarganegaraan", v).Set("kode_negara", v);
+}
+
+// The customers of the first savings accounts with a positive balance at the end (at most
+// four, distinct).
+std::vector<size_t> FixedForeignHolders(const Bank& b) {
+  std::vector<size_t> out;
+  for (const Savings& s : b.savings) {
+    if (out.size() == 4) break;
+    if (SavingsBalance(s, b.end_day) <= 0) continue;
+    const size_t cu = static_cast<size_t>(s.customer);
+    if (std::find(out.begin(), out.end(), cu) == out.end()) out.push_back(cu);
+  }
+  return out;
+}
+
 // A loan with a balance at the end whose customer has no other loan, no savings and no
 // deposit: channelled, it is the customer's only holding (-1 when the bank has none such).
 int ChannelledOnlyLoan(const Bank& b) {
@@ -394,6 +431,7 @@ class OwnerIdForms {
 void LoadCustomers(Ctx& c, db::Conn& conn) {
   const Bank& b = c.bank;
   const Rng root(b.seed);
+  const std::vector<size_t> fixed_foreign = FixedForeignHolders(b);
   Fill(c, conn, "nasabah", [&](BulkInsert& ins) {
     for (size_t i = 0; i < b.customers.size(); ++i) {
       const Customer& cu = b.customers[i];
@@ -446,6 +484,7 @@ void LoadCustomers(Ctx& c, db::Conn& conn) {
       CustomerDebtorGroup(ins, root, i, cu.business);
       CustomerReportColumns(ins, root, i, cu.business);
       CustomerInsurerColumns(ins, root, i, cu.business);
+      CustomerNationality(ins, root, i, fixed_foreign);
       // Rarer faults, from a stream of their own so the values above stay as they were.
       Rng odd = root.Fork("nasabah-langka", i);
       if (odd.Chance(15)) ins.Set("alamat", std::string("JL. KENANGA\0 NO. 7", 18));  // a NUL from an old import

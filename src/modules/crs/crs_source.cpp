@@ -195,7 +195,7 @@ std::vector<RawSimpananRow> CrsService::LoadSimpanan(const Context& ctx, db::Con
 
   std::vector<RawSimpananRow> out;
   ctx.Check();
-  conn.Stream(sql, args, nullptr, [&](const db::Row& row) {
+  conn.Stream(sql, args, [](const std::vector<db::Column>&) {}, [&](const db::Row& row) {
     if (row.size() < 16) return true;
     RawSimpananRow r;
     r.cif = Trim(row[0]);
@@ -277,7 +277,7 @@ std::unordered_map<std::string, MutasiAgg> CrsService::LoadMutasi(
         // Many accounts: one pass over the year beats thousands of IN batches that no index
         // serves; the accounts not taken are dropped as they stream by.
         const std::unordered_set<std::string> wanted(src.accounts->begin(), src.accounts->end());
-        conn.Stream(head + " GROUP BY no_rekening", period, nullptr, [&](const db::Row& row) {
+        conn.Stream(head + " GROUP BY no_rekening", period, [](const std::vector<db::Column>&) {}, [&](const db::Row& row) {
           if (row[0] && wanted.count(std::string(utils::TrimSpace(*row[0])))) add(row);
           return !ctx.Done();
         });

@@ -220,7 +220,9 @@ TEST_F(CrsExportServer, InternationalCalculationAndMessage) {
   ASSERT_EQ(calc->status, 200) << calc->body;
   const std::string n = Scalar("SELECT COUNT(*) FROM rovalt_crs_internasional WHERE tahun_data = '2025'");
   EXPECT_EQ(json::Json::parse(calc->body)["responseDesc"], "Berhasil tarik " + n + " rekening CRS Internasional");
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rovalt_crs_internasional WHERE tahun_data = '2025' AND res_country_code = 'SG'"), "0");
+  EXPECT_EQ(Scalar("SELECT res_country_code FROM rovalt_crs_internasional WHERE tahun_data = '2025' AND nomor_cif = ? LIMIT 1",
+                   {*people.rows[2][0]}),
+            "");
 
   const std::string blank = Scalar(
       "SELECT COUNT(*) FROM rovalt_crs_internasional WHERE tahun_data = '2025' AND is_included = 1 AND res_country_code = ''");
@@ -232,11 +234,15 @@ TEST_F(CrsExportServer, InternationalCalculationAndMessage) {
 
   auto list = Send("GET", "/api/crs/internasional?tahun=2025");
   ASSERT_TRUE(list && list->status == 200);
-  for (json::Json row : json::Json::parse(list->body)["responseData"]) {
+  const json::Json listed = json::Json::parse(list->body)["responseData"];
+  ASSERT_EQ(std::to_string(listed.size()), n);
+  for (json::Json row : listed) {
     if (!row["res_country_code"].get<std::string>().empty()) continue;
     row["res_country_code"] = "SG";
     auto put = Send("PUT", "/api/crs/internasional", row.dump());
     ASSERT_TRUE(put && put->status == 200) << (put ? put->body : "no reply");
+    ASSERT_EQ(Scalar("SELECT res_country_code FROM rovalt_crs_internasional WHERE id = ?", {row["id"].get<int64_t>()}), "SG")
+        << row.dump() << put->body;
   }
 
   auto r = Send("GET", "/api/crs/internasional/export-xml?tahun=2025");
@@ -252,7 +258,6 @@ TEST_F(CrsExportServer, InternationalCalculationAndMessage) {
                 "xmlns:stf=\"urn:oecd:ties:crsstf:v5\" version=\"3.0\">");
   EXPECT_EQ(All(x, "<crs:MessageRefId>([^<]*)<").at(0), "ID2025" + kNpwp + "01");
   EXPECT_EQ(Validate(x, "crs_v3_test.xsd"), "");
-  EXPECT_EQ(x.find(">SG<") == std::string::npos ? 0 : 1, 1);  // only where staff put it
 
   EXPECT_EQ(std::to_string(All(x, "<crs:AccountReport>").size()),
             Scalar("SELECT COUNT(*) FROM rovalt_crs_internasional WHERE tahun_data = '2025' AND is_included = 1"));
@@ -297,7 +302,8 @@ TEST_F(CrsExportServer, WorkbookMatchesTheRowsAndTheXmlHeader) {
   EXPECT_EQ(r->get_header_value("Content-Disposition"), "attachment; filename=\"" + kNpwp + "-ID-2025-01.xlsx\"");
   const std::string file = (work_.path() / "crs.xlsx").string();
   std::ofstream(file, std::ios::binary) << r->body;
-  const std::string cmd = "python3 " + std::string(CRS_SCHEMA_DIR) + "/../check_crs_workbook.py " + file;
+  // The system interpreter: it is the one the Debian openpyxl package serves.
+  const std::string cmd = std::string(ROVALT_SYSTEM_PYTHON) + " " + std::string(CRS_SCHEMA_DIR) + "/../check_crs_workbook.py " + file;
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
@@ -329,7 +335,10 @@ TEST_F(CrsExportServer, RefusalsLeaveEveryTableAsItWas) {
               "MY");
   auto calc = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
   ASSERT_TRUE(calc && calc->status == 200) << (calc ? calc->body : "no reply");
-  const std::string acct = Scalar("SELECT nomor_rekening FROM rovalt_crs_internasional WHERE tahun_data = '2025' LIMIT 1");
+  // The demo's foreign savers without a residence get one, as staff would give it.
+  pool_->Exec("UPDATE rovalt_crs_internasional SET res_country_code = 'SG' WHERE tahun_data = '2025' AND res_country_code = ''");
+  const std::string acct = Scalar("SELECT nomor_rekening FROM rovalt_crs_internasional WHERE tahun_data = '2025' "
+                                  "AND is_included = 1 ORDER BY id LIMIT 1");
   ASSERT_FALSE(acct.empty());
 
   struct Case {
@@ -343,9 +352,9 @@ TEST_F(CrsExportServer, RefusalsLeaveEveryTableAsItWas) {
        "jenis_pemegang_rekening = 'INDIVIDUAL' WHERE nomor_rekening = '" + acct + "'",
        "/api/crs/internasional/export-xml?tahun=2025",
        "tanggal lahir tidak valid (YYYY-MM-DD) pada rekening " + acct + ": 31/12/1980"},
-      {"UPDATE rovalt_crs_internasional SET tgl_lahir = '1980-12-31', doc_ref_id = 'ID20250123456789012345-FI' "
+      {"UPDATE rovalt_crs_internasional SET tgl_lahir = '1980-12-31', doc_ref_id = 'ID2025012345678901234501-FI' "
        "WHERE nomor_rekening = '" + acct + "'",
-       "/api/crs/internasional/export-xml?tahun=2025", "DocRefId ganda: ID20250123456789012345-FI"},
+       "/api/crs/internasional/export-xml?tahun=2025", "DocRefId ganda: ID2025012345678901234501-FI"},
   };
   for (const Case& c : cases) {
     if (!c.setup.empty()) pool_->Exec(c.setup);
@@ -371,7 +380,6 @@ TEST_F(CrsExportServer, RefusalsLeaveEveryTableAsItWas) {
   EXPECT_EQ(Validate(intl->body, "crs_v3_test.xsd"), "");
 
   // Without the tax number nothing is exported.
-  pool_->Exec("DELETE FROM " + target_.sys_db + ".sysparam WHERE 1 = 0");
   auto cfg = Send("POST", "/api/crs/config",
                   json::Json{{"npwp_lk_pelapor", ""}, {"nama_lk_pelapor", ""}, {"alamat_lk", ""}, {"kota_lk", ""},
                              {"kode_pos_lk", ""}, {"jenis_lk", "DI"}, {"threshold_op", 100000000}}

@@ -231,13 +231,16 @@ ExportFile CrsService::ExportDomestikExcel(const Context& ctx, const std::string
       total += RoundedBalance(r).value;
     }
     lxw_worksheet* induk = wb.Sheet("DataDomestikInduk");
-    const char* labels[] = {"NPWPLKPelapor", "TahunData", "JmlDataRekening",
-                            "JmlDataPengendaliEntitas", "NilaiSaldo"};
-    for (lxw_row_t i = 0; i < 5; ++i) Cell(induk, i, 0, std::string(labels[i]));
+    // Rows are written once, in order (the workbook streams them): label and value together.
+    Cell(induk, 0, 0, std::string("NPWPLKPelapor"));
     Cell(induk, 0, 1, in.npwp);
+    Cell(induk, 1, 0, std::string("TahunData"));
     Cell(induk, 1, 1, in.tahun);
+    Cell(induk, 2, 0, std::string("JmlDataRekening"));
     Cell(induk, 2, 1, static_cast<double>(rek_row - 1));
+    Cell(induk, 3, 0, std::string("JmlDataPengendaliEntitas"));
     Cell(induk, 3, 1, static_cast<double>(cp_row - 1));
+    Cell(induk, 4, 0, std::string("NilaiSaldo"));
     Cell(induk, 4, 1, static_cast<double>(total));
     wb.Save();
   }

@@ -169,7 +169,7 @@ ExportFile CrsService::ExportInternasionalXML(const Context& ctx, const std::str
 
   const std::string message_ref = "ID" + tahun + npwp + urutan;
   DocRefIds ids;
-  const std::string& fi_ref = ids.Take(message_ref + "-FI");
+  const std::string fi_ref = ids.Take(message_ref + "-FI");
   std::string reports;
   for (const CrsInternasionalItem& r : rows) AccountReport(reports, r, ids);
   const std::string timestamp = formatTimestampNow();

@@ -17,6 +17,7 @@ import { chromium } from 'playwright-core';
 import { registerAdminRoleTests } from './admin-roles.mjs';
 import { registerAuditViewerTests, startHarnessServer } from './audit-viewer.mjs';
 import { registerConsoleTests } from './console.mjs';
+import { registerCrsScreenTests } from './crs_screen.mjs';
 import { registerDashboardTests } from './dashboard.mjs';
 import { registerDatakitTests } from './datakit.mjs';
 import { registerLapbulHitungTests } from './lapbul_hitung.mjs';
@@ -274,6 +275,7 @@ registerScvMonthTests(test, { page: () => page, base: () => server.base, assert,
 registerRbbEditorTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerRbbFileTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 registerLtbprScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerCrsScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

@@ -21,6 +21,10 @@ std::string YearEndSuffix(const std::string& tahun) {
   return tahun.size() >= 2 ? tahun.substr(2) + "1231" : tahun + "1231";
 }
 
+bool SixDigits(const std::string& s) {
+  return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string NextYearStart(const std::string& tahun) {
   return std::to_string(std::strtol(tahun.c_str(), nullptr, 10) + 1) + "-01-01";
 }
@@ -93,9 +97,12 @@ SnapshotRef CrsService::resolveLatestSnapshotGen1(const Context& ctx, const std:
       try {
         db::ResultSet rs = main->Query(
             "SELECT table_name FROM information_schema.tables WHERE table_schema = ? AND "
-            "table_name LIKE ? ORDER BY table_name DESC LIMIT 1",
+            "table_name LIKE ? AND table_name REGEXP '^tabung_[0-9]{6}$' "
+            "ORDER BY table_name DESC LIMIT 1",
             {schema, "tabung_" + yy + "%"});
-        if (!rs.rows.empty() && rs.rows[0][0] && rs.rows[0][0]->rfind("tabung_", 0) == 0) {
+        // Only a dated snapshot (six digits) names a table the loader may read.
+        if (!rs.rows.empty() && rs.rows[0][0] && rs.rows[0][0]->rfind("tabung_", 0) == 0 &&
+            SixDigits(rs.rows[0][0]->substr(7))) {
           return {schema, rs.rows[0][0]->substr(7)};
         }
       } catch (const std::exception&) {

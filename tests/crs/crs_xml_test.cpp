@@ -6,7 +6,6 @@
 
 #include "modules/crs/crs_values.h"
 #include "modules/crs/crs_xml.h"
-#include "pkg/utils/error.h"
 
 namespace rovalt::crs {
 namespace {
@@ -61,15 +60,16 @@ TEST(CrsXml, RecordsPrintAtTheirDepthWithTagPairsAndEscapedAttributes) {
 
 TEST(CrsValues, WholeAmountsRoundHalvesAwayFromZeroOnTheDigits) {
   struct Case {
-    const char* stored;
-    const char* text;
-  } cases[] = {{"1000.50", "1001"}, {"1000.49", "1000"}, {"0.50", "1"},     {"-0.50", "-1"},
-               {"-0.49", "0"},      {"-0.01", "0"},      {"0.00", "0"},     {"1500000.75", "1500001"},
-               {"-2.5", "-3"},      {"12", "12"},        {"99999999999999999999.50", "100000000000000000000"}};
-  for (const Case& c : cases) EXPECT_EQ(RoundWhole(c.stored).text, c.text) << c.stored;
-  EXPECT_THROW(RoundWhole("12a"), rovalt::Error);
+    double stored;
+    int64_t whole;
+  } cases[] = {{1000.50, 1001}, {1000.49, 1000}, {0.50, 1},          {-0.50, -1},
+               {-0.49, 0},      {-0.01, 0},      {0.15, 0},          {1500000.75, 1500001},
+               {-2.5, -3},      {12, 12},        {999999999999.50, 1000000000000}};
+  for (const Case& c : cases) EXPECT_EQ(WholeRupiah(c.stored), c.whole) << c.stored;
+  EXPECT_EQ(std::to_string(WholeRupiah(-0.4)), "0");
   EXPECT_EQ(AmountText(-0.001), "0.00");
   EXPECT_EQ(AmountText(1500000.75), "1500000.75");
+  EXPECT_EQ(AmountText(0.125), "0.12");
 }
 
 TEST(CrsValues, NamesSplitAtRunsOfWhiteSpace) {

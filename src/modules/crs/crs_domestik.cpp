@@ -119,8 +119,7 @@ DomestikResult CrsService::HitungDomestik(const Context& ctx, const std::string&
                                  tab_accounts.size() + dep_accounts.size() > kMutasiScanThreshold);
 
   DomestikResult result;
-  conn->Begin();
-  try {
+  InTransaction(*conn, run, [&] {
     // Read under the year's lock: no other run hands out numbers meanwhile.
     std::unordered_map<std::string, std::string> identities;
     std::vector<std::string> stored;
@@ -202,26 +201,9 @@ DomestikResult CrsService::HitungDomestik(const Context& ctx, const std::string&
     for (const auto& [account, _] : identities) {
       if (!taken_accounts.count(account)) stale.push_back(account);
     }
-    for (size_t i = 0; i < stale.size(); i += kChunk) {
-      run.Check();
-      const size_t k = std::min(kChunk, stale.size() - i);
-      std::vector<db::Value> args = {tahun};
-      for (size_t j = 0; j < k; ++j) args.emplace_back(stale[i + j]);
-      conn->Exec("UPDATE rovalt_crs_domestik SET is_included = 0 WHERE tahun_data = ? AND "
-                 "nomor_rekening IN (" + db::Placeholders(k) + ")",
-                 args);
-    }
+    MarkOutOfReport(*conn, run, "rovalt_crs_domestik", tahun, stale, kChunk);
     result.excluded = static_cast<int64_t>(stale.size());
-    run.Check();
-    conn->Commit();
-  } catch (...) {
-    try {
-      conn->Rollback();
-    } catch (const std::exception&) {
-      // A cut connection is closed instead of kept, which rolls the transaction back.
-    }
-    throw;
-  }
+  });
   return result;
 }
 

@@ -38,9 +38,6 @@ DomesticInput ReadDomestic(CrsService& svc, const Context& ctx, const std::strin
   return in;
 }
 
-// The balance as the XML writes it, which is also what the header totals.
-WholeAmount RoundedBalance(const CrsDomestikItem& r) { return RoundWhole(AmountText(r.saldo_atau_nilai)); }
-
 std::string FileName(const DomesticInput& in, const char* ext) {
   return in.npwp + "-ID-" + in.tahun + "-" + in.urutan + ext;
 }
@@ -59,11 +56,11 @@ void AppendPerson(pugi::xml_node parent, const CrsControllingPerson& p) {
 }
 
 void AppendAccount(std::string& out, const DomesticInput& in, const CrsDomestikItem& r,
-                   const std::string& saldo) {
+                   int64_t saldo) {
   XmlRecord rec("DataRekening");
   pugi::xml_node n = rec.root();
   const auto whole = [&](const char* name, double v) {
-    XmlRecord::Text(n, name, RoundWhole(AmountText(v)).text);
+    XmlRecord::Text(n, name, std::to_string(WholeRupiah(v)));
   };
   XmlRecord::Text(n, "NPWPLKPelapor", in.npwp);
   XmlRecord::Text(n, "IdentitasUnik", r.identitas_unik);
@@ -75,7 +72,7 @@ void AppendAccount(std::string& out, const DomesticInput& in, const CrsDomestikI
   XmlRecord::Text(n, "StsRekening", DefaultStr(r.sts_rekening, "02"));
   XmlRecord::Text(n, "JenisPemegangRekening", DefaultStr(r.jenis_pemegang_rekening, "INDIVIDUAL"));
   XmlRecord::Text(n, "MataUang", DefaultStr(r.mata_uang, "IDR"));
-  XmlRecord::Text(n, "SaldoAtauNilai", saldo);
+  XmlRecord::Text(n, "SaldoAtauNilai", std::to_string(saldo));
   whole("AkumulasiDebit", r.akumulasi_debit);
   whole("AkumulasiKredit", r.akumulasi_kredit);
   whole("Deviden", r.deviden);
@@ -177,13 +174,13 @@ ExportFile CrsService::ExportDomestikXML(const Context& ctx, const std::string& 
                                          const std::string& urutan) {
   const DomesticInput in = ReadDomestic(*this, ctx, tahun, urutan);
   std::string body;
-  __int128 total = 0;
-  int64_t persons = 0;
+  int64_t total = 0, persons = 0;
   for (const CrsDomestikItem& r : in.rows) {
-    const WholeAmount saldo = RoundedBalance(r);
-    total += saldo.value;
+    // The header's total is the sum of the written balances, never a second rounding.
+    const int64_t saldo = WholeRupiah(r.saldo_atau_nilai);
+    total += saldo;
     persons += static_cast<int64_t>(r.pengendali_entitas.size());
-    AppendAccount(body, in, r, saldo.text);
+    AppendAccount(body, in, r, saldo);
   }
 
   std::string out;
@@ -197,7 +194,7 @@ ExportFile CrsService::ExportDomestikXML(const Context& ctx, const std::string& 
     XmlRecord::Text(h, "TahunData", in.tahun);
     XmlRecord::Text(h, "JmlDataRekening", std::to_string(in.rows.size()));
     XmlRecord::Text(h, "JmlDataPengendaliEntitas", std::to_string(persons));
-    XmlRecord::Text(h, "NilaiSaldo", Int128Text(total));
+    XmlRecord::Text(h, "NilaiSaldo", std::to_string(total));
     header.AppendTo(out, 1);
   }
   if (in.rows.empty()) {
@@ -224,11 +221,11 @@ ExportFile CrsService::ExportDomestikExcel(const Context& ctx, const std::string
     Headings(rek, kRekeningHeadings);
     Headings(cp, kPengendaliHeadings);
     lxw_row_t rek_row = 1, cp_row = 1;
-    __int128 total = 0;
+    int64_t total = 0;
     for (const CrsDomestikItem& r : in.rows) {
       RekeningRow(rek, rek_row++, r);
       for (const CrsControllingPerson& p : r.pengendali_entitas) PengendaliRow(cp, cp_row++, r.identitas_unik, p);
-      total += RoundedBalance(r).value;
+      total += WholeRupiah(r.saldo_atau_nilai);
     }
     lxw_worksheet* induk = wb.Sheet("DataDomestikInduk");
     // Rows are written once, in order (the workbook streams them): label and value together.

@@ -89,8 +89,7 @@ InternasionalResult CrsService::HitungInternasional(const Context& ctx, const st
                                  tabungan.size() + deposito.size() > kMutasiScanThreshold);
 
   InternasionalResult result;
-  conn->Begin();
-  try {
+  InTransaction(*conn, run, [&] {
     std::unordered_set<std::string> stale;
     db::ResultSet rs = conn->Query(
         "SELECT nomor_rekening FROM rovalt_crs_internasional WHERE tahun_data = ? AND "
@@ -166,26 +165,9 @@ InternasionalResult CrsService::HitungInternasional(const Context& ctx, const st
     // corrections): an account no longer foreign must not be reported with an old balance.
     std::vector<std::string> out(stale.begin(), stale.end());
     std::sort(out.begin(), out.end());
-    for (size_t from = 0; from < out.size(); from += kBatchRows) {
-      run.Check();
-      const size_t n = std::min(kBatchRows, out.size() - from);
-      std::vector<db::Value> a = {tahun};
-      for (size_t i = 0; i < n; ++i) a.emplace_back(out[from + i]);
-      conn->Exec("UPDATE rovalt_crs_internasional SET is_included = 0 WHERE tahun_data = ? AND "
-                 "nomor_rekening IN (" + db::Placeholders(n) + ")",
-                 a);
-    }
+    MarkOutOfReport(*conn, run, "rovalt_crs_internasional", tahun, out, kBatchRows);
     result.excluded = static_cast<int64_t>(out.size());
-    run.Check();
-    conn->Commit();
-  } catch (...) {
-    try {
-      conn->Rollback();
-    } catch (const std::exception&) {
-      // A cut connection is closed instead of kept, which rolls the transaction back.
-    }
-    throw;
-  }
+  });
   return result;
 }
 

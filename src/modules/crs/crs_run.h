@@ -3,12 +3,14 @@
 // statement in flight on a CancellableConn is cut), and the year's named lock on the
 // calculation's connection. Shared by the domestic and the international calculation.
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pkg/database/database.h"
 #include "pkg/utils/context.h"
@@ -71,5 +73,40 @@ class YearLock {
   db::Conn& conn_;
   std::string name_;
 };
+
+// Marks `accounts` of the year out of the report in `table` (one of the module's own table
+// names, never input), `batch` accounts a statement. Checks `run` before each statement.
+inline void MarkOutOfReport(db::Conn& conn, const Context& run, const char* table,
+                            const std::string& tahun, const std::vector<std::string>& accounts,
+                            size_t batch) {
+  for (size_t i = 0; i < accounts.size(); i += batch) {
+    run.Check();
+    const size_t k = std::min(batch, accounts.size() - i);
+    std::vector<db::Value> args = {tahun};
+    for (size_t j = 0; j < k; ++j) args.emplace_back(accounts[i + j]);
+    conn.Exec("UPDATE " + std::string(table) + " SET is_included = 0 WHERE tahun_data = ? AND "
+              "nomor_rekening IN (" + db::Placeholders(k) + ")",
+              args);
+  }
+}
+
+// Runs `work` in one transaction on `conn`: committed when it returns (and `run` still holds),
+// rolled back when anything throws, the cause passed on.
+template <class Work>
+void InTransaction(db::Conn& conn, const Context& run, Work&& work) {
+  conn.Begin();
+  try {
+    work();
+    run.Check();
+    conn.Commit();
+  } catch (...) {
+    try {
+      conn.Rollback();
+    } catch (const std::exception&) {
+      // A cut connection is closed instead of kept, which rolls the transaction back.
+    }
+    throw;
+  }
+}
 
 }  // namespace rovalt::crs

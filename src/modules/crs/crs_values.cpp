@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "modules/crs/crs_records.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
 
@@ -37,29 +38,6 @@ SplitNameResult SplitName(std::string_view full) {
   return r;
 }
 
-WholeAmount RoundWhole(std::string_view decimal) {
-  std::string_view s = utils::TrimSpace(decimal);
-  bool negative = false;
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  const size_t dot = s.find('.');
-  const std::string_view whole = s.substr(0, dot);
-  const std::string_view frac = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
-  if (whole.empty() && frac.empty()) throw Error("nilai bukan angka: " + std::string(decimal));
-  __int128 v = 0;
-  for (char c : whole) {
-    if (!IsDigit(c)) throw Error("nilai bukan angka: " + std::string(decimal));
-    v = v * 10 + (c - '0');
-  }
-  for (char c : frac)
-    if (!IsDigit(c)) throw Error("nilai bukan angka: " + std::string(decimal));
-  if (!frac.empty() && frac[0] >= '5') ++v;
-  if (negative) v = -v;
-  return {Int128Text(v), v};
-}
-
 std::string AmountText(double stored) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.2f", stored);
@@ -68,18 +46,7 @@ std::string AmountText(double stored) {
   return buf;
 }
 
-std::string Int128Text(__int128 v) {
-  if (v == 0) return "0";
-  const bool negative = v < 0;
-  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
-  std::string digits;
-  while (u) {
-    digits.push_back(static_cast<char>('0' + static_cast<int>(u % 10)));
-    u /= 10;
-  }
-  if (negative) digits.push_back('-');
-  return {digits.rbegin(), digits.rend()};
-}
+int64_t WholeRupiah(double stored) { return roundSenToRupiah(parseSen(AmountText(stored))) / 100; }
 
 JointAccount ReadJointAccount(std::string_view loaded) {
   if (loaded == "1" || utils::EqualFold(loaded, "J") || utils::EqualFold(loaded, "Y"))

@@ -19,21 +19,13 @@ struct SplitNameResult {
 };
 SplitNameResult SplitName(std::string_view full);
 
-// A stored DECIMAL amount ("-1000.50") rounded to whole units, halves away from zero, computed
-// on the digits (never through a double). A result of zero is "0", never "-0".
-struct WholeAmount {
-  std::string text;
-  __int128 value = 0;
-};
-// Throws rovalt::Error on text that is not a plain decimal number.
-WholeAmount RoundWhole(std::string_view decimal);
-
 // The two-decimal text of an amount as stored ("%.2f"): a DECIMAL(22,2) read into a double
 // prints back to its stored digits below 2^53 cents.
 std::string AmountText(double stored);
 
-// Decimal text of `v` ("-12", "0").
-std::string Int128Text(__int128 v);
+// A stored amount rounded to whole rupiah, halves away from zero, on its two-decimal digits
+// (never "-0"): what the domestic file writes and totals.
+int64_t WholeRupiah(double stored);
 
 // A core-banking joint-account value: "1", "J" or "Y" (any case), or a ";"-separated list of two
 // or more holders' names (then `count` is the number of names).

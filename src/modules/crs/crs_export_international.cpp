@@ -3,6 +3,7 @@
 // is not a date, a missing or repeated document reference) refuses the whole export with the
 // account to fix, because a delivered message cannot be taken back.
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "modules/crs/crs_checks.h"
@@ -124,7 +125,25 @@ void ControllingPerson(pugi::xml_node report, const std::string& account,
   XmlRecord::Text(cp, "crs:SelfCert", DefaultStr(p.self_cert_cp, "CRS1002"));
 }
 
-void AccountReport(std::string& out, const CrsInternasionalItem& r, DocRefIds& ids) {
+// The stored DECIMAL text of an included row's two amounts, so the message carries the digits
+// of the table and not a binary float's rendering of them.
+struct StoredAmounts {
+  std::string saldo, bunga;
+};
+
+std::unordered_map<int64_t, StoredAmounts> ReadStoredAmounts(db::Pool& pool, const std::string& tahun) {
+  std::unordered_map<int64_t, StoredAmounts> out;
+  db::ResultSet rs = pool.Query(
+      "SELECT id, CAST(saldo_atau_nilai AS CHAR), CAST(bunga AS CHAR) FROM rovalt_crs_internasional "
+      "WHERE tahun_data = ? AND is_included = 1",
+      {tahun});
+  for (const db::Row& row : rs.rows)
+    if (row[0] && row[1] && row[2]) out[std::stoll(*row[0])] = {*row[1], *row[2]};
+  return out;
+}
+
+void AccountReport(std::string& out, const CrsInternasionalItem& r, const StoredAmounts& amounts,
+                   DocRefIds& ids) {
   XmlRecord rec("crs:AccountReport");
   pugi::xml_node a = rec.root();
   DocSpec(a, ids.Take(r.doc_ref_id));
@@ -135,12 +154,12 @@ void AccountReport(std::string& out, const CrsInternasionalItem& r, DocRefIds& i
   Holder(a, r);
   for (const CrsControllingPerson& p : r.pengendali_entitas) ControllingPerson(a, r.nomor_rekening, p);
   const std::string curr = DefaultStr(r.mata_uang, "IDR");
-  pugi::xml_node bal = XmlRecord::Text(a, "crs:AccountBalance", AmountText(r.saldo_atau_nilai));
+  pugi::xml_node bal = XmlRecord::Text(a, "crs:AccountBalance", amounts.saldo);
   XmlRecord::Attr(bal, "currCode", curr);
-  if (r.bunga > 0) {
+  if (parseSen(amounts.bunga) > 0) {
     pugi::xml_node pay = XmlRecord::Group(a, "crs:Payment");
     XmlRecord::Text(pay, "crs:Type", "CRS502");
-    pugi::xml_node amt = XmlRecord::Text(pay, "crs:PaymentAmnt", AmountText(r.bunga));
+    pugi::xml_node amt = XmlRecord::Text(pay, "crs:PaymentAmnt", amounts.bunga);
     XmlRecord::Attr(amt, "currCode", curr);
   }
   XmlRecord::Text(a, "crs:DDProcedure", DefaultStr(r.dd_procedure, "CRS1201"));
@@ -170,8 +189,15 @@ ExportFile CrsService::ExportInternasionalXML(const Context& ctx, const std::str
   const std::string message_ref = "ID" + tahun + npwp + urutan;
   DocRefIds ids;
   const std::string fi_ref = ids.Take(message_ref + "-FI");
+  const auto stored = ReadStoredAmounts(*RequireMain(), tahun);
   std::string reports;
-  for (const CrsInternasionalItem& r : rows) AccountReport(reports, r, ids);
+  for (const CrsInternasionalItem& r : rows) {
+    const auto it = stored.find(r.id);
+    // A row changed between the two reads keeps the listing's value, printed to two decimals.
+    const StoredAmounts amounts = it != stored.end() ? it->second
+                                                     : StoredAmounts{AmountText(r.saldo_atau_nilai), AmountText(r.bunga)};
+    AccountReport(reports, r, amounts, ids);
+  }
   const std::string timestamp = formatTimestampNow();
 
   std::string out;

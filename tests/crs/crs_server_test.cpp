@@ -189,6 +189,23 @@ TEST_F(CrsServer, SettingsRefuseBadInputAndSaveInOneWrite) {
   EXPECT_EQ(Scalar("SELECT CONCAT(keyvalue, '|', KETERANGAN) FROM " + t + " WHERE KEYNAME = 'CRS_NPWP_LK'"),
             "0123456789012345|Konfigurasi CRS PMK-108");
   EXPECT_EQ(Scalar("SELECT keyvalue FROM " + t + " WHERE KEYNAME = 'CRS_THRESHOLD_OP'"), "1000000000");
+  // A save whose last key the table refuses leaves every key as it was; a threshold beyond
+  // what the value column holds exactly is refused before anything is written.
+  const std::string trigger = db::QuoteIdent(H().Sys(), "crs_test_refuse");
+  H().pool->Exec("CREATE TRIGGER " + trigger + " BEFORE UPDATE ON " + t +
+                 " FOR EACH ROW BEGIN IF NEW.KEYNAME = 'CRS_THRESHOLD_OP' THEN "
+                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'ditolak'; END IF; END");
+  int status = 0;
+  auto failed = Call("POST", "/api/crs/config", R"({"npwp_lk_pelapor":"1111222233334444"})", &status);
+  H().pool->Exec("DROP TRIGGER " + trigger);
+  EXPECT_EQ(status, 400) << failed.dump();
+  EXPECT_EQ(failed["responseDesc"], "ditolak");
+  EXPECT_EQ(Scalar("SELECT keyvalue FROM " + t + " WHERE KEYNAME = 'CRS_NPWP_LK'"), "0123456789012345");
+  auto huge = Call("POST", "/api/crs/config",
+                   R"({"npwp_lk_pelapor":"1111222233334444","threshold_op":1e300})", &status);
+  EXPECT_EQ(status, 400) << huge.dump();
+  EXPECT_EQ(huge["responseDesc"], "threshold_op tidak valid");
+  EXPECT_EQ(Scalar("SELECT keyvalue FROM " + t + " WHERE KEYNAME = 'CRS_NPWP_LK'"), "0123456789012345");
   auto cfg = Call("GET", "/api/crs/config")["responseData"];
   EXPECT_EQ(cfg["npwp_lk_pelapor"], "0123456789012345");
   EXPECT_EQ(cfg["threshold_op"].template get<double>(), 1000000000.0);
@@ -349,6 +366,15 @@ TEST_F(CrsServer, BadInputLeavesTablesAsTheyWere) {
   H().pool->Exec("DROP VIEW " + tabtrans);
   H().pool->Exec("RENAME TABLE " + db::QuoteIdent(m, "tabtrans_keep") + " TO " + tabtrans);
 
+  // A row the table refuses rolls the whole run back and is named.
+  const std::string account = Scalar("SELECT nomor_rekening FROM rovalt_crs_domestik WHERE tahun_data = '2025' ORDER BY 1 LIMIT 1 OFFSET 3");
+  const std::string trigger = db::QuoteIdent(m, "crs_test_refuse_row");
+  H().pool->Exec("CREATE TRIGGER " + trigger + " BEFORE INSERT ON " + db::QuoteIdent(m, "rovalt_crs_domestik") +
+                 " FOR EACH ROW BEGIN IF NEW.nomor_rekening = " + H().pool->Query("SELECT QUOTE(?)", {account}).rows[0][0].value_or("''") +
+                 " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'ditolak'; END IF; END");
+  expect_refusal(R"({"tahun":"2025"})", 500, "gagal menyimpan rekening " + account + ": ditolak", false);
+  H().pool->Exec("DROP TRIGGER " + trigger);
+
   // Another calculation of the year holds the lock.
   {
     db::Conn holder = H().pool->Acquire();
@@ -375,6 +401,13 @@ TEST_F(CrsServer, RegisterAndSummary) {
   auto bad = Call("POST", "/api/crs/laporan", R"({"id":"a/b","tahun_data":"2025"})", &status);
   EXPECT_EQ(status, 400);
   EXPECT_EQ(bad["responseDesc"], "id pelaporan tidak valid: a/b");
+  // A given id that exists is updated in place: its creation time stays.
+  Call("POST", "/api/crs/laporan", R"({"id":"LAP-1","tahun_data":"2025","status":"DRAFT"})", &status);
+  H().pool->Exec("UPDATE rovalt_crs_laporan SET created_at = '2020-01-02 03:04:05' WHERE id = 'LAP-1'");
+  auto upd = Call("POST", "/api/crs/laporan", R"({"id":"LAP-1","tahun_data":"2025","status":"FINAL"})", &status);
+  EXPECT_EQ(status, 200) << upd.dump();
+  EXPECT_EQ(Scalar("SELECT CONCAT(status, '|', created_at) FROM rovalt_crs_laporan WHERE id = 'LAP-1'"),
+            "FINAL|2020-01-02 03:04:05");
   auto del = Call("DELETE", "/api/crs/laporan/unknown");
   EXPECT_EQ(del["responseCode"], "00");
   EXPECT_EQ(del["responseDesc"], "Pelaporan CRS dihapus");
@@ -391,6 +424,26 @@ TEST_F(CrsServer, RegisterAndSummary) {
   auto r = H().Send("GET", "/api/crs/config", "", false);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 401);
+}
+
+TEST_F(CrsServer, ForeignSaversKeepTheirCountry) {
+  Configure();
+  ASSERT_EQ(Hitung(nullptr, R"({"tahun":"2025","include_all":true})")["responseCode"], "00");
+  const std::string m = db::QuoteIdent(H().Main());
+  const auto found = Lines(
+      "SELECT n.kewarganegaraan, COUNT(DISTINCT n.nasabah_id) FROM " + m + ".nasabah n JOIN " + m +
+      ".tabung t ON t.nasabah_id = n.nasabah_id JOIN " + m + ".tabung_history h ON h.no_rekening = "
+      "t.no_rekening AND h.tanggal = '2025-12-31' WHERE h.saldo_akhir > 0 AND n.kewarganegaraan IN "
+      "('WNA', 'MY', 'SG') GROUP BY n.kewarganegaraan ORDER BY 1");
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_GE(std::stoi(found[0].substr(3)), 1);  // MY
+  EXPECT_GE(std::stoi(found[1].substr(3)), 1);  // SG
+  EXPECT_GE(std::stoi(found[2].substr(4)), 2);  // WNA
+  // Two letters as read; a foreigner without a tax country in the master reads as "ID".
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(DISTINCT d.kewarganegaraan_pemegang_rek ORDER BY 1) FROM "
+                   "rovalt_crs_domestik d JOIN " + m + ".nasabah n ON n.nasabah_id = d.nomor_cif "
+                   "WHERE d.tahun_data = '2025' AND n.kewarganegaraan IN ('MY', 'SG')"),
+            "MY,SG");
 }
 
 TEST_F(CrsServer, MovementPathsSumAlike) {

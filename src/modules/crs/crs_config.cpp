@@ -67,6 +67,10 @@ void CrsService::SaveConfig(const Context& ctx, const CrsConfig& in) {
     throw InvalidInput("NPWP LK Pelapor harus 16 digit (saat ini " + std::to_string(npwp.size()) +
                        " digit)");
   }
+  // Beyond this the printed amount would no longer be exact (and a long text is cut by the
+  // value column without a word).
+  constexpr double kMaxThreshold = 1e15;
+  if (!(in.threshold_op <= kMaxThreshold)) throw InvalidInput("threshold_op tidak valid");
   const double threshold = in.threshold_op > 0 ? in.threshold_op : kDefaultThreshold;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.0f", threshold);

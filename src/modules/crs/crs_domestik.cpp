@@ -2,6 +2,7 @@
 // year's lock, with identities that survive recalculation and hand corrections kept wherever the
 // calculation does not own the column.
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -122,16 +123,17 @@ DomestikResult CrsService::HitungDomestik(const Context& ctx, const std::string&
   InTransaction(*conn, run, [&] {
     // Read under the year's lock: no other run hands out numbers meanwhile.
     std::unordered_map<std::string, std::string> identities;
-    std::vector<std::string> stored;
-    db::ResultSet rs = conn->Query(
+    identities.reserve(taken.size());
+    int64_t n = 0;
+    conn->Stream(
         "SELECT nomor_rekening, identitas_unik FROM rovalt_crs_domestik WHERE tahun_data = ?",
-        {tahun});
-    for (const db::Row& row : rs.rows) {
-      if (!row[0]) continue;
-      identities[*row[0]] = row[1].value_or("");
-      if (row[1]) stored.push_back(*row[1]);
-    }
-    int64_t n = maxIdentitasNumber(stored);
+        {tahun}, [](const std::vector<db::Column>&) {},
+        [&](const db::Row& row) {
+          if (!row[0]) return true;
+          const std::string& id = identities[*row[0]] = row[1].value_or("");
+          n = std::max(n, maxIdentitasNumber({id}));
+          return true;
+        });
 
     std::unordered_set<std::string> taken_accounts;
     std::vector<std::vector<db::Value>> chunk;

@@ -2,6 +2,7 @@
 // compliance master and the customer lookup.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -53,7 +54,11 @@ struct Values {
   void operator()(const std::string& v) { out.emplace_back(v); }
   void operator()(bool v) { out.emplace_back(int64_t(v ? 1 : 0)); }
   void operator()(int64_t v) { out.emplace_back(v); }
-  void operator()(double v) { out.emplace_back(formatSen(parseSen(std::to_string(v)))); }
+  void operator()(double v) {
+    // DECIMAL(22,2) holds more, but cents beyond this no longer survive a binary float.
+    if (!(std::fabs(v) < 1e15)) throw InvalidInput("jumlah tidak valid");
+    out.emplace_back(formatSen(parseSen(std::to_string(v))));
+  }
 };
 
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }

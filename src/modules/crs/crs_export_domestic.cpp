@@ -173,18 +173,16 @@ void PengendaliRow(lxw_worksheet* ws, lxw_row_t row, const std::string& identita
 ExportFile CrsService::ExportDomestikXML(const Context& ctx, const std::string& tahun,
                                          const std::string& urutan) {
   const DomesticInput in = ReadDomestic(*this, ctx, tahun, urutan);
-  std::string body;
+  // The header comes first but counts the body: one pass for the totals, then the document is
+  // written straight into its buffer (no second copy of the body).
   int64_t total = 0, persons = 0;
   for (const CrsDomestikItem& r : in.rows) {
     // The header's total is the sum of the written balances, never a second rounding.
-    const int64_t saldo = WholeRupiah(r.saldo_atau_nilai);
-    total += saldo;
+    total += WholeRupiah(r.saldo_atau_nilai);
     persons += static_cast<int64_t>(r.pengendali_entitas.size());
-    AppendAccount(body, in, r, saldo);
   }
 
   std::string out;
-  out.reserve(body.size() + 512);
   xml_out::Declaration(out);
   xml_out::OpenLine(out, 0, "<DJPDomestik>");
   {
@@ -201,7 +199,7 @@ ExportFile CrsService::ExportDomestikXML(const Context& ctx, const std::string& 
     xml_out::EmptyLine(out, 1, "Body");
   } else {
     xml_out::OpenLine(out, 1, "<Body>");
-    out += body;
+    for (const CrsDomestikItem& r : in.rows) AppendAccount(out, in, r, WholeRupiah(r.saldo_atau_nilai));
     xml_out::CloseLine(out, 1, "Body");
   }
   xml_out::CloseLine(out, 0, "DJPDomestik", true);

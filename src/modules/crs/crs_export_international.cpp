@@ -190,18 +190,11 @@ ExportFile CrsService::ExportInternasionalXML(const Context& ctx, const std::str
   DocRefIds ids;
   const std::string fi_ref = ids.Take(message_ref + "-FI");
   const auto stored = ReadStoredAmounts(*RequireMain(), tahun);
-  std::string reports;
-  for (const CrsInternasionalItem& r : rows) {
-    const auto it = stored.find(r.id);
-    // A row changed between the two reads keeps the listing's value, printed to two decimals.
-    const StoredAmounts amounts = it != stored.end() ? it->second
-                                                     : StoredAmounts{AmountText(r.saldo_atau_nilai), AmountText(r.bunga)};
-    AccountReport(reports, r, amounts, ids);
-  }
-  const std::string timestamp = formatTimestampNow();
 
+  // The time stamp is taken once the account reports are done; its place in the header is kept
+  // at its fixed width and filled then, so the reports are written straight into the buffer.
+  constexpr std::string_view kStampSlot = "0000-00-00T00:00:00";
   std::string out;
-  out.reserve(reports.size() + 2048);
   xml_out::Declaration(out);
   xml_out::OpenLine(out, 0, kRootOpen);
   {
@@ -214,9 +207,10 @@ ExportFile CrsService::ExportInternasionalXML(const Context& ctx, const std::str
     XmlRecord::Text(m, "crs:MessageRefId", message_ref);
     XmlRecord::Text(m, "crs:MessageTypeIndic", "CRS701");
     XmlRecord::Text(m, "crs:ReportingPeriod", tahun + "-12-31");
-    XmlRecord::Text(m, "crs:Timestamp", timestamp);
+    XmlRecord::Text(m, "crs:Timestamp", kStampSlot);
     spec.AppendTo(out, 1);
   }
+  const size_t stamp_at = out.find(kStampSlot);
   xml_out::OpenLine(out, 1, "<crs:CrsBody>");
   {
     XmlRecord fi("crs:ReportingFI");
@@ -233,9 +227,18 @@ ExportFile CrsService::ExportInternasionalXML(const Context& ctx, const std::str
     xml_out::EmptyLine(out, 2, "crs:ReportingGroup");
   } else {
     xml_out::OpenLine(out, 2, "<crs:ReportingGroup>");
-    out += reports;
+    for (const CrsInternasionalItem& r : rows) {
+      const auto it = stored.find(r.id);
+      // A row changed between the two reads keeps the listing's value, printed to two decimals.
+      const StoredAmounts amounts =
+          it != stored.end() ? it->second
+                             : StoredAmounts{AmountText(r.saldo_atau_nilai), AmountText(r.bunga)};
+      AccountReport(out, r, amounts, ids);
+    }
     xml_out::CloseLine(out, 2, "crs:ReportingGroup");
   }
+  const std::string timestamp = formatTimestampNow();
+  out.replace(stamp_at, kStampSlot.size(), timestamp);
   xml_out::CloseLine(out, 1, "crs:CrsBody");
   xml_out::CloseLine(out, 0, "CRS_OECD", true);
   return {std::move(out), "CRS_INTL_v3_" + npwp + "_" + tahun + "_" + urutan + ".xml"};

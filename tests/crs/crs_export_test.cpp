@@ -295,6 +295,41 @@ TEST_F(CrsExportServer, InternationalCalculationAndMessage) {
   EXPECT_NE(x.find(report), std::string::npos) << "expected report:\n" << report;
 }
 
+TEST_F(CrsExportServer, InternationalRerunKeepsCorrectionsAndMarksStaleRowsOut) {
+  const std::string firm = Scalar(
+      "SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND jenis_pemegang_rekening = 'ENTITAS' "
+      "ORDER BY nomor_cif LIMIT 1");
+  const std::string person = Scalar(
+      "SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND jenis_pemegang_rekening = 'INDIVIDUAL' "
+      "ORDER BY nomor_cif LIMIT 1");
+  MarkForeign(firm, "MY");
+  MarkForeign(person, "ID");
+  auto first = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
+  ASSERT_TRUE(first && first->status == 200) << (first ? first->body : "no reply");
+  const std::string where = " FROM rovalt_crs_internasional WHERE tahun_data = '2025' AND nomor_cif = ?";
+  ASSERT_EQ(Scalar("SELECT MIN(res_country_code)" + where, {person}), "");
+  EXPECT_EQ(Scalar("SELECT MIN(tin_issued_by)" + where, {firm}), "MY");
+  EXPECT_EQ(Scalar("SELECT MIN(doc_ref_id)" + where, {firm}).rfind("ID2025-" + kNpwp + "-", 0), 0u);
+
+  // Staff corrections, then the firm leaves the selection.
+  pool_->Exec("UPDATE rovalt_crs_internasional SET res_country_code = 'SG', nama_depan = 'Koreksi', is_included = 0 "
+              "WHERE tahun_data = '2025' AND nomor_cif = ?",
+              {person});
+  const std::string firm_rows = Scalar("SELECT COUNT(*)" + where + " AND is_included = 1", {firm});
+  auto del = Send("DELETE", "/api/crs/nasabah-ext/" + firm);
+  ASSERT_TRUE(del && del->status == 200) << (del ? del->body : "no reply");
+
+  auto second = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
+  ASSERT_TRUE(second && second->status == 200) << (second ? second->body : "no reply");
+  const json::Json data = json::Json::parse(second->body)["responseData"];
+  EXPECT_EQ(std::to_string(data["excluded"].get<int64_t>()), firm_rows);
+  EXPECT_EQ(Scalar("SELECT COUNT(*)" + where + " AND is_included = 1", {firm}), "0");
+  // A stored residence outlives an empty new one; a name corrected and a row left out stay so.
+  EXPECT_EQ(Scalar("SELECT MIN(res_country_code)" + where, {person}), "SG");
+  EXPECT_EQ(Scalar("SELECT MIN(nama_depan)" + where, {person}), "Koreksi");
+  EXPECT_EQ(Scalar("SELECT MAX(is_included)" + where, {person}), "0");
+}
+
 TEST_F(CrsExportServer, WorkbookMatchesTheRowsAndTheXmlHeader) {
   auto r = Send("GET", "/api/crs/domestik/export-excel?tahun=2025");
   ASSERT_TRUE(r);

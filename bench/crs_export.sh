@@ -38,6 +38,8 @@ trap 'rm -rf "$out"; obox_bench_stop' EXIT
 # One GET: seconds, bytes and the peak memory growth over it.
 measure() {
   local name="$1" path="$2" rss0 t0 t1 hwm bytes
+  # The peak is reset for each call (clear_refs 5), so each figure is that call's own.
+  echo 5 > "/proc/$OBOX_SERVER_PID/clear_refs" 2>/dev/null || true
   rss0="$(kib "$OBOX_SERVER_PID" VmRSS)"
   t0="$(now)"
   curl -fsS "$api$path" -H "Authorization: Bearer $token" -o "$out/$name"
@@ -57,7 +59,7 @@ for run in 1 2; do
     END {
       printf "run %d (%d rows):\n", run, rows
       for (i = 1; i <= NR; i++)
-        printf "  %-8s %.2f s, %.1f MB, %.1f MB/s, peak memory growth %.1f MiB (process peak so far)\n",
+        printf "  %-8s %.2f s, %.1f MB, %.1f MB/s, peak memory growth %.1f MiB\n",
                name[i], sec[i], mb[i], mb[i] / (sec[i] > 0 ? sec[i] : 1), grow[i]
       ref = sec[1] > 0 ? sec[1] : 1
       printf "  ratio XML / listing %.2f (target <= 1.5), workbook / listing %.2f (target <= 3)\n", sec[2] / ref, sec[3] / ref

@@ -21,6 +21,25 @@ mysql=(mariadb --protocol=tcp -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT
 now() { date +%s.%N; }
 kib() { awk -v k="$2" '$1 == k":" {print $2}' "/proc/$1/status"; }
 
+# One half of the reference: the accounts of `table` on the balances `hist` with the year's
+# movements of `trans` (`pokok` its amount column, `interest` its interest expression).
+reference_half() {
+  local db="$1" table="$2" kind="$3" hist="$4" trans="$5" pokok="$6" interest="$7"
+  cat <<SQL
+  SELECT t.nasabah_id, t.no_rekening, '$kind', ROUND(h.saldo_akhir, 0), IFNULL(m.d, 0), IFNULL(m.k, 0),
+         IFNULL(m.b, 0), IFNULL(n.nama_nasabah, ''), IFNULL(n.no_id, ''), IFNULL(n.alamat, '')
+  FROM \`$db\`.$table t JOIN \`$db\`.nasabah n ON n.nasabah_id = t.nasabah_id
+  JOIN $hist h ON h.no_rekening = t.no_rekening
+  LEFT JOIN (SELECT no_rekening,
+      ROUND(SUM(CASE WHEN FLOOR(my_kode_trans / 100) = 2 THEN IFNULL($pokok, 0) ELSE 0 END), 0) d,
+      ROUND(SUM(CASE WHEN FLOOR(my_kode_trans / 100) = 1 THEN IFNULL($pokok, 0) ELSE 0 END), 0) k,
+      ROUND(SUM($interest), 0) b
+    FROM \`$db\`.$trans WHERE tgl_trans >= '2025-01-01' AND tgl_trans < '2026-01-01'
+    GROUP BY no_rekening) m ON m.no_rekening = t.no_rekening
+  WHERE h.saldo_akhir > 0
+SQL
+}
+
 # The reference: the same accounts with their year's movements in one statement.
 reference_sql() {
   local db="$1" tab="$2" dep="$3"
@@ -31,29 +50,12 @@ INSERT INTO \`$db\`.crs_bench_scratch (tahun_data, identitas_unik, nomor_cif, no
   jenis_simpanan, saldo_atau_nilai, akumulasi_debit, akumulasi_kredit, bunga, nama_pemegang_rek,
   id_pemegang_rek, alamat_dom_pemegang_rek)
 SELECT '2025', CONCAT('20250123456789012345', LPAD(ROW_NUMBER() OVER (), 7, '0')), a.* FROM (
-  SELECT t.nasabah_id, t.no_rekening, 'TAB', ROUND(h.saldo_akhir, 0), IFNULL(m.d, 0), IFNULL(m.k, 0),
-         IFNULL(m.b, 0), IFNULL(n.nama_nasabah, ''), IFNULL(n.no_id, ''), IFNULL(n.alamat, '')
-  FROM \`$db\`.tabung t JOIN \`$db\`.nasabah n ON n.nasabah_id = t.nasabah_id
-  JOIN $tab h ON h.no_rekening = t.no_rekening
-  LEFT JOIN (SELECT no_rekening,
-      ROUND(SUM(CASE WHEN FLOOR(my_kode_trans / 100) = 2 THEN IFNULL(pokok, 0) ELSE 0 END), 0) d,
-      ROUND(SUM(CASE WHEN FLOOR(my_kode_trans / 100) = 1 THEN IFNULL(pokok, 0) ELSE 0 END), 0) k,
-      ROUND(SUM(CASE WHEN TRIM(kode_trans) = '101' THEN IFNULL(pokok, 0) ELSE 0 END), 0) b
-    FROM \`$db\`.tabtrans WHERE tgl_trans >= '2025-01-01' AND tgl_trans < '2026-01-01'
-    GROUP BY no_rekening) m ON m.no_rekening = t.no_rekening
-  WHERE h.saldo_akhir > 0
+$(reference_half "$db" tabung TAB "$tab" tabtrans pokok \
+    "CASE WHEN TRIM(kode_trans) = '101' THEN IFNULL(pokok, 0) ELSE 0 END")
   UNION ALL
-  SELECT t.nasabah_id, t.no_rekening, 'DEP', ROUND(h.saldo_akhir, 0), IFNULL(m.d, 0), IFNULL(m.k, 0),
-         IFNULL(m.b, 0), IFNULL(n.nama_nasabah, ''), IFNULL(n.no_id, ''), IFNULL(n.alamat, '')
-  FROM \`$db\`.deposito t JOIN \`$db\`.nasabah n ON n.nasabah_id = t.nasabah_id
-  JOIN $dep h ON h.no_rekening = t.no_rekening
-  LEFT JOIN (SELECT no_rekening,
-      ROUND(SUM(CASE WHEN FLOOR(my_kode_trans / 100) = 2 THEN IFNULL(pokok_trans, 0) ELSE 0 END), 0) d,
-      ROUND(SUM(CASE WHEN FLOOR(my_kode_trans / 100) = 1 THEN IFNULL(pokok_trans, 0) ELSE 0 END), 0) k,
-      ROUND(SUM(CASE WHEN FLOOR(my_kode_trans / 100) = 1 THEN IFNULL(bunga_trans, 0) ELSE 0 END), 0) b
-    FROM \`$db\`.deptrans WHERE tgl_trans >= '2025-01-01' AND tgl_trans < '2026-01-01'
-    GROUP BY no_rekening) m ON m.no_rekening = t.no_rekening
-  WHERE h.saldo_akhir > 0) a;
+$(reference_half "$db" deposito DEP "$dep" deptrans pokok_trans \
+    "CASE WHEN FLOOR(my_kode_trans / 100) = 1 THEN IFNULL(bunga_trans, 0) ELSE 0 END")
+  ) a;
 DROP TABLE \`$db\`.crs_bench_scratch;
 SQL
 }

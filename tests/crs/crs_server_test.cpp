@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/crs/crs_records.h"
 #include "modules/crs/crs_service.h"
 #include "pkg/database/database.h"
 #include "signed_in_host.h"
@@ -212,6 +213,25 @@ TEST_F(CrsServer, SettingsRefuseBadInputAndSaveInOneWrite) {
   EXPECT_EQ(cfg["jenis_lk"], "DI");
 }
 
+TEST_F(CrsServer, StoredThresholdAndNameAsRead) {
+  Configure();
+  const std::string t = db::QuoteIdent(H().Sys(), "sys_mysysid");
+  const std::pair<const char*, double> cases[] = {
+      {"0", 0.0}, {" 250000 ", 250000.0}, {"x", 1e9}, {"-5", 1e9}, {"nan", 1e9}, {"", 1e9}};
+  for (const auto& [stored, want] : cases) {
+    H().pool->Exec("UPDATE " + t + " SET keyvalue = ? WHERE KEYNAME = 'CRS_THRESHOLD_OP'", {std::string(stored)});
+    Call("POST", "/api/admin/refresh-sysparam", "{}");
+    EXPECT_EQ(Call("GET", "/api/crs/config")["responseData"]["threshold_op"].template get<double>(), want) << stored;
+  }
+  // No name of its own: the institution's, trimmed.
+  H().pool->Exec("UPDATE " + t + " SET keyvalue = '' WHERE KEYNAME = 'CRS_NAMA_LK'");
+  H().pool->Exec("DELETE FROM " + t + " WHERE KEYNAME = 'APP_NAMA_LEMBAGA'");
+  H().pool->Exec("INSERT INTO " + t + " (KEYNAME, keyvalue) VALUES ('APP_NAMA_LEMBAGA', '  PT BPR MAJU  ')");
+  Call("POST", "/api/admin/refresh-sysparam", "{}");
+  EXPECT_EQ(Call("GET", "/api/crs/config")["responseData"]["nama_lk_pelapor"], "PT BPR MAJU");
+  Configure();
+}
+
 TEST_F(CrsServer, CalculationMatchesOwnSqlAndMovements) {
   Configure();
   const std::string m = db::QuoteIdent(H().Main());
@@ -251,7 +271,7 @@ TEST_F(CrsServer, IdentitiesSurviveEditsKeptStaleRowsExcluded) {
   int status = 0;
   auto put = Call("PUT", "/api/crs/domestik", item.dump(), &status);
   ASSERT_EQ(status, 200) << put.dump();
-  auto again = Hitung();
+  auto again = Hitung(nullptr, R"({"tahun":2025})");  // a number counts as its digits
   ASSERT_EQ(again["responseCode"], "00") << again.dump();
   EXPECT_EQ(again["responseData"]["excluded"], 0);
   EXPECT_EQ(Lines("SELECT nomor_rekening, identitas_unik FROM rovalt_crs_domestik WHERE tahun_data = '2025' ORDER BY 1"), before);
@@ -270,6 +290,26 @@ TEST_F(CrsServer, IdentitiesSurviveEditsKeptStaleRowsExcluded) {
   ASSERT_EQ(third["responseCode"], "00") << third.dump();
   EXPECT_EQ(third["responseData"]["excluded"], 1);
   EXPECT_EQ(Scalar("SELECT is_included FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND nomor_rekening = ?", {account}), "0");
+}
+
+TEST_F(CrsServer, NewIdentitiesAreNumberedReproducibly) {
+  Configure();
+  const std::string sql =
+      "SELECT nomor_rekening, identitas_unik FROM rovalt_crs_domestik WHERE tahun_data = '2025' ORDER BY 2";
+  std::vector<std::vector<std::string>> runs;
+  for (int i = 0; i < 2; ++i) {
+    H().pool->Exec("DELETE FROM rovalt_crs_domestik WHERE tahun_data = '2025'");
+    ASSERT_EQ(Hitung()["responseCode"], "00");
+    runs.push_back(Lines(sql));
+  }
+  ASSERT_FALSE(runs[0].empty());
+  EXPECT_EQ(runs[0], runs[1]);
+  // Numbered from one, savings before deposits.
+  EXPECT_EQ(runs[0].front().substr(runs[0].front().size() - 7), "0000001");
+  EXPECT_EQ(Scalar("SELECT (SELECT MAX(identitas_unik) FROM rovalt_crs_domestik WHERE tahun_data = '2025' "
+                   "AND jenis_simpanan = 'TAB') < (SELECT MIN(identitas_unik) FROM rovalt_crs_domestik "
+                   "WHERE tahun_data = '2025' AND jenis_simpanan = 'DEP')"),
+            "1");
 }
 
 TEST_F(CrsServer, ReviewOrderPersonsAndComplianceMaster) {
@@ -303,6 +343,9 @@ TEST_F(CrsServer, ReviewOrderPersonsAndComplianceMaster) {
     any_excluded |= !rows[i].inc;
   }
   EXPECT_TRUE(any_excluded);
+  // No year: the last completed one.
+  EXPECT_EQ(Call("GET", "/api/crs/domestik")["responseData"].dump(),
+            Call("GET", "/api/crs/domestik?tahun=" + crs::defaultTahun())["responseData"].dump());
 
   const std::string entity = Scalar("SELECT nomor_rekening FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND jenis_pemegang_rekening = 'ENTITAS' ORDER BY 1 LIMIT 1");
   int status = 0;
@@ -367,7 +410,7 @@ TEST_F(CrsServer, BadInputLeavesTablesAsTheyWere) {
   H().pool->Exec("RENAME TABLE " + db::QuoteIdent(m, "tabtrans_keep") + " TO " + tabtrans);
 
   // A row the table refuses rolls the whole run back and is named.
-  const std::string account = Scalar("SELECT nomor_rekening FROM rovalt_crs_domestik WHERE tahun_data = '2025' ORDER BY 1 LIMIT 1 OFFSET 3");
+  const std::string account = Scalar("SELECT nomor_rekening FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND jenis_pemegang_rekening = 'ENTITAS' ORDER BY 1 LIMIT 1 OFFSET 3");
   const std::string trigger = db::QuoteIdent(m, "crs_test_refuse_row");
   H().pool->Exec("CREATE TRIGGER " + trigger + " BEFORE INSERT ON " + db::QuoteIdent(m, "rovalt_crs_domestik") +
                  " FOR EACH ROW BEGIN IF NEW.nomor_rekening = " + H().pool->Query("SELECT QUOTE(?)", {account}).rows[0][0].value_or("''") +

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <re2/re2.h>
 
 #include "modules/crs/crs_checks.h"
@@ -182,41 +183,32 @@ CrsSummaryResponse CrsService::GetSummary(const Context& ctx, const std::string&
     return i < row.size() && row[i] ? static_cast<double>(parseSen(*row[i])) / 100.0 : 0.0;
   };
   // A failing query leaves its own fields at zero; the others still count.
-  try {
-    db::ResultSet rs = main->Query(
-        "SELECT COUNT(*), IFNULL(SUM(is_included = 1), 0), "
-        "IFNULL(SUM(CASE WHEN is_included = 1 THEN saldo_atau_nilai END), 0), "
-        "IFNULL(SUM(CASE WHEN is_included = 1 THEN bunga END), 0) "
-        "FROM rovalt_crs_domestik WHERE tahun_data = ?",
-        {tahun});
-    if (!rs.rows.empty()) {
-      s.total_rek_domestik = num(rs.rows[0], 0);
-      s.included_rek_domestik = num(rs.rows[0], 1);
-      s.total_saldo_domestik = amount(rs.rows[0], 2);
-      s.total_bunga_domestik = amount(rs.rows[0], 3);
+  auto query = [&](const std::string& sql, const std::function<void(const db::Row&)>& fill) {
+    try {
+      db::ResultSet rs = main->Query(sql, {tahun});
+      if (!rs.rows.empty()) fill(rs.rows[0]);
+    } catch (const std::exception&) {
     }
-  } catch (const std::exception&) {
-  }
-  try {
-    db::ResultSet rs = main->Query(
-        "SELECT COUNT(*) FROM rovalt_crs_controlling_person WHERE tahun_data = ?", {tahun});
-    if (!rs.rows.empty()) s.total_cp_domestik = num(rs.rows[0], 0);
-  } catch (const std::exception&) {
-  }
-  try {
-    db::ResultSet rs = main->Query(
-        "SELECT COUNT(*), "
-        "IFNULL(SUM(CASE WHEN is_included = 1 THEN saldo_atau_nilai END), 0), "
-        "IFNULL(SUM(CASE WHEN is_included = 1 THEN bunga END), 0) "
-        "FROM rovalt_crs_internasional WHERE tahun_data = ?",
-        {tahun});
-    if (!rs.rows.empty()) {
-      s.total_rek_internasional = num(rs.rows[0], 0);
-      s.total_saldo_intl = amount(rs.rows[0], 1);
-      s.total_bunga_intl = amount(rs.rows[0], 2);
-    }
-  } catch (const std::exception&) {
-  }
+  };
+  const std::string included_sums =
+      "IFNULL(SUM(CASE WHEN is_included = 1 THEN saldo_atau_nilai END), 0), "
+      "IFNULL(SUM(CASE WHEN is_included = 1 THEN bunga END), 0) ";
+  query("SELECT COUNT(*), IFNULL(SUM(is_included = 1), 0), " + included_sums +
+            "FROM rovalt_crs_domestik WHERE tahun_data = ?",
+        [&](const db::Row& row) {
+          s.total_rek_domestik = num(row, 0);
+          s.included_rek_domestik = num(row, 1);
+          s.total_saldo_domestik = amount(row, 2);
+          s.total_bunga_domestik = amount(row, 3);
+        });
+  query("SELECT COUNT(*) FROM rovalt_crs_controlling_person WHERE tahun_data = ?",
+        [&](const db::Row& row) { s.total_cp_domestik = num(row, 0); });
+  query("SELECT COUNT(*), " + included_sums + "FROM rovalt_crs_internasional WHERE tahun_data = ?",
+        [&](const db::Row& row) {
+          s.total_rek_internasional = num(row, 0);
+          s.total_saldo_intl = amount(row, 1);
+          s.total_bunga_intl = amount(row, 2);
+        });
   return s;
 }
 

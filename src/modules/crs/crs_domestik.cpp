@@ -90,10 +90,9 @@ DomestikResult CrsService::HitungDomestik(const Context& ctx, const std::string&
   RequireNpwp(cfg);
   ensureTables(ctx);
 
-  DeadlineStop stop(ctx);
-  const Context run(ctx.deadline(), stop.token());
-  db::CancellableConn conn(main, stop.token(), ctx.DeadlineWithin(std::chrono::minutes(1)));
-  YearLock lock(*conn, DbMainName(), tahun);
+  CalculationRun calc(main, ctx, DbMainName(), tahun);
+  const Context& run = calc.run;
+  db::CancellableConn& conn = calc.conn;
 
   const std::vector<RawSimpananRow> rows = LoadSimpanan(run, *conn, tahun);
   const auto ext = loadNasabahExtMap(run);

@@ -67,11 +67,10 @@ InternasionalResult CrsService::HitungInternasional(const Context& ctx, const st
   RequireNpwp(cfg);
   ensureTables(ctx);
 
-  DeadlineStop stop(ctx);
-  const Context run(ctx.deadline(), stop.token());
-  db::CancellableConn conn(main, stop.token(), ctx.DeadlineWithin(std::chrono::minutes(1)));
   // Its own lock name: the domestic run of the same year writes other tables.
-  YearLock lock(*conn, "intl_" + DbMainName(), tahun);
+  CalculationRun calc(main, ctx, "intl_" + DbMainName(), tahun);
+  const Context& run = calc.run;
+  db::CancellableConn& conn = calc.conn;
 
   const std::vector<RawSimpananRow> loaded = LoadSimpanan(run, *conn, tahun);
   const std::unordered_map<std::string, CrsNasabahExt> exts = loadNasabahExtMap(run);

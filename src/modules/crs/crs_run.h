@@ -4,6 +4,7 @@
 // calculation's connection. Shared by the domestic and the international calculation.
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "pkg/database/cancellable_conn.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/context.h"
 #include "pkg/utils/error.h"
@@ -72,6 +74,22 @@ class YearLock {
  private:
   db::Conn& conn_;
   std::string name_;
+};
+
+// What a calculation holds while it runs, built in this order and let go in the reverse one: its
+// stop, the run's context (the request's deadline and that stop), its own cancellable connection
+// and the year's named lock `lock_name` on that connection.
+struct CalculationRun {
+  CalculationRun(const db::PoolPtr& main, const Context& ctx, const std::string& lock_name,
+                 const std::string& tahun)
+      : stop(ctx),
+        run(ctx.deadline(), stop.token()),
+        conn(main, stop.token(), ctx.DeadlineWithin(std::chrono::minutes(1))),
+        lock(*conn, lock_name, tahun) {}
+  DeadlineStop stop;
+  const Context run;
+  db::CancellableConn conn;
+  YearLock lock;
 };
 
 // Marks `accounts` of the year out of the report in `table` (one of the module's own table

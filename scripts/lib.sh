@@ -10,13 +10,13 @@ BUILD_DIR="${ROVALT_BUILD_DIR:-$ROOT/build}"
 DEB_PACKAGES=(
   ninja-build pkg-config g++ make
   libcpp-httplib-dev libmariadb-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
-  libxlsxwriter-dev libzip-dev libexpat1-dev libre2-dev libcurl4-openssl-dev libssl-dev
+  libxlsxwriter-dev libzip-dev libexpat1-dev libre2-dev libcurl4-openssl-dev libssl-dev libpugixml-dev
   libhowardhinnant-date-dev tzdata
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev
   mariadb-server mariadb-client
   xvfb xauth x11-apps x11-utils imagemagick chromium python3 python3-openpyxl
-  curl wrk procps xdg-utils
+  curl wrk procps xdg-utils libxml2-utils
 )
 
 say() { printf '\033[1;34m==>\033[0m %s\n' "$*"; }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "modules/crs/crs_checks.h"
+#include "modules/crs/crs_run.h"
 #include "modules/crs/crs_service.h"
 #include "pkg/database/cancellable_conn.h"
 #include "pkg/utils/strings.h"
@@ -17,62 +18,6 @@ namespace rovalt::crs {
 namespace {
 
 constexpr size_t kChunk = 500;
-
-// Requests a stop when the context's deadline passes or its own stop comes, so that the
-// statement in flight on a CancellableConn is cut at once rather than running on.
-class DeadlineStop {
- public:
-  explicit DeadlineStop(const Context& ctx)
-      : relay_(ctx.stop_token(), [this] { source_.request_stop(); }) {
-    if (ctx.deadline() != Context::Clock::time_point::max()) {
-      watcher_ = std::thread([this, deadline = ctx.deadline()] {
-        std::unique_lock<std::mutex> lock(mu_);
-        if (!cv_.wait_until(lock, deadline, [this] { return done_; })) source_.request_stop();
-      });
-    }
-  }
-  ~DeadlineStop() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      done_ = true;
-    }
-    cv_.notify_all();
-    if (watcher_.joinable()) watcher_.join();
-  }
-  std::stop_token token() const { return source_.get_token(); }
-
- private:
-  std::stop_source source_;
-  std::stop_callback<std::function<void()>> relay_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  std::thread watcher_;
-};
-
-// Holds the year's named lock on the calculation's connection and lets it go at scope end.
-class YearLock {
- public:
-  YearLock(db::Conn& conn, const std::string& name, const std::string& tahun) : conn_(conn) {
-    name_ = "rovalt_crs_" + name + "_" + tahun;
-    if (name_.size() > 64) name_ = name_.substr(0, 59) + "_" + tahun;
-    db::ResultSet rs = conn_.Query("SELECT GET_LOCK(?, 0)", {name_});
-    if (rs.rows.empty() || rs.rows[0][0].value_or("0") != "1") {
-      throw Error("perhitungan CRS tahun " + tahun + " sedang berjalan");
-    }
-  }
-  ~YearLock() {
-    try {
-      conn_.Query("SELECT RELEASE_LOCK(?)", {name_});
-    } catch (const std::exception&) {
-      // A cut connection is closed, which lets the lock go with it.
-    }
-  }
-
- private:
-  db::Conn& conn_;
-  std::string name_;
-};
 
 // The 32 columns written for a taken account, in statement order.
 constexpr const char* kInsertHead =
@@ -145,10 +90,9 @@ DomestikResult CrsService::HitungDomestik(const Context& ctx, const std::string&
   RequireNpwp(cfg);
   ensureTables(ctx);
 
-  DeadlineStop stop(ctx);
-  const Context run(ctx.deadline(), stop.token());
-  db::CancellableConn conn(main, stop.token(), ctx.DeadlineWithin(std::chrono::minutes(1)));
-  YearLock lock(*conn, DbMainName(), tahun);
+  CalculationRun calc(main, ctx, DbMainName(), tahun);
+  const Context& run = calc.run;
+  db::CancellableConn& conn = calc.conn;
 
   const std::vector<RawSimpananRow> rows = LoadSimpanan(run, *conn, tahun);
   const auto ext = loadNasabahExtMap(run);
@@ -175,8 +119,7 @@ DomestikResult CrsService::HitungDomestik(const Context& ctx, const std::string&
                                  tab_accounts.size() + dep_accounts.size() > kMutasiScanThreshold);
 
   DomestikResult result;
-  conn->Begin();
-  try {
+  InTransaction(*conn, run, [&] {
     // Read under the year's lock: no other run hands out numbers meanwhile.
     std::unordered_map<std::string, std::string> identities;
     identities.reserve(taken.size());
@@ -259,26 +202,9 @@ DomestikResult CrsService::HitungDomestik(const Context& ctx, const std::string&
     for (const auto& [account, _] : identities) {
       if (!taken_accounts.count(account)) stale.push_back(account);
     }
-    for (size_t i = 0; i < stale.size(); i += kChunk) {
-      run.Check();
-      const size_t k = std::min(kChunk, stale.size() - i);
-      std::vector<db::Value> args = {tahun};
-      for (size_t j = 0; j < k; ++j) args.emplace_back(stale[i + j]);
-      conn->Exec("UPDATE rovalt_crs_domestik SET is_included = 0 WHERE tahun_data = ? AND "
-                 "nomor_rekening IN (" + db::Placeholders(k) + ")",
-                 args);
-    }
+    MarkOutOfReport(*conn, run, "rovalt_crs_domestik", tahun, stale, kChunk);
     result.excluded = static_cast<int64_t>(stale.size());
-    run.Check();
-    conn->Commit();
-  } catch (...) {
-    try {
-      conn->Rollback();
-    } catch (const std::exception&) {
-      // A cut connection is closed instead of kept, which rolls the transaction back.
-    }
-    throw;
-  }
+  });
   return result;
 }
 

@@ -30,6 +30,12 @@ struct DomestikResult {
   int64_t saved = 0, included = 0, excluded = 0;
 };
 
+// What an international calculation did: rows written, and included rows of the year that this
+// run did not take again and that were marked out of the report.
+struct InternasionalResult {
+  int64_t saved = 0, excluded = 0;
+};
+
 // A finished export: the bytes and the file name the download offers.
 struct ExportFile {
   std::string bytes, name;
@@ -101,8 +107,9 @@ class CrsService {
   DomestikResult HitungDomestik(const Context& ctx, const std::string& tahun, bool include_all);
 
   // --- International calculation (second part of the module) ---------------------------------
-  // The number of rows written.
-  int64_t HitungInternasional(const Context& ctx, const std::string& tahun);
+  // One transaction: the taken accounts inserted or refreshed in batches, the year's other
+  // included rows marked out; whole or nothing. Throws InvalidInput without a tax number.
+  InternasionalResult HitungInternasional(const Context& ctx, const std::string& tahun);
 
   // --- Review and editing (crs_review.cpp) ---------------------------------------------------
   std::vector<CrsDomestikItem> ListDomestik(const Context& ctx, const std::string& tahun);

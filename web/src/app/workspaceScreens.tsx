@@ -28,6 +28,7 @@ import { SlikReportPage } from '@/features/slik/report/SlikReportPage';
 import { AboutRovalt } from '@/features/shell/AboutRovalt';
 import { RbbProsesLaporan } from '@/features/rbb/RbbProsesLaporan';
 import { ComingSoon } from '@/features/shell/ComingSoon';
+import { CrsPage } from '@/features/crs/CrsPage';
 import { LTBPRProses } from '@/features/ltbpr/LTBPRProses';
 import { TksPage } from '@/features/tks/TksPage';
 import { TksRasioStandalonePage } from '@/features/tks/TksRasioStandalonePage';
@@ -67,7 +68,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   PkapProsesLaporan:          ComingSoon,
   LsfProsesLaporan:           ComingSoon,
   SipesatPage:                ComingSoon,
-  CrsPage:                    ComingSoon,
+  CrsPage:                    CrsPage,
   PatchAplikasi:              PatchAplikasi,
   SqlAnalyzerPage:            SqlAnalyzerPage,
   BackupRestorePage:          BackupRestorePage,

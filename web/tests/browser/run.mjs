@@ -17,6 +17,7 @@ import { chromium } from 'playwright-core';
 import { registerAdminRoleTests } from './admin-roles.mjs';
 import { registerAuditViewerTests, startHarnessServer } from './audit-viewer.mjs';
 import { registerConsoleTests } from './console.mjs';
+import { registerCrsScreenTests } from './crs_screen.mjs';
 import { registerDashboardTests } from './dashboard.mjs';
 import { registerDatakitTests } from './datakit.mjs';
 import { registerLapbulHitungTests } from './lapbul_hitung.mjs';
@@ -280,6 +281,7 @@ registerLtbprScreenTests(test, { page: () => page, base: () => server.base, asse
 registerLtbprRowListTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerLtbprRecordTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerLtbprImportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerCrsScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

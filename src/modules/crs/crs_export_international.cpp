@@ -1,0 +1,247 @@
+// The international deliverable: one message of the version 3.0 layout over the year's included
+// foreign accounts. Everything the message would carry wrongly (no residence, a birth date that
+// is not a date, a missing or repeated document reference) refuses the whole export with the
+// account to fix, because a delivered message cannot be taken back.
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "modules/crs/crs_checks.h"
+#include "modules/crs/crs_service.h"
+#include "modules/crs/crs_values.h"
+#include "modules/crs/crs_xml.h"
+#include "pkg/utils/strings.h"
+
+namespace rovalt::crs {
+
+namespace {
+
+constexpr std::string_view kRootOpen =
+    "<CRS_OECD xmlns=\"urn:oecd:ties:crs:v3\" xmlns:crs=\"urn:oecd:ties:crs:v3\" "
+    "xmlns:stf=\"urn:oecd:ties:crsstf:v5\" version=\"3.0\">";
+constexpr size_t kNamedAccounts = 5;
+
+void RequireResidence(const std::vector<CrsInternasionalItem>& rows) {
+  size_t missing = 0;
+  std::string named;
+  for (const CrsInternasionalItem& r : rows) {
+    if (!utils::TrimSpace(r.res_country_code).empty()) continue;
+    if (missing < kNamedAccounts) {
+      if (missing) named += ", ";
+      named += r.nomor_rekening;
+    }
+    ++missing;
+  }
+  if (missing)
+    throw InvalidInput("negara domisili pajak belum diisi: " + std::to_string(missing) +
+                       " rekening (" + named + ")");
+}
+
+// A stored birth date that may be written: empty (left out) or a real YYYY-MM-DD.
+const std::string& CheckedBirthDate(const std::string& account, const std::string& value) {
+  if (!value.empty() && !IsIsoDate(value))
+    throw InvalidInput("tanggal lahir tidak valid (YYYY-MM-DD) pada rekening " + account + ": " +
+                       value);
+  return value;
+}
+
+class DocRefIds {
+ public:
+  const std::string& Take(const std::string& id) {
+    if (id.empty() || !seen_.insert(id).second) throw InvalidInput("DocRefId ganda: " + id);
+    return id;
+  }
+
+ private:
+  std::unordered_set<std::string> seen_;
+};
+
+void DocSpec(pugi::xml_node parent, const std::string& doc_ref_id) {
+  pugi::xml_node d = XmlRecord::Group(parent, "crs:DocSpec");
+  XmlRecord::Text(d, "stf:DocTypeIndic", "OECD1");
+  XmlRecord::Text(d, "stf:DocRefId", doc_ref_id);
+}
+
+void Address(pugi::xml_node parent, const std::string& country, const std::string& free) {
+  pugi::xml_node a = XmlRecord::Group(parent, "crs:Address");
+  XmlRecord::Text(a, "crs:CountryCode", DefaultStr(country, "ID"));
+  XmlRecord::Text(a, "crs:AddressFree", DefaultStr(free, "-"));
+}
+
+// A tax identifier, with its issuer when one is known.
+void TaxId(pugi::xml_node parent, const char* name, const std::string& value,
+           const std::string& issued_by) {
+  if (value.empty()) return;
+  pugi::xml_node t = XmlRecord::Text(parent, name, value);
+  if (!issued_by.empty()) XmlRecord::Attr(t, "issuedBy", issued_by);
+}
+
+void BirthInfo(pugi::xml_node parent, const std::string& date, const std::string& city) {
+  if (date.empty() && city.empty()) return;
+  pugi::xml_node b = XmlRecord::Group(parent, "crs:BirthInfo");
+  XmlRecord::TextIfAny(b, "crs:BirthDate", date);
+  XmlRecord::TextIfAny(b, "crs:City", city);
+}
+
+void Holder(pugi::xml_node report, const CrsInternasionalItem& r) {
+  pugi::xml_node holder = XmlRecord::Group(report, "crs:AccountHolder");
+  const std::string residence(utils::TrimSpace(r.res_country_code));
+  const std::string issuer = DefaultStr(r.tin_issued_by, residence);
+  const std::string self_cert = DefaultStr(r.self_cert_holder, "CRS902");
+  if (utils::EqualFold(r.jenis_pemegang_rekening, "ENTITAS")) {
+    pugi::xml_node o = XmlRecord::Group(holder, "crs:Organisation");
+    XmlRecord::Text(o, "crs:ResCountryCode", residence);
+    TaxId(o, "crs:IN", r.tin, issuer);
+    XmlRecord::Text(o, "crs:Name", r.nama_pemegang_rek);
+    Address(o, r.country_code, r.alamat);
+    XmlRecord::Text(holder, "crs:AcctHolderType", DefaultStr(r.acct_holder_type, "CRS103"));
+  } else {
+    pugi::xml_node i = XmlRecord::Group(holder, "crs:Individual");
+    XmlRecord::Text(i, "crs:ResCountryCode", residence);
+    TaxId(i, "crs:TIN", r.tin, issuer);
+    pugi::xml_node n = XmlRecord::Group(i, "crs:Name");
+    XmlRecord::Text(n, "crs:FirstName", DefaultStr(r.nama_depan, r.nama_pemegang_rek));
+    XmlRecord::Text(n, "crs:LastName", DefaultStr(r.nama_belakang, r.nama_pemegang_rek));
+    Address(i, r.country_code, r.alamat);
+    BirthInfo(i, CheckedBirthDate(r.nomor_rekening, r.tgl_lahir), r.tempat_lahir);
+  }
+  XmlRecord::Text(holder, "crs:SelfCert", self_cert);
+}
+
+void ControllingPerson(pugi::xml_node report, const std::string& account,
+                       const CrsControllingPerson& p) {
+  pugi::xml_node cp = XmlRecord::Group(report, "crs:ControllingPerson");
+  pugi::xml_node i = XmlRecord::Group(cp, "crs:Individual");
+  const std::string country = DefaultStr(p.kode_negara_cp, "ID");
+  XmlRecord::Text(i, "crs:ResCountryCode", country);
+  TaxId(i, "crs:TIN", p.npwp_tin_cp, country);
+  const SplitNameResult name = SplitName(p.nama_cp);
+  pugi::xml_node n = XmlRecord::Group(i, "crs:Name");
+  XmlRecord::Text(n, "crs:FirstName", name.first);
+  XmlRecord::Text(n, "crs:LastName", name.last);
+  Address(i, p.kode_negara_cp, p.alamat_domisili_cp);
+  BirthInfo(i, CheckedBirthDate(account, p.tgl_lahir_cp), p.tempat_lahir_cp);
+  XmlRecord::Text(cp, "crs:CtrlgPersonType", DefaultStr(p.role_cp, "CRS801"));
+  XmlRecord::Text(cp, "crs:SelfCert", DefaultStr(p.self_cert_cp, "CRS1002"));
+}
+
+// The stored DECIMAL text of an included row's two amounts, so the message carries the digits
+// of the table and not a binary float's rendering of them.
+struct StoredAmounts {
+  std::string saldo, bunga;
+};
+
+std::unordered_map<int64_t, StoredAmounts> ReadStoredAmounts(db::Pool& pool, const std::string& tahun) {
+  std::unordered_map<int64_t, StoredAmounts> out;
+  db::ResultSet rs = pool.Query(
+      "SELECT id, CAST(saldo_atau_nilai AS CHAR), CAST(bunga AS CHAR) FROM rovalt_crs_internasional "
+      "WHERE tahun_data = ? AND is_included = 1",
+      {tahun});
+  for (const db::Row& row : rs.rows)
+    if (row[0] && row[1] && row[2]) out[std::stoll(*row[0])] = {*row[1], *row[2]};
+  return out;
+}
+
+void AccountReport(std::string& out, const CrsInternasionalItem& r, const StoredAmounts& amounts,
+                   DocRefIds& ids) {
+  XmlRecord rec("crs:AccountReport");
+  pugi::xml_node a = rec.root();
+  DocSpec(a, ids.Take(r.doc_ref_id));
+  pugi::xml_node num = XmlRecord::Text(a, "crs:AccountNumber", r.nomor_rekening);
+  XmlRecord::Attr(num, "AcctNumberType", "OECD605");
+  XmlRecord::Attr(num, "ClosedAccount", r.closed_account ? "true" : "false");
+  XmlRecord::Attr(num, "DormantAccount", r.dormant_account ? "true" : "false");
+  Holder(a, r);
+  for (const CrsControllingPerson& p : r.pengendali_entitas) ControllingPerson(a, r.nomor_rekening, p);
+  const std::string curr = DefaultStr(r.mata_uang, "IDR");
+  pugi::xml_node bal = XmlRecord::Text(a, "crs:AccountBalance", amounts.saldo);
+  XmlRecord::Attr(bal, "currCode", curr);
+  if (parseSen(amounts.bunga) > 0) {
+    pugi::xml_node pay = XmlRecord::Group(a, "crs:Payment");
+    XmlRecord::Text(pay, "crs:Type", "CRS502");
+    pugi::xml_node amt = XmlRecord::Text(pay, "crs:PaymentAmnt", amounts.bunga);
+    XmlRecord::Attr(amt, "currCode", curr);
+  }
+  XmlRecord::Text(a, "crs:DDProcedure", DefaultStr(r.dd_procedure, "CRS1201"));
+  XmlRecord::Text(a, "crs:AccountType", DefaultStr(r.account_type, "CRS1100"));
+  if (r.is_joint_account) {
+    pugi::xml_node j = XmlRecord::Group(a, "crs:JointAccount");
+    XmlRecord::Text(j, "crs:NumberOfHolders",
+                    std::to_string(r.joint_account_count < 2 ? 2 : r.joint_account_count));
+  }
+  rec.AppendTo(out, 3);
+}
+
+}  // namespace
+
+ExportFile CrsService::ExportInternasionalXML(const Context& ctx, const std::string& tahun_raw,
+                                              const std::string& urutan_raw) {
+  const std::string tahun = CheckTahun(tahun_raw);
+  const std::string urutan = CheckUrutan(urutan_raw);
+  const CrsConfig cfg = GetConfig(ctx);
+  RequireNpwp(cfg);
+  const std::string& npwp = cfg.npwp_lk_pelapor;
+  std::vector<CrsInternasionalItem> rows;
+  for (CrsInternasionalItem& r : ListInternasional(ctx, tahun))
+    if (r.is_included) rows.push_back(std::move(r));
+  RequireResidence(rows);
+
+  const std::string message_ref = "ID" + tahun + npwp + urutan;
+  DocRefIds ids;
+  const std::string fi_ref = ids.Take(message_ref + "-FI");
+  const auto stored = ReadStoredAmounts(*RequireMain(), tahun);
+
+  // The time stamp is taken once the account reports are done; its place in the header is kept
+  // at its fixed width and filled then, so the reports are written straight into the buffer.
+  constexpr std::string_view kStampSlot = "0000-00-00T00:00:00";
+  std::string out;
+  xml_out::Declaration(out);
+  xml_out::OpenLine(out, 0, kRootOpen);
+  {
+    XmlRecord spec("crs:MessageSpec");
+    pugi::xml_node m = spec.root();
+    XmlRecord::Text(m, "crs:SendingCompanyIN", npwp);
+    XmlRecord::Text(m, "crs:TransmittingCountry", "ID");
+    XmlRecord::Text(m, "crs:ReceivingCountry", "ID");
+    XmlRecord::Text(m, "crs:MessageType", "CRS");
+    XmlRecord::Text(m, "crs:MessageRefId", message_ref);
+    XmlRecord::Text(m, "crs:MessageTypeIndic", "CRS701");
+    XmlRecord::Text(m, "crs:ReportingPeriod", tahun + "-12-31");
+    XmlRecord::Text(m, "crs:Timestamp", kStampSlot);
+    spec.AppendTo(out, 1);
+  }
+  const size_t stamp_at = out.find(kStampSlot);
+  xml_out::OpenLine(out, 1, "<crs:CrsBody>");
+  {
+    XmlRecord fi("crs:ReportingFI");
+    pugi::xml_node f = fi.root();
+    XmlRecord::Text(f, "crs:ResCountryCode", "ID");
+    pugi::xml_node in = XmlRecord::Text(f, "crs:IN", npwp);
+    XmlRecord::Attr(in, "issuedBy", "ID");
+    XmlRecord::Text(f, "crs:Name", DefaultStr(cfg.nama_lk_pelapor, "PT BPR"));
+    Address(f, "ID", cfg.alamat_lk);
+    DocSpec(f, fi_ref);
+    fi.AppendTo(out, 2);
+  }
+  if (rows.empty()) {
+    xml_out::EmptyLine(out, 2, "crs:ReportingGroup");
+  } else {
+    xml_out::OpenLine(out, 2, "<crs:ReportingGroup>");
+    for (const CrsInternasionalItem& r : rows) {
+      const auto it = stored.find(r.id);
+      // A row changed between the two reads keeps the listing's value, printed to two decimals.
+      const StoredAmounts amounts =
+          it != stored.end() ? it->second
+                             : StoredAmounts{AmountText(r.saldo_atau_nilai), AmountText(r.bunga)};
+      AccountReport(out, r, amounts, ids);
+    }
+    xml_out::CloseLine(out, 2, "crs:ReportingGroup");
+  }
+  const std::string timestamp = formatTimestampNow();
+  out.replace(stamp_at, kStampSlot.size(), timestamp);
+  xml_out::CloseLine(out, 1, "crs:CrsBody");
+  xml_out::CloseLine(out, 0, "CRS_OECD", true);
+  return {std::move(out), "CRS_INTL_v3_" + npwp + "_" + tahun + "_" + urutan + ".xml"};
+}
+
+}  // namespace rovalt::crs

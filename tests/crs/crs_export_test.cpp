@@ -1,0 +1,433 @@
+// The CRS deliverables on the real server over a generated bank: the domestic XML and workbook,
+// the international calculation and XML, and the refusals that leave every CRS table as it was.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "demo_server.h"
+#include "pkg/database/database.h"
+
+namespace rovalt::testing {
+namespace {
+
+const std::string kNpwp = "0123456789012345";
+const std::string kFffd = "\xEF\xBF\xBD";
+
+// What the tests expect a value to look like in the files (their own statement of the rule).
+std::string Esc(const std::string& s) {
+  std::string o;
+  for (char c : s) {
+    switch (c) {
+      case '&': o += "&amp;"; break;
+      case '<': o += "&lt;"; break;
+      case '>': o += "&gt;"; break;
+      case '"': o += "&#34;"; break;
+      case '\'': o += "&#39;"; break;
+      case '\t': o += "&#x9;"; break;
+      case '\0': o += kFffd; break;
+      default: o += c;
+    }
+  }
+  return o;
+}
+
+int64_t Cents(const std::string& decimal) {
+  const size_t dot = decimal.find('.');
+  const bool neg = !decimal.empty() && decimal[0] == '-';
+  const int64_t whole = std::llabs(std::stoll(decimal.substr(0, dot)));
+  const int64_t frac = dot == std::string::npos ? 0 : std::stoll((decimal.substr(dot + 1) + "00").substr(0, 2));
+  return (neg ? -1 : 1) * (whole * 100 + frac);
+}
+
+std::vector<std::string> All(const std::string& text, const std::string& pattern) {
+  std::vector<std::string> out;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    out.push_back((*it)[1].str());
+  return out;
+}
+
+class CrsExportServer : public DemoServer {
+ protected:
+  CrsExportServer() : DemoServer("crs_exp") {}
+
+  void SetUp() override {
+    DemoServer::SetUp();
+    if (HasFatalFailure()) return;
+    auto login = Login("ADMIN", PageDigest(passwords_["ADMIN"]));
+    ASSERT_TRUE(login && login->status == 200) << (login ? login->body : "no reply");
+    token_ = json::Json::parse(login->body)["responseData"].at(0)["token"].get<std::string>();
+    pool_ = db::Pool::Create(TestDatabase(target_.main_db));
+    auto cfg = Send("POST", "/api/crs/config",
+                    json::Json{{"npwp_lk_pelapor", "0123.4567.8901.2345"}, {"nama_lk_pelapor", "PT BPR Uji & Co"},
+                               {"alamat_lk", "Jl. Merdeka 1"}, {"kota_lk", ""}, {"kode_pos_lk", ""},
+                               {"jenis_lk", "DI"}, {"threshold_op", 100000000}}
+                        .dump());
+    ASSERT_TRUE(cfg && cfg->status == 200) << (cfg ? cfg->body : "no reply");
+    auto calc = Send("POST", "/api/crs/domestik/hitung", R"({"tahun":"2025"})");
+    ASSERT_TRUE(calc && calc->status == 200) << (calc ? calc->body : "no reply");
+  }
+  void TearDown() override {
+    pool_.reset();
+    DemoServer::TearDown();
+  }
+
+  httplib::Result Send(const std::string& method, const std::string& path, const std::string& body = "") {
+    return SendRequest(method, path, body, token_);
+  }
+  std::string Scalar(const std::string& sql, const std::vector<db::Value>& args = {}) {
+    auto rs = pool_->Query(sql, args);
+    return rs.rows.empty() || !rs.rows[0][0] ? "" : *rs.rows[0][0];
+  }
+  // xmllint's verdict on `bytes` against one of the test schemas ("" when valid).
+  std::string Validate(const std::string& bytes, const std::string& schema) {
+    const std::string file = (work_.path() / "doc.xml").string();
+    std::ofstream(file, std::ios::binary) << bytes;
+    const std::string log = (work_.path() / "xmllint.log").string();
+    const std::string cmd = "xmllint --noout --schema " + std::string(CRS_SCHEMA_DIR) + "/" + schema + " " +
+                            file + " >" + log + " 2>&1";
+    if (std::system(cmd.c_str()) == 0) return "";
+    std::ifstream in(log);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str().empty() ? "xmllint failed" : ss.str();
+  }
+  std::string Checksums() {
+    std::string out;
+    for (const char* t : {"rovalt_crs_laporan", "rovalt_crs_nasabah_ext", "rovalt_crs_domestik",
+                          "rovalt_crs_controlling_person", "rovalt_crs_internasional"}) {
+      auto rs = pool_->Query(std::string("CHECKSUM TABLE ") + t);
+      out += t + std::string("=") + rs.rows.at(0).at(1).value_or("null") + ";";
+    }
+    return out;
+  }
+  // Marks customers foreign tax residents through the compliance route.
+  void MarkForeign(const std::string& cif, const std::string& country) {
+    auto r = Send("POST", "/api/crs/nasabah-ext",
+                  json::Json{{"cif", cif}, {"nama_nasabah", ""}, {"valid_self_cert", "CRS902"},
+                             {"dd_procedure", "CRS1201"}, {"is_foreign_tax_resident", true},
+                             {"negara_domisili_pajak", country}, {"tin_asing", "A1234567"}, {"nib", ""},
+                             {"no_akta", ""}, {"is_pasif_nfe", false}, {"keterangan", ""}}
+                      .dump());
+    ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");
+  }
+
+  std::string token_;
+  db::PoolPtr pool_;
+};
+
+TEST_F(CrsExportServer, DomesticXmlHeaderTotalsAndOneRecordByteForByte) {
+  const std::string acct = Scalar(
+      "SELECT nomor_rekening FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND is_included = 1 "
+      "AND jenis_pemegang_rekening = 'INDIVIDUAL' ORDER BY id LIMIT 1");
+  ASSERT_FALSE(acct.empty());
+  const std::string address = std::string("Jl. Kenanga 7", 13) + std::string(1, '\0') + "\"\tRT 01";
+  pool_->Exec("UPDATE rovalt_crs_domestik SET nama_pemegang_rek = 'Siti O''Hara', alamat_dom_pemegang_rek = ?, "
+              "jenis_data = '  ', jenis_lembaga_keuangan = '' WHERE tahun_data = '2025' AND nomor_rekening = ?",
+              {address, acct});
+
+  auto r = Send("GET", "/api/crs/domestik/export-xml?tahun=2025");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(r->get_header_value("Content-Type"), "application/xml; charset=utf-8");
+  EXPECT_EQ(r->get_header_value("Content-Disposition"), "attachment; filename=\"" + kNpwp + "-ID-2025-01.xml\"");
+  EXPECT_EQ(r->get_header_value("Content-Length"), std::to_string(r->body.size()));
+  const std::string& x = r->body;
+  EXPECT_EQ(x.substr(0, x.find('\n')), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  EXPECT_EQ(x.substr(x.size() - 14), "</DJPDomestik>");
+  EXPECT_EQ(Validate(x, "djp_domestik_test.xsd"), "");
+
+  const std::string count = Scalar("SELECT COUNT(*) FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND is_included = 1");
+  const std::string total = Scalar(
+      "SELECT CAST(SUM(ROUND(saldo_atau_nilai)) AS CHAR) FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND is_included = 1");
+  EXPECT_EQ(All(x, "<JmlDataRekening>([^<]*)<").at(0), count);
+  EXPECT_EQ(All(x, "<NilaiSaldo>([^<]*)<").at(0), total);
+  int64_t written = 0;
+  for (const std::string& v : All(x, "<SaldoAtauNilai>([^<]*)<")) written += std::stoll(v);
+  EXPECT_EQ(std::to_string(written), total);
+  EXPECT_EQ(All(x, "<SaldoAtauNilai>").size(), static_cast<size_t>(std::stoll(count)));
+
+  // The account's block as its stored row says it must read.
+  auto rs = pool_->Query(
+      "SELECT identitas_unik, nomor_cif, nomor_rekening, sts_rekening, jenis_pemegang_rekening, mata_uang, "
+      "CAST(ROUND(saldo_atau_nilai) AS CHAR), CAST(ROUND(akumulasi_debit) AS CHAR), CAST(ROUND(akumulasi_kredit) AS CHAR), "
+      "CAST(ROUND(deviden) AS CHAR), CAST(ROUND(bunga) AS CHAR), CAST(ROUND(ph_bruto) AS CHAR), CAST(ROUND(ph_lainnya) AS CHAR), "
+      "nama_pemegang_rek, id_pemegang_rek, tin_pemegang_rek, nib, akta_pemegang_rek, kewarganegaraan_pemegang_rek, "
+      "tempat_lahir_pemegang_rek, tgl_lahir_pemegang_rek, alamat_dom_pemegang_rek, IFNULL(alamat_usaha_pemegang_rek, ''), "
+      "IFNULL(alamat_korespondensi_pemegang_rek, '') FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND nomor_rekening = ?",
+      {acct});
+  ASSERT_EQ(rs.rows.size(), 1u);
+  const auto v = [&](size_t i) { return rs.rows[0][i].value_or(""); };
+  const std::string in = "      ";
+  std::string block = "    <DataRekening>\n";
+  const auto line = [&](const std::string& tag, const std::string& value) {
+    block += in + "<" + tag + ">" + Esc(value) + "</" + tag + ">\n";
+  };
+  const auto opt = [&](const std::string& tag, const std::string& value) {
+    if (!value.empty()) line(tag, value);
+  };
+  line("NPWPLKPelapor", kNpwp);
+  line("IdentitasUnik", v(0));
+  line("JenisData", "DJP1");
+  line("JenisLembagaKeuangan", "DI");
+  line("NomorCIF", v(1));
+  line("NomorRekening", v(2));
+  line("StsRekening", v(3));
+  line("JenisPemegangRekening", v(4));
+  line("MataUang", v(5));
+  const char* amounts[] = {"SaldoAtauNilai", "AkumulasiDebit", "AkumulasiKredit", "Deviden", "Bunga", "PhBruto", "PhLainnya"};
+  for (size_t i = 0; i < 7; ++i) line(amounts[i], v(6 + i));
+  line("NamaPemegangRek", v(13));
+  line("IDPemegangRek", v(14));
+  opt("TINPemegangRek", v(15));
+  opt("NIB", v(16));
+  opt("AktaPemegangRek", v(17));
+  line("KewarganegaraanPemegangRek", v(18).empty() ? "ID" : v(18));
+  opt("TempatLahirPemegangRek", v(19));
+  opt("TglLahirPemegangRek", v(20));
+  line("AlamatDomPemegangRek", v(21));
+  opt("AlamatUsahaPemegangRek", v(22));
+  opt("AlamatKorespondensiPemegangRek", v(23));
+  block += "    </DataRekening>\n";
+  EXPECT_NE(block.find("Siti O&#39;Hara"), std::string::npos);
+  EXPECT_NE(block.find("Jl. Kenanga 7" + kFffd + "&#34;&#x9;RT 01"), std::string::npos);
+  EXPECT_NE(x.find(block), std::string::npos) << "expected block:\n" << block;
+}
+
+TEST_F(CrsExportServer, InternationalCalculationAndMessage) {
+  const std::string firm = Scalar(
+      "SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND jenis_pemegang_rekening = 'ENTITAS' "
+      "ORDER BY nomor_cif LIMIT 1");
+  auto people = pool_->Query(
+      "SELECT DISTINCT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND "
+      "jenis_pemegang_rekening = 'INDIVIDUAL' ORDER BY nomor_cif LIMIT 3");
+  ASSERT_FALSE(firm.empty());
+  ASSERT_EQ(people.rows.size(), 3u);
+  MarkForeign(firm, "MY");
+  MarkForeign(*people.rows[0][0], "MY");
+  MarkForeign(*people.rows[1][0], "MY");
+  // A record still on the default domicile gives no residence: nothing is invented for it.
+  MarkForeign(*people.rows[2][0], "ID");
+
+  auto calc = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
+  ASSERT_TRUE(calc);
+  ASSERT_EQ(calc->status, 200) << calc->body;
+  const std::string n = Scalar("SELECT COUNT(*) FROM rovalt_crs_internasional WHERE tahun_data = '2025'");
+  EXPECT_EQ(json::Json::parse(calc->body)["responseDesc"], "Berhasil tarik " + n + " rekening CRS Internasional");
+  EXPECT_EQ(Scalar("SELECT res_country_code FROM rovalt_crs_internasional WHERE tahun_data = '2025' AND nomor_cif = ? LIMIT 1",
+                   {*people.rows[2][0]}),
+            "");
+
+  const std::string blank = Scalar(
+      "SELECT COUNT(*) FROM rovalt_crs_internasional WHERE tahun_data = '2025' AND is_included = 1 AND res_country_code = ''");
+  ASSERT_NE(blank, "0");
+  auto refused = Send("GET", "/api/crs/internasional/export-xml?tahun=2025");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_EQ(refused->body.rfind("negara domisili pajak belum diisi: " + blank + " rekening (", 0), 0u) << refused->body;
+
+  auto list = Send("GET", "/api/crs/internasional?tahun=2025");
+  ASSERT_TRUE(list && list->status == 200);
+  const json::Json listed = json::Json::parse(list->body)["responseData"];
+  ASSERT_EQ(std::to_string(listed.size()), n);
+  for (json::Json row : listed) {
+    if (!row["res_country_code"].get<std::string>().empty()) continue;
+    row["res_country_code"] = "SG";
+    auto put = Send("PUT", "/api/crs/internasional", row.dump());
+    ASSERT_TRUE(put && put->status == 200) << (put ? put->body : "no reply");
+    ASSERT_EQ(Scalar("SELECT res_country_code FROM rovalt_crs_internasional WHERE id = ?", {row["id"].get<int64_t>()}), "SG")
+        << row.dump() << put->body;
+  }
+
+  auto r = Send("GET", "/api/crs/internasional/export-xml?tahun=2025");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(r->get_header_value("Content-Disposition"), "attachment; filename=\"CRS_INTL_v3_" + kNpwp + "_2025_01.xml\"");
+  const std::string& x = r->body;
+  std::istringstream lines(x);
+  std::string l1, l2;
+  std::getline(lines, l1);
+  std::getline(lines, l2);
+  EXPECT_EQ(l2, "<CRS_OECD xmlns=\"urn:oecd:ties:crs:v3\" xmlns:crs=\"urn:oecd:ties:crs:v3\" "
+                "xmlns:stf=\"urn:oecd:ties:crsstf:v5\" version=\"3.0\">");
+  EXPECT_EQ(All(x, "<crs:MessageRefId>([^<]*)<").at(0), "ID2025" + kNpwp + "01");
+  EXPECT_EQ(Validate(x, "crs_v3_test.xsd"), "");
+
+  EXPECT_EQ(std::to_string(All(x, "<crs:AccountReport>").size()),
+            Scalar("SELECT COUNT(*) FROM rovalt_crs_internasional WHERE tahun_data = '2025' AND is_included = 1"));
+  int64_t sum = 0;
+  for (const std::string& b : All(x, "<crs:AccountBalance currCode=\"IDR\">([^<]*)<")) sum += Cents(b);
+  EXPECT_EQ(sum, Cents(Scalar("SELECT CAST(SUM(saldo_atau_nilai) AS CHAR) FROM rovalt_crs_internasional "
+                              "WHERE tahun_data = '2025' AND is_included = 1")));
+
+  // The firm's report as its stored row says it must read.
+  auto rs = pool_->Query(
+      "SELECT doc_ref_id, nomor_rekening, nama_pemegang_rek, IFNULL(alamat, ''), CAST(saldo_atau_nilai AS CHAR), "
+      "CAST(bunga AS CHAR), bunga > 0 FROM rovalt_crs_internasional WHERE tahun_data = '2025' AND nomor_cif = ? "
+      "ORDER BY saldo_atau_nilai DESC LIMIT 1",
+      {firm});
+  ASSERT_EQ(rs.rows.size(), 1u);
+  const auto v = [&](size_t i) { return rs.rows[0][i].value_or(""); };
+  const std::string i3 = "      ", i4 = i3 + "  ", i5 = i4 + "  ", i6 = i5 + "  ";
+  std::string report = "      <crs:AccountReport>\n" + i4 + "<crs:DocSpec>\n" + i5 +
+                       "<stf:DocTypeIndic>OECD1</stf:DocTypeIndic>\n" + i5 + "<stf:DocRefId>" + Esc(v(0)) +
+                       "</stf:DocRefId>\n" + i4 + "</crs:DocSpec>\n" + i4 +
+                       "<crs:AccountNumber AcctNumberType=\"OECD605\" ClosedAccount=\"false\" DormantAccount=\"false\">" +
+                       Esc(v(1)) + "</crs:AccountNumber>\n" + i4 + "<crs:AccountHolder>\n" + i5 + "<crs:Organisation>\n" +
+                       i6 + "<crs:ResCountryCode>MY</crs:ResCountryCode>\n" + i6 +
+                       "<crs:IN issuedBy=\"MY\">A1234567</crs:IN>\n" + i6 + "<crs:Name>" + Esc(v(2)) + "</crs:Name>\n" +
+                       i6 + "<crs:Address>\n" + i6 + "  <crs:CountryCode>ID</crs:CountryCode>\n" + i6 +
+                       "  <crs:AddressFree>" + Esc(v(3).empty() ? "-" : v(3)) + "</crs:AddressFree>\n" + i6 +
+                       "</crs:Address>\n" + i5 + "</crs:Organisation>\n" + i5 +
+                       "<crs:AcctHolderType>CRS103</crs:AcctHolderType>\n" + i5 + "<crs:SelfCert>CRS902</crs:SelfCert>\n" +
+                       i4 + "</crs:AccountHolder>\n" + i4 + "<crs:AccountBalance currCode=\"IDR\">" + v(4) +
+                       "</crs:AccountBalance>\n";
+  if (v(6) == "1")
+    report += i4 + "<crs:Payment>\n" + i5 + "<crs:Type>CRS502</crs:Type>\n" + i5 + "<crs:PaymentAmnt currCode=\"IDR\">" +
+              v(5) + "</crs:PaymentAmnt>\n" + i4 + "</crs:Payment>\n";
+  report += i4 + "<crs:DDProcedure>CRS1201</crs:DDProcedure>\n" + i4 + "<crs:AccountType>CRS1100</crs:AccountType>\n";
+  EXPECT_NE(x.find(report), std::string::npos) << "expected report:\n" << report;
+}
+
+TEST_F(CrsExportServer, InternationalRerunKeepsCorrectionsAndMarksStaleRowsOut) {
+  const std::string firm = Scalar(
+      "SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND jenis_pemegang_rekening = 'ENTITAS' "
+      "ORDER BY nomor_cif LIMIT 1");
+  const std::string person = Scalar(
+      "SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND jenis_pemegang_rekening = 'INDIVIDUAL' "
+      "ORDER BY nomor_cif LIMIT 1");
+  MarkForeign(firm, "MY");
+  MarkForeign(person, "ID");
+  auto first = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
+  ASSERT_TRUE(first && first->status == 200) << (first ? first->body : "no reply");
+  const std::string where = " FROM rovalt_crs_internasional WHERE tahun_data = '2025' AND nomor_cif = ?";
+  ASSERT_EQ(Scalar("SELECT MIN(res_country_code)" + where, {person}), "");
+  EXPECT_EQ(Scalar("SELECT MIN(tin_issued_by)" + where, {firm}), "MY");
+  EXPECT_EQ(Scalar("SELECT MIN(doc_ref_id)" + where, {firm}).rfind("ID2025-" + kNpwp + "-", 0), 0u);
+
+  // Staff corrections, then the firm leaves the selection.
+  pool_->Exec("UPDATE rovalt_crs_internasional SET res_country_code = 'SG', nama_depan = 'Koreksi', is_included = 0 "
+              "WHERE tahun_data = '2025' AND nomor_cif = ?",
+              {person});
+  const std::string firm_rows = Scalar("SELECT COUNT(*)" + where + " AND is_included = 1", {firm});
+  auto del = Send("DELETE", "/api/crs/nasabah-ext/" + firm);
+  ASSERT_TRUE(del && del->status == 200) << (del ? del->body : "no reply");
+
+  auto second = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
+  ASSERT_TRUE(second && second->status == 200) << (second ? second->body : "no reply");
+  const json::Json data = json::Json::parse(second->body)["responseData"];
+  EXPECT_EQ(std::to_string(data["excluded"].get<int64_t>()), firm_rows);
+  EXPECT_EQ(Scalar("SELECT COUNT(*)" + where + " AND is_included = 1", {firm}), "0");
+  // A stored residence outlives an empty new one; a name corrected and a row left out stay so.
+  EXPECT_EQ(Scalar("SELECT MIN(res_country_code)" + where, {person}), "SG");
+  EXPECT_EQ(Scalar("SELECT MIN(nama_depan)" + where, {person}), "Koreksi");
+  EXPECT_EQ(Scalar("SELECT MAX(is_included)" + where, {person}), "0");
+}
+
+TEST_F(CrsExportServer, WorkbookMatchesTheRowsAndTheXmlHeader) {
+  auto r = Send("GET", "/api/crs/domestik/export-excel?tahun=2025");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(r->get_header_value("Content-Disposition"), "attachment; filename=\"" + kNpwp + "-ID-2025-01.xlsx\"");
+  const std::string file = (work_.path() / "crs.xlsx").string();
+  std::ofstream(file, std::ios::binary) << r->body;
+  // The system interpreter: it is the one the Debian openpyxl package serves.
+  const std::string cmd = std::string(ROVALT_SYSTEM_PYTHON) + " " + std::string(CRS_SCHEMA_DIR) + "/../check_crs_workbook.py " + file;
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
+  ASSERT_EQ(pclose(p), 0) << out;
+  const json::Json w = json::Json::parse(out);
+  EXPECT_EQ(w["sheets"], json::Json({"DataRekening", "PengendaliEntitas", "DataDomestikInduk"}));
+  EXPECT_EQ(w["headings"]["DataRekening"].size(), 29u);
+  EXPECT_EQ(w["headings"]["DataRekening"][9], "SaldoAtauNilai");
+  EXPECT_EQ(w["headings"]["DataRekening"][28], "AlamatKorespondensiPemegangRek");
+  EXPECT_EQ(w["headings"]["PengendaliEntitas"],
+            json::Json({"IdentitasUnik", "NomorCIF", "NomorRekening", "NamaCP", "KodeNegaraCP", "TempatLahirCP",
+                        "TglLahirCP", "NPWPTINCP", "NIKCP", "PasportCP", "AlamatDomisiliCP", "AlamatKorespondensiCP"}));
+  const std::string where = " FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND is_included = 1";
+  EXPECT_EQ(std::to_string(w["rows"]["DataRekening"].get<int64_t>()), Scalar("SELECT COUNT(*)" + where));
+  EXPECT_EQ(w["saldo_sum"], Scalar("SELECT CAST(SUM(saldo_atau_nilai) AS CHAR)" + where));
+  const json::Json& induk = w["induk"];
+  EXPECT_EQ(induk[0], json::Json({"NPWPLKPelapor", kNpwp, "str"}));
+  EXPECT_EQ(induk[1], json::Json({"TahunData", "2025", "str"}));
+  auto x = Send("GET", "/api/crs/domestik/export-xml?tahun=2025");
+  ASSERT_TRUE(x && x->status == 200);
+  EXPECT_EQ(std::to_string(static_cast<int64_t>(induk[4][1].get<double>())), All(x->body, "<NilaiSaldo>([^<]*)<").at(0));
+}
+
+TEST_F(CrsExportServer, RefusalsLeaveEveryTableAsItWas) {
+  MarkForeign(Scalar("SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND "
+                     "jenis_pemegang_rekening = 'ENTITAS' ORDER BY nomor_cif LIMIT 1"),
+              "MY");
+  auto calc = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
+  ASSERT_TRUE(calc && calc->status == 200) << (calc ? calc->body : "no reply");
+  // The demo's foreign savers without a residence get one, as staff would give it.
+  pool_->Exec("UPDATE rovalt_crs_internasional SET res_country_code = 'SG' WHERE tahun_data = '2025' AND res_country_code = ''");
+  const std::string acct = Scalar("SELECT nomor_rekening FROM rovalt_crs_internasional WHERE tahun_data = '2025' "
+                                  "AND is_included = 1 ORDER BY id LIMIT 1");
+  ASSERT_FALSE(acct.empty());
+
+  struct Case {
+    std::string setup, path, body_start;
+  } cases[] = {
+      {"", "/api/crs/domestik/export-xml?tahun=2025&urutan=1;x", "urutan tidak valid: 1;x"},
+      {"", "/api/crs/internasional/export-xml?tahun=20x5", "tahun tidak valid: 20x5"},
+      {"UPDATE rovalt_crs_internasional SET res_country_code = '' WHERE nomor_rekening = '" + acct + "'",
+       "/api/crs/internasional/export-xml?tahun=2025", "negara domisili pajak belum diisi: 1 rekening (" + acct + ")"},
+      {"UPDATE rovalt_crs_internasional SET res_country_code = 'MY', tgl_lahir = '31/12/1980', "
+       "jenis_pemegang_rekening = 'INDIVIDUAL' WHERE nomor_rekening = '" + acct + "'",
+       "/api/crs/internasional/export-xml?tahun=2025",
+       "tanggal lahir tidak valid (YYYY-MM-DD) pada rekening " + acct + ": 31/12/1980"},
+      {"UPDATE rovalt_crs_internasional SET tgl_lahir = '1980-12-31', doc_ref_id = 'ID2025012345678901234501-FI' "
+       "WHERE nomor_rekening = '" + acct + "'",
+       "/api/crs/internasional/export-xml?tahun=2025", "DocRefId ganda: ID2025012345678901234501-FI"},
+  };
+  for (const Case& c : cases) {
+    if (!c.setup.empty()) pool_->Exec(c.setup);
+    const std::string before = Checksums();
+    auto r = Send("GET", c.path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << c.path;
+    EXPECT_EQ(r->body.substr(0, r->body.find('\n')), c.body_start) << c.path;
+    EXPECT_EQ(Checksums(), before) << c.path;
+  }
+
+  // A year without included rows still gives a complete, valid document.
+  auto empty = Send("GET", "/api/crs/domestik/export-xml?tahun=2019");
+  ASSERT_TRUE(empty && empty->status == 200) << (empty ? empty->body : "no reply");
+  EXPECT_NE(empty->body.find("    <JmlDataRekening>0</JmlDataRekening>\n    <JmlDataPengendaliEntitas>0</JmlDataPengendaliEntitas>\n"
+                             "    <NilaiSaldo>0</NilaiSaldo>\n  </Header>\n  <Body></Body>\n</DJPDomestik>"),
+            std::string::npos)
+      << empty->body;
+  EXPECT_EQ(Validate(empty->body, "djp_domestik_test.xsd"), "");
+  auto intl = Send("GET", "/api/crs/internasional/export-xml?tahun=2019");
+  ASSERT_TRUE(intl && intl->status == 200);
+  EXPECT_NE(intl->body.find("    <crs:ReportingGroup></crs:ReportingGroup>\n"), std::string::npos);
+  EXPECT_EQ(Validate(intl->body, "crs_v3_test.xsd"), "");
+
+  // Without the tax number nothing is exported.
+  auto cfg = Send("POST", "/api/crs/config",
+                  json::Json{{"npwp_lk_pelapor", ""}, {"nama_lk_pelapor", ""}, {"alamat_lk", ""}, {"kota_lk", ""},
+                             {"kode_pos_lk", ""}, {"jenis_lk", "DI"}, {"threshold_op", 100000000}}
+                      .dump());
+  if (cfg && cfg->status == 200) {
+    const std::string before = Checksums();
+    auto r = Send("GET", "/api/crs/domestik/export-xml?tahun=2025");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_EQ(r->body, "NPWP LK Pelapor belum diatur\n");
+    EXPECT_EQ(Checksums(), before);
+  }
+}
+
+}  // namespace
+}  // namespace rovalt::testing

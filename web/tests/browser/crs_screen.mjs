@@ -1,0 +1,88 @@
+// The CRS screen against the real server and the demo bank, signed in as ADMIN with the
+// institution's tax number set: a new international registration of 2025 opens on the
+// international tab; the domestic calculation's words show in green; unticking "Lapor" under
+// "Wajib Lapor" drops the row after the reload; a controlling person without a name is refused;
+// the preview is titled with the file name; "Export XML" saves the server's bytes under that
+// name; the strip's <NilaiSaldo> is the file's header total.
+import fs from 'node:fs';
+import path from 'node:path';
+import { apiCall, signIn } from './common.mjs';
+
+const NPWP = '0123456789012345';
+const FILE = `${NPWP}-ID-2025-01.xml`;
+
+async function toastSays(page, text, assert, timeout = 120_000) {
+  const toast = page.getByTestId('crs-toast').filter({ hasText: text });
+  await toast.first().waitFor({ timeout });
+  return toast.first();
+}
+
+export function registerCrsScreenTests(test, ctx) {
+  const { assert, out } = ctx;
+
+  test('crs screen: a new 2025 international registration opens on its tab; the calculation answers in green; "Lapor" unticked under "Wajib Lapor" leaves the list; a nameless controlling person is refused; preview and export carry the file name and the server bytes; the strip shows the file header total', async () => {
+    const page = ctx.page();
+    await page.setViewportSize({ width: 1440, height: 900 });
+    const base = ctx.base();
+    const token = await signIn(page, base);
+    const cfg = await apiCall(base, token, 'POST', '/crs/config', {
+      npwp_lk_pelapor: '0123.4567.8901.2345', nama_lk_pelapor: 'PT BPR Demo', alamat_lk: 'Jl. Merdeka 1', kota_lk: '', kode_pos_lk: '', jenis_lk: 'DI', threshold_op: 100000000,
+    });
+    assert(cfg.status === 200, `the settings answered ${JSON.stringify(cfg.body)}`);
+    const before = await apiCall(base, token, 'GET', '/crs/laporan');
+    for (const r of Array.isArray(before.body?.responseData) ? before.body.responseData : []) await apiCall(base, token, 'DELETE', `/crs/laporan/${encodeURIComponent(r.id)}`);
+
+    await page.goto(`${base}/#/app/crs`);
+    await page.getByText('Pelaporan Pertukaran Informasi Keuangan (AIK / CRS)').first().waitFor();
+    await page.getByRole('button', { name: /Buat Pelaporan Baru/ }).click();
+    const create = page.getByRole('dialog').filter({ hasText: 'Buat Pelaporan CRS Baru' });
+    await create.getByLabel('Tahun Data').selectOption('2025');
+    await create.getByLabel('Jalur Pelaporan').selectOption('INTERNASIONAL');
+    await create.getByRole('button', { name: 'Buat & Buka' }).click();
+    await toastSays(page, 'Pelaporan CRS Tahun 2025 berhasil dibuat', assert);
+    await page.getByRole('tab', { name: 'CRS Internasional (CRS_OECD v3.0)', selected: true }).waitFor();
+
+    await page.getByRole('tab', { name: 'CRS Domestik (DJPDomestik v2.0)' }).click();
+    await page.getByRole('button', { name: 'Proses & Tarik Data Simpanan' }).click();
+    const done = await toastSays(page, 'Berhasil tarik', assert);
+    const cls = (await done.getAttribute('class')) ?? '';
+    assert(cls.includes('bg-green-600'), `the calculation's toast is not green: ${cls}`);
+
+    await page.getByRole('button', { name: /^Wajib Lapor \(\d+\)$/ }).click();
+    const first = page.getByRole('checkbox', { name: /^Lapor / }).first();
+    await first.waitFor();
+    const label = (await first.getAttribute('aria-label')) ?? '';
+    // The box follows the stored row: it changes once the save and the reload are through.
+    await first.click();
+    await page.getByRole('checkbox', { name: label, exact: true }).waitFor({ state: 'detached', timeout: 60_000 });
+
+    await page.getByRole('button', { name: /^ENTITAS \(\d+\)$/ }).click();
+    await page.getByRole('button', { name: /^CP \(\d+\)$/ }).first().click();
+    const persons = page.getByRole('dialog').filter({ hasText: 'DataPengendaliEntitas' });
+    await persons.getByRole('button', { name: 'Tambah Pengendali', exact: true }).click();
+    await toastSays(page, 'Nama Pengendali Entitas wajib diisi', assert);
+    await page.keyboard.press('Escape');
+    await persons.waitFor({ state: 'detached' });
+
+    await page.getByRole('button', { name: 'Preview XML', exact: true }).click();
+    const preview = page.getByRole('dialog').filter({ hasText: `Preview XML Coretax — ${FILE}` });
+    await preview.waitFor();
+    await page.keyboard.press('Escape');
+    await preview.waitFor({ state: 'detached' });
+
+    const downloaded = page.waitForEvent('download', { timeout: 120_000 });
+    await page.getByRole('button', { name: 'Export XML', exact: true }).click();
+    const download = await downloaded;
+    assert(download.suggestedFilename() === FILE, `saved as ${download.suggestedFilename()}`);
+    const saved = path.join(out, FILE);
+    await download.saveAs(saved);
+    await toastSays(page, `File berhasil diunduh: ${FILE}`, assert);
+    const res = await fetch(`${base}/api/crs/domestik/export-xml?tahun=2025&urutan=01`, { headers: { Authorization: `Bearer ${token}` } });
+    const server = Buffer.from(await res.arrayBuffer());
+    assert(Buffer.compare(server, fs.readFileSync(saved)) === 0, 'the saved file differs from the server bytes');
+    const header = /<NilaiSaldo>([^<]*)</.exec(server.toString('utf8'))?.[1];
+    const strip = ((await page.getByTestId('crs-strip-NilaiSaldo').textContent()) ?? '').trim();
+    assert(strip === header, `the strip shows ${strip}, the file ${header}`);
+    await page.screenshot({ path: path.join(out, 'crs-domestik.png') });
+  });
+}

@@ -139,9 +139,6 @@ TEST(EventRows, CleanersAndAmounts) {
   EXPECT_EQ(Amount0(1234567.5), "1234568");
   EXPECT_EQ(Amount0(1234566.5), "1234566");
   EXPECT_EQ(Amount2(9.5), "9.50");
-  for (const char* ok : {"2024-12-31", "20241231", "31/12/2024", "29/02/2024"}) EXPECT_TRUE(IsRealDate(ok)) << ok;
-  for (const char* bad : {"2024-02-30", "2024-12", "31-12-2024", "x", "", "29/02/2023"})
-    EXPECT_FALSE(IsRealDate(bad)) << bad;
 }
 
 TEST(EventRows, RowKindsRefuseTextForNumbers) {

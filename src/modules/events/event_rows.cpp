@@ -2,48 +2,10 @@
 
 #include <cstdio>
 
-#include "pkg/utils/date_util.h"
 #include "pkg/utils/error.h"
-#include "pkg/utils/strings.h"
 
 namespace rovalt::events {
 
-namespace {
-
-bool Digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-int ToInt(std::string_view s) {
-  int v = 0;
-  for (char c : s) v = v * 10 + (c - '0');
-  return v;
-}
-
-bool RealYmd(int y, int m, int d) {
-  return y >= 1 && m >= 1 && m <= 12 && d >= 1 && d <= utils::DaysInMonth(y, m);
-}
-
-// Day, month and year of a DD/MM/YYYY or DD-MM-YYYY text naming a real day.
-bool DayFirst(std::string_view t, int& y, int& m, int& d) {
-  if (t.size() != 10 || (t[2] != '/' && t[2] != '-') || t[5] != t[2]) return false;
-  if (!Digits(t.substr(0, 2)) || !Digits(t.substr(3, 2)) || !Digits(t.substr(6, 4))) return false;
-  d = ToInt(t.substr(0, 2));
-  m = ToInt(t.substr(3, 2));
-  y = ToInt(t.substr(6, 4));
-  return RealYmd(y, m, d);
-}
-
-std::string Pad(int v, int width) {
-  std::string s = std::to_string(v);
-  while (static_cast<int>(s.size()) < width) s.insert(s.begin(), '0');
-  return s;
-}
-
-}  // namespace
 
 std::string Text(const Row& row, std::string_view key) {
   auto it = row.find(key);
@@ -118,12 +80,6 @@ Row RowFromColumns(const std::vector<Column>& columns) {
   return r;
 }
 
-std::string Amount0(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.0f", v);
-  return buf;
-}
-
 std::string Amount2(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.2f", v);
@@ -134,44 +90,14 @@ std::string CleanPipe(std::string_view s) {
   std::string out(s);
   for (char& c : out)
     if (c == '|' || c == '\r' || c == '\n') c = ' ';
-  return std::string(utils::TrimSpace(out));
-}
-
-std::string DayFirstToIso(std::string_view s) {
-  const std::string_view t = utils::TrimSpace(s);
-  int y = 0, m = 0, d = 0;
-  if (DayFirst(t, y, m, d)) return Pad(y, 4) + "-" + Pad(m, 2) + "-" + Pad(d, 2);
-  return std::string(t);
+  return Trim(out);
 }
 
 std::string CleanDate(std::string_view s) {
-  const std::string t = DayFirstToIso(s);
   std::string out;
-  for (char c : t)
+  for (char c : DayFirstToCompact(Trim(s)))
     if (c != '-' && c != '/') out += c;
-  return std::string(utils::TrimSpace(out));
-}
-
-bool IsRealDate(std::string_view s) {
-  int y = 0, m = 0, d = 0;
-  if (s.size() == 10 && s[4] == '-' && s[7] == '-' && Digits(s.substr(0, 4)) &&
-      Digits(s.substr(5, 2)) && Digits(s.substr(8, 2)))
-    return RealYmd(ToInt(s.substr(0, 4)), ToInt(s.substr(5, 2)), ToInt(s.substr(8, 2)));
-  if (s.size() == 8 && Digits(s))
-    return RealYmd(ToInt(s.substr(0, 4)), ToInt(s.substr(4, 2)), ToInt(s.substr(6, 2)));
-  return s.size() == 10 && s[2] == '/' && DayFirst(s, y, m, d);
-}
-
-bool IsNamePart(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-  return true;
-}
-
-void CheckNamePart(std::string_view field, std::string_view value) {
-  if (!IsNamePart(value))
-    throw Error("nama berkas tidak valid: " + std::string(field) + " " + std::string(value));
+  return Trim(out);
 }
 
 json::OrderedJson PreviewJson(const FormPreview& p) {

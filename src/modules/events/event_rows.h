@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "modules/events/event_common.h"
 #include "pkg/response/json.h"
 
 namespace rovalt::events {
@@ -53,9 +54,7 @@ std::string FormColumnList(const RowTable& t);
 // missing numbers 0; the JSON kinds follow the columns.
 Row RowFromColumns(const std::vector<Column>& columns);
 
-// The amount as the portal files write it: no decimals, an exact half to even, no grouping.
-std::string Amount0(double v);
-// Two decimals, no grouping.
+// Two decimals, no grouping (whole amounts: Amount0 of event_common.h).
 std::string Amount2(double v);
 
 // A value of a pipe-separated line: "|", CR and LF become blanks, then the ends are trimmed.
@@ -63,16 +62,6 @@ std::string CleanPipe(std::string_view s);
 // A date of a line: a real DD/MM/YYYY or DD-MM-YYYY becomes YYYYMMDD; then "-" and "/" are
 // removed and the ends trimmed (2024-12-31 → 20241231, 31/12/2024 → 20241231).
 std::string CleanDate(std::string_view s);
-// A real DD/MM/YYYY or DD-MM-YYYY date as YYYY-MM-DD; any other text unchanged (trimmed).
-std::string DayFirstToIso(std::string_view s);
-// True for a real calendar date written YYYY-MM-DD, YYYYMMDD or DD/MM/YYYY.
-bool IsRealDate(std::string_view s);
-
-// True when `s` is one or more ASCII letters and digits only.
-bool IsNamePart(std::string_view s);
-// Refuses a component of a file, entry or archive name: rovalt::Error
-// "nama berkas tidak valid: <field> <value>".
-void CheckNamePart(std::string_view field, std::string_view value);
 
 // One text file of a report as the preview route answers it.
 struct FormPreview {

@@ -1,6 +1,5 @@
 #include "modules/events/lsf.h"
 
-#include "pkg/utils/strings.h"
 
 namespace rovalt::events {
 
@@ -223,26 +222,26 @@ std::string FormatLsfDashDate(std::string_view s) {
 
 LsfNames LsfNamesOf(const Row& report, const std::string& bank_fallback) {
   LsfNames n;
-  n.kode = utils::Upper(Text(report, "kode_laporan"));
+  n.kode = Upper(Text(report, "kode_laporan"));
   n.file_code = n.kode == "RAKB" ? "RAKBA" : n.kode == "LAKB" ? "LAKBA" : n.kode;
   n.period_code = Text(report, "period_code");
   // Slashes go too: a period entered with them would otherwise split the portal's name.
   n.digits = CleanDate(Text(report, "periode_data")).substr(0, 8);
   n.header_date = FormatLsfDashDate(Text(report, "periode_data"));
-  n.submission = utils::Upper(Text(report, "jenis_penyampaian"));
+  n.submission = Upper(Text(report, "jenis_penyampaian"));
   if (n.submission.empty()) n.submission = "R";
   n.bank = Text(report, "sandi_ljk");
   if (n.bank.empty()) n.bank = bank_fallback;
   n.sector = Text(report, "kode_sektor");
   n.business = Text(report, "kode_jenis_usaha");
   n.flag = n.submission == "R" ? "0" : "1";
-  n.letter = n.submission == "R" ? "" : std::string(utils::TrimSpace(Text(report, "nomor_surat")));
-  CheckNamePart("kode_laporan", n.file_code);
-  CheckNamePart("period_code", n.period_code);
-  CheckNamePart("periode_data", n.digits);
-  CheckNamePart("jenis_penyampaian", n.submission);
-  CheckNamePart("sandi_ljk", n.bank);
-  CheckNamePart("kode_jenis_usaha", n.business);
+  n.letter = n.submission == "R" ? "" : Trim(Text(report, "nomor_surat"));
+  CheckNameComponent("kode_laporan", n.file_code);
+  CheckNameComponent("period_code", n.period_code);
+  CheckNameComponent("periode_data", n.digits);
+  CheckNameComponent("jenis_penyampaian", n.submission);
+  CheckNameComponent("sandi_ljk", n.bank);
+  CheckNameComponent("kode_jenis_usaha", n.business);
   return n;
 }
 
@@ -278,8 +277,8 @@ std::vector<FormPreview> LsfPreviews(const Row& report, const LsfNames& n) {
 std::string LsfZipName(const LsfNames& n) { return n.file_code + "_" + n.bank + "_" + n.digits + ".zip"; }
 
 std::string LsfDocEntryName(const LsfNames& n, const std::string& kode_form, const std::string& file_ext) {
-  CheckNamePart("kode_form", kode_form);
-  CheckNamePart("file_ext", file_ext.size() > 1 && file_ext[0] == '.' ? file_ext.substr(1) : file_ext);
+  CheckNameComponent("kode_form", kode_form);
+  CheckNameComponent("file_ext", file_ext.size() > 1 && file_ext[0] == '.' ? file_ext.substr(1) : file_ext);
   return Dashed({n.file_code, kode_form, n.submission, n.period_code, n.digits, n.bank, n.business}) +
          file_ext;
 }

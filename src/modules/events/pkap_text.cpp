@@ -1,6 +1,5 @@
 #include "modules/events/pkap.h"
 
-#include "pkg/utils/strings.h"
 
 namespace rovalt::events {
 
@@ -241,13 +240,13 @@ const std::vector<Column>& PkapDocColumns() {
 
 PkapNames PkapNamesOf(const Row& report, const std::string& bank_fallback) {
   PkapNames n;
-  n.kind = utils::Upper(Text(report, "jenis_laporan"));
+  n.kind = Upper(Text(report, "jenis_laporan"));
   n.pkap = n.kind == "PKAP";
   n.file_kind = n.pkap ? "PKAP" : "EKAP";
   n.frequency = n.kind == "EKAP" ? "A" : "I";
-  n.submission = utils::Upper(Text(report, "jenis_penyampaian"));
+  n.submission = Upper(Text(report, "jenis_penyampaian"));
   if (n.submission.empty()) n.submission = "R";
-  for (char c : DayFirstToIso(Text(report, "periode")))
+  for (char c : DayFirstToCompact(Trim(Text(report, "periode"))))
     if (c != '-') n.period += c;
   n.period = n.period.substr(0, 8);
   n.bank = Text(report, "sandi_ljk");
@@ -258,10 +257,10 @@ PkapNames PkapNamesOf(const Row& report, const std::string& bank_fallback) {
   n.flag = Text(report, "flag_emiten");
   n.issuer = n.flag == "0" ? "" : Text(report, "kode_emiten");
   n.total = Amount0(Number(report, "total_aset"));
-  CheckNamePart("jenis_laporan", n.kind);
-  CheckNamePart("jenis_penyampaian", n.submission);
-  CheckNamePart("periode", n.period);
-  CheckNamePart("sandi_ljk", n.bank);
+  CheckNameComponent("jenis_laporan", n.kind);
+  CheckNameComponent("jenis_penyampaian", n.submission);
+  CheckNameComponent("periode", n.period);
+  CheckNameComponent("sandi_ljk", n.bank);
   return n;
 }
 
@@ -290,8 +289,8 @@ std::string PkapZipName(const PkapNames& n) { return n.kind + "_" + n.bank + "_"
 
 std::string PkapDocEntryName(const PkapNames& n, const std::string& kode_form,
                              const std::string& file_ext) {
-  CheckNamePart("kode_form", kode_form);
-  CheckNamePart("file_ext", file_ext.size() > 1 && file_ext[0] == '.' ? file_ext.substr(1) : file_ext);
+  CheckNameComponent("kode_form", kode_form);
+  CheckNameComponent("file_ext", file_ext.size() > 1 && file_ext[0] == '.' ? file_ext.substr(1) : file_ext);
   return n.kind + "-" + kode_form + "-" + n.submission + "-" + n.frequency + "-" + n.period + "-" +
          n.bank + "-" + n.business + file_ext;
 }

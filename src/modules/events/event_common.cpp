@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfenv>
 #include <chrono>
@@ -272,6 +273,55 @@ void PlainError(http::Response& res, int status, const std::string& message) {
   res.Send(status, "text/plain; charset=utf-8", message + "\n");
 }
 
+json::Json ParseObject(std::string_view body) {
+  if (Trim(body).empty()) throw InvalidInput("isi permintaan kosong");
+  json::Json j;
+  try {
+    j = json::Json::parse(body);
+  } catch (const std::exception& e) {
+    throw InvalidInput(std::string("JSON tidak dapat dibaca: ") + e.what());
+  }
+  if (!j.is_object()) throw InvalidInput("isi permintaan harus berupa objek JSON");
+  return j;
+}
+
+std::string TextMember(const json::Json& obj, std::string_view key) {
+  const auto it = obj.find(std::string(key));
+  if (it == obj.end() || it->is_null()) return {};
+  if (!it->is_string()) throw InvalidInput(std::string(key) + " harus berupa teks");
+  return it->get<std::string>();
+}
+
+const json::Json& ArrayMember(const json::Json& obj, std::string_view key) {
+  static const json::Json kEmpty = json::Json::array();
+  const auto it = obj.find(std::string(key));
+  if (it == obj.end() || it->is_null()) return kEmpty;
+  if (!it->is_array()) throw InvalidInput(std::string(key) + " harus berupa daftar");
+  return *it;
+}
+
+std::string Cause(const std::exception& e) {
+  const auto* d = dynamic_cast<const db::DbError*>(&e);
+  if (!d) return e.what();
+  const std::string m = d->what();
+  switch (d->code()) {
+    case 1406: {  // ER_DATA_TOO_LONG: "Data too long for column 'x' at row n"
+      const size_t a = m.find('\''), b = a == std::string::npos ? a : m.find('\'', a + 1);
+      const std::string col = b == std::string::npos ? "?" : m.substr(a + 1, b - a - 1);
+      return "isian " + col + " melebihi panjang kolom";
+    }
+    case 1062:
+      return "data dengan kunci yang sama sudah tersimpan";
+    case 1146:
+      return "tabel laporan belum tersedia";
+    case 1366:
+    case 1265:
+      return "format isian tidak sesuai kolom";
+    default:
+      return "kesalahan database (" + std::to_string(d->code()) + ")";
+  }
+}
+
 void CheckPdf(std::string_view bytes) {
   if (bytes.size() > kMaxPdfBytes) throw InvalidInput("berkas PDF melebihi batas 20 MiB");
   if (!bytes.starts_with("%PDF-")) throw InvalidInput("berkas bukan dokumen PDF");
@@ -392,6 +442,56 @@ fs::path WriteArchive(std::string_view run_prefix, const std::string& zip_name,
     throw;
   }
   return zip;
+}
+
+ArchivePlan PlanArchive(const DocumentStore& store, std::vector<utils::ArchiveEntry> texts,
+                        const std::vector<ArchiveDoc>& docs) {
+  ArchivePlan plan;
+  plan.entries = std::move(texts);
+  std::vector<std::string> names;
+  for (const auto& e : plan.entries) names.push_back(e.name);
+  for (const ArchiveDoc& d : docs) {
+    if (std::find(names.begin(), names.end(), d.entry) != names.end()) {
+      if (std::find(plan.duplicate_docs.begin(), plan.duplicate_docs.end(), d.entry) == plan.duplicate_docs.end())
+        plan.duplicate_docs.push_back(d.entry);
+    }
+    names.push_back(d.entry);
+    std::string path;
+    try {
+      path = store.Resolve(d.stored).string();
+    } catch (const std::exception&) {
+    }
+    bool readable = false;
+    if (!path.empty()) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0) {
+        struct stat st {};
+        readable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+        ::close(fd);
+      }
+    }
+    if (!readable) {
+      plan.missing_docs.push_back(d.nama_file);
+      continue;
+    }
+    plan.entries.push_back(utils::ArchiveEntry{d.entry, {}, path});
+  }
+  return plan;
+}
+
+void ReplyArchive(http::Response& res, const ArchivePlan& plan, const std::string& zip_name,
+                  std::string_view run_prefix, std::string_view prefix) {
+  if (!plan.missing_docs.empty())
+    return PlainError(res, 500, std::string(prefix) + "dokumen " + plan.missing_docs.front() + " tidak dapat dibaca");
+  if (!plan.duplicate_docs.empty())
+    return PlainError(res, 500, std::string(prefix) + "nama berkas ganda " + plan.duplicate_docs.front());
+  fs::path zip;
+  try {
+    zip = WriteArchive(run_prefix, zip_name, plan.entries);
+  } catch (const std::exception& e) {
+    return PlainError(res, 500, std::string(prefix) + e.what());
+  }
+  SendZip(res, zip, zip_name);
 }
 
 void SendZip(http::Response& res, const fs::path& path, const std::string& zip_name) {

@@ -128,6 +128,22 @@ void Reply(http::Response& res, const std::string& code, const std::string& desc
 // A download's failure: text/plain, nosniff, the message and a line feed.
 void PlainError(http::Response& res, int status, const std::string& message);
 
+// ---- Request bodies --------------------------------------------------------------------------
+
+// The body as a JSON object; throws InvalidInput "isi permintaan kosong" or the parser's cause.
+json::Json ParseObject(std::string_view body);
+// The text member `key` of `obj`: "" when absent or null; throws InvalidInput
+// "<key> harus berupa teks" for any other type.
+std::string TextMember(const json::Json& obj, std::string_view key);
+// The array member `key` (empty when absent or null); throws InvalidInput
+// "<key> harus berupa daftar" for any other type.
+const json::Json& ArrayMember(const json::Json& obj, std::string_view key);
+
+// A failure's cause as the user reads it: a database refusal becomes an Indonesian sentence
+// (a value too long names its column), never the server's own text; other errors pass as they
+// are.
+std::string Cause(const std::exception& e);
+
 // ---- Document store --------------------------------------------------------------------------
 
 // The largest PDF taken: 20 MiB of decoded content.
@@ -180,6 +196,28 @@ class DocumentStore {
 // into a fresh run folder of `prefix` and returns the archive's path. Throws rovalt::Error.
 std::filesystem::path WriteArchive(std::string_view run_prefix, const std::string& zip_name,
                                    const std::vector<utils::ArchiveEntry>& entries);
+
+// One stored document bound for an archive: its entry name, stored path and the user's name.
+struct ArchiveDoc {
+  std::string entry, stored, nama_file;
+};
+
+// What an archive will hold: the texts first (their bytes held by the caller for as long as the
+// plan lives), then every document that can be read; the documents that cannot (missing, not a
+// regular file, empty, or a refused path) and the entry names two documents share are listed.
+struct ArchivePlan {
+  std::vector<utils::ArchiveEntry> entries;
+  std::vector<std::string> missing_docs;    // nama_file of each unreadable document
+  std::vector<std::string> duplicate_docs;  // each doubled entry name once
+};
+ArchivePlan PlanArchive(const DocumentStore& store, std::vector<utils::ArchiveEntry> texts,
+                        const std::vector<ArchiveDoc>& docs);
+
+// The download: a plan with a missing or doubled document is refused with 500 plain text
+// `prefix` + "dokumen <nama_file> tidak dapat dibaca" or + "nama berkas ganda <entry>", so the
+// portal never gets a package short of a file; else the archive is written and sent.
+void ReplyArchive(http::Response& res, const ArchivePlan& plan, const std::string& zip_name,
+                  std::string_view run_prefix, std::string_view prefix);
 
 // Sends the archive at `path` as an attachment named `zip_name` (checked: letters, digits, "_",
 // "-" and one ".zip" end; else 500 plain text "nama berkas tidak valid: zip <name>").

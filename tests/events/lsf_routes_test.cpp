@@ -120,7 +120,7 @@ TEST_F(LsfRoutes, DocumentIntoTheArchiveAndOut) {
   auto zip = host_->Send("GET", "/api/v1/lsf/download-zip?id=" + id, "");
   ASSERT_TRUE(zip && zip->status == 200) << (zip ? zip->body : "no reply");
   EXPECT_EQ(zip->get_header_value("Content-Disposition"), "attachment; filename=\"RAKBA_600123_20251231.zip\"");
-  const auto entries = ZipContents(zip->body);
+  const auto entries = ZipEntriesOf(zip->body);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].first, "RAKBA-R01-R-A-20251231-600123-01.txt");
   EXPECT_EQ(entries[1].first, "RAKBA-R06-R-A-20251231-600123-01.pdf");
@@ -130,7 +130,7 @@ TEST_F(LsfRoutes, DocumentIntoTheArchiveAndOut) {
   EXPECT_EQ(del["responseCode"], "00");
   EXPECT_FALSE(std::filesystem::exists(file));
   zip = host_->Send("GET", "/api/v1/lsf/download-zip?id=" + id, "");
-  EXPECT_EQ(ZipContents(zip->body).size(), 1u);
+  EXPECT_EQ(ZipEntriesOf(zip->body).size(), 1u);
 }
 
 }  // namespace

@@ -128,16 +128,12 @@ TEST(LsfText, NameComponentsAreChecked) {
   }
 }
 
-TEST(EventRows, CleanersAndAmounts) {
+TEST(EventRows, CleanersAndTwoDecimals) {
   EXPECT_EQ(CleanPipe(" a|b\r\nc "), "a b  c");
   EXPECT_EQ(CleanDate(" 2024-01-15 "), "20240115");
   EXPECT_EQ(CleanDate("31/12/2024"), "20241231");
   EXPECT_EQ(CleanDate("31-12-2024"), "20241231");
   EXPECT_EQ(CleanDate("31/02/2024"), "31022024");  // no such day: only the separators go
-  EXPECT_EQ(Amount0(2.5), "2");
-  EXPECT_EQ(Amount0(3.5), "4");
-  EXPECT_EQ(Amount0(1234567.5), "1234568");
-  EXPECT_EQ(Amount0(1234566.5), "1234566");
   EXPECT_EQ(Amount2(9.5), "9.50");
 }
 

@@ -140,7 +140,7 @@ TEST_F(PkapRoutes, UploadsInBothShapesAndTheArchive) {
   ASSERT_TRUE(zip && zip->status == 200) << (zip ? zip->body : "no reply");
   EXPECT_EQ(zip->get_header_value("Content-Disposition"), "attachment; filename=\"PKAP_600123_20241231.zip\"");
   EXPECT_EQ(zip->get_header_value("Content-Length"), std::to_string(zip->body.size()));
-  const auto entries = ZipContents(zip->body);
+  const auto entries = ZipEntriesOf(zip->body);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].first, "PKAP-0101-R-I-20241231-600123-01.txt");
   EXPECT_EQ(entries[1].first, "PKAP-0103-R-I-20241231-600123-01.txt");

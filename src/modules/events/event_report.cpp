@@ -1,8 +1,5 @@
 #include "modules/events/event_report.h"
 
-#include <fstream>
-#include <set>
-
 #include "http/upload_reader.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/strings.h"
@@ -90,7 +87,7 @@ void ReportRoutes::List(Request& req, Response& res) {
     auto rows = store_.List(*env_.Main(), NormalizeKind(req.Query(spec_.list_param)));
     Reply(res, "00", spec_.list_desc, rows.empty() ? json::OrderedJson() : std::move(rows));
   } catch (const std::exception& e) {
-    Reply(res, "50", e.what());
+    Reply(res, "50", Cause(e));
   }
 }
 
@@ -100,7 +97,7 @@ void ReportRoutes::Detail(Request& req, Response& res) {
   try {
     Reply(res, "00", spec_.detail_desc, store_.Detail(*env_.Main(), id));
   } catch (const std::exception& e) {
-    Reply(res, "04", e.what());
+    Reply(res, "04", Cause(e));
   }
 }
 
@@ -147,7 +144,7 @@ void ReportRoutes::SaveRoute(Request& req, Response& res) {
   } catch (const InvalidInput& e) {
     Reply(res, "40", e.what());
   } catch (const std::exception& e) {
-    Reply(res, "50", spec_.save_error + e.what());
+    Reply(res, "50", spec_.save_error + Cause(e));
   }
 }
 
@@ -160,7 +157,7 @@ void ReportRoutes::Delete(Request& req, Response& res) {
     docs_.RemoveAll(store_.Delete(*env_.Main(), id));
     Reply(res, "00", spec_.deleted_desc);
   } catch (const std::exception& e) {
-    Reply(res, "50", e.what());
+    Reply(res, "50", Cause(e));
   }
 }
 
@@ -218,7 +215,7 @@ void ReportRoutes::UploadDoc(Request& req, Response& res) {
   } catch (const std::exception& e) {
     // No row, no file: an upload that is not recorded leaves nothing behind.
     docs_.RemoveAll({stored});
-    return Reply(res, "50", std::string("Gagal mencatat dokumen ke database: ") + e.what());
+    return Reply(res, "50", "Gagal mencatat dokumen ke database: " + Cause(e));
   }
   Reply(res, "00", "Dokumen PDF berhasil diunggah", std::move(doc));
 }
@@ -233,39 +230,23 @@ void ReportRoutes::DeleteDoc(Request& req, Response& res) {
     if (doc) docs_.RemoveAll({Text(*doc, "file_path")});
     Reply(res, "00", "Dokumen PDF berhasil dihapus");
   } catch (const std::exception& e) {
-    Reply(res, "50", e.what());
+    Reply(res, "50", Cause(e));
   }
 }
 
-std::vector<utils::ArchiveEntry> ReportRoutes::DocEntries(const Row& report, const BuiltFiles& files,
-                                                          std::vector<std::string>& missing,
-                                                          std::vector<std::string>& duplicate) const {
-  std::vector<utils::ArchiveEntry> out;
-  std::set<std::string> names;
-  for (const auto& p : files.previews) names.insert(p.expected_file);
+ArchivePlan ReportRoutes::Plan(const Row& report, const BuiltFiles& files) const {
+  std::vector<utils::ArchiveEntry> texts;
+  for (const auto& p : files.previews) texts.push_back({p.expected_file, p.file_content, {}});
+  std::vector<ArchiveDoc> docs;
   auto it = report.find("dokumen_list");
-  if (it == report.end()) return out;
-  for (const auto& doc : *it) {
-    const std::string stored = Text(doc, "file_path");
-    if (stored.empty()) continue;
-    const std::string name = files.entry_name(Text(doc, "kode_form"), Text(doc, "file_ext"));
-    std::string path;
-    try {
-      path = docs_.Resolve(stored).string();
-    } catch (const std::exception&) {
+  if (it != report.end())
+    for (const auto& doc : *it) {
+      const std::string stored = Text(doc, "file_path");
+      if (stored.empty()) continue;
+      docs.push_back({files.entry_name(Text(doc, "kode_form"), Text(doc, "file_ext")), stored,
+                      Text(doc, "file_nama_ojk")});
     }
-    if (path.empty() || !std::ifstream(path, std::ios::binary).good()) {
-      missing.push_back(Text(doc, "file_nama_ojk"));
-      continue;
-    }
-    // The portal parses the entry names, so a second document of one form cannot be renamed.
-    if (!names.insert(name).second) {
-      duplicate.push_back(name);
-      continue;
-    }
-    out.push_back({name, {}, path});
-  }
-  return out;
+  return PlanArchive(docs_, std::move(texts), docs);
 }
 
 void ReportRoutes::GenerateTxt(Request& req, Response& res) {
@@ -276,11 +257,10 @@ void ReportRoutes::GenerateTxt(Request& req, Response& res) {
     try {
       report = store_.Detail(*env_.Main(), id);
     } catch (const std::exception& e) {
-      throw Error(std::string("laporan tidak ditemukan: ") + e.what());
+      throw Error("laporan tidak ditemukan: " + Cause(e));
     }
     const BuiltFiles files = spec_.build(report, BankCode(env_));
-    std::vector<std::string> missing, duplicate;
-    DocEntries(report, files, missing, duplicate);
+    const ArchivePlan plan = Plan(report, files);
     json::OrderedJson list = json::OrderedJson::array();
     for (const auto& p : files.previews) list.push_back(PreviewJson(p));
     json::OrderedJson o;
@@ -288,11 +268,11 @@ void ReportRoutes::GenerateTxt(Request& req, Response& res) {
     o["responseDesc"] = spec_.txt_desc;
     o["responseData"] = list.empty() ? json::OrderedJson() : std::move(list);
     // The previews keep their list shape for the page; what would stop the archive rides beside.
-    if (!missing.empty()) o["missing_docs"] = missing;
-    if (!duplicate.empty()) o["duplicate_docs"] = duplicate;
+    if (!plan.missing_docs.empty()) o["missing_docs"] = plan.missing_docs;
+    if (!plan.duplicate_docs.empty()) o["duplicate_docs"] = plan.duplicate_docs;
     res.Send(200, "application/json", json::EncodeDocument(o));
   } catch (const std::exception& e) {
-    Reply(res, "50", e.what());
+    Reply(res, "50", Cause(e));
   }
 }
 
@@ -303,23 +283,15 @@ void ReportRoutes::DownloadZip(Request& req, Response& res) {
   try {
     report = store_.Detail(*env_.Main(), id);
   } catch (const std::exception& e) {
-    return PlainError(res, 500, std::string("Gagal membuat berkas ZIP: laporan tidak ditemukan: ") + e.what());
+    return PlainError(res, 500, "Gagal membuat berkas ZIP: laporan tidak ditemukan: " + Cause(e));
   }
   try {
     const BuiltFiles files = spec_.build(report, BankCode(env_));
-    std::vector<std::string> missing, duplicate;
-    std::vector<utils::ArchiveEntry> entries;
-    for (const auto& p : files.previews) entries.push_back({p.expected_file, p.file_content, {}});
-    for (auto& e : DocEntries(report, files, missing, duplicate)) entries.push_back(std::move(e));
-    if (!missing.empty())
-      return PlainError(res, 500, "Gagal membuat berkas ZIP: dokumen " + missing.front() + " tidak dapat dibaca");
-    if (!duplicate.empty())
-      return PlainError(res, 500, "Gagal membuat berkas ZIP: nama berkas ganda " + duplicate.front());
-    SendZip(res, WriteArchive(spec_.doc_kind + "_zip_", files.zip_name, entries), files.zip_name);
+    ReplyArchive(res, Plan(report, files), files.zip_name, spec_.doc_kind + "_zip_", "Gagal membuat berkas ZIP: ");
   } catch (const BadName& e) {
     PlainError(res, 500, e.what());
   } catch (const std::exception& e) {
-    PlainError(res, 500, std::string("Gagal membuat berkas ZIP: ") + e.what());
+    PlainError(res, 500, "Gagal membuat berkas ZIP: " + Cause(e));
   }
 }
 

@@ -59,11 +59,9 @@ class ReportRoutes : public EventPart {
   void GenerateTxt(http::Request& req, http::Response& res);
   void DownloadZip(http::Request& req, http::Response& res);
 
-  // The documents of `report` as archive entries after the text files; `missing` and
-  // `duplicate` collect the documents that cannot go in.
-  std::vector<utils::ArchiveEntry> DocEntries(const Row& report, const BuiltFiles& files,
-                                              std::vector<std::string>& missing,
-                                              std::vector<std::string>& duplicate) const;
+  // The texts and the readable documents of `report` for its archive, with the documents that
+  // cannot go in.
+  ArchivePlan Plan(const Row& report, const BuiltFiles& files) const;
 
   EventEnv env_;
   ReportKindSpec spec_;

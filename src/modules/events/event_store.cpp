@@ -28,6 +28,13 @@ std::string CreateTable(std::string_view table, const std::vector<Column>& cols)
   return sql + ") DEFAULT CHARSET=utf8mb4";
 }
 
+// A lock conflict goes on as it came, so that the transaction runs again; any other refusal
+// becomes the step's own sentence with the database's cause in words.
+[[noreturn]] void Refuse(const db::DbError& e, std::string_view step) {
+  if (e.code() == db::kErrLockDeadlock || e.code() == db::kErrLockWaitTimeout) throw e;
+  throw Error(step.empty() ? Cause(e) : std::string(step) + ": " + Cause(e));
+}
+
 std::vector<Column> WithLaporan(const RowTable& t) {
   std::vector<Column> cols = {{"laporan_id", ColKind::Text, "VARCHAR(64) NOT NULL"}};
   cols.insert(cols.end(), t.columns.begin(), t.columns.end());
@@ -170,7 +177,7 @@ void ReportStore::Save(db::Pool& pool, const Row& report, std::string_view heade
     try {
       conn.Exec(header_sql, args);
     } catch (const db::DbError& e) {
-      throw db::DbError(e.code(), std::string(header_error) + ": " + e.what());
+      Refuse(e, header_error);
     }
     size_t step = 0;
     auto form = [&](const RowTable& t, const json::OrderedJson& rows) {
@@ -178,7 +185,7 @@ void ReportStore::Save(db::Pool& pool, const Row& report, std::string_view heade
       try {
         WriteRows(conn, t, id, rows);
       } catch (const db::DbError& e) {
-        throw db::DbError(e.code(), prefix.empty() ? std::string(e.what()) : prefix + ": " + e.what());
+        Refuse(e, prefix);
       }
     };
     if (s_.single) {

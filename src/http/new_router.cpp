@@ -37,6 +37,7 @@
 #include "modules/common/reference_service.h"
 #include "modules/lapbul/lapbul_module.h"
 #include "modules/lapbul/lapbul_schedule.h"
+#include "modules/events/events_module.h"
 #include "modules/ltbpr/ltbpr_module.h"
 #include "modules/maintenance/backup_handler.h"
 #include "modules/maintenance/backup_service.h"
@@ -153,6 +154,7 @@ struct Components {
   std::unique_ptr<scv::ScvModule> scv;
   std::unique_ptr<rbb::RbbModule> rbb;
   std::unique_ptr<ltbpr::LtbprModule> ltbpr;
+  std::unique_ptr<events::EventsModule> events;
   std::unique_ptr<Desk> desk;
   std::unique_ptr<ConsoleModule> console;
   std::vector<RepointFn> copy_holders;
@@ -355,6 +357,18 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
                                  const std::string&) { m->OnReconnect(main, name); });
   }
 
+  // --- Event reports and narrative suggestions: tables before the window opens ------------
+  {
+    events::EventEnv env;
+    env.pool = &pool;
+    env.settings = [sp = &comps->common->sysparam](const std::string& key) { return sp->Get(key); };
+    env.main_name = [&cfg] { return cfg.GetConfig()->database_main.name; };
+    comps->events = std::make_unique<events::EventsModule>(std::move(env));
+    comps->events->Start();
+    comps->copy_holders.push_back([m = comps->events.get()](const db::PoolPtr&, const std::string&,
+                                                            const std::string&) { m->OnReconnect(); });
+  }
+
   // --- SLIK report register, upload files and workbooks --------------------------------------
   {
     const service::SessionRegistry* sessions = &comps->access->sessions;
@@ -430,6 +444,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
     comps->scv->RegisterRoutes(api);
     comps->rbb->RegisterRoutes(api);
     comps->ltbpr->RegisterRoutes(api);
+    comps->events->RegisterRoutes(api);
     RegisterPatchRoutes(api, *comps->patch_handler);
     RegisterDashboardRoutes(api, comps->desk->dashboard_handler);
     RegisterReferenceRoutes(api, comps->desk->reference_handler);

@@ -1,0 +1,86 @@
+#include "modules/events/smart_narrative_texts.h"
+
+namespace rovalt::events {
+
+const NarrativeText kNarrativeTexts[] = {
+    // Fraud: fictitious or nominee loans.
+    {"SAFT_A", "deskripsi_fraud", "Uraian Kejadian & Modus Operandi",
+     "Terjadi penyimpangan pemberian fasilitas kredit fiktif/topengan di {unit} yang dilakukan oleh {pelaku} pada {bank}, dengan modus mengajukan kredit atas nama pihak ketiga menggunakan dokumen identitas tanpa sepengetahuan dan persetujuan pemiliknya, kemudian dana pencairan kredit dikuasai dan digunakan untuk kepentingan pribadi pelaku."},
+    {"SAFT_A", "ket_kelemahan", "Kelemahan Pengendalian Intern",
+     "Kelemahan verifikasi lapangan (On the Spot) oleh Account Officer di {bank}, lemahnya verifikasi silang atas data calon debitur, serta tidak dilakukannya pengambilan sampel pemeriksaan agunan oleh komite kredit sebelum keputusan pemberian kredit."},
+    {"SAFT_A", "ket_tindakan", "Tindakan Penanganan & Sanksi",
+     "Manajemen {bank} telah menonaktifkan terlapor dari jabatannya, memblokir rekening penampungan angsuran yang terkait, meminta terlapor menandatangani surat pengakuan dan pernyataan kesanggupan mengganti kerugian, serta melaporkan kejadian kepada aparat penegak hukum."},
+    {"SAFT_A", "ket_perbaikan", "Langkah Perbaikan Sistem & Kontrol",
+     "Mewajibkan video call / geotagging foto usaha saat survei OTS sebagai bukti kunjungan di {bank}, menerapkan verifikasi ganda atas data SLIK dan dokumen identitas melalui akses biometrik, serta memperketat batas wewenang komite kredit kantor cabang."},
+    {"SAFT_A", "tindak_lanjut_ljk", "Tindak Lanjut & Evaluasi Bank",
+     "Melaksanakan audit investigasi mendalam atas seluruh portofolio kredit yang ditangani pelaku, memperkuat sistem pelaporan pelanggaran (whistleblowing) di {bank}, serta menyelenggarakan penyegaran kode etik bagi seluruh pegawai."},
+    // Fraud: misuse of system authorisation.
+    {"SAFT_B", "deskripsi_fraud", "Uraian Kejadian & Modus Operandi",
+     "Penyalahgunaan hak akses otorisasi sistem core banking di {unit} pada {bank} (Pelaku: {pelaku}), dengan memanfaatkan sesi otorisasi pejabat yang tidak ditutup untuk memindahbukukan dana simpanan nasabah secara bertahap ke rekening di luar bank."},
+    {"SAFT_B", "ket_kelemahan", "Kelemahan Pengendalian Intern",
+     "Praktik berbagi kata sandi antar pengguna sistem di {bank}, tidak adanya penguncian layar otomatis pada terminal teller dan supervisor, serta log akses yang tidak ditinjau setiap hari."},
+    {"SAFT_B", "ket_tindakan", "Tindakan Penanganan & Sanksi",
+     "Pemutusan Hubungan Kerja (PHK) seketika tanpa pesangon sesuai Perjanjian Kerja Bersama yang berlaku di {bank}, pemulihan kerugian dari aset pelaku, serta pelaporan kejadian kepada pihak berwenang."},
+    {"SAFT_B", "ket_perbaikan", "Langkah Perbaikan Sistem & Kontrol",
+     "Penerapan autentikasi dua faktor (2FA) dan token kode sekali pakai untuk otorisasi transaksi bernilai besar di {bank}, pemutusan otomatis sesi yang tidak aktif paling lama 3 menit, serta peringatan otomatis atas pemindahbukuan yang tidak wajar."},
+    // Fraud: cash embezzlement by a teller (also every other topic).
+    {"SAFT_C", "deskripsi_fraud", "Uraian Kejadian & Modus Operandi",
+     "Ditemukan selisih fisik kas dan tindak penggelapan uang setoran nasabah di {unit} yang dilakukan oleh {pelaku} pada {bank}, dengan modus menerima setoran tabungan dan angsuran kredit tanpa membukukannya (penundaan pembukuan dan lapping) dengan bukti setoran yang divalidasi secara manual."},
+    {"SAFT_C", "ket_kelemahan", "Kelemahan Pengendalian Intern",
+     "Pemeriksaan kas mendadak (surprise cash count) tidak dilaksanakan secara rutin di {bank} dan belum tersedia notifikasi otomatis kepada nasabah atas setiap setoran yang dibukukan."},
+    {"SAFT_C", "ket_tindakan", "Tindakan Penanganan & Sanksi",
+     "Manajemen {bank} telah menerbitkan Surat Peringatan Terakhir (SP3) dan membebastugaskan pelaku, menahan jaminan kerja atau ijazah asli pelaku, serta membuat akta pengakuan utang secara notariil disertai penyitaan aset untuk memulihkan kerugian sebesar 100%."},
+    {"SAFT_C", "ket_perbaikan", "Langkah Perbaikan Sistem & Kontrol",
+     "Pemberlakuan e-statement dan notifikasi transaksi digital harian kepada nasabah {bank}, rotasi tugas teller setiap 6 bulan, serta rekonsiliasi kas dengan kendali ganda sebelum penutupan hari."},
+    {"SAFT_C", "tindak_lanjut_ljk", "Tindak Lanjut & Evaluasi Bank",
+     "Sosialisasi ulang 4 Pilar Strategi Anti Fraud kepada seluruh pegawai {bank}, penerapan know your employee secara berkala, serta evaluasi pengendalian intern oleh Satuan Kerja Audit Intern."},
+    // Incidental events.
+    {"INS_1", "alasan", "Kronologi & Penyebab Kejadian",
+     "Terjadi gangguan interkoneksi jaringan utama dan peladen core banking pada {bank} yang menyebabkan tertundanya layanan kas kepada nasabah sekitar 2 jam, disebabkan kerusakan router gateway pada penyedia jaringan utama."},
+    {"INS_1", "langkah_perbaikan", "Langkah Penanggulangan & Perbaikan",
+     "Mengaktifkan jalur failover redundan ISP sekunder, menjadwalkan restart berkala perangkat jaringan inti {bank}, serta membukukan antrean transaksi kas luring setelah layanan pulih tanpa selisih saldo."},
+    {"INS_2", "alasan", "Latar Belakang / Alasan Perubahan",
+     "Berdasarkan Keputusan Rapat Umum Pemegang Saham (RUPS) Luar Biasa {bank}, para pemegang saham menyetujui pengangkatan anggota Direksi dan/atau Dewan Komisaris yang baru guna memperkuat tata kelola dan manajemen risiko bank."},
+    {"INS_2", "langkah_perbaikan", "Langkah Kepatuhan Regulasi",
+     "Segera melengkapi berkas administrasi hasil RUPS {bank} beserta akta notaris perubahan pengurus, serta mengajukan permohonan penilaian kemampuan dan kepatutan dalam batas waktu yang ditetapkan."},
+    {"INS_3", "alasan", "Latar Belakang Relokasi / Penutupan",
+     "Rencana pemindahan alamat kantor layanan/kantor kas {bank} dilakukan untuk mendekatkan layanan kepada basis nasabah potensial dan menyediakan sarana pelayanan yang lebih memadai."},
+    {"INS_3", "langkah_perbaikan", "Kesiapan Layanan & Notifikasi Nasabah",
+     "Memasang pengumuman resmi di lokasi kantor lama sekurang-kurangnya 30 hari sebelum relokasi, memberitahukan nasabah {bank} secara langsung, serta memastikan kesiapan gedung dan jaringan TI di lokasi baru."},
+    {"INS_4", "alasan", "Uraian Kejadian Insidental",
+     "Terjadi peristiwa insidental operasional yang berpotensi mempengaruhi kelancaran pelayanan nasabah pada {bank}, yang telah diidentifikasi dan ditangani oleh tim penanganan krisis bank."},
+    {"INS_4", "langkah_perbaikan", "Langkah Perbaikan & Pemulihan Operasional",
+     "Aktivasi Business Continuity Plan (BCP) {bank}, koordinasi dengan vendor terkait, serta pemantauan harian hingga operasional kembali normal."},
+    // Appointment and evaluation of the public accountant.
+    {"PKAP", "pihak_rekomendasi", "Rekomendasi Komite Audit",
+     "Komite Audit {bank} merekomendasikan penunjukan berdasarkan evaluasi rekam jejak, independensi, kompetensi, serta kewajaran imbalan jasa audit sesuai ketentuan penggunaan jasa akuntan publik dan kantor akuntan publik."},
+    {"PKAP", "evaluasi_kinerja_ap", "Evaluasi Pelaksanaan Audit (EKAP)",
+     "KAP dan Akuntan Publik telah melaksanakan audit laporan keuangan secara independen sesuai standar profesional akuntan publik, menyampaikan laporan hasil audit {bank} tepat waktu, serta memberikan masukan konstruktif atas pengendalian intern."},
+    // Sustainable finance.
+    {"LSF_L02", "penjelasan_direksi", "Pernyataan Direksi atas Penerapan Keuangan Berkelanjutan",
+     "Direksi {bank} menegaskan komitmen penuh dalam menerapkan prinsip Keuangan Berkelanjutan melalui penyaluran pembiayaan hijau selama periode pelaporan serta penguatan tata kelola risiko iklim."},
+    {"LSF_R02", "01_visi_misi", "Visi & Misi Keuangan Berkelanjutan",
+     "Menjadi BPR yang berdaya tahan, inklusif, dan berwawasan lingkungan, dengan {bank} mengintegrasikan prinsip lingkungan, sosial, dan tata kelola sesuai POJK 51/POJK.03/2017 untuk mendukung pertumbuhan rendah karbon."},
+    {"LSF_R02", "02_sdm", "Alokasi & Penempatan SDM",
+     "{bank} menetapkan Satuan Kerja Khusus keuangan berkelanjutan yang bertanggung jawab kepada Direktur Kepatuhan, didukung Account Officer bersertifikat untuk mengelola portofolio pembiayaan hijau."},
+    {"LSF_R03", "program_produk", "Pengembangan Produk KKUB",
+     "Penyediaan skim kredit pembiayaan 'Green Micro-Credit' oleh {bank} dengan suku bunga preferensial untuk pertanian organik, panel surya atap, dan usaha daur ulang."},
+    {"LSF_R03", "program_kapasitas", "Peningkatan Kapasitas Intern",
+     "Penyelenggaraan workshop dan seminar berkala di {bank} mengenai taksonomi keuangan berkelanjutan nasional bagi analis kredit, pemutus kredit, dan auditor intern."},
+    {"LSF_R03", "program_tata_kelola", "Penyesuaian Tata Kelola & SOP",
+     "Penyusunan dan pengesahan SOP Manajemen Risiko Lingkungan Hidup dan Sosial di {bank} sebagai pedoman uji tuntas lingkungan dan sosial dalam analisis kredit."},
+    {"LSF_R04", "01_regulasi", "Kepatuhan Regulasi & Kebijakan",
+     "Kepatuhan menyeluruh terhadap POJK No. 51/POJK.03/2017 dan pedoman taksonomi terbaru menjadi landasan kebijakan keuangan berkelanjutan {bank}."},
+    {"LSF_R04", "02_pasar", "Inisiatif Pasar & Potensi Wilayah Kerja",
+     "Meningkatnya kesadaran debitur binaan {bank} terhadap energi terbarukan, armada mikro listrik, dan rantai pasok pertanian hijau membuka peluang pembiayaan berkelanjutan di wilayah kerja."},
+    {"LSF_R05", "aspek_evaluasi", "Aspek Evaluasi",
+     "Realisasi Penyaluran Kredit Kegiatan Usaha Berkelanjutan (KKUB) dan Efektivitas Screening ESG Debitur."},
+    {"LSF_R05", "tindak_lanjut", "Tindak Lanjut Perbaikan",
+     "Memperluas kemitraan strategis {bank} dengan dinas pertanian dan dinas lingkungan hidup setempat serta penyedia panel surya."},
+    {"LSF_R05", "mitigasi_risiko", "Mitigasi Risiko",
+     "Melakukan verifikasi berkala atas kepatuhan AMDAL/SPPL debitur {bank} dan menerapkan batas konsentrasi pembiayaan per subsektor hijau."},
+};
+
+const size_t kNarrativeTextCount = sizeof(kNarrativeTexts) / sizeof(kNarrativeTexts[0]);
+
+}  // namespace rovalt::events

@@ -28,6 +28,7 @@ import { SlikReportPage } from '@/features/slik/report/SlikReportPage';
 import { AboutRovalt } from '@/features/shell/AboutRovalt';
 import { RbbProsesLaporan } from '@/features/rbb/RbbProsesLaporan';
 import { ComingSoon } from '@/features/shell/ComingSoon';
+import { InsidentalProsesLaporan } from '@/features/events/insidental/InsidentalProsesLaporan';
 import { LTBPRProses } from '@/features/ltbpr/LTBPRProses';
 import { TksPage } from '@/features/tks/TksPage';
 import { TksRasioStandalonePage } from '@/features/tks/TksRasioStandalonePage';
@@ -62,7 +63,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   OboxSetup:                  OboxSetup,
   TksPage:                    TksPage,
   TksRasioStandalonePage:     TksRasioStandalonePage,
-  InsidentalProsesLaporan:    ComingSoon,
+  InsidentalProsesLaporan,
   SaftProsesLaporan:          ComingSoon,
   PkapProsesLaporan:          ComingSoon,
   LsfProsesLaporan:           ComingSoon,

@@ -29,6 +29,7 @@ import { AboutRovalt } from '@/features/shell/AboutRovalt';
 import { RbbProsesLaporan } from '@/features/rbb/RbbProsesLaporan';
 import { ComingSoon } from '@/features/shell/ComingSoon';
 import { InsidentalProsesLaporan } from '@/features/events/insidental/InsidentalProsesLaporan';
+import { SaftProsesLaporan } from '@/features/events/saft/SaftProsesLaporan';
 import { LTBPRProses } from '@/features/ltbpr/LTBPRProses';
 import { TksPage } from '@/features/tks/TksPage';
 import { TksRasioStandalonePage } from '@/features/tks/TksRasioStandalonePage';
@@ -64,7 +65,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   TksPage:                    TksPage,
   TksRasioStandalonePage:     TksRasioStandalonePage,
   InsidentalProsesLaporan,
-  SaftProsesLaporan:          ComingSoon,
+  SaftProsesLaporan,
   PkapProsesLaporan:          ComingSoon,
   LsfProsesLaporan:           ComingSoon,
   SipesatPage:                ComingSoon,

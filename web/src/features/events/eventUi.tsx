@@ -105,3 +105,22 @@ export function readDataUrl(file: Blob): Promise<string> {
 }
 
 export const confirmBox = (text: string): boolean => window.confirm(text);
+
+export interface GenResult { txt_file_name?: string; zip_file_name?: string; total_items?: number; total_docs?: number; txt_content?: string }
+
+/** The four cards and the text preview of the last generation, or the hint before one. */
+export function GenerationCards({ result, itemsCaption, itemsUnit, docsCaption, previewCaption }: { result: GenResult | null; itemsCaption: string; itemsUnit: string; docsCaption: string; previewCaption: string }) {
+  if (!result) return <p className="text-sm text-slate-500">Klik tombol &quot;Generate VOZAV TXT&quot; di atas untuk memproses data.</p>;
+  const cards: [string, string][] = [['Nama File TXT', result.txt_file_name ?? ''], ['Nama File ZIP', result.zip_file_name ?? ''], [itemsCaption, `${result.total_items ?? 0} ${itemsUnit}`], [docsCaption, `${result.total_docs ?? 0} Berkas PDF`]];
+  return (
+    <>
+      <div className="grid grid-cols-2 gap-2 md:grid-cols-4" data-testid="gen-cards">
+        {cards.map(([c, v]) => <div key={c} className={cardCls}><div className="text-xs">{c}</div><b>{v}</b></div>)}
+      </div>
+      <label className="mt-2 flex flex-col gap-1">
+        <span className={labelClass}>{previewCaption} ({result.txt_file_name ?? ''}):</span>
+        <textarea className={`${inputCls} py-1.5 font-mono`} rows={12} readOnly name="txt_preview" value={result.txt_content ?? ''} />
+      </label>
+    </>
+  );
+}

@@ -1,6 +1,7 @@
 import { expect, test } from 'vitest';
 import { newItem, saveBody, searchItems, upsertItem, type InsidentalItem } from '@/features/events/insidental/insidentalLogic';
 
+
 test('a new event starts with the fixed codes and the Jakarta date, every other member empty', () => {
   const it = newItem(new Date('2025-12-31T20:00:00Z'));
   expect(it).toMatchObject({ sandi_laporan: 'KL001', tanggal_kejadian: '20260101', jenis_kantor: '01', status: '1', status_dokumen_pendukung: '2' });

@@ -7,12 +7,11 @@ import { downloadZip, eventCall, eventUrl } from '../eventApi';
 import { draftId, toCompactDate, toIsoDate, todayJakarta } from '../eventDates';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton, applySuggestions } from '../SmartNarrativeButton';
-import { Area, Choice, Field, Tabs, btnBlue, btnGreen, btnPlain, btnRed, captionOf, cardCls, confirmBox, messageOf, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls } from '../eventUi';
+import { Area, Choice, Field, GenerationCards, Tabs, btnBlue, btnGreen, btnPlain, btnRed, captionOf, cardCls, confirmBox, messageOf, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, type GenResult } from '../eventUi';
 import { ACTION_STATUS, BUSINESS, DOC_STATUS, NARRATIVE_TOPICS, OFFICES, POSITIONS, PRODUCTS, SECTORS, SUBMISSION, VIOLATIONS, newItem, saveBody, searchItems, upsertItem, type InsidentalHeader, type InsidentalItem } from './insidentalLogic';
 
 interface Report extends Partial<InsidentalHeader> { id: string; items_0100?: InsidentalItem[]; items_0200?: Doc[] }
 interface Doc { id: string; sandi_laporan?: string; tanggal_kejadian?: string; nama_file?: string; keterangan_doc?: string; file_size?: number; ukuran_file?: number; upload_date?: string }
-interface GenResult { txt_file_name?: string; zip_file_name?: string; total_items?: number; total_docs?: number; txt_content?: string }
 type Tab = '0100' | '0200' | 'generate';
 
 const call = <T,>(name: string, failure: string, extra: Omit<Parameters<typeof eventCall>[2], 'failure'> = {}) => eventCall<T>('insidental', name, { ...extra, failure });
@@ -306,19 +305,7 @@ export function InsidentalProsesLaporan() {
           <h3 className="font-semibold">Paket Pelaporan VOZAV LINS Siap Diunduh</h3>
           <p className="text-xs text-slate-500">Berkas teks Form 0100 dan dokumen Form 0200 siap dikirim ke portal VOZAV OJK.</p>
           <button type="button" className={`${btnGreen} my-2`} disabled={!selected} onClick={() => void downloadPackage()}>Unduh Paket VOZAV ZIP ({zipName})</button>
-          {result ? (
-            <>
-              <div className="grid grid-cols-2 gap-2 md:grid-cols-4" data-testid="gen-cards">
-                <div className={cardCls}><div className="text-xs">Nama File TXT</div><b>{result.txt_file_name}</b></div>
-                <div className={cardCls}><div className="text-xs">Nama File ZIP</div><b>{result.zip_file_name}</b></div>
-                <div className={cardCls}><div className="text-xs">Total Baris Form 0100</div><b>{result.total_items ?? 0} Baris Kejadian</b></div>
-                <div className={cardCls}><div className="text-xs">Total Dokumen Form 0200</div><b>{result.total_docs ?? 0} Berkas PDF</b></div>
-              </div>
-              <Area label={`Preview Berkas Teks Form 0100 (${result.txt_file_name ?? ''}):`} name="txt_preview" rows={12} value={result.txt_content} onChange={() => undefined} />
-            </>
-          ) : (
-            <p className="text-sm text-slate-500">Klik tombol &quot;Generate VOZAV TXT&quot; di atas untuk memproses data.</p>
-          )}
+          <GenerationCards result={result} itemsCaption="Total Baris Form 0100" itemsUnit="Baris Kejadian" docsCaption="Total Dokumen Form 0200" previewCaption="Preview Berkas Teks Form 0100" />
         </section>
       )}
       {editing && (

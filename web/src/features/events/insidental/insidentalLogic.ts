@@ -53,8 +53,4 @@ export function searchItems(items: readonly InsidentalItem[], text: string): Ins
   return items.filter((it) => has(it.sandi_laporan) || String(it.tanggal_kejadian ?? '').includes(text.trim()) || has(it.nama_pihak_utama) || has(it.alasan));
 }
 
-/** Puts an edited event back: over the one with its id, else appended under a fresh id. */
-export function upsertItem<T extends { id?: string }>(items: readonly T[], item: T, now: number = Date.now()): T[] {
-  if (item.id && items.some((it) => it.id === item.id)) return items.map((it) => (it.id === item.id ? item : it));
-  return [...items, { ...item, id: item.id || `item_${now}` }];
-}
+export { upsertItem } from '../eventRows';

@@ -32,13 +32,7 @@ void Setup(const fs::path& dir) {
   fs::create_directories(dir);
   std::mt19937 rng(11);
   for (int i = 0; i < kPdfs; ++i) {
-    // Scanned letters compress poorly: half random bytes, half repeated text.
-    std::string pdf = "%PDF-1.4\n";
-    while (pdf.size() < kPdfBytes) {
-      for (int k = 0; k < 512; ++k) pdf += static_cast<char>(rng());
-      pdf += std::string(512, static_cast<char>('a' + i));
-    }
-    pdf.resize(kPdfBytes);
+    const std::string pdf = ScanLikePdf(kPdfBytes, rng, static_cast<char>('a' + i));
     std::ofstream(dir / ("lampiran" + std::to_string(i) + ".pdf"), std::ios::binary) << pdf;
   }
   std::printf("setup: %s with %d attachments of 2 MiB\n", dir.c_str(), kPdfs);

@@ -151,24 +151,35 @@ TEST_F(PkapRoutes, UploadsInBothShapesAndTheArchive) {
   auto txt = Body(host_->Send("GET", "/api/v1/pkap/generate-txt?id=" + id, ""));
   EXPECT_EQ(txt["duplicate_docs"], json::Json::array({"PKAP-0102-R-I-20241231-600123-01.pdf"}));
 
-  // A document whose file went missing is named, never dropped silently.
-  std::filesystem::remove(host_->StoredFile(multi["responseData"]["file_path"]));
-  zip = host_->Send("GET", "/api/v1/pkap/download-zip?id=" + id, "");
-  EXPECT_EQ(zip->status, 500);
-  EXPECT_EQ(zip->body, "Gagal membuat berkas ZIP: dokumen Surat.PDF tidak dapat dibaca\n");
-  txt = Body(host_->Send("GET", "/api/v1/pkap/generate-txt?id=" + id, ""));
-  EXPECT_EQ(txt["missing_docs"], json::Json::array({"Surat.PDF"}));
-
-  // Deleting the report takes its rows and its files.
-  const std::string left = host_->StoredFile(json_up["responseData"]["file_path"]);
-  ASSERT_FALSE(left.empty());
+  // Deleting the report takes its rows and both its files.
+  const std::string first = host_->StoredFile(multi["responseData"]["file_path"]);
+  const std::string second = host_->StoredFile(json_up["responseData"]["file_path"]);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(first).parent_path()),
+                          std::filesystem::directory_iterator()),
+            2);
   auto del = Body(host_->Send("POST", "/api/v1/pkap/delete?id=" + id, ""));
   EXPECT_EQ(del["responseCode"], "00");
-  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_FALSE(std::filesystem::exists(second));
   for (const char* t : {"rovalt_pkap_laporan", "rovalt_pkap_form_0101", "rovalt_pkap_form_0103", "rovalt_pkap_dokumen"}) {
     const std::string col = std::string(t) == "rovalt_pkap_laporan" ? "id" : "laporan_id";
     EXPECT_EQ(host_->pool->Query("SELECT COUNT(*) FROM " + std::string(t) + " WHERE " + col + " = ?", {id}).rows[0][0], "0") << t;
   }
+}
+
+TEST_F(PkapRoutes, DocumentWhoseFileWentMissingIsNamed) {
+  const std::string id = Save(Report())["id"];
+  auto up = UploadJson(id, "Surat.PDF", kPdf);
+  ASSERT_EQ(up["responseCode"], "00") << up.dump();
+  std::filesystem::remove(host_->StoredFile(up["responseData"]["file_path"]));
+  auto zip = host_->Send("GET", "/api/v1/pkap/download-zip?id=" + id, "");
+  EXPECT_EQ(zip->status, 500);
+  EXPECT_EQ(zip->body, "Gagal membuat berkas ZIP: dokumen Surat.PDF tidak dapat dibaca\n");
+  auto txt = Body(host_->Send("GET", "/api/v1/pkap/generate-txt?id=" + id, ""));
+  EXPECT_EQ(txt["responseCode"], "00");
+  EXPECT_EQ(txt["missing_docs"], json::Json::array({"Surat.PDF"}));
 }
 
 TEST_F(PkapRoutes, PathsFromTheRequestStayInTheirFolder) {

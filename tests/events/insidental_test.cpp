@@ -118,6 +118,13 @@ TEST_F(Insidental, BadInputLosesNothing) {
   EXPECT_EQ(FilesIn("vozav/insidental"), files);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rovalt_insidental_docs"), docs_before);
 
+  // A row the database refuses (a name longer than its column) takes its written file with it.
+  const json::Json long_name = Upload(id, SmallPdf("long"), std::string(300, 'n') + ".pdf");
+  EXPECT_EQ(long_name["responseCode"], "50");
+  EXPECT_EQ(long_name["responseDesc"], "gagal mencatat dokumen ke database: isian nama_file melebihi panjang kolom");
+  EXPECT_EQ(FilesIn("vozav/insidental"), files);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rovalt_insidental_docs"), docs_before);
+
   // A re-save that the database refuses (a position longer than its column) changes nothing.
   const std::string items = Checksum("rovalt_insidental_items"), heads = Checksum("rovalt_insidental_laporan");
   json::Json again = {{"id", id}, {"periode_data", "2025-12-31"}, {"nomor_surat", "ganti"},

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/events/event_common.h"
+#include "modules/events/report_routes.h"
 
 namespace rovalt::events {
 
@@ -21,10 +21,6 @@ struct ItemField {
 };
 extern const ItemField kInsidentalItemFields[27];
 
-// Trimmed, every "-" and "/" removed (a day-first date first becomes YYYYMMDD).
-std::string InsidentalCleanDate(std::string_view s);
-// Trimmed, CR removed, LF and "|" become spaces.
-std::string InsidentalCleanVal(std::string_view s);
 
 struct InsidentalDoc {
   std::string id, sandi_laporan, tanggal_kejadian, keterangan_doc, nama_file, file_path;
@@ -46,41 +42,36 @@ struct InsidentalReport {
   json::OrderedJson ToJson(bool with_lists) const;
 };
 
-// The text file, the archive's entries and what is wrong with them.
-struct InsidentalFiles {
-  std::string txt_name, txt, zip_name;
-  size_t total_items = 0, total_docs = 0;
-  std::vector<ArchiveDoc> docs;  // in stored order
-};
-
-// The report is absent.
-struct NotFound : Error {
-  using Error::Error;
-};
-
-class InsidentalStore {
+class InsidentalStore : public DocReport {
  public:
   explicit InsidentalStore(const EventEnv& env) : env_(env), docs_("insidental") {}
 
-  // CREATE TABLE IF NOT EXISTS of the three tables. Throws on the first failure.
+  // CREATE TABLE IF NOT EXISTS of the three tables and the document folder. Throws on the first
+  // failure.
   void EnsureTables() const;
 
-  json::OrderedJson List() const;  // headers, newest period first; null when none
+  json::OrderedJson List() const override;  // headers, newest period first; null when none
   // Throws NotFound "id <id> tidak ada".
   InsidentalReport Get(const std::string& id) const;
+  json::OrderedJson Detail(const std::string& id) const override { return Get(id).ToJson(true); }
   // The save of a decoded request body; returns the report id. Throws InvalidInput (400) for a
   // value that would feed a file name badly, Error (500) for a failed write (nothing changed).
-  std::string Save(const json::Json& req) const;
+  std::string Save(const json::Json& req) const override;
   // Rows in one transaction, then the files.
-  void Delete(const std::string& id) const;
+  void Delete(const std::string& id) const override;
   // Stores one PDF; a row that cannot be written takes its file with it.
   InsidentalDoc SaveDoc(const std::string& laporan_id, const std::string& sandi, const std::string& tanggal,
                         const std::string& file_name, const std::string& content) const;
-  void DeleteDoc(const std::string& doc_id) const;
+  json::OrderedJson Upload(const json::Json& req) const override {
+    return SaveDoc(TextMember(req, "laporan_id"), TextMember(req, "sandi_laporan"), TextMember(req, "tanggal_kejadian"),
+                   TextMember(req, "file_name"), TextMember(req, "base64_content"))
+        .ToJson();
+  }
+  void DeleteDoc(const std::string& doc_id) const override;
 
-  // Throws Error "laporan tidak ditemukan: …" or BadName for a name component.
-  InsidentalFiles Files(const std::string& id) const;
-  const DocumentStore& documents() const { return docs_; }
+  ReportFiles Files(const std::string& id) const override;
+  const DocumentStore& documents() const override { return docs_; }
+  std::string BankCode() const override { return events::BankCode(env_); }
 
  private:
   EventEnv env_;

@@ -3,6 +3,7 @@
 // archive entry for entry, and documents that cannot go into it.
 #include <gtest/gtest.h>
 
+#include "crlf_lines.h"
 #include "report_host.h"
 
 namespace rovalt::testing {
@@ -29,14 +30,6 @@ class PkapRoutes : public Suite {
                     {"file_base64", "data:application/pdf;base64," + Base64(bytes)}};
     return Body(host_->Send("POST", "/api/v1/pkap/upload-doc", b.dump()));
   }
-  static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t p; (p = text.find("\r\n", start)) != std::string::npos; start = p + 2)
-      out.push_back(text.substr(start, p - start));
-    out.push_back(text.substr(start));
-    return out;
-  }
 };
 
 TEST_F(PkapRoutes, FilesByteForByteAndSecondSaveKeepsCreationAndOrder) {
@@ -52,12 +45,12 @@ TEST_F(PkapRoutes, FilesByteForByteAndSecondSaveKeepsCreationAndOrder) {
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0]["expected_file"], "PKAP-0101-R-I-20241231-600123-01.txt");
   EXPECT_EQ(files[0]["jumlah_baris"], 23);
-  const auto lines = Lines(files[0]["file_content"]);
+  const auto lines = CrLfLines(files[0]["file_content"]);
   ASSERT_EQ(lines.size(), 23u);
   EXPECT_EQ(lines[0], "H01|010201|600123|20241231|PKAP|0101||0||150000000000");
   EXPECT_EQ(lines[3], "D01|0102|20241231");
   EXPECT_EQ(lines[21], "D01|0118|2");
-  EXPECT_EQ(Lines(files[1]["file_content"]).at(1).substr(0, 12), "D01|0301|P2|");
+  EXPECT_EQ(CrLfLines(files[1]["file_content"]).at(1).substr(0, 12), "D01|0301|P2|");
 
   // A stored report keeps its creation time whatever a later save sends.
   host_->pool->Exec("UPDATE rovalt_pkap_laporan SET created_at = '2020-01-01 00:00:00' WHERE id = ?", {id});
@@ -158,24 +151,35 @@ TEST_F(PkapRoutes, UploadsInBothShapesAndTheArchive) {
   auto txt = Body(host_->Send("GET", "/api/v1/pkap/generate-txt?id=" + id, ""));
   EXPECT_EQ(txt["duplicate_docs"], json::Json::array({"PKAP-0102-R-I-20241231-600123-01.pdf"}));
 
-  // A document whose file went missing is named, never dropped silently.
-  std::filesystem::remove(host_->StoredFile(multi["responseData"]["file_path"]));
-  zip = host_->Send("GET", "/api/v1/pkap/download-zip?id=" + id, "");
-  EXPECT_EQ(zip->status, 500);
-  EXPECT_EQ(zip->body, "Gagal membuat berkas ZIP: dokumen Surat.PDF tidak dapat dibaca\n");
-  txt = Body(host_->Send("GET", "/api/v1/pkap/generate-txt?id=" + id, ""));
-  EXPECT_EQ(txt["missing_docs"], json::Json::array({"Surat.PDF"}));
-
-  // Deleting the report takes its rows and its files.
-  const std::string left = host_->StoredFile(json_up["responseData"]["file_path"]);
-  ASSERT_FALSE(left.empty());
+  // Deleting the report takes its rows and both its files.
+  const std::string first = host_->StoredFile(multi["responseData"]["file_path"]);
+  const std::string second = host_->StoredFile(json_up["responseData"]["file_path"]);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(first).parent_path()),
+                          std::filesystem::directory_iterator()),
+            2);
   auto del = Body(host_->Send("POST", "/api/v1/pkap/delete?id=" + id, ""));
   EXPECT_EQ(del["responseCode"], "00");
-  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_FALSE(std::filesystem::exists(second));
   for (const char* t : {"rovalt_pkap_laporan", "rovalt_pkap_form_0101", "rovalt_pkap_form_0103", "rovalt_pkap_dokumen"}) {
     const std::string col = std::string(t) == "rovalt_pkap_laporan" ? "id" : "laporan_id";
     EXPECT_EQ(host_->pool->Query("SELECT COUNT(*) FROM " + std::string(t) + " WHERE " + col + " = ?", {id}).rows[0][0], "0") << t;
   }
+}
+
+TEST_F(PkapRoutes, DocumentWhoseFileWentMissingIsNamed) {
+  const std::string id = Save(Report())["id"];
+  auto up = UploadJson(id, "Surat.PDF", kPdf);
+  ASSERT_EQ(up["responseCode"], "00") << up.dump();
+  std::filesystem::remove(host_->StoredFile(up["responseData"]["file_path"]));
+  auto zip = host_->Send("GET", "/api/v1/pkap/download-zip?id=" + id, "");
+  EXPECT_EQ(zip->status, 500);
+  EXPECT_EQ(zip->body, "Gagal membuat berkas ZIP: dokumen Surat.PDF tidak dapat dibaca\n");
+  auto txt = Body(host_->Send("GET", "/api/v1/pkap/generate-txt?id=" + id, ""));
+  EXPECT_EQ(txt["responseCode"], "00");
+  EXPECT_EQ(txt["missing_docs"], json::Json::array({"Surat.PDF"}));
 }
 
 TEST_F(PkapRoutes, PathsFromTheRequestStayInTheirFolder) {

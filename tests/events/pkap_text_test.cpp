@@ -2,6 +2,7 @@
 // order of form 0101's lines, the row forms and the cleaning of every kind of field.
 #include <gtest/gtest.h>
 
+#include "crlf_lines.h"
 #include "modules/events/pkap.h"
 #include "pkg/utils/error.h"
 
@@ -13,15 +14,6 @@ Row Report(const std::string& kind) {
              {"sektor_ljk", "010201"}, {"sandi_ljk", "600123"}, {"jenis_penyampaian", "R"},
              {"nomor_surat_koreksi", "S-1"}, {"flag_emiten", "0"}, {"kode_emiten", "BPRX"},
              {"total_aset", 150000000000.0}};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t p; (p = text.find("\r\n", start)) != std::string::npos; start = p + 2)
-    out.push_back(text.substr(start, p - start));
-  out.push_back(text.substr(start));
-  return out;
 }
 
 TEST(PkapText, RoutinePkapNamesHeaderAndForm0101Order) {
@@ -37,7 +29,7 @@ TEST(PkapText, RoutinePkapNamesHeaderAndForm0101Order) {
   EXPECT_EQ(p[0].nama_form, "Form 01.01 - Laporan Penunjukan AP dan KAP (Lembaga)");
   EXPECT_EQ(p[0].jumlah_baris, 23);
   EXPECT_EQ(p[1].jumlah_baris, 1);
-  const auto l = Lines(p[0].file_content);
+  const auto l = testing::CrLfLines(p[0].file_content);
   ASSERT_EQ(l.size(), 23u);
   // A routine report keeps the correction number out, flag "0" keeps the issuer code out.
   EXPECT_EQ(l[0], "H01|010201|600123|20241231|PKAP|0101||0||150000000000");
@@ -119,7 +111,7 @@ TEST(PkapText, Form0103HasTwentyTwoFields) {
   Row r = Report("PKAP");
   r["pkap_form_0103"] = Row::array({Row{{"kode_komponen", "9999"}, {"kode_produk", "KR"},
                                         {"imbalan_jasa_audit", 2.5}, {"pihak_rekomendasi", "02"}}});
-  const auto l = Lines(PkapPreviews(r, PkapNamesOf(r, "600000"))[1].file_content);
+  const auto l = testing::CrLfLines(PkapPreviews(r, PkapNamesOf(r, "600000"))[1].file_content);
   ASSERT_EQ(l.size(), 2u);
   EXPECT_EQ(l[1], "D01|0301|KR|||||||0|||||0|||||||2|02");
   EXPECT_EQ(std::count(l[1].begin(), l[1].end(), '|'), 22);

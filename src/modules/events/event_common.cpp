@@ -205,6 +205,29 @@ std::string CompactDate(std::string_view s) {
   return DayFirst(s, '/');
 }
 
+std::string CleanDate(std::string_view s) {
+  std::string out;
+  for (char c : DayFirstToCompact(Trim(s)))
+    if (c != '-' && c != '/') out += c;
+  return out;
+}
+
+std::string CleanVal(std::string_view s) {
+  std::string out;
+  for (char c : Trim(s)) {
+    if (c == '\r') continue;
+    out += (c == '\n' || c == '|') ? ' ' : c;
+  }
+  return out;
+}
+
+std::string Rfc3339(const std::string& stamp) {
+  if (stamp.size() < 19) return stamp;
+  return stamp.substr(0, 10) + "T" + stamp.substr(11, 8) + "+07:00";
+}
+
+std::string Cell(const db::Row& r, size_t i) { return i < r.size() && r[i] ? *r[i] : std::string(); }
+
 bool IsRealDate(std::string_view s) { return !CompactDate(s).empty(); }
 
 void CheckPeriod(std::string_view field, std::string_view value) {
@@ -275,21 +298,21 @@ void PlainError(http::Response& res, int status, const std::string& message) {
 }
 
 json::Json ParseObject(std::string_view body) {
-  if (Trim(body).empty()) throw InvalidInput("isi permintaan kosong");
+  if (Trim(body).empty()) throw BadBody("isi permintaan kosong");
   json::Json j;
   try {
     j = json::Json::parse(body);
   } catch (const std::exception& e) {
-    throw InvalidInput(std::string("JSON tidak dapat dibaca: ") + e.what());
+    throw BadBody(std::string("JSON tidak dapat dibaca: ") + e.what());
   }
-  if (!j.is_object()) throw InvalidInput("isi permintaan harus berupa objek JSON");
+  if (!j.is_object()) throw BadBody("isi permintaan harus berupa objek JSON");
   return j;
 }
 
 std::string TextMember(const json::Json& obj, std::string_view key) {
   const auto it = obj.find(std::string(key));
   if (it == obj.end() || it->is_null()) return {};
-  if (!it->is_string()) throw InvalidInput(std::string(key) + " harus berupa teks");
+  if (!it->is_string()) throw BadBody(std::string(key) + " harus berupa teks");
   return it->get<std::string>();
 }
 
@@ -297,8 +320,15 @@ const json::Json& ArrayMember(const json::Json& obj, std::string_view key) {
   static const json::Json kEmpty = json::Json::array();
   const auto it = obj.find(std::string(key));
   if (it == obj.end() || it->is_null()) return kEmpty;
-  if (!it->is_array()) throw InvalidInput(std::string(key) + " harus berupa daftar");
+  if (!it->is_array()) throw BadBody(std::string(key) + " harus berupa daftar");
   return *it;
+}
+
+double NumberMember(const json::Json& obj, std::string_view key) {
+  const auto it = obj.find(std::string(key));
+  if (it == obj.end() || it->is_null()) return 0;
+  if (!it->is_number()) throw BadBody(std::string(key) + " harus berupa angka");
+  return it->get<double>();
 }
 
 std::string Cause(const std::exception& e) {
@@ -428,8 +458,24 @@ void DocumentStore::RemoveAll(const std::vector<std::string>& stored) const {
   }
 }
 
+namespace {
+
+// Letters, digits, "_" and "-", then ".zip": safe in a path and in a quoted header value.
+bool IsZipName(const std::string& name) {
+  if (!name.ends_with(".zip") || name.size() <= 4) return false;
+  for (size_t i = 0; i + 4 < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 fs::path WriteArchive(std::string_view run_prefix, const std::string& zip_name,
                       const std::vector<utils::ArchiveEntry>& entries) {
+  if (!IsZipName(zip_name)) throw BadName("nama berkas tidak valid: zip " + zip_name);
   utils::SweepRunFolders(run_prefix);
   const fs::path dir = utils::MakeRunFolder(run_prefix);
   const fs::path zip = dir / zip_name;
@@ -467,6 +513,26 @@ std::string StoreDocument(const DocumentStore& store, std::string_view report_id
     throw Error("gagal mencatat dokumen ke database: " + Cause(e));
   }
   return stored;
+}
+
+std::vector<std::string> DeleteDocumentRows(db::Conn& c, const std::string& table, const char* where,
+                                            const std::string& value) {
+  std::vector<std::string> files;
+  const std::string t = db::QuoteIdent(table);
+  for (const auto& r : c.Query("SELECT `file_path` FROM " + t + " WHERE " + where + " = ?", {value}).rows)
+    files.push_back(Cell(r, 0));
+  c.Exec("DELETE FROM " + t + " WHERE " + where + " = ?", {value});
+  return files;
+}
+
+void DeleteDocument(const EventEnv& env, const DocumentStore& store, const std::string& table, const std::string& id) {
+  std::vector<std::string> files;
+  try {
+    env.Main()->WithTx([&](db::Conn& c) { files = DeleteDocumentRows(c, table, "`id`", id); });
+  } catch (const std::exception& e) {
+    throw Error("gagal menghapus dokumen: " + Cause(e));
+  }
+  store.RemoveAll(files);
 }
 
 void BatchInsert(db::Conn& c, const std::string& table, const std::vector<std::string>& cols,
@@ -543,19 +609,18 @@ void SendZip(http::Response& res, const fs::path& path, const std::string& zip_n
     std::error_code ec;
     fs::remove_all(dir, ec);
   };
-  const std::string stem = zip_name.size() > 4 ? zip_name.substr(0, zip_name.size() - 4) : std::string();
-  bool ok = zip_name.ends_with(".zip") && !stem.empty();
-  for (char c : stem)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
-      ok = false;
-  if (!ok) {
+  if (!IsZipName(zip_name)) {
     drop();
     return PlainError(res, 500, "nama berkas tidak valid: zip " + zip_name);
   }
   // Read back and the folder removed at once: the bank's documents never outlive the reply.
+  // One buffer of the archive's own size: a growing copy would hold up to twice the archive.
+  std::error_code size_ec;
+  const auto size = fs::file_size(path, size_ec);
+  std::string bytes(size_ec ? 0 : size, '\0');
   std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const bool read_ok = !in.bad();
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const bool read_ok = !size_ec && in && static_cast<uintmax_t>(in.gcount()) == size;
   drop();
   if (!read_ok) return PlainError(res, 500, "Gagal membuat berkas ZIP: arsip tidak dapat dibaca");
   res.SetHeader("Content-Disposition", "attachment; filename=\"" + zip_name + "\"");

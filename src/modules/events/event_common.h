@@ -93,6 +93,12 @@ std::string CheckKind(std::string_view kind, std::initializer_list<std::string_v
 // Indonesian way still lands in the file as the portal reads it.
 std::string DayFirstToCompact(std::string_view s);
 
+// The cleaners of the document reports' lines: a date trimmed with every "-" and "/" removed
+// (a day-first date first becomes YYYYMMDD); a text trimmed, CR removed, LF and "|" turned into
+// spaces, so a field can never break its line.
+std::string CleanDate(std::string_view s);
+std::string CleanVal(std::string_view s);
+
 // True for a real calendar date written YYYY-MM-DD, YYYYMMDD or DD/MM/YYYY.
 bool IsRealDate(std::string_view s);
 // The same date as YYYYMMDD, "" when `s` is no real date in those forms.
@@ -119,6 +125,12 @@ std::string JakartaStamp();
 std::string JakartaToday();
 std::string JakartaClock();
 
+// A stored Jakarta wall-clock stamp "YYYY-MM-DD HH:MM:SS" as RFC 3339 with its offset.
+std::string Rfc3339(const std::string& stamp);
+
+// Column `i` of a row as text, "" for NULL or a short row.
+std::string Cell(const db::Row& r, size_t i);
+
 // ---- Replies ---------------------------------------------------------------------------------
 
 // The event reports' envelope: responseCode, responseDesc, responseData (null when absent), as
@@ -130,14 +142,22 @@ void PlainError(http::Response& res, int status, const std::string& message);
 
 // ---- Request bodies --------------------------------------------------------------------------
 
-// The body as a JSON object; throws InvalidInput "isi permintaan kosong" or the parser's cause.
+// A body member of the wrong type or a body that is no JSON object: answered as an undecodable
+// request ("Format request tidak valid: <cause>").
+struct BadBody : InvalidInput {
+  using InvalidInput::InvalidInput;
+};
+
+// The body as a JSON object; throws BadBody "isi permintaan kosong" or the parser's cause.
 json::Json ParseObject(std::string_view body);
-// The text member `key` of `obj`: "" when absent or null; throws InvalidInput
+// The text member `key` of `obj`: "" when absent or null; throws BadBody
 // "<key> harus berupa teks" for any other type.
 std::string TextMember(const json::Json& obj, std::string_view key);
-// The array member `key` (empty when absent or null); throws InvalidInput
+// The array member `key` (empty when absent or null); throws BadBody
 // "<key> harus berupa daftar" for any other type.
 const json::Json& ArrayMember(const json::Json& obj, std::string_view key);
+// The number member `key`: 0 when absent or null; throws BadBody "<key> harus berupa angka".
+double NumberMember(const json::Json& obj, std::string_view key);
 
 // A failure's cause as the user reads it: a database refusal becomes an Indonesian sentence
 // (a value too long names its column), never the server's own text; other errors pass as they
@@ -205,6 +225,13 @@ std::string StoreDocument(const DocumentStore& store, std::string_view report_id
 // statement.
 void BatchInsert(db::Conn& c, const std::string& table, const std::vector<std::string>& cols,
                  const std::vector<std::vector<db::Value>>& rows);
+
+// Removes the document rows that `where` (a fixed condition on one bound value) selects from
+// `table`, inside `c`'s transaction; returns their stored paths for RemoveAll once committed.
+std::vector<std::string> DeleteDocumentRows(db::Conn& c, const std::string& table, const char* where,
+                                            const std::string& value);
+// One document: its row, then its file. Throws Error "gagal menghapus dokumen: <cause>".
+void DeleteDocument(const EventEnv& env, const DocumentStore& store, const std::string& table, const std::string& id);
 
 // ---- Archives --------------------------------------------------------------------------------
 

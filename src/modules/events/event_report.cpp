@@ -44,6 +44,16 @@ void SetId(Row& row) {
 
 }  // namespace
 
+void FillBlank(Row& report, const char* key, const char* value) {
+  if (Trim(Text(report, key)).empty()) report[key] = value;
+}
+
+void NormalizeSubmission(Row& report) {
+  const std::string submission = NormalizeKind(Text(report, "jenis_penyampaian"));
+  CheckSubmissionKind("jenis_penyampaian", submission);
+  report["jenis_penyampaian"] = submission;
+}
+
 ReportRoutes::ReportRoutes(const EventEnv& env, ReportKindSpec spec)
     : env_(env), spec_(std::move(spec)), store_(*spec_.schema), docs_(spec_.doc_kind) {}
 

@@ -36,6 +36,11 @@ struct ReportKindSpec {
   std::function<BuiltFiles(const Row& report, const std::string& bank)> build;
 };
 
+// `value` in the empty (or blank) member `key`.
+void FillBlank(Row& report, const char* key, const char* value);
+// The submission kind upper-cased in place, refused unless R or K.
+void NormalizeSubmission(Row& report);
+
 class ReportRoutes : public EventPart {
  public:
   ReportRoutes(const EventEnv& env, ReportKindSpec spec);

@@ -7,6 +7,21 @@
 namespace rovalt::events {
 
 
+const std::vector<Column>& DocColumns() {
+  constexpr auto T = ColKind::Text;
+  static const std::vector<Column> c = {
+      {"laporan_id",     T, "VARCHAR(64) NOT NULL"},
+      {"kode_form",      T, "VARCHAR(16) NOT NULL"},
+      {"nama_dokumen",   T, "VARCHAR(255) NOT NULL"},
+      {"file_path",      T, "TEXT NOT NULL"},
+      {"file_nama_ojk",  T, "VARCHAR(255) NOT NULL"},
+      {"file_ext",       T, "VARCHAR(16) NOT NULL"},
+      {"file_size_byte", ColKind::BigInt, "BIGINT NOT NULL"},
+      {"created_at",     T, "VARCHAR(32) NOT NULL"},
+  };
+  return c;
+}
+
 std::string Text(const Row& row, std::string_view key) {
   auto it = row.find(key);
   if (it == row.end() || it->is_null()) return "";

@@ -33,6 +33,9 @@ struct RowTable {
 
 using Row = json::OrderedJson;
 
+// The document table's columns after `id` (PKAP/EKAP and LSF keep the same shape).
+const std::vector<Column>& DocColumns();
+
 // The text of `row[key]`: "" when missing or null; numbers in their JSON text.
 std::string Text(const Row& row, std::string_view key);
 // The number of `row[key]`: 0 when missing, null or not a number.

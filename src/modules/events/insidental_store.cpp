@@ -84,40 +84,16 @@ constexpr const char* kDocSelect =
     "SELECT `id`, `sandi_laporan`, `tanggal_kejadian`, `keterangan_doc`, `nama_file`, `file_path`, "
     "`file_size`, DATE_FORMAT(`upload_date`, '%Y-%m-%d %H:%i:%s') FROM `rovalt_insidental_docs` ";
 
-std::string Col(const db::Row& r, size_t i) { return i < r.size() && r[i] ? *r[i] : std::string(); }
-
-// Stored stamps are Jakarta wall clock: RFC 3339 with that offset.
-std::string Rfc3339(const std::string& stamp) {
-  if (stamp.size() < 19) return stamp;
-  return stamp.substr(0, 10) + "T" + stamp.substr(11, 8) + "+07:00";
-}
-
 InsidentalDoc DocOf(const db::Row& r) {
-  InsidentalDoc d{Col(r, 0), Col(r, 1), Col(r, 2), Col(r, 3), Col(r, 4), Col(r, 5), 0, Col(r, 7)};
+  InsidentalDoc d{Cell(r, 0), Cell(r, 1), Cell(r, 2), Cell(r, 3), Cell(r, 4), Cell(r, 5), 0, Cell(r, 7)};
   try {
-    d.file_size = std::stoll(Col(r, 6));
+    d.file_size = std::stoll(Cell(r, 6));
   } catch (const std::exception&) {
   }
   return d;
 }
 
 }  // namespace
-
-std::string InsidentalCleanDate(std::string_view s) {
-  std::string out;
-  for (char c : DayFirstToCompact(Trim(s)))
-    if (c != '-' && c != '/') out += c;
-  return out;
-}
-
-std::string InsidentalCleanVal(std::string_view s) {
-  std::string out;
-  for (char c : Trim(s)) {
-    if (c == '\r') continue;
-    out += (c == '\n' || c == '|') ? ' ' : c;
-  }
-  return out;
-}
 
 json::OrderedJson InsidentalDoc::ToJson() const {
   json::OrderedJson o;
@@ -182,7 +158,7 @@ std::string HeaderSelect() {
 
 InsidentalReport HeaderOf(const db::Row& r) {
   InsidentalReport rep;
-  for (size_t i = 0; i < 11; ++i) rep.header.emplace_back(kHeaderCols[i], Col(r, i));
+  for (size_t i = 0; i < 11; ++i) rep.header.emplace_back(kHeaderCols[i], Cell(r, i));
   return rep;
 }
 
@@ -209,7 +185,7 @@ InsidentalReport InsidentalStore::Get(const std::string& id) const {
                                        {id});
   for (const auto& r : is.rows) {
     std::vector<std::string> item;
-    for (size_t i = 0; i < 28; ++i) item.push_back(Col(r, i));
+    for (size_t i = 0; i < 28; ++i) item.push_back(Cell(r, i));
     rep.items.push_back(std::move(item));
   }
   const db::ResultSet ds = main->Query(std::string(kDocSelect) + "WHERE `laporan_id` = ? ORDER BY `upload_date`, `id`", {id});
@@ -241,7 +217,7 @@ std::string InsidentalStore::Save(const json::Json& req) const {
     std::vector<std::string> row{Trim(TextMember(it, "id"))};
     for (const auto& f : kInsidentalItemFields) {
       const std::string v = TextMember(it, f.name);
-      row.push_back(f.date ? InsidentalCleanDate(v) : InsidentalCleanVal(v));
+      row.push_back(f.date ? CleanDate(v) : CleanVal(v));
     }
     items.push_back(std::move(row));
   }
@@ -256,7 +232,7 @@ std::string InsidentalStore::Save(const json::Json& req) const {
       std::string rid = id;
       if (made_here) {
         // A new report never takes over one saved in the same second.
-        const std::string base = "LINS_" + InsidentalCleanDate(periode) + "_" + JakartaClock();
+        const std::string base = "LINS_" + CleanDate(periode) + "_" + JakartaClock();
         rid = base;
         for (int n = 2; !c.Query("SELECT 1 FROM `rovalt_insidental_laporan` WHERE `id` = ? FOR UPDATE", {rid}).rows.empty();
              ++n)
@@ -307,11 +283,8 @@ void InsidentalStore::Delete(const std::string& id) const {
   std::vector<std::string> files;
   try {
     env_.Main()->WithTx([&](db::Conn& c) {
-      files.clear();
-      for (const auto& r : c.Query("SELECT `file_path` FROM `rovalt_insidental_docs` WHERE `laporan_id` = ?", {id}).rows)
-        files.push_back(Col(r, 0));
-      c.Exec("DELETE FROM `rovalt_insidental_items` WHERE `laporan_id` = ?", {id});
-      c.Exec("DELETE FROM `rovalt_insidental_docs` WHERE `laporan_id` = ?", {id});
+      for (const char* t : {"rovalt_insidental_items"}) c.Exec(std::string("DELETE FROM `") + t + "` WHERE `laporan_id` = ?", {id});
+      files = DeleteDocumentRows(c, "rovalt_insidental_docs", "`laporan_id`", id);
       c.Exec("DELETE FROM `rovalt_insidental_laporan` WHERE `id` = ?", {id});
     });
   } catch (const std::exception& e) {
@@ -325,7 +298,7 @@ InsidentalDoc InsidentalStore::SaveDoc(const std::string& laporan_id, const std:
                                        const std::string& content) const {
   if (laporan_id.empty() || content.empty()) throw Error("laporan_id dan file content wajib diisi");
   const std::string bytes = DecodePdfContent(content);
-  const std::string date = InsidentalCleanDate(tanggal), code = InsidentalCleanVal(sandi);
+  const std::string date = CleanDate(tanggal), code = CleanVal(sandi);
   const std::string ket = date + code;
   const std::string doc_id = laporan_id + "_" + ket + "_" + std::to_string(std::time(nullptr)) + "_" + RandomHex(8);
   const db::PoolPtr main = env_.Main();
@@ -340,17 +313,6 @@ InsidentalDoc InsidentalStore::SaveDoc(const std::string& laporan_id, const std:
   return InsidentalDoc{doc_id, code, date, ket, file_name, stored, size, now};
 }
 
-void InsidentalStore::DeleteDoc(const std::string& doc_id) const {
-  const db::PoolPtr main = env_.Main();
-  std::vector<std::string> files;
-  try {
-    for (const auto& r : main->Query("SELECT `file_path` FROM `rovalt_insidental_docs` WHERE `id` = ?", {doc_id}).rows)
-      files.push_back(Col(r, 0));
-    main->Exec("DELETE FROM `rovalt_insidental_docs` WHERE `id` = ?", {doc_id});
-  } catch (const std::exception& e) {
-    throw Error("gagal menghapus dokumen: " + Cause(e));
-  }
-  docs_.RemoveAll(files);
-}
+void InsidentalStore::DeleteDoc(const std::string& doc_id) const { DeleteDocument(env_, docs_, "rovalt_insidental_docs", doc_id); }
 
 }  // namespace rovalt::events

@@ -21,10 +21,6 @@ struct ItemField {
 };
 extern const ItemField kInsidentalItemFields[27];
 
-// Trimmed, every "-" and "/" removed (a day-first date first becomes YYYYMMDD).
-std::string InsidentalCleanDate(std::string_view s);
-// Trimmed, CR removed, LF and "|" become spaces.
-std::string InsidentalCleanVal(std::string_view s);
 
 struct InsidentalDoc {
   std::string id, sandi_laporan, tanggal_kejadian, keterangan_doc, nama_file, file_path;

@@ -9,8 +9,8 @@ ReportFiles InsidentalStore::Files(const std::string& id) const {
   } catch (const std::exception& e) {
     throw Error("laporan tidak ditemukan: " + Cause(e));
   }
-  std::string period = InsidentalCleanDate(rep.Get("periode_data"));
-  if (period.empty()) period = InsidentalCleanDate(JakartaToday());
+  std::string period = CleanDate(rep.Get("periode_data"));
+  if (period.empty()) period = CleanDate(JakartaToday());
   std::string bank = rep.Get("sandi_ljk");
   if (bank.empty()) bank = BankCode();
   std::string sector = rep.Get("kode_sektor");
@@ -33,7 +33,7 @@ ReportFiles InsidentalStore::Files(const std::string& id) const {
   for (const auto& item : rep.items) {
     out.txt += "D01|";
     for (size_t f = 0; f < 27; ++f) {
-      std::string v = kInsidentalItemFields[f].date ? InsidentalCleanDate(item[f + 1]) : InsidentalCleanVal(item[f + 1]);
+      std::string v = kInsidentalItemFields[f].date ? CleanDate(item[f + 1]) : CleanVal(item[f + 1]);
       if (f == 25 && item[f + 1].empty()) v = "1";
       if (f == 26 && item[f + 1].empty()) v = "2";
       out.txt += v + "|";
@@ -44,7 +44,7 @@ ReportFiles InsidentalStore::Files(const std::string& id) const {
   out.total_docs = rep.docs.size();
   for (const auto& d : rep.docs) {
     std::string ket = d.keterangan_doc;
-    if (ket.empty()) ket = InsidentalCleanDate(d.tanggal_kejadian) + InsidentalCleanVal(d.sandi_laporan);
+    if (ket.empty()) ket = CleanDate(d.tanggal_kejadian) + CleanVal(d.sandi_laporan);
     CheckNameComponent("keterangan_doc", ket);
     out.docs.push_back({"LINS-0200-" + stem + "-" + ket + ".pdf", d.file_path, d.nama_file});
   }

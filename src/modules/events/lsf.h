@@ -17,8 +17,6 @@ inline constexpr std::string_view kLsfDocTable = "rovalt_lsf_docs";
 const std::vector<Column>& LsfHeaderColumns();
 // The eleven forms in the order R01 … R05, L01 … L03, U01, T1, T2.
 const std::vector<RowTable>& LsfForms();
-// Document columns after `id` (the same shape as PKAP's).
-const std::vector<Column>& LsfDocColumns();
 
 // Values derived once per report (name components checked: rovalt::Error
 // "nama berkas tidak valid: <field> <value>").

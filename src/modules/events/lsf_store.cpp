@@ -5,7 +5,7 @@ namespace rovalt::events {
 
 const ReportSchema& LsfSchema() {
   static const ReportSchema s = {kLsfReportTable, kLsfDocTable, "kode_laporan", "periode_data",
-                                 LsfHeaderColumns(), LsfForms(), std::nullopt, LsfDocColumns()};
+                                 LsfHeaderColumns(), LsfForms(), std::nullopt, DocColumns()};
   return s;
 }
 
@@ -14,15 +14,10 @@ void PrepareLsf(Row& report) {
   report["kode_laporan"] = kind;
   if (Trim(Text(report, "period_code")).empty()) report["period_code"] = kind == "LSFQ" ? "Q" : "A";
   CheckPeriod("periode_data", Text(report, "periode_data"));
-  auto fill = [&](const char* key, const char* value) {
-    if (Trim(Text(report, key)).empty()) report[key] = value;
-  };
-  fill("kode_sektor", "010201");
-  fill("kode_jenis_usaha", "01");
-  fill("jenis_penyampaian", "R");
-  const std::string submission = NormalizeKind(Text(report, "jenis_penyampaian"));
-  CheckSubmissionKind("jenis_penyampaian", submission);
-  report["jenis_penyampaian"] = submission;
+  FillBlank(report, "kode_sektor", "010201");
+  FillBlank(report, "kode_jenis_usaha", "01");
+  FillBlank(report, "jenis_penyampaian", "R");
+  NormalizeSubmission(report);
   CheckDigits("kode_sektor", Text(report, "kode_sektor"), 6);
   CheckDigits("kode_jenis_usaha", Text(report, "kode_jenis_usaha"), 2);
 }

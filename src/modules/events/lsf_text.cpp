@@ -8,7 +8,6 @@ namespace {
 constexpr auto T = ColKind::Text;
 constexpr auto I = ColKind::Int;
 constexpr auto D = ColKind::Double;
-constexpr auto B = ColKind::BigInt;
 
 // How a field of a data line is written.
 enum class W { Pipe, Date, Whole, Two, Count };
@@ -198,20 +197,6 @@ const std::vector<RowTable>& LsfForms() {
         {"jumlah_npl",              D, "DOUBLE DEFAULT 0"}}},
   };
   return t;
-}
-
-const std::vector<Column>& LsfDocColumns() {
-  static const std::vector<Column> c = {
-      {"laporan_id",     T, "VARCHAR(64) NOT NULL"},
-      {"kode_form",      T, "VARCHAR(16) NOT NULL"},
-      {"nama_dokumen",   T, "VARCHAR(255) NOT NULL"},
-      {"file_path",      T, "TEXT NOT NULL"},
-      {"file_nama_ojk",  T, "VARCHAR(255) NOT NULL"},
-      {"file_ext",       T, "VARCHAR(16) NOT NULL"},
-      {"file_size_byte", B, "BIGINT NOT NULL"},
-      {"created_at",     T, "VARCHAR(32) NOT NULL"},
-  };
-  return c;
 }
 
 std::string FormatLsfDashDate(std::string_view s) {

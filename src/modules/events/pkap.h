@@ -18,8 +18,6 @@ const std::vector<Column>& PkapHeaderColumns();
 // Form 0101 of PKAP (one object `pkap_form_0101`), then the three row lists.
 const RowTable& PkapForm0101();
 const std::vector<RowTable>& PkapRowForms();  // pkap_form_0103, ekap_form_0101, ekap_form_0103
-// Document columns after `id`.
-const std::vector<Column>& PkapDocColumns();
 
 // Values derived once per report for names and header lines. Every name component is checked
 // (rovalt::Error "nama berkas tidak valid: <field> <value>").

@@ -5,23 +5,18 @@ namespace rovalt::events {
 
 const ReportSchema& PkapSchema() {
   static const ReportSchema s = {kPkapReportTable, kPkapDocTable, "jenis_laporan", "periode",
-                                 PkapHeaderColumns(), PkapRowForms(), PkapForm0101(), PkapDocColumns()};
+                                 PkapHeaderColumns(), PkapRowForms(), PkapForm0101(), DocColumns()};
   return s;
 }
 
 void PreparePkap(Row& report) {
   report["jenis_laporan"] = CheckKind(Text(report, "jenis_laporan"), {"PKAP", "EKAP"}, "jenis_laporan");
   CheckPeriod("periode", Text(report, "periode"));
-  auto fill = [&](const char* key, const char* value) {
-    if (Trim(Text(report, key)).empty()) report[key] = value;
-  };
-  fill("sektor_ljk", "010201");
-  fill("jenis_penyampaian", "R");
-  fill("flag_emiten", "0");
-  fill("tujuan_penunjukan", "1");
-  const std::string submission = NormalizeKind(Text(report, "jenis_penyampaian"));
-  CheckSubmissionKind("jenis_penyampaian", submission);
-  report["jenis_penyampaian"] = submission;
+  FillBlank(report, "sektor_ljk", "010201");
+  FillBlank(report, "jenis_penyampaian", "R");
+  FillBlank(report, "flag_emiten", "0");
+  FillBlank(report, "tujuan_penunjukan", "1");
+  NormalizeSubmission(report);
   CheckDigits("sektor_ljk", Text(report, "sektor_ljk"), 6);
 }
 

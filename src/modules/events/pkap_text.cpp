@@ -8,7 +8,6 @@ namespace {
 constexpr auto T = ColKind::Text;
 constexpr auto I = ColKind::Int;
 constexpr auto D = ColKind::Double;
-constexpr auto B = ColKind::BigInt;
 
 // The firm and accountant columns that forms 0101 and 0103 of PKAP share, in their order.
 std::vector<Column> AuditColumns(bool with_multi) {
@@ -222,20 +221,6 @@ const std::vector<RowTable>& PkapRowForms() {
         {"jumlah_pembayaran_kontrak", D, "DOUBLE DEFAULT 0"}}},
   };
   return t;
-}
-
-const std::vector<Column>& PkapDocColumns() {
-  static const std::vector<Column> c = {
-      {"laporan_id",     T, "VARCHAR(64) NOT NULL"},
-      {"kode_form",      T, "VARCHAR(16) NOT NULL"},
-      {"nama_dokumen",   T, "VARCHAR(255) NOT NULL"},
-      {"file_path",      T, "TEXT NOT NULL"},
-      {"file_nama_ojk",  T, "VARCHAR(255) NOT NULL"},
-      {"file_ext",       T, "VARCHAR(16) NOT NULL"},
-      {"file_size_byte", B, "BIGINT NOT NULL"},
-      {"created_at",     T, "VARCHAR(32) NOT NULL"},
-  };
-  return c;
 }
 
 PkapNames PkapNamesOf(const Row& report, const std::string& bank_fallback) {

@@ -51,11 +51,17 @@ void RegisterReportRoutes(http::Router& api, const DocReport& store, const Repor
       } catch (const std::exception& e) {
         return Reply(s, "40", std::string("Format request tidak valid: ") + e.what());
       }
-      Guard(s, "50", [&] {
+      try {
         const std::string id = st->Save(body);
         ROVALT_LOG("📝 [{}] Laporan {} disimpan oleh {}", w.log_tag, id, q.session_user.empty() ? "-" : q.session_user);
         Reply(s, "00", w.save, st->Detail(id));
-      });
+      } catch (const BadBody& e) {
+        Reply(s, "40", std::string("Format request tidak valid: ") + e.what());
+      } catch (const InvalidInput& e) {
+        Reply(s, "40", e.what());
+      } catch (const std::exception& e) {
+        Reply(s, "50", Cause(e));
+      }
     });
     r.Delete("/delete", [st, w](Request& q, Response& s) {
       const std::string id = q.Query("id");

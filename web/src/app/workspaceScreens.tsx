@@ -30,6 +30,7 @@ import { RbbProsesLaporan } from '@/features/rbb/RbbProsesLaporan';
 import { ComingSoon } from '@/features/shell/ComingSoon';
 import { InsidentalProsesLaporan } from '@/features/events/insidental/InsidentalProsesLaporan';
 import { SaftProsesLaporan } from '@/features/events/saft/SaftProsesLaporan';
+import { PkapProsesLaporan } from '@/features/events/pkap/PkapProsesLaporan';
 import { LTBPRProses } from '@/features/ltbpr/LTBPRProses';
 import { TksPage } from '@/features/tks/TksPage';
 import { TksRasioStandalonePage } from '@/features/tks/TksRasioStandalonePage';
@@ -66,7 +67,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   TksRasioStandalonePage:     TksRasioStandalonePage,
   InsidentalProsesLaporan,
   SaftProsesLaporan,
-  PkapProsesLaporan:          ComingSoon,
+  PkapProsesLaporan,
   LsfProsesLaporan:           ComingSoon,
   SipesatPage:                ComingSoon,
   CrsPage:                    ComingSoon,

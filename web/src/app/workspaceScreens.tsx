@@ -31,6 +31,7 @@ import { ComingSoon } from '@/features/shell/ComingSoon';
 import { InsidentalProsesLaporan } from '@/features/events/insidental/InsidentalProsesLaporan';
 import { SaftProsesLaporan } from '@/features/events/saft/SaftProsesLaporan';
 import { PkapProsesLaporan } from '@/features/events/pkap/PkapProsesLaporan';
+import { LsfProsesLaporan } from '@/features/events/lsf/LsfProsesLaporan';
 import { LTBPRProses } from '@/features/ltbpr/LTBPRProses';
 import { TksPage } from '@/features/tks/TksPage';
 import { TksRasioStandalonePage } from '@/features/tks/TksRasioStandalonePage';
@@ -68,7 +69,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   InsidentalProsesLaporan,
   SaftProsesLaporan,
   PkapProsesLaporan,
-  LsfProsesLaporan:           ComingSoon,
+  LsfProsesLaporan,
   SipesatPage:                ComingSoon,
   CrsPage:                    ComingSoon,
   PatchAplikasi:              PatchAplikasi,

@@ -19,6 +19,7 @@ import { registerAuditViewerTests, startHarnessServer } from './audit-viewer.mjs
 import { registerConsoleTests } from './console.mjs';
 import { registerDashboardTests } from './dashboard.mjs';
 import { registerDatakitTests } from './datakit.mjs';
+import { registerEventScreenTests } from './events_screens.mjs';
 import { registerLapbulHitungTests } from './lapbul_hitung.mjs';
 import { registerLapbulHitungAllTests } from './lapbul_hitung_all.mjs';
 import { registerLapbulMappingTests } from './lapbul_mapping.mjs';
@@ -274,6 +275,7 @@ registerScvMonthTests(test, { page: () => page, base: () => server.base, assert,
 registerRbbEditorTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerRbbFileTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 registerLtbprScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerEventScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

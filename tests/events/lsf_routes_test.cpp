@@ -131,6 +131,15 @@ TEST_F(LsfRoutes, DocumentIntoTheArchiveAndOut) {
   EXPECT_FALSE(std::filesystem::exists(file));
   zip = host_->Send("GET", "/api/v1/lsf/download-zip?id=" + id, "");
   EXPECT_EQ(ZipEntriesOf(zip->body).size(), 1u);
+
+  // One byte over the bound is refused in the route's own words, and nothing is kept.
+  std::string big = kPdf;
+  big.resize((20u << 20) + 1, 'x');
+  auto over = Body(host_->Upload("/api/v1/lsf/upload-doc", {{"laporan_id", id, "", ""}, {"kode_form", "R06", "", ""},
+                                                            {"file", big, "Besar.pdf", "application/pdf"}}));
+  EXPECT_EQ(over["responseCode"], "40");
+  EXPECT_EQ(over["responseDesc"], "berkas PDF melebihi batas 20 MiB");
+  EXPECT_EQ(host_->pool->Query("SELECT COUNT(*) FROM rovalt_lsf_docs WHERE laporan_id = ?", {id}).rows[0][0], "0");
 }
 
 }  // namespace

@@ -104,6 +104,19 @@ TEST_F(LsfRoutes, RefusedAndFailedSavesLeaveEveryRow) {
   EXPECT_EQ(Checksums(), before);
 }
 
+TEST_F(LsfRoutes, NameComponentsOutsideLettersAndDigitsStopTheFiles) {
+  json::Json body = Rakb();
+  body["period_code"] = "A/1";
+  const std::string id = Save(body)["id"];
+  auto txt = host_->Send("GET", "/api/v1/lsf/generate-txt?id=" + id, "");
+  EXPECT_EQ(txt->status, 500);
+  EXPECT_EQ(Body(txt)["responseDesc"], "nama berkas tidak valid: period_code A/1");
+  auto zip = host_->Send("GET", "/api/v1/lsf/download-zip?id=" + id, "");
+  EXPECT_EQ(zip->status, 500);
+  EXPECT_EQ(zip->get_header_value("Content-Disposition"), "");
+  EXPECT_EQ(zip->body, "nama berkas tidak valid: period_code A/1\n");
+}
+
 TEST_F(LsfRoutes, DocumentIntoTheArchiveAndOut) {
   json::Json body = Rakb();
   body["periode_data"] = "31/12/2025";

@@ -74,6 +74,9 @@ TEST_F(Insidental, FilesAndArchiveByteForByte) {
             "attachment; filename=\"LINS_" + bank + "_20251231.zip\"");
   const auto entries = ZipEntriesOf(zip->body);
   ASSERT_EQ(entries.size(), 2u);
+  // The first local header: deflated, time and date fields zero.
+  ASSERT_GT(zip->body.size(), 14u);
+  EXPECT_EQ(zip->body.substr(8, 6), std::string("\x08\0\0\0\0\0", 6));
   EXPECT_EQ(entries[0].first, d["txt_file_name"]);
   EXPECT_EQ(entries[0].second, txt);
   EXPECT_EQ(entries[1].first, "LINS-0200-R-I-20251231-" + bank + "-01-20251230KL001.pdf");
@@ -159,6 +162,58 @@ TEST_F(Insidental, BadInputLosesNothing) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rovalt_insidental_items WHERE laporan_id = ?", {id}), "0");
   EXPECT_EQ(FilesIn("vozav/insidental"), files);
   EXPECT_EQ(Call("GET", "/api/v1/insidental/detail?id=" + id)["responseCode"], "04");
+}
+
+}  // namespace
+}  // namespace rovalt::testing
+
+namespace rovalt::testing {
+namespace {
+
+class InsidentalStore : public EventsServer {};
+
+// Two new reports of one period saved within the same second keep apart.
+TEST_F(InsidentalStore, NewReportsNeverTakeOverStoredOnes) {
+  const std::string body = json::Json{{"periode_data", "2025-03-31"}, {"items_0100", {{{"sandi_laporan", "KL003"}}}}}.dump();
+  const json::Json a = Call("POST", "/api/v1/insidental/save", body);
+  const json::Json b = Call("POST", "/api/v1/insidental/save", body);
+  ASSERT_EQ(a["responseCode"], "00") << a.dump();
+  ASSERT_EQ(b["responseCode"], "00") << b.dump();
+  const std::string ida = a["responseData"]["id"], idb = b["responseData"]["id"];
+  EXPECT_NE(ida, idb);
+  if (idb.starts_with(ida)) EXPECT_EQ(idb, ida + "_2");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rovalt_insidental_laporan WHERE periode_data = '2025-03-31'"), "2");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rovalt_insidental_items WHERE laporan_id = ?", {ida}), "1");
+}
+
+TEST_F(InsidentalStore, RefusesDocumentsOverTwentyMiB) {
+  std::string big = SmallPdf("big");
+  big.resize((20u << 20) + 1, 'x');
+  const json::Json r = Call("POST", "/api/v1/insidental/upload-doc",
+                            json::Json{{"laporan_id", "LINS_X"}, {"file_name", "besar.pdf"}, {"base64_content", Base64(big)}}.dump());
+  EXPECT_EQ(r["_status"], 500);
+  EXPECT_EQ(r["responseCode"], "50");
+  EXPECT_EQ(r["responseDesc"], "berkas PDF melebihi batas 20 MiB");
+  EXPECT_EQ(FilesIn("vozav/insidental"), 0u);
+}
+
+// A reconnect may land on a database without the report tables: they are made there again.
+TEST_F(InsidentalStore, TablesReturnAfterReconnect) {
+  for (const char* t : {"rovalt_insidental_docs", "rovalt_saft_items_01b"})
+    host_->pool->Exec("DROP TABLE " + db::QuoteIdent(t));
+  auto cfg = host_->Send("GET", "/api/config", "");
+  ASSERT_TRUE(cfg && cfg->status == 200) << (cfg ? cfg->body : "no reply");
+  auto saved = host_->Send("POST", "/api/config", cfg->body);
+  ASSERT_TRUE(saved && saved->status == 200) << (saved ? saved->body : "no reply");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto present = [] {
+    return Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN "
+                  "('rovalt_insidental_docs', 'rovalt_saft_items_01b')") == "2";
+  };
+  while (!present() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(present()) << host_->Out();
+  EXPECT_NE(host_->Out().find("Memperbarui pointer database aktif"), std::string::npos);
 }
 
 }  // namespace

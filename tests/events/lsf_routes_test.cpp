@@ -157,3 +157,41 @@ TEST_F(LsfRoutes, DocumentIntoTheArchiveAndOut) {
 
 }  // namespace
 }  // namespace rovalt::testing
+
+namespace rovalt::testing {
+namespace {
+
+// A bank whose form table predates the saved row order.
+class OldTablesHost : public ReportHost {
+ public:
+  void BeforeStart() override {
+    AdminExec("CREATE TABLE `" + target_.main_db +
+              "`.`rovalt_lsf_items_r01` (`id` VARCHAR(64) PRIMARY KEY, `laporan_id` VARCHAR(64) NOT NULL, "
+              "`kode_komponen` VARCHAR(32) NOT NULL, `nama_komponen` VARCHAR(255), `posisi_tahun1` DOUBLE DEFAULT 0, "
+              "`realisasi_thn2` DOUBLE DEFAULT 0, `target_thn2` DOUBLE DEFAULT 0, `target_thn3` DOUBLE DEFAULT 0)");
+    AdminExec("INSERT INTO `" + target_.main_db + "`.`rovalt_lsf_items_r01` (id, laporan_id, kode_komponen) VALUES ('lama', 'x', 'K')");
+  }
+};
+
+class LsfOldTables : public HostSuite<OldTablesHost> {};
+
+TEST_F(LsfOldTables, StartUpGivesOlderFormTablesTheirRowOrder) {
+  auto cols = host_->pool->Query(
+      "SELECT COLUMN_DEFAULT, IS_NULLABLE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+      "TABLE_NAME = 'rovalt_lsf_items_r01' AND COLUMN_NAME = 'order_num'",
+      {host_->Main()});
+  ASSERT_EQ(cols.rows.size(), 1u);
+  EXPECT_EQ(cols.rows[0][0].value_or(""), "0");
+  EXPECT_EQ(cols.rows[0][1].value_or(""), "NO");
+  EXPECT_EQ(host_->pool->Query("SELECT COUNT(*) FROM rovalt_lsf_items_r01 WHERE id = 'lama'").rows[0][0], "1");
+  auto r = host_->Send("POST", "/api/v1/lsf/save",
+                       json::Json{{"kode_laporan", "RAKB"}, {"periode_data", "2025-12-31"},
+                                  {"items_r01", {{{"kode_komponen", "B"}}, {{"kode_komponen", "A"}}}}}.dump());
+  const auto rows = Body(r)["responseData"]["items_r01"];
+  ASSERT_EQ(rows.size(), 2u) << r->body;
+  EXPECT_EQ(rows[0]["kode_komponen"], "B");
+  EXPECT_EQ(rows[1]["kode_komponen"], "A");
+}
+
+}  // namespace
+}  // namespace rovalt::testing

@@ -74,6 +74,9 @@ TEST_F(Insidental, FilesAndArchiveByteForByte) {
             "attachment; filename=\"LINS_" + bank + "_20251231.zip\"");
   const auto entries = ZipEntriesOf(zip->body);
   ASSERT_EQ(entries.size(), 2u);
+  // The first local header: deflated, time and date fields zero.
+  ASSERT_GT(zip->body.size(), 14u);
+  EXPECT_EQ(zip->body.substr(8, 6), std::string("\x08\0\0\0\0\0", 6));
   EXPECT_EQ(entries[0].first, d["txt_file_name"]);
   EXPECT_EQ(entries[0].second, txt);
   EXPECT_EQ(entries[1].first, "LINS-0200-R-I-20251231-" + bank + "-01-20251230KL001.pdf");

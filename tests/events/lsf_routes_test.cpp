@@ -104,6 +104,19 @@ TEST_F(LsfRoutes, RefusedAndFailedSavesLeaveEveryRow) {
   EXPECT_EQ(Checksums(), before);
 }
 
+TEST_F(LsfRoutes, NameComponentsOutsideLettersAndDigitsStopTheFiles) {
+  json::Json body = Rakb();
+  body["period_code"] = "A/1";
+  const std::string id = Save(body)["id"];
+  auto txt = host_->Send("GET", "/api/v1/lsf/generate-txt?id=" + id, "");
+  EXPECT_EQ(txt->status, 500);
+  EXPECT_EQ(Body(txt)["responseDesc"], "nama berkas tidak valid: period_code A/1");
+  auto zip = host_->Send("GET", "/api/v1/lsf/download-zip?id=" + id, "");
+  EXPECT_EQ(zip->status, 500);
+  EXPECT_EQ(zip->get_header_value("Content-Disposition"), "");
+  EXPECT_EQ(zip->body, "nama berkas tidak valid: period_code A/1\n");
+}
+
 TEST_F(LsfRoutes, DocumentIntoTheArchiveAndOut) {
   json::Json body = Rakb();
   body["periode_data"] = "31/12/2025";
@@ -131,6 +144,53 @@ TEST_F(LsfRoutes, DocumentIntoTheArchiveAndOut) {
   EXPECT_FALSE(std::filesystem::exists(file));
   zip = host_->Send("GET", "/api/v1/lsf/download-zip?id=" + id, "");
   EXPECT_EQ(ZipEntriesOf(zip->body).size(), 1u);
+
+  // One byte over the bound is refused in the route's own words, and nothing is kept.
+  std::string big = kPdf;
+  big.resize((20u << 20) + 1, 'x');
+  auto over = Body(host_->Upload("/api/v1/lsf/upload-doc", {{"laporan_id", id, "", ""}, {"kode_form", "R06", "", ""},
+                                                            {"file", big, "Besar.pdf", "application/pdf"}}));
+  EXPECT_EQ(over["responseCode"], "40");
+  EXPECT_EQ(over["responseDesc"], "berkas PDF melebihi batas 20 MiB");
+  EXPECT_EQ(host_->pool->Query("SELECT COUNT(*) FROM rovalt_lsf_docs WHERE laporan_id = ?", {id}).rows[0][0], "0");
+}
+
+}  // namespace
+}  // namespace rovalt::testing
+
+namespace rovalt::testing {
+namespace {
+
+// A bank whose form table predates the saved row order.
+class OldTablesHost : public ReportHost {
+ public:
+  void BeforeStart() override {
+    AdminExec("CREATE TABLE `" + target_.main_db +
+              "`.`rovalt_lsf_items_r01` (`id` VARCHAR(64) PRIMARY KEY, `laporan_id` VARCHAR(64) NOT NULL, "
+              "`kode_komponen` VARCHAR(32) NOT NULL, `nama_komponen` VARCHAR(255), `posisi_tahun1` DOUBLE DEFAULT 0, "
+              "`realisasi_thn2` DOUBLE DEFAULT 0, `target_thn2` DOUBLE DEFAULT 0, `target_thn3` DOUBLE DEFAULT 0)");
+    AdminExec("INSERT INTO `" + target_.main_db + "`.`rovalt_lsf_items_r01` (id, laporan_id, kode_komponen) VALUES ('lama', 'x', 'K')");
+  }
+};
+
+class LsfOldTables : public HostSuite<OldTablesHost> {};
+
+TEST_F(LsfOldTables, StartUpGivesOlderFormTablesTheirRowOrder) {
+  auto cols = host_->pool->Query(
+      "SELECT COLUMN_DEFAULT, IS_NULLABLE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+      "TABLE_NAME = 'rovalt_lsf_items_r01' AND COLUMN_NAME = 'order_num'",
+      {host_->Main()});
+  ASSERT_EQ(cols.rows.size(), 1u);
+  EXPECT_EQ(cols.rows[0][0].value_or(""), "0");
+  EXPECT_EQ(cols.rows[0][1].value_or(""), "NO");
+  EXPECT_EQ(host_->pool->Query("SELECT COUNT(*) FROM rovalt_lsf_items_r01 WHERE id = 'lama'").rows[0][0], "1");
+  auto r = host_->Send("POST", "/api/v1/lsf/save",
+                       json::Json{{"kode_laporan", "RAKB"}, {"periode_data", "2025-12-31"},
+                                  {"items_r01", {{{"kode_komponen", "B"}}, {{"kode_komponen", "A"}}}}}.dump());
+  const auto rows = Body(r)["responseData"]["items_r01"];
+  ASSERT_EQ(rows.size(), 2u) << r->body;
+  EXPECT_EQ(rows[0]["kode_komponen"], "B");
+  EXPECT_EQ(rows[1]["kode_komponen"], "A");
 }
 
 }  // namespace

@@ -150,3 +150,21 @@ TEST(EventRows, RowKindsRefuseTextForNumbers) {
 
 }  // namespace
 }  // namespace rovalt::events
+
+namespace rovalt::events {
+namespace {
+
+TEST(ReportTables, LsfColumnsPerForm) {
+  EXPECT_EQ(LsfHeaderColumns().size(), 11u);
+  const std::pair<std::string_view, size_t> forms[] = {{"R01", 6}, {"R02", 3}, {"R03", 14}, {"R04", 3},
+                                                       {"R05", 6}, {"L01", 6}, {"L02", 3},  {"L03", 5},
+                                                       {"U01", 8}, {"T1", 20}, {"T2", 8}};
+  ASSERT_EQ(LsfForms().size(), 11u);
+  for (size_t i = 0; i < 11; ++i) {
+    EXPECT_EQ(LsfForms()[i].form, forms[i].first);
+    EXPECT_EQ(LsfForms()[i].columns.size(), forms[i].second) << forms[i].first;
+  }
+}
+
+}  // namespace
+}  // namespace rovalt::events

@@ -143,3 +143,22 @@ TEST(PkapText, NameComponentsAreChecked) {
 
 }  // namespace
 }  // namespace rovalt::events
+
+namespace rovalt::events {
+namespace {
+
+// The tables are transcribed as data: their column counts show a slip.
+TEST(ReportTables, ColumnsPerTable) {
+  EXPECT_EQ(PkapHeaderColumns().size(), 13u);
+  EXPECT_EQ(PkapForm0101().columns.size(), 22u);
+  const std::pair<std::string_view, size_t> pkap[] = {{"pkap_form_0103", 22}, {"ekap_form_0101", 15}, {"ekap_form_0103", 7}};
+  ASSERT_EQ(PkapRowForms().size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(PkapRowForms()[i].key, pkap[i].first);
+    EXPECT_EQ(PkapRowForms()[i].columns.size(), pkap[i].second) << pkap[i].first;
+  }
+  EXPECT_EQ(DocColumns().size(), 8u);
+}
+
+}  // namespace
+}  // namespace rovalt::events

@@ -203,29 +203,28 @@ void ReportRoutes::UploadDoc(Request& req, Response& res) {
   } catch (const InvalidInput& e) {
     return Reply(res, "40", e.what());
   }
-  std::string stored;
-  try {
-    stored = docs_.Save(laporan_id, StoredBaseName(kode_form + "_" + filename), file.Bytes);
-  } catch (const std::exception& e) {
-    return Reply(res, "50", std::string("Gagal menyimpan file ke disk: ") + e.what());
-  }
   Row doc = Row::object();
-  std::string nama = Trim(file.GetParam("nama_dokumen"));
+  const std::string nama = Trim(file.GetParam("nama_dokumen"));
   try {
     doc["id"] = NewUuid();
     doc["laporan_id"] = laporan_id;
     doc["kode_form"] = kode_form;
     doc["nama_dokumen"] = nama.empty() ? filename : nama;
-    doc["file_path"] = stored;
+    doc["file_path"] = "";  // keeps the column order; set once the file is written
     doc["file_nama_ojk"] = filename;
     doc["file_ext"] = ext;
     doc["file_size_byte"] = static_cast<int64_t>(file.Bytes.size());
     doc["created_at"] = JakartaStamp();
-    store_.InsertDoc(*env_.Main(), doc);
+    StoreDocument(docs_, laporan_id, StoredBaseName(kode_form + "_" + filename), file.Bytes,
+                  [&](const std::string& stored) {
+                    doc["file_path"] = stored;
+                    store_.InsertDoc(*env_.Main(), doc);
+                  });
   } catch (const std::exception& e) {
-    // No row, no file: an upload that is not recorded leaves nothing behind.
-    docs_.RemoveAll({stored});
-    return Reply(res, "50", "Gagal mencatat dokumen ke database: " + Cause(e));
+    const std::string cause = e.what();
+    // The row's failure already names itself; anything before it is the file's.
+    if (cause.starts_with("gagal mencatat dokumen ke database: ")) return Reply(res, "50", "G" + cause.substr(1));
+    return Reply(res, "50", "Gagal menyimpan file ke disk: " + cause);
   }
   Reply(res, "00", "Dokumen PDF berhasil diunggah", std::move(doc));
 }
@@ -234,10 +233,7 @@ void ReportRoutes::DeleteDoc(Request& req, Response& res) {
   const std::string id = req.Query("id");
   if (id.empty()) return Reply(res, "40", "Parameter id wajib diisi");
   try {
-    db::PoolPtr main = env_.Main();
-    const auto doc = store_.Doc(*main, id);
-    store_.DeleteDocRow(*main, id);
-    if (doc) docs_.RemoveAll({Text(*doc, "file_path")});
+    DeleteDocument(env_, docs_, std::string(spec_.schema->doc_table), id);
     Reply(res, "00", "Dokumen PDF berhasil dihapus");
   } catch (const std::exception& e) {
     Reply(res, "50", Cause(e));

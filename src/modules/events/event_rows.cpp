@@ -108,13 +108,6 @@ std::string CleanPipe(std::string_view s) {
   return Trim(out);
 }
 
-std::string CleanDate(std::string_view s) {
-  std::string out;
-  for (char c : DayFirstToCompact(Trim(s)))
-    if (c != '-' && c != '/') out += c;
-  return Trim(out);
-}
-
 json::OrderedJson PreviewJson(const FormPreview& p) {
   json::OrderedJson j = json::OrderedJson::object();
   j["kode_form"] = p.kode_form;

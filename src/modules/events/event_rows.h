@@ -60,11 +60,10 @@ Row RowFromColumns(const std::vector<Column>& columns);
 // Two decimals, no grouping (whole amounts: Amount0 of event_common.h).
 std::string Amount2(double v);
 
-// A value of a pipe-separated line: "|", CR and LF become blanks, then the ends are trimmed.
+// A value of a PKAP/EKAP or LSF line: "|", CR and LF each become a blank, then the ends are
+// trimmed (their portal forms keep a CR as a blank, where insidental and SAFT drop it; dates go
+// through CleanDate of event_common.h).
 std::string CleanPipe(std::string_view s);
-// A date of a line: a real DD/MM/YYYY or DD-MM-YYYY becomes YYYYMMDD; then "-" and "/" are
-// removed and the ends trimmed (2024-12-31 → 20241231, 31/12/2024 → 20241231).
-std::string CleanDate(std::string_view s);
 
 // One text file of a report as the preview route answers it.
 struct FormPreview {

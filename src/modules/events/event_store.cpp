@@ -137,24 +137,17 @@ Row ReportStore::Detail(db::Pool& pool, const std::string& id) const {
 void ReportStore::WriteRows(db::Conn& conn, const RowTable& t, const std::string& laporan_id,
                             const json::OrderedJson& rows) const {
   conn.Exec("DELETE FROM " + Q(t.table) + " WHERE `laporan_id` = ?", {laporan_id});
-  if (rows.empty()) return;
-  const std::string head = "INSERT INTO " + Q(t.table) + " (" + FormColumnList(t) + ") VALUES ";
-  const std::string marks = "(" + db::Placeholders(t.columns.size() + 3) + ")";
-  // A few hundred rows a statement keeps each one well under the server's packet size.
-  constexpr size_t kBatch = 200;
-  for (size_t start = 0; start < rows.size(); start += kBatch) {
-    std::string sql = head;
-    std::vector<db::Value> args;
-    for (size_t i = start; i < rows.size() && i < start + kBatch; ++i) {
-      if (i > start) sql += ", ";
-      sql += marks;
-      args.push_back(Text(rows[i], "id"));
-      args.push_back(laporan_id);
-      for (const auto& c : t.columns) args.push_back(BindOf(rows[i], c));
-      args.push_back(static_cast<int64_t>(i));
-    }
-    conn.Exec(sql, args);
+  std::vector<std::string> cols = {"id", "laporan_id"};
+  for (const auto& c : t.columns) cols.emplace_back(c.name);
+  cols.emplace_back("order_num");
+  std::vector<std::vector<db::Value>> values;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::vector<db::Value> v = {Text(rows[i], "id"), laporan_id};
+    for (const auto& c : t.columns) v.push_back(BindOf(rows[i], c));
+    v.push_back(static_cast<int64_t>(i));
+    values.push_back(std::move(v));
   }
+  BatchInsert(conn, std::string(t.table), cols, values);
 }
 
 void ReportStore::Save(db::Pool& pool, const Row& report, std::string_view header_error,
@@ -205,12 +198,9 @@ void ReportStore::Save(db::Pool& pool, const Row& report, std::string_view heade
 std::vector<std::string> ReportStore::Delete(db::Pool& pool, const std::string& id) const {
   std::vector<std::string> files;
   pool.WithTx([&](db::Conn& conn) {
-    files.clear();
-    for (const auto& r : conn.Query("SELECT `file_path` FROM " + Q(s_.doc_table) + " WHERE `laporan_id` = ?", {id}).rows)
-      if (r[0] && !r[0]->empty()) files.push_back(*r[0]);
+    files = DeleteDocumentRows(conn, std::string(s_.doc_table), "`laporan_id`", id);
     if (s_.single) conn.Exec("DELETE FROM " + Q(s_.single->table) + " WHERE `laporan_id` = ?", {id});
     for (const auto& f : s_.forms) conn.Exec("DELETE FROM " + Q(f.table) + " WHERE `laporan_id` = ?", {id});
-    conn.Exec("DELETE FROM " + Q(s_.doc_table) + " WHERE `laporan_id` = ?", {id});
     conn.Exec("DELETE FROM " + Q(s_.report_table) + " WHERE `id` = ?", {id});
   });
   return files;
@@ -225,16 +215,6 @@ void ReportStore::InsertDoc(db::Pool& pool, const Row& doc) const {
     args.push_back(BindOf(doc, c));
   }
   pool.Exec("INSERT INTO " + Q(s_.doc_table) + " (" + cols + ") VALUES (" + marks + ")", args);
-}
-
-std::optional<Row> ReportStore::Doc(db::Pool& pool, const std::string& id) const {
-  auto rows = ReadRows(pool, s_.doc_table, s_.docs, "WHERE `id` = ?", {id}, "`id`", false);
-  if (rows.empty()) return std::nullopt;
-  return rows[0];
-}
-
-void ReportStore::DeleteDocRow(db::Pool& pool, const std::string& id) const {
-  pool.Exec("DELETE FROM " + Q(s_.doc_table) + " WHERE `id` = ?", {id});
 }
 
 }  // namespace rovalt::events

@@ -60,9 +60,6 @@ class ReportStore {
 
   // One document row (every column of `docs`, plus `id`).
   void InsertDoc(db::Pool& pool, const Row& doc) const;
-  // The document's row, or nullopt.
-  std::optional<Row> Doc(db::Pool& pool, const std::string& id) const;
-  void DeleteDocRow(db::Pool& pool, const std::string& id) const;
 
   const ReportSchema& schema() const { return s_; }
 

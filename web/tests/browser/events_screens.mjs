@@ -105,7 +105,7 @@ export function registerEventScreenTests(test, ctx) {
     const { context, page } = await eventsPage(ctx);
     try {
       await page.goto(`${ctx.base()}/#/app/saft/proses`);
-      await page.getByRole('button', { name: '+ Buat Laporan SAFT Baru' }).click();
+      await page.getByRole('button', { name: '+ Buat Laporan SAFT Baru' }).first().click();
       await page.locator('select[name="kode_laporan"]').selectOption('SAFTI3');
       await page.getByRole('tab', { name: 'Form 01B: Fraud Signifikan (0)' }).waitFor();
       assert(((await page.getByTestId('saft-badge').textContent()) ?? '').includes('01B, 02B'), 'the badge did not switch');

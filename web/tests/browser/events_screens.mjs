@@ -95,6 +95,14 @@ export function registerEventScreenTests(test, ctx) {
       const saved = await savedBytes(download);
       assert(saved.equals(expected), 'the saved ZIP differs from the server archive');
       assert(saved.includes(Buffer.from('LINS-0200-')), 'the early PDF is missing from the archive');
+
+      // A period the calendar does not have is refused as the server words it, the report kept.
+      const before = await v1(base, token, 'GET', `/insidental/detail?id=${encodeURIComponent(id)}`);
+      await page.locator('input[name="periode_data"]').fill('2025-13-01');
+      await page.getByRole('button', { name: 'Simpan Data' }).click();
+      await alertSays(page, '❌ Gagal menyimpan: periode_data tidak valid: 2025-13-01', assert);
+      const after = await v1(base, token, 'GET', `/insidental/detail?id=${encodeURIComponent(id)}`);
+      assert(JSON.stringify(after.body) === JSON.stringify(before.body), 'a refused save changed the stored report');
       await v1(base, token, 'DELETE', `/insidental/delete?id=${encodeURIComponent(id)}`);
     } finally {
       await context.close();
@@ -106,6 +114,8 @@ export function registerEventScreenTests(test, ctx) {
     try {
       await page.goto(`${ctx.base()}/#/app/saft/proses`);
       await page.getByRole('button', { name: '+ Buat Laporan SAFT Baru' }).first().click();
+      const draft = (await page.locator('select[name="sesi"] option:checked').textContent()) ?? '';
+      assert(/^Draft: SAFTS_20260101_[0-9a-f]{8}$/.test(draft), `the draft reads ${draft}`);
       await page.locator('select[name="kode_laporan"]').selectOption('SAFTI3');
       await page.getByRole('tab', { name: 'Form 01B: Fraud Signifikan (0)' }).waitFor();
       assert(((await page.getByTestId('saft-badge').textContent()) ?? '').includes('01B, 02B'), 'the badge did not switch');

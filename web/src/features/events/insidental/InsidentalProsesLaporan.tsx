@@ -236,7 +236,7 @@ export function InsidentalProsesLaporan() {
       <div className={`${cardCls} grid grid-cols-2 gap-2 md:grid-cols-4 xl:grid-cols-7`}>
         <Choice label="Pilih Sesi Laporan" name="sesi" value={selected} onChange={(id) => void open(id)}
           options={[...(!stored ? [[selected, `Draft: ${selected}`] as const] : []), ...reports.map((r) => [r.id, `${r.periode_data} (${r.jenis_pelaporan === 'R' ? 'Rutin' : 'Koreksi'}) - ${r.sandi_ljk}`] as const)]} />
-        <Field label="Periode Submisi" name="periode_data" type="date" value={header.periode_data} onChange={setH('periode_data')} />
+        <Field label="Periode Submisi" name="periode_data" placeholder="YYYY-MM-DD" value={header.periode_data} onChange={setH('periode_data')} />
         <Field label={<>Sandi LJK Bank <span className="text-amber-600">(Paten)</span></>} value={header.sandi_ljk || bank} readOnly title="Sandi Bank paten dari konfigurasi sistem bank" />
         <Choice label="Kode Sektor" value={header.kode_sektor} options={SECTORS} onChange={setH('kode_sektor')} />
         <Choice label="Jenis Usaha" value={header.kode_jenis_usaha} options={BUSINESS} onChange={setH('kode_jenis_usaha')} />

@@ -221,8 +221,11 @@ export function registerEventScreenTests(test, ctx) {
       assert(new URL(pulled.url()).searchParams.get('periode') === '202512', `the pull asked for ${pulled.url()}`);
       const summary = (await pulled.json())?.responseData ?? {};
       const items = summary.items ?? [];
-      await page.getByRole('alertdialog').waitFor();
-      await page.getByRole('alertdialog').getByRole('button').first().click();
+      if (items.length > 0) {
+        await alertSays(page, `dari Lapbul ${summary.periode_lapbul || '202512'} ${items.length} debitur perlu dilengkapi (Kab/Kota, suku bunga).`, assert);
+      } else {
+        await alertSays(page, 'Tidak ditemukan rekening kredit bertema sektor hijau / KKUB', assert);
+      }
       const rows = page.locator('tr[data-incomplete], tbody tr').filter({ has: page.locator('input[name="nama_debitur"]') });
       assert((await rows.count()) === items.length, `T1 holds ${await rows.count()} rows for ${items.length} items`);
       if (items.length > 0) {

@@ -44,6 +44,19 @@ inline long StatusKiB(const char* key) {
 inline long PeakRssKiB() { return StatusKiB("VmHWM:"); }
 inline long RssKiB() { return StatusKiB("VmRSS:"); }
 
+// A PDF-headed attachment of `bytes` that compresses poorly, as scanned letters do: runs of 512
+// random bytes from `rng` between runs of 512 `fill` characters.
+template <class Rng>
+inline std::string ScanLikePdf(size_t bytes, Rng& rng, char fill) {
+  std::string pdf = "%PDF-1.4\n";
+  while (pdf.size() < bytes) {
+    for (int k = 0; k < 512; ++k) pdf += static_cast<char>(rng());
+    pdf += std::string(512, fill);
+  }
+  pdf.resize(bytes);
+  return pdf;
+}
+
 inline double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }

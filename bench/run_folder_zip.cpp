@@ -43,13 +43,7 @@ void Setup(const fs::path& dir) {
   fs::create_directories(dir);
   std::mt19937 rng(7);
   for (int i = 0; i < 4; ++i) {
-    // Attachments compress poorly: half random bytes, half repeated text.
-    std::string pdf = "%PDF-1.4\n";
-    while (pdf.size() < kPdfBytes) {
-      for (int k = 0; k < 512; ++k) pdf += static_cast<char>(rng());
-      pdf += std::string(512, 'a' + i);
-    }
-    pdf.resize(kPdfBytes);
+    const std::string pdf = ScanLikePdf(kPdfBytes, rng, static_cast<char>('a' + i));
     std::ofstream(dir / ("RBBPRK27-09" + std::to_string(i) + "0-R-A-20261231-600123-01.pdf"), std::ios::binary) << pdf;
   }
   for (int f = 0; f < 17; ++f) {

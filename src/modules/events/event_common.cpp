@@ -614,9 +614,13 @@ void SendZip(http::Response& res, const fs::path& path, const std::string& zip_n
     return PlainError(res, 500, "nama berkas tidak valid: zip " + zip_name);
   }
   // Read back and the folder removed at once: the bank's documents never outlive the reply.
+  // One buffer of the archive's own size: a growing copy would hold up to twice the archive.
+  std::error_code size_ec;
+  const auto size = fs::file_size(path, size_ec);
+  std::string bytes(size_ec ? 0 : size, '\0');
   std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const bool read_ok = !in.bad();
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const bool read_ok = !size_ec && in && static_cast<uintmax_t>(in.gcount()) == size;
   drop();
   if (!read_ok) return PlainError(res, 500, "Gagal membuat berkas ZIP: arsip tidak dapat dibaca");
   res.SetHeader("Content-Disposition", "attachment; filename=\"" + zip_name + "\"");

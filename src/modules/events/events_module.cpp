@@ -7,8 +7,8 @@ namespace rovalt::events {
 EventsModule::EventsModule(EventEnv env) : env_(std::move(env)) {
   parts_.push_back(MakeInsidentalPart(env_));
   parts_.push_back(MakeSaftPart(env_));
-  // PKAP/EKAP: parts_.push_back(MakePkapPart(env_));
-  // LSF: parts_.push_back(MakeLsfPart(env_));
+  parts_.push_back(MakePkapPart(env_));
+  parts_.push_back(MakeLsfPart(env_));
   parts_.push_back(MakeNarrativePart(env_));
 }
 

@@ -34,6 +34,8 @@ class EventsModule {
 // The parts, each built in its own file.
 std::unique_ptr<EventPart> MakeInsidentalPart(const EventEnv& env);
 std::unique_ptr<EventPart> MakeSaftPart(const EventEnv& env);
+std::unique_ptr<EventPart> MakePkapPart(const EventEnv& env);
+std::unique_ptr<EventPart> MakeLsfPart(const EventEnv& env);
 std::unique_ptr<EventPart> MakeNarrativePart(const EventEnv& env);
 
 }  // namespace rovalt::events

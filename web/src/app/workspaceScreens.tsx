@@ -29,6 +29,10 @@ import { AboutRovalt } from '@/features/shell/AboutRovalt';
 import { RbbProsesLaporan } from '@/features/rbb/RbbProsesLaporan';
 import { ComingSoon } from '@/features/shell/ComingSoon';
 import { CrsPage } from '@/features/crs/CrsPage';
+import { InsidentalProsesLaporan } from '@/features/events/insidental/InsidentalProsesLaporan';
+import { SaftProsesLaporan } from '@/features/events/saft/SaftProsesLaporan';
+import { PkapProsesLaporan } from '@/features/events/pkap/PkapProsesLaporan';
+import { LsfProsesLaporan } from '@/features/events/lsf/LsfProsesLaporan';
 import { LTBPRProses } from '@/features/ltbpr/LTBPRProses';
 import { TksPage } from '@/features/tks/TksPage';
 import { TksRasioStandalonePage } from '@/features/tks/TksRasioStandalonePage';
@@ -63,10 +67,10 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   OboxSetup:                  OboxSetup,
   TksPage:                    TksPage,
   TksRasioStandalonePage:     TksRasioStandalonePage,
-  InsidentalProsesLaporan:    ComingSoon,
-  SaftProsesLaporan:          ComingSoon,
-  PkapProsesLaporan:          ComingSoon,
-  LsfProsesLaporan:           ComingSoon,
+  InsidentalProsesLaporan,
+  SaftProsesLaporan,
+  PkapProsesLaporan,
+  LsfProsesLaporan,
   SipesatPage:                ComingSoon,
   CrsPage:                    CrsPage,
   PatchAplikasi:              PatchAplikasi,

@@ -20,6 +20,7 @@ import { registerConsoleTests } from './console.mjs';
 import { registerCrsScreenTests } from './crs_screen.mjs';
 import { registerDashboardTests } from './dashboard.mjs';
 import { registerDatakitTests } from './datakit.mjs';
+import { registerEventScreenTests } from './events_screens.mjs';
 import { registerLapbulHitungTests } from './lapbul_hitung.mjs';
 import { registerLapbulHitungAllTests } from './lapbul_hitung_all.mjs';
 import { registerLapbulMappingTests } from './lapbul_mapping.mjs';
@@ -282,6 +283,7 @@ registerLtbprRowListTests(test, { page: () => page, base: () => server.base, ass
 registerLtbprRecordTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerLtbprImportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerCrsScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerEventScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Event-report archive benchmark: GET /api/v1/lsf/download-zip of an LSF report holding ten PDF
+# documents of 2 MiB, on a real server over a fresh small demo bank, signed in, ten runs, beside
+# the run-folder writer zipping the same ten files alone in process (five runs). Prints the
+# medians, their ratio (target: route <= 1.3 x direct) and how far the server's peak memory grew
+# over the downloads against the archive's size (target: <= 3 x the archive).
+# Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command
+# (ROVALT_TEST_DB_*). BENCH_PORT picks the server's port (45997).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${ROVALT_BUILD:-$ROOT/build}"
+BIN="${ROVALT_BENCH_BIN:-$BUILD/bench/bench_events_zip}"
+SERVER="${ROVALT_BIN:-$BUILD/src/rovalt}"
+GEN="$BUILD/tools/demo-bank/demo-bank"
+for f in "$BIN" "$SERVER" "$GEN"; do [ -x "$f" ] || { echo "build first: $f missing" >&2; exit 1; }; done
+: "${ROVALT_TEST_DB_HOST:?set ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD as scripts/test.sh does}"
+: "${ROVALT_TEST_DB_PORT:?}" "${ROVALT_TEST_DB_USER:?}" "${ROVALT_TEST_DB_PASSWORD:?}"
+DB="${ROVALT_BENCH_DB:-rovalt_bench_events}"
+PORT="${BENCH_PORT:-45997}"
+
+WORK="$(mktemp -d)"
+PID=""
+drop() {
+  for d in "$DB" "${DB}_sys" "${DB}_pelaporan" "${DB}_re"; do
+    mariadb -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TEST_DB_USER" \
+      -p"$ROVALT_TEST_DB_PASSWORD" -e "DROP DATABASE IF EXISTS \`$d\`" 2>/dev/null || true
+  done
+}
+cleanup() {
+  if [ -n "$PID" ]; then kill "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; fi
+  drop
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+"$BIN" setup "$WORK/pdf"
+echo "== the run-folder writer alone, in process"
+mkdir -p "$WORK/direct"
+TMPDIR="$WORK/direct" "$BIN" direct "$WORK/pdf" | tee "$WORK/direct.txt"
+DIRECT="$(awk '/^DIRECT_MS/ {print $2}' "$WORK/direct.txt")"
+
+echo "== GET /api/v1/lsf/download-zip on a real server (small demo bank)"
+drop
+mkdir -p "$WORK/gen" "$WORK/home" "$WORK/tmp"
+(cd "$WORK/gen" && "$GEN" --scale small --rebuild --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" \
+  --user "$ROVALT_TEST_DB_USER" --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" --sys-db "${DB}_sys" >/dev/null)
+PW="$(awk '$1 == "ADMIN" {print $2}' "$WORK/gen/.data/demo-bank-passwords.txt")"
+DIGEST="$(printf %s "$PW" | tr '[:lower:]' '[:upper:]' | sha1sum | cut -d' ' -f1)"
+db() { echo "{\"host\":\"$ROVALT_TEST_DB_HOST\",\"port\":$ROVALT_TEST_DB_PORT,\"name\":\"$1\",\"user\":\"$ROVALT_TEST_DB_USER\",\"password\":\"$ROVALT_TEST_DB_PASSWORD\"}"; }
+echo "{\"server\":{\"port\":$PORT,\"bpr_name\":\"Bench\"},\"database_main\":$(db "$DB"),\"database_sys\":$(db "${DB}_sys")}" >"$WORK/home/config.json"
+(cd "$WORK/home" && HOME="$WORK/home" TMPDIR="$WORK/tmp" HEADLESS=true exec "$SERVER" >"$WORK/server.log" 2>&1) &
+PID=$!
+URL="http://127.0.0.1:$PORT"
+for _ in $(seq 1 300); do curl -fs "$URL/api/health" >/dev/null 2>&1 && break; sleep 0.1; done
+TOKEN=""
+for _ in $(seq 1 100); do
+  TOKEN="$(curl -s -H 'Content-Type: application/json' -d "{\"username\":\"ADMIN\",\"password\":\"$DIGEST\"}" \
+    "$URL/api/auth/login" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')"
+  [ -n "$TOKEN" ] && break
+  sleep 0.2
+done
+[ -n "$TOKEN" ] || { echo "signing in failed; server log:" >&2; tail -20 "$WORK/server.log" >&2; exit 1; }
+auth=(-H "Authorization: Bearer $TOKEN")
+
+ID="$(curl -s "${auth[@]}" -H 'Content-Type: application/json' \
+  -d '{"kode_laporan":"RAKB","periode_data":"2025-12-31","items_r01":[{"kode_komponen":"A1","posisi_tahun1":1}]}' \
+  "$URL/api/v1/lsf/save" | python3 -c 'import json,sys; print(json.load(sys.stdin)["responseData"]["id"])')"
+for i in $(seq 0 9); do
+  curl -s "${auth[@]}" -F "laporan_id=$ID" -F "kode_form=R0$i" -F "file=@$WORK/pdf/lampiran$i.pdf;type=application/pdf" \
+    "$URL/api/v1/lsf/upload-doc" | grep -q '"responseCode":"00"' || { echo "upload $i failed" >&2; exit 1; }
+done
+hwm() { awk '/^VmHWM:/ {print $2}' "/proc/$PID/status"; }
+BEFORE="$(hwm)"
+curl -s "${auth[@]}" -o "$WORK/route.zip" "$URL/api/v1/lsf/download-zip?id=$ID"
+FIRST="$(hwm)"
+python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); n = len(z.namelist()); assert n == 11, n; print("route archive: %d entries" % n)' "$WORK/route.zip"
+ZIP_BYTES="$(stat -c %s "$WORK/route.zip")"
+
+: >"$WORK/route.txt"
+for _ in $(seq 1 10); do
+  curl -s "${auth[@]}" -o /dev/null -w '%{time_total}\n' "$URL/api/v1/lsf/download-zip?id=$ID" >>"$WORK/route.txt"
+done
+AFTER="$(hwm)"
+ROUTE="$(sort -n "$WORK/route.txt" | awk '{v[NR] = $1} END {printf "%.3f", v[int(NR / 2) + 1] * 1000}')"
+# The first download is one request's own peak; the later ones may land on other workers, whose
+# allocator arenas each keep what their request freed, so the figure over all of them is shown beside it.
+awk -v r="$ROUTE" -v d="$DIRECT" -v b="$BEFORE" -v f="$FIRST" -v a="$AFTER" -v z="$ZIP_BYTES" 'BEGIN {
+  g = (f - b) * 1024
+  printf "route median %.1f ms, run-folder writer alone %.1f ms: route / direct %.2f (target <= 1.3: %s)\n", r, d, r / d, (r <= 1.3 * d ? "met" : "NOT met")
+  printf "server peak memory +%.1f MiB over one download, archive %.1f MiB: %.2f x (target <= 3: %s)\n", g / 1048576, z / 1048576, g / z, (g <= 3 * z ? "met" : "NOT met")
+  printf "server peak memory +%.1f MiB over all eleven downloads (kept by the workers%s arenas)\n", (a - b) / 1024, "\047"
+}'

@@ -1,0 +1,126 @@
+// Small controls shared by the four event worksheets: labelled native inputs (the date input
+// shows ISO dates as the reports' headers keep them), tabs, the plain alert and the PDF checks.
+import type { ReactNode } from 'react';
+import { notify } from '@/lib/alertDialogs';
+import type { AlertIcon } from '@/stores/alertStore';
+import { fieldBorder, fieldClass, labelClass } from '@/components/fieldStyles';
+
+export type Option = readonly [value: string, label: string];
+
+const inputCls = `${fieldClass} ${fieldBorder.normal} py-1.5`;
+
+/** One message in the shell's alert, as the browser's plain alert would show it. */
+export function say(text: string, icon: AlertIcon = 'info', title = ''): void {
+  notify(icon, title, text);
+}
+
+/** The message of a thrown value, for "<what failed>: " + message alerts. */
+export const messageOf = (err: unknown): string => (err instanceof Error ? err.message : String(err));
+
+interface FieldProps {
+  label: ReactNode;
+  value: string | number | undefined;
+  onChange?: (value: string) => void;
+  placeholder?: string;
+  disabled?: boolean;
+  readOnly?: boolean;
+  title?: string;
+  type?: 'text' | 'date' | 'number';
+  className?: string;
+  name?: string;
+}
+
+export function Field({ label, value, onChange, type = 'text', className = '', name, ...rest }: FieldProps) {
+  return (
+    <label className={`flex flex-col gap-1 ${className}`}>
+      <span className={labelClass}>{label}</span>
+      <input className={inputCls} type={type} name={name} value={value ?? ''} onChange={(e) => onChange?.(e.target.value)} {...rest} />
+    </label>
+  );
+}
+
+export function Area({ label, value, onChange, rows = 2, placeholder, name, extra }: { label: ReactNode; value: string | undefined; onChange: (v: string) => void; rows?: number; placeholder?: string; name?: string; extra?: ReactNode }) {
+  return (
+    <label className="flex flex-col gap-1">
+      <span className={`${labelClass} flex items-center justify-between gap-2`}>{label}{extra}</span>
+      <textarea className={`${inputCls} py-1.5`} rows={rows} name={name} value={value ?? ''} placeholder={placeholder} onChange={(e) => onChange(e.target.value)} />
+    </label>
+  );
+}
+
+export function Choice({ label, value, options, onChange, disabled, name, className = '' }: { label: ReactNode; value: string | undefined; options: readonly Option[]; onChange: (v: string) => void; disabled?: boolean; name?: string; className?: string }) {
+  return (
+    <label className={`flex flex-col gap-1 ${className}`}>
+      <span className={labelClass}>{label}</span>
+      <select className={inputCls} name={name} value={value ?? ''} disabled={disabled} onChange={(e) => onChange(e.target.value)}>
+        {options.map(([v, l]) => <option key={v} value={v}>{l}</option>)}
+      </select>
+    </label>
+  );
+}
+
+export function Tabs<K extends string>({ tabs, active, onPick }: { tabs: readonly (readonly [K, string])[]; active: K; onPick: (k: K) => void }) {
+  return (
+    <div role="tablist" className="flex flex-wrap gap-1 border-b border-slate-200 dark:border-slate-700">
+      {tabs.map(([k, caption]) => (
+        <button key={k} type="button" role="tab" aria-selected={active === k} onClick={() => onPick(k)}
+          className={`rounded-t-md px-3 py-1.5 text-xs font-semibold ${active === k ? 'bg-blue-600 text-white' : 'text-slate-600 hover:bg-slate-100 dark:text-slate-300 dark:hover:bg-slate-800'}`}>
+          {caption}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export const btn = 'inline-flex items-center gap-1.5 rounded-md px-3 py-1.5 text-xs font-semibold disabled:cursor-not-allowed disabled:opacity-60';
+export const btnBlue = `${btn} bg-blue-600 text-white hover:bg-blue-700`;
+export const btnGreen = `${btn} bg-emerald-600 text-white hover:bg-emerald-700`;
+export const btnPlain = `${btn} border border-slate-300 bg-white text-slate-700 hover:bg-slate-50 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-200`;
+export const btnRed = `${btn} text-red-600 hover:bg-red-50`;
+export const tableCls = 'w-full text-left text-xs [&_td]:border-t [&_td]:border-slate-200 [&_td]:px-2 [&_td]:py-1.5 [&_th]:bg-slate-100 [&_th]:px-2 [&_th]:py-1.5 dark:[&_th]:bg-slate-800 dark:[&_td]:border-slate-700';
+export const cardCls = 'rounded-xl border border-slate-200 bg-white p-4 shadow-sm dark:border-slate-700 dark:bg-slate-900';
+
+/** The caption of a code in a fixed list, else `fallback` (the code itself unless given). */
+export function captionOf(list: readonly Option[], code: unknown, fallback?: string): string {
+  const c = String(code ?? '');
+  return list.find(([v]) => v === c)?.[1] ?? (fallback ?? c);
+}
+
+export const MAX_PDF_BYTES = 20 * 1024 * 1024;
+export const PDF_TOO_BIG = 'Ukuran berkas melebihi 20 MB';
+export const isPdfName = (name: string): boolean => name.toLowerCase().endsWith('.pdf');
+
+/** Why a chosen file may not be sent: its size first (the server refuses it too), else null. */
+export const pdfSizeRefusal = (file: { size: number }): string | null => (file.size > MAX_PDF_BYTES ? PDF_TOO_BIG : null);
+
+export const sizeKb = (bytes: unknown): string => (Number(bytes || 0) / 1024).toFixed(1);
+
+export function readDataUrl(file: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const r = new FileReader();
+    r.onload = () => resolve(String(r.result));
+    r.onerror = () => reject(r.error ?? new Error('Berkas tidak dapat dibaca'));
+    r.readAsDataURL(file);
+  });
+}
+
+export const confirmBox = (text: string): boolean => window.confirm(text);
+
+export interface GenResult { txt_file_name?: string; zip_file_name?: string; total_items?: number; total_docs?: number; txt_content?: string }
+
+/** The four cards and the text preview of the last generation, or the hint before one. */
+export function GenerationCards({ result, itemsCaption, itemsUnit, docsCaption, previewCaption }: { result: GenResult | null; itemsCaption: string; itemsUnit: string; docsCaption: string; previewCaption: string }) {
+  if (!result) return <p className="text-sm text-slate-500">Klik tombol &quot;Generate VOZAV TXT&quot; di atas untuk memproses data.</p>;
+  const cards: [string, string][] = [['Nama File TXT', result.txt_file_name ?? ''], ['Nama File ZIP', result.zip_file_name ?? ''], [itemsCaption, `${result.total_items ?? 0} ${itemsUnit}`], [docsCaption, `${result.total_docs ?? 0} Berkas PDF`]];
+  return (
+    <>
+      <div className="grid grid-cols-2 gap-2 md:grid-cols-4" data-testid="gen-cards">
+        {cards.map(([c, v]) => <div key={c} className={cardCls}><div className="text-xs">{c}</div><b>{v}</b></div>)}
+      </div>
+      <label className="mt-2 flex flex-col gap-1">
+        <span className={labelClass}>{previewCaption} ({result.txt_file_name ?? ''}):</span>
+        <textarea className={`${inputCls} py-1.5 font-mono`} rows={12} readOnly name="txt_preview" value={result.txt_content ?? ''} />
+      </label>
+    </>
+  );
+}

@@ -1,0 +1,364 @@
+// The insidental report's list and worksheet: events stay on the page until "Simpan Data"
+// (each save replaces them all), documents are stored as soon as they are uploaded.
+import { useCallback, useEffect, useState } from 'react';
+import { Download, Trash2 } from 'lucide-react';
+import { Modal } from '@/components/Modal';
+import { downloadZip, eventCall, eventUrl } from '../eventApi';
+import { draftId, toCompactDate, toIsoDate, todayJakarta } from '../eventDates';
+import { fallbackBankCode } from '../bankCode';
+import { SmartNarrativeButton, applySuggestions } from '../SmartNarrativeButton';
+import { Area, Choice, Field, GenerationCards, Tabs, btnBlue, btnGreen, btnPlain, btnRed, captionOf, cardCls, confirmBox, messageOf, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, type GenResult } from '../eventUi';
+import { ACTION_STATUS, BUSINESS, DOC_STATUS, NARRATIVE_TOPICS, OFFICES, POSITIONS, PRODUCTS, SECTORS, SUBMISSION, VIOLATIONS, newItem, saveBody, searchItems, upsertItem, type InsidentalHeader, type InsidentalItem } from './insidentalLogic';
+
+interface Report extends Partial<InsidentalHeader> { id: string; items_0100?: InsidentalItem[]; items_0200?: Doc[] }
+interface Doc { id: string; sandi_laporan?: string; tanggal_kejadian?: string; nama_file?: string; keterangan_doc?: string; file_size?: number; ukuran_file?: number; upload_date?: string }
+type Tab = '0100' | '0200' | 'generate';
+
+const call = <T,>(name: string, failure: string, extra: Omit<Parameters<typeof eventCall>[2], 'failure'> = {}) => eventCall<T>('insidental', name, { ...extra, failure });
+
+export function InsidentalProsesLaporan() {
+  const [view, setView] = useState<'list' | 'detail'>('list');
+  const [reports, setReports] = useState<Report[]>([]);
+  const [selected, setSelected] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [tab, setTab] = useState<Tab>('0100');
+  const [search, setSearch] = useState('');
+  const [bank, setBank] = useState(fallbackBankCode);
+  const [defaults, setDefaults] = useState({ kode_sektor: '010201', kode_jenis_usaha: '01' });
+  const [header, setHeader] = useState<InsidentalHeader>({ periode_data: '', tanggal_lapor: '', sandi_ljk: '', kode_sektor: '010201', kode_jenis_usaha: '01', jenis_pelaporan: 'R', nomor_surat: '' });
+  const [items, setItems] = useState<InsidentalItem[]>([]);
+  const [docs, setDocs] = useState<Doc[]>([]);
+  const [editing, setEditing] = useState<InsidentalItem | null>(null);
+  const [upload, setUpload] = useState<{ sandi: string; tanggal: string; file: File | null } | null>(null);
+  const [result, setResult] = useState<GenResult | null>(null);
+
+  const loadList = useCallback(async () => {
+    try {
+      setReports((await call<Report[] | null>('list', 'Gagal mengambil daftar laporan insidental')) ?? []);
+    } catch (err) {
+      console.error(err);
+    }
+  }, []);
+
+  useEffect(() => {
+    void (async () => {
+      try {
+        const cfg = await call<Record<string, string> | null>('config', 'Gagal mengambil konfigurasi parameter insidental');
+        setBank(cfg?.sandi_bank || fallbackBankCode());
+        setDefaults({ kode_sektor: cfg?.kode_sektor || '010201', kode_jenis_usaha: cfg?.kode_jenis_usaha || '01' });
+      } catch {
+        setBank(fallbackBankCode());
+      }
+      await loadList();
+    })();
+  }, [loadList]);
+
+  const open = async (id: string): Promise<boolean> => {
+    setBusy(true);
+    try {
+      const r = await call<Report>('detail', 'Gagal mengambil detail laporan insidental', { query: { id } });
+      setSelected(r.id || id);
+      setHeader({ periode_data: r.periode_data || '', tanggal_lapor: r.tanggal_lapor || '', sandi_ljk: r.sandi_ljk || fallbackBankCode(), kode_sektor: r.kode_sektor || '010201', kode_jenis_usaha: r.kode_jenis_usaha || '01', jenis_pelaporan: r.jenis_pelaporan || 'R', nomor_surat: r.nomor_surat || '' });
+      setItems(r.items_0100 ?? []);
+      setDocs(r.items_0200 ?? []);
+      setView('detail');
+      return true;
+    } catch (err) {
+      say('Gagal memuat detail laporan: ' + messageOf(err), 'error');
+      return false;
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const fresh = () => {
+    const today = todayJakarta();
+    setSelected(draftId('LINS'));
+    setHeader({ periode_data: today, tanggal_lapor: today, sandi_ljk: bank, ...defaults, jenis_pelaporan: 'R', nomor_surat: '' });
+    setItems([]);
+    setDocs([]);
+    setResult(null);
+    setTab('0100');
+    setView('detail');
+  };
+
+  const save = async () => {
+    setBusy(true);
+    try {
+      const saved = await call<{ id?: string } | null>('save', 'Gagal menyimpan laporan insidental', { body: saveBody(selected, { ...header, sandi_ljk: header.sandi_ljk || bank }, items) });
+      const id = saved?.id || selected;
+      setSelected(id);
+      say('✅ Laporan insidental berhasil disimpan!', 'success');
+      await loadList();
+      await open(id);
+    } catch (err) {
+      say('❌ Gagal menyimpan: ' + messageOf(err), 'error');
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const remove = async (id: string) => {
+    if (!confirmBox('Apakah Anda yakin ingin menghapus laporan insidental ini?')) return;
+    setBusy(true);
+    try {
+      await call('delete', 'Gagal menghapus laporan insidental', { method: 'DELETE', query: { id } });
+      say('Laporan berhasil dihapus', 'success');
+      if (id === selected) {
+        setSelected('');
+        setView('list');
+      }
+      await loadList();
+    } catch (err) {
+      say('Gagal menghapus: ' + messageOf(err), 'error');
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const generate = async (id = selected) => {
+    if (!id) return say('Simpan laporan terlebih dahulu!', 'warning');
+    setBusy(true);
+    try {
+      setResult(await call<GenResult>('generate-txt', 'Gagal generate berkas teks VOZAV', { query: { id } }));
+      setTab('generate');
+    } catch (err) {
+      say('❌ Gagal generate berkas teks: ' + messageOf(err), 'error');
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const sendUpload = async () => {
+    if (!upload) return;
+    if (!upload.file) return say('Pilih berkas PDF terlebih dahulu', 'warning');
+    if (!upload.tanggal) return say('Tanggal Kejadian wajib diisi!', 'warning');
+    const tooBig = pdfSizeRefusal(upload.file);
+    if (tooBig) return say(tooBig, 'error');
+    setBusy(true);
+    try {
+      const doc = await call<Doc>('upload-doc', 'Gagal mengunggah dokumen pendukung', {
+        body: { laporan_id: selected, sandi_laporan: upload.sandi, tanggal_kejadian: toCompactDate(upload.tanggal), file_name: upload.file.name, base64_content: await readDataUrl(upload.file) },
+      });
+      setDocs((d) => [...d, doc]);
+      setUpload(null);
+      say('✅ Dokumen PDF berhasil diunggah!', 'success');
+    } catch (err) {
+      say('Gagal mengunggah: ' + messageOf(err), 'error');
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const removeDoc = async (id: string) => {
+    if (!confirmBox('Hapus berkas dokumen PDF ini?')) return;
+    try {
+      await call('delete-doc', 'Gagal menghapus dokumen pendukung', { method: 'DELETE', query: { id } });
+      setDocs((d) => d.filter((x) => x.id !== id));
+      say('Dokumen berhasil dihapus', 'success');
+    } catch (err) {
+      say('Gagal menghapus: ' + messageOf(err), 'error');
+    }
+  };
+
+  const saveItem = () => {
+    if (!editing) return;
+    if (!editing.sandi_laporan || !editing.tanggal_kejadian) return say('Sandi Laporan dan Tanggal Kejadian wajib diisi!', 'warning');
+    setItems((list) => upsertItem(list, editing));
+    setEditing(null);
+  };
+
+  const zipName = result?.zip_file_name || `LINS_${header.sandi_ljk || bank}.zip`;
+  const downloadPackage = async () => {
+    try {
+      await downloadZip(eventUrl('insidental', 'download-zip', { id: selected }), zipName);
+    } catch (err) {
+      say(messageOf(err), 'error');
+    }
+  };
+  const stored = reports.some((r) => r.id === selected);
+  const setH = (k: keyof InsidentalHeader) => (v: string) => setHeader((h) => ({ ...h, [k]: v }));
+  const setE = (k: string) => (v: string) => setEditing((e) => (e ? { ...e, [k]: v } : e));
+  const dateE = (k: string) => (v: string) => setEditing((e) => (e ? { ...e, [k]: toCompactDate(v) } : e));
+  const kind = (j?: string) => (j === 'R' ? 'Rutin (R)' : 'Koreksi (K)');
+
+  if (view === 'list') {
+    return (
+      <div className="space-y-4 p-4" data-testid="insidental-screen">
+        <div className="flex flex-wrap items-start justify-between gap-2">
+          <div>
+            <h1 className="text-lg font-bold">Laporan Insidental OJK (PMDK) <span className="ml-2 rounded bg-blue-100 px-2 py-0.5 text-xs text-blue-700">Form 0100 &amp; 0200</span></h1>
+            <p className="text-xs text-slate-500">Penyampaian pelaporan kejadian insidental, kepengurusan, produk/aktivitas baru, dan dokumen pendukung sesuai POJK PMDK.</p>
+          </div>
+          <button type="button" className={btnBlue} onClick={fresh}>+ Buat Laporan Insidental Baru</button>
+        </div>
+        <section className={cardCls}>
+          <h2 className="font-semibold">Daftar Riwayat Pelaporan Insidental (PMDK) <span className="ml-2 text-xs text-slate-500">Total: {reports.length} Periode</span></h2>
+          <p className="mb-2 text-xs text-slate-500">Pilih salah satu berkas laporan untuk membuka lembar kerja, atau klik tombol tambah untuk membuat sesi baru.</p>
+          {reports.length === 0 ? (
+            <div className="py-6 text-center text-sm">
+              <p>Belum ada riwayat laporan insidental.</p>
+              <button type="button" className={`${btnBlue} mt-2`} onClick={fresh}>+ Mulai Buat Laporan Pertama</button>
+            </div>
+          ) : (
+            <table className={tableCls}>
+              <thead><tr><th>ID Sesi</th><th>Periode Submisi</th><th>Sandi Bank</th><th>Penyampaian</th><th>No Surat OJK</th><th>Status</th><th>Aksi</th></tr></thead>
+              <tbody>
+                {reports.map((r) => (
+                  <tr key={r.id} className="cursor-pointer hover:bg-slate-50 dark:hover:bg-slate-800" onClick={() => void open(r.id)}>
+                    <td>{r.id}</td><td>{r.periode_data}</td><td>{r.sandi_ljk}</td><td>{kind(r.jenis_pelaporan)}</td><td>{r.nomor_surat || '-'}</td>
+                    <td><span className="rounded bg-emerald-100 px-2 text-emerald-700">Tersimpan</span></td>
+                    <td onClick={(e) => e.stopPropagation()} className="whitespace-nowrap">
+                      <button type="button" className={btnPlain} onClick={() => void open(r.id)}>Buka Lembar Kerja →</button>
+                      <button type="button" className={btnPlain} title="Generate / Unduh VOZAV" onClick={async () => { if (await open(r.id)) await generate(r.id); }}><Download size={13} /></button>
+                      <button type="button" className={btnRed} title="Hapus Laporan" onClick={() => void remove(r.id)}><Trash2 size={13} /></button>
+                    </td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          )}
+        </section>
+      </div>
+    );
+  }
+
+  const shown = searchItems(items, search);
+  return (
+    <div className="space-y-3 p-4" data-testid="insidental-screen">
+      <div className="flex flex-wrap gap-2">
+        <button type="button" className={btnPlain} onClick={() => { setView('list'); void loadList(); }}>← Kembali ke Daftar Laporan</button>
+        <button type="button" className={btnPlain} onClick={fresh}>Sesi Baru</button>
+        <button type="button" className={btnGreen} disabled={busy} onClick={() => void save()}>Simpan Data</button>
+        <button type="button" className={btnBlue} disabled={busy || !selected} onClick={() => void generate()}>Generate VOZAV TXT</button>
+        {selected && <button type="button" className={btnRed} title="Hapus Laporan Ini" disabled={busy} onClick={() => void remove(selected)}><Trash2 size={14} /></button>}
+      </div>
+      <div className={`${cardCls} grid grid-cols-2 gap-2 md:grid-cols-4 xl:grid-cols-7`}>
+        <Choice label="Pilih Sesi Laporan" name="sesi" value={selected} onChange={(id) => void open(id)}
+          options={[...(!stored ? [[selected, `Draft: ${selected}`] as const] : []), ...reports.map((r) => [r.id, `${r.periode_data} (${r.jenis_pelaporan === 'R' ? 'Rutin' : 'Koreksi'}) - ${r.sandi_ljk}`] as const)]} />
+        <Field label="Periode Submisi" name="periode_data" placeholder="YYYY-MM-DD" value={header.periode_data} onChange={setH('periode_data')} />
+        <Field label={<>Sandi LJK Bank <span className="text-amber-600">(Paten)</span></>} value={header.sandi_ljk || bank} readOnly title="Sandi Bank paten dari konfigurasi sistem bank" />
+        <Choice label="Kode Sektor" value={header.kode_sektor} options={SECTORS} onChange={setH('kode_sektor')} />
+        <Choice label="Jenis Usaha" value={header.kode_jenis_usaha} options={BUSINESS} onChange={setH('kode_jenis_usaha')} />
+        <Choice label="Penyampaian" name="jenis_pelaporan" value={header.jenis_pelaporan} options={SUBMISSION} onChange={setH('jenis_pelaporan')} />
+        <Field label="No Surat OJK (Koreksi)" name="nomor_surat" value={header.nomor_surat} placeholder="Wajib jika koreksi" disabled={header.jenis_pelaporan !== 'K'} onChange={setH('nomor_surat')} />
+      </div>
+      <Tabs<Tab> active={tab} onPick={setTab} tabs={[['0100', `Form 0100: Kejadian Insidental (${items.length})`], ['0200', `Form 0200: Dokumen Pendukung PDF (${docs.length})`], ['generate', 'Validasi & Ekspor File VOZAV']]} />
+      {tab === '0100' && (
+        <section className={cardCls}>
+          <div className="mb-2 flex gap-2">
+            <input className="flex-1 rounded border px-2 py-1 text-sm" placeholder="Cari kejadian..." value={search} onChange={(e) => setSearch(e.target.value)} />
+            <button type="button" className={btnBlue} onClick={() => setEditing(newItem())}>Tambah Kejadian</button>
+          </div>
+          {items.length === 0 ? (
+            <p className="py-4 text-center text-sm text-slate-500">Belum ada kejadian insidental tercatat. Klik &quot;Tambah Kejadian&quot; untuk menambahkan baris data Form 0100.</p>
+          ) : (
+            <table className={tableCls}>
+              <thead><tr><th>No</th><th>Sandi Laporan</th><th>Tgl Kejadian</th><th>No SK OJK</th><th>Nama Pihak / Produk</th><th>Jabatan</th><th>Jenis Kantor</th><th>Pelanggaran / Kondisi</th><th>Alasan / Uraian</th><th>Status</th><th>PDF</th><th>Aksi</th></tr></thead>
+              <tbody>
+                {shown.map((it, i) => (
+                  <tr key={it.id ?? i}>
+                    <td>{i + 1}</td><td>{it.sandi_laporan}</td><td>{it.tanggal_kejadian}</td><td>{it.nomor_sk_ojk || '-'}</td>
+                    <td>{it.nama_pihak_utama || it.nama_produk || '-'}</td>
+                    <td>{it.jabatan ? captionOf(POSITIONS, it.jabatan) : '-'}</td>
+                    <td>{it.jenis_kantor ? captionOf(OFFICES, it.jenis_kantor) : '-'}</td>
+                    <td>{it.pelanggaran ? captionOf(VIOLATIONS, it.pelanggaran, `Kode ${it.pelanggaran}`) : '-'}</td>
+                    <td className="max-w-[14rem] truncate" title={it.alasan}>{it.alasan}</td>
+                    <td>{it.status === '1' ? 'Selesai' : 'Belum Selesai'}</td>
+                    <td>{it.status_dokumen_pendukung === '1' ? 'Ada Dokumen' : 'Tidak Ada'}</td>
+                    <td className="whitespace-nowrap">
+                      <button type="button" className={btnPlain} onClick={() => setEditing({ ...it })}>Edit</button>
+                      <button type="button" className={btnRed} title="Hapus" onClick={() => { if (confirmBox('Hapus baris kejadian ini?')) setItems((l) => l.filter((x) => x !== it)); }}><Trash2 size={13} /></button>
+                    </td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          )}
+        </section>
+      )}
+      {tab === '0200' && (
+        <section className={cardCls}>
+          <div className="flex items-start justify-between gap-2">
+            <div>
+              <h3 className="font-semibold">Daftar Dokumen Pendukung Form 0200 (.PDF)</h3>
+              <p className="text-xs text-slate-500">Dokumen pendukung akan otomatis dipaketkan ke dalam ZIP VOZAV OJK dengan penamaan standar:</p>
+              <code className="text-xs">LINS-0200-[R/K]-I-[Periode]-[SandiLJK]-[Usaha]-[KeteranganDoc].pdf</code>
+            </div>
+            <button type="button" className={btnBlue} onClick={() => setUpload({ sandi: 'KL001', tanggal: todayJakarta(), file: null })}>Unggah Dokumen PDF</button>
+          </div>
+          {docs.length === 0 ? (
+            <p className="py-4 text-center text-sm text-slate-500">Belum ada dokumen PDF diunggah. Klik &quot;Unggah Dokumen PDF&quot; di atas untuk menambahkan berkas pendukung.</p>
+          ) : docs.map((d) => (
+            <div key={d.id} className="mt-2 flex items-center justify-between rounded border p-2 text-xs" data-testid="doc-card">
+              <div>
+                <b>{d.sandi_laporan}</b> · {d.tanggal_kejadian} · {d.nama_file} · Penanda: {d.keterangan_doc}
+                <div className="text-slate-500">{sizeKb(d.file_size ?? d.ukuran_file)} KB • Diunggah {d.upload_date}</div>
+              </div>
+              <button type="button" className={btnRed} onClick={() => void removeDoc(d.id)}>Hapus</button>
+            </div>
+          ))}
+        </section>
+      )}
+      {tab === 'generate' && (
+        <section className={cardCls}>
+          <h3 className="font-semibold">Paket Pelaporan VOZAV LINS Siap Diunduh</h3>
+          <p className="text-xs text-slate-500">Berkas teks Form 0100 dan dokumen Form 0200 siap dikirim ke portal VOZAV OJK.</p>
+          <button type="button" className={`${btnGreen} my-2`} disabled={!selected} onClick={() => void downloadPackage()}>Unduh Paket VOZAV ZIP ({zipName})</button>
+          <GenerationCards result={result} itemsCaption="Total Baris Form 0100" itemsUnit="Baris Kejadian" docsCaption="Total Dokumen Form 0200" previewCaption="Preview Berkas Teks Form 0100" />
+        </section>
+      )}
+      {editing && (
+        <Modal size="3xl" onClose={() => setEditing(null)} title={editing.id ? 'Edit Kejadian Insidental (Form 0100)' : 'Tambah Kejadian Insidental Baru (Form 0100)'}
+          footer={<div className="flex justify-end gap-2"><button type="button" className={btnPlain} onClick={() => setEditing(null)}>Batal</button><button type="button" className={btnBlue} onClick={saveItem}>Simpan Kejadian</button></div>}>
+          <div className="grid grid-cols-1 gap-2 md:grid-cols-3">
+            <Field label="Sandi Laporan *" name="sandi_laporan" value={editing.sandi_laporan} placeholder="Contoh: KL001" onChange={setE('sandi_laporan')} />
+            <Field label="Tanggal Kejadian *" name="tanggal_kejadian" type="date" value={toIsoDate(editing.tanggal_kejadian)} onChange={dateE('tanggal_kejadian')} />
+            <Field label="Tanggal Efektif / Mulai" type="date" value={toIsoDate(editing.tanggal_efektif)} onChange={dateE('tanggal_efektif')} />
+          </div>
+          <p className="-mt-1 text-[11px] text-slate-500">Contoh: KL001 (Kejadian Insidental)</p>
+          <fieldset className="mt-2 grid grid-cols-2 gap-2 rounded border p-2 md:grid-cols-4">
+            <legend className="px-1 text-xs font-semibold">Surat Keputusan &amp; Notaris</legend>
+            <Field label="Nomor SK OJK" value={editing.nomor_sk_ojk} onChange={setE('nomor_sk_ojk')} />
+            <Field label="Tanggal SK OJK" type="date" value={toIsoDate(editing.tanggal_sk_ojk)} onChange={dateE('tanggal_sk_ojk')} />
+            <Field label="Nomor Akta Notaris" value={editing.nomor_akta} onChange={setE('nomor_akta')} />
+            <Field label="Tanggal Akta Notaris" type="date" value={toIsoDate(editing.tanggal_akta)} onChange={dateE('tanggal_akta')} />
+          </fieldset>
+          <div className="mt-2 grid grid-cols-1 gap-2 md:grid-cols-3">
+            <Field label="Nama Pihak Utama" value={editing.nama_pihak_utama} onChange={setE('nama_pihak_utama')} />
+            <Field label="NIK / NPWP" value={editing.nik_npwp} onChange={setE('nik_npwp')} />
+            <Choice label="Jabatan" value={editing.jabatan} options={POSITIONS} onChange={setE('jabatan')} />
+            <Choice label="Jenis Kantor" value={editing.jenis_kantor} options={OFFICES} onChange={setE('jenis_kantor')} />
+            <Choice label="Jenis Produk / Aktivitas" value={editing.jenis_produk} options={PRODUCTS} onChange={setE('jenis_produk')} />
+            <Field label="Nama Produk / Aktivitas" value={editing.nama_produk} onChange={setE('nama_produk')} />
+            <Choice label="Pelanggaran / Kondisi Khusus" value={editing.pelanggaran} options={VIOLATIONS} onChange={setE('pelanggaran')} />
+          </div>
+          <div className="mt-2 space-y-2">
+            <Area label="Alasan / Uraian Kejadian" name="alasan" value={editing.alasan} placeholder="Uraian peristiwa insidental..." onChange={setE('alasan')}
+              extra={<SmartNarrativeButton modul="INSIDENTAL" kodeForm="0100" topics={NARRATIVE_TOPICS} contextData={{ sandi_laporan: editing.sandi_laporan ?? '', pelanggaran: editing.pelanggaran ?? '' }}
+                onApply={(s) => setEditing((e) => (e ? applySuggestions(e, s) : e))} />} />
+            <Area label="Langkah Perbaikan" name="langkah_perbaikan" value={editing.langkah_perbaikan} onChange={setE('langkah_perbaikan')} />
+            <Area label="Realisasi Perbaikan" value={editing.realisasi} onChange={setE('realisasi')} />
+          </div>
+          <div className="mt-2 grid grid-cols-1 gap-2 md:grid-cols-3">
+            <Choice label="Status Tindakan" value={editing.status} options={ACTION_STATUS} onChange={setE('status')} />
+            <Choice label="Status Dokumen Pendukung" value={editing.status_dokumen_pendukung} options={DOC_STATUS} onChange={setE('status_dokumen_pendukung')} />
+            <Field label="Target Waktu Selesai" type="date" value={toIsoDate(editing.target_waktu)} onChange={dateE('target_waktu')} />
+          </div>
+        </Modal>
+      )}
+      {upload && (
+        <Modal size="md" onClose={() => setUpload(null)} title="Unggah Dokumen Pendukung PDF (Form 0200)"
+          footer={<div className="flex justify-end gap-2"><button type="button" className={btnPlain} onClick={() => setUpload(null)}>Batal</button><button type="button" className={btnBlue} disabled={busy} onClick={() => void sendUpload()}>Unggah Berkas</button></div>}>
+          <div className="space-y-2">
+            <Field label="Sandi Laporan Terkait *" value={upload.sandi} placeholder="Contoh: KL001" onChange={(v) => setUpload((u) => (u ? { ...u, sandi: v } : u))} />
+            <Field label="Tanggal Kejadian Terkait" type="date" value={upload.tanggal} onChange={(v) => setUpload((u) => (u ? { ...u, tanggal: v } : u))} />
+            <label className="flex flex-col gap-1 text-xs font-semibold">Pilih Berkas PDF
+              <input type="file" accept=".pdf" name="pdf" onChange={(e) => { const f = e.target.files?.[0] ?? null; setUpload((u) => (u ? { ...u, file: f } : u)); }} />
+            </label>
+          </div>
+        </Modal>
+      )}
+    </div>
+  );
+}

@@ -146,6 +146,11 @@ TEST_F(Insidental, BadInputLosesNothing) {
   const std::string stored = second["responseData"]["file_path"];
   ASSERT_FALSE(stored.starts_with("/")) << stored;
   EXPECT_EQ(FilesIn("vozav/insidental"), files + 2);
+  // Two documents of one event and date would share an entry name the portal reads.
+  auto doubled = host_->Send("GET", "/api/v1/insidental/download-zip?id=" + id, "");
+  ASSERT_TRUE(doubled);
+  EXPECT_EQ(doubled->status, 500);
+  EXPECT_EQ(doubled->body, "nama berkas ganda LINS-0200-R-I-20251231-600123-01-20251230KL001.pdf\n");
   std::filesystem::remove(host_->UploadBase() / stored);
   auto zip = host_->Send("GET", "/api/v1/insidental/download-zip?id=" + id, "");
   ASSERT_TRUE(zip);
@@ -155,7 +160,9 @@ TEST_F(Insidental, BadInputLosesNothing) {
   EXPECT_EQ(gen["responseData"]["missing_docs"], json::Json::array({"dua.pdf"}));
   EXPECT_EQ(gen["responseData"]["duplicate_docs"], json::Json::array({"LINS-0200-R-I-20251231-600123-01-20251230KL001.pdf"}));
 
-  // Deleting the report takes its rows and its remaining file.
+  // Deleting the report takes its rows and both its files.
+  ASSERT_EQ(Upload(id, SmallPdf("c"), "tiga.pdf")["responseCode"], "00");
+  EXPECT_EQ(FilesIn("vozav/insidental"), files + 2);
   const json::Json del = Call("DELETE", "/api/v1/insidental/delete?id=" + id);
   EXPECT_EQ(del["responseCode"], "00") << del.dump();
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rovalt_insidental_docs WHERE laporan_id = ?", {id}), "0");
@@ -184,6 +191,18 @@ TEST_F(InsidentalStore, NewReportsNeverTakeOverStoredOnes) {
   if (idb.starts_with(ida)) EXPECT_EQ(idb, ida + "_2");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rovalt_insidental_laporan WHERE periode_data = '2025-03-31'"), "2");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rovalt_insidental_items WHERE laporan_id = ?", {ida}), "1");
+
+  // Saved again under its id: the same row, its creation and status kept, its lines replaced.
+  host_->pool->Exec("UPDATE rovalt_insidental_laporan SET created_at = '2025-01-02 03:04:05', status = 'KIRIM' WHERE id = ?",
+                    {ida});
+  const json::Json again = Call("POST", "/api/v1/insidental/save",
+                                json::Json{{"id", ida}, {"periode_data", "2025-03-31"}, {"nomor_surat", "S-1"}}.dump());
+  ASSERT_EQ(again["responseCode"], "00") << again.dump();
+  EXPECT_EQ(again["responseData"]["created_at"], "2025-01-02T03:04:05+07:00");
+  EXPECT_EQ(again["responseData"]["status"], "KIRIM");
+  EXPECT_EQ(again["responseData"]["nomor_surat"], "S-1");
+  EXPECT_TRUE(again["responseData"]["items_0100"].is_null());
+  EXPECT_FALSE(again["responseData"]["updated_at"].get<std::string>().empty());
 }
 
 TEST_F(InsidentalStore, RefusesDocumentsOverTwentyMiB) {

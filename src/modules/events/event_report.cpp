@@ -1,7 +1,6 @@
 #include "modules/events/event_report.h"
 
 #include "http/upload_reader.h"
-#include "pkg/logger/logger.h"
 #include "pkg/utils/strings.h"
 
 namespace rovalt::events {
@@ -182,10 +181,8 @@ void ReportRoutes::UploadDoc(Request& req, Response& res) {
       return Reply(res, "40", "File PDF wajib dilampirkan: " + cause);
     return Reply(res, "40", "Gagal memproses file upload: " + cause);
   }
-  auto param = [&](const std::string& name) {
-    std::string v = files.empty() ? req.Query(name) : files.front().GetParam(name);
-    return v;
-  };
+  // The query counts too: a file's Params start with it.
+  auto param = [&](const std::string& name) { return files.empty() ? req.Query(name) : files.front().GetParam(name); };
   const std::string laporan_id = LastElement(Trim(param("laporan_id")));
   const std::string kode_form = LastElement(Trim(param("kode_form")));
   if (laporan_id.empty() || kode_form.empty() || laporan_id == "." || laporan_id == ".." ||

@@ -42,8 +42,8 @@ int64_t Integer(const Row& row, std::string_view key) {
   return it->get<int64_t>();
 }
 
-void CheckRowKinds(const Row& row, std::string_view id_key, const std::vector<Column>& columns) {
-  if (!row.is_object()) throw InvalidInput(std::string(id_key) + " harus berupa objek");
+void CheckRowKinds(const Row& row, std::string_view form_key, const std::vector<Column>& columns) {
+  if (!row.is_object()) throw InvalidInput(std::string(form_key) + " harus berupa objek");
   auto text_ok = [&](std::string_view k) {
     auto it = row.find(k);
     if (it != row.end() && !it->is_null() && !it->is_string())
@@ -75,24 +75,6 @@ std::string CreateFormTable(const RowTable& t) {
   for (const auto& c : t.columns) sql += ", `" + std::string(c.name) + "` " + std::string(c.sql);
   sql += ", `order_num` INT NOT NULL DEFAULT 0) DEFAULT CHARSET=utf8mb4";
   return sql;
-}
-
-std::string FormColumnList(const RowTable& t) {
-  std::string out = "`id`, `laporan_id`";
-  for (const auto& c : t.columns) out += ", `" + std::string(c.name) + "`";
-  return out + ", `order_num`";
-}
-
-Row RowFromColumns(const std::vector<Column>& columns) {
-  Row r = Row::object();
-  for (const auto& c : columns) {
-    switch (c.kind) {
-      case ColKind::Text: r[std::string(c.name)] = ""; break;
-      case ColKind::Double: r[std::string(c.name)] = 0.0; break;
-      default: r[std::string(c.name)] = 0; break;
-    }
-  }
-  return r;
 }
 
 std::string Amount2(double v) {

@@ -43,19 +43,13 @@ double Number(const Row& row, std::string_view key);
 int64_t Integer(const Row& row, std::string_view key);
 
 // Refuses a member whose JSON kind does not fit its column (a number sent as text, a fraction
-// for a count, a text sent as number). Members the table does not know are ignored. Throws
+// for a count, a text sent as number; `form_key` names a row that is no object). Members the
+// table does not know are ignored. Throws
 // rovalt::InvalidInput "<key> harus berupa <teks|angka|bilangan bulat>".
-void CheckRowKinds(const Row& row, std::string_view id_key, const std::vector<Column>& columns);
+void CheckRowKinds(const Row& row, std::string_view form_key, const std::vector<Column>& columns);
 
 // CREATE TABLE IF NOT EXISTS of a form table: `id`, `laporan_id`, the columns, `order_num`.
 std::string CreateFormTable(const RowTable& t);
-
-// "`id`, `laporan_id`, `c1`, …, `order_num`" of a form table (the order the statements use).
-std::string FormColumnList(const RowTable& t);
-
-// The row as its table stores it: every column in order, missing text "" (nullable text) and
-// missing numbers 0; the JSON kinds follow the columns.
-Row RowFromColumns(const std::vector<Column>& columns);
 
 // Two decimals, no grouping (whole amounts: Amount0 of event_common.h).
 std::string Amount2(double v);

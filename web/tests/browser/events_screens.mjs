@@ -241,8 +241,11 @@ export function registerEventScreenTests(test, ctx) {
       const lsfq = (await (await saving).json())?.responseData?.id;
       made.push(lsfq);
       await alertSays(page, 'Laporan LSFQ berhasil disimpan!', assert);
-      const stored = mariadb(`SELECT DISTINCT klasifikasi FROM rovalt_lsf_items_t1 WHERE laporan_id = '${String(lsfq).replace(/'/g, '')}'`, process.env.ROVALT_BROWSER_MAIN_DB).split('\n').map((s) => s.trim()).filter(Boolean);
-      assert(stored.length > 0 && stored.every((c) => c === '1' || c === '2'), `stored classes ${stored}`);
+      const stored = mariadb(`SELECT CONCAT(klasifikasi, '|', IFNULL(kabupaten_kota, '')) FROM rovalt_lsf_items_t1 WHERE laporan_id = '${String(lsfq).replace(/'/g, '')}' ORDER BY order_num, id`, process.env.ROVALT_BROWSER_MAIN_DB).split('\n').map((s) => s.trim()).filter(Boolean);
+      assert(stored.length > 0 && stored.every((c) => /^[12]\|/.test(c)), `stored classes ${stored}`);
+      // The row set to the transition class is stored "2"; pulled rows invent no district.
+      assert(stored[0].startsWith('2|'), `the first T1 row is stored ${stored[0]}`);
+      if (items.length > 0) assert(stored.every((c) => c.endsWith('|')), `pulled rows hold a district: ${stored}`);
       await page.screenshot({ path: path.join(out, 'events-lsf.png') });
     } finally {
       for (const id of made.filter(Boolean)) await v1(base, token, 'POST', `/lsf/delete?id=${encodeURIComponent(id)}`);

@@ -49,6 +49,7 @@
 #include "modules/maintenance/system_log_handler.h"
 #include "modules/maintenance/updater_handler.h"
 #include "modules/maintenance/updater_service.h"
+#include "modules/sipesat/sipesat_module.h"
 #include "modules/slik/pipeline/slik_schedule.h"
 #include "modules/slik/slik_module.h"
 #include "modules/obox/obox_module.h"
@@ -153,6 +154,7 @@ struct Components {
   std::unique_ptr<scv::ScvModule> scv;
   std::unique_ptr<rbb::RbbModule> rbb;
   std::unique_ptr<ltbpr::LtbprModule> ltbpr;
+  std::unique_ptr<sipesat::SipesatModule> sipesat;
   std::unique_ptr<Desk> desk;
   std::unique_ptr<ConsoleModule> console;
   std::vector<RepointFn> copy_holders;
@@ -377,6 +379,10 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
         });
   }
 
+  // --- SIPESAT customer list: reads the core customers live on the current main pool --------
+  comps->sipesat = std::make_unique<sipesat::SipesatModule>(pool, comps->common->sysparam,
+                                                            comps->common->parameters());
+
   RegisterReconnectListener(cfg, pool, comps);
 
   // --- Routes --------------------------------------------------------------------------------
@@ -430,6 +436,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
     comps->scv->RegisterRoutes(api);
     comps->rbb->RegisterRoutes(api);
     comps->ltbpr->RegisterRoutes(api);
+    comps->sipesat->RegisterRoutes(api);
     RegisterPatchRoutes(api, *comps->patch_handler);
     RegisterDashboardRoutes(api, comps->desk->dashboard_handler);
     RegisterReferenceRoutes(api, comps->desk->reference_handler);

@@ -28,6 +28,7 @@ import { SlikReportPage } from '@/features/slik/report/SlikReportPage';
 import { AboutRovalt } from '@/features/shell/AboutRovalt';
 import { RbbProsesLaporan } from '@/features/rbb/RbbProsesLaporan';
 import { ComingSoon } from '@/features/shell/ComingSoon';
+import { SipesatPage } from '@/features/sipesat/SipesatPage';
 import { LTBPRProses } from '@/features/ltbpr/LTBPRProses';
 import { TksPage } from '@/features/tks/TksPage';
 import { TksRasioStandalonePage } from '@/features/tks/TksRasioStandalonePage';
@@ -66,7 +67,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   SaftProsesLaporan:          ComingSoon,
   PkapProsesLaporan:          ComingSoon,
   LsfProsesLaporan:           ComingSoon,
-  SipesatPage:                ComingSoon,
+  SipesatPage:                SipesatPage,
   CrsPage:                    ComingSoon,
   PatchAplikasi:              PatchAplikasi,
   SqlAnalyzerPage:            SqlAnalyzerPage,

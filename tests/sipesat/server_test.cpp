@@ -225,8 +225,8 @@ TEST_F(SipesatServer, ListEqualsOwnSqlOverNasabah) {
                             " ORDER BY tgl_register DESC, nasabah_id LIMIT 50"));
   // The record's keys in their order.
   std::vector<std::string> keys;
-  for (const auto& [k, v] : json::OrderedJson::parse(r->body)["responseData"]["records"][0].items())
-    keys.push_back(k);
+  const json::OrderedJson ordered = json::OrderedJson::parse(r->body);
+  for (const auto& [k, v] : ordered["responseData"]["records"][0].items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"id_pjk", "kode_nasabah", "nama_nasabah", "tempat_lahir",
                                             "tanggal_lahir", "alamat", "nik", "identitas_lain", "cif",
                                             "npwp", "tanggal_register", "jenis_debitur_desc"}));

@@ -37,6 +37,7 @@ import { registerRbbFileTests } from './rbb_files.mjs';
 import { registerScvReportTests } from './scv_reports.mjs';
 import { registerScvMonthTests } from './scv_month.mjs';
 import { registerShellTests } from './shell.mjs';
+import { registerSipesatScreenTests } from './sipesat_screen.mjs';
 import { registerSlikHitungTests } from './slik_hitung.mjs';
 import { registerSlikHistoryTests } from './slik_history.mjs';
 import { registerSlikScreensTests } from './slik_screens.mjs';
@@ -274,6 +275,7 @@ registerScvMonthTests(test, { page: () => page, base: () => server.base, assert,
 registerRbbEditorTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerRbbFileTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 registerLtbprScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerSipesatScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

@@ -7,8 +7,6 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { apiCall, mariadb, signIn, signOut } from './common.mjs';
 
-const ROMAN = ['I', 'II', 'III', 'IV'];
-
 function jakartaDay() {
   const t = new Date(Date.now() + 7 * 3600 * 1000);
   return { y: t.getUTCFullYear(), m: t.getUTCMonth() + 1, d: t.getUTCDate() };
@@ -29,8 +27,10 @@ export function registerSipesatScreenTests(test, ctx) {
 
   test('SIPESAT screen: current quarter, TW 2 2025 as the server lists it, the .xls of the whole period', async () => {
     const page = ctx.page();
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
     await page.setViewportSize({ width: 1366, height: 868 });
-    const token = await signIn(page, ctx.base());
+    const token = await signIn(page, ctx.base(), { settle: true });
     try {
       const saved = await apiCall(ctx.base(), token, 'POST', '/sipesat/config', { id_pjk: '0012345' });
       assert(saved.status === 200, `saving the id answered ${saved.status}`);
@@ -40,20 +40,29 @@ export function registerSipesatScreenTests(test, ctx) {
     }
   });
 
+  const errors = [];
   async function periode(page, text) {
-    await page.getByTestId('sipesat-periode').filter({ hasText: text }).waitFor({ timeout: 30_000 });
+    try {
+      await page.getByTestId('sipesat-periode').filter({ hasText: text }).waitFor({ timeout: 30_000 });
+    } catch (err) {
+      await page.screenshot({ path: path.join(out, 'sipesat-periode-failed.png') }).catch(() => {});
+      throw new Error(`${err.message}\npage errors: ${errors.join(' | ')}`);
+    }
   }
 
   async function run(page, token) {
     const today = jakartaDay();
     const q = Math.floor((today.m - 1) / 3) + 1;
     await page.goto(`${ctx.base()}/#/app/sipesat`);
-    await periode(page, `Triwulan ${ROMAN[q - 1]} ${today.y} (`);
+    // The quarter's own dates go with the request, so the server describes them as a range.
+    const first = ['01-01', '04-01', '07-01', '10-01'][q - 1];
+    const last = ['03-31', '06-30', '09-30', '12-31'][q - 1];
+    await periode(page, `Periode: ${today.y}-${first} s.d. ${today.y}-${last}`);
     assert((await page.getByTestId('sipesat-id').textContent()) === '0012345', 'the header does not show the id');
 
     await page.getByLabel('Tahun').selectOption('2025');
     await page.getByLabel('Triwulan').selectOption({ label: 'TW 2 (Apr - Jun)' });
-    await periode(page, 'Triwulan II 2025 (01-04-2025 s.d. 30-06-2025)');
+    await periode(page, 'Periode: 2025-04-01 s.d. 2025-06-30');
     const listed = await apiCall(ctx.base(), token, 'GET', '/sipesat/data?mode=baru&triwulan=2&tahun=2025&page_size=-1');
     const total = listed.body.responseData.total;
     assert(total > 0, 'the quarter holds no customers');

@@ -14,7 +14,8 @@ import {
 } from './sipesatLogic';
 import { writeXlsFiles, xlsRefusal } from './sipesatXls';
 
-const COLUMNS = [
+// Every column as text: dates and numbers are shown exactly as the upload file carries them.
+const COLUMNS = ([
   { key: 'no', label: 'No' },
   { key: 'id_pjk', label: 'ID PJK' },
   { key: 'kode_nasabah', label: 'Kode Nasabah' },
@@ -27,7 +28,7 @@ const COLUMNS = [
   { key: 'cif', label: 'Nomor CIF' },
   { key: 'npwp', label: 'Nomor NPWP' },
   { key: 'tanggal_register', label: 'Tgl Register' },
-];
+] as const).map((c) => ({ ...c, type: 'text' }));
 
 const count = (n: number | undefined) => (n ?? 0).toLocaleString('id-ID');
 

@@ -124,5 +124,25 @@ export function registerSipesatScreenTests(test, ctx) {
     page.off('request', onRequest);
     assert(posts.length === 0, `the dialog sent ${posts.length} saves`);
     assert((await page.getByTestId('sipesat-id').textContent()) === '0012345', 'the id changed');
+    await page.getByRole('alertdialog').getByRole('button').first().click();
+    await dialog.getByRole('button', { name: 'Batal' }).click();
+
+    // Without any reporter id nothing is made up: the header says so and the export asks for one.
+    const sys = process.env.ROVALT_BROWSER_SYS_DB;
+    const ids = "KEYNAME IN ('SIPESAT_ID_PJK', 'LBI_SANDI_BANK', 'APP_SANDI_BANK')";
+    mariadb(`DROP TABLE IF EXISTS sipesat_saved_ids; CREATE TABLE sipesat_saved_ids AS SELECT * FROM sys_mysysid WHERE ${ids}; DELETE FROM sys_mysysid WHERE ${ids}`, sys);
+    try {
+      await apiCall(ctx.base(), token, 'POST', '/admin/refresh-sysparam', {});
+      await page.reload();
+      await page.getByTestId('sipesat-id').filter({ hasText: 'belum diatur' }).waitFor({ timeout: 30_000 });
+      await page.getByRole('button', { name: /Data Pertama Kali/ }).click();
+      await page.getByTestId('sipesat-total').filter({ hasText: /^[1-9]/ }).waitFor({ timeout: 30_000 });
+      await page.getByRole('button', { name: 'Ekspor SIPESAT (.xls)' }).click();
+      await page.getByRole('alertdialog').getByText('ID PJK PPATK belum diatur.').waitFor();
+      await page.getByRole('dialog', { name: 'Pengaturan ID PJK PPATK' }).waitFor();
+    } finally {
+      mariadb(`INSERT INTO sys_mysysid SELECT * FROM sipesat_saved_ids; DROP TABLE sipesat_saved_ids`, sys);
+      await apiCall(ctx.base(), token, 'POST', '/admin/refresh-sysparam', {});
+    }
   }
 }

@@ -69,14 +69,15 @@ bare
 t_bare=$(seconds bare)
 echo "$ROWS customers; mariadb --batch --quick ${t_bare}s ($(per_second "$ROWS" "$t_bare") rows/s)"
 
-list
-t_list=$(seconds list)
-echo "GET /api/sipesat/data (all) ${t_list}s ($(per_second "$ROWS" "$t_list") rows/s, $(($(stat -c %s "$WORK/list.json") / 1024)) KiB), ratio $(ratio "$t_list" "$t_bare") (target 3)"
-
-# Memory: the program's peak before and after the first export; time: a second export.
+# Memory: the program's peak before and after the first export (before any list reply, whose
+# buffered page would hide it); time: a second export.
 before=$(awk '/VmHWM/{print $2}' "/proc/$SPID/status")
 export_xlsx
 after=$(awk '/VmHWM/{print $2}' "/proc/$SPID/status")
 t_export=$(seconds export_xlsx)
 echo "GET /api/sipesat/export-excel ${t_export}s ($(per_second "$ROWS" "$t_export") rows/s, $(($(stat -c %s "$WORK/list.xlsx") / 1024)) KiB), ratio $(ratio "$t_export" "$t_bare") (target 3)"
-echo "peak memory growth over the export $(((after - before) / 1024)) MiB (target 32; the list's reply came before and is counted in the start)"
+echo "peak memory growth over the export $(((after - before) / 1024)) MiB (target 32)"
+
+list
+t_list=$(seconds list)
+echo "GET /api/sipesat/data (all) ${t_list}s ($(per_second "$ROWS" "$t_list") rows/s, $(($(stat -c %s "$WORK/list.json") / 1024)) KiB), ratio $(ratio "$t_list" "$t_bare") (target 3)"

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "http/handler_util.h"
 #include "pkg/logger/logger.h"
@@ -153,12 +152,13 @@ void SipesatHandler::ExportExcel(http::Request& req, http::Response& res) {
   try {
     const std::string path = dir + "/sipesat.xlsx";
     const std::string name = service_.ExportSipesatExcel(Context(req.deadline), batch, f, path);
+    // Read once into the reply's own buffer: a bank's workbook is megabytes.
+    std::string bytes(static_cast<size_t>(fs::file_size(path)), '\0');
     std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (!file.good() && !file.eof()) throw Error("gagal membaca workbook");
+    if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+      throw Error("gagal membaca workbook");
     res.Send(200, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-             bytes.str());
+             std::move(bytes));
     res.SetHeader("Content-Disposition", "attachment; filename=\"" + name + "\"");
   } catch (const InvalidInput& e) {
     PlainText(res, 400, e.what());

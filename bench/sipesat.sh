@@ -5,6 +5,7 @@
 #     --quick` running the same SELECT into /dev/null (target: 3x its time);
 #   - GET /api/sipesat/export-excel?mode=initial (the upload workbook) beside the same SELECT
 #     (target: 3x), and the program's peak memory growth over the export (target: 32 MiB).
+#   - the page's .xls export of them in chromium (time, JS heap) beside its JSON fetch of the list.
 # One run each after one warm-up; prints rows/s and the ratios, never fails on a figure. Needs a
 # built tree (build/, or ROVALT_BUILD; ROVALT_BIN for the program) and the private MariaDB of the
 # test command (ROVALT_TEST_DB_*). BENCH_PORT sets the program's port (45997).
@@ -81,3 +82,6 @@ echo "peak memory growth over the export $(((after - before) / 1024)) MiB (targe
 list
 t_list=$(seconds list)
 echo "GET /api/sipesat/data (all) ${t_list}s ($(per_second "$ROWS" "$t_list") rows/s, $(($(stat -c %s "$WORK/list.json") / 1024)) KiB), ratio $(ratio "$t_list" "$t_bare") (target 3)"
+
+# The page's .xls export of the same customers, in chromium on the same program.
+(cd "$ROOT/web" && node "$ROOT/bench/sipesat_xls.mjs" "http://127.0.0.1:$PORT" 'BENCH-SIPESAT')

@@ -163,7 +163,8 @@ void SipesatHandler::ExportExcel(http::Request& req, http::Response& res) {
   } catch (const InvalidInput& e) {
     PlainText(res, 400, e.what());
   } catch (const std::exception& e) {
-    ROVALT_LOG("❌ [SIPESAT] Gagal membuat workbook: {}", e.what());
+    // The cause may carry a customer's name or number: it goes to the caller, not the log.
+    ROVALT_LOG("❌ [SIPESAT] Gagal membuat workbook SIPESAT");
     PlainText(res, 500, std::string("Gagal generate excel SIPESAT: ") + e.what());
   }
 }

@@ -15,7 +15,7 @@ DEB_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev
   mariadb-server mariadb-client
-  xvfb xauth x11-apps x11-utils imagemagick chromium python3 python3-openpyxl
+  xvfb xauth x11-apps x11-utils imagemagick chromium python3 python3-openpyxl python3-xlrd
   curl wrk procps xdg-utils libxml2-utils
 )
 

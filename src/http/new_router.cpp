@@ -51,6 +51,7 @@
 #include "modules/maintenance/system_log_handler.h"
 #include "modules/maintenance/updater_handler.h"
 #include "modules/maintenance/updater_service.h"
+#include "modules/sipesat/sipesat_module.h"
 #include "modules/slik/pipeline/slik_schedule.h"
 #include "modules/slik/slik_module.h"
 #include "modules/obox/obox_module.h"
@@ -160,6 +161,7 @@ struct Components {
   // The one column-name helper of the process (its cache is per main pool).
   std::unique_ptr<utils::DbColumnHelper> columns;
   std::unique_ptr<crs::CrsModule> crs;
+  std::unique_ptr<sipesat::SipesatModule> sipesat;
   std::unique_ptr<Desk> desk;
   std::unique_ptr<ConsoleModule> console;
   std::vector<RepointFn> copy_holders;
@@ -411,6 +413,10 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
         });
   }
 
+  // --- SIPESAT customer list: reads the core customers live on the current main pool --------
+  comps->sipesat = std::make_unique<sipesat::SipesatModule>(pool, comps->common->sysparam,
+                                                            comps->common->parameters());
+
   RegisterReconnectListener(cfg, pool, comps);
 
   // --- Routes --------------------------------------------------------------------------------
@@ -466,6 +472,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
     comps->ltbpr->RegisterRoutes(api);
     comps->events->RegisterRoutes(api);
     comps->crs->RegisterRoutes(api);
+    comps->sipesat->RegisterRoutes(api);
     RegisterPatchRoutes(api, *comps->patch_handler);
     RegisterDashboardRoutes(api, comps->desk->dashboard_handler);
     RegisterReferenceRoutes(api, comps->desk->reference_handler);

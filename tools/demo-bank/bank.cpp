@@ -382,6 +382,23 @@ std::vector<size_t> FixedForeignHolders(const Bank& b) {
   return out;
 }
 
+// What the financial-intelligence customer list reads beside the rest: the birth town as the
+// civil registry keys it (NULL on a few), the ID-card address (blank or NULL on about one in
+// ten, who then fall back to the postal address), the NIK of the online sign-up where the
+// teller left `no_id` empty, and a passport number on a few; from a stream of its own.
+void CustomerIdentityColumns(BulkInsert& ins, const Rng& root, size_t i, bool without_nik,
+                             const std::string& kota) {
+  Rng r = root.Fork("nasabah-sipesat", i);
+  ins.Set("kota_kab_lahir", r.Chance(50) ? std::nullopt : std::optional<std::string>(r.Pick(kPlace)));
+  const uint64_t ktp = r.Below(20);
+  ins.Set("alamat_ktp", ktp == 0   ? std::nullopt
+                        : ktp == 1 ? std::optional<std::string>("  ")
+                                   : std::optional<std::string>(std::string(r.Pick(kStreet)) + " NO." +
+                                                                std::to_string(r.Range(1, 200)) + " " + r.Pick(kPlace)));
+  ins.Set("online_id", without_nik ? std::optional<std::string>(Nik(r, kota)) : std::nullopt);
+  if (r.Chance(30)) ins.Set("no_paspor", "A" + Pad(static_cast<int>(r.Range(1000000, 9999999)), 7));
+}
+
 // A loan with a balance at the end whose customer has no other loan, no savings and no
 // deposit: channelled, it is the customer's only holding (-1 when the bank has none such).
 int ChannelledOnlyLoan(const Bank& b) {
@@ -441,9 +458,10 @@ void LoadCustomers(Ctx& c, db::Conn& conn) {
           .Set("nasabah_id", cu.id)
           .Set("nama_nasabah", name)
           .Set("nama_nasabah_sesuai_identitas", r.Chance(900) ? std::optional<std::string>(name) : std::nullopt)
-          .Set("jenis_id", cu.business ? "5" : (r.Chance(950) ? "1" : "4"))
-          .Set("no_id", r.Chance(20) ? std::nullopt : std::optional<std::string>(Nik(r, cu.kota)))
-          .Set("jenis_kelamin", cu.business ? std::optional<std::string>() : std::optional<std::string>(r.Chance(500) ? "L" : "P"))
+          .Set("jenis_id", cu.business ? "5" : (r.Chance(950) ? "1" : "4"));
+      const bool without_nik = r.Chance(20);
+      ins.Set("no_id", without_nik ? std::nullopt : std::optional<std::string>(Nik(r, cu.kota)));
+      ins.Set("jenis_kelamin", cu.business ? std::optional<std::string>() : std::optional<std::string>(r.Chance(500) ? "L" : "P"))
           .Set("tempatlahir", r.Pick(kPlace))
           .Set("tgllahir", BirthDate(r))
           .Set("nama_ibu_kandung", r.Chance(50) ? std::nullopt : std::optional<std::string>(std::string(r.Pick(kFirst)) + " " + r.Pick(kLast)))
@@ -485,6 +503,7 @@ void LoadCustomers(Ctx& c, db::Conn& conn) {
       CustomerReportColumns(ins, root, i, cu.business);
       CustomerInsurerColumns(ins, root, i, cu.business);
       CustomerNationality(ins, root, i, fixed_foreign);
+      CustomerIdentityColumns(ins, root, i, without_nik, cu.kota);
       // Rarer faults, from a stream of their own so the values above stay as they were.
       Rng odd = root.Fork("nasabah-langka", i);
       if (odd.Chance(15)) ins.Set("alamat", std::string("JL. KENANGA\0 NO. 7", 18));  // a NUL from an old import

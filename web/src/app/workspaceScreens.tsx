@@ -33,6 +33,7 @@ import { InsidentalProsesLaporan } from '@/features/events/insidental/Insidental
 import { SaftProsesLaporan } from '@/features/events/saft/SaftProsesLaporan';
 import { PkapProsesLaporan } from '@/features/events/pkap/PkapProsesLaporan';
 import { LsfProsesLaporan } from '@/features/events/lsf/LsfProsesLaporan';
+import { SipesatPage } from '@/features/sipesat/SipesatPage';
 import { LTBPRProses } from '@/features/ltbpr/LTBPRProses';
 import { TksPage } from '@/features/tks/TksPage';
 import { TksRasioStandalonePage } from '@/features/tks/TksRasioStandalonePage';
@@ -71,7 +72,7 @@ export const WORKSPACE_SCREENS: Readonly<Record<string, ComponentType>> = {
   SaftProsesLaporan,
   PkapProsesLaporan,
   LsfProsesLaporan,
-  SipesatPage:                ComingSoon,
+  SipesatPage:                SipesatPage,
   CrsPage:                    CrsPage,
   PatchAplikasi:              PatchAplikasi,
   SqlAnalyzerPage:            SqlAnalyzerPage,

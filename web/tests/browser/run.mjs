@@ -42,6 +42,7 @@ import { registerRbbFileTests } from './rbb_files.mjs';
 import { registerScvReportTests } from './scv_reports.mjs';
 import { registerScvMonthTests } from './scv_month.mjs';
 import { registerShellTests } from './shell.mjs';
+import { registerSipesatScreenTests } from './sipesat_screen.mjs';
 import { registerSlikHitungTests } from './slik_hitung.mjs';
 import { registerSlikHistoryTests } from './slik_history.mjs';
 import { registerSlikScreensTests } from './slik_screens.mjs';
@@ -284,6 +285,7 @@ registerLtbprRecordTests(test, { page: () => page, base: () => server.base, asse
 registerLtbprImportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerCrsScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerEventScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerSipesatScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

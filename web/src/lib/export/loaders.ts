@@ -3,8 +3,11 @@
 // a message the screens show as it is.
 import type ExcelJSModule from 'exceljs';
 import type { jsPDF as JsPdfClass } from 'jspdf';
+import type * as XlsxModule from 'xlsx';
 
 export type ExcelJS = typeof ExcelJSModule;
+/** The legacy-workbook writer; only its writing half is ever called (its reader has a published advisory). */
+export type Xlsx = typeof XlsxModule;
 
 export interface PdfKit {
   jsPDF: typeof JsPdfClass;
@@ -18,6 +21,7 @@ function causeOf(err: unknown): string {
 
 let excel: Promise<ExcelJS> | null = null;
 let pdf: Promise<PdfKit> | null = null;
+let xls: Promise<Xlsx> | null = null;
 
 export function loadExcelJS(): Promise<ExcelJS> {
   excel ??= import('exceljs')
@@ -41,4 +45,14 @@ export function loadPdfKit(): Promise<PdfKit> {
       throw new Error(`Modul PDF tidak dapat dimuat: ${causeOf(err)}`);
     });
   return pdf;
+}
+
+export function loadXlsx(): Promise<Xlsx> {
+  xls ??= import('xlsx')
+    .then((m) => ((m as unknown as { default?: Xlsx }).default ?? (m as unknown as Xlsx)))
+    .catch((err: unknown) => {
+      xls = null;
+      throw new Error(`Modul XLS tidak dapat dimuat: ${causeOf(err)}`);
+    });
+  return xls;
 }

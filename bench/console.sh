@@ -11,6 +11,8 @@
 # (ROVALT_TEST_DB_*). BENCH_PORT sets the program's port (45995).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=bench/obox_server.sh
+source "$ROOT/bench/obox_server.sh"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="${ROVALT_BIN:-$BUILD/src/rovalt}"
 GEN="$BUILD/tools/demo-bank/demo-bank"
@@ -43,17 +45,8 @@ dbjson() {
 echo "{\"server\":{\"port\":$PORT,\"bpr_name\":\"Bench\"},\"database_main\":$(dbjson "$DB"),\"database_sys\":$(dbjson "${DB}_sys")}" >"$WORK/config.json"
 (cd "$WORK" && HOME="$WORK" HEADLESS=true exec "$BIN" >"$WORK/out.log" 2>&1) &
 PID=$!
-for _ in $(seq 1 300); do curl -fs "http://127.0.0.1:$PORT/api/health" >/dev/null 2>&1 && break; sleep 0.2; done
+bench_sign_in "http://127.0.0.1:$PORT" "$PASSWORD_DIGEST" "$WORK/out.log"
 SPID="$(pgrep -P "$PID" rovalt || echo "$PID")"
-TOKEN=""
-for _ in $(seq 1 120); do
-  TOKEN="$(curl -s -H 'Content-Type: application/json' \
-    -d "{\"username\":\"ADMIN\",\"password\":\"$PASSWORD_DIGEST\"}" \
-    "http://127.0.0.1:$PORT/api/auth/login" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')"
-  [ -n "$TOKEN" ] && break
-  sleep 0.5
-done
-[ -n "$TOKEN" ] || { echo "sign-in failed; see $WORK/out.log" >&2; cat "$WORK/out.log" >&2; exit 1; }
 
 seconds() { local s e; s=$(date +%s.%N); "$@"; e=$(date +%s.%N); awk -v s="$s" -v e="$e" 'BEGIN{printf "%.3f", e - s}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }

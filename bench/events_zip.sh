@@ -8,6 +8,8 @@
 # (ROVALT_TEST_DB_*). BENCH_PORT picks the server's port (45997).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=bench/obox_server.sh
+source "$ROOT/bench/obox_server.sh"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="${ROVALT_BENCH_BIN:-$BUILD/bench/bench_events_zip}"
 SERVER="${ROVALT_BIN:-$BUILD/src/rovalt}"
@@ -51,15 +53,7 @@ echo "{\"server\":{\"port\":$PORT,\"bpr_name\":\"Bench\"},\"database_main\":$(db
 (cd "$WORK/home" && HOME="$WORK/home" TMPDIR="$WORK/tmp" HEADLESS=true exec "$SERVER" >"$WORK/server.log" 2>&1) &
 PID=$!
 URL="http://127.0.0.1:$PORT"
-for _ in $(seq 1 300); do curl -fs "$URL/api/health" >/dev/null 2>&1 && break; sleep 0.1; done
-TOKEN=""
-for _ in $(seq 1 100); do
-  TOKEN="$(curl -s -H 'Content-Type: application/json' -d "{\"username\":\"ADMIN\",\"password\":\"$DIGEST\"}" \
-    "$URL/api/auth/login" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')"
-  [ -n "$TOKEN" ] && break
-  sleep 0.2
-done
-[ -n "$TOKEN" ] || { echo "signing in failed; server log:" >&2; tail -20 "$WORK/server.log" >&2; exit 1; }
+bench_sign_in "$URL" "$DIGEST" "$WORK/server.log"
 auth=(-H "Authorization: Bearer $TOKEN")
 
 ID="$(curl -s "${auth[@]}" -H 'Content-Type: application/json' \

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "modules/common/export_work.h"
 #include "modules/crs/crs_checks.h"
 #include "modules/crs/crs_service.h"
 #include "modules/crs/crs_values.h"
@@ -95,24 +96,6 @@ void AppendAccount(std::string& out, const DomesticInput& in, const CrsDomestikI
   for (const CrsControllingPerson& p : r.pengendali_entitas) AppendPerson(n, p);
   rec.AppendTo(out, 2);
 }
-
-// Owner-only scratch folder for the workbook file, removed on every path.
-class ScratchDir {
- public:
-  ScratchDir() : path_((fs::temp_directory_path() / "crs_xlsx_XXXXXX").string()) {
-    if (!mkdtemp(path_.data())) throw Error("gagal membuat direktori temporer");
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 void Cell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::string& text) {
   // An empty text stays an empty cell; a failed single cell write does not stop the workbook.
@@ -210,8 +193,9 @@ ExportFile CrsService::ExportDomestikExcel(const Context& ctx, const std::string
                                            const std::string& urutan) {
   const DomesticInput in = ReadDomestic(*this, ctx, tahun, urutan);
   const std::string name = FileName(in, ".xlsx");
-  ScratchDir dir;
-  const std::string path = dir.path() + "/" + name;
+  // Owner-only and removed on every path: the workbook holds customers' identities.
+  const service::ExportWork dir = service::ExportWork::Create("crs_xlsx_");
+  const std::string path = dir.dir() + "/" + name;
   {
     utils::XlsxWorkbook wb(path);
     lxw_worksheet* rek = wb.Sheet("DataRekening");

@@ -1,11 +1,12 @@
 #include "modules/sipesat/sipesat_handler.h"
 
-#include <stdlib.h>
+#include <optional>
 
 #include <filesystem>
 #include <fstream>
 
 #include "http/handler_util.h"
+#include "modules/common/export_work.h"
 #include "pkg/logger/logger.h"
 #include "pkg/response/json.h"
 
@@ -138,19 +139,15 @@ void SipesatHandler::ExportExcel(http::Request& req, http::Response& res) {
   const SipesatFilter f = FilterOf(req, TodayJakarta());
   const auto b = IntQuery(req, "batch");
   const int batch = b && *b >= 1 ? *b : 1;
-  // Owner-only (mkdtemp makes it 0700): the workbook holds customers' identities.
-  std::string dir = (fs::temp_directory_path() / "sipesat_xlsx_XXXXXX").string();
-  if (!mkdtemp(dir.data()))
-    return PlainText(res, 500, "Gagal generate excel SIPESAT: gagal membuat direktori temporer");
-  struct Remove {
-    std::string path;
-    ~Remove() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } remove{dir};
+  // Owner-only and removed on every path: the workbook holds customers' identities.
+  std::optional<service::ExportWork> dir;
   try {
-    const std::string path = dir + "/sipesat.xlsx";
+    dir = service::ExportWork::Create("sipesat_xlsx_");
+  } catch (const std::exception&) {
+    return PlainText(res, 500, "Gagal generate excel SIPESAT: gagal membuat direktori temporer");
+  }
+  try {
+    const std::string path = dir->dir() + "/sipesat.xlsx";
     const std::string name = service_.ExportSipesatExcel(Context(req.deadline), batch, f, path);
     // Read once into the reply's own buffer: a bank's workbook is megabytes.
     std::string bytes(static_cast<size_t>(fs::file_size(path)), '\0');

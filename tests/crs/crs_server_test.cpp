@@ -430,11 +430,14 @@ TEST_F(CrsServer, BadInputLeavesTablesAsTheyWere) {
 
 TEST_F(CrsServer, RegisterAndSummary) {
   std::string first, second;
-  // Two registrations in the same second: retried (bounded) until both land in one second.
+  // Two registrations in the same second: retried (bounded) until both land in one second. A
+  // pair that straddled a second is removed first, or the next pair's first id would be the
+  // taken stamp's suffixed one.
   for (int attempt = 0; attempt < 5; ++attempt) {
     first = Call("POST", "/api/crs/laporan", R"({"tahun_data":"2025"})")["responseData"]["id"];
     second = Call("POST", "/api/crs/laporan", R"({"tahun_data":"2025"})")["responseData"]["id"];
     if (second == first + "-2") break;
+    H().pool->Exec("DELETE FROM rovalt_crs_laporan WHERE id IN (?, ?)", {first, second});
   }
   ASSERT_EQ(first.size(), std::string("CRS-2025-01-").size() + 10) << first;
   EXPECT_EQ(first.substr(0, 12), "CRS-2025-01-");

@@ -78,6 +78,17 @@ export function registerSipesatScreenTests(test, ctx) {
     await page.getByTestId('sipesat-total').filter({ hasText: new RegExp(`^${matching}$`) }).waitFor({ timeout: 30_000 });
     await page.getByText(name, { exact: true }).first().waitFor();
 
+    // The address cell carries the whole address the server sent as its tooltip, and no other cell a tooltip.
+    const cif = mariadb("SELECT nasabah_id FROM nasabah WHERE tgl_register >= '2025-04-01' AND tgl_register < '2025-07-01' ORDER BY nasabah_id LIMIT 1",
+      process.env.ROVALT_BROWSER_MAIN_DB).trim();
+    const rec = listed.body.responseData.records.find((r) => r.cif === cif);
+    assert(rec && rec.nama_nasabah === name, `the server lists no customer ${cif} named ${name}`);
+    const row = page.locator('tr[data-row-id]').filter({ has: page.getByRole('cell', { name: cif, exact: true }) }).first();
+    await row.waitFor();
+    const titles = await row.locator('td[title]').evaluateAll((els) => els.map((e) => e.getAttribute('title')));
+    const address = rec.alamat.trim() ? rec.alamat : '-';
+    assert(JSON.stringify(titles) === JSON.stringify([address]), `the row's tooltips ${JSON.stringify(titles)}, the address ${JSON.stringify(address)}`);
+
     const dd = `${String(today.d).padStart(2, '0')}${String(today.m).padStart(2, '0')}${today.y}`;
     const want = `SIPESAT_0012345_TW_22025_${dd}_1.xls`;
     const downloaded = page.waitForEvent('download', { timeout: 60_000 });

@@ -40,6 +40,7 @@ import {
   barPercent,
   buildCombinedParams,
   buildFittingParams,
+  cellTitle,
   compactHiddenKeys,
   computeAnomalies,
   computeMaxima,
@@ -1308,6 +1309,7 @@ const TableRow = memo(function TableRow({
           data-anomaly={marked ? 'true' : undefined}
           className={`border-b border-slate-100 px-1.5 ${DENSITY_PAD[look.density]} ${CELL_CONTAIN} dark:border-slate-800 ${look.alignOf(c)} ${look.offsets[c.key] !== undefined ? bg : ''} ${marked ? '!bg-amber-100 ring-1 ring-inset ring-amber-400 dark:!bg-[#3b2c12]' : ''} ${isLongTextColumn(c.key) ? 'whitespace-normal break-words' : 'truncate'}`}
           style={look.colStyle(c)}
+          title={cellTitle(c, row[c.key])}
         >
           {look.renderCell(c, row, marks)}
         </td>

@@ -7,13 +7,18 @@ import type { ColumnFilterOperator, ColumnFilterSetting, DistinctValueEntry } fr
 
 export type Row = Record<string, unknown>;
 
-/** A column as screens give it: its key, or a record with `key` (else `name`), label and type. */
-export type ColumnInput = string | { key?: string; name?: string; label?: string; type?: string };
+/**
+ * A column as screens give it: its key, or a record with `key` (else `name`), label and type;
+ * `fullTextTitle` makes each of its cells show its whole value on hover.
+ */
+export type ColumnInput = string | { key?: string; name?: string; label?: string; type?: string; fullTextTitle?: boolean };
 
 export interface NormalizedColumn {
   key: string;
   label: string;
   type?: string;
+  /** The cell carries its whole value as its tooltip (a text the column's width cuts). */
+  fullTextTitle?: true;
 }
 
 export type SortDirection = 'asc' | 'desc';
@@ -66,7 +71,9 @@ export function normalizeColumns(columns: readonly ColumnInput[]): NormalizedCol
     const fixed = FIXED_LABELS[key.toLowerCase()];
     const label = fixed ?? given ?? key.replace(/_/g, ' ');
     const type = typeof c === 'string' ? undefined : c.type;
-    return type === undefined ? { key, label } : { key, label, type };
+    const out: NormalizedColumn = type === undefined ? { key, label } : { key, label, type };
+    if (typeof c !== 'string' && c.fullTextTitle) out.fullTextTitle = true;
+    return out;
   });
 }
 
@@ -126,6 +133,12 @@ export function isShortColumn(key: string): boolean {
 export function isLongTextColumn(key: string): boolean {
   const k = key.toLowerCase();
   return ['uraian', 'keterangan', 'nama_perk', 'deskripsi'].some((p) => k.includes(p));
+}
+
+/** A cell's tooltip under `fullTextTitle`: its value as stored, none when it has none. */
+export function cellTitle(column: NormalizedColumn, value: unknown): string | undefined {
+  if (!column.fullTextTitle || value === undefined || value === null || value === '') return undefined;
+  return String(value);
 }
 
 export const COLLECTIBILITY_KEYS = ['kolektibilitas', 'kol', 'kolek'];

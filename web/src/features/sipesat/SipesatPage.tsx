@@ -22,7 +22,7 @@ const COLUMNS = ([
   { key: 'nama_nasabah', label: 'Nama Nasabah' },
   { key: 'tempat_lahir', label: 'Tempat Lahir' },
   { key: 'tanggal_lahir', label: 'Tgl Lahir' },
-  { key: 'alamat', label: 'Alamat' },
+  { key: 'alamat', label: 'Alamat', fullTextTitle: true },
   { key: 'nik', label: 'NIK / No. KTP' },
   { key: 'identitas_lain', label: 'Identitas Lain' },
   { key: 'cif', label: 'Nomor CIF' },

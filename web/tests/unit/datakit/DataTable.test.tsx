@@ -62,6 +62,35 @@ describe('DataTable', () => {
     expect(cells).not.toContain('3,00');
   });
 
+  it('a column flagged fullTextTitle gives each cell its whole value as tooltip; other cells carry none', () => {
+    const long = 'Jl. Raya Pemuda No. 12 RT 003 RW 004, Kel. Sukamaju, Kec. Cibeunying Kidul, Kota Bandung 40121';
+    const cols = [
+      { key: 'nama_nasabah', label: 'Nama' },
+      { key: 'alamat', label: 'Alamat', fullTextTitle: true },
+      { key: 'kota', label: 'Kota', fullTextTitle: false },
+    ];
+    // value in the flagged column → its cell's title (none when the value is empty)
+    const cases: [unknown, string | null][] = [
+      [long, long],
+      ['-', '-'],
+      [12, '12'],
+      ['', null],
+      [null, null],
+      [undefined, null],
+    ];
+    const data = cases.map(([alamat], i) => ({ nama_nasabah: `N${i}`, alamat, kota: long }));
+    render(<DataTable columns={cols} data={data} exportable={false} />);
+    const drawn = bodyRows();
+    expect(drawn).toHaveLength(cases.length);
+    drawn.forEach((row, i) => {
+      const cells = within(row).getAllByRole('cell').slice(1);
+      expect(cells.map((c) => c.getAttribute('title'))).toEqual([null, cases[i][1], null]);
+      expect(cells[2].textContent).toBe(long);
+    });
+    // The tooltip leaves the cell's own text as it was.
+    expect(within(drawn[0]).getAllByRole('cell')[2].textContent).toBe(long);
+  });
+
   it('shows rows, totals, anomalies and filters locally', () => {
     render(table());
     expect(bodyRows()).toHaveLength(3);

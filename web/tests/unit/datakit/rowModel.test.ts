@@ -34,7 +34,7 @@ import {
 
 describe('columns', () => {
   it('normalises keys, labels and types', () => {
-    const cols = normalizeColumns(['no_rekening', { name: 'ID' }, { key: 'flag_detail', label: 'x' }, { key: 'Sandi_Kantor' }, { key: 'plafon', label: 'Plafon (Rp)', type: 'decimal' }, {}]);
+    const cols = normalizeColumns(['no_rekening', { name: 'ID' }, { key: 'flag_detail', label: 'x' }, { key: 'Sandi_Kantor' }, { key: 'plafon', label: 'Plafon (Rp)', type: 'decimal' }, {}, { key: 'alamat', fullTextTitle: true }, { key: 'kota', fullTextTitle: false }]);
     expect(cols).toEqual([
       { key: 'no_rekening', label: 'no rekening' },
       { key: 'ID', label: 'ID' },
@@ -42,6 +42,8 @@ describe('columns', () => {
       { key: 'Sandi_Kantor', label: 'KANTOR' },
       { key: 'plafon', label: 'Plafon (Rp)', type: 'decimal' },
       { key: '', label: '' },
+      { key: 'alamat', label: 'alamat', fullTextTitle: true },
+      { key: 'kota', label: 'kota' },
     ]);
   });
 

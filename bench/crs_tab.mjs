@@ -24,7 +24,7 @@ async function freshRegistration(base, token) {
     if (r.tahun_data === YEAR) await apiCall(base, token, 'DELETE', `/crs/laporan/${encodeURIComponent(r.id)}`);
   }
   const made = await apiCall(base, token, 'POST', '/crs/laporan', { tahun_data: YEAR, urutan: '01', jenis_laporan: 'DOMESTIK', keterangan: 'bench', status: 'DRAFT', is_nihil: false });
-  if (made.status !== 200) throw new Error(`the registration was not made: ${JSON.stringify(made.body)}`);
+  if (made.status !== 200 || made.body?.success === false) throw new Error(`the registration was not made: ${JSON.stringify(made.body)}`);
 }
 
 async function main() {
@@ -41,7 +41,9 @@ async function main() {
 
     await page.evaluate(() => (location.hash = '/app/crs'));
     const open = page.locator('[data-testid="crs-list"] tr').filter({ hasText: 'bench' }).getByRole('button', { name: 'Buka' });
-    await open.waitFor();
+    await open.waitFor({ timeout: 60_000 }).catch(async (e) => {
+      throw new Error(`no registration to open on the CRS screen: ${(await page.locator('body').innerText()).slice(0, 600)}`, { cause: e });
+    });
     await painted(page);
     // Timed in the page, from the click to the second frame after the first rows are there; the
     // page's read of the rows is taken from its resource timing on the same clock.

@@ -87,7 +87,7 @@ async function main() {
     report('first rows drawn, from "Buka" (fetch included)', tab.first, 'ms', '-');
     report('the page\'s GET /api/crs/domestik, same opening', tab.fetchMs, 'ms', '-');
     report('  its start after "Buka"', tab.fetchStart, 'ms', '-');
-    report('first rows drawn after the GET ended', tab.first - tab.fetchStart - tab.fetchMs, 'ms', '-');
+    report('first rows drawn after that GET ended (the tab\'s other reads, the drawing)', tab.first - tab.fetchStart - tab.fetchMs, 'ms', '-');
     report('GET /api/crs/domestik from Node (median of 3)', nodeGet, 'ms', '-');
     report(`scroll frame median (${scroll.gaps.length} frames)`, quantile(scroll.gaps, 0.5), 'ms', '-');
     report('scroll frame p95', quantile(scroll.gaps, 0.95), 'ms', '-');

@@ -102,13 +102,13 @@ export function fillLapbul(work, prefix, main, sys) {
 }
 
 /**
- * Scrolls the element a fixed step each frame for `frames` frames (at most 20 s, so a slow table
+ * Scrolls the element `step` pixels each frame for `frames` frames (at most 20 s, so a slow table
  * still gets its figures) and returns the frame intervals; `window.__longTasks`, when an init
  * script collects long tasks there, gives those seen meanwhile.
  */
-export function scrollFrames(page, selector, frames) {
+export function scrollFrames(page, selector, frames, step = 120) {
   return page.evaluate(
-    ([sel, count]) =>
+    ([sel, count, px]) =>
       new Promise((resolve) => {
         const el = document.querySelector(sel);
         const gaps = [];
@@ -120,13 +120,13 @@ export function scrollFrames(page, selector, frames) {
           const now = performance.now();
           gaps.push(now - last);
           last = now;
-          el.scrollTop += 120;
+          el.scrollTop += px;
           if (++n < count && now - started < 20_000) requestAnimationFrame(step);
           else resolve({ gaps: gaps.slice(1), longTasks: [...(window.__longTasks ?? [])] });
         };
         requestAnimationFrame(step);
       }),
-    [selector, frames],
+    [selector, frames, step],
   );
 }
 

@@ -198,8 +198,8 @@ ExportFile CrsService::ExportInternasionalXML(const Context& ctx, const std::str
   xml_out::Declaration(out);
   xml_out::OpenLine(out, 0, kRootOpen);
   {
-    XmlRecord spec("crs:MessageSpec");
-    pugi::xml_node m = spec.root();
+    XmlRecord message("crs:MessageSpec");
+    pugi::xml_node m = message.root();
     XmlRecord::Text(m, "crs:SendingCompanyIN", npwp);
     XmlRecord::Text(m, "crs:TransmittingCountry", "ID");
     XmlRecord::Text(m, "crs:ReceivingCountry", "ID");
@@ -208,7 +208,7 @@ ExportFile CrsService::ExportInternasionalXML(const Context& ctx, const std::str
     XmlRecord::Text(m, "crs:MessageTypeIndic", "CRS701");
     XmlRecord::Text(m, "crs:ReportingPeriod", tahun + "-12-31");
     XmlRecord::Text(m, "crs:Timestamp", kStampSlot);
-    spec.AppendTo(out, 1);
+    message.AppendTo(out, 1);
   }
   const size_t stamp_at = out.find(kStampSlot);
   xml_out::OpenLine(out, 1, "<crs:CrsBody>");

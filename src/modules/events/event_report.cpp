@@ -53,8 +53,8 @@ void NormalizeSubmission(Row& report) {
   report["jenis_penyampaian"] = submission;
 }
 
-ReportRoutes::ReportRoutes(const EventEnv& env, ReportKindSpec spec)
-    : env_(env), spec_(std::move(spec)), store_(*spec_.schema), docs_(spec_.doc_kind) {}
+ReportRoutes::ReportRoutes(const EventEnv& env, ReportKindDef kind)
+    : env_(env), kind_(std::move(kind)), store_(*kind_.schema), docs_(kind_.doc_kind) {}
 
 void ReportRoutes::EnsureTables() {
   db::PoolPtr main = env_.pool ? env_.pool->GetMain() : nullptr;
@@ -67,7 +67,7 @@ void ReportRoutes::RegisterRoutes(http::Router& api) {
   auto bind = [this](void (ReportRoutes::*fn)(Request&, Response&)) {
     return [this, fn](Request& req, Response& res) { (this->*fn)(req, res); };
   };
-  api.Group(spec_.mount, [&](http::Router& r) {
+  api.Group(kind_.mount, [&](http::Router& r) {
     r.Get("/config", bind(&ReportRoutes::Config));
     r.Get("/list", bind(&ReportRoutes::List));
     r.Get("/detail", bind(&ReportRoutes::Detail));
@@ -88,13 +88,13 @@ void ReportRoutes::Config(Request&, Response& res) {
   data["kode_sektor"] = "010201";
   data["kode_jenis_usaha"] = "01";
   data["sandi_ljk"] = BankCode(env_);
-  Reply(res, "00", spec_.config_desc, std::move(data));
+  Reply(res, "00", kind_.config_desc, std::move(data));
 }
 
 void ReportRoutes::List(Request& req, Response& res) {
   try {
-    auto rows = store_.List(*env_.Main(), NormalizeKind(req.Query(spec_.list_param)));
-    Reply(res, "00", spec_.list_desc, rows.empty() ? json::OrderedJson() : std::move(rows));
+    auto rows = store_.List(*env_.Main(), NormalizeKind(req.Query(kind_.list_param)));
+    Reply(res, "00", kind_.list_desc, rows.empty() ? json::OrderedJson() : std::move(rows));
   } catch (const std::exception& e) {
     Reply(res, "50", Cause(e));
   }
@@ -104,7 +104,7 @@ void ReportRoutes::Detail(Request& req, Response& res) {
   const std::string id = req.Query("id");
   if (id.empty()) return Reply(res, "40", "Parameter id wajib diisi");
   try {
-    Reply(res, "00", spec_.detail_desc, store_.Detail(*env_.Main(), id));
+    Reply(res, "00", kind_.detail_desc, store_.Detail(*env_.Main(), id));
   } catch (const std::exception& e) {
     Reply(res, "04", Cause(e));
   }
@@ -117,15 +117,15 @@ Row ReportRoutes::Save(const std::string& body) {
   } catch (const std::exception& e) {
     throw InvalidInput(std::string("Format JSON tidak valid: ") + e.what());
   }
-  CheckShape(report, *spec_.schema);
-  spec_.prepare(report);
+  CheckShape(report, *kind_.schema);
+  kind_.prepare(report);
   SetId(report);
   const std::string id = Text(report, "id");
   const std::string now = JakartaStamp();
   report["created_at"] = now;  // only a new report takes it: the store keeps a stored one's
   report["updated_at"] = now;
   report["sandi_ljk"] = BankCode(env_);
-  const ReportSchema& s = *spec_.schema;
+  const ReportSchema& s = *kind_.schema;
   if (s.single) {
     auto it = report.find(s.single->key);
     if (it != report.end() && it->is_object()) {
@@ -139,21 +139,21 @@ Row ReportRoutes::Save(const std::string& body) {
     for (auto& row : *it) {
       SetId(row);
       row["laporan_id"] = id;
-      if (spec_.prepare_row) spec_.prepare_row(f.key, row);
+      if (kind_.prepare_row) kind_.prepare_row(f.key, row);
     }
   }
   db::PoolPtr main = env_.Main();
-  store_.Save(*main, report, spec_.header_error, spec_.form_errors);
+  store_.Save(*main, report, kind_.header_error, kind_.form_errors);
   return store_.Detail(*main, id);
 }
 
 void ReportRoutes::SaveRoute(Request& req, Response& res) {
   try {
-    Reply(res, "00", spec_.saved_desc, Save(req.body));
+    Reply(res, "00", kind_.saved_desc, Save(req.body));
   } catch (const InvalidInput& e) {
     Reply(res, "40", e.what());
   } catch (const std::exception& e) {
-    Reply(res, "50", spec_.save_error + Cause(e));
+    Reply(res, "50", kind_.save_error + Cause(e));
   }
 }
 
@@ -164,7 +164,7 @@ void ReportRoutes::Delete(Request& req, Response& res) {
     // The rows go together first; a file that cannot follow is only logged, never a row left
     // pointing at nothing.
     docs_.RemoveAll(store_.Delete(*env_.Main(), id));
-    Reply(res, "00", spec_.deleted_desc);
+    Reply(res, "00", kind_.deleted_desc);
   } catch (const std::exception& e) {
     Reply(res, "50", Cause(e));
   }
@@ -230,7 +230,7 @@ void ReportRoutes::DeleteDoc(Request& req, Response& res) {
   const std::string id = req.Query("id");
   if (id.empty()) return Reply(res, "40", "Parameter id wajib diisi");
   try {
-    DeleteDocument(env_, docs_, std::string(spec_.schema->doc_table), id);
+    DeleteDocument(env_, docs_, std::string(kind_.schema->doc_table), id);
     Reply(res, "00", "Dokumen PDF berhasil dihapus");
   } catch (const std::exception& e) {
     Reply(res, "50", Cause(e));
@@ -262,13 +262,13 @@ void ReportRoutes::GenerateTxt(Request& req, Response& res) {
     } catch (const std::exception& e) {
       throw Error("laporan tidak ditemukan: " + Cause(e));
     }
-    const BuiltFiles files = spec_.build(report, BankCode(env_));
+    const BuiltFiles files = kind_.build(report, BankCode(env_));
     const ArchivePlan plan = Plan(report, files);
     json::OrderedJson list = json::OrderedJson::array();
     for (const auto& p : files.previews) list.push_back(PreviewJson(p));
     json::OrderedJson o;
     o["responseCode"] = "00";
-    o["responseDesc"] = spec_.txt_desc;
+    o["responseDesc"] = kind_.txt_desc;
     o["responseData"] = list.empty() ? json::OrderedJson() : std::move(list);
     // The previews keep their list shape for the page; what would stop the archive rides beside.
     if (!plan.missing_docs.empty()) o["missing_docs"] = plan.missing_docs;
@@ -289,8 +289,8 @@ void ReportRoutes::DownloadZip(Request& req, Response& res) {
     return PlainError(res, 500, "Gagal membuat berkas ZIP: laporan tidak ditemukan: " + Cause(e));
   }
   try {
-    const BuiltFiles files = spec_.build(report, BankCode(env_));
-    ReplyArchive(res, Plan(report, files), files.zip_name, spec_.doc_kind + "_zip_", "Gagal membuat berkas ZIP: ");
+    const BuiltFiles files = kind_.build(report, BankCode(env_));
+    ReplyArchive(res, Plan(report, files), files.zip_name, kind_.doc_kind + "_zip_", "Gagal membuat berkas ZIP: ");
   } catch (const BadName& e) {
     PlainError(res, 500, e.what());
   } catch (const std::exception& e) {

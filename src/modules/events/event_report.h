@@ -20,7 +20,7 @@ struct BuiltFiles {
   std::function<std::string(const std::string& kode_form, const std::string& file_ext)> entry_name;
 };
 
-struct ReportKindSpec {
+struct ReportKindDef {
   const ReportSchema* schema = nullptr;
   std::string doc_kind;    // the documents' folder under vozav/ ("pkap", "lsf")
   std::string mount;       // "/v1/pkap"
@@ -43,7 +43,7 @@ void NormalizeSubmission(Row& report);
 
 class ReportRoutes : public EventPart {
  public:
-  ReportRoutes(const EventEnv& env, ReportKindSpec spec);
+  ReportRoutes(const EventEnv& env, ReportKindDef kind);
 
   void EnsureTables() override;
   void RegisterRoutes(http::Router& api) override;
@@ -69,7 +69,7 @@ class ReportRoutes : public EventPart {
   ArchivePlan Plan(const Row& report, const BuiltFiles& files) const;
 
   EventEnv env_;
-  ReportKindSpec spec_;
+  ReportKindDef kind_;
   ReportStore store_;
   DocumentStore docs_;
 };

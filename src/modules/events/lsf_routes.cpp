@@ -4,7 +4,7 @@
 namespace rovalt::events {
 
 std::unique_ptr<EventPart> MakeLsfPart(const EventEnv& env) {
-  ReportKindSpec s;
+  ReportKindDef s;
   s.schema = &LsfSchema();
   s.doc_kind = "lsf";
   s.mount = "/v1/lsf";

@@ -4,7 +4,7 @@
 namespace rovalt::events {
 
 std::unique_ptr<EventPart> MakePkapPart(const EventEnv& env) {
-  ReportKindSpec s;
+  ReportKindDef s;
   s.schema = &PkapSchema();
   s.doc_kind = "pkap";
   s.mount = "/v1/pkap";

@@ -276,7 +276,14 @@ TEST_F(HostileIdentifiers, EveryRouteRefusesEachWithA4xxAndNothingChangesExports
         EXPECT_FALSE(MessageOf(res->body).empty()) << shown << ": " << res->status;
     }
   }
-  EXPECT_EQ(Checksums(), before);
+  // Named table by table: a whole-map mismatch would not say which write slipped through.
+  const auto after = Checksums();
+  for (const auto& [table, sum] : before) {
+    const auto it = after.find(table);
+    EXPECT_TRUE(it != after.end() && it->second == sum) << table << " changed or was dropped";
+  }
+  for (const auto& entry : after)
+    EXPECT_EQ(before.count(entry.first), 1u) << entry.first << " appeared";
 
   // Exports of a report the register lacks are not found, not packages of empty files; on the
   // same bank, since one is generated per test.

@@ -74,7 +74,7 @@ class WorkbookServer : public ::testing::Test {
                                {"database_sys", db(target_.sys_db)},
                                {"database_ckpn", db(name.str() + "_ckpn")}};
     proc_ = std::make_unique<RovaltProcess>(config.dump());
-    ASSERT_TRUE(proc_->WaitForOutput("✅ Struktur tabel inti siap", std::chrono::seconds(60))) << proc_->Output();
+    ASSERT_TRUE(proc_->WaitUntilServing(port_)) << proc_->Output();
     pid_ = PidIn(proc_->dir().path());
     ASSERT_GT(pid_, 0);
 

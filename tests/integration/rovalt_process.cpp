@@ -45,6 +45,23 @@ int FreePort() {
   return port;
 }
 
+bool RovaltProcess::WaitUntilServing(int port, std::chrono::milliseconds limit) const {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  if (!WaitForOutput("✅ Struktur tabel inti siap", limit)) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  for (;;) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const bool up = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (fd >= 0) close(fd);
+    if (up) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 RovaltProcess::RovaltProcess(const std::string& config_json) {
   {
     std::ofstream(dir_.path() / "config.json") << config_json;
@@ -120,7 +137,8 @@ int RovaltProcess::Terminate(std::chrono::milliseconds limit) {
     pid_t r = waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {
       pid_ = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -25,9 +25,13 @@ class RovaltProcess {
   bool WaitForOutput(const std::string& text,
                      std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
   std::string Output() const;
+  // Waits until the start-up patch has ended and `port` takes connections: the patch line comes
+  // before the modules' own start-up checks, and the server listens only after them.
+  bool WaitUntilServing(int port, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
   // The rotating log file's content.
   std::string LogFile() const;
-  // Sends SIGTERM and waits for the exit; returns the exit status (-1 when it had to be killed).
+  // Sends SIGTERM and waits for the exit; returns the exit status, 128 + the signal when a signal
+  // ended it (as a shell shows it), -1 when it had to be killed.
   int Terminate(std::chrono::milliseconds limit = std::chrono::seconds(30));
   // Sends SIGKILL and waits for the end: the process gets no chance to finish anything.
   void Kill();

@@ -181,6 +181,10 @@ class UpdaterProcess : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return Output().find("✅ Struktur tabel inti siap") != std::string::npos; },
                         std::chrono::seconds(120)))
         << Output();
+    // The server listens only once the modules' own start-up checks, after the patch, are done.
+    ASSERT_TRUE(WaitFor([&] { return static_cast<bool>(Client().Get("/api/health")); },
+                        std::chrono::seconds(60)))
+        << Output();
     auto c = Client();
     auto res = c.Post("/api/auth/login",
                       json::Json{{"username", "ADMIN"}, {"password", PageDigest(admin_pw_)}}.dump(),

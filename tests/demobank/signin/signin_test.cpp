@@ -121,7 +121,7 @@ class CutOffRun : public SignIn {
       RovaltProcess first(config_);
       ASSERT_TRUE(first.WaitForOutput("✅ Struktur tabel inti siap", std::chrono::seconds(60)))
           << first.Output();
-      EXPECT_EQ(first.Terminate(), 0);
+      EXPECT_EQ(first.Terminate(), 0) << first.Output();
     }
     AdminExec("DROP TABLE `" + target_.main_db + "`.status_pelaporan");
   }
@@ -187,10 +187,7 @@ TEST_F(CutOffRun, AReportWorksTheFirstTimeAndAKilledStepReadsCutOffAfterTheResta
   locker.Exec("UNLOCK TABLES");
 
   proc_ = std::make_unique<RovaltProcess>(config_);
-  ASSERT_TRUE(proc_->WaitForOutput("✅ Struktur tabel inti siap", std::chrono::seconds(60)))
-      << proc_->Output();
-  ASSERT_TRUE(proc_->WaitForOutput("REST API Engine aktif", std::chrono::seconds(60)))
-      << proc_->Output();
+  ASSERT_TRUE(proc_->WaitUntilServing(port_)) << proc_->Output();
   token = AdminToken();
   ASSERT_FALSE(token.empty());
   json::Json p = Get(token, "/api/slik/hitung/TablePrep/progress");

@@ -29,21 +29,43 @@
 
 namespace {
 
-// Blocks until SIGINT or SIGTERM arrives. The signals are blocked in every thread (the mask is
-// set before any thread starts), so only this wait receives them.
-void WaitForStopSignal(const sigset_t& set) {
-  int sig = 0;
-  sigwait(&set, &sig);
-}
-
-// The window mode's stop signals arrive here: GTK and WebKit change the signal mask of the
-// threads they run, so a blocked-signal wait cannot be relied on there. The handler only writes
-// one byte (async-signal-safe); a byte 0 from the window's end wakes the reader too.
+// Every stop signal arrives here, whichever thread the kernel hands it to. A blocked-signal wait
+// alone is not enough: threads started by the libraries' own initialisers before `main` (the
+// script engine's helpers among them) and the threads GTK and WebKit run keep the signals
+// unblocked, and a signal given to one of them would end the process without its shutdown. The
+// handler only writes one byte (async-signal-safe); a byte 0 from the window's end wakes the
+// reader too.
 int g_stop_pipe[2] = {-1, -1};
 
 extern "C" void OnStopSignal(int) {
   const char c = 1;
   [[maybe_unused]] ssize_t n = write(g_stop_pipe[1], &c, 1);
+}
+
+// The pipe and the handler, before any thread of ours starts. False when the pipe cannot be made.
+bool InstallStopHandler() {
+  if (pipe2(g_stop_pipe, O_CLOEXEC) != 0) return false;
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  return true;
+}
+
+// Reads the stop pipe until a byte comes: 1 from a stop signal, 0 from the window's end.
+char WaitForStopByte() {
+  char c = 0;
+  while (read(g_stop_pipe[0], &c, 1) < 0 && errno == EINTR) {
+  }
+  return c;
+}
+
+// Headless: this thread takes the stop signals (the others keep them blocked, so their calls are
+// not interrupted) and waits for the handler's byte.
+void WaitForStopSignal(const sigset_t& set) {
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  WaitForStopByte();
 }
 
 // The updater's restart: the program named here runs again once the normal shutdown is done.
@@ -103,23 +125,11 @@ void RunDesktop(const sigset_t& stop_signals, const rovalt::Config& config,
   };
   win.on_started = [&app] { app.Startup(); };
 
-  if (pipe2(g_stop_pipe, O_CLOEXEC) != 0) {
-    ROVALT_LOG("❌ Error menjalankan WebKitGTK Desktop: {}", "pipe sinyal tidak dapat dibuat");
-    std::_Exit(1);
-  }
-  struct sigaction sa {};
-  sa.sa_handler = OnStopSignal;
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
   rovalt::platform::Desktop* d = desktop.get();
   std::thread signal_thread([&stop_signals, d] {
     // This thread takes the signals whatever the other threads' masks are.
     pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
-    char c = 0;
-    while (read(g_stop_pipe[0], &c, 1) < 0 && errno == EINTR) {
-    }
-    if (c == 1) d->CloseWindow();
+    if (WaitForStopByte() == 1) d->CloseWindow();
   });
   try {
     desktop->RunWindow(win);
@@ -141,6 +151,7 @@ int main() {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  const bool stop_handler = InstallStopHandler();
 
   // 1. The rotating log; without it lines go to standard error only.
   std::shared_ptr<rovalt::logger::RotatingLogWriter> log_writer;
@@ -151,6 +162,13 @@ int main() {
   }
 
   const bool headless = HeadlessRequested();
+  if (!stop_handler) {
+    if (headless)
+      ROVALT_LOG("❌ Gagal menyiapkan penanganan sinyal: {}", "pipe sinyal tidak dapat dibuat");
+    else
+      ROVALT_LOG("❌ Error menjalankan WebKitGTK Desktop: {}", "pipe sinyal tidak dapat dibuat");
+    return 1;
+  }
   // 2-3.
   ROVALT_LOG("🚀 Memulai ROVALT Standalone Desktop ({}) ...", headless ? "Headless" : "WebKitGTK");
   ROVALT_LOG("📝 File Log tersimpan di: {} (Rotasi aktif: maks 5MB, 5 backup)",

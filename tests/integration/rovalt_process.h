@@ -36,6 +36,7 @@ class RovaltProcess {
   // Sends SIGKILL and waits for the end: the process gets no chance to finish anything.
   void Kill();
   bool Running() const;
+  pid_t pid() const { return pid_; }
   const TempDir& dir() const { return dir_; }
 
  private:

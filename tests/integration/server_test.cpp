@@ -2,9 +2,14 @@
 // host rules, configuration read/save through the pools, page files, logging, shutdown.
 
 #include <httplib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <regex>
+#include <vector>
 
 #include "pkg/response/json.h"
 #include "raw_client.h"
@@ -81,6 +86,34 @@ TEST(Startup, DatabasesDownLogsThreeNotesAndServesWithinSeconds) {
   EXPECT_EQ(s.proc->Terminate(), 0);
   EXPECT_NE(s.proc->Output().find("✨ ROVALT Desktop berhasil ditutup dengan aman. Sampai jumpa!"),
             std::string::npos);
+}
+
+// The threads of the process whose signal mask lets SIGTERM through, the main thread aside.
+std::vector<pid_t> ThreadsTakingSigterm(pid_t pid) {
+  std::vector<pid_t> out;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    const pid_t tid = std::stoi(task.path().filename().string());
+    if (tid == pid) continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (!line.starts_with("SigBlk:")) continue;
+      const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+      if ((blocked & (1ull << (SIGTERM - 1))) == 0) out.push_back(tid);
+    }
+  }
+  return out;
+}
+
+// Libraries start threads of their own before main can block the stop signals; a SIGTERM the
+// kernel gives one of them still ends the run through the shutdown, not by the default action.
+TEST(Startup, AStopSignalTakenByALibraryThreadStillShutsDownInOrder) {
+  auto s = StartDown();
+  const std::vector<pid_t> open = ThreadsTakingSigterm(s.proc->pid());
+  if (open.empty()) GTEST_SKIP() << "no thread of this build lets SIGTERM through";
+  ASSERT_EQ(syscall(SYS_tgkill, s.proc->pid(), open.front(), SIGTERM), 0);
+  ASSERT_TRUE(s.proc->WaitForOutput("✨ ROVALT Desktop berhasil ditutup dengan aman. Sampai jumpa!"))
+      << s.proc->Output();
+  EXPECT_EQ(s.proc->Terminate(), 0);
 }
 
 TEST(Startup, PortTakenLogsNoticeAndStaysUp) {

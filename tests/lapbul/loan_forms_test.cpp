@@ -1341,7 +1341,11 @@ TEST_F(DemoLoanForms, AStopOrABadPeriodLeavesTheFormsAsTheyWere) {
   EXPECT_EQ(p.value("status", ""), "stopped") << p.dump();
   EXPECT_EQ(p.value("message", ""), "🛑 Proses dihentikan");
   EXPECT_EQ(p.value("progress", 0), 100);
-  // Nothing of the stopped run still runs on the server while the table is held.
+  // Nothing of the stopped run still runs on the server while the table is held (a killed
+  // statement leaves the server's list a moment after the run has its error).
+  const auto gone_by = std::chrono::steady_clock::now() + 10s;
+  while (queries("kre_accru_kyd") != 0 && std::chrono::steady_clock::now() < gone_by)
+    std::this_thread::sleep_for(10ms);
   EXPECT_EQ(queries("kre_accru_kyd"), 0);
   locker.Exec("UNLOCK TABLES");
   EXPECT_EQ(Checksum(form_), before);

@@ -307,9 +307,17 @@ TEST_P(Cr006Bank, StopAndFailureLeaveTheWorkingTableAsItWas) {
     stop.request_stop();
     run.join();
     EXPECT_EQ(ended, "dibatalkan");
-    EXPECT_EQ(bank_.Count("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = ? AND "
-                          "INFO LIKE '%JOIN kre_agunan b%' AND INFO NOT LIKE '%PROCESSLIST%'",
-                          {bank_.main()}), 0);
+    // The killed statement leaves the server's list a moment after the run has its error; the
+    // table stays locked meanwhile, so only the kill can take it off.
+    auto still_there = [&] {
+      return bank_.Count("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = ? AND "
+                         "INFO LIKE '%JOIN kre_agunan b%' AND INFO NOT LIKE '%PROCESSLIST%'",
+                         {bank_.main()});
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (still_there() != 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(still_there(), 0);
     locker.Exec("UNLOCK TABLES");
   }
   EXPECT_EQ(Checksum(), c);

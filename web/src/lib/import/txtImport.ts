@@ -58,6 +58,14 @@ export interface FileMapping {
   columns: readonly string[];
 }
 
+/** The table of a file's name by the code the name carries; an unknown code has none. */
+export function mappingByCode(codeOf: (name: string) => string | null, tables: Readonly<Record<string, FileMapping>>): (name: string) => FileMapping | undefined {
+  return (name) => {
+    const code = codeOf(name);
+    return code ? tables[code] : undefined;
+  };
+}
+
 /**
  * One upload file into its table: an unknown form is skipped and its table untouched; a
  * header-only file empties the table (nothing to report this month: last month's rows must not

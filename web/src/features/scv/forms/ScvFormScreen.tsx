@@ -1,14 +1,15 @@
 // One SCV working table of a report (all four are this screen, driven by scvForms.ts): every row
 // with the server's filter menus, last month's comparison, the row editor, the batch update and
 // the workbook exchange.
-import { FilePickButton } from '@/components/FilePickButton';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { Download, FileUp, Pencil, Plus, Users } from 'lucide-react';
-import { DataTable, EditorFields, type ColumnInput, type EditorField, type FilterParams, type Row } from '@/components/datatable';
+import { Users } from 'lucide-react';
+import { DataTable, EditorFields, type EditorField, type FilterParams, type Row } from '@/components/datatable';
 import { EditorFrame } from '@/components/EditorFrame';
 import { CompareSummarySection } from '@/components/report/compare';
+import { useFormTable } from '@/components/report/useFormTable';
+import { EditorFooter, FormScreenFailure, FormScreenHeader, confirmDelete, filterChangeHandler } from '@/components/report/FormScreenParts';
 import { DynamicUpdateModal } from '@/components/report/DynamicUpdateModal';
-import { ask, notify } from '@/lib/alertDialogs';
+import { notify } from '@/lib/alertDialogs';
 import { API_CONFIG } from '@/lib/baseUrl';
 import { downloadBlob } from '@/lib/fileSave';
 import { importOutcome, readFirstSheet, saveEach } from '@/lib/import/sheetImport';
@@ -52,45 +53,29 @@ async function readJson(path: string, extra: Record<string, string> = {}): Promi
   return { ok: res.ok, body };
 }
 
-const btn =
-  'inline-flex shrink-0 items-center gap-1.5 whitespace-nowrap rounded-lg border border-slate-200 bg-white px-2.5 py-1 text-xs font-semibold text-slate-700 shadow-sm hover:bg-slate-50 disabled:opacity-50 dark:border-slate-700 dark:bg-slate-800 dark:text-slate-200';
-
 const failText = (err: unknown, fallback: string) => (err instanceof Error && err.message ? err.message : fallback);
 
 export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScreenProps) {
   const path = scvFormPath(def);
   const columnsOfForm = formColumns(def);
-  const [rows, setRows] = useState<Row[]>([]);
-  const [columns, setColumns] = useState<ColumnInput[]>(() => [...columnsOfForm]);
-  const [total, setTotal] = useState(0);
-  const [loading, setLoading] = useState(true);
-  const [failure, setFailure] = useState('');
+  const { rows, setRows, columns, total, loading, failure, setFailure, show } = useFormTable(columnsOfForm, rowsOf, setData);
   const [record, setRecord] = useState<FormValues | null>(null);
   const [saving, setSaving] = useState(false);
   const [importing, setImporting] = useState(false);
   const [updateOpen, setUpdateOpen] = useState(false);
   const [compare, setCompare] = useState<{ prev: Row[]; cur: Row[] }>({ prev: [], cur: [] });
   const filters = useRef<FilterParams>({});
-  const setDataRef = useRef(setData);
-  setDataRef.current = setData;
 
-  const load = useCallback(async () => {
-    setLoading(true);
-    try {
-      const reply = await readJson(`${path}?${readQuery(prefixTable, filters.current)}`);
-      if (!reply.ok || reply.body === null) throw new Error('read');
-      const list = rowsOf(reply.body) as Row[];
-      const body = reply.body as { columns?: unknown; total?: unknown };
-      if (!Array.isArray(reply.body) && Array.isArray(body.columns) && body.columns.length > 0) setColumns(body.columns as ColumnInput[]);
-      setRows(list);
-      setTotal(Array.isArray(reply.body) ? list.length : Number(body.total ?? list.length));
-      setDataRef.current?.(list);
-    } catch {
-      setFailure('Gagal mengambil data');
-    } finally {
-      setLoading(false);
-    }
-  }, [path, prefixTable]);
+  const load = useCallback(
+    () =>
+      show(
+        readJson(`${path}?${readQuery(prefixTable, filters.current)}`).then((reply) => {
+          if (!reply.ok || reply.body === null) throw new Error('read');
+          return reply.body;
+        }),
+      ),
+    [path, prefixTable, show],
+  );
 
   const loadCompare = useCallback(async () => {
     const { previous, current } = compareReads(prefixTable, periode);
@@ -142,12 +127,8 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
   };
 
   const remove = async () => {
-    if (!canDelete(def, record)) {
-      notify('warning', 'Pilih Data', 'Silakan pilih data yang ingin dihapus dengan klik dua kali pada baris tabel.');
-      return;
-    }
+    if (!(await confirmDelete(canDelete(def, record)))) return;
     const row = record as FormValues;
-    if (!(await ask({ title: 'Konfirmasi Hapus', text: 'Yakin ingin menghapus data ?', confirm: 'Ya, hapus!', icon: 'warning' }))) return;
     let reply;
     try {
       reply = await sendJson('DELETE', url(path), deleteBody(def, prefixTable, row));
@@ -204,50 +185,33 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
   };
 
   if (failure) {
-    return <div className="flex min-h-[40vh] items-center justify-center text-center font-semibold text-red-600" data-testid="scv-form-error">{failure}</div>;
+    return <FormScreenFailure text={failure} testId="scv-form-error" />;
   }
 
   const customers = def.key === 'nasabah';
   const shownTotal = total || rows.length;
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-2" data-testid={`scv-form-${def.key}`}>
-      <div className="flex items-center gap-2">
-        {customers && (
-          <div className="flex h-7 w-7 shrink-0 items-center justify-center rounded-lg bg-blue-50 text-blue-600 dark:bg-blue-500/15 dark:text-blue-300">
-            <Users size={15} />
-          </div>
-        )}
-        <div className="min-w-0 flex-1 truncate">
-          <h3 className="text-sm font-semibold text-slate-900 dark:text-white">{def.title}</h3>
-          {def.totalLine && <p className="truncate text-xs text-slate-500 dark:text-slate-400">{`Total ${countText(shownTotal)} ${def.totalLine}`}</p>}
-        </div>
-        <div className="flex min-w-0 shrink items-center gap-1.5 overflow-x-auto">
-          <CompareSummarySection dataA={compare.prev} dataB={compare.cur} keyColumn={def.compareKeys} excludeColumns={COMPARE_EXCLUDED} onRefresh={loadCompare} />
-          <button type="button" className={btn} onClick={() => void exportButton()}>
-            <Download size={13} /> Export Excel
-          </button>
-          <FilePickButton accept=".xlsx" label="Import Excel" disabled={importing} className={`${btn} ${importing ? 'opacity-50' : ''}`} onFiles={([f]) => void importExcel(f)}>
-            <FileUp size={13} /> Import Excel
-          </FilePickButton>
-          <button type="button" className={btn} onClick={() => setUpdateOpen(true)}>
-            <Pencil size={13} /> {customers ? 'Batch Update' : 'Update'}
-          </button>
-          <button type="button" className="inline-flex shrink-0 items-center gap-1.5 whitespace-nowrap rounded-lg bg-blue-600 px-2.5 py-1 text-xs font-semibold text-white" onClick={() => setRecord(emptyRow(def))}>
-            <Plus size={13} /> {customers ? 'Tambah Data' : 'Tambah'}
-          </button>
-        </div>
-      </div>
+      <FormScreenHeader
+        icon={customers ? <Users size={15} /> : undefined}
+        title={def.title}
+        subtitle={def.totalLine ? `Total ${countText(shownTotal)} ${def.totalLine}` : undefined}
+        compare={<CompareSummarySection dataA={compare.prev} dataB={compare.cur} keyColumn={def.compareKeys} excludeColumns={COMPARE_EXCLUDED} onRefresh={loadCompare} />}
+        onExport={() => void exportButton()}
+        onImport={(f) => void importExcel(f)}
+        importing={importing}
+        onUpdate={() => setUpdateOpen(true)}
+        updateLabel={customers ? 'Batch Update' : 'Update'}
+        onAdd={() => setRecord(emptyRow(def))}
+        addLabel={customers ? 'Tambah Data' : 'Tambah'}
+      />
       <DataTable
         columns={columns}
         data={rows}
         total={shownTotal}
         loading={loading}
         distinctUrl={url(`${path}/distinct?${new URLSearchParams({ prefixTable })}`)}
-        onFilterChange={(params) => {
-          const same = JSON.stringify(params) === JSON.stringify(filters.current);
-          filters.current = params;
-          if (!same) void load();
-        }}
+        onFilterChange={filterChangeHandler(filters, load)}
         onRefresh={() => void load()}
         // The table's own command writes the whole table, whatever the filters.
         onExport={() => download(new URLSearchParams({ prefixTable }).toString()).catch((err) => notify('error', 'Export Excel Gagal', failText(err, 'Gagal export data ke Excel.')))}
@@ -260,17 +224,14 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
           tag={customers ? 'SCV - Form Nasabah' : null}
           onClose={closeEditor}
           footer={
-            <div className="flex gap-2">
-              <button type="button" className={btn} onClick={closeEditor}>
-                Batal
-              </button>
-              <button type="button" className="rounded-lg bg-red-600 px-3 py-1.5 text-xs font-semibold text-white disabled:opacity-40" disabled={!canDelete(def, record) || saving} onClick={() => void remove()}>
-                Hapus
-              </button>
-              <button type="button" className="rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white disabled:opacity-50" disabled={customers && saving} onClick={() => void save()}>
-                {saving ? 'Menyimpan...' : 'Simpan'}
-              </button>
-            </div>
+            <EditorFooter
+              onCancel={closeEditor}
+              onDelete={() => void remove()}
+              deleteDisabled={!canDelete(def, record) || saving}
+              onSave={() => void save()}
+              saveDisabled={customers && saving}
+              saving={saving}
+            />
           }
         >
           <EditorFields idPrefix={`scv-edit-${def.key}`} fields={fields} values={record} refusal={null} onChange={(k, v) => setRecord((r) => (r ? { ...r, [k]: v } : r))} />

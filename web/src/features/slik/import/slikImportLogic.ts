@@ -1,6 +1,6 @@
 // The rules of the text import: which files are SLIK upload files, which segment a file is, and
 // how its lines become rows of the segment's working table.
-import { lineToRow as fieldsToRow } from '@/lib/import/txtImport';
+import { lineToRow as fieldsToRow, type FileMapping } from '@/lib/import/txtImport';
 
 /**
  * The working-table columns that the fields of a data line fill, in field order: the layout the
@@ -21,10 +21,7 @@ const COLUMNS: Record<string, string> = {
   M01: 'flag_detail no_identitas cif jenis_identitas nama_pemilik jenis_kelamin alamat kelurahan kecamatan kode_kab kode_jabatan pangsa_kepemilikan status_pemilik kode_kantor_cabang operasi_data status_kirim',
 };
 
-export interface SegmentMapping {
-  template: string;
-  columns: readonly string[];
-}
+export type SegmentMapping = FileMapping;
 
 export const TABLE_MAP_SLIK: Readonly<Record<string, SegmentMapping>> = Object.fromEntries(
   Object.entries(COLUMNS).map(([code, cols]) => [code, { template: `slik_${code.toLowerCase()}`, columns: cols.split(' ') }]),

@@ -1,13 +1,14 @@
-// The list of monthly SLIK reports and the dialog that creates one.
-import { useState } from 'react';
+// The list of monthly SLIK reports and the dialog that creates one; the create dialog's frame and
+// request serve the paid-off register too.
+import { useState, type ReactNode } from 'react';
 import { Modal } from '@/components/Modal';
 import { useAuthStore } from '@/stores/authStore';
-import { postJson, type Envelope } from '../slikReportApi';
+import { postJson, type Envelope, type Reply } from '../slikReportApi';
 import { BULAN_NAMES, createYears, monthLabel, monthlyCreateBody, monthlySelection, type SlikSelection } from '../slikReportLogic';
 import { SILENT, notify, withLoader } from '../slikUi';
 import { MONTHLY_TEXTS, SlikReportList, useRegister } from './SlikReportList';
 
-const two = (n: number) => String(n).padStart(2, '0');
+export const two = (n: number) => String(n).padStart(2, '0');
 
 export const selectClass =
   'w-full rounded-lg border border-slate-300 bg-white px-3 py-2 text-sm text-slate-800 focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-500/20 dark:border-slate-700 dark:bg-slate-800 dark:text-slate-100';
@@ -36,6 +37,56 @@ export function MonthYearSelects({ month, year, onMonth, onYear }: { month: stri
   );
 }
 
+/** A register's create dialog: the period, the register's own fields, then Batal and Buat. */
+export function CreateReportDialog({
+  title,
+  size,
+  periodeLabel,
+  onClose,
+  onCreate,
+  children,
+}: {
+  title: string;
+  size: 'sm' | 'md';
+  periodeLabel: string;
+  onClose: () => void;
+  onCreate: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <Modal
+      title={title}
+      size={size}
+      onClose={onClose}
+      footer={
+        <div className="flex justify-end gap-2">
+          <button type="button" className={buttonGhost} onClick={onClose}>
+            Batal
+          </button>
+          <button type="button" className={buttonSolid} onClick={onCreate}>
+            Buat
+          </button>
+        </div>
+      }
+    >
+      <div className="flex flex-col gap-3">
+        <span className="text-sm font-medium text-slate-700 dark:text-slate-200">{periodeLabel}</span>
+        {children}
+      </div>
+    </Modal>
+  );
+}
+
+/** Asks for a new report under the loader; a lost connection is told with `lostText` and gives null. */
+export async function requestCreate(loaderText: string, body: unknown, lostText: string): Promise<Reply<Envelope> | null> {
+  try {
+    return await withLoader(loaderText, () => postJson<Envelope>('/slik/create-laporan', body, SILENT));
+  } catch {
+    notify('error', 'Kesalahan Sistem', lostText);
+    return null;
+  }
+}
+
 export function SlikDaftarLaporan({ onOpen }: { onOpen: (selection: SlikSelection) => void }) {
   const { rows, loading, reload } = useRegister('monthly', MONTHLY_TEXTS);
   const user = useAuthStore((s) => s.user);
@@ -49,13 +100,8 @@ export function SlikDaftarLaporan({ onOpen }: { onOpen: (selection: SlikSelectio
     const label = monthLabel(year, month);
     const periode = `${year}${month}`;
     const loaderText = copy ? `Membuat laporan ${label} & menduplikasi data...` : `Membuat laporan ${label}...`;
-    let reply;
-    try {
-      reply = await withLoader(loaderText, () => postJson<Envelope>('/slik/create-laporan', monthlyCreateBody(year, month, copy, user?.nama_lengkap ?? ''), SILENT));
-    } catch {
-      notify('error', 'Kesalahan Sistem', 'Terjadi error saat menambah laporan baru.');
-      return;
-    }
+    const reply = await requestCreate(loaderText, monthlyCreateBody(year, month, copy, user?.nama_lengkap ?? ''), 'Terjadi error saat menambah laporan baru.');
+    if (!reply) return;
     const body = reply.body;
     if (body?.responseCode === '00') {
       notify('success', '✅ Berhasil!', body.responseMessage || `Laporan untuk ${label} berhasil dibuat.`);
@@ -68,30 +114,13 @@ export function SlikDaftarLaporan({ onOpen }: { onOpen: (selection: SlikSelectio
   };
 
   const dialog = open ? (
-    <Modal
-      title="🗓️ Buat Laporan Baru"
-      size="sm"
-      onClose={() => setOpen(false)}
-      footer={
-        <div className="flex justify-end gap-2">
-          <button type="button" className={buttonGhost} onClick={() => setOpen(false)}>
-            Batal
-          </button>
-          <button type="button" className={buttonSolid} onClick={() => void create()}>
-            Buat
-          </button>
-        </div>
-      }
-    >
-      <div className="flex flex-col gap-3">
-        <span className="text-sm font-medium text-slate-700 dark:text-slate-200">Periode:</span>
-        <MonthYearSelects month={month} year={year} onMonth={setMonth} onYear={setYear} />
-        <label className="flex items-center gap-2 text-sm text-slate-700 dark:text-slate-200">
-          <input type="checkbox" checked={copy} onChange={(e) => setCopy(e.target.checked)} />
-          Duplikasi data dari bulan sebelumnya (jika tersedia)
-        </label>
-      </div>
-    </Modal>
+    <CreateReportDialog title="🗓️ Buat Laporan Baru" size="sm" periodeLabel="Periode:" onClose={() => setOpen(false)} onCreate={() => void create()}>
+      <MonthYearSelects month={month} year={year} onMonth={setMonth} onYear={setYear} />
+      <label className="flex items-center gap-2 text-sm text-slate-700 dark:text-slate-200">
+        <input type="checkbox" checked={copy} onChange={(e) => setCopy(e.target.checked)} />
+        Duplikasi data dari bulan sebelumnya (jika tersedia)
+      </label>
+    </CreateReportDialog>
   ) : null;
 
   return (

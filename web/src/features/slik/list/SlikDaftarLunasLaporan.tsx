@@ -1,8 +1,6 @@
 // The list of paid-off SLIK reports and the dialog that creates one over a date range.
 import { useState } from 'react';
-import { Modal } from '@/components/Modal';
 import { useAuthStore } from '@/stores/authStore';
-import { postJson, type Envelope } from '../slikReportApi';
 import {
   lunasCreateBody,
   lunasSelection,
@@ -15,11 +13,10 @@ import {
   type OverlapEntry,
   type SlikSelection,
 } from '../slikReportLogic';
-import { SILENT, ask, notify, withLoader } from '../slikUi';
+import { ask, notify } from '../slikUi';
 import { LUNAS_TEXTS, SlikReportList, useRegister } from './SlikReportList';
-import { MonthYearSelects, buttonGhost, buttonSolid, selectClass } from './SlikDaftarLaporan';
+import { CreateReportDialog, MonthYearSelects, requestCreate, selectClass, two } from './SlikDaftarLaporan';
 
-const two = (n: number) => String(n).padStart(2, '0');
 const text = (v: unknown) => (typeof v === 'string' ? v : v === null || v === undefined ? '' : String(v));
 
 function initialState(): LunasDialogState {
@@ -42,13 +39,8 @@ export function SlikDaftarLunasLaporan({ onOpen }: { onOpen: (selection: SlikSel
   };
 
   const send = async (body: LunasCreateBody, periode: string, label: string): Promise<void> => {
-    let reply;
-    try {
-      reply = await withLoader(`Sedang membuat pelaporan lunas (${label})...`, () => postJson<Envelope>('/slik/create-laporan', body, SILENT));
-    } catch {
-      notify('error', 'Kesalahan Sistem', 'Terjadi error saat menambah pelaporan lunas baru.');
-      return;
-    }
+    const reply = await requestCreate(`Sedang membuat pelaporan lunas (${label})...`, body, 'Terjadi error saat menambah pelaporan lunas baru.');
+    if (!reply) return;
     const r = reply.body;
     if (r?.responseCode === '00') {
       notify('success', '✅ Berhasil!', r.responseMessage || `Pelaporan Lunas untuk periode ${label} berhasil dibuat.`);
@@ -85,44 +77,27 @@ export function SlikDaftarLunasLaporan({ onOpen }: { onOpen: (selection: SlikSel
   };
 
   const dialog = open ? (
-    <Modal
-      title="🗓️ Buat Laporan Lunas Baru"
-      size="md"
-      onClose={() => setOpen(false)}
-      footer={
-        <div className="flex justify-end gap-2">
-          <button type="button" className={buttonGhost} onClick={() => setOpen(false)}>
-            Batal
-          </button>
-          <button type="button" className={buttonSolid} onClick={create}>
-            Buat
-          </button>
-        </div>
-      }
-    >
-      <div className="flex flex-col gap-3">
-        <span className="text-sm font-medium text-slate-700 dark:text-slate-200">Periode Pelaporan:</span>
-        <MonthYearSelects
-          month={state.month}
-          year={state.year}
-          onMonth={(m) => setState((s) => lunasWithMonth(s, s.year, m))}
-          onYear={(y) => setState((s) => lunasWithMonth(s, y, s.month))}
-        />
-        <div className="grid grid-cols-2 gap-3">
-          <label className="flex flex-col gap-1 text-sm font-medium text-slate-700 dark:text-slate-200">
-            Tanggal Lunas Mulai:
-            <input type="date" className={selectClass} value={state.start} onChange={(e) => setState((s) => lunasWithDate(s, 'start', e.target.value))} />
-          </label>
-          <label className="flex flex-col gap-1 text-sm font-medium text-slate-700 dark:text-slate-200">
-            Tanggal Lunas Selesai:
-            <input type="date" className={selectClass} value={state.end} onChange={(e) => setState((s) => lunasWithDate(s, 'end', e.target.value))} />
-          </label>
-        </div>
-        <p className="rounded-lg bg-indigo-50 p-3 text-xs text-indigo-800 dark:bg-indigo-500/10 dark:text-indigo-200">
-          ℹ️ Laporan lunas hanya akan memuat rekening yang memiliki transaksi pelunasan pada rentang tanggal yang dipilih dan baki debet sudah 0.
-        </p>
+    <CreateReportDialog title="🗓️ Buat Laporan Lunas Baru" size="md" periodeLabel="Periode Pelaporan:" onClose={() => setOpen(false)} onCreate={create}>
+      <MonthYearSelects
+        month={state.month}
+        year={state.year}
+        onMonth={(m) => setState((s) => lunasWithMonth(s, s.year, m))}
+        onYear={(y) => setState((s) => lunasWithMonth(s, y, s.month))}
+      />
+      <div className="grid grid-cols-2 gap-3">
+        <label className="flex flex-col gap-1 text-sm font-medium text-slate-700 dark:text-slate-200">
+          Tanggal Lunas Mulai:
+          <input type="date" className={selectClass} value={state.start} onChange={(e) => setState((s) => lunasWithDate(s, 'start', e.target.value))} />
+        </label>
+        <label className="flex flex-col gap-1 text-sm font-medium text-slate-700 dark:text-slate-200">
+          Tanggal Lunas Selesai:
+          <input type="date" className={selectClass} value={state.end} onChange={(e) => setState((s) => lunasWithDate(s, 'end', e.target.value))} />
+        </label>
       </div>
-    </Modal>
+      <p className="rounded-lg bg-indigo-50 p-3 text-xs text-indigo-800 dark:bg-indigo-500/10 dark:text-indigo-200">
+        ℹ️ Laporan lunas hanya akan memuat rekening yang memiliki transaksi pelunasan pada rentang tanggal yang dipilih dan baki debet sudah 0.
+      </p>
+    </CreateReportDialog>
   ) : null;
 
   return (

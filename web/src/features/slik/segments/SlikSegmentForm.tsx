@@ -2,21 +2,22 @@
 // the whole table in the data table with the segment's filters, the month comparison, the
 // workbook export and import, the batch update, the send-flag buttons for selected rows and the
 // row editor. The preview rebuilds it (a new key) to reload it.
-import { FilePickButton } from '@/components/FilePickButton';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { Database, Download, FileUp, Pencil, Plus } from 'lucide-react';
+import { Database } from 'lucide-react';
 import { DataTable, EditorFields, RefusalBanner, fieldKindOf, refusalOf, useRowEditor, type ColumnInput, type EditorField, type FilterParams, type Row } from '@/components/datatable';
 import type { PickerOptionInput } from '@/components/SelectPicker';
 import { apiFetch } from '@/lib/api';
 import { loadColumnLengths } from '@/lib/columnLengths';
 import { CompareSummarySection } from '@/components/report/compare';
+import { useFormTable } from '@/components/report/useFormTable';
+import { EditorFooter, FormScreenFailure, FormScreenHeader, confirmDelete, filterChangeHandler } from '@/components/report/FormScreenParts';
 import { DynamicUpdateModal } from '@/components/report/DynamicUpdateModal';
 import { sanitizeBody } from '@/lib/api';
 import { readFirstSheet, saveEach } from '@/lib/import/sheetImport';
 import { downloadBlob } from '@/lib/fileSave';
 import { apiUrl, authHeaders, firstRow, getJson, requestJson } from '../slikReportApi';
 import { dispositionName } from '../slikReportLogic';
-import { ask, notify } from '../slikUi';
+import { notify } from '../slikUi';
 import {
   K01_GROUPS,
   SEGMENT_FORMS,
@@ -182,17 +183,10 @@ export function shareTexts(prev: Row[], cur: readonly Row[], keys: readonly stri
   return prev;
 }
 
-const btn =
-  'inline-flex shrink-0 items-center gap-1.5 whitespace-nowrap rounded-lg border border-slate-200 bg-white px-2.5 py-1 text-xs font-semibold text-slate-700 shadow-sm hover:bg-slate-50 disabled:opacity-50 dark:border-slate-700 dark:bg-slate-800 dark:text-slate-200';
-
 export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegmentFormProps) {
   const def = SEGMENT_FORMS[tab.code];
   const path = segmentPath(tab);
-  const [rows, setRows] = useState<Row[]>([]);
-  const [columns, setColumns] = useState<ColumnInput[]>(() => [...def.columns]);
-  const [total, setTotal] = useState(0);
-  const [loading, setLoading] = useState(true);
-  const [failure, setFailure] = useState('');
+  const { rows, setRows, columns, total, loading, failure, show } = useFormTable(def.columns, rowsOf, setData);
   const editor = useRowEditor<FormValues>();
   const form = editor.values;
   const saving = editor.saving;
@@ -204,33 +198,19 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
   // Last month's rows, read once; a save changes only this month's.
   const previousRows = useRef<{ prefix: string; rows: Promise<Row[]> } | null>(null);
   const filters = useRef<FilterParams>({});
-  const setDataRef = useRef(setData);
-  setDataRef.current = setData;
   // The table's latest read while no filter is active: this month's whole segment, which is
   // also the comparison's current month, so it is read and held once (null: the table shows a
   // filtered read, or the read failed).
   const wholeRead = useRef<Promise<Row[] | null> | null>(null);
 
   const load = useCallback(async () => {
-    setLoading(true);
     const reading = getJson<SegmentReply | Row[]>(`${path}?${segmentQuery(prefixTable, filters.current)}`).then((reply) => {
       if (!reply.ok || reply.body === null) throw new Error('Gagal mengambil data');
       return reply.body;
     });
     wholeRead.current = unfiltered(prefixTable, filters.current) ? reading.then(rowsOf, () => null) : null;
-    try {
-      const body = await reading;
-      const list = rowsOf(body);
-      if (!Array.isArray(body) && Array.isArray(body.columns) && body.columns.length > 0) setColumns(body.columns);
-      setRows(list);
-      setTotal(Array.isArray(body) ? list.length : Number(body.total ?? list.length));
-      setDataRef.current?.(list);
-    } catch {
-      setFailure('Gagal mengambil data');
-    } finally {
-      setLoading(false);
-    }
-  }, [path, prefixTable]);
+    await show(reading);
+  }, [path, prefixTable, show]);
 
   const loadCompare = useCallback(
     async (again = false) => {
@@ -323,12 +303,7 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
     });
 
   const remove = async () => {
-    if (!form || !hasKey(form)) {
-      notify('warning', 'Pilih Data', 'Silakan pilih data yang ingin dihapus dengan klik dua kali pada baris tabel.');
-      return;
-    }
-    const yes = await ask({ title: 'Konfirmasi Hapus', text: 'Yakin ingin menghapus data ?', confirm: 'Ya, hapus!', icon: 'warning' });
-    if (!yes) return;
+    if (!(await confirmDelete(hasKey(form))) || !form) return;
     try {
       const r = await sendSegment('DELETE', path, deleteBody(def, prefixTable, form));
       if (r.success === true) {
@@ -373,7 +348,7 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
   };
 
   if (failure) {
-    return <div className="flex min-h-[40vh] items-center justify-center text-center font-semibold text-red-600">{failure}</div>;
+    return <FormScreenFailure text={failure} />;
   }
 
   const shownTotal = total || rows.length;
@@ -381,52 +356,43 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
 
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-2" data-testid={`slik-segment-${tab.code}`}>
-      {/* One line: the title gives way to the buttons, which scroll sideways on a narrow window. */}
-      <div className="flex items-center gap-2">
-        <div className="flex h-7 w-7 shrink-0 items-center justify-center rounded-lg bg-blue-50 text-blue-600 dark:bg-blue-500/15 dark:text-blue-300">
-          <Database size={15} />
-        </div>
-        <div className="min-w-0 flex-1 truncate">
-          <h3 className="text-sm font-semibold text-slate-900 dark:text-white">{tab.title}</h3>
-          <p className="truncate text-xs text-slate-500 dark:text-slate-400" data-testid="slik-segment-total">
+      <FormScreenHeader
+        icon={<Database size={15} />}
+        title={tab.title}
+        subtitle={
+          <>
             Total {shownTotal}
             {tab.totalLine}
-          </p>
-        </div>
-        <div className="flex min-w-0 shrink items-center gap-1.5 overflow-x-auto">
-          {def.compareKeys && compare === 'none' && (
-            <span className="shrink-0 whitespace-nowrap rounded-full bg-slate-100 px-2.5 py-1 text-xs font-semibold text-slate-600 dark:bg-slate-800 dark:text-slate-300" data-testid="slik-compare-none">
-              {NO_PREVIOUS_REPORT}
-            </span>
-          )}
-          {def.compareKeys && compare && compare !== 'none' && (
-            <CompareSummarySection dataA={compare.prev} dataB={compare.cur} keyColumn={def.compareKeys} excludeColumns={['kode_kantor_temp', 'flag', 'status_cabang']} onRefresh={refreshCompare} />
-          )}
-          <button type="button" className={btn} onClick={() => void exportExcel()}>
-            <Download size={13} /> Export Excel
-          </button>
-          <FilePickButton accept=".xlsx" label="Import Excel" disabled={importing} className={`${btn} ${importing ? 'opacity-50' : ''}`} onFiles={([f]) => void importExcel(f)}>
-            <FileUp size={13} /> Import Excel
-          </FilePickButton>
-          <button type="button" className={btn} onClick={() => setUpdateOpen(true)}>
-            <Pencil size={13} /> Update
-          </button>
-          <button type="button" className="inline-flex shrink-0 items-center gap-1.5 whitespace-nowrap rounded-lg bg-blue-600 px-2.5 py-1 text-xs font-semibold text-white" onClick={() => editor.open(initialForm(def))}>
-            <Plus size={13} /> Tambah Data
-          </button>
-        </div>
-      </div>
+          </>
+        }
+        subtitleTestId="slik-segment-total"
+        compare={
+          <>
+            {def.compareKeys && compare === 'none' && (
+              <span className="shrink-0 whitespace-nowrap rounded-full bg-slate-100 px-2.5 py-1 text-xs font-semibold text-slate-600 dark:bg-slate-800 dark:text-slate-300" data-testid="slik-compare-none">
+                {NO_PREVIOUS_REPORT}
+              </span>
+            )}
+            {def.compareKeys && compare && compare !== 'none' && (
+              <CompareSummarySection dataA={compare.prev} dataB={compare.cur} keyColumn={def.compareKeys} excludeColumns={['kode_kantor_temp', 'flag', 'status_cabang']} onRefresh={refreshCompare} />
+            )}
+          </>
+        }
+        onExport={() => void exportExcel()}
+        onImport={(f) => void importExcel(f)}
+        importing={importing}
+        onUpdate={() => setUpdateOpen(true)}
+        updateLabel="Update"
+        onAdd={() => editor.open(initialForm(def))}
+        addLabel="Tambah Data"
+      />
       <DataTable
         columns={columns}
         data={rows}
         total={shownTotal}
         loading={loading}
         distinctUrl={apiUrl(`${path}/distinct?prefixTable=${encodeURIComponent(prefixTable)}`)}
-        onFilterChange={(params) => {
-          const same = JSON.stringify(params) === JSON.stringify(filters.current);
-          filters.current = params;
-          if (!same) void load();
-        }}
+        onFilterChange={filterChangeHandler(filters, load)}
         onRefresh={() => void load()}
         // The table's own export writes the whole table, whatever the filters.
         onExportAll={async () => rowsOf((await getJson<SegmentReply | Row[]>(`${path}?${new URLSearchParams({ prefixTable })}`)).body)}
@@ -444,24 +410,7 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
           title={def.code === 'K01' ? def.editTitle : hasKey(form) ? def.editTitle : def.addTitle}
           tag={def.tag}
           onClose={editor.close}
-          footer={
-            <div className="flex gap-2">
-              <button type="button" className={btn} onClick={editor.close}>
-                Batal
-              </button>
-              <button
-                type="button"
-                className="rounded-lg bg-red-600 px-3 py-1.5 text-xs font-semibold text-white disabled:opacity-40"
-                disabled={!hasKey(form) || saving}
-                onClick={() => void remove()}
-              >
-                Hapus
-              </button>
-              <button type="button" className="rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white disabled:opacity-50" disabled={saving} onClick={() => void save()}>
-                {saving ? 'Menyimpan...' : 'Simpan'}
-              </button>
-            </div>
-          }
+          footer={<EditorFooter onCancel={editor.close} onDelete={() => void remove()} deleteDisabled={!hasKey(form) || saving} onSave={() => void save()} saveDisabled={saving} saving={saving} />}
         >
           <RefusalBanner refusal={editor.refusal} />
           {def.code === 'K01' ? (

@@ -122,6 +122,11 @@ export function useRegisterList<Row extends { id: unknown }, Filter>({ module, p
   return { ...list, remove };
 }
 
+/** The toolbar's year filter over a list whose filter has a year, choosing among `years`. */
+export function yearFilter<Filter extends { year: string }>(list: { filter: Filter; change: (patch: Partial<Filter>) => void }, years: Array<string | number>) {
+  return { selectedYear: list.filter.year, onYearChange: (year: string) => list.change({ year } as Partial<Filter>), availableYears: years };
+}
+
 type ToolbarOwn = 'totalItems' | 'searchTerm' | 'onSearchChange' | 'statusFilter' | 'onStatusFilterChange' | 'onCreateNew';
 
 interface RegisterPageProps<Row, Filter extends RegisterFilter> {

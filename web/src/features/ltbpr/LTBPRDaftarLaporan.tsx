@@ -11,6 +11,7 @@ import {
   createdOf,
   toldRefusal,
   useRegisterList,
+  yearFilter,
 } from '@/components/report/registerList';
 import { notify } from '@/lib/alertDialogs';
 import { firstText } from '@/lib/reportRequests';
@@ -87,9 +88,7 @@ export function LTBPRDaftarLaporan({ onOpen }: { onOpen: (s: LtbprSelection) => 
         title: 'Daftar Pelaporan LTBPR',
         subtitle: 'Laporan Tahunan BPR dan Publikasi Kinerja Keuangan',
         theme: 'purple',
-        selectedYear: list.filter.year,
-        onYearChange: (year) => list.change({ year }),
-        availableYears: years,
+        ...yearFilter(list, years),
       }}
       onCreateNew={() => setCreating(true)}
       card={(r) => (

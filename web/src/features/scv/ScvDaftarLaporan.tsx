@@ -3,7 +3,7 @@
 import { useMemo, useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { ReportListCard } from '@/components/report/ReportListCard';
-import { DIALOG_CONFIRM, RegisterDialogActions, RegisterPage, createRegisterReport, createdOf, useRegisterList } from '@/components/report/registerList';
+import { DIALOG_CONFIRM, RegisterDialogActions, RegisterPage, createRegisterReport, createdOf, useRegisterList, yearFilter } from '@/components/report/registerList';
 import { BULAN_OPTIONS } from '@/components/report/ReportListToolbar';
 import { firstText } from '@/lib/reportRequests';
 import { useAuthStore } from '@/stores/authStore';
@@ -51,9 +51,7 @@ export function ScvDaftarLaporan({ onOpen }: { onOpen: (s: ScvSelection) => void
         title: 'Daftar Pelaporan SCV',
         subtitle: 'Single Customer View - Penjaminan Simpanan Nasabah LPS',
         theme: 'emerald',
-        selectedYear: list.filter.year,
-        onYearChange: (year) => list.change({ year }),
-        availableYears: years,
+        ...yearFilter(list, years),
         selectedMonth: list.filter.month,
         onMonthChange: (month) => list.change({ month }),
       }}

@@ -3,9 +3,16 @@
 import { useMemo, useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { ReportListCard } from '@/components/report/ReportListCard';
-import { ReportListToolbar } from '@/components/report/ReportListToolbar';
-import { RegisterCardGrid, createRegisterReport, deleteRegisterReport } from '@/components/report/registerList';
-import { REPORT_LIST_PAGE_SIZE, useReportList } from '@/components/report/useReportList';
+import {
+  DIALOG_CONFIRM,
+  RegisterDialogActions,
+  RegisterPage,
+  createRegisterReport,
+  createdOf,
+  toldRefusal,
+  useRegisterList,
+  yearFilter,
+} from '@/components/report/registerList';
 import { notify } from '@/lib/alertDialogs';
 import { firstText } from '@/lib/reportRequests';
 import { useAuthStore } from '@/stores/authStore';
@@ -34,28 +41,15 @@ import {
   type LtbprSelection,
 } from './ltbprLogic';
 
-const LOAD_FAILURE = { title: 'Gagal Memuat', text: 'Terjadi kesalahan saat memuat daftar laporan.' };
-
 export function LTBPRDaftarLaporan({ onOpen }: { onOpen: (s: LtbprSelection) => void }) {
   const creator = useAuthStore((s) => s.user?.nama_lengkap);
   const [creating, setCreating] = useState(false);
   const [correcting, setCorrecting] = useState<LtbprReportRow | null>(null);
-  const { rows, loading, filter, change, filtered, pages, current, setPage, shown, reload } = useReportList({
-    load: loadReports,
-    apply: filterReports,
-    initial: NO_FILTER,
-    failure: LOAD_FAILURE,
-  });
-  const years = useMemo(() => listedYears(rows), [rows]);
-
-  const remove = (row: LtbprReportRow) => deleteRegisterReport('LTBPR', () => postLtbpr('delete-laporan', { id: Number(row.id) }), reload);
+  const list = useRegisterList({ module: 'LTBPR', load: loadReports, apply: filterReports, initial: NO_FILTER, post: postLtbpr });
+  const years = useMemo(() => listedYears(list.rows), [list.rows]);
 
   const create = async (c: CreateChoice): Promise<boolean> => {
-    const refusal = createRefusal(c);
-    if (refusal) {
-      notify('warning', refusal.title, refusal.text);
-      return false;
-    }
+    if (toldRefusal(createRefusal(c))) return false;
     const reply = await createRegisterReport({
       loader: createLoaderText(c),
       post: () => postLtbpr('create-laporan', createBody(c, creator)),
@@ -63,18 +57,13 @@ export function LTBPRDaftarLaporan({ onOpen }: { onOpen: (s: LtbprSelection) => 
       okText: (r) => r.responseMessage || `Laporan untuk Desember ${c.tahun} berhasil dibuat.`,
     });
     if (!reply) return false;
-    const made = (reply.responseData ?? {}) as { id?: unknown };
     setCreating(false);
-    onOpen(createdSelection(c, made.id));
+    onOpen(createdSelection(c, createdOf(reply).id));
     return true;
   };
 
   const correct = async (row: LtbprReportRow, c: CorrectionChoice) => {
-    const refusal = correctionRefusal(c);
-    if (refusal) {
-      notify('warning', refusal.title, refusal.text);
-      return;
-    }
+    if (toldRefusal(correctionRefusal(c))) return;
     try {
       const reply = await postLtbpr('update-laporan', correctionBody(row, c));
       if (reply.responseCode !== '00') {
@@ -83,7 +72,7 @@ export function LTBPRDaftarLaporan({ onOpen }: { onOpen: (s: LtbprSelection) => 
       }
       notify('success', '✅ Koreksi Berhasil', reply.responseMessage || 'Laporan berhasil diperbarui untuk koreksi.');
       setCorrecting(null);
-      await reload();
+      await list.reload();
       onOpen(correctedSelection(row, c));
     } catch {
       notify('error', 'Kesalahan', 'Terjadi error saat memperbarui laporan.');
@@ -91,55 +80,38 @@ export function LTBPRDaftarLaporan({ onOpen }: { onOpen: (s: LtbprSelection) => 
   };
 
   return (
-    <div className="flex flex-col gap-4" data-testid="ltbpr-daftar">
-      <ReportListToolbar
-        title="Daftar Pelaporan LTBPR"
-        subtitle="Laporan Tahunan BPR dan Publikasi Kinerja Keuangan"
-        theme="purple"
-        totalItems={filtered.length}
-        searchTerm={filter.search}
-        onSearchChange={(search) => change({ search })}
-        selectedYear={filter.year}
-        onYearChange={(year) => change({ year })}
-        availableYears={years}
-        statusFilter={filter.status}
-        onStatusFilterChange={(status) => change({ status })}
-        onCreateNew={() => setCreating(true)}
-      />
-      <RegisterCardGrid
-        module="LTBPR"
-        testId="ltbpr-report-list"
-        loading={loading}
-        anyRows={rows.length > 0}
-        filteredCount={filtered.length}
-        shown={shown}
-        page={current}
-        pages={pages}
-        pageSize={REPORT_LIST_PAGE_SIZE}
-        onPageChange={setPage}
-        card={(r) => (
-          <ReportListCard
-            key={String(r.id)}
-            report={r}
-            theme="purple"
-            jenisLabelMap={JENIS_LABELS}
-            onOpen={() => onOpen(selectionOf(r))}
-            onEdit={() => setCorrecting(r)}
-            onDelete={() => void remove(r)}
-          />
-        )}
-      />
+    <RegisterPage
+      module="LTBPR"
+      stem="ltbpr"
+      list={list}
+      toolbar={{
+        title: 'Daftar Pelaporan LTBPR',
+        subtitle: 'Laporan Tahunan BPR dan Publikasi Kinerja Keuangan',
+        theme: 'purple',
+        ...yearFilter(list, years),
+      }}
+      onCreateNew={() => setCreating(true)}
+      card={(r) => (
+        <ReportListCard
+          key={String(r.id)}
+          report={r}
+          theme="purple"
+          jenisLabelMap={JENIS_LABELS}
+          onOpen={() => onOpen(selectionOf(r))}
+          onEdit={() => setCorrecting(r)}
+          onDelete={() => void list.remove(r)}
+        />
+      )}
+    >
       {creating && <CreateDialog onClose={() => setCreating(false)} onCreate={create} />}
       {correcting && <CorrectionDialog row={correcting} onClose={() => setCorrecting(null)} onSave={(c) => void correct(correcting, c)} />}
-    </div>
+    </RegisterPage>
   );
 }
 
 const field =
   'h-10 w-full rounded-lg border border-slate-300 bg-white px-3 text-sm text-slate-800 outline-none focus:ring-2 focus:ring-purple-500 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100';
 const labelCls = 'mb-1 block text-sm font-medium text-slate-700 dark:text-slate-200';
-const cancelBtn = 'rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 dark:border-slate-600 dark:hover:bg-slate-800';
-const okBtn = 'rounded-lg bg-purple-600 px-4 py-2 text-sm font-semibold text-white hover:bg-purple-700';
 
 function CreateDialog({ onClose, onCreate }: { onClose: () => void; onCreate: (c: CreateChoice) => Promise<boolean> }) {
   const [choice, setChoice] = useState<CreateChoice>(() => defaultCreateChoice());
@@ -152,16 +124,7 @@ function CreateDialog({ onClose, onCreate }: { onClose: () => void; onCreate: (c
       title="🗓️ Buat Laporan Baru"
       size="sm"
       onClose={onClose}
-      footer={
-        <>
-          <button type="button" className={cancelBtn} onClick={onClose}>
-            Batal
-          </button>
-          <button type="button" className={okBtn} onClick={() => void confirm()}>
-            Buat
-          </button>
-        </>
-      }
+      footer={<RegisterDialogActions onCancel={onClose} onConfirm={() => void confirm()} confirmLabel="Buat" confirmClass={DIALOG_CONFIRM.purple} />}
     >
       <div className="flex flex-col gap-3" data-testid="ltbpr-create-dialog">
         <label className="block">
@@ -208,16 +171,7 @@ function CorrectionDialog({ row, onClose, onSave }: { row: LtbprReportRow; onClo
       title="✏️ Koreksi Pelaporan"
       size="sm"
       onClose={onClose}
-      footer={
-        <>
-          <button type="button" className={cancelBtn} onClick={onClose}>
-            Batal
-          </button>
-          <button type="button" className={okBtn} onClick={() => onSave(choice)}>
-            Simpan &amp; Lanjut
-          </button>
-        </>
-      }
+      footer={<RegisterDialogActions onCancel={onClose} onConfirm={() => onSave(choice)} confirmLabel="Simpan & Lanjut" confirmClass={DIALOG_CONFIRM.purple} />}
     >
       <div className="flex flex-col gap-3" data-testid="ltbpr-correction-dialog">
         <label className="block">

@@ -1,10 +1,10 @@
 // The workspace of one annual report: its heading and kind, the whole-report actions, the form
 // tabs by category and the chosen tab's pane. A restore clears the rows kept per tab.
 import { useCallback, useRef, useState } from 'react';
-import { ArrowLeft, DatabaseBackup, FileArchive, FileSpreadsheet, FileUp, History, RefreshCw, Save } from 'lucide-react';
+import { DatabaseBackup, FileArchive, FileSpreadsheet, FileUp, History, RefreshCw, Save } from 'lucide-react';
 import { FilePickButton } from '@/components/FilePickButton';
-import { Modal } from '@/components/Modal';
 import { toolbarButton } from '@/components/report/ReportToolbar';
+import { ReportWorkspaceBar, ReportWorkspaceBody, TxtImportDialog } from '@/components/report/ReportWorkspace';
 import { ask, notify, withLoader } from '@/lib/alertDialogs';
 import { downloadBlob } from '@/lib/fileSave';
 import { backupFileName, fetchBackup, restoreBackup } from '@/lib/reportFiles';
@@ -155,10 +155,7 @@ export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
   const badge = kindBadge(report.jenisPelaporan);
   return (
     <div className="flex flex-col gap-3" data-testid="ltbpr-preview">
-      <div className="flex flex-wrap items-center gap-3 rounded-xl border border-slate-200 bg-white p-3 dark:border-slate-700 dark:bg-slate-900">
-        <button type="button" className={toolbarButton} onClick={onBack}>
-          <ArrowLeft size={14} /> Kembali ke Daftar Pelaporan
-        </button>
+      <ReportWorkspaceBar onBack={onBack}>
         <h2 className="truncate text-base font-bold text-slate-800 dark:text-slate-100" data-testid="ltbpr-heading">
           {reportHeading(report.periode)}
         </h2>
@@ -166,7 +163,7 @@ export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
           {badge}
           {report.noSurat ? ` — Nomor Surat: ${report.noSurat}` : ''}
         </span>
-      </div>
+      </ReportWorkspaceBar>
 
       <div className="flex flex-wrap items-center gap-2 rounded-xl border border-slate-200 bg-white p-3 dark:border-slate-700 dark:bg-slate-900" data-testid="ltbpr-toolbar">
         <button type="button" className={toolbarButton} onClick={() => setGenerating(true)}>
@@ -205,30 +202,25 @@ export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
         </button>
       </div>
 
-      <div className="flex min-h-0 gap-3">
-        <LtbprTabBar selected={active} onSelect={setActive} />
-        <div className="min-w-0 flex-1 rounded-xl border border-slate-200 bg-white p-3 dark:border-slate-700 dark:bg-slate-900" data-testid="ltbpr-pane">
-          {LAPBUL_VIEW_TABS.has(active) ? (
-            <LapbulView key={`${active}-${cacheGeneration}`} tab={active} prefixTable={report.prefixTable} cache={cache.current} />
-          ) : Screen ? (
-            <Screen key={`${active}-${cacheGeneration}`} tab={active} report={report} cache={cache.current} />
-          ) : (
-            <p className="py-10 text-center text-sm text-slate-500">Form {tabLabel(active)} menyusul pada pembaruan berikutnya.</p>
-          )}
-        </div>
-      </div>
+      <ReportWorkspaceBody side={<LtbprTabBar selected={active} onSelect={setActive} />} padded paneTestId="ltbpr-pane">
+        {LAPBUL_VIEW_TABS.has(active) ? (
+          <LapbulView key={`${active}-${cacheGeneration}`} tab={active} prefixTable={report.prefixTable} cache={cache.current} />
+        ) : Screen ? (
+          <Screen key={`${active}-${cacheGeneration}`} tab={active} report={report} cache={cache.current} />
+        ) : (
+          <p className="py-10 text-center text-sm text-slate-500">Form {tabLabel(active)} menyusul pada pembaruan berikutnya.</p>
+        )}
+      </ReportWorkspaceBody>
       {generating && <LTBPRGenerate report={report} onClose={() => setGenerating(false)} />}
       {importingTxt && (
-        <Modal
-          title="Import TXT"
-          size="lg"
+        <TxtImportDialog
           onClose={() => {
             setImportingTxt(false);
             clearCache();
           }}
         >
           <FormImportDataInti periode={report.periode} prefixTable={report.prefixTable} />
-        </Modal>
+        </TxtImportDialog>
       )}
     </div>
   );

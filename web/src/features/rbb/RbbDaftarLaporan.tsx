@@ -4,8 +4,8 @@ import { useMemo, useState, type ReactNode } from 'react';
 import { Plus, Search } from 'lucide-react';
 import { Modal } from '@/components/Modal';
 import { ReportListCard } from '@/components/report/ReportListCard';
-import { ReportListPagination } from '@/components/report/ReportListPagination';
-import { REPORT_LIST_PAGE_SIZE, useReportList } from '@/components/report/useReportList';
+import { RegisterCardGrid, RegisterDialogActions, toldRefusal } from '@/components/report/registerList';
+import { useReportList } from '@/components/report/useReportList';
 import { ask, notify, withLoader } from '@/lib/alertDialogs';
 import { postRegister, loadReports } from './rbbApi';
 import {
@@ -42,22 +42,19 @@ const LOAD_FAILURE = { title: 'Gagal Memuat Data', text: 'Terjadi kesalahan saat
 const failure = (e: unknown, fallback: string) => (e instanceof Error && e.message ? e.message : fallback);
 
 export function RbbDaftarLaporan({ onOpen }: { onOpen: (s: RbbSelection) => void }) {
-  const { rows, loading, filter, change, filtered, pages, current, setPage, shown, reload } = useReportList({
+  const list = useReportList({
     load: loadReports,
     apply: filterReports,
     initial: NO_FILTER,
     failure: LOAD_FAILURE,
   });
+  const { rows, filter, change, reload } = list;
   const years = useMemo(() => listedYears(rows), [rows]);
   const [creating, setCreating] = useState(false);
   const [correcting, setCorrecting] = useState<RbbReportRow | null>(null);
 
   const create = async (c: CreateChoice): Promise<boolean> => {
-    const refusal = createRefusal(c);
-    if (refusal) {
-      notify('warning', refusal.title, refusal.text);
-      return false;
-    }
+    if (toldRefusal(createRefusal(c))) return false;
     try {
       const reply = await withLoader(createLoaderText(c), () => postRegister('create-laporan', createBody(c)));
       if (reply.success !== true) {
@@ -75,11 +72,7 @@ export function RbbDaftarLaporan({ onOpen }: { onOpen: (s: RbbSelection) => void
   };
 
   const correct = async (row: RbbReportRow, c: CorrectionChoice) => {
-    const refusal = correctionRefusal(c);
-    if (refusal) {
-      notify('warning', refusal.title, refusal.text);
-      return;
-    }
+    if (toldRefusal(correctionRefusal(c))) return;
     try {
       const reply = await withLoader('Memperbarui status laporan...', () => postRegister('update-laporan', updateBody(row, c)));
       if (reply.success !== true) {
@@ -158,31 +151,31 @@ export function RbbDaftarLaporan({ onOpen }: { onOpen: (s: RbbSelection) => void
         <Choice label="Status" className="w-auto" value={filter.status} onChange={(status) => change({ status })} options={[{ value: 'all', label: 'Semua Status' }, ...STATUS_CHOICES.map((v) => ({ value: v, label: v }))]} />
       </div>
 
-      {loading && rows.length === 0 ? (
-        <p className="py-10 text-center text-sm text-slate-500">Memuat data pelaporan...</p>
-      ) : filtered.length === 0 ? (
-        <div className="py-10 text-center">
-          <h3 className="text-sm font-bold text-slate-700 dark:text-slate-200">Belum Ada Pelaporan RBB/REB</h3>
-          <p className="text-sm text-slate-500">
-            Klik tombol &quot;Buat Laporan Baru&quot; di kanan atas untuk menginisialisasi pelaporan RBB atau REB periode baru.
-          </p>
-        </div>
-      ) : (
-        <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3" data-testid="rbb-report-list">
-          {shown.map((r) => (
-            <ReportListCard
-              key={String(r.id)}
-              report={r}
-              theme={r.kode_laporan === KODE_REB ? 'emerald' : 'indigo'}
-              jenisLabelMap={JENIS_BADGES}
-              onOpen={() => onOpen(selectionOf(r))}
-              onEdit={() => setCorrecting(r)}
-              onDelete={() => void remove(r)}
-            />
-          ))}
-        </div>
-      )}
-      <ReportListPagination currentPage={current} totalPages={pages} totalFiltered={filtered.length} pageSize={REPORT_LIST_PAGE_SIZE} onPageChange={setPage} />
+      <RegisterCardGrid
+        module="RBB/REB"
+        testId="rbb-report-list"
+        list={list}
+        loadingText="Memuat data pelaporan..."
+        empty={
+          <div className="py-10 text-center">
+            <h3 className="text-sm font-bold text-slate-700 dark:text-slate-200">Belum Ada Pelaporan RBB/REB</h3>
+            <p className="text-sm text-slate-500">
+              Klik tombol &quot;Buat Laporan Baru&quot; di kanan atas untuk menginisialisasi pelaporan RBB atau REB periode baru.
+            </p>
+          </div>
+        }
+        card={(r) => (
+          <ReportListCard
+            key={String(r.id)}
+            report={r}
+            theme={r.kode_laporan === KODE_REB ? 'emerald' : 'indigo'}
+            jenisLabelMap={JENIS_BADGES}
+            onOpen={() => onOpen(selectionOf(r))}
+            onEdit={() => setCorrecting(r)}
+            onDelete={() => void remove(r)}
+          />
+        )}
+      />
       {creating && <CreateDialog onClose={() => setCreating(false)} onCreate={create} />}
       {correcting && <CorrectionDialog row={correcting} onClose={() => setCorrecting(null)} onSave={(c) => void correct(correcting, c)} />}
     </div>
@@ -190,7 +183,6 @@ export function RbbDaftarLaporan({ onOpen }: { onOpen: (s: RbbSelection) => void
 }
 
 const primaryBtn = 'inline-flex items-center gap-1.5 rounded-lg bg-indigo-600 px-4 py-2 text-sm font-semibold text-white hover:bg-indigo-700';
-const secondaryBtn = 'rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 dark:border-slate-600 dark:hover:bg-slate-800';
 const fieldBase =
   'h-10 rounded-lg border border-slate-300 bg-white px-3 text-sm text-slate-800 outline-none focus:ring-2 focus:ring-indigo-500 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100';
 const field = `${fieldBase} w-full`;
@@ -251,16 +243,7 @@ function CreateDialog({ onClose, onCreate }: { onClose: () => void; onCreate: (c
       subtitle="Mulai pelaporan Rencana Bisnis (RBB) atau Realisasi & Pengawasan (REB)"
       size="md"
       onClose={onClose}
-      footer={
-        <>
-          <button type="button" className={secondaryBtn} onClick={onClose}>
-            Batal
-          </button>
-          <button type="button" className={primaryBtn} onClick={() => void confirm()}>
-            Inisialisasi &amp; Buka Laporan
-          </button>
-        </>
-      }
+      footer={<RegisterDialogActions onCancel={onClose} onConfirm={() => void confirm()} confirmLabel="Inisialisasi & Buka Laporan" confirmClass={primaryBtn} />}
     >
       <div className="flex flex-col gap-3" data-testid="rbb-create-dialog">
         <div>
@@ -335,16 +318,7 @@ function CorrectionDialog({ row, onClose, onSave }: { row: RbbReportRow; onClose
       subtitle={`Periode: ${row.periode ?? ''}`}
       size="md"
       onClose={onClose}
-      footer={
-        <>
-          <button type="button" className={secondaryBtn} onClick={onClose}>
-            Batal
-          </button>
-          <button type="button" className={primaryBtn} onClick={() => onSave(c)}>
-            Simpan Perubahan
-          </button>
-        </>
-      }
+      footer={<RegisterDialogActions onCancel={onClose} onConfirm={() => onSave(c)} confirmLabel="Simpan Perubahan" confirmClass={primaryBtn} />}
     >
       <div className="flex flex-col gap-3" data-testid="rbb-correction-dialog">
         <Field label="Jenis Pelaporan:">

@@ -3,9 +3,8 @@
 import { useMemo, useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { ReportListCard } from '@/components/report/ReportListCard';
-import { RegisterCardGrid, createRegisterReport, deleteRegisterReport } from '@/components/report/registerList';
-import { REPORT_LIST_PAGE_SIZE, useReportList } from '@/components/report/useReportList';
-import { BULAN_OPTIONS, ReportListToolbar } from '@/components/report/ReportListToolbar';
+import { DIALOG_CONFIRM, RegisterDialogActions, RegisterPage, createRegisterReport, createdOf, useRegisterList, yearFilter } from '@/components/report/registerList';
+import { BULAN_OPTIONS } from '@/components/report/ReportListToolbar';
 import { firstText } from '@/lib/reportRequests';
 import { useAuthStore } from '@/stores/authStore';
 import { loadRegister, postRegister } from './scvApi';
@@ -22,26 +21,14 @@ import {
   selectionOf,
   yearChoices,
   type CreateChoice,
-  type ScvReportRow,
   type ScvSelection,
 } from './scvLogic';
-
-const LOAD_FAILURE = { title: 'Gagal Memuat', text: 'Terjadi kesalahan saat memuat daftar laporan.' };
 
 export function ScvDaftarLaporan({ onOpen }: { onOpen: (s: ScvSelection) => void }) {
   const creator = useAuthStore((s) => s.user?.nama_lengkap) || 'System';
   const [creating, setCreating] = useState(false);
-
-  const { rows, loading, filter, change, filtered, pages, current, setPage, shown, reload } = useReportList({
-    load: loadRegister,
-    apply: filterReports,
-    initial: NO_FILTER,
-    failure: LOAD_FAILURE,
-  });
-  const years = useMemo(() => listedYears(rows), [rows]);
-
-  const remove = (row: ScvReportRow) =>
-    deleteRegisterReport('SCV', () => postRegister('delete-laporan', { id: Number(row.id) }), reload);
+  const list = useRegisterList({ module: 'SCV', load: loadRegister, apply: filterReports, initial: NO_FILTER, post: postRegister });
+  const years = useMemo(() => listedYears(list.rows), [list.rows]);
 
   const create = async (c: CreateChoice) => {
     setCreating(false);
@@ -52,43 +39,27 @@ export function ScvDaftarLaporan({ onOpen }: { onOpen: (s: ScvSelection) => void
       okText: (r) => r.responseMessage || `Laporan SCV periode ${c.bulan}/${c.tahun} berhasil dibuat.`,
     });
     if (!reply) return;
-    const made = (reply.responseData ?? {}) as { id?: unknown };
-    onOpen(createdSelection(c, made.id));
+    onOpen(createdSelection(c, createdOf(reply).id));
   };
 
   return (
-    <div className="flex flex-col gap-4" data-testid="scv-daftar">
-      <ReportListToolbar
-        title="Daftar Pelaporan SCV"
-        subtitle="Single Customer View - Penjaminan Simpanan Nasabah LPS"
-        theme="emerald"
-        totalItems={filtered.length}
-        searchTerm={filter.search}
-        onSearchChange={(search) => change({ search })}
-        selectedYear={filter.year}
-        onYearChange={(year) => change({ year })}
-        availableYears={years}
-        selectedMonth={filter.month}
-        onMonthChange={(month) => change({ month })}
-        statusFilter={filter.status}
-        onStatusFilterChange={(status) => change({ status })}
-        onCreateNew={() => setCreating(true)}
-      />
-      <RegisterCardGrid
-        module="SCV"
-        testId="scv-report-list"
-        loading={loading}
-        anyRows={rows.length > 0}
-        filteredCount={filtered.length}
-        shown={shown}
-        page={current}
-        pages={pages}
-        pageSize={REPORT_LIST_PAGE_SIZE}
-        onPageChange={setPage}
-        card={(r) => <ReportListCard key={String(r.id)} report={r} theme="emerald" jenisLabelMap={JENIS_LABELS} onOpen={() => onOpen(selectionOf(r))} onDelete={() => void remove(r)} />}
-      />
+    <RegisterPage
+      module="SCV"
+      stem="scv"
+      list={list}
+      toolbar={{
+        title: 'Daftar Pelaporan SCV',
+        subtitle: 'Single Customer View - Penjaminan Simpanan Nasabah LPS',
+        theme: 'emerald',
+        ...yearFilter(list, years),
+        selectedMonth: list.filter.month,
+        onMonthChange: (month) => list.change({ month }),
+      }}
+      onCreateNew={() => setCreating(true)}
+      card={(r) => <ReportListCard key={String(r.id)} report={r} theme="emerald" jenisLabelMap={JENIS_LABELS} onOpen={() => onOpen(selectionOf(r))} onDelete={() => void list.remove(r)} />}
+    >
       {creating && <CreateDialog onClose={() => setCreating(false)} onCreate={(c) => void create(c)} />}
-    </div>
+    </RegisterPage>
   );
 }
 
@@ -107,16 +78,7 @@ function CreateDialog({ onClose, onCreate }: { onClose: () => void; onCreate: (c
       title="🗓️ Buat Laporan Baru"
       size="sm"
       onClose={onClose}
-      footer={
-        <>
-          <button type="button" className="rounded-lg border border-slate-300 px-4 py-2 text-sm font-semibold hover:bg-slate-50 dark:border-slate-600 dark:hover:bg-slate-800" onClick={onClose}>
-            Batal
-          </button>
-          <button type="button" className="rounded-lg bg-emerald-600 px-4 py-2 text-sm font-semibold text-white hover:bg-emerald-700" onClick={() => onCreate(choice)}>
-            Buat
-          </button>
-        </>
-      }
+      footer={<RegisterDialogActions onCancel={onClose} onConfirm={() => onCreate(choice)} confirmLabel="Buat" confirmClass={DIALOG_CONFIRM.emerald} />}
     >
       <div className="flex flex-col gap-3">
         <div>

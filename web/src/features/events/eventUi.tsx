@@ -1,6 +1,8 @@
 // Small controls shared by the four event worksheets: labelled native inputs (the date input
-// shows ISO dates as the reports' headers keep them), tabs, the plain alert and the PDF checks.
-import type { ReactNode } from 'react';
+// shows ISO dates as the reports' headers keep them), tabs, the plain alert, the action runner
+// with its failure alert, the list's row actions and the PDF checks.
+import { useCallback, useState, type ReactNode } from 'react';
+import { Download, Trash2 } from 'lucide-react';
 import { notify } from '@/lib/alertDialogs';
 import type { AlertIcon } from '@/stores/alertStore';
 import { fieldBorder, fieldClass, labelClass } from '@/components/fieldStyles';
@@ -16,6 +18,42 @@ export function say(text: string, icon: AlertIcon = 'info', title = ''): void {
 
 /** The message of a thrown value, for "<what failed>: " + message alerts. */
 export const messageOf = (err: unknown): string => (err instanceof Error ? err.message : String(err));
+
+/** What a failed action shows: a prefix before the thrown message in an error alert, or its own handler. */
+export type Failure = string | ((err: unknown) => void);
+
+/**
+ * Runs `work` and turns a throw into its failure alert. Resolves true when the work finished,
+ * false when it threw; it never rejects, so callers may chain on it without their own catch.
+ */
+export async function attempt(work: () => Promise<unknown>, fail: Failure): Promise<boolean> {
+  try {
+    await work();
+    return true;
+  } catch (err) {
+    if (typeof fail === 'string') say(fail + messageOf(err), 'error');
+    else fail(err);
+    return false;
+  }
+}
+
+/**
+ * `busy` stays true while an action started by `run` is going, so the buttons it guards stay
+ * disabled; `run` is `attempt` under that flag. Nested runs are allowed: the inner one clears the
+ * flag when it ends, as the screens always did.
+ */
+export function useBusyAction(): [busy: boolean, run: typeof attempt] {
+  const [busy, setBusy] = useState(false);
+  const run = useCallback(async (work: () => Promise<unknown>, fail: Failure) => {
+    setBusy(true);
+    try {
+      return await attempt(work, fail);
+    } finally {
+      setBusy(false);
+    }
+  }, []);
+  return [busy, run];
+}
 
 interface FieldProps {
   label: ReactNode;
@@ -105,6 +143,50 @@ export function readDataUrl(file: Blob): Promise<string> {
 }
 
 export const confirmBox = (text: string): boolean => window.confirm(text);
+
+/** The actions cell of a report in a list; its clicks do not reach the row's own open. */
+export function RowActions({ onOpen, onDownload, downloadTitle = 'Generate / Unduh VOZAV', onRemove }: { onOpen: () => void; onDownload: () => void; downloadTitle?: string; onRemove: () => void }) {
+  return (
+    <td onClick={(e) => e.stopPropagation()} className="whitespace-nowrap">
+      <button type="button" className={btnPlain} onClick={onOpen}>Buka Lembar Kerja →</button>
+      <button type="button" className={btnPlain} title={downloadTitle} onClick={onDownload}><Download size={13} /></button>
+      <button type="button" className={btnRed} title="Hapus Laporan" onClick={onRemove}><Trash2 size={13} /></button>
+    </td>
+  );
+}
+
+/** The empty list's note with the button that starts the first report. */
+export function FirstReport({ text, onStart }: { text: string; onStart: () => void }) {
+  return (
+    <div className="py-6 text-center text-sm">
+      <p>{text}</p>
+      <button type="button" className={`${btnBlue} mt-2`} onClick={onStart}>+ Mulai Buat Laporan Pertama</button>
+    </div>
+  );
+}
+
+/** The worksheet's bar of a report kept as one session: back, new, save, generate and delete. */
+export function SessionBar({ busy, selected, onBack, onFresh, onSave, onGenerate, onRemove }: { busy: boolean; selected: string; onBack: () => void; onFresh: () => void; onSave: () => void; onGenerate: () => void; onRemove: () => void }) {
+  return (
+    <div className="flex flex-wrap gap-2">
+      <button type="button" className={btnPlain} onClick={onBack}>← Kembali ke Daftar Laporan</button>
+      <button type="button" className={btnPlain} onClick={onFresh}>Sesi Baru</button>
+      <button type="button" className={btnGreen} disabled={busy} onClick={onSave}>Simpan Data</button>
+      <button type="button" className={btnBlue} disabled={busy || !selected} onClick={onGenerate}>Generate VOZAV TXT</button>
+      {selected && <button type="button" className={btnRed} title="Hapus Laporan Ini" disabled={busy} onClick={onRemove}><Trash2 size={14} /></button>}
+    </div>
+  );
+}
+
+/** A dialog's footer: cancel, then the action that keeps what was entered. */
+export function DialogFooter({ okLabel, onCancel, onOk, disabled }: { okLabel: string; onCancel: () => void; onOk: () => void; disabled?: boolean }) {
+  return (
+    <div className="flex justify-end gap-2">
+      <button type="button" className={btnPlain} onClick={onCancel}>Batal</button>
+      <button type="button" className={btnBlue} disabled={disabled} onClick={onOk}>{okLabel}</button>
+    </div>
+  );
+}
 
 export interface GenResult { txt_file_name?: string; zip_file_name?: string; total_items?: number; total_docs?: number; txt_content?: string }
 

@@ -1,13 +1,13 @@
 // The insidental report's list and worksheet: events stay on the page until "Simpan Data"
 // (each save replaces them all), documents are stored as soon as they are uploaded.
 import { useCallback, useEffect, useState } from 'react';
-import { Download, Trash2 } from 'lucide-react';
+import { Trash2 } from 'lucide-react';
 import { Modal } from '@/components/Modal';
 import { downloadZip, eventCall, eventUrl } from '../eventApi';
 import { draftId, toCompactDate, toIsoDate, todayJakarta } from '../eventDates';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton, applySuggestions } from '../SmartNarrativeButton';
-import { Area, Choice, Field, GenerationCards, Tabs, btnBlue, btnGreen, btnPlain, btnRed, captionOf, cardCls, confirmBox, messageOf, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, type GenResult } from '../eventUi';
+import { Area, Choice, DialogFooter, Field, FirstReport, GenerationCards, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, captionOf, cardCls, confirmBox, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useBusyAction, type GenResult } from '../eventUi';
 import { ACTION_STATUS, BUSINESS, DOC_STATUS, NARRATIVE_TOPICS, OFFICES, POSITIONS, PRODUCTS, SECTORS, SUBMISSION, VIOLATIONS, newItem, saveBody, searchItems, upsertItem, type InsidentalHeader, type InsidentalItem } from './insidentalLogic';
 
 interface Report extends Partial<InsidentalHeader> { id: string; items_0100?: InsidentalItem[]; items_0200?: Doc[] }
@@ -20,7 +20,7 @@ export function InsidentalProsesLaporan() {
   const [view, setView] = useState<'list' | 'detail'>('list');
   const [reports, setReports] = useState<Report[]>([]);
   const [selected, setSelected] = useState('');
-  const [busy, setBusy] = useState(false);
+  const [busy, run] = useBusyAction();
   const [tab, setTab] = useState<Tab>('0100');
   const [search, setSearch] = useState('');
   const [bank, setBank] = useState(fallbackBankCode);
@@ -53,23 +53,14 @@ export function InsidentalProsesLaporan() {
     })();
   }, [loadList]);
 
-  const open = async (id: string): Promise<boolean> => {
-    setBusy(true);
-    try {
-      const r = await call<Report>('detail', 'Gagal mengambil detail laporan insidental', { query: { id } });
-      setSelected(r.id || id);
-      setHeader({ periode_data: r.periode_data || '', tanggal_lapor: r.tanggal_lapor || '', sandi_ljk: r.sandi_ljk || fallbackBankCode(), kode_sektor: r.kode_sektor || '010201', kode_jenis_usaha: r.kode_jenis_usaha || '01', jenis_pelaporan: r.jenis_pelaporan || 'R', nomor_surat: r.nomor_surat || '' });
-      setItems(r.items_0100 ?? []);
-      setDocs(r.items_0200 ?? []);
-      setView('detail');
-      return true;
-    } catch (err) {
-      say('Gagal memuat detail laporan: ' + messageOf(err), 'error');
-      return false;
-    } finally {
-      setBusy(false);
-    }
-  };
+  const open = (id: string): Promise<boolean> => run(async () => {
+    const r = await call<Report>('detail', 'Gagal mengambil detail laporan insidental', { query: { id } });
+    setSelected(r.id || id);
+    setHeader({ periode_data: r.periode_data || '', tanggal_lapor: r.tanggal_lapor || '', sandi_ljk: r.sandi_ljk || fallbackBankCode(), kode_sektor: r.kode_sektor || '010201', kode_jenis_usaha: r.kode_jenis_usaha || '01', jenis_pelaporan: r.jenis_pelaporan || 'R', nomor_surat: r.nomor_surat || '' });
+    setItems(r.items_0100 ?? []);
+    setDocs(r.items_0200 ?? []);
+    setView('detail');
+  }, 'Gagal memuat detail laporan: ');
 
   const fresh = () => {
     const today = todayJakarta();
@@ -82,26 +73,18 @@ export function InsidentalProsesLaporan() {
     setView('detail');
   };
 
-  const save = async () => {
-    setBusy(true);
-    try {
-      const saved = await call<{ id?: string } | null>('save', 'Gagal menyimpan laporan insidental', { body: saveBody(selected, { ...header, sandi_ljk: header.sandi_ljk || bank }, items) });
-      const id = saved?.id || selected;
-      setSelected(id);
-      say('✅ Laporan insidental berhasil disimpan!', 'success');
-      await loadList();
-      await open(id);
-    } catch (err) {
-      say('❌ Gagal menyimpan: ' + messageOf(err), 'error');
-    } finally {
-      setBusy(false);
-    }
-  };
+  const save = () => run(async () => {
+    const saved = await call<{ id?: string } | null>('save', 'Gagal menyimpan laporan insidental', { body: saveBody(selected, { ...header, sandi_ljk: header.sandi_ljk || bank }, items) });
+    const id = saved?.id || selected;
+    setSelected(id);
+    say('✅ Laporan insidental berhasil disimpan!', 'success');
+    await loadList();
+    await open(id);
+  }, '❌ Gagal menyimpan: ');
 
   const remove = async (id: string) => {
     if (!confirmBox('Apakah Anda yakin ingin menghapus laporan insidental ini?')) return;
-    setBusy(true);
-    try {
+    await run(async () => {
       await call('delete', 'Gagal menghapus laporan insidental', { method: 'DELETE', query: { id } });
       say('Laporan berhasil dihapus', 'success');
       if (id === selected) {
@@ -109,24 +92,15 @@ export function InsidentalProsesLaporan() {
         setView('list');
       }
       await loadList();
-    } catch (err) {
-      say('Gagal menghapus: ' + messageOf(err), 'error');
-    } finally {
-      setBusy(false);
-    }
+    }, 'Gagal menghapus: ');
   };
 
   const generate = async (id = selected) => {
     if (!id) return say('Simpan laporan terlebih dahulu!', 'warning');
-    setBusy(true);
-    try {
+    await run(async () => {
       setResult(await call<GenResult>('generate-txt', 'Gagal generate berkas teks VOZAV', { query: { id } }));
       setTab('generate');
-    } catch (err) {
-      say('❌ Gagal generate berkas teks: ' + messageOf(err), 'error');
-    } finally {
-      setBusy(false);
-    }
+    }, '❌ Gagal generate berkas teks: ');
   };
 
   const sendUpload = async () => {
@@ -135,30 +109,24 @@ export function InsidentalProsesLaporan() {
     if (!upload.tanggal) return say('Tanggal Kejadian wajib diisi!', 'warning');
     const tooBig = pdfSizeRefusal(upload.file);
     if (tooBig) return say(tooBig, 'error');
-    setBusy(true);
-    try {
+    const file = upload.file;
+    await run(async () => {
       const doc = await call<Doc>('upload-doc', 'Gagal mengunggah dokumen pendukung', {
-        body: { laporan_id: selected, sandi_laporan: upload.sandi, tanggal_kejadian: toCompactDate(upload.tanggal), file_name: upload.file.name, base64_content: await readDataUrl(upload.file) },
+        body: { laporan_id: selected, sandi_laporan: upload.sandi, tanggal_kejadian: toCompactDate(upload.tanggal), file_name: file.name, base64_content: await readDataUrl(file) },
       });
       setDocs((d) => [...d, doc]);
       setUpload(null);
       say('✅ Dokumen PDF berhasil diunggah!', 'success');
-    } catch (err) {
-      say('Gagal mengunggah: ' + messageOf(err), 'error');
-    } finally {
-      setBusy(false);
-    }
+    }, 'Gagal mengunggah: ');
   };
 
   const removeDoc = async (id: string) => {
     if (!confirmBox('Hapus berkas dokumen PDF ini?')) return;
-    try {
+    await attempt(async () => {
       await call('delete-doc', 'Gagal menghapus dokumen pendukung', { method: 'DELETE', query: { id } });
       setDocs((d) => d.filter((x) => x.id !== id));
       say('Dokumen berhasil dihapus', 'success');
-    } catch (err) {
-      say('Gagal menghapus: ' + messageOf(err), 'error');
-    }
+    }, 'Gagal menghapus: ');
   };
 
   const saveItem = () => {
@@ -169,13 +137,7 @@ export function InsidentalProsesLaporan() {
   };
 
   const zipName = result?.zip_file_name || `LINS_${header.sandi_ljk || bank}.zip`;
-  const downloadPackage = async () => {
-    try {
-      await downloadZip(eventUrl('insidental', 'download-zip', { id: selected }), zipName);
-    } catch (err) {
-      say(messageOf(err), 'error');
-    }
-  };
+  const downloadPackage = () => attempt(() => downloadZip(eventUrl('insidental', 'download-zip', { id: selected }), zipName), '');
   const stored = reports.some((r) => r.id === selected);
   const setH = (k: keyof InsidentalHeader) => (v: string) => setHeader((h) => ({ ...h, [k]: v }));
   const setE = (k: string) => (v: string) => setEditing((e) => (e ? { ...e, [k]: v } : e));
@@ -196,10 +158,7 @@ export function InsidentalProsesLaporan() {
           <h2 className="font-semibold">Daftar Riwayat Pelaporan Insidental (PMDK) <span className="ml-2 text-xs text-slate-500">Total: {reports.length} Periode</span></h2>
           <p className="mb-2 text-xs text-slate-500">Pilih salah satu berkas laporan untuk membuka lembar kerja, atau klik tombol tambah untuk membuat sesi baru.</p>
           {reports.length === 0 ? (
-            <div className="py-6 text-center text-sm">
-              <p>Belum ada riwayat laporan insidental.</p>
-              <button type="button" className={`${btnBlue} mt-2`} onClick={fresh}>+ Mulai Buat Laporan Pertama</button>
-            </div>
+            <FirstReport text="Belum ada riwayat laporan insidental." onStart={fresh} />
           ) : (
             <table className={tableCls}>
               <thead><tr><th>ID Sesi</th><th>Periode Submisi</th><th>Sandi Bank</th><th>Penyampaian</th><th>No Surat OJK</th><th>Status</th><th>Aksi</th></tr></thead>
@@ -208,11 +167,7 @@ export function InsidentalProsesLaporan() {
                   <tr key={r.id} className="cursor-pointer hover:bg-slate-50 dark:hover:bg-slate-800" onClick={() => void open(r.id)}>
                     <td>{r.id}</td><td>{r.periode_data}</td><td>{r.sandi_ljk}</td><td>{kind(r.jenis_pelaporan)}</td><td>{r.nomor_surat || '-'}</td>
                     <td><span className="rounded bg-emerald-100 px-2 text-emerald-700">Tersimpan</span></td>
-                    <td onClick={(e) => e.stopPropagation()} className="whitespace-nowrap">
-                      <button type="button" className={btnPlain} onClick={() => void open(r.id)}>Buka Lembar Kerja →</button>
-                      <button type="button" className={btnPlain} title="Generate / Unduh VOZAV" onClick={async () => { if (await open(r.id)) await generate(r.id); }}><Download size={13} /></button>
-                      <button type="button" className={btnRed} title="Hapus Laporan" onClick={() => void remove(r.id)}><Trash2 size={13} /></button>
-                    </td>
+                    <RowActions onOpen={() => void open(r.id)} onDownload={async () => { if (await open(r.id)) await generate(r.id); }} onRemove={() => void remove(r.id)} />
                   </tr>
                 ))}
               </tbody>
@@ -226,13 +181,7 @@ export function InsidentalProsesLaporan() {
   const shown = searchItems(items, search);
   return (
     <div className="space-y-3 p-4" data-testid="insidental-screen">
-      <div className="flex flex-wrap gap-2">
-        <button type="button" className={btnPlain} onClick={() => { setView('list'); void loadList(); }}>← Kembali ke Daftar Laporan</button>
-        <button type="button" className={btnPlain} onClick={fresh}>Sesi Baru</button>
-        <button type="button" className={btnGreen} disabled={busy} onClick={() => void save()}>Simpan Data</button>
-        <button type="button" className={btnBlue} disabled={busy || !selected} onClick={() => void generate()}>Generate VOZAV TXT</button>
-        {selected && <button type="button" className={btnRed} title="Hapus Laporan Ini" disabled={busy} onClick={() => void remove(selected)}><Trash2 size={14} /></button>}
-      </div>
+      <SessionBar busy={busy} selected={selected} onBack={() => { setView('list'); void loadList(); }} onFresh={fresh} onSave={() => void save()} onGenerate={() => void generate()} onRemove={() => void remove(selected)} />
       <div className={`${cardCls} grid grid-cols-2 gap-2 md:grid-cols-4 xl:grid-cols-7`}>
         <Choice label="Pilih Sesi Laporan" name="sesi" value={selected} onChange={(id) => void open(id)}
           options={[...(!stored ? [[selected, `Draft: ${selected}`] as const] : []), ...reports.map((r) => [r.id, `${r.periode_data} (${r.jenis_pelaporan === 'R' ? 'Rutin' : 'Koreksi'}) - ${r.sandi_ljk}`] as const)]} />
@@ -310,7 +259,7 @@ export function InsidentalProsesLaporan() {
       )}
       {editing && (
         <Modal size="3xl" onClose={() => setEditing(null)} title={editing.id ? 'Edit Kejadian Insidental (Form 0100)' : 'Tambah Kejadian Insidental Baru (Form 0100)'}
-          footer={<div className="flex justify-end gap-2"><button type="button" className={btnPlain} onClick={() => setEditing(null)}>Batal</button><button type="button" className={btnBlue} onClick={saveItem}>Simpan Kejadian</button></div>}>
+          footer={<DialogFooter okLabel="Simpan Kejadian" onCancel={() => setEditing(null)} onOk={saveItem} />}>
           <div className="grid grid-cols-1 gap-2 md:grid-cols-3">
             <Field label="Sandi Laporan *" name="sandi_laporan" value={editing.sandi_laporan} placeholder="Contoh: KL001" onChange={setE('sandi_laporan')} />
             <Field label="Tanggal Kejadian *" name="tanggal_kejadian" type="date" value={toIsoDate(editing.tanggal_kejadian)} onChange={dateE('tanggal_kejadian')} />
@@ -349,7 +298,7 @@ export function InsidentalProsesLaporan() {
       )}
       {upload && (
         <Modal size="md" onClose={() => setUpload(null)} title="Unggah Dokumen Pendukung PDF (Form 0200)"
-          footer={<div className="flex justify-end gap-2"><button type="button" className={btnPlain} onClick={() => setUpload(null)}>Batal</button><button type="button" className={btnBlue} disabled={busy} onClick={() => void sendUpload()}>Unggah Berkas</button></div>}>
+          footer={<DialogFooter okLabel="Unggah Berkas" disabled={busy} onCancel={() => setUpload(null)} onOk={() => void sendUpload()} />}>
           <div className="space-y-2">
             <Field label="Sandi Laporan Terkait *" value={upload.sandi} placeholder="Contoh: KL001" onChange={(v) => setUpload((u) => (u ? { ...u, sandi: v } : u))} />
             <Field label="Tanggal Kejadian Terkait" type="date" value={upload.tanggal} onChange={(v) => setUpload((u) => (u ? { ...u, tanggal: v } : u))} />

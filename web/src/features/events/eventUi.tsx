@@ -190,6 +190,57 @@ export function DialogFooter({ okLabel, onCancel, onOk, disabled }: { okLabel: s
 
 export interface GenResult { txt_file_name?: string; zip_file_name?: string; total_items?: number; total_docs?: number; txt_content?: string }
 
+/** The calls a report kept as one session answers; module-level, so the list loader stays stable. */
+export interface SessionApi<R> {
+  list: () => Promise<R[] | null>;
+  remove: (id: string) => Promise<unknown>;
+  generate: (id: string) => Promise<GenResult>;
+}
+
+/**
+ * The list, the open session, the last generation and the busy runner of a report kept as one
+ * session (insidental, SAFT), with the delete and generate both screens offer. A failed list read
+ * leaves the list as it was; `onGenerated` runs after a generation is shown.
+ */
+export function useSessionReports<R extends { id: string }>(api: SessionApi<R>, onGenerated: () => void) {
+  const [view, setView] = useState<'list' | 'detail'>('list');
+  const [reports, setReports] = useState<R[]>([]);
+  const [selected, setSelected] = useState('');
+  const [result, setResult] = useState<GenResult | null>(null);
+  const [busy, run] = useBusyAction();
+
+  const loadList = useCallback(async () => {
+    try {
+      setReports((await api.list()) ?? []);
+    } catch (err) {
+      console.error(err);
+    }
+  }, [api]);
+
+  const remove = async (id: string, question: string) => {
+    if (!confirmBox(question)) return;
+    await run(async () => {
+      await api.remove(id);
+      say('Laporan berhasil dihapus', 'success');
+      if (id === selected) {
+        setSelected('');
+        setView('list');
+      }
+      await loadList();
+    }, 'Gagal menghapus: ');
+  };
+
+  const generate = async (id = selected) => {
+    if (!id) return say('Simpan laporan terlebih dahulu!', 'warning');
+    await run(async () => {
+      setResult(await api.generate(id));
+      onGenerated();
+    }, '❌ Gagal generate berkas teks: ');
+  };
+
+  return { view, setView, reports, selected, setSelected, result, setResult, busy, run, loadList, remove, generate };
+}
+
 /** The four cards and the text preview of the last generation, or the hint before one. */
 export function GenerationCards({ result, itemsCaption, itemsUnit, docsCaption, previewCaption }: { result: GenResult | null; itemsCaption: string; itemsUnit: string; docsCaption: string; previewCaption: string }) {
   if (!result) return <p className="text-sm text-slate-500">Klik tombol &quot;Generate VOZAV TXT&quot; di atas untuk memproses data.</p>;

@@ -1,13 +1,13 @@
 // The insidental report's list and worksheet: events stay on the page until "Simpan Data"
 // (each save replaces them all), documents are stored as soon as they are uploaded.
-import { useCallback, useEffect, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { Trash2 } from 'lucide-react';
 import { Modal } from '@/components/Modal';
 import { downloadZip, eventCall, eventUrl } from '../eventApi';
 import { draftId, toCompactDate, toIsoDate, todayJakarta } from '../eventDates';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton, applySuggestions } from '../SmartNarrativeButton';
-import { Area, Choice, DialogFooter, Field, FirstReport, GenerationCards, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, captionOf, cardCls, confirmBox, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useBusyAction, type GenResult } from '../eventUi';
+import { Area, Choice, DialogFooter, Field, FirstReport, GenerationCards, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, captionOf, cardCls, confirmBox, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useSessionReports, type GenResult, type SessionApi } from '../eventUi';
 import { ACTION_STATUS, BUSINESS, DOC_STATUS, NARRATIVE_TOPICS, OFFICES, POSITIONS, PRODUCTS, SECTORS, SUBMISSION, VIOLATIONS, newItem, saveBody, searchItems, upsertItem, type InsidentalHeader, type InsidentalItem } from './insidentalLogic';
 
 interface Report extends Partial<InsidentalHeader> { id: string; items_0100?: InsidentalItem[]; items_0200?: Doc[] }
@@ -15,13 +15,15 @@ interface Doc { id: string; sandi_laporan?: string; tanggal_kejadian?: string; n
 type Tab = '0100' | '0200' | 'generate';
 
 const call = <T,>(name: string, failure: string, extra: Omit<Parameters<typeof eventCall>[2], 'failure'> = {}) => eventCall<T>('insidental', name, { ...extra, failure });
+const sessionApi: SessionApi<Report> = {
+  list: () => call<Report[] | null>('list', 'Gagal mengambil daftar laporan insidental'),
+  remove: (id) => call('delete', 'Gagal menghapus laporan insidental', { method: 'DELETE', query: { id } }),
+  generate: (id) => call<GenResult>('generate-txt', 'Gagal generate berkas teks VOZAV', { query: { id } }),
+};
 
 export function InsidentalProsesLaporan() {
-  const [view, setView] = useState<'list' | 'detail'>('list');
-  const [reports, setReports] = useState<Report[]>([]);
-  const [selected, setSelected] = useState('');
-  const [busy, run] = useBusyAction();
   const [tab, setTab] = useState<Tab>('0100');
+  const { view, setView, reports, selected, setSelected, result, setResult, busy, run, loadList, remove: removeSession, generate } = useSessionReports(sessionApi, () => setTab('generate'));
   const [search, setSearch] = useState('');
   const [bank, setBank] = useState(fallbackBankCode);
   const [defaults, setDefaults] = useState({ kode_sektor: '010201', kode_jenis_usaha: '01' });
@@ -30,15 +32,6 @@ export function InsidentalProsesLaporan() {
   const [docs, setDocs] = useState<Doc[]>([]);
   const [editing, setEditing] = useState<InsidentalItem | null>(null);
   const [upload, setUpload] = useState<{ sandi: string; tanggal: string; file: File | null } | null>(null);
-  const [result, setResult] = useState<GenResult | null>(null);
-
-  const loadList = useCallback(async () => {
-    try {
-      setReports((await call<Report[] | null>('list', 'Gagal mengambil daftar laporan insidental')) ?? []);
-    } catch (err) {
-      console.error(err);
-    }
-  }, []);
 
   useEffect(() => {
     void (async () => {
@@ -82,26 +75,7 @@ export function InsidentalProsesLaporan() {
     await open(id);
   }, '❌ Gagal menyimpan: ');
 
-  const remove = async (id: string) => {
-    if (!confirmBox('Apakah Anda yakin ingin menghapus laporan insidental ini?')) return;
-    await run(async () => {
-      await call('delete', 'Gagal menghapus laporan insidental', { method: 'DELETE', query: { id } });
-      say('Laporan berhasil dihapus', 'success');
-      if (id === selected) {
-        setSelected('');
-        setView('list');
-      }
-      await loadList();
-    }, 'Gagal menghapus: ');
-  };
-
-  const generate = async (id = selected) => {
-    if (!id) return say('Simpan laporan terlebih dahulu!', 'warning');
-    await run(async () => {
-      setResult(await call<GenResult>('generate-txt', 'Gagal generate berkas teks VOZAV', { query: { id } }));
-      setTab('generate');
-    }, '❌ Gagal generate berkas teks: ');
-  };
+  const remove = (id: string) => removeSession(id, 'Apakah Anda yakin ingin menghapus laporan insidental ini?');
 
   const sendUpload = async () => {
     if (!upload) return;

@@ -1,13 +1,13 @@
 // The SAFT report's list and worksheet. The kind select decides at once, before any save,
 // whether the worksheet is periodic (01A with 00A/02A documents) or incidental (01B, 02B).
-import { useCallback, useEffect, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { ShieldAlert, Trash2 } from 'lucide-react';
 import { Modal } from '@/components/Modal';
 import { downloadZip } from '../eventApi';
 import { draftId, todayJakarta } from '../eventDates';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton, applySuggestions } from '../SmartNarrativeButton';
-import { Area, Choice, DialogFooter, Field, FirstReport, GenerationCards, RowActions, SessionBar, Tabs, attempt, btnBlue, btnPlain, btnRed, btnGreen, captionOf, cardCls, confirmBox, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useBusyAction, type GenResult } from '../eventUi';
+import { Area, Choice, DialogFooter, Field, FirstReport, GenerationCards, RowActions, SessionBar, Tabs, attempt, btnBlue, btnPlain, btnRed, btnGreen, captionOf, cardCls, confirmBox, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useSessionReports, type GenResult, type SessionApi } from '../eventUi';
 import { CASE_STATUS, FRAUD_TYPES, IDENTITY, INJURED, KINDS, LOCATIONS, NARRATIVE_TOPICS, PERPETRATOR, PERP_STATUS, SUBMISSION, amountOf, modeOf, newHeader, newItem01A, newItem01B, saveBody, shownDate, storedDate, type SaftHeader, type SaftItem } from './saftLogic';
 import { saftApi } from './saftApi';
 import { upsertItem } from '../eventRows';
@@ -18,13 +18,11 @@ type Tab = 'kejadian' | 'docs' | 'generate';
 interface Editing { form: '01A' | '01B'; item: SaftItem }
 
 const rupiah = (v: unknown) => 'Rp ' + Number(v || 0).toLocaleString('id-ID');
+const sessionApi: SessionApi<Report> = { list: () => saftApi.getList<Report>(), remove: (id) => saftApi.delete(id), generate: (id) => saftApi.generateTxt<GenResult>(id) };
 
 export function SaftProsesLaporan() {
-  const [view, setView] = useState<'list' | 'detail'>('list');
-  const [reports, setReports] = useState<Report[]>([]);
-  const [selected, setSelected] = useState('');
-  const [busy, run] = useBusyAction();
   const [tab, setTab] = useState<Tab>('kejadian');
+  const { view, setView, reports, selected, setSelected, result, setResult, busy, run, loadList, remove: removeSession, generate } = useSessionReports(sessionApi, () => setTab('generate'));
   const [bank, setBank] = useState(fallbackBankCode);
   const [header, setHeader] = useState<SaftHeader>(() => newHeader(fallbackBankCode()));
   const [items01a, setItems01a] = useState<SaftItem[]>([]);
@@ -32,16 +30,7 @@ export function SaftProsesLaporan() {
   const [docs, setDocs] = useState<Doc[]>([]);
   const [editing, setEditing] = useState<Editing | null>(null);
   const [upload, setUpload] = useState<{ form: string; fraudId: string; file: File | null } | null>(null);
-  const [result, setResult] = useState<GenResult | null>(null);
   const mode = modeOf(header.kode_laporan);
-
-  const loadList = useCallback(async () => {
-    try {
-      setReports(await saftApi.getList<Report>());
-    } catch (err) {
-      console.error(err);
-    }
-  }, []);
 
   useEffect(() => {
     void saftApi.getConfig().then((cfg) => {
@@ -85,26 +74,7 @@ export function SaftProsesLaporan() {
     await open(id);
   }, '❌ Gagal menyimpan: ');
 
-  const remove = async (id: string) => {
-    if (!confirmBox('Hapus sesi laporan SAFT ini?')) return;
-    await run(async () => {
-      await saftApi.delete(id);
-      say('Laporan berhasil dihapus', 'success');
-      if (id === selected) {
-        setSelected('');
-        setView('list');
-      }
-      await loadList();
-    }, 'Gagal menghapus: ');
-  };
-
-  const generate = async (id = selected) => {
-    if (!id) return say('Simpan laporan terlebih dahulu!', 'warning');
-    await run(async () => {
-      setResult(await saftApi.generateTxt<GenResult>(id));
-      setTab('generate');
-    }, '❌ Gagal generate berkas teks: ');
-  };
+  const remove = (id: string) => removeSession(id, 'Hapus sesi laporan SAFT ini?');
 
   const sendUpload = async () => {
     if (!upload) return;

@@ -1,0 +1,41 @@
+import { act, renderHook, waitFor } from '@testing-library/react';
+import { afterEach, expect, test, vi } from 'vitest';
+import { attempt, useBusyAction, type Failure } from '@/features/events/eventUi';
+import { useAlertStore } from '@/stores/alertStore';
+
+afterEach(() => useAlertStore.getState().clearAlert());
+
+const shown = () => {
+  const a = useAlertStore.getState().alert;
+  return a ? { icon: a.icon, title: a.title, text: a.text } : null;
+};
+
+test.each<[string, () => Promise<unknown>, Failure, boolean, ReturnType<typeof shown>]>([
+  ['finished work', async () => 1, 'Gagal menyimpan: ', true, null],
+  ['a thrown error under a prefix', async () => { throw new Error('kolom terlalu panjang'); }, 'Gagal menyimpan: ', false, { icon: 'error', title: '', text: 'Gagal menyimpan: kolom terlalu panjang' }],
+  ['a thrown text without a prefix', async () => { throw 'putus'; }, '', false, { icon: 'error', title: '', text: 'putus' }],
+])('%s', async (_, work, fail, ok, alert) => {
+  await expect(attempt(work, fail)).resolves.toBe(ok);
+  expect(shown()).toEqual(alert);
+});
+
+test('a failure handler gets the thrown value and no alert of its own is shown', async () => {
+  const handler = vi.fn();
+  const err = new Error('x');
+  await expect(attempt(async () => { throw err; }, handler)).resolves.toBe(false);
+  expect(handler).toHaveBeenCalledWith(err);
+  expect(shown()).toBeNull();
+});
+
+test('busy holds while the action runs and clears after it fails', async () => {
+  const { result } = renderHook(() => useBusyAction());
+  let release!: () => void;
+  const gate = new Promise<void>((r) => { release = r; });
+  let done!: Promise<boolean>;
+  act(() => { done = result.current[1](async () => { await gate; throw new Error('gagal'); }, 'Gagal: '); });
+  await waitFor(() => expect(result.current[0]).toBe(true));
+  await act(async () => { release(); await done; });
+  expect(result.current[0]).toBe(false);
+  await expect(done).resolves.toBe(false);
+  expect(shown()?.text).toBe('Gagal: gagal');
+});

@@ -37,19 +37,6 @@ const std::vector<std::string>& ItemNames() {
   return names;
 }
 
-constexpr const char* kCreateHeader = R"(CREATE TABLE IF NOT EXISTS `rovalt_insidental_laporan` (
-  `id` VARCHAR(64) PRIMARY KEY,
-  `periode_data` VARCHAR(16) NOT NULL,
-  `tanggal_lapor` VARCHAR(16) NOT NULL,
-  `sandi_ljk` VARCHAR(32) NOT NULL,
-  `kode_sektor` VARCHAR(16) DEFAULT '010201',
-  `kode_jenis_usaha` VARCHAR(8) DEFAULT '01',
-  `jenis_pelaporan` VARCHAR(8) DEFAULT 'R',
-  `nomor_surat` VARCHAR(128) DEFAULT '',
-  `status` VARCHAR(32) DEFAULT 'DRAFT',
-  `created_at` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
-  `updated_at` DATETIME NULL))";
-
 constexpr const char* kCreateItems = R"(CREATE TABLE IF NOT EXISTS `rovalt_insidental_items` (
   `id` VARCHAR(64) PRIMARY KEY,
   `laporan_id` VARCHAR(64) NOT NULL,
@@ -82,16 +69,6 @@ constexpr const char* kCreateItems = R"(CREATE TABLE IF NOT EXISTS `rovalt_insid
   `status_dokumen_pendukung` VARCHAR(8) DEFAULT '2',
   `order_num` INT DEFAULT 0))";
 
-constexpr const char* kCreateDocs = R"(CREATE TABLE IF NOT EXISTS `rovalt_insidental_docs` (
-  `id` VARCHAR(64) PRIMARY KEY,
-  `laporan_id` VARCHAR(64) NOT NULL,
-  `sandi_laporan` VARCHAR(32) NOT NULL,
-  `tanggal_kejadian` VARCHAR(16) NOT NULL,
-  `keterangan_doc` VARCHAR(64) NOT NULL,
-  `nama_file` VARCHAR(255) NOT NULL,
-  `file_path` TEXT NOT NULL,
-  `file_size` BIGINT DEFAULT 0,
-  `upload_date` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP))";
 
 constexpr const char* kDocSelect =
     "SELECT `id`, `sandi_laporan`, `tanggal_kejadian`, `keterangan_doc`, `nama_file`, `file_path`, "
@@ -154,10 +131,17 @@ json::OrderedJson InsidentalReport::ToJson(bool with_lists) const {
 }
 
 void InsidentalStore::EnsureTables() const {
-  const db::PoolPtr main = env_.pool ? env_.pool->GetMain() : nullptr;
-  if (!main) return;
-  for (const char* sql : {kCreateHeader, kCreateItems, kCreateDocs}) main->Exec(sql);
-  docs_.Folder();
+  EnsureSessionTables(
+      env_, docs_,
+      {CreateSessionHeader(kTables,
+                           {{"periode_data", "VARCHAR(16) NOT NULL"},
+                            {"tanggal_lapor", "VARCHAR(16) NOT NULL"},
+                            {"sandi_ljk", "VARCHAR(32) NOT NULL"}},
+                           "jenis_pelaporan"),
+       kCreateItems,
+       CreateSessionDocs(kTables, {{"sandi_laporan", "VARCHAR(32) NOT NULL"},
+                                   {"tanggal_kejadian", "VARCHAR(16) NOT NULL"},
+                                   {"keterangan_doc", "VARCHAR(64) NOT NULL"}})});
 }
 
 namespace {

@@ -101,30 +101,6 @@ std::string CreateItems(const Family& f) {
   return sql + ",\n  `order_num` INT DEFAULT 0)";
 }
 
-constexpr const char* kCreateHeader = R"(CREATE TABLE IF NOT EXISTS `rovalt_saft_laporan` (
-  `id` VARCHAR(64) PRIMARY KEY,
-  `kode_laporan` VARCHAR(16) NOT NULL,
-  `periode_data` VARCHAR(16) NOT NULL,
-  `period_code` VARCHAR(4) NOT NULL,
-  `sandi_pjk` VARCHAR(32) NOT NULL,
-  `kode_sektor` VARCHAR(16) DEFAULT '010201',
-  `kode_jenis_usaha` VARCHAR(8) DEFAULT '01',
-  `jenis_penyampaian` VARCHAR(8) DEFAULT 'R',
-  `nomor_surat` VARCHAR(128) DEFAULT '',
-  `status` VARCHAR(32) DEFAULT 'DRAFT',
-  `created_at` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
-  `updated_at` DATETIME NULL))";
-
-constexpr const char* kCreateDocs = R"(CREATE TABLE IF NOT EXISTS `rovalt_saft_docs` (
-  `id` VARCHAR(64) PRIMARY KEY,
-  `laporan_id` VARCHAR(64) NOT NULL,
-  `kode_form` VARCHAR(16) NOT NULL,
-  `id_kejadian_fraud` VARCHAR(64) DEFAULT '',
-  `nama_file` VARCHAR(255) NOT NULL,
-  `file_path` TEXT NOT NULL,
-  `file_size` BIGINT DEFAULT 0,
-  `upload_date` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP))";
-
 const std::string kHeaderSelect = SessionHeaderSelect(kTables, kSavedCols);
 
 // One stored report as read: header texts, each family's lines (id then members), documents.
@@ -214,13 +190,16 @@ std::string SaftPeriodCode(const std::string& kind) {
 bool SaftIs01A(const std::string& kind) { return kind == "SAFTS" || kind == "SAFTA"; }
 
 void SaftStore::EnsureTables() const {
-  const db::PoolPtr main = env_.pool ? env_.pool->GetMain() : nullptr;
-  if (!main) return;
-  main->Exec(kCreateHeader);
-  main->Exec(CreateItems(k01A));
-  main->Exec(CreateItems(k01B));
-  main->Exec(kCreateDocs);
-  docs_.Folder();
+  EnsureSessionTables(env_, docs_,
+                      {CreateSessionHeader(kTables,
+                                           {{"kode_laporan", "VARCHAR(16) NOT NULL"},
+                                            {"periode_data", "VARCHAR(16) NOT NULL"},
+                                            {"period_code", "VARCHAR(4) NOT NULL"},
+                                            {"sandi_pjk", "VARCHAR(32) NOT NULL"}},
+                                           "jenis_penyampaian"),
+                       CreateItems(k01A), CreateItems(k01B),
+                       CreateSessionDocs(kTables, {{"kode_form", "VARCHAR(16) NOT NULL"},
+                                                   {"id_kejadian_fraud", "VARCHAR(64) DEFAULT ''"}})});
 }
 
 json::OrderedJson SaftStore::List() const {

@@ -4,6 +4,45 @@
 
 namespace rovalt::events {
 
+namespace {
+
+std::string Columns(const std::vector<ColumnDdl>& cols) {
+  std::string out;
+  for (const auto& c : cols) out += ",\n  `" + std::string(c.name) + "` " + std::string(c.sql);
+  return out;
+}
+
+}  // namespace
+
+std::string CreateSessionHeader(const SessionTables& t, const std::vector<ColumnDdl>& own, std::string_view jenis) {
+  return "CREATE TABLE IF NOT EXISTS `" + t.header + "` (\n  `id` VARCHAR(64) PRIMARY KEY" + Columns(own) +
+         Columns({{"kode_sektor", "VARCHAR(16) DEFAULT '010201'"},
+                  {"kode_jenis_usaha", "VARCHAR(8) DEFAULT '01'"},
+                  {jenis, "VARCHAR(8) DEFAULT 'R'"},
+                  {"nomor_surat", "VARCHAR(128) DEFAULT ''"},
+                  {"status", "VARCHAR(32) DEFAULT 'DRAFT'"},
+                  {"created_at", "TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP"},
+                  {"updated_at", "DATETIME NULL"}}) +
+         ")";
+}
+
+std::string CreateSessionDocs(const SessionTables& t, const std::vector<ColumnDdl>& own) {
+  return "CREATE TABLE IF NOT EXISTS `" + t.docs + "` (\n  `id` VARCHAR(64) PRIMARY KEY" +
+         Columns({{"laporan_id", "VARCHAR(64) NOT NULL"}}) + Columns(own) +
+         Columns({{"nama_file", "VARCHAR(255) NOT NULL"},
+                  {"file_path", "TEXT NOT NULL"},
+                  {"file_size", "BIGINT DEFAULT 0"},
+                  {"upload_date", "TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP"}}) +
+         ")";
+}
+
+void EnsureSessionTables(const EventEnv& env, const DocumentStore& docs, const std::vector<std::string>& creates) {
+  const db::PoolPtr main = env.pool ? env.pool->GetMain() : nullptr;
+  if (!main) return;
+  for (const auto& sql : creates) main->Exec(sql);
+  docs.Folder();
+}
+
 SessionHeader ReadSessionHeader(const json::Json& req, std::string_view jenis_member) {
   SessionHeader h{TextMember(req, "periode_data"), TextMember(req, "kode_sektor"), TextMember(req, "kode_jenis_usaha"),
                   TextMember(req, jenis_member), TextMember(req, "nomor_surat")};

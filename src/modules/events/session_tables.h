@@ -24,6 +24,21 @@ struct SessionTables {
   std::string report_word;         // the report's name in a failure ("laporan", "laporan saft")
 };
 
+// One column of a CREATE TABLE: its name and its type with any default.
+struct ColumnDdl {
+  std::string_view name, sql;
+};
+
+// The header table: `id`, the kind's own columns, then the sector, business code, the submission
+// kind under `jenis`, the letter number, status and the two stamps both kinds keep.
+std::string CreateSessionHeader(const SessionTables& t, const std::vector<ColumnDdl>& own, std::string_view jenis);
+// The document table: `id`, `laporan_id`, the kind's own columns, then the file's name, stored
+// path, size and upload stamp.
+std::string CreateSessionDocs(const SessionTables& t, const std::vector<ColumnDdl>& own);
+// Runs `creates` on the current main pool and makes the document folder; does nothing while no
+// main pool is configured. Throws on the first failure.
+void EnsureSessionTables(const EventEnv& env, const DocumentStore& docs, const std::vector<std::string>& creates);
+
 // The header members both kinds carry and check alike, defaults applied.
 struct SessionHeader {
   std::string periode, sektor, usaha, jenis, surat;

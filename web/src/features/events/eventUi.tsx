@@ -199,8 +199,8 @@ export interface SessionApi<R> {
 
 /**
  * The list, the open session, the last generation and the busy runner of a report kept as one
- * session (insidental, SAFT), with the delete and generate both screens offer. A failed list read
- * leaves the list as it was; `onGenerated` runs after a generation is shown.
+ * session (insidental, SAFT), with the save, delete and generate both screens offer. A failed list
+ * read leaves the list as it was; `onGenerated` runs after a generation is shown.
  */
 export function useSessionReports<R extends { id: string }>(api: SessionApi<R>, onGenerated: () => void) {
   const [view, setView] = useState<'list' | 'detail'>('list');
@@ -216,6 +216,16 @@ export function useSessionReports<R extends { id: string }>(api: SessionApi<R>, 
       console.error(err);
     }
   }, [api]);
+
+  /** Sends the session, then shows `done`, reads the list again and reopens the saved session with `reopen`. */
+  const save = (send: () => Promise<{ id?: string } | null>, done: string, reopen: (id: string) => Promise<unknown>) => run(async () => {
+    const saved = await send();
+    const id = saved?.id || selected;
+    setSelected(id);
+    say(done, 'success');
+    await loadList();
+    await reopen(id);
+  }, '❌ Gagal menyimpan: ');
 
   const remove = async (id: string, question: string) => {
     if (!confirmBox(question)) return;
@@ -238,7 +248,7 @@ export function useSessionReports<R extends { id: string }>(api: SessionApi<R>, 
     }, '❌ Gagal generate berkas teks: ');
   };
 
-  return { view, setView, reports, selected, setSelected, result, setResult, busy, run, loadList, remove, generate };
+  return { view, setView, reports, selected, setSelected, result, setResult, busy, run, loadList, save, remove, generate };
 }
 
 /** The four cards and the text preview of the last generation, or the hint before one. */

@@ -23,7 +23,7 @@ const sessionApi: SessionApi<Report> = {
 
 export function InsidentalProsesLaporan() {
   const [tab, setTab] = useState<Tab>('0100');
-  const { view, setView, reports, selected, setSelected, result, setResult, busy, run, loadList, remove: removeSession, generate } = useSessionReports(sessionApi, () => setTab('generate'));
+  const { view, setView, reports, selected, setSelected, result, setResult, busy, run, loadList, save: saveSession, remove: removeSession, generate } = useSessionReports(sessionApi, () => setTab('generate'));
   const [search, setSearch] = useState('');
   const [bank, setBank] = useState(fallbackBankCode);
   const [defaults, setDefaults] = useState({ kode_sektor: '010201', kode_jenis_usaha: '01' });
@@ -66,14 +66,8 @@ export function InsidentalProsesLaporan() {
     setView('detail');
   };
 
-  const save = () => run(async () => {
-    const saved = await call<{ id?: string } | null>('save', 'Gagal menyimpan laporan insidental', { body: saveBody(selected, { ...header, sandi_ljk: header.sandi_ljk || bank }, items) });
-    const id = saved?.id || selected;
-    setSelected(id);
-    say('✅ Laporan insidental berhasil disimpan!', 'success');
-    await loadList();
-    await open(id);
-  }, '❌ Gagal menyimpan: ');
+  const save = () => saveSession(() => call<{ id?: string } | null>('save', 'Gagal menyimpan laporan insidental', { body: saveBody(selected, { ...header, sandi_ljk: header.sandi_ljk || bank }, items) }),
+    '✅ Laporan insidental berhasil disimpan!', open);
 
   const remove = (id: string) => removeSession(id, 'Apakah Anda yakin ingin menghapus laporan insidental ini?');
 

@@ -22,7 +22,7 @@ const sessionApi: SessionApi<Report> = { list: () => saftApi.getList<Report>(), 
 
 export function SaftProsesLaporan() {
   const [tab, setTab] = useState<Tab>('kejadian');
-  const { view, setView, reports, selected, setSelected, result, setResult, busy, run, loadList, remove: removeSession, generate } = useSessionReports(sessionApi, () => setTab('generate'));
+  const { view, setView, reports, selected, setSelected, result, setResult, busy, run, loadList, save: saveSession, remove: removeSession, generate } = useSessionReports(sessionApi, () => setTab('generate'));
   const [bank, setBank] = useState(fallbackBankCode);
   const [header, setHeader] = useState<SaftHeader>(() => newHeader(fallbackBankCode()));
   const [items01a, setItems01a] = useState<SaftItem[]>([]);
@@ -65,14 +65,7 @@ export function SaftProsesLaporan() {
     setView('detail');
   };
 
-  const save = () => run(async () => {
-    const saved = await saftApi.save(saveBody(selected, header, items01a, items01b));
-    const id = saved?.id || selected;
-    setSelected(id);
-    say('✅ Laporan Strategi Anti-Fraud (SAFT) berhasil disimpan!', 'success');
-    await loadList();
-    await open(id);
-  }, '❌ Gagal menyimpan: ');
+  const save = () => saveSession(() => saftApi.save(saveBody(selected, header, items01a, items01b)), '✅ Laporan Strategi Anti-Fraud (SAFT) berhasil disimpan!', open);
 
   const remove = (id: string) => removeSession(id, 'Hapus sesi laporan SAFT ini?');
 

@@ -190,6 +190,22 @@ export function DialogFooter({ okLabel, onCancel, onOk, disabled }: { okLabel: s
 
 export interface GenResult { txt_file_name?: string; zip_file_name?: string; total_items?: number; total_docs?: number; txt_content?: string }
 
+/**
+ * The stored reports and the loader that reads them again through `fetch` (module-level, so the
+ * loader stays stable); a failed read is logged and leaves the list as it was.
+ */
+export function useReportList<R, A extends unknown[]>(fetch: (...args: A) => Promise<R[] | null>) {
+  const [reports, setReports] = useState<R[]>([]);
+  const loadList = useCallback(async (...args: A) => {
+    try {
+      setReports((await fetch(...args)) ?? []);
+    } catch (err) {
+      console.error(err);
+    }
+  }, [fetch]);
+  return [reports, loadList] as const;
+}
+
 /** The calls a report kept as one session answers; module-level, so the list loader stays stable. */
 export interface SessionApi<R> {
   list: () => Promise<R[] | null>;
@@ -199,23 +215,15 @@ export interface SessionApi<R> {
 
 /**
  * The list, the open session, the last generation and the busy runner of a report kept as one
- * session (insidental, SAFT), with the save, delete and generate both screens offer. A failed list
- * read leaves the list as it was; `onGenerated` runs after a generation is shown.
+ * session (insidental, SAFT), with the save, delete and generate both screens offer; `onGenerated`
+ * runs after a generation is shown.
  */
 export function useSessionReports<R extends { id: string }>(api: SessionApi<R>, onGenerated: () => void) {
   const [view, setView] = useState<'list' | 'detail'>('list');
-  const [reports, setReports] = useState<R[]>([]);
+  const [reports, loadList] = useReportList(api.list);
   const [selected, setSelected] = useState('');
   const [result, setResult] = useState<GenResult | null>(null);
   const [busy, run] = useBusyAction();
-
-  const loadList = useCallback(async () => {
-    try {
-      setReports((await api.list()) ?? []);
-    } catch (err) {
-      console.error(err);
-    }
-  }, [api]);
 
   /** Sends the session, then shows `done`, reads the list again and reopens the saved session with `reopen`. */
   const save = (send: () => Promise<{ id?: string } | null>, done: string, reopen: (id: string) => Promise<unknown>) => run(async () => {

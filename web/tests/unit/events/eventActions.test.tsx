@@ -1,6 +1,6 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
-import { attempt, useBusyAction, type Failure } from '@/features/events/eventUi';
+import { attempt, useBusyAction, useReportList, type Failure } from '@/features/events/eventUi';
 import { useAlertStore } from '@/stores/alertStore';
 
 afterEach(() => useAlertStore.getState().clearAlert());
@@ -38,4 +38,26 @@ test('busy holds while the action runs and clears after it fails', async () => {
   expect(result.current[0]).toBe(false);
   await expect(done).resolves.toBe(false);
   expect(shown()?.text).toBe('Gagal: gagal');
+});
+
+test('the report list keeps what it had when a later read fails, and reads with the given arguments', async () => {
+  const answers: (string[] | null | Error)[] = [['A-1', 'A-2'], new Error('putus'), null];
+  const seen: string[] = [];
+  const fetch = async (kind: string) => {
+    seen.push(kind);
+    const next = answers.shift();
+    if (next instanceof Error) throw next;
+    return next ?? null;
+  };
+  const quiet = vi.spyOn(console, 'error').mockImplementation(() => {});
+  const { result } = renderHook(() => useReportList(fetch));
+  await act(() => result.current[1]('RAKB'));
+  expect(result.current[0]).toEqual(['A-1', 'A-2']);
+  await act(() => result.current[1]('LAKB'));
+  expect(result.current[0]).toEqual(['A-1', 'A-2']);
+  expect(quiet).toHaveBeenCalledOnce();
+  await act(() => result.current[1]('RAKB'));
+  expect(result.current[0]).toEqual([]);
+  expect(seen).toEqual(['RAKB', 'LAKB', 'RAKB']);
+  quiet.mockRestore();
 });

@@ -7,7 +7,7 @@ import { fallbackBankCode } from '../bankCode';
 import { toCompactDate, toIsoDate } from '../eventDates';
 import { SmartNarrativeButton } from '../SmartNarrativeButton';
 import { grouped, lsfLapbulPeriod, pullLapbul } from '../lapbulPull';
-import { Choice, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, messageOf, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, type Failure, type Option } from '../eventUi';
+import { Choice, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, messageOf, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useReportList, type Failure, type Option } from '../eventUi';
 import { CLASSES, KINDS, SECTORS, SEC_NATURE, SEC_STATUS, TABS, UPLOAD_TABS, USES, applyGreenPull, applyNarrative, docName, firstTab, needsCompletion, newReport, periodCode, saveBody, templateL01, templateL03, templateR01, type FormKey, type GreenSummary, type LsfKind, type LsfReport, type Row } from './lsfLogic';
 import { lsfApi } from './lsfApi';
 
@@ -15,6 +15,7 @@ interface Preview { kode_form?: string; expected_file?: string; jumlah_baris?: n
 type Col = readonly [head: string, member: string, kind?: 'text' | 'num' | 'date8' | 'ro' | readonly Option[]];
 
 /** This screen's failures show the server's message alone under a title, or a fallback when it is empty. */
+const listReports = (k: LsfKind) => lsfApi.getList<LsfReport>(k);
 const failed = (fallback: string, title: string): Failure => (err) => say(messageOf(err) || fallback, 'error', title);
 
 function Grid({ rows, cols, onChange, onRemove, mark }: { rows: Row[]; cols: readonly Col[]; onChange: (i: number, member: string, v: string | number) => void; onRemove: (i: number) => void; mark?: (r: Row) => boolean }) {
@@ -52,20 +53,12 @@ export function LsfProsesLaporan() {
   const [tab, setTab] = useState('R01');
   const [busy, run] = useBusyAction();
   const [syncing, setSyncing] = useState(false);
-  const [reports, setReports] = useState<LsfReport[]>([]);
+  const [reports, loadList] = useReportList(listReports);
   const [previews, setPreviews] = useState<Preview[]>([]);
   const [shown, setShown] = useState<Preview | null>(null);
   const [bank, setBank] = useState(fallbackBankCode);
   const [report, setReport] = useState<LsfReport>(() => newReport('RAKB', fallbackBankCode()));
   const fileInput = useRef<HTMLInputElement>(null);
-
-  const loadList = useCallback(async (k: LsfKind) => {
-    try {
-      setReports(await lsfApi.getList<LsfReport>(k));
-    } catch (err) {
-      console.error(err);
-    }
-  }, []);
 
   const loadConfig = useCallback(async () => {
     try {

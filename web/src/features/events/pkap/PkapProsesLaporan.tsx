@@ -1,13 +1,13 @@
 // The PKAP/EKAP list and worksheet. The kind decides which forms the tabs edit and which the
 // save sends; documents can be added only once the report is stored.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { Loader2, RefreshCw, Trash2 } from 'lucide-react';
 import { useCopyText } from '@/lib/useCopyText';
 import { downloadZip } from '../eventApi';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton } from '../SmartNarrativeButton';
 import { grouped, pkapLapbulPeriod, pullLapbul } from '../lapbulPull';
-import { Choice, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction } from '../eventUi';
+import { Choice, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useReportList } from '../eventUi';
 import { ENGAGEMENTS, KINDS, MANNERS, OPINIONS, PARTIES, PURPOSES, QUARTERS, afterNarrative, newEvaluation, newForm0101, newHeader, newPayment, newProduct, saveBody, type PkapHeader, type PkapRows, type Row } from './pkapLogic';
 import { pkapApi } from './pkapApi';
 
@@ -16,12 +16,13 @@ interface Report extends Partial<PkapHeader> { id: string; pkap_form_0101?: Row 
 interface Preview { kode_form?: string; nama_form?: string; expected_file?: string; jumlah_baris?: number; file_content?: string }
 type Tab = '0101' | '0102' | '0103' | 'export';
 
+const listReports = () => pkapApi.getList<Report>();
 const emptyRows = (): PkapRows => ({ form0101: newForm0101(), pkap0103: [], ekap0101: [], ekap0103: [] });
 const rupiah = (v: unknown) => 'Rp ' + grouped(v);
 
 export function PkapProsesLaporan() {
   const [view, setView] = useState<'list' | 'detail'>('list');
-  const [reports, setReports] = useState<Report[]>([]);
+  const [reports, loadList] = useReportList(listReports);
   const [bank, setBank] = useState(fallbackBankCode);
   const [header, setHeader] = useState<PkapHeader>(() => newHeader(fallbackBankCode()));
   const [rows, setRows] = useState<PkapRows>(emptyRows);
@@ -34,14 +35,6 @@ export function PkapProsesLaporan() {
   const [, copy] = useCopyText();
   const fileInput = useRef<HTMLInputElement>(null);
   const pkap = header.jenis_laporan === 'PKAP';
-
-  const loadList = useCallback(async () => {
-    try {
-      setReports(await pkapApi.getList<Report>());
-    } catch (err) {
-      console.error(err);
-    }
-  }, []);
 
   useEffect(() => {
     void pkapApi.getConfig().then((cfg) => {

@@ -155,6 +155,31 @@ export function RowActions({ onOpen, onDownload, downloadTitle = 'Generate / Und
   );
 }
 
+/** The actions cell of an event line: edit it, or drop it from the worksheet once confirmed. */
+export function LineActions({ onEdit, onRemove }: { onEdit: () => void; onRemove: () => void }) {
+  return (
+    <td className="whitespace-nowrap">
+      <button type="button" className={btnPlain} onClick={onEdit}>Edit</button>
+      <button type="button" className={btnRed} title="Hapus" onClick={() => { if (confirmBox('Hapus baris kejadian ini?')) onRemove(); }}><Trash2 size={13} /></button>
+    </td>
+  );
+}
+
+/**
+ * One stored document with its remove button: a "Hapus" text button, or in the `compact` lists
+ * under an upload field a bin icon, set closer together.
+ */
+export function DocCard({ children, onRemove, compact = false }: { children: ReactNode; onRemove: () => void; compact?: boolean }) {
+  return (
+    <div className={`${compact ? 'mt-1' : 'mt-2'} flex items-center justify-between rounded border p-2 text-xs`} data-testid="doc-card">
+      {children}
+      {compact
+        ? <button type="button" className={btnRed} title="Hapus Dokumen" onClick={onRemove}><Trash2 size={13} /></button>
+        : <button type="button" className={btnRed} onClick={onRemove}>Hapus</button>}
+    </div>
+  );
+}
+
 /** The empty list's note with the button that starts the first report. */
 export function FirstReport({ text, onStart }: { text: string; onStart: () => void }) {
   return (

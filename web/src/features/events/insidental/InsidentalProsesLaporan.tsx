@@ -1,13 +1,12 @@
 // The insidental report's list and worksheet: events stay on the page until "Simpan Data"
 // (each save replaces them all), documents are stored as soon as they are uploaded.
 import { useEffect, useState } from 'react';
-import { Trash2 } from 'lucide-react';
 import { Modal } from '@/components/Modal';
 import { downloadZip, eventCall, eventUrl } from '../eventApi';
 import { draftId, toCompactDate, toIsoDate, todayJakarta } from '../eventDates';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton, applySuggestions } from '../SmartNarrativeButton';
-import { Area, Choice, DialogFooter, Field, FirstReport, GenerationCards, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, captionOf, cardCls, confirmBox, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useSessionReports, type GenResult, type SessionApi } from '../eventUi';
+import { Area, Choice, DialogFooter, DocCard, Field, FirstReport, GenerationCards, LineActions, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, captionOf, cardCls, confirmBox, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useSessionReports, type GenResult, type SessionApi } from '../eventUi';
 import { ACTION_STATUS, BUSINESS, DOC_STATUS, NARRATIVE_TOPICS, OFFICES, POSITIONS, PRODUCTS, SECTORS, SUBMISSION, VIOLATIONS, newItem, saveBody, searchItems, upsertItem, type InsidentalHeader, type InsidentalItem } from './insidentalLogic';
 
 interface Report extends Partial<InsidentalHeader> { id: string; items_0100?: InsidentalItem[]; items_0200?: Doc[] }
@@ -183,10 +182,7 @@ export function InsidentalProsesLaporan() {
                     <td className="max-w-[14rem] truncate" title={it.alasan}>{it.alasan}</td>
                     <td>{it.status === '1' ? 'Selesai' : 'Belum Selesai'}</td>
                     <td>{it.status_dokumen_pendukung === '1' ? 'Ada Dokumen' : 'Tidak Ada'}</td>
-                    <td className="whitespace-nowrap">
-                      <button type="button" className={btnPlain} onClick={() => setEditing({ ...it })}>Edit</button>
-                      <button type="button" className={btnRed} title="Hapus" onClick={() => { if (confirmBox('Hapus baris kejadian ini?')) setItems((l) => l.filter((x) => x !== it)); }}><Trash2 size={13} /></button>
-                    </td>
+                    <LineActions onEdit={() => setEditing({ ...it })} onRemove={() => setItems((l) => l.filter((x) => x !== it))} />
                   </tr>
                 ))}
               </tbody>
@@ -207,13 +203,12 @@ export function InsidentalProsesLaporan() {
           {docs.length === 0 ? (
             <p className="py-4 text-center text-sm text-slate-500">Belum ada dokumen PDF diunggah. Klik &quot;Unggah Dokumen PDF&quot; di atas untuk menambahkan berkas pendukung.</p>
           ) : docs.map((d) => (
-            <div key={d.id} className="mt-2 flex items-center justify-between rounded border p-2 text-xs" data-testid="doc-card">
+            <DocCard key={d.id} onRemove={() => void removeDoc(d.id)}>
               <div>
                 <b>{d.sandi_laporan}</b> · {d.tanggal_kejadian} · {d.nama_file} · Penanda: {d.keterangan_doc}
                 <div className="text-slate-500">{sizeKb(d.file_size ?? d.ukuran_file)} KB • Diunggah {d.upload_date}</div>
               </div>
-              <button type="button" className={btnRed} onClick={() => void removeDoc(d.id)}>Hapus</button>
-            </div>
+            </DocCard>
           ))}
         </section>
       )}

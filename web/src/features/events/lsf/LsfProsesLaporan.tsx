@@ -7,7 +7,7 @@ import { fallbackBankCode } from '../bankCode';
 import { toCompactDate, toIsoDate } from '../eventDates';
 import { SmartNarrativeButton } from '../SmartNarrativeButton';
 import { grouped, lsfLapbulPeriod, pullLapbul } from '../lapbulPull';
-import { Choice, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, messageOf, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useReportList, type Failure, type Option } from '../eventUi';
+import { Choice, DocCard, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, messageOf, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useReportList, type Failure, type Option } from '../eventUi';
 import { CLASSES, KINDS, SECTORS, SEC_NATURE, SEC_STATUS, TABS, UPLOAD_TABS, USES, applyGreenPull, applyNarrative, docName, firstTab, needsCompletion, newReport, periodCode, saveBody, templateL01, templateL03, templateR01, type FormKey, type GreenSummary, type LsfKind, type LsfReport, type Row } from './lsfLogic';
 import { lsfApi } from './lsfApi';
 
@@ -312,10 +312,9 @@ export function LsfProsesLaporan() {
           </label>
           <h4 className="mt-3 text-sm font-semibold">Berkas Terlampir:</h4>
           {docs.length === 0 ? <p className="text-sm text-slate-500">Belum ada dokumen PDF yang diunggah untuk form ini.</p> : docs.map((d) => (
-            <div key={d.id} className="mt-1 flex items-center justify-between rounded border p-2 text-xs" data-testid="doc-card">
+            <DocCard key={d.id} compact onRemove={() => void removeDoc(d.id)}>
               <div><b>{d.nama_dokumen}</b> · {d.file_nama_ojk} · {sizeKb(d.file_size_byte)} KB</div>
-              <button type="button" className={btnRed} title="Hapus Dokumen" onClick={() => void removeDoc(d.id)}><Trash2 size={13} /></button>
-            </div>
+            </DocCard>
           ))}
         </>}
         {tab === 'export' && <>

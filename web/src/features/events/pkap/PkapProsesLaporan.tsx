@@ -7,7 +7,7 @@ import { downloadZip } from '../eventApi';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton } from '../SmartNarrativeButton';
 import { grouped, pkapLapbulPeriod, pullLapbul } from '../lapbulPull';
-import { Choice, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useReportList } from '../eventUi';
+import { Choice, DocCard, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useReportList } from '../eventUi';
 import { ENGAGEMENTS, KINDS, MANNERS, OPINIONS, PARTIES, PURPOSES, QUARTERS, afterNarrative, newEvaluation, newForm0101, newHeader, newPayment, newProduct, saveBody, type PkapHeader, type PkapRows, type Row } from './pkapLogic';
 import { pkapApi } from './pkapApi';
 
@@ -307,10 +307,9 @@ export function PkapProsesLaporan() {
           )}
           <h4 className="mt-3 text-sm font-semibold">Daftar Berkas PDF Terlampir</h4>
           {docs.map((d) => (
-            <div key={d.id} className="mt-1 flex items-center justify-between rounded border p-2 text-xs" data-testid="doc-card">
+            <DocCard key={d.id} compact onRemove={() => void removeDoc(d.id)}>
               <div><b>{d.nama_dokumen}</b><div className="text-slate-500">{sizeKb(d.file_size_byte)} KB • Diunggah {d.created_at} <span className="rounded bg-blue-100 px-1 text-blue-700">Form 0102</span></div></div>
-              <button type="button" className={btnRed} title="Hapus Dokumen" onClick={() => void removeDoc(d.id)}><Trash2 size={13} /></button>
-            </div>
+            </DocCard>
           ))}
         </section>
       )}

@@ -1,13 +1,13 @@
 // The SAFT report's list and worksheet. The kind select decides at once, before any save,
 // whether the worksheet is periodic (01A with 00A/02A documents) or incidental (01B, 02B).
 import { useEffect, useState } from 'react';
-import { ShieldAlert, Trash2 } from 'lucide-react';
+import { ShieldAlert } from 'lucide-react';
 import { Modal } from '@/components/Modal';
 import { downloadZip } from '../eventApi';
 import { draftId, todayJakarta } from '../eventDates';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton, applySuggestions } from '../SmartNarrativeButton';
-import { Area, Choice, DialogFooter, Field, FirstReport, GenerationCards, RowActions, SessionBar, Tabs, attempt, btnBlue, btnPlain, btnRed, btnGreen, captionOf, cardCls, confirmBox, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useSessionReports, type GenResult, type SessionApi } from '../eventUi';
+import { Area, Choice, DialogFooter, DocCard, Field, FirstReport, GenerationCards, LineActions, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, captionOf, cardCls, confirmBox, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useSessionReports, type GenResult, type SessionApi } from '../eventUi';
 import { CASE_STATUS, FRAUD_TYPES, IDENTITY, INJURED, KINDS, LOCATIONS, NARRATIVE_TOPICS, PERPETRATOR, PERP_STATUS, SUBMISSION, amountOf, modeOf, newHeader, newItem01A, newItem01B, saveBody, shownDate, storedDate, type SaftHeader, type SaftItem } from './saftLogic';
 import { saftApi } from './saftApi';
 import { upsertItem } from '../eventRows';
@@ -188,10 +188,7 @@ export function SaftProsesLaporan() {
                     ) : (
                       <><td>{it.status_pelaku ? captionOf(PERP_STATUS, it.status_pelaku) : '-'}</td><td>{rupiah(it.kerugian_ljk_riil)}</td><td>{captionOf(CASE_STATUS, it.status_penanganan)}</td></>
                     )}
-                    <td className="whitespace-nowrap">
-                      <button type="button" className={btnPlain} onClick={() => setEditing({ form: mode.incidental ? '01B' : '01A', item: { ...it } })}>Edit</button>
-                      <button type="button" className={btnRed} title="Hapus" onClick={() => { if (confirmBox('Hapus baris kejadian ini?')) (mode.incidental ? setItems01b : setItems01a)((l) => l.filter((x) => x !== it)); }}><Trash2 size={13} /></button>
-                    </td>
+                    <LineActions onEdit={() => setEditing({ form: mode.incidental ? '01B' : '01A', item: { ...it } })} onRemove={() => (mode.incidental ? setItems01b : setItems01a)((l) => l.filter((x) => x !== it))} />
                   </tr>
                 ))}
               </tbody>
@@ -211,13 +208,12 @@ export function SaftProsesLaporan() {
           {docs.length === 0 ? (
             <p className="py-4 text-center text-sm text-slate-500">Belum ada dokumen PDF diunggah. Klik &quot;Unggah Dokumen PDF&quot; di atas.</p>
           ) : docs.map((d) => (
-            <div key={d.id} className="mt-2 flex items-center justify-between rounded border p-2 text-xs" data-testid="doc-card">
+            <DocCard key={d.id} onRemove={() => void removeDoc(d.id)}>
               <div>
                 <span className="rounded bg-blue-100 px-1 text-blue-700">Form {d.kode_form}</span> {d.id_kejadian_fraud} · {d.nama_file}
                 <div className="text-slate-500">{sizeKb(d.file_size ?? d.file_size_byte)} KB • Diunggah {d.upload_date}</div>
               </div>
-              <button type="button" className={btnRed} onClick={() => void removeDoc(d.id)}>Hapus</button>
-            </div>
+            </DocCard>
           ))}
         </section>
       )}

@@ -144,6 +144,23 @@ export function readDataUrl(file: Blob): Promise<string> {
 
 export const confirmBox = (text: string): boolean => window.confirm(text);
 
+/**
+ * The documents shown for the open report and their remove: asked with `question` first, then
+ * `del` on the server, then dropped from the list; a failure shows `fail` and keeps the list.
+ */
+export function useDocList<D extends { id: string }>() {
+  const [docs, setDocs] = useState<D[]>([]);
+  const removeDoc = async (id: string, question: string, del: (id: string) => Promise<unknown>, fail: Failure) => {
+    if (!confirmBox(question)) return;
+    await attempt(async () => {
+      await del(id);
+      setDocs((d) => d.filter((x) => x.id !== id));
+      say('Dokumen berhasil dihapus', 'success');
+    }, fail);
+  };
+  return [docs, setDocs, removeDoc] as const;
+}
+
 /** The actions cell of a report in a list; its clicks do not reach the row's own open. */
 export function RowActions({ onOpen, onDownload, downloadTitle = 'Generate / Unduh VOZAV', onRemove }: { onOpen: () => void; onDownload: () => void; downloadTitle?: string; onRemove: () => void }) {
   return (

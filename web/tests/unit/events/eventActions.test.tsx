@@ -1,6 +1,6 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
-import { attempt, useBusyAction, useReportList, type Failure } from '@/features/events/eventUi';
+import { attempt, useBusyAction, useDocList, useReportList, type Failure } from '@/features/events/eventUi';
 import { useAlertStore } from '@/stores/alertStore';
 
 afterEach(() => useAlertStore.getState().clearAlert());
@@ -60,4 +60,21 @@ test('the report list keeps what it had when a later read fails, and reads with 
   expect(result.current[0]).toEqual([]);
   expect(seen).toEqual(['RAKB', 'LAKB', 'RAKB']);
   quiet.mockRestore();
+});
+
+test.each<[string, boolean, boolean, string[], string | null]>([
+  ['declined', false, true, ['d1', 'd2'], null],
+  ['removed', true, true, ['d2'], 'Dokumen berhasil dihapus'],
+  ['refused by the server', true, false, ['d1', 'd2'], 'Gagal menghapus: dokumen dikunci'],
+])('a document %s', async (_, confirmed, serverOk, left, alert) => {
+  const ask = vi.spyOn(window, 'confirm').mockReturnValue(confirmed);
+  const del = vi.fn(async (id: string) => { if (!serverOk) throw new Error('dokumen dikunci'); return id; });
+  const { result } = renderHook(() => useDocList<{ id: string }>());
+  act(() => result.current[1]([{ id: 'd1' }, { id: 'd2' }]));
+  await act(() => result.current[2]('d1', 'Hapus dokumen PDF ini?', del, 'Gagal menghapus: '));
+  expect(ask).toHaveBeenCalledWith('Hapus dokumen PDF ini?');
+  expect(del).toHaveBeenCalledTimes(confirmed ? 1 : 0);
+  expect(result.current[0].map((d) => d.id)).toEqual(left);
+  expect(shown()?.text ?? null).toBe(alert);
+  ask.mockRestore();
 });

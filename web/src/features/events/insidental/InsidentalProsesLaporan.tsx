@@ -6,7 +6,7 @@ import { downloadZip, eventCall, eventUrl } from '../eventApi';
 import { draftId, toCompactDate, toIsoDate, todayJakarta } from '../eventDates';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton, applySuggestions } from '../SmartNarrativeButton';
-import { Area, Choice, DialogFooter, DocCard, Field, FirstReport, GenerationCards, LineActions, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, captionOf, cardCls, confirmBox, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useSessionReports, type GenResult, type SessionApi } from '../eventUi';
+import { Area, Choice, DialogFooter, DocCard, Field, FirstReport, GenerationCards, LineActions, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, captionOf, cardCls, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useDocList, useSessionReports, type GenResult, type SessionApi } from '../eventUi';
 import { ACTION_STATUS, BUSINESS, DOC_STATUS, NARRATIVE_TOPICS, OFFICES, POSITIONS, PRODUCTS, SECTORS, SUBMISSION, VIOLATIONS, newItem, saveBody, searchItems, upsertItem, type InsidentalHeader, type InsidentalItem } from './insidentalLogic';
 
 interface Report extends Partial<InsidentalHeader> { id: string; items_0100?: InsidentalItem[]; items_0200?: Doc[] }
@@ -28,7 +28,7 @@ export function InsidentalProsesLaporan() {
   const [defaults, setDefaults] = useState({ kode_sektor: '010201', kode_jenis_usaha: '01' });
   const [header, setHeader] = useState<InsidentalHeader>({ periode_data: '', tanggal_lapor: '', sandi_ljk: '', kode_sektor: '010201', kode_jenis_usaha: '01', jenis_pelaporan: 'R', nomor_surat: '' });
   const [items, setItems] = useState<InsidentalItem[]>([]);
-  const [docs, setDocs] = useState<Doc[]>([]);
+  const [docs, setDocs, dropDoc] = useDocList<Doc>();
   const [editing, setEditing] = useState<InsidentalItem | null>(null);
   const [upload, setUpload] = useState<{ sandi: string; tanggal: string; file: File | null } | null>(null);
 
@@ -87,14 +87,7 @@ export function InsidentalProsesLaporan() {
     }, 'Gagal mengunggah: ');
   };
 
-  const removeDoc = async (id: string) => {
-    if (!confirmBox('Hapus berkas dokumen PDF ini?')) return;
-    await attempt(async () => {
-      await call('delete-doc', 'Gagal menghapus dokumen pendukung', { method: 'DELETE', query: { id } });
-      setDocs((d) => d.filter((x) => x.id !== id));
-      say('Dokumen berhasil dihapus', 'success');
-    }, 'Gagal menghapus: ');
-  };
+  const removeDoc = (id: string) => dropDoc(id, 'Hapus berkas dokumen PDF ini?', (docId) => call('delete-doc', 'Gagal menghapus dokumen pendukung', { method: 'DELETE', query: { id: docId } }), 'Gagal menghapus: ');
 
   const saveItem = () => {
     if (!editing) return;

@@ -7,7 +7,7 @@ import { downloadZip } from '../eventApi';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton } from '../SmartNarrativeButton';
 import { grouped, pkapLapbulPeriod, pullLapbul } from '../lapbulPull';
-import { Choice, DocCard, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useReportList } from '../eventUi';
+import { Choice, DocCard, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useDocList, useReportList } from '../eventUi';
 import { ENGAGEMENTS, KINDS, MANNERS, OPINIONS, PARTIES, PURPOSES, QUARTERS, afterNarrative, newEvaluation, newForm0101, newHeader, newPayment, newProduct, saveBody, type PkapHeader, type PkapRows, type Row } from './pkapLogic';
 import { pkapApi } from './pkapApi';
 
@@ -26,7 +26,7 @@ export function PkapProsesLaporan() {
   const [bank, setBank] = useState(fallbackBankCode);
   const [header, setHeader] = useState<PkapHeader>(() => newHeader(fallbackBankCode()));
   const [rows, setRows] = useState<PkapRows>(emptyRows);
-  const [docs, setDocs] = useState<Doc[]>([]);
+  const [docs, setDocs, dropDoc] = useDocList<Doc>();
   const [previews, setPreviews] = useState<Preview[]>([]);
   const [tab, setTab] = useState<Tab>('0101');
   const [busy, run] = useBusyAction();
@@ -125,14 +125,7 @@ export function PkapProsesLaporan() {
     if (input) input.value = '';
   };
 
-  const removeDoc = async (id: string) => {
-    if (!confirmBox('Hapus berkas dokumen PDF ini?')) return;
-    await attempt(async () => {
-      await pkapApi.deleteDoc(id);
-      setDocs((d) => d.filter((x) => x.id !== id));
-      say('Dokumen berhasil dihapus', 'success');
-    }, 'Gagal menghapus dokumen: ');
-  };
+  const removeDoc = (id: string) => dropDoc(id, 'Hapus berkas dokumen PDF ini?', pkapApi.deleteDoc, 'Gagal menghapus dokumen: ');
 
   const downloadPackage = () => attempt(() => downloadZip(pkapApi.zipUrl(header.id), `${header.jenis_laporan}_${header.sandi_ljk}.zip`), '');
 

@@ -7,7 +7,7 @@ import { downloadZip } from '../eventApi';
 import { draftId, todayJakarta } from '../eventDates';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton, applySuggestions } from '../SmartNarrativeButton';
-import { Area, Choice, DialogFooter, DocCard, Field, FirstReport, GenerationCards, LineActions, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, captionOf, cardCls, confirmBox, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useSessionReports, type GenResult, type SessionApi } from '../eventUi';
+import { Area, Choice, DialogFooter, DocCard, Field, FirstReport, GenerationCards, LineActions, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, captionOf, cardCls, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useDocList, useSessionReports, type GenResult, type SessionApi } from '../eventUi';
 import { CASE_STATUS, FRAUD_TYPES, IDENTITY, INJURED, KINDS, LOCATIONS, NARRATIVE_TOPICS, PERPETRATOR, PERP_STATUS, SUBMISSION, amountOf, modeOf, newHeader, newItem01A, newItem01B, saveBody, shownDate, storedDate, type SaftHeader, type SaftItem } from './saftLogic';
 import { saftApi } from './saftApi';
 import { upsertItem } from '../eventRows';
@@ -27,7 +27,7 @@ export function SaftProsesLaporan() {
   const [header, setHeader] = useState<SaftHeader>(() => newHeader(fallbackBankCode()));
   const [items01a, setItems01a] = useState<SaftItem[]>([]);
   const [items01b, setItems01b] = useState<SaftItem[]>([]);
-  const [docs, setDocs] = useState<Doc[]>([]);
+  const [docs, setDocs, dropDoc] = useDocList<Doc>();
   const [editing, setEditing] = useState<Editing | null>(null);
   const [upload, setUpload] = useState<{ form: string; fraudId: string; file: File | null } | null>(null);
   const mode = modeOf(header.kode_laporan);
@@ -83,14 +83,7 @@ export function SaftProsesLaporan() {
     }, 'Gagal mengunggah: ');
   };
 
-  const removeDoc = async (id: string) => {
-    if (!confirmBox('Hapus dokumen PDF ini?')) return;
-    await attempt(async () => {
-      await saftApi.deleteDoc(id);
-      setDocs((d) => d.filter((x) => x.id !== id));
-      say('Dokumen berhasil dihapus', 'success');
-    }, 'Gagal menghapus: ');
-  };
+  const removeDoc = (id: string) => dropDoc(id, 'Hapus dokumen PDF ini?', saftApi.deleteDoc, 'Gagal menghapus: ');
 
   const saveItem = () => {
     if (!editing) return;

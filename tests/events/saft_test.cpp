@@ -88,6 +88,44 @@ TEST_F(Saft, PeriodicReportByteForByte) {
   EXPECT_EQ(FilesIn("vozav/saft"), 0u);
 }
 
+// A re-save the database refuses keeps the stored report and names it; a delete takes the lines
+// of both families, the documents and their files.
+TEST_F(Saft, RefusedResaveChangesNothingAndDeleteTakesAll) {
+  const json::Json saved = Call("POST", "/api/v1/saft/save",
+                                json::Json{{"kode_laporan", "SAFTS"}, {"periode_data", "2025-06-30"},
+                                           {"items_01a", {{{"id_kejadian_fraud", "A1"}, {"jenis_fraud", "01"}}}}}
+                                    .dump());
+  ASSERT_EQ(saved["responseCode"], "00") << saved.dump();
+  const std::string id = saved["responseData"]["id"];
+  const std::string lines = Checksum("rovalt_saft_items_01a"), heads = Checksum("rovalt_saft_laporan");
+  const json::Json refused = Call("POST", "/api/v1/saft/save",
+                                  json::Json{{"id", id}, {"kode_laporan", "SAFTS"}, {"periode_data", "2025-06-30"},
+                                             {"nomor_surat", "ganti"},
+                                             {"items_01a", {{{"id_kejadian_fraud", "A2"}, {"jenis_fraud", std::string(17, 'J')}}}}}
+                                      .dump());
+  EXPECT_EQ(refused["_status"], 500);
+  EXPECT_EQ(refused["responseDesc"], "gagal menyimpan item laporan saft: isian jenis_fraud melebihi panjang kolom");
+  EXPECT_EQ(Checksum("rovalt_saft_items_01a"), lines);
+  EXPECT_EQ(Checksum("rovalt_saft_laporan"), heads);
+
+  const size_t files = FilesIn("vozav/saft");
+  const json::Json up = Call("POST", "/api/v1/saft/upload-doc",
+                             json::Json{{"laporan_id", id}, {"kode_form", "00A"}, {"file_name", "saf.pdf"},
+                                        {"base64_content", Base64(SmallPdf("hapus"))}}
+                                 .dump());
+  ASSERT_EQ(up["responseCode"], "00") << up.dump();
+  EXPECT_EQ(FilesIn("vozav/saft"), files + 1);
+  host_->pool->Exec("INSERT INTO rovalt_saft_items_01b (id, laporan_id, kode_komponen, kejadian_menurut_pelaku, "
+                    "id_kejadian_fraud, jenis_fraud) VALUES (?, ?, '0201000000', '1', 'B9', '01')",
+                    {id + "_01b_9", id});
+  const json::Json del = Call("DELETE", "/api/v1/saft/delete?id=" + id);
+  EXPECT_EQ(del["responseCode"], "00") << del.dump();
+  for (const char* table : {"rovalt_saft_items_01a", "rovalt_saft_items_01b", "rovalt_saft_docs"})
+    EXPECT_EQ(Scalar(std::string("SELECT COUNT(*) FROM ") + table + " WHERE laporan_id = ?", {id}), "0") << table;
+  EXPECT_EQ(FilesIn("vozav/saft"), files);
+  EXPECT_EQ(Call("GET", "/api/v1/saft/detail?id=" + id)["responseCode"], "04");
+}
+
 TEST_F(Saft, RefusesUnknownKindsAndBadBodies) {
   struct Case {
     std::string body;

@@ -1,6 +1,6 @@
 #include "modules/events/saft_store.h"
 
-#include <ctime>
+#include "modules/events/session_tables.h"
 
 namespace rovalt::events {
 namespace {
@@ -49,6 +49,12 @@ constexpr const char* kHeaderCols[] = {"id",          "kode_laporan",     "perio
                                        "sandi_pjk",   "kode_sektor",      "kode_jenis_usaha",  "jenis_penyampaian",
                                        "nomor_surat", "status",           "created_at",        "updated_at"};
 
+const SessionTables kTables{"rovalt_saft_laporan", {"rovalt_saft_items_01a", "rovalt_saft_items_01b"}, "rovalt_saft_docs",
+                            "laporan saft"};
+
+// The header's columns a save writes, after `id`.
+const std::vector<std::string> kSavedCols(kHeaderCols + 1, kHeaderCols + 9);
+
 struct Family {
   const char* table;
   const std::vector<SaftField>& fields;
@@ -82,6 +88,12 @@ namespace {
 const Family k01A{"rovalt_saft_items_01a", kSaft01A, "items_01a", "_01a_", "0101000000"};
 const Family k01B{"rovalt_saft_items_01b", kSaft01B, "items_01b", "_01b_", "0201000000"};
 
+std::vector<std::string> NamesOf(const Family& f) {
+  std::vector<std::string> out;
+  for (const auto& c : f.fields) out.emplace_back(c.name);
+  return out;
+}
+
 std::string CreateItems(const Family& f) {
   std::string sql = std::string("CREATE TABLE IF NOT EXISTS `") + f.table +
                     "` (\n  `id` VARCHAR(64) PRIMARY KEY,\n  `laporan_id` VARCHAR(64) NOT NULL";
@@ -89,35 +101,7 @@ std::string CreateItems(const Family& f) {
   return sql + ",\n  `order_num` INT DEFAULT 0)";
 }
 
-constexpr const char* kCreateHeader = R"(CREATE TABLE IF NOT EXISTS `rovalt_saft_laporan` (
-  `id` VARCHAR(64) PRIMARY KEY,
-  `kode_laporan` VARCHAR(16) NOT NULL,
-  `periode_data` VARCHAR(16) NOT NULL,
-  `period_code` VARCHAR(4) NOT NULL,
-  `sandi_pjk` VARCHAR(32) NOT NULL,
-  `kode_sektor` VARCHAR(16) DEFAULT '010201',
-  `kode_jenis_usaha` VARCHAR(8) DEFAULT '01',
-  `jenis_penyampaian` VARCHAR(8) DEFAULT 'R',
-  `nomor_surat` VARCHAR(128) DEFAULT '',
-  `status` VARCHAR(32) DEFAULT 'DRAFT',
-  `created_at` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
-  `updated_at` DATETIME NULL))";
-
-constexpr const char* kCreateDocs = R"(CREATE TABLE IF NOT EXISTS `rovalt_saft_docs` (
-  `id` VARCHAR(64) PRIMARY KEY,
-  `laporan_id` VARCHAR(64) NOT NULL,
-  `kode_form` VARCHAR(16) NOT NULL,
-  `id_kejadian_fraud` VARCHAR(64) DEFAULT '',
-  `nama_file` VARCHAR(255) NOT NULL,
-  `file_path` TEXT NOT NULL,
-  `file_size` BIGINT DEFAULT 0,
-  `upload_date` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP))";
-
-const char* kHeaderSelect =
-    "SELECT `id`, `kode_laporan`, `periode_data`, `period_code`, `sandi_pjk`, COALESCE(`kode_sektor`, ''), "
-    "COALESCE(`kode_jenis_usaha`, ''), COALESCE(`jenis_penyampaian`, ''), COALESCE(`nomor_surat`, ''), "
-    "COALESCE(`status`, ''), DATE_FORMAT(`created_at`, '%Y-%m-%d %H:%i:%s'), "
-    "COALESCE(DATE_FORMAT(`updated_at`, '%Y-%m-%d %H:%i:%s'), '') FROM `rovalt_saft_laporan` ";
+const std::string kHeaderSelect = SessionHeaderSelect(kTables, kSavedCols);
 
 // One stored report as read: header texts, each family's lines (id then members), documents.
 struct SaftReport {
@@ -167,23 +151,12 @@ json::OrderedJson DocJson(const std::vector<std::string>& d) {
 }
 
 SaftReport Read(const db::PoolPtr& main, const std::string& id) {
-  const db::ResultSet hs = main->Query(std::string(kHeaderSelect) + "WHERE `id` = ?", {id});
+  const db::ResultSet hs = main->Query(kHeaderSelect + "WHERE `id` = ?", {id});
   if (hs.rows.empty()) throw NotFound("id " + id + " tidak ada");
   SaftReport rep;
   for (size_t i = 0; i < 12; ++i) rep.header.push_back(Cell(hs.rows[0], i));
-  for (const Family* f : {&k01A, &k01B}) {
-    std::string cols = "`id`";
-    for (const auto& c : f->fields) cols += std::string(", COALESCE(`") + c.name + "`, '')";
-    const db::ResultSet rs = main->Query("SELECT " + cols + " FROM `" + f->table +
-                                             "` WHERE `laporan_id` = ? ORDER BY `order_num`, `id_kejadian_fraud`, `id`",
-                                         {id});
-    auto& out = f == &k01A ? rep.a : rep.b;
-    for (const auto& r : rs.rows) {
-      std::vector<std::string> line;
-      for (size_t i = 0; i <= f->fields.size(); ++i) line.push_back(Cell(r, i));
-      out.push_back(std::move(line));
-    }
-  }
+  rep.a = ReadSessionLines(*main, k01A.table, NamesOf(k01A), id, "id_kejadian_fraud");
+  rep.b = ReadSessionLines(*main, k01B.table, NamesOf(k01B), id, "id_kejadian_fraud");
   const db::ResultSet ds = main->Query(
       "SELECT `id`, `kode_form`, COALESCE(`id_kejadian_fraud`, ''), `nama_file`, `file_path`, `file_size`, "
       "DATE_FORMAT(`upload_date`, '%Y-%m-%d %H:%i:%s') FROM `rovalt_saft_docs` WHERE `laporan_id` = ? "
@@ -217,18 +190,21 @@ std::string SaftPeriodCode(const std::string& kind) {
 bool SaftIs01A(const std::string& kind) { return kind == "SAFTS" || kind == "SAFTA"; }
 
 void SaftStore::EnsureTables() const {
-  const db::PoolPtr main = env_.pool ? env_.pool->GetMain() : nullptr;
-  if (!main) return;
-  main->Exec(kCreateHeader);
-  main->Exec(CreateItems(k01A));
-  main->Exec(CreateItems(k01B));
-  main->Exec(kCreateDocs);
-  docs_.Folder();
+  EnsureSessionTables(env_, docs_,
+                      {CreateSessionHeader(kTables,
+                                           {{"kode_laporan", "VARCHAR(16) NOT NULL"},
+                                            {"periode_data", "VARCHAR(16) NOT NULL"},
+                                            {"period_code", "VARCHAR(4) NOT NULL"},
+                                            {"sandi_pjk", "VARCHAR(32) NOT NULL"}},
+                                           "jenis_penyampaian"),
+                       CreateItems(k01A), CreateItems(k01B),
+                       CreateSessionDocs(kTables, {{"kode_form", "VARCHAR(16) NOT NULL"},
+                                                   {"id_kejadian_fraud", "VARCHAR(64) DEFAULT ''"}})});
 }
 
 json::OrderedJson SaftStore::List() const {
   const db::ResultSet rs =
-      env_.Main()->Query(std::string(kHeaderSelect) + "ORDER BY `periode_data` DESC, `created_at` DESC, `id`");
+      env_.Main()->Query(kHeaderSelect + "ORDER BY `periode_data` DESC, `created_at` DESC, `id`");
   if (rs.rows.empty()) return nullptr;
   json::OrderedJson list = json::OrderedJson::array();
   for (const auto& r : rs.rows) {
@@ -257,26 +233,16 @@ std::string SaftStore::Save(const json::Json& req) const {
   std::string kind = NormalizeKind(TextMember(req, "kode_laporan"));
   if (kind.empty()) kind = "SAFTS";
   kind = CheckKind(kind, {"SAFTS", "SAFTA", "SAFTI3", "SAFTI6"});
-  const std::string periode = TextMember(req, "periode_data");
   std::string sandi = TextMember(req, "sandi_pjk");
-  std::string sektor = TextMember(req, "kode_sektor");
-  std::string usaha = TextMember(req, "kode_jenis_usaha");
-  std::string jenis = TextMember(req, "jenis_penyampaian");
-  const std::string surat = TextMember(req, "nomor_surat");
-  if (sektor.empty()) sektor = "010201";
-  if (usaha.empty()) usaha = "01";
-  if (jenis.empty()) jenis = "R";
-  CheckPeriod("periode_data", periode);
-  CheckSubmissionKind("jenis_penyampaian", jenis);
-  CheckDigits("kode_sektor", sektor, 6);
-  CheckDigits("kode_jenis_usaha", usaha, 2);
+  const SessionHeader h = ReadSessionHeader(req, "jenis_penyampaian");
   const std::string period_code = SaftPeriodCode(kind);
   const Family& fam = SaftIs01A(kind) ? k01A : k01B;
 
-  std::vector<std::vector<db::Value>> items;
+  SessionSave s;
+  s.id = id;
   for (const json::Json& it : ArrayMember(req, fam.json_key)) {
     if (!it.is_object()) throw BadBody(std::string(fam.json_key) + " harus berupa daftar objek");
-    std::vector<db::Value> row{Trim(TextMember(it, "id")), std::string()};
+    std::vector<db::Value> row{Trim(TextMember(it, "id"))};
     for (const auto& f : fam.fields) {
       if (f.kind == SaftKind::kAmount) {
         row.emplace_back(NumberMember(it, f.name));
@@ -288,72 +254,20 @@ std::string SaftStore::Save(const json::Json& req) const {
       else
         row.emplace_back(f.kind == SaftKind::kDate ? CleanDate(v) : CleanVal(v));
     }
-    items.push_back(std::move(row));
+    s.lines.push_back(std::move(row));
   }
   if (sandi.empty()) sandi = BankCode();
 
-  const std::string now = JakartaStamp();
-  std::string saved;
-  try {
-    env_.Main()->WithTx([&](db::Conn& c) {
-      std::string rid = id;
-      if (rid.empty()) {
-        // A new report never takes over one saved in the same second.
-        const std::string base = kind + "_" + CleanDate(periode) + "_" + JakartaClock();
-        rid = base;
-        for (int n = 2; !c.Query("SELECT 1 FROM `rovalt_saft_laporan` WHERE `id` = ? FOR UPDATE", {rid}).rows.empty(); ++n)
-          rid = base + "_" + std::to_string(n);
-      }
-      try {
-        c.Exec(
-            "INSERT INTO `rovalt_saft_laporan` (`id`, `kode_laporan`, `periode_data`, `period_code`, `sandi_pjk`, "
-            "`kode_sektor`, `kode_jenis_usaha`, `jenis_penyampaian`, `nomor_surat`, `status`, `created_at`, "
-            "`updated_at`) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'DRAFT', ?, ?) ON DUPLICATE KEY UPDATE "
-            "`kode_laporan` = VALUES(`kode_laporan`), `periode_data` = VALUES(`periode_data`), "
-            "`period_code` = VALUES(`period_code`), `sandi_pjk` = VALUES(`sandi_pjk`), "
-            "`kode_sektor` = VALUES(`kode_sektor`), `kode_jenis_usaha` = VALUES(`kode_jenis_usaha`), "
-            "`jenis_penyampaian` = VALUES(`jenis_penyampaian`), `nomor_surat` = VALUES(`nomor_surat`), "
-            "`updated_at` = VALUES(`updated_at`)",
-            {rid, kind, periode, period_code, sandi, sektor, usaha, jenis, surat, now, now});
-      } catch (const std::exception& e) {
-        throw Error("gagal menyimpan header laporan saft: " + Cause(e));
-      }
-      try {
-        c.Exec(std::string("DELETE FROM `") + fam.table + "` WHERE `laporan_id` = ?", {rid});
-        std::vector<std::string> cols = {"id", "laporan_id"};
-        for (const auto& f : fam.fields) cols.push_back(f.name);
-        cols.push_back("order_num");
-        std::vector<std::vector<db::Value>> rows = items;
-        for (size_t n = 0; n < rows.size(); ++n) {
-          if (std::get<std::string>(rows[n][0]).empty()) rows[n][0] = rid + fam.id_infix + std::to_string(n + 1);
-          rows[n][1] = rid;
-          rows[n].emplace_back(static_cast<int64_t>(n + 1));
-        }
-        BatchInsert(c, fam.table, cols, rows);
-      } catch (const std::exception& e) {
-        throw Error("gagal menyimpan item laporan saft: " + Cause(e));
-      }
-      saved = rid;
-    });
-  } catch (const db::DbError& e) {
-    throw Error("gagal menyimpan laporan saft: " + Cause(e));
-  }
-  return saved;
+  s.id_base = kind + "_" + CleanDate(h.periode) + "_" + JakartaClock();
+  s.header_cols = kSavedCols;
+  s.header_values = {kind, h.periode, period_code, sandi, h.sektor, h.usaha, h.jenis, h.surat};
+  s.list = fam.table;
+  s.members = NamesOf(fam);
+  s.line_infix = fam.id_infix;
+  return SaveSession(*env_.Main(), kTables, s, JakartaStamp());
 }
 
-void SaftStore::Delete(const std::string& id) const {
-  std::vector<std::string> files;
-  try {
-    env_.Main()->WithTx([&](db::Conn& c) {
-      for (const char* t : {"rovalt_saft_items_01a", "rovalt_saft_items_01b"}) c.Exec(std::string("DELETE FROM `") + t + "` WHERE `laporan_id` = ?", {id});
-      files = DeleteDocumentRows(c, "rovalt_saft_docs", "`laporan_id`", id);
-      c.Exec("DELETE FROM `rovalt_saft_laporan` WHERE `id` = ?", {id});
-    });
-  } catch (const std::exception& e) {
-    throw Error("gagal menghapus laporan saft: " + Cause(e));
-  }
-  docs_.RemoveAll(files);
-}
+void SaftStore::Delete(const std::string& id) const { DeleteSession(*env_.Main(), kTables, docs_, id); }
 
 json::OrderedJson SaftStore::Upload(const json::Json& req) const {
   const std::string laporan = TextMember(req, "laporan_id"), content = TextMember(req, "base64_content");
@@ -364,18 +278,13 @@ json::OrderedJson SaftStore::Upload(const json::Json& req) const {
   // Both feed the portal's entry names.
   if (form.size() > 16 || !IsNameComponent(form)) throw Error("kode_form tidak valid: " + form);
   if (!fraud.empty() && !IsNameComponent(fraud)) throw Error("id_kejadian_fraud tidak valid: " + fraud);
-  const std::string bytes = DecodePdfContent(content);
-  const std::string doc_id = laporan + "_" + form + "_" + std::to_string(std::time(nullptr)) + "_" + RandomHex(8);
-  const db::PoolPtr main = env_.Main();
-  const std::string now = JakartaStamp();
-  const auto size = static_cast<int64_t>(bytes.size());
-  const std::string stored = StoreDocument(docs_, {}, StoredBaseName(doc_id + ".pdf"), bytes, [&](const std::string& path) {
-    main->Exec(
+  const StoredPdf pdf = StoreSessionPdf(env_, docs_, laporan, form, content, [&](db::Pool& main, const StoredPdf& p) {
+    main.Exec(
         "INSERT INTO `rovalt_saft_docs` (`id`, `laporan_id`, `kode_form`, `id_kejadian_fraud`, `nama_file`, "
         "`file_path`, `file_size`, `upload_date`) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-        {doc_id, laporan, form, fraud, name, path, size, now});
+        {p.id, laporan, form, fraud, name, p.path, p.size, p.now});
   });
-  return DocJson({doc_id, form, fraud, name, stored, std::to_string(size), now});
+  return DocJson({pdf.id, form, fraud, name, pdf.path, std::to_string(pdf.size), pdf.now});
 }
 
 void SaftStore::DeleteDoc(const std::string& doc_id) const { DeleteDocument(env_, docs_, "rovalt_saft_docs", doc_id); }

@@ -1,6 +1,8 @@
 // Small controls shared by the four event worksheets: labelled native inputs (the date input
-// shows ISO dates as the reports' headers keep them), tabs, the plain alert and the PDF checks.
-import type { ReactNode } from 'react';
+// shows ISO dates as the reports' headers keep them), tabs, the plain alert, the action runner
+// with its failure alert, the list's row actions and the PDF checks.
+import { useCallback, useState, type ReactNode } from 'react';
+import { Download, Trash2 } from 'lucide-react';
 import { notify } from '@/lib/alertDialogs';
 import type { AlertIcon } from '@/stores/alertStore';
 import { fieldBorder, fieldClass, labelClass } from '@/components/fieldStyles';
@@ -16,6 +18,42 @@ export function say(text: string, icon: AlertIcon = 'info', title = ''): void {
 
 /** The message of a thrown value, for "<what failed>: " + message alerts. */
 export const messageOf = (err: unknown): string => (err instanceof Error ? err.message : String(err));
+
+/** What a failed action shows: a prefix before the thrown message in an error alert, or its own handler. */
+export type Failure = string | ((err: unknown) => void);
+
+/**
+ * Runs `work` and turns a throw into its failure alert. Resolves true when the work finished,
+ * false when it threw; it never rejects, so callers may chain on it without their own catch.
+ */
+export async function attempt(work: () => Promise<unknown>, fail: Failure): Promise<boolean> {
+  try {
+    await work();
+    return true;
+  } catch (err) {
+    if (typeof fail === 'string') say(fail + messageOf(err), 'error');
+    else fail(err);
+    return false;
+  }
+}
+
+/**
+ * `busy` stays true while an action started by `run` is going, so the buttons it guards stay
+ * disabled; `run` is `attempt` under that flag. Nested runs are allowed: the inner one clears the
+ * flag when it ends, as the screens always did.
+ */
+export function useBusyAction(): [busy: boolean, run: typeof attempt] {
+  const [busy, setBusy] = useState(false);
+  const run = useCallback(async (work: () => Promise<unknown>, fail: Failure) => {
+    setBusy(true);
+    try {
+      return await attempt(work, fail);
+    } finally {
+      setBusy(false);
+    }
+  }, []);
+  return [busy, run];
+}
 
 interface FieldProps {
   label: ReactNode;
@@ -106,7 +144,162 @@ export function readDataUrl(file: Blob): Promise<string> {
 
 export const confirmBox = (text: string): boolean => window.confirm(text);
 
+/**
+ * The documents shown for the open report and their remove: asked with `question` first, then
+ * `del` on the server, then dropped from the list; a failure shows `fail` and keeps the list.
+ */
+export function useDocList<D extends { id: string }>() {
+  const [docs, setDocs] = useState<D[]>([]);
+  const removeDoc = async (id: string, question: string, del: (id: string) => Promise<unknown>, fail: Failure) => {
+    if (!confirmBox(question)) return;
+    await attempt(async () => {
+      await del(id);
+      setDocs((d) => d.filter((x) => x.id !== id));
+      say('Dokumen berhasil dihapus', 'success');
+    }, fail);
+  };
+  return [docs, setDocs, removeDoc] as const;
+}
+
+/** The actions cell of a report in a list; its clicks do not reach the row's own open. */
+export function RowActions({ onOpen, onDownload, downloadTitle = 'Generate / Unduh VOZAV', onRemove }: { onOpen: () => void; onDownload: () => void; downloadTitle?: string; onRemove: () => void }) {
+  return (
+    <td onClick={(e) => e.stopPropagation()} className="whitespace-nowrap">
+      <button type="button" className={btnPlain} onClick={onOpen}>Buka Lembar Kerja →</button>
+      <button type="button" className={btnPlain} title={downloadTitle} onClick={onDownload}><Download size={13} /></button>
+      <button type="button" className={btnRed} title="Hapus Laporan" onClick={onRemove}><Trash2 size={13} /></button>
+    </td>
+  );
+}
+
+/** The actions cell of an event line: edit it, or drop it from the worksheet once confirmed. */
+export function LineActions({ onEdit, onRemove }: { onEdit: () => void; onRemove: () => void }) {
+  return (
+    <td className="whitespace-nowrap">
+      <button type="button" className={btnPlain} onClick={onEdit}>Edit</button>
+      <button type="button" className={btnRed} title="Hapus" onClick={() => { if (confirmBox('Hapus baris kejadian ini?')) onRemove(); }}><Trash2 size={13} /></button>
+    </td>
+  );
+}
+
+/**
+ * One stored document with its remove button: a "Hapus" text button, or in the `compact` lists
+ * under an upload field a bin icon, set closer together.
+ */
+export function DocCard({ children, onRemove, compact = false }: { children: ReactNode; onRemove: () => void; compact?: boolean }) {
+  return (
+    <div className={`${compact ? 'mt-1' : 'mt-2'} flex items-center justify-between rounded border p-2 text-xs`} data-testid="doc-card">
+      {children}
+      {compact
+        ? <button type="button" className={btnRed} title="Hapus Dokumen" onClick={onRemove}><Trash2 size={13} /></button>
+        : <button type="button" className={btnRed} onClick={onRemove}>Hapus</button>}
+    </div>
+  );
+}
+
+/** The empty list's note with the button that starts the first report. */
+export function FirstReport({ text, onStart }: { text: string; onStart: () => void }) {
+  return (
+    <div className="py-6 text-center text-sm">
+      <p>{text}</p>
+      <button type="button" className={`${btnBlue} mt-2`} onClick={onStart}>+ Mulai Buat Laporan Pertama</button>
+    </div>
+  );
+}
+
+/** The worksheet's bar of a report kept as one session: back, new, save, generate and delete. */
+export function SessionBar({ busy, selected, onBack, onFresh, onSave, onGenerate, onRemove }: { busy: boolean; selected: string; onBack: () => void; onFresh: () => void; onSave: () => void; onGenerate: () => void; onRemove: () => void }) {
+  return (
+    <div className="flex flex-wrap gap-2">
+      <button type="button" className={btnPlain} onClick={onBack}>← Kembali ke Daftar Laporan</button>
+      <button type="button" className={btnPlain} onClick={onFresh}>Sesi Baru</button>
+      <button type="button" className={btnGreen} disabled={busy} onClick={onSave}>Simpan Data</button>
+      <button type="button" className={btnBlue} disabled={busy || !selected} onClick={onGenerate}>Generate VOZAV TXT</button>
+      {selected && <button type="button" className={btnRed} title="Hapus Laporan Ini" disabled={busy} onClick={onRemove}><Trash2 size={14} /></button>}
+    </div>
+  );
+}
+
+/** A dialog's footer: cancel, then the action that keeps what was entered. */
+export function DialogFooter({ okLabel, onCancel, onOk, disabled }: { okLabel: string; onCancel: () => void; onOk: () => void; disabled?: boolean }) {
+  return (
+    <div className="flex justify-end gap-2">
+      <button type="button" className={btnPlain} onClick={onCancel}>Batal</button>
+      <button type="button" className={btnBlue} disabled={disabled} onClick={onOk}>{okLabel}</button>
+    </div>
+  );
+}
+
 export interface GenResult { txt_file_name?: string; zip_file_name?: string; total_items?: number; total_docs?: number; txt_content?: string }
+
+/**
+ * The stored reports and the loader that reads them again through `fetch` (module-level, so the
+ * loader stays stable); a failed read is logged and leaves the list as it was.
+ */
+export function useReportList<R, A extends unknown[]>(fetch: (...args: A) => Promise<R[] | null>) {
+  const [reports, setReports] = useState<R[]>([]);
+  const loadList = useCallback(async (...args: A) => {
+    try {
+      setReports((await fetch(...args)) ?? []);
+    } catch (err) {
+      console.error(err);
+    }
+  }, [fetch]);
+  return [reports, loadList] as const;
+}
+
+/** The calls a report kept as one session answers; module-level, so the list loader stays stable. */
+export interface SessionApi<R> {
+  list: () => Promise<R[] | null>;
+  remove: (id: string) => Promise<unknown>;
+  generate: (id: string) => Promise<GenResult>;
+}
+
+/**
+ * The list, the open session, the last generation and the busy runner of a report kept as one
+ * session (insidental, SAFT), with the save, delete and generate both screens offer; `onGenerated`
+ * runs after a generation is shown.
+ */
+export function useSessionReports<R extends { id: string }>(api: SessionApi<R>, onGenerated: () => void) {
+  const [view, setView] = useState<'list' | 'detail'>('list');
+  const [reports, loadList] = useReportList(api.list);
+  const [selected, setSelected] = useState('');
+  const [result, setResult] = useState<GenResult | null>(null);
+  const [busy, run] = useBusyAction();
+
+  /** Sends the session, then shows `done`, reads the list again and reopens the saved session with `reopen`. */
+  const save = (send: () => Promise<{ id?: string } | null>, done: string, reopen: (id: string) => Promise<unknown>) => run(async () => {
+    const saved = await send();
+    const id = saved?.id || selected;
+    setSelected(id);
+    say(done, 'success');
+    await loadList();
+    await reopen(id);
+  }, '❌ Gagal menyimpan: ');
+
+  const remove = async (id: string, question: string) => {
+    if (!confirmBox(question)) return;
+    await run(async () => {
+      await api.remove(id);
+      say('Laporan berhasil dihapus', 'success');
+      if (id === selected) {
+        setSelected('');
+        setView('list');
+      }
+      await loadList();
+    }, 'Gagal menghapus: ');
+  };
+
+  const generate = async (id = selected) => {
+    if (!id) return say('Simpan laporan terlebih dahulu!', 'warning');
+    await run(async () => {
+      setResult(await api.generate(id));
+      onGenerated();
+    }, '❌ Gagal generate berkas teks: ');
+  };
+
+  return { view, setView, reports, selected, setSelected, result, setResult, busy, run, loadList, save, remove, generate };
+}
 
 /** The four cards and the text preview of the last generation, or the hint before one. */
 export function GenerationCards({ result, itemsCaption, itemsUnit, docsCaption, previewCaption }: { result: GenResult | null; itemsCaption: string; itemsUnit: string; docsCaption: string; previewCaption: string }) {

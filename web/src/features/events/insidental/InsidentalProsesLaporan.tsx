@@ -1,13 +1,12 @@
 // The insidental report's list and worksheet: events stay on the page until "Simpan Data"
 // (each save replaces them all), documents are stored as soon as they are uploaded.
-import { useCallback, useEffect, useState } from 'react';
-import { Download, Trash2 } from 'lucide-react';
+import { useEffect, useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { downloadZip, eventCall, eventUrl } from '../eventApi';
 import { draftId, toCompactDate, toIsoDate, todayJakarta } from '../eventDates';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton, applySuggestions } from '../SmartNarrativeButton';
-import { Area, Choice, Field, GenerationCards, Tabs, btnBlue, btnGreen, btnPlain, btnRed, captionOf, cardCls, confirmBox, messageOf, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, type GenResult } from '../eventUi';
+import { Area, Choice, DialogFooter, DocCard, Field, FirstReport, GenerationCards, LineActions, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, captionOf, cardCls, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useDocList, useSessionReports, type GenResult, type SessionApi } from '../eventUi';
 import { ACTION_STATUS, BUSINESS, DOC_STATUS, NARRATIVE_TOPICS, OFFICES, POSITIONS, PRODUCTS, SECTORS, SUBMISSION, VIOLATIONS, newItem, saveBody, searchItems, upsertItem, type InsidentalHeader, type InsidentalItem } from './insidentalLogic';
 
 interface Report extends Partial<InsidentalHeader> { id: string; items_0100?: InsidentalItem[]; items_0200?: Doc[] }
@@ -15,30 +14,23 @@ interface Doc { id: string; sandi_laporan?: string; tanggal_kejadian?: string; n
 type Tab = '0100' | '0200' | 'generate';
 
 const call = <T,>(name: string, failure: string, extra: Omit<Parameters<typeof eventCall>[2], 'failure'> = {}) => eventCall<T>('insidental', name, { ...extra, failure });
+const sessionApi: SessionApi<Report> = {
+  list: () => call<Report[] | null>('list', 'Gagal mengambil daftar laporan insidental'),
+  remove: (id) => call('delete', 'Gagal menghapus laporan insidental', { method: 'DELETE', query: { id } }),
+  generate: (id) => call<GenResult>('generate-txt', 'Gagal generate berkas teks VOZAV', { query: { id } }),
+};
 
 export function InsidentalProsesLaporan() {
-  const [view, setView] = useState<'list' | 'detail'>('list');
-  const [reports, setReports] = useState<Report[]>([]);
-  const [selected, setSelected] = useState('');
-  const [busy, setBusy] = useState(false);
   const [tab, setTab] = useState<Tab>('0100');
+  const { view, setView, reports, selected, setSelected, result, setResult, busy, run, loadList, save: saveSession, remove: removeSession, generate } = useSessionReports(sessionApi, () => setTab('generate'));
   const [search, setSearch] = useState('');
   const [bank, setBank] = useState(fallbackBankCode);
   const [defaults, setDefaults] = useState({ kode_sektor: '010201', kode_jenis_usaha: '01' });
   const [header, setHeader] = useState<InsidentalHeader>({ periode_data: '', tanggal_lapor: '', sandi_ljk: '', kode_sektor: '010201', kode_jenis_usaha: '01', jenis_pelaporan: 'R', nomor_surat: '' });
   const [items, setItems] = useState<InsidentalItem[]>([]);
-  const [docs, setDocs] = useState<Doc[]>([]);
+  const [docs, setDocs, dropDoc] = useDocList<Doc>();
   const [editing, setEditing] = useState<InsidentalItem | null>(null);
   const [upload, setUpload] = useState<{ sandi: string; tanggal: string; file: File | null } | null>(null);
-  const [result, setResult] = useState<GenResult | null>(null);
-
-  const loadList = useCallback(async () => {
-    try {
-      setReports((await call<Report[] | null>('list', 'Gagal mengambil daftar laporan insidental')) ?? []);
-    } catch (err) {
-      console.error(err);
-    }
-  }, []);
 
   useEffect(() => {
     void (async () => {
@@ -53,23 +45,14 @@ export function InsidentalProsesLaporan() {
     })();
   }, [loadList]);
 
-  const open = async (id: string): Promise<boolean> => {
-    setBusy(true);
-    try {
-      const r = await call<Report>('detail', 'Gagal mengambil detail laporan insidental', { query: { id } });
-      setSelected(r.id || id);
-      setHeader({ periode_data: r.periode_data || '', tanggal_lapor: r.tanggal_lapor || '', sandi_ljk: r.sandi_ljk || fallbackBankCode(), kode_sektor: r.kode_sektor || '010201', kode_jenis_usaha: r.kode_jenis_usaha || '01', jenis_pelaporan: r.jenis_pelaporan || 'R', nomor_surat: r.nomor_surat || '' });
-      setItems(r.items_0100 ?? []);
-      setDocs(r.items_0200 ?? []);
-      setView('detail');
-      return true;
-    } catch (err) {
-      say('Gagal memuat detail laporan: ' + messageOf(err), 'error');
-      return false;
-    } finally {
-      setBusy(false);
-    }
-  };
+  const open = (id: string): Promise<boolean> => run(async () => {
+    const r = await call<Report>('detail', 'Gagal mengambil detail laporan insidental', { query: { id } });
+    setSelected(r.id || id);
+    setHeader({ periode_data: r.periode_data || '', tanggal_lapor: r.tanggal_lapor || '', sandi_ljk: r.sandi_ljk || fallbackBankCode(), kode_sektor: r.kode_sektor || '010201', kode_jenis_usaha: r.kode_jenis_usaha || '01', jenis_pelaporan: r.jenis_pelaporan || 'R', nomor_surat: r.nomor_surat || '' });
+    setItems(r.items_0100 ?? []);
+    setDocs(r.items_0200 ?? []);
+    setView('detail');
+  }, 'Gagal memuat detail laporan: ');
 
   const fresh = () => {
     const today = todayJakarta();
@@ -82,52 +65,10 @@ export function InsidentalProsesLaporan() {
     setView('detail');
   };
 
-  const save = async () => {
-    setBusy(true);
-    try {
-      const saved = await call<{ id?: string } | null>('save', 'Gagal menyimpan laporan insidental', { body: saveBody(selected, { ...header, sandi_ljk: header.sandi_ljk || bank }, items) });
-      const id = saved?.id || selected;
-      setSelected(id);
-      say('✅ Laporan insidental berhasil disimpan!', 'success');
-      await loadList();
-      await open(id);
-    } catch (err) {
-      say('❌ Gagal menyimpan: ' + messageOf(err), 'error');
-    } finally {
-      setBusy(false);
-    }
-  };
+  const save = () => saveSession(() => call<{ id?: string } | null>('save', 'Gagal menyimpan laporan insidental', { body: saveBody(selected, { ...header, sandi_ljk: header.sandi_ljk || bank }, items) }),
+    '✅ Laporan insidental berhasil disimpan!', open);
 
-  const remove = async (id: string) => {
-    if (!confirmBox('Apakah Anda yakin ingin menghapus laporan insidental ini?')) return;
-    setBusy(true);
-    try {
-      await call('delete', 'Gagal menghapus laporan insidental', { method: 'DELETE', query: { id } });
-      say('Laporan berhasil dihapus', 'success');
-      if (id === selected) {
-        setSelected('');
-        setView('list');
-      }
-      await loadList();
-    } catch (err) {
-      say('Gagal menghapus: ' + messageOf(err), 'error');
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  const generate = async (id = selected) => {
-    if (!id) return say('Simpan laporan terlebih dahulu!', 'warning');
-    setBusy(true);
-    try {
-      setResult(await call<GenResult>('generate-txt', 'Gagal generate berkas teks VOZAV', { query: { id } }));
-      setTab('generate');
-    } catch (err) {
-      say('❌ Gagal generate berkas teks: ' + messageOf(err), 'error');
-    } finally {
-      setBusy(false);
-    }
-  };
+  const remove = (id: string) => removeSession(id, 'Apakah Anda yakin ingin menghapus laporan insidental ini?');
 
   const sendUpload = async () => {
     if (!upload) return;
@@ -135,31 +76,18 @@ export function InsidentalProsesLaporan() {
     if (!upload.tanggal) return say('Tanggal Kejadian wajib diisi!', 'warning');
     const tooBig = pdfSizeRefusal(upload.file);
     if (tooBig) return say(tooBig, 'error');
-    setBusy(true);
-    try {
+    const file = upload.file;
+    await run(async () => {
       const doc = await call<Doc>('upload-doc', 'Gagal mengunggah dokumen pendukung', {
-        body: { laporan_id: selected, sandi_laporan: upload.sandi, tanggal_kejadian: toCompactDate(upload.tanggal), file_name: upload.file.name, base64_content: await readDataUrl(upload.file) },
+        body: { laporan_id: selected, sandi_laporan: upload.sandi, tanggal_kejadian: toCompactDate(upload.tanggal), file_name: file.name, base64_content: await readDataUrl(file) },
       });
       setDocs((d) => [...d, doc]);
       setUpload(null);
       say('✅ Dokumen PDF berhasil diunggah!', 'success');
-    } catch (err) {
-      say('Gagal mengunggah: ' + messageOf(err), 'error');
-    } finally {
-      setBusy(false);
-    }
+    }, 'Gagal mengunggah: ');
   };
 
-  const removeDoc = async (id: string) => {
-    if (!confirmBox('Hapus berkas dokumen PDF ini?')) return;
-    try {
-      await call('delete-doc', 'Gagal menghapus dokumen pendukung', { method: 'DELETE', query: { id } });
-      setDocs((d) => d.filter((x) => x.id !== id));
-      say('Dokumen berhasil dihapus', 'success');
-    } catch (err) {
-      say('Gagal menghapus: ' + messageOf(err), 'error');
-    }
-  };
+  const removeDoc = (id: string) => dropDoc(id, 'Hapus berkas dokumen PDF ini?', (docId) => call('delete-doc', 'Gagal menghapus dokumen pendukung', { method: 'DELETE', query: { id: docId } }), 'Gagal menghapus: ');
 
   const saveItem = () => {
     if (!editing) return;
@@ -169,13 +97,7 @@ export function InsidentalProsesLaporan() {
   };
 
   const zipName = result?.zip_file_name || `LINS_${header.sandi_ljk || bank}.zip`;
-  const downloadPackage = async () => {
-    try {
-      await downloadZip(eventUrl('insidental', 'download-zip', { id: selected }), zipName);
-    } catch (err) {
-      say(messageOf(err), 'error');
-    }
-  };
+  const downloadPackage = () => attempt(() => downloadZip(eventUrl('insidental', 'download-zip', { id: selected }), zipName), '');
   const stored = reports.some((r) => r.id === selected);
   const setH = (k: keyof InsidentalHeader) => (v: string) => setHeader((h) => ({ ...h, [k]: v }));
   const setE = (k: string) => (v: string) => setEditing((e) => (e ? { ...e, [k]: v } : e));
@@ -196,10 +118,7 @@ export function InsidentalProsesLaporan() {
           <h2 className="font-semibold">Daftar Riwayat Pelaporan Insidental (PMDK) <span className="ml-2 text-xs text-slate-500">Total: {reports.length} Periode</span></h2>
           <p className="mb-2 text-xs text-slate-500">Pilih salah satu berkas laporan untuk membuka lembar kerja, atau klik tombol tambah untuk membuat sesi baru.</p>
           {reports.length === 0 ? (
-            <div className="py-6 text-center text-sm">
-              <p>Belum ada riwayat laporan insidental.</p>
-              <button type="button" className={`${btnBlue} mt-2`} onClick={fresh}>+ Mulai Buat Laporan Pertama</button>
-            </div>
+            <FirstReport text="Belum ada riwayat laporan insidental." onStart={fresh} />
           ) : (
             <table className={tableCls}>
               <thead><tr><th>ID Sesi</th><th>Periode Submisi</th><th>Sandi Bank</th><th>Penyampaian</th><th>No Surat OJK</th><th>Status</th><th>Aksi</th></tr></thead>
@@ -208,11 +127,7 @@ export function InsidentalProsesLaporan() {
                   <tr key={r.id} className="cursor-pointer hover:bg-slate-50 dark:hover:bg-slate-800" onClick={() => void open(r.id)}>
                     <td>{r.id}</td><td>{r.periode_data}</td><td>{r.sandi_ljk}</td><td>{kind(r.jenis_pelaporan)}</td><td>{r.nomor_surat || '-'}</td>
                     <td><span className="rounded bg-emerald-100 px-2 text-emerald-700">Tersimpan</span></td>
-                    <td onClick={(e) => e.stopPropagation()} className="whitespace-nowrap">
-                      <button type="button" className={btnPlain} onClick={() => void open(r.id)}>Buka Lembar Kerja →</button>
-                      <button type="button" className={btnPlain} title="Generate / Unduh VOZAV" onClick={async () => { if (await open(r.id)) await generate(r.id); }}><Download size={13} /></button>
-                      <button type="button" className={btnRed} title="Hapus Laporan" onClick={() => void remove(r.id)}><Trash2 size={13} /></button>
-                    </td>
+                    <RowActions onOpen={() => void open(r.id)} onDownload={async () => { if (await open(r.id)) await generate(r.id); }} onRemove={() => void remove(r.id)} />
                   </tr>
                 ))}
               </tbody>
@@ -226,13 +141,7 @@ export function InsidentalProsesLaporan() {
   const shown = searchItems(items, search);
   return (
     <div className="space-y-3 p-4" data-testid="insidental-screen">
-      <div className="flex flex-wrap gap-2">
-        <button type="button" className={btnPlain} onClick={() => { setView('list'); void loadList(); }}>← Kembali ke Daftar Laporan</button>
-        <button type="button" className={btnPlain} onClick={fresh}>Sesi Baru</button>
-        <button type="button" className={btnGreen} disabled={busy} onClick={() => void save()}>Simpan Data</button>
-        <button type="button" className={btnBlue} disabled={busy || !selected} onClick={() => void generate()}>Generate VOZAV TXT</button>
-        {selected && <button type="button" className={btnRed} title="Hapus Laporan Ini" disabled={busy} onClick={() => void remove(selected)}><Trash2 size={14} /></button>}
-      </div>
+      <SessionBar busy={busy} selected={selected} onBack={() => { setView('list'); void loadList(); }} onFresh={fresh} onSave={() => void save()} onGenerate={() => void generate()} onRemove={() => void remove(selected)} />
       <div className={`${cardCls} grid grid-cols-2 gap-2 md:grid-cols-4 xl:grid-cols-7`}>
         <Choice label="Pilih Sesi Laporan" name="sesi" value={selected} onChange={(id) => void open(id)}
           options={[...(!stored ? [[selected, `Draft: ${selected}`] as const] : []), ...reports.map((r) => [r.id, `${r.periode_data} (${r.jenis_pelaporan === 'R' ? 'Rutin' : 'Koreksi'}) - ${r.sandi_ljk}`] as const)]} />
@@ -266,10 +175,7 @@ export function InsidentalProsesLaporan() {
                     <td className="max-w-[14rem] truncate" title={it.alasan}>{it.alasan}</td>
                     <td>{it.status === '1' ? 'Selesai' : 'Belum Selesai'}</td>
                     <td>{it.status_dokumen_pendukung === '1' ? 'Ada Dokumen' : 'Tidak Ada'}</td>
-                    <td className="whitespace-nowrap">
-                      <button type="button" className={btnPlain} onClick={() => setEditing({ ...it })}>Edit</button>
-                      <button type="button" className={btnRed} title="Hapus" onClick={() => { if (confirmBox('Hapus baris kejadian ini?')) setItems((l) => l.filter((x) => x !== it)); }}><Trash2 size={13} /></button>
-                    </td>
+                    <LineActions onEdit={() => setEditing({ ...it })} onRemove={() => setItems((l) => l.filter((x) => x !== it))} />
                   </tr>
                 ))}
               </tbody>
@@ -290,13 +196,12 @@ export function InsidentalProsesLaporan() {
           {docs.length === 0 ? (
             <p className="py-4 text-center text-sm text-slate-500">Belum ada dokumen PDF diunggah. Klik &quot;Unggah Dokumen PDF&quot; di atas untuk menambahkan berkas pendukung.</p>
           ) : docs.map((d) => (
-            <div key={d.id} className="mt-2 flex items-center justify-between rounded border p-2 text-xs" data-testid="doc-card">
+            <DocCard key={d.id} onRemove={() => void removeDoc(d.id)}>
               <div>
                 <b>{d.sandi_laporan}</b> · {d.tanggal_kejadian} · {d.nama_file} · Penanda: {d.keterangan_doc}
                 <div className="text-slate-500">{sizeKb(d.file_size ?? d.ukuran_file)} KB • Diunggah {d.upload_date}</div>
               </div>
-              <button type="button" className={btnRed} onClick={() => void removeDoc(d.id)}>Hapus</button>
-            </div>
+            </DocCard>
           ))}
         </section>
       )}
@@ -310,7 +215,7 @@ export function InsidentalProsesLaporan() {
       )}
       {editing && (
         <Modal size="3xl" onClose={() => setEditing(null)} title={editing.id ? 'Edit Kejadian Insidental (Form 0100)' : 'Tambah Kejadian Insidental Baru (Form 0100)'}
-          footer={<div className="flex justify-end gap-2"><button type="button" className={btnPlain} onClick={() => setEditing(null)}>Batal</button><button type="button" className={btnBlue} onClick={saveItem}>Simpan Kejadian</button></div>}>
+          footer={<DialogFooter okLabel="Simpan Kejadian" onCancel={() => setEditing(null)} onOk={saveItem} />}>
           <div className="grid grid-cols-1 gap-2 md:grid-cols-3">
             <Field label="Sandi Laporan *" name="sandi_laporan" value={editing.sandi_laporan} placeholder="Contoh: KL001" onChange={setE('sandi_laporan')} />
             <Field label="Tanggal Kejadian *" name="tanggal_kejadian" type="date" value={toIsoDate(editing.tanggal_kejadian)} onChange={dateE('tanggal_kejadian')} />
@@ -349,7 +254,7 @@ export function InsidentalProsesLaporan() {
       )}
       {upload && (
         <Modal size="md" onClose={() => setUpload(null)} title="Unggah Dokumen Pendukung PDF (Form 0200)"
-          footer={<div className="flex justify-end gap-2"><button type="button" className={btnPlain} onClick={() => setUpload(null)}>Batal</button><button type="button" className={btnBlue} disabled={busy} onClick={() => void sendUpload()}>Unggah Berkas</button></div>}>
+          footer={<DialogFooter okLabel="Unggah Berkas" disabled={busy} onCancel={() => setUpload(null)} onOk={() => void sendUpload()} />}>
           <div className="space-y-2">
             <Field label="Sandi Laporan Terkait *" value={upload.sandi} placeholder="Contoh: KL001" onChange={(v) => setUpload((u) => (u ? { ...u, sandi: v } : u))} />
             <Field label="Tanggal Kejadian Terkait" type="date" value={upload.tanggal} onChange={(v) => setUpload((u) => (u ? { ...u, tanggal: v } : u))} />

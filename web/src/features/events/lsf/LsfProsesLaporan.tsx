@@ -7,12 +7,16 @@ import { fallbackBankCode } from '../bankCode';
 import { toCompactDate, toIsoDate } from '../eventDates';
 import { SmartNarrativeButton } from '../SmartNarrativeButton';
 import { grouped, lsfLapbulPeriod, pullLapbul } from '../lapbulPull';
-import { Choice, Field, Tabs, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, messageOf, pdfSizeRefusal, say, sizeKb, tableCls, type Option } from '../eventUi';
+import { Choice, DocCard, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, messageOf, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useReportList, type Failure, type Option } from '../eventUi';
 import { CLASSES, KINDS, SECTORS, SEC_NATURE, SEC_STATUS, TABS, UPLOAD_TABS, USES, applyGreenPull, applyNarrative, docName, firstTab, needsCompletion, newReport, periodCode, saveBody, templateL01, templateL03, templateR01, type FormKey, type GreenSummary, type LsfKind, type LsfReport, type Row } from './lsfLogic';
 import { lsfApi } from './lsfApi';
 
 interface Preview { kode_form?: string; expected_file?: string; jumlah_baris?: number; file_content?: string }
 type Col = readonly [head: string, member: string, kind?: 'text' | 'num' | 'date8' | 'ro' | readonly Option[]];
+
+/** This screen's failures show the server's message alone under a title, or a fallback when it is empty. */
+const listReports = (k: LsfKind) => lsfApi.getList<LsfReport>(k);
+const failed = (fallback: string, title: string): Failure => (err) => say(messageOf(err) || fallback, 'error', title);
 
 function Grid({ rows, cols, onChange, onRemove, mark }: { rows: Row[]; cols: readonly Col[]; onChange: (i: number, member: string, v: string | number) => void; onRemove: (i: number) => void; mark?: (r: Row) => boolean }) {
   const cell = (r: Row, i: number, [, m, kind = 'text']: Col) => {
@@ -47,22 +51,14 @@ export function LsfProsesLaporan() {
   const [view, setView] = useState<'list' | 'detail'>('list');
   const [kind, setKind] = useState<LsfKind>('RAKB');
   const [tab, setTab] = useState('R01');
-  const [busy, setBusy] = useState(false);
+  const [busy, run] = useBusyAction();
   const [syncing, setSyncing] = useState(false);
-  const [reports, setReports] = useState<LsfReport[]>([]);
+  const [reports, loadList] = useReportList(listReports);
   const [previews, setPreviews] = useState<Preview[]>([]);
   const [shown, setShown] = useState<Preview | null>(null);
   const [bank, setBank] = useState(fallbackBankCode);
   const [report, setReport] = useState<LsfReport>(() => newReport('RAKB', fallbackBankCode()));
   const fileInput = useRef<HTMLInputElement>(null);
-
-  const loadList = useCallback(async (k: LsfKind) => {
-    try {
-      setReports(await lsfApi.getList<LsfReport>(k));
-    } catch (err) {
-      console.error(err);
-    }
-  }, []);
 
   const loadConfig = useCallback(async () => {
     try {
@@ -102,65 +98,48 @@ export function LsfProsesLaporan() {
     return r;
   };
 
-  const open = async (id: string, periode?: string) => {
-    try {
-      const r = await reload(id);
-      const k = (r.kode_laporan as LsfKind) || kind;
-      setKind(k);
-      setTab(firstTab(k));
-      setPreviews([]);
-      setShown(null);
-      setView('detail');
-      say(`Memuat laporan periode ${r.periode_data ?? periode ?? ''}`, 'info', 'Memuat Data');
-    } catch (err) {
-      say(messageOf(err) || 'Gagal memuat detail laporan', 'error', 'Gagal');
-    }
-  };
+  const open = (id: string, periode?: string) => attempt(async () => {
+    const r = await reload(id);
+    const k = (r.kode_laporan as LsfKind) || kind;
+    setKind(k);
+    setTab(firstTab(k));
+    setPreviews([]);
+    setShown(null);
+    setView('detail');
+    say(`Memuat laporan periode ${r.periode_data ?? periode ?? ''}`, 'info', 'Memuat Data');
+  }, failed('Gagal memuat detail laporan', 'Gagal'));
 
-  const save = async () => {
-    setBusy(true);
-    try {
-      const saved = await lsfApi.save<LsfReport>(saveBody(report, kind));
-      if (saved) setReport((cur) => ({ ...cur, ...saved }));
-      say(`Laporan ${kind} berhasil disimpan!`, 'success', 'Berhasil Disimpan');
-      await loadList(kind);
-    } catch (err) {
-      say(messageOf(err) || 'Gagal menyimpan laporan LSF', 'error', 'Gagal Menyimpan');
-    } finally {
-      setBusy(false);
-    }
-  };
+  const save = () => run(async () => {
+    const saved = await lsfApi.save<LsfReport>(saveBody(report, kind));
+    if (saved) setReport((cur) => ({ ...cur, ...saved }));
+    say(`Laporan ${kind} berhasil disimpan!`, 'success', 'Berhasil Disimpan');
+    await loadList(kind);
+  }, failed('Gagal menyimpan laporan LSF', 'Gagal Menyimpan'));
 
   const remove = async (id: string) => {
     if (!confirmBox('Apakah Anda yakin ingin menghapus laporan ini?')) return;
-    try {
+    await attempt(async () => {
       await lsfApi.delete(id);
       say('Laporan berhasil dihapus', 'success', 'Berhasil');
       if (report.id === id) setReport((r) => ({ ...r, id: undefined }));
       await loadList(kind);
-    } catch (err) {
-      say(messageOf(err) || 'Gagal menghapus laporan', 'error', 'Gagal Menghapus');
-    }
+    }, failed('Gagal menghapus laporan', 'Gagal Menghapus'));
   };
 
   const generate = async () => {
-    if (!report.id) return say('Silakan simpan laporan terlebih dahulu sebelum membuat preview VOZAV', 'warning', 'Perhatian');
-    setBusy(true);
-    try {
-      const list = await lsfApi.generateTxt<Preview>(report.id);
+    const id = report.id;
+    if (!id) return say('Silakan simpan laporan terlebih dahulu sebelum membuat preview VOZAV', 'warning', 'Perhatian');
+    await run(async () => {
+      const list = await lsfApi.generateTxt<Preview>(id);
       setPreviews(list);
       setShown(list[0] ?? null);
       say(`Berhasil membuat preview ${list.length} form VOZAV`, 'success', 'Preview Berhasil');
-    } catch (err) {
-      say(messageOf(err) || 'Gagal membuat preview VOZAV TXT', 'error', 'Gagal');
-    } finally {
-      setBusy(false);
-    }
+    }, failed('Gagal membuat preview VOZAV TXT', 'Gagal'));
   };
 
   const upload = async (form: string, file: File | undefined) => {
     const input = fileInput.current;
-    try {
+    await attempt(async () => {
       if (!file) return;
       if (!report.id) return say('Simpan laporan terlebih dahulu sebelum mengunggah dokumen pendukung PDF', 'warning', 'Perhatian');
       if (!isPdfName(file.name)) return say('Hanya berkas berformat .pdf yang diperbolehkan untuk VOZAV OJK', 'error', 'Format Tidak Sesuai');
@@ -169,22 +148,17 @@ export function LsfProsesLaporan() {
       await lsfApi.uploadDoc(report.id, form, file);
       say(`Dokumen ${form} (${file.name}) berhasil diunggah!`, 'success', 'Upload Sukses');
       await reload(report.id);
-    } catch (err) {
-      say(messageOf(err) || 'Gagal mengunggah berkas', 'error', 'Upload Gagal');
-    } finally {
-      if (input) input.value = '';
-    }
+    }, failed('Gagal mengunggah berkas', 'Upload Gagal'));
+    if (input) input.value = '';
   };
 
   const removeDoc = async (id: string) => {
     if (!confirmBox('Hapus dokumen PDF ini?')) return;
-    try {
+    await attempt(async () => {
       await lsfApi.deleteDoc(id);
       say('Dokumen berhasil dihapus', 'success', 'Berhasil');
       if (report.id) await reload(report.id);
-    } catch (err) {
-      say(messageOf(err) || 'Gagal menghapus dokumen', 'error', 'Gagal');
-    }
+    }, failed('Gagal menghapus dokumen', 'Gagal'));
   };
 
   const pullGreen = async () => {
@@ -207,13 +181,7 @@ export function LsfProsesLaporan() {
     }
   };
 
-  const downloadPackage = async (id: string) => {
-    try {
-      await downloadZip(lsfApi.zipUrl(id), `${kind}_${bank}.zip`);
-    } catch (err) {
-      say(messageOf(err), 'error', 'Gagal');
-    }
-  };
+  const downloadPackage = (id: string) => attempt(() => downloadZip(lsfApi.zipUrl(id), `${kind}_${bank}.zip`), failed('', 'Gagal'));
 
   const rowsOf = (f: FormKey) => report[`items_${f}`] ?? [];
   const setRows = (f: FormKey, rows: Row[]) => setReport((r) => ({ ...r, [`items_${f}`]: rows }));
@@ -260,18 +228,14 @@ export function LsfProsesLaporan() {
         <section className={cardCls}>
           <h2 className="mb-2 font-semibold">Daftar Sesi Pelaporan ({kind}) <span className="text-xs text-slate-500">{reports.length} Berkas</span></h2>
           {reports.length === 0 ? (
-            <div className="py-6 text-center text-sm"><p>Belum ada riwayat laporan {kind} tersimpan.</p><button type="button" className={`${btnBlue} mt-2`} onClick={fresh}>+ Mulai Buat Laporan Pertama</button></div>
+            <FirstReport text={`Belum ada riwayat laporan ${kind} tersimpan.`} onStart={fresh} />
           ) : (
             <table className={tableCls}>
               <thead><tr><th>ID Sesi</th><th>Kode Laporan</th><th>Periode Data</th><th>Sandi LJK</th><th>Penyampaian</th><th>Status</th><th>Aksi</th></tr></thead>
               <tbody>{reports.map((r) => (
                 <tr key={r.id} className="cursor-pointer hover:bg-slate-50 dark:hover:bg-slate-800" onClick={() => void open(r.id!, r.periode_data)}>
                   <td>{r.id}</td><td>{r.kode_laporan}</td><td>{r.periode_data}</td><td>{r.sandi_ljk}</td><td>{penyampaian(r.jenis_penyampaian)}</td><td><span className="rounded bg-emerald-100 px-2 text-emerald-700">Tersimpan</span></td>
-                  <td onClick={(e) => e.stopPropagation()} className="whitespace-nowrap">
-                    <button type="button" className={btnPlain} onClick={() => void open(r.id!, r.periode_data)}>Buka Lembar Kerja →</button>
-                    <button type="button" className={btnPlain} title="Unduh ZIP VOZAV" onClick={() => void downloadPackage(r.id!)}><Download size={13} /></button>
-                    <button type="button" className={btnRed} title="Hapus Laporan" onClick={() => void remove(r.id!)}><Trash2 size={13} /></button>
-                  </td>
+                  <RowActions onOpen={() => void open(r.id!, r.periode_data)} onDownload={() => void downloadPackage(r.id!)} downloadTitle="Unduh ZIP VOZAV" onRemove={() => void remove(r.id!)} />
                 </tr>
               ))}</tbody>
             </table>
@@ -348,10 +312,9 @@ export function LsfProsesLaporan() {
           </label>
           <h4 className="mt-3 text-sm font-semibold">Berkas Terlampir:</h4>
           {docs.length === 0 ? <p className="text-sm text-slate-500">Belum ada dokumen PDF yang diunggah untuk form ini.</p> : docs.map((d) => (
-            <div key={d.id} className="mt-1 flex items-center justify-between rounded border p-2 text-xs" data-testid="doc-card">
+            <DocCard key={d.id} compact onRemove={() => void removeDoc(d.id)}>
               <div><b>{d.nama_dokumen}</b> · {d.file_nama_ojk} · {sizeKb(d.file_size_byte)} KB</div>
-              <button type="button" className={btnRed} title="Hapus Dokumen" onClick={() => void removeDoc(d.id)}><Trash2 size={13} /></button>
-            </div>
+            </DocCard>
           ))}
         </>}
         {tab === 'export' && <>

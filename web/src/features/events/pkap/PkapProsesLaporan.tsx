@@ -1,13 +1,13 @@
 // The PKAP/EKAP list and worksheet. The kind decides which forms the tabs edit and which the
 // save sends; documents can be added only once the report is stored.
-import { useCallback, useEffect, useRef, useState } from 'react';
-import { Download, Loader2, RefreshCw, Trash2 } from 'lucide-react';
+import { useEffect, useRef, useState } from 'react';
+import { Loader2, RefreshCw, Trash2 } from 'lucide-react';
 import { useCopyText } from '@/lib/useCopyText';
 import { downloadZip } from '../eventApi';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton } from '../SmartNarrativeButton';
 import { grouped, pkapLapbulPeriod, pullLapbul } from '../lapbulPull';
-import { Choice, Field, Tabs, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, messageOf, pdfSizeRefusal, say, sizeKb, tableCls } from '../eventUi';
+import { Choice, DocCard, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useDocList, useReportList } from '../eventUi';
 import { ENGAGEMENTS, KINDS, MANNERS, OPINIONS, PARTIES, PURPOSES, QUARTERS, afterNarrative, newEvaluation, newForm0101, newHeader, newPayment, newProduct, saveBody, type PkapHeader, type PkapRows, type Row } from './pkapLogic';
 import { pkapApi } from './pkapApi';
 
@@ -16,32 +16,25 @@ interface Report extends Partial<PkapHeader> { id: string; pkap_form_0101?: Row 
 interface Preview { kode_form?: string; nama_form?: string; expected_file?: string; jumlah_baris?: number; file_content?: string }
 type Tab = '0101' | '0102' | '0103' | 'export';
 
+const listReports = () => pkapApi.getList<Report>();
 const emptyRows = (): PkapRows => ({ form0101: newForm0101(), pkap0103: [], ekap0101: [], ekap0103: [] });
 const rupiah = (v: unknown) => 'Rp ' + grouped(v);
 
 export function PkapProsesLaporan() {
   const [view, setView] = useState<'list' | 'detail'>('list');
-  const [reports, setReports] = useState<Report[]>([]);
+  const [reports, loadList] = useReportList(listReports);
   const [bank, setBank] = useState(fallbackBankCode);
   const [header, setHeader] = useState<PkapHeader>(() => newHeader(fallbackBankCode()));
   const [rows, setRows] = useState<PkapRows>(emptyRows);
-  const [docs, setDocs] = useState<Doc[]>([]);
+  const [docs, setDocs, dropDoc] = useDocList<Doc>();
   const [previews, setPreviews] = useState<Preview[]>([]);
   const [tab, setTab] = useState<Tab>('0101');
-  const [busy, setBusy] = useState(false);
+  const [busy, run] = useBusyAction();
   const [syncing, setSyncing] = useState(false);
   const [uploading, setUploading] = useState(false);
   const [, copy] = useCopyText();
   const fileInput = useRef<HTMLInputElement>(null);
   const pkap = header.jenis_laporan === 'PKAP';
-
-  const loadList = useCallback(async () => {
-    try {
-      setReports(await pkapApi.getList<Report>());
-    } catch (err) {
-      console.error(err);
-    }
-  }, []);
 
   useEffect(() => {
     void pkapApi.getConfig().then((cfg) => {
@@ -60,42 +53,29 @@ export function PkapProsesLaporan() {
     setTab('0101');
   };
 
-  const load = async (id: string, toTab: Tab = '0101'): Promise<boolean> => {
-    try {
-      const r = await pkapApi.getDetail<Report>(id);
-      setHeader({
-        id: r.id, jenis_laporan: r.jenis_laporan || 'PKAP', periode: r.periode ?? '', sektor_ljk: r.sektor_ljk || '010201', sandi_ljk: r.sandi_ljk || fallbackBankCode(), jenis_penyampaian: r.jenis_penyampaian || 'R',
-        nomor_surat_koreksi: r.nomor_surat_koreksi ?? '', flag_emiten: r.flag_emiten || '0', kode_emiten: r.kode_emiten ?? '', total_aset: Number(r.total_aset) || 0, tujuan_penunjukan: r.tujuan_penunjukan || '1', keterangan: r.keterangan ?? '', created_at: r.created_at,
-      });
-      setRows((cur) => ({ form0101: r.pkap_form_0101 ?? { ...cur.form0101, tujuan_penunjukan: r.tujuan_penunjukan || '1' }, pkap0103: r.pkap_form_0103 ?? [], ekap0101: r.ekap_form_0101 ?? [], ekap0103: r.ekap_form_0103 ?? [] }));
-      setDocs(r.dokumen_list ?? []);
-      setPreviews([]);
-      setTab(toTab);
-      setView('detail');
-      return true;
-    } catch (err) {
-      say('Gagal mengambil detail laporan: ' + messageOf(err), 'error');
-      return false;
-    }
-  };
+  const load = (id: string, toTab: Tab = '0101'): Promise<boolean> => attempt(async () => {
+    const r = await pkapApi.getDetail<Report>(id);
+    setHeader({
+      id: r.id, jenis_laporan: r.jenis_laporan || 'PKAP', periode: r.periode ?? '', sektor_ljk: r.sektor_ljk || '010201', sandi_ljk: r.sandi_ljk || fallbackBankCode(), jenis_penyampaian: r.jenis_penyampaian || 'R',
+      nomor_surat_koreksi: r.nomor_surat_koreksi ?? '', flag_emiten: r.flag_emiten || '0', kode_emiten: r.kode_emiten ?? '', total_aset: Number(r.total_aset) || 0, tujuan_penunjukan: r.tujuan_penunjukan || '1', keterangan: r.keterangan ?? '', created_at: r.created_at,
+    });
+    setRows((cur) => ({ form0101: r.pkap_form_0101 ?? { ...cur.form0101, tujuan_penunjukan: r.tujuan_penunjukan || '1' }, pkap0103: r.pkap_form_0103 ?? [], ekap0101: r.ekap_form_0101 ?? [], ekap0103: r.ekap_form_0103 ?? [] }));
+    setDocs(r.dokumen_list ?? []);
+    setPreviews([]);
+    setTab(toTab);
+    setView('detail');
+  }, 'Gagal mengambil detail laporan: ');
 
-  const save = async () => {
-    setBusy(true);
-    try {
-      const saved = await pkapApi.save(saveBody(header, rows));
-      say(`✅ Laporan ${header.jenis_laporan} berhasil disimpan!`, 'success');
-      await loadList();
-      if (saved?.id) await load(saved.id, tab);
-    } catch (err) {
-      say('Gagal menyimpan: ' + messageOf(err), 'error');
-    } finally {
-      setBusy(false);
-    }
-  };
+  const save = () => run(async () => {
+    const saved = await pkapApi.save(saveBody(header, rows));
+    say(`✅ Laporan ${header.jenis_laporan} berhasil disimpan!`, 'success');
+    await loadList();
+    if (saved?.id) await load(saved.id, tab);
+  }, 'Gagal menyimpan: ');
 
   const removeReport = async (r: { id: string; jenis_laporan?: string; periode?: string }, fromList: boolean) => {
     if (!confirmBox(fromList ? `Hapus laporan ${r.jenis_laporan} periode ${r.periode}?` : `Hapus laporan ${r.jenis_laporan} untuk periode ${r.periode}?`)) return;
-    try {
+    await attempt(async () => {
       await pkapApi.delete(r.id);
       if (!fromList) {
         say('Laporan berhasil dihapus', 'success');
@@ -103,22 +83,15 @@ export function PkapProsesLaporan() {
         setView('list');
       }
       await loadList();
-    } catch (err) {
-      say('Gagal menghapus: ' + messageOf(err), 'error');
-    }
+    }, 'Gagal menghapus: ');
   };
 
   const buildPreviews = async () => {
     if (!header.id) return say('Silakan simpan laporan terlebih dahulu!', 'warning');
-    setBusy(true);
-    try {
+    await run(async () => {
       setPreviews(await pkapApi.generateTxt<Preview>(header.id));
       setTab('export');
-    } catch (err) {
-      say('Gagal generate VOZAV text: ' + messageOf(err), 'error');
-    } finally {
-      setBusy(false);
-    }
+    }, 'Gagal generate VOZAV text: ');
   };
 
   const pullAssets = async () => {
@@ -138,7 +111,7 @@ export function PkapProsesLaporan() {
 
   const upload = async (file: File | undefined) => {
     const input = fileInput.current;
-    try {
+    await attempt(async () => {
       if (!file) return;
       if (!isPdfName(file.name)) return say('Hanya berkas format .pdf yang diperbolehkan!', 'error');
       const tooBig = pdfSizeRefusal(file);
@@ -147,32 +120,14 @@ export function PkapProsesLaporan() {
       const doc = await pkapApi.uploadDoc<Doc>(header.id, file);
       setDocs((d) => [...d.filter((x) => x.id !== doc.id), doc]);
       say('✅ Berkas PDF berhasil diunggah!', 'success');
-    } catch (err) {
-      say('Gagal mengunggah dokumen: ' + messageOf(err), 'error');
-    } finally {
-      setUploading(false);
-      if (input) input.value = '';
-    }
+    }, 'Gagal mengunggah dokumen: ');
+    setUploading(false);
+    if (input) input.value = '';
   };
 
-  const removeDoc = async (id: string) => {
-    if (!confirmBox('Hapus berkas dokumen PDF ini?')) return;
-    try {
-      await pkapApi.deleteDoc(id);
-      setDocs((d) => d.filter((x) => x.id !== id));
-      say('Dokumen berhasil dihapus', 'success');
-    } catch (err) {
-      say('Gagal menghapus dokumen: ' + messageOf(err), 'error');
-    }
-  };
+  const removeDoc = (id: string) => dropDoc(id, 'Hapus berkas dokumen PDF ini?', pkapApi.deleteDoc, 'Gagal menghapus dokumen: ');
 
-  const downloadPackage = async () => {
-    try {
-      await downloadZip(pkapApi.zipUrl(header.id), `${header.jenis_laporan}_${header.sandi_ljk}.zip`);
-    } catch (err) {
-      say(messageOf(err), 'error');
-    }
-  };
+  const downloadPackage = () => attempt(() => downloadZip(pkapApi.zipUrl(header.id), `${header.jenis_laporan}_${header.sandi_ljk}.zip`), '');
 
   const setH = <K extends keyof PkapHeader>(k: K) => (v: PkapHeader[K]) => setHeader((h) => ({ ...h, [k]: v }));
   const set0101 = (k: string, num = false) => (v: string) => setRows((r) => ({ ...r, form0101: { ...r.form0101, [k]: num ? Number(v) || 0 : v } }));
@@ -211,10 +166,7 @@ export function PkapProsesLaporan() {
         </div>
         <section className={cardCls}>
           {reports.length === 0 ? (
-            <div className="py-6 text-center text-sm">
-              <p>Belum ada riwayat laporan PKAP / EKAP.</p>
-              <button type="button" className={`${btnBlue} mt-2`} onClick={() => { reset(); setView('detail'); }}>+ Mulai Buat Laporan Pertama</button>
-            </div>
+            <FirstReport text="Belum ada riwayat laporan PKAP / EKAP." onStart={() => { reset(); setView('detail'); }} />
           ) : (
             <table className={tableCls}>
               <thead><tr><th>ID Sesi</th><th>Jenis Laporan</th><th>Periode Submisi</th><th>Sandi Bank</th><th>Penyampaian</th><th>Total Aset</th><th>Status</th><th>Aksi</th></tr></thead>
@@ -223,11 +175,7 @@ export function PkapProsesLaporan() {
                   <tr key={r.id} className="cursor-pointer hover:bg-slate-50 dark:hover:bg-slate-800" onClick={() => void load(r.id)}>
                     <td>{r.id}</td><td>{r.jenis_laporan}</td><td>{r.periode}</td><td>{r.sandi_ljk}</td><td>{r.jenis_penyampaian === 'R' ? 'Rutin (R)' : 'Koreksi (K)'}</td><td>{rupiah(r.total_aset)}</td>
                     <td><span className="rounded bg-emerald-100 px-2 text-emerald-700">Tersimpan</span></td>
-                    <td onClick={(e) => e.stopPropagation()} className="whitespace-nowrap">
-                      <button type="button" className={btnPlain} onClick={() => void load(r.id)}>Buka Lembar Kerja →</button>
-                      <button type="button" className={btnPlain} title="Generate / Unduh VOZAV" onClick={() => void load(r.id, 'export')}><Download size={13} /></button>
-                      <button type="button" className={btnRed} title="Hapus Laporan" onClick={() => void removeReport(r, true)}><Trash2 size={13} /></button>
-                    </td>
+                    <RowActions onOpen={() => void load(r.id)} onDownload={() => void load(r.id, 'export')} onRemove={() => void removeReport(r, true)} />
                   </tr>
                 ))}
               </tbody>
@@ -352,10 +300,9 @@ export function PkapProsesLaporan() {
           )}
           <h4 className="mt-3 text-sm font-semibold">Daftar Berkas PDF Terlampir</h4>
           {docs.map((d) => (
-            <div key={d.id} className="mt-1 flex items-center justify-between rounded border p-2 text-xs" data-testid="doc-card">
+            <DocCard key={d.id} compact onRemove={() => void removeDoc(d.id)}>
               <div><b>{d.nama_dokumen}</b><div className="text-slate-500">{sizeKb(d.file_size_byte)} KB • Diunggah {d.created_at} <span className="rounded bg-blue-100 px-1 text-blue-700">Form 0102</span></div></div>
-              <button type="button" className={btnRed} title="Hapus Dokumen" onClick={() => void removeDoc(d.id)}><Trash2 size={13} /></button>
-            </div>
+            </DocCard>
           ))}
         </section>
       )}

@@ -1,13 +1,13 @@
 // The SAFT report's list and worksheet. The kind select decides at once, before any save,
 // whether the worksheet is periodic (01A with 00A/02A documents) or incidental (01B, 02B).
-import { useCallback, useEffect, useState } from 'react';
-import { Download, ShieldAlert, Trash2 } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import { ShieldAlert } from 'lucide-react';
 import { Modal } from '@/components/Modal';
 import { downloadZip } from '../eventApi';
 import { draftId, todayJakarta } from '../eventDates';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton, applySuggestions } from '../SmartNarrativeButton';
-import { Area, Choice, Field, GenerationCards, Tabs, btnBlue, btnGreen, btnPlain, btnRed, captionOf, cardCls, confirmBox, messageOf, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, type GenResult } from '../eventUi';
+import { Area, Choice, DialogFooter, DocCard, Field, FirstReport, GenerationCards, LineActions, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, captionOf, cardCls, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useDocList, useSessionReports, type GenResult, type SessionApi } from '../eventUi';
 import { CASE_STATUS, FRAUD_TYPES, IDENTITY, INJURED, KINDS, LOCATIONS, NARRATIVE_TOPICS, PERPETRATOR, PERP_STATUS, SUBMISSION, amountOf, modeOf, newHeader, newItem01A, newItem01B, saveBody, shownDate, storedDate, type SaftHeader, type SaftItem } from './saftLogic';
 import { saftApi } from './saftApi';
 import { upsertItem } from '../eventRows';
@@ -18,30 +18,19 @@ type Tab = 'kejadian' | 'docs' | 'generate';
 interface Editing { form: '01A' | '01B'; item: SaftItem }
 
 const rupiah = (v: unknown) => 'Rp ' + Number(v || 0).toLocaleString('id-ID');
+const sessionApi: SessionApi<Report> = { list: () => saftApi.getList<Report>(), remove: (id) => saftApi.delete(id), generate: (id) => saftApi.generateTxt<GenResult>(id) };
 
 export function SaftProsesLaporan() {
-  const [view, setView] = useState<'list' | 'detail'>('list');
-  const [reports, setReports] = useState<Report[]>([]);
-  const [selected, setSelected] = useState('');
-  const [busy, setBusy] = useState(false);
   const [tab, setTab] = useState<Tab>('kejadian');
+  const { view, setView, reports, selected, setSelected, result, setResult, busy, run, loadList, save: saveSession, remove: removeSession, generate } = useSessionReports(sessionApi, () => setTab('generate'));
   const [bank, setBank] = useState(fallbackBankCode);
   const [header, setHeader] = useState<SaftHeader>(() => newHeader(fallbackBankCode()));
   const [items01a, setItems01a] = useState<SaftItem[]>([]);
   const [items01b, setItems01b] = useState<SaftItem[]>([]);
-  const [docs, setDocs] = useState<Doc[]>([]);
+  const [docs, setDocs, dropDoc] = useDocList<Doc>();
   const [editing, setEditing] = useState<Editing | null>(null);
   const [upload, setUpload] = useState<{ form: string; fraudId: string; file: File | null } | null>(null);
-  const [result, setResult] = useState<GenResult | null>(null);
   const mode = modeOf(header.kode_laporan);
-
-  const loadList = useCallback(async () => {
-    try {
-      setReports(await saftApi.getList<Report>());
-    } catch (err) {
-      console.error(err);
-    }
-  }, []);
 
   useEffect(() => {
     void saftApi.getConfig().then((cfg) => {
@@ -52,10 +41,9 @@ export function SaftProsesLaporan() {
     void loadList();
   }, [loadList]);
 
-  const open = async (id: string): Promise<boolean> => {
+  const open = (id: string): Promise<boolean> => {
     setSelected(id);
-    setBusy(true);
-    try {
+    return run(async () => {
       const r = await saftApi.getDetail<Report>(id);
       setHeader({ kode_laporan: r.kode_laporan || 'SAFTS', periode_data: r.periode_data ?? '', sandi_pjk: r.sandi_pjk || fallbackBankCode(), kode_sektor: r.kode_sektor || '010201', kode_jenis_usaha: r.kode_jenis_usaha || '01', jenis_penyampaian: r.jenis_penyampaian || 'R', nomor_surat: r.nomor_surat ?? '' });
       setItems01a(r.items_01a ?? []);
@@ -63,13 +51,7 @@ export function SaftProsesLaporan() {
       setDocs(r.docs ?? []);
       setResult(null);
       setView('detail');
-      return true;
-    } catch (err) {
-      say('Gagal memuat detail SAFT: ' + messageOf(err), 'error');
-      return false;
-    } finally {
-      setBusy(false);
-    }
+    }, 'Gagal memuat detail SAFT: ');
   };
 
   const fresh = () => {
@@ -83,81 +65,25 @@ export function SaftProsesLaporan() {
     setView('detail');
   };
 
-  const save = async () => {
-    setBusy(true);
-    try {
-      const saved = await saftApi.save(saveBody(selected, header, items01a, items01b));
-      const id = saved?.id || selected;
-      setSelected(id);
-      say('✅ Laporan Strategi Anti-Fraud (SAFT) berhasil disimpan!', 'success');
-      await loadList();
-      await open(id);
-    } catch (err) {
-      say('❌ Gagal menyimpan: ' + messageOf(err), 'error');
-    } finally {
-      setBusy(false);
-    }
-  };
+  const save = () => saveSession(() => saftApi.save(saveBody(selected, header, items01a, items01b)), '✅ Laporan Strategi Anti-Fraud (SAFT) berhasil disimpan!', open);
 
-  const remove = async (id: string) => {
-    if (!confirmBox('Hapus sesi laporan SAFT ini?')) return;
-    setBusy(true);
-    try {
-      await saftApi.delete(id);
-      say('Laporan berhasil dihapus', 'success');
-      if (id === selected) {
-        setSelected('');
-        setView('list');
-      }
-      await loadList();
-    } catch (err) {
-      say('Gagal menghapus: ' + messageOf(err), 'error');
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  const generate = async (id = selected) => {
-    if (!id) return say('Simpan laporan terlebih dahulu!', 'warning');
-    setBusy(true);
-    try {
-      setResult(await saftApi.generateTxt<GenResult>(id));
-      setTab('generate');
-    } catch (err) {
-      say('❌ Gagal generate berkas teks: ' + messageOf(err), 'error');
-    } finally {
-      setBusy(false);
-    }
-  };
+  const remove = (id: string) => removeSession(id, 'Hapus sesi laporan SAFT ini?');
 
   const sendUpload = async () => {
     if (!upload) return;
     if (!upload.file) return say('Pilih berkas PDF terlebih dahulu', 'warning');
     const tooBig = pdfSizeRefusal(upload.file);
     if (tooBig) return say(tooBig, 'error');
-    setBusy(true);
-    try {
-      const doc = await saftApi.uploadDoc<Doc>({ laporan_id: selected, kode_form: upload.form, id_kejadian_fraud: upload.fraudId, file_name: upload.file.name, base64_content: await readDataUrl(upload.file) });
+    const { form, fraudId, file } = upload;
+    await run(async () => {
+      const doc = await saftApi.uploadDoc<Doc>({ laporan_id: selected, kode_form: form, id_kejadian_fraud: fraudId, file_name: file.name, base64_content: await readDataUrl(file) });
       setDocs((d) => [...d, doc]);
       setUpload(null);
       say('✅ Dokumen PDF berhasil diunggah!', 'success');
-    } catch (err) {
-      say('Gagal mengunggah: ' + messageOf(err), 'error');
-    } finally {
-      setBusy(false);
-    }
+    }, 'Gagal mengunggah: ');
   };
 
-  const removeDoc = async (id: string) => {
-    if (!confirmBox('Hapus dokumen PDF ini?')) return;
-    try {
-      await saftApi.deleteDoc(id);
-      setDocs((d) => d.filter((x) => x.id !== id));
-      say('Dokumen berhasil dihapus', 'success');
-    } catch (err) {
-      say('Gagal menghapus: ' + messageOf(err), 'error');
-    }
-  };
+  const removeDoc = (id: string) => dropDoc(id, 'Hapus dokumen PDF ini?', saftApi.deleteDoc, 'Gagal menghapus: ');
 
   const saveItem = () => {
     if (!editing) return;
@@ -168,13 +94,7 @@ export function SaftProsesLaporan() {
   };
 
   const zipName = result?.zip_file_name || `${header.kode_laporan}_${header.sandi_pjk || bank}.zip`;
-  const downloadPackage = async () => {
-    try {
-      await downloadZip(saftApi.zipUrl(selected), zipName);
-    } catch (err) {
-      say(messageOf(err), 'error');
-    }
-  };
+  const downloadPackage = () => attempt(() => downloadZip(saftApi.zipUrl(selected), zipName), '');
   const setH = (k: keyof SaftHeader) => (v: string) => setHeader((h) => ({ ...h, [k]: v }));
   const setE = (k: string, conv: (v: string) => string | number = (v) => v) => (v: string) => setEditing((e) => (e ? { ...e, item: { ...e.item, [k]: conv(v) } } : e));
   const list = mode.incidental ? items01b : items01a;
@@ -190,13 +110,7 @@ export function SaftProsesLaporan() {
       {view === 'list' ? (
         <button type="button" className={btnBlue} onClick={fresh}>+ Buat Laporan SAFT Baru</button>
       ) : (
-        <div className="flex flex-wrap gap-2">
-          <button type="button" className={btnPlain} onClick={() => { setView('list'); void loadList(); }}>← Kembali ke Daftar Laporan</button>
-          <button type="button" className={btnPlain} onClick={fresh}>Sesi Baru</button>
-          <button type="button" className={btnGreen} disabled={busy} onClick={() => void save()}>Simpan Data</button>
-          <button type="button" className={btnBlue} disabled={busy || !selected} onClick={() => void generate()}>Generate VOZAV TXT</button>
-          {selected && <button type="button" className={btnRed} title="Hapus Laporan Ini" disabled={busy} onClick={() => void remove(selected)}><Trash2 size={14} /></button>}
-        </div>
+        <SessionBar busy={busy} selected={selected} onBack={() => { setView('list'); void loadList(); }} onFresh={fresh} onSave={() => void save()} onGenerate={() => void generate()} onRemove={() => void remove(selected)} />
       )}
     </div>
   );
@@ -212,10 +126,7 @@ export function SaftProsesLaporan() {
           </div>
           <p className="mb-2 text-xs text-slate-500">Pilih salah satu berkas laporan untuk membuka lembar kerja, atau klik tombol tambah untuk membuat sesi baru.</p>
           {reports.length === 0 ? (
-            <div className="py-6 text-center text-sm">
-              <p>Belum ada riwayat laporan SAFT.</p>
-              <button type="button" className={`${btnBlue} mt-2`} onClick={fresh}>+ Mulai Buat Laporan Pertama</button>
-            </div>
+            <FirstReport text="Belum ada riwayat laporan SAFT." onStart={fresh} />
           ) : (
             <table className={tableCls}>
               <thead><tr><th>ID Sesi</th><th>Jenis Laporan</th><th>Periode / Tanggal</th><th>Sandi Bank</th><th>Penyampaian</th><th>Status</th><th>Aksi</th></tr></thead>
@@ -224,11 +135,7 @@ export function SaftProsesLaporan() {
                   <tr key={r.id} className="cursor-pointer hover:bg-slate-50 dark:hover:bg-slate-800" onClick={() => void open(r.id)}>
                     <td>{r.id}</td><td>{r.kode_laporan}</td><td>{r.periode_data}</td><td>{r.sandi_pjk}</td><td>{r.jenis_penyampaian === 'R' ? 'Rutin (R)' : 'Koreksi (K)'}</td>
                     <td><span className="rounded bg-emerald-100 px-2 text-emerald-700">✓ Tersimpan</span></td>
-                    <td onClick={(e) => e.stopPropagation()} className="whitespace-nowrap">
-                      <button type="button" className={btnPlain} onClick={() => void open(r.id)}>Buka Lembar Kerja →</button>
-                      <button type="button" className={btnPlain} title="Generate / Unduh VOZAV" onClick={async () => { if (await open(r.id)) await generate(r.id); }}><Download size={13} /></button>
-                      <button type="button" className={btnRed} title="Hapus Laporan" onClick={() => void remove(r.id)}><Trash2 size={13} /></button>
-                    </td>
+                    <RowActions onOpen={() => void open(r.id)} onDownload={async () => { if (await open(r.id)) await generate(r.id); }} onRemove={() => void remove(r.id)} />
                   </tr>
                 ))}
               </tbody>
@@ -274,10 +181,7 @@ export function SaftProsesLaporan() {
                     ) : (
                       <><td>{it.status_pelaku ? captionOf(PERP_STATUS, it.status_pelaku) : '-'}</td><td>{rupiah(it.kerugian_ljk_riil)}</td><td>{captionOf(CASE_STATUS, it.status_penanganan)}</td></>
                     )}
-                    <td className="whitespace-nowrap">
-                      <button type="button" className={btnPlain} onClick={() => setEditing({ form: mode.incidental ? '01B' : '01A', item: { ...it } })}>Edit</button>
-                      <button type="button" className={btnRed} title="Hapus" onClick={() => { if (confirmBox('Hapus baris kejadian ini?')) (mode.incidental ? setItems01b : setItems01a)((l) => l.filter((x) => x !== it)); }}><Trash2 size={13} /></button>
-                    </td>
+                    <LineActions onEdit={() => setEditing({ form: mode.incidental ? '01B' : '01A', item: { ...it } })} onRemove={() => (mode.incidental ? setItems01b : setItems01a)((l) => l.filter((x) => x !== it))} />
                   </tr>
                 ))}
               </tbody>
@@ -297,13 +201,12 @@ export function SaftProsesLaporan() {
           {docs.length === 0 ? (
             <p className="py-4 text-center text-sm text-slate-500">Belum ada dokumen PDF diunggah. Klik &quot;Unggah Dokumen PDF&quot; di atas.</p>
           ) : docs.map((d) => (
-            <div key={d.id} className="mt-2 flex items-center justify-between rounded border p-2 text-xs" data-testid="doc-card">
+            <DocCard key={d.id} onRemove={() => void removeDoc(d.id)}>
               <div>
                 <span className="rounded bg-blue-100 px-1 text-blue-700">Form {d.kode_form}</span> {d.id_kejadian_fraud} · {d.nama_file}
                 <div className="text-slate-500">{sizeKb(d.file_size ?? d.file_size_byte)} KB • Diunggah {d.upload_date}</div>
               </div>
-              <button type="button" className={btnRed} onClick={() => void removeDoc(d.id)}>Hapus</button>
-            </div>
+            </DocCard>
           ))}
         </section>
       )}
@@ -320,7 +223,7 @@ export function SaftProsesLaporan() {
           title={editing.form === '01A' ? `${ed.id ? 'Edit' : 'Tambah'} Kejadian Fraud (Form 01A)` : `${ed.id ? 'Edit' : 'Tambah'} Fraud Signifikan (Form 01B)`}
           actions={<SmartNarrativeButton modul="SAFT" kodeForm={editing.form} topics={NARRATIVE_TOPICS} contextData={{ nama_pelaku: String(ed.nama_pelaku ?? ''), divisi_unit_kerja: String(ed.divisi_unit_kerja ?? '') }}
             onApply={(s) => setEditing((e) => (e ? { ...e, item: applySuggestions(e.item, s) } : e))} />}
-          footer={<div className="flex justify-end gap-2"><button type="button" className={btnPlain} onClick={() => setEditing(null)}>Batal</button><button type="button" className={btnBlue} onClick={saveItem}>Simpan Kejadian</button></div>}>
+          footer={<DialogFooter okLabel="Simpan Kejadian" onCancel={() => setEditing(null)} onOk={saveItem} />}>
           {editing.form === '01A' ? (
             <div className="space-y-2">
               <div className="grid grid-cols-1 gap-2 md:grid-cols-4">
@@ -378,7 +281,7 @@ export function SaftProsesLaporan() {
       )}
       {upload && (
         <Modal size="md" onClose={() => setUpload(null)} title="Unggah Dokumen PDF SAFT"
-          footer={<div className="flex justify-end gap-2"><button type="button" className={btnPlain} onClick={() => setUpload(null)}>Batal</button><button type="button" className={btnBlue} disabled={busy} onClick={() => void sendUpload()}>Unggah Berkas</button></div>}>
+          footer={<DialogFooter okLabel="Unggah Berkas" disabled={busy} onCancel={() => setUpload(null)} onOk={() => void sendUpload()} />}>
           <div className="space-y-2">
             <Choice label="Formulir Dokumen" name="kode_form" value={upload.form} onChange={(v) => setUpload((u) => (u ? { ...u, form: v } : u))}
               options={mode.incidental ? [['02B', 'Form 02B - Deskripsi Modus Operandi Signifikan']] : [['00A', 'Form 00A - Perkembangan Penerapan SAF'], ['02A', 'Form 02A - Deskripsi Fraud / Modus Operandi']]} />

@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { ArrowRight, ChevronLeft, ChevronRight, FileSpreadsheet, Loader2, RefreshCw, Search, ShieldCheck, X } from 'lucide-react';
+import { ArrowRight, ChevronLeft, ChevronRight, FileSpreadsheet, Loader2, RefreshCw, ShieldCheck, X } from 'lucide-react';
 import { downloadBlob } from '@/lib/fileSave';
 import { isAlertOpen } from '@/stores/alertStore';
 import { useBackdropClick } from '@/components/backdropClick';
 import { useEscapeLayer } from '@/components/escapeLayers';
+import { PressedChoice, SearchInput } from '@/components/FilterControls';
 import {
   AUDIT_PAGE_SIZE,
   auditFileName,
@@ -129,38 +130,23 @@ export function AuditAdjustmentModal({ isOpen, onClose, modul, periode, prefixTa
         </header>
 
         <div className="flex flex-wrap items-center gap-2 border-b border-slate-200 px-5 py-3 dark:border-slate-700/80">
-          <div className="relative min-w-[18rem] flex-1">
-            <Search size={14} className="pointer-events-none absolute left-2.5 top-1/2 -translate-y-1/2 text-slate-400" />
-            <input
-              type="text"
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-              placeholder="Cari berdasarkan No Rekening, Pos, Field, atau Keterangan..."
-              className="w-full rounded-lg border border-slate-200 bg-white py-1.5 pl-8 pr-8 text-sm outline-none focus:border-indigo-400 dark:border-slate-700 dark:bg-slate-900"
-            />
-            {search && (
-              <button
-                type="button"
-                aria-label="Hapus pencarian"
-                onClick={() => setSearch('')}
-                className="absolute right-2 top-1/2 -translate-y-1/2 text-slate-400 hover:text-slate-600"
-              >
-                <X size={14} />
-              </button>
-            )}
-          </div>
+          <SearchInput
+            value={search}
+            onChange={setSearch}
+            placeholder="Cari berdasarkan No Rekening, Pos, Field, atau Keterangan..."
+            className="min-w-[18rem] flex-1"
+            iconSize={14}
+            iconClassName="left-2.5 text-slate-400"
+            inputClassName="w-full rounded-lg border border-slate-200 bg-white py-1.5 pl-8 pr-8 text-sm outline-none focus:border-indigo-400 dark:border-slate-700 dark:bg-slate-900"
+            clear={{ size: 14, className: 'right-2 text-slate-400 hover:text-slate-600' }}
+          />
           <div className="flex overflow-hidden rounded-lg border border-slate-200 dark:border-slate-700">
-            {TYPES.map(([value, label]) => (
-              <button
-                key={value}
-                type="button"
-                aria-pressed={type === value}
-                onClick={() => setType(value)}
-                className={`px-3 py-1.5 text-xs font-medium ${type === value ? 'bg-indigo-600 text-white' : 'hover:bg-slate-50 dark:hover:bg-slate-800'}`}
-              >
-                {label}
-              </button>
-            ))}
+            <PressedChoice
+              options={TYPES}
+              value={type}
+              onChange={setType}
+              buttonClass={(chosen) => `px-3 py-1.5 text-xs font-medium ${chosen ? 'bg-indigo-600 text-white' : 'hover:bg-slate-50 dark:hover:bg-slate-800'}`}
+            />
           </div>
           <button
             type="button"

@@ -1,5 +1,6 @@
 import { useEffect, useState, type ReactNode } from 'react';
-import { ChevronLeft, ChevronRight, ChevronsLeft, ChevronsRight, Inbox, Loader2, RefreshCw, Search, X } from 'lucide-react';
+import { ChevronLeft, ChevronRight, ChevronsLeft, ChevronsRight, Inbox, Loader2, RefreshCw } from 'lucide-react';
+import { SearchInput } from '@/components/FilterControls';
 import { Modal } from '@/components/Modal';
 import { SelectPicker, type PickerOptionInput } from '@/components/SelectPicker';
 import { useAlertStore } from '@/stores/alertStore';
@@ -59,27 +60,16 @@ export function StatCard({ label, value, icon }: { label: string; value: number;
 /** `className` sizes the box: by default it fills the rest of a toolbar row. */
 export function SearchBox({ value, placeholder, onChange, className = 'min-w-[240px] flex-1' }: { value: string; placeholder: string; onChange: (v: string) => void; className?: string }) {
   return (
-    <div className={`relative ${className}`}>
-      <Search size={15} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-slate-400" />
-      <input
-        type="text"
-        value={value}
-        placeholder={placeholder}
-        onChange={(e) => onChange(e.target.value)}
-        className={`${textInputClass} pl-9 pr-8`}
-      />
-      {value && (
-        <button
-          type="button"
-          title="Hapus pencarian"
-          aria-label="Hapus pencarian"
-          onClick={() => onChange('')}
-          className="absolute right-2 top-1/2 -translate-y-1/2 rounded p-0.5 text-slate-400 hover:bg-slate-100 hover:text-red-500 dark:hover:bg-slate-700"
-        >
-          <X size={14} />
-        </button>
-      )}
-    </div>
+    <SearchInput
+      value={value}
+      placeholder={placeholder}
+      onChange={onChange}
+      className={className}
+      iconSize={15}
+      iconClassName="left-3 text-slate-400"
+      inputClassName={`${textInputClass} pl-9 pr-8`}
+      clear={{ size: 14, titled: true, className: 'right-2 rounded p-0.5 text-slate-400 hover:bg-slate-100 hover:text-red-500 dark:hover:bg-slate-700' }}
+    />
   );
 }
 

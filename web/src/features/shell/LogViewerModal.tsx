@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { Check, Copy, FolderOpen, RefreshCw, Search, Terminal, Trash2, X } from 'lucide-react';
+import { Check, Copy, FolderOpen, RefreshCw, Terminal, Trash2, X } from 'lucide-react';
 import { useEscapeLayer } from '@/components/escapeLayers';
+import { PressedChoice, SearchInput } from '@/components/FilterControls';
 import { useBackdropClick } from '@/components/backdropClick';
 import { desktopMethod } from '@/lib/desktop';
 import { isAlertOpen, useAlertStore } from '@/stores/alertStore';
@@ -15,6 +16,8 @@ export interface LogViewerModalProps {
 export type LogLevel = 'all' | 'error' | 'warn' | 'info';
 
 const LEVELS: LogLevel[] = ['all', 'error', 'warn', 'info'];
+// Each level is its own caption.
+const LEVEL_CHOICES = LEVELS.map((level) => [level, level] as const);
 const REFRESH_MS = 3500;
 const COPIED_MS = 2000;
 const LOGS_ENDPOINT = '/api/system/logs';
@@ -236,42 +239,24 @@ export function LogViewerModal({ isOpen, onClose }: LogViewerModalProps) {
         </header>
 
         <div className="flex flex-wrap items-center gap-3 border-b border-slate-800 bg-slate-900/60 px-5 py-2.5">
-          <div className="relative min-w-[220px] flex-1">
-            <Search size={14} className="pointer-events-none absolute left-2.5 top-1/2 -translate-y-1/2 text-slate-500" />
-            <input
-              type="text"
-              value={filterText}
-              onChange={(e) => setFilterText(e.target.value)}
-              placeholder="Cari kata kunci log... (mis. mysql, error, port)"
-              className="h-8 w-full rounded-lg border border-slate-700 bg-slate-950 pl-8 pr-8 text-xs text-slate-100 outline-none placeholder:text-slate-500 focus:border-emerald-500/60"
-            />
-            {filterText && (
-              <button
-                type="button"
-                title="Hapus pencarian"
-                aria-label="Hapus pencarian"
-                onClick={() => setFilterText('')}
-                className="absolute right-2 top-1/2 -translate-y-1/2 text-slate-500 hover:text-slate-200"
-              >
-                <X size={13} />
-              </button>
-            )}
-          </div>
+          <SearchInput
+            value={filterText}
+            onChange={setFilterText}
+            placeholder="Cari kata kunci log... (mis. mysql, error, port)"
+            className="min-w-[220px] flex-1"
+            iconSize={14}
+            iconClassName="left-2.5 text-slate-500"
+            inputClassName="h-8 w-full rounded-lg border border-slate-700 bg-slate-950 pl-8 pr-8 text-xs text-slate-100 outline-none placeholder:text-slate-500 focus:border-emerald-500/60"
+            clear={{ size: 13, titled: true, className: 'right-2 text-slate-500 hover:text-slate-200' }}
+          />
           <div className="flex items-center gap-1.5 text-xs">
             <span className="text-slate-400">Filter:</span>
-            {LEVELS.map((level) => (
-              <button
-                key={level}
-                type="button"
-                aria-pressed={filterLevel === level}
-                onClick={() => setFilterLevel(level)}
-                className={`rounded-md px-2.5 py-1 font-mono font-semibold transition ${
-                  filterLevel === level ? 'bg-emerald-600 text-white' : 'bg-slate-800 text-slate-300 hover:bg-slate-700'
-                }`}
-              >
-                {level}
-              </button>
-            ))}
+            <PressedChoice
+              options={LEVEL_CHOICES}
+              value={filterLevel}
+              onChange={setFilterLevel}
+              buttonClass={(chosen) => `rounded-md px-2.5 py-1 font-mono font-semibold transition ${chosen ? 'bg-emerald-600 text-white' : 'bg-slate-800 text-slate-300 hover:bg-slate-700'}`}
+            />
           </div>
           <label className="flex cursor-pointer items-center gap-1.5 text-xs text-slate-300">
             <input type="checkbox" checked={autoScroll} onChange={(e) => setAutoScroll(e.target.checked)} className="accent-emerald-500" />

@@ -19,6 +19,7 @@ import {
   X,
 } from 'lucide-react';
 import { Modal } from '../Modal';
+import { keyCapClass, ShortcutSections } from '../ShortcutSections';
 
 export type ShortcutCategory = 'Navigasi' | 'Tabel & Filter' | 'Data & Audit';
 
@@ -60,7 +61,7 @@ export interface KeyboardShortcutsModalProps {
 
 function Key({ caption }: { caption: string }) {
   return (
-    <kbd className="inline-flex min-w-[1.75rem] items-center justify-center whitespace-nowrap rounded-md border border-slate-300 border-b-2 bg-slate-50 px-1.5 py-0.5 font-mono text-[11px] font-semibold text-slate-700 shadow-sm dark:border-slate-600 dark:bg-slate-800 dark:text-slate-200">
+    <kbd className={`${keyCapClass} inline-flex min-w-[1.75rem] items-center justify-center whitespace-nowrap border-b-2`}>
       {caption}
     </kbd>
   );
@@ -68,10 +69,6 @@ function Key({ caption }: { caption: string }) {
 
 export function KeyboardShortcutsModal({ isOpen, onClose }: KeyboardShortcutsModalProps) {
   if (!isOpen) return null;
-  const groups = SHORTCUT_CATEGORIES.map((category) => ({
-    category,
-    rows: SHORTCUTS.filter((row) => row.category === category),
-  })).filter((g) => g.rows.length > 0);
 
   return (
     <Modal
@@ -95,34 +92,24 @@ export function KeyboardShortcutsModal({ isOpen, onClose }: KeyboardShortcutsMod
         </>
       }
     >
-      <div className="flex flex-col gap-4">
-        {groups.map(({ category, rows }) => (
-          <section key={category} aria-label={category}>
-            <h3 className="mb-1.5 text-[11px] font-bold uppercase tracking-wider text-blue-600 dark:text-blue-400">{category}</h3>
-            <ul className="divide-y divide-slate-100 overflow-hidden rounded-xl border border-slate-200 dark:divide-slate-800 dark:border-slate-700">
-              {rows.map((row) => {
-                const Icon = row.icon;
-                return (
-                  <li key={row.description} className="flex items-center gap-3 px-3 py-2 text-sm">
-                    <span className="flex h-7 w-7 shrink-0 items-center justify-center rounded-lg bg-slate-100 text-slate-600 dark:bg-slate-800 dark:text-slate-300">
-                      {Icon ? <Icon size={15} /> : null}
-                    </span>
-                    <span className="min-w-0 flex-1 text-slate-700 dark:text-slate-200">{row.description}</span>
-                    <span className="flex shrink-0 items-center gap-1">
-                      {row.keys.map((k, i) => (
-                        <span key={k} className="flex items-center gap-1">
-                          {i > 0 && <span className="text-[10px] text-slate-400">+</span>}
-                          <Key caption={k} />
-                        </span>
-                      ))}
-                    </span>
-                  </li>
-                );
-              })}
-            </ul>
-          </section>
-        ))}
-      </div>
+      <ShortcutSections categories={SHORTCUT_CATEGORIES} shortcuts={SHORTCUTS} look="panel" rowKey={(row) => row.description}>
+        {({ icon: Icon, description, keys }) => (
+          <>
+            <span className="flex h-7 w-7 shrink-0 items-center justify-center rounded-lg bg-slate-100 text-slate-600 dark:bg-slate-800 dark:text-slate-300">
+              {Icon ? <Icon size={15} /> : null}
+            </span>
+            <span className="min-w-0 flex-1 text-slate-700 dark:text-slate-200">{description}</span>
+            <span className="flex shrink-0 items-center gap-1">
+              {keys.map((k, i) => (
+                <span key={k} className="flex items-center gap-1">
+                  {i > 0 && <span className="text-[10px] text-slate-400">+</span>}
+                  <Key caption={k} />
+                </span>
+              ))}
+            </span>
+          </>
+        )}
+      </ShortcutSections>
     </Modal>
   );
 }

@@ -1,4 +1,6 @@
 import type { ReactNode } from 'react';
+import { Keyboard } from 'lucide-react';
+import { Modal } from './Modal';
 
 /** A key caption's box; a caller may add to it (a width, a deeper bottom edge). */
 export const keyCapClass =
@@ -52,5 +54,24 @@ export function ShortcutSections<C extends string, R extends { category: C }>({ 
         </section>
       ))}
     </div>
+  );
+}
+
+interface ShortcutDialogProps<C extends string, R extends { category: C }> extends ShortcutSectionsProps<C, R> {
+  isOpen: boolean;
+  /** Called on a click outside the box, on the header's close button and on Escape. */
+  onClose: () => void;
+  title: string;
+  subtitle: string;
+  footer: ReactNode;
+}
+
+/** A guide to the keyboard as a dialog of its own: the shortcuts under their categories. */
+export function ShortcutDialog<C extends string, R extends { category: C }>({ isOpen, onClose, title, subtitle, footer, ...sections }: ShortcutDialogProps<C, R>) {
+  if (!isOpen) return null;
+  return (
+    <Modal onClose={onClose} size="lg" icon={<Keyboard size={18} />} title={title} subtitle={subtitle} footer={footer}>
+      <ShortcutSections {...sections} />
+    </Modal>
   );
 }

@@ -10,7 +10,6 @@ import {
   Eye,
   Focus,
   FunnelX,
-  Keyboard,
   Mouse,
   Pin,
   Rows3,
@@ -18,8 +17,7 @@ import {
   Star,
   X,
 } from 'lucide-react';
-import { Modal } from '../Modal';
-import { keyCapClass, ShortcutSections } from '../ShortcutSections';
+import { keyCapClass, ShortcutDialog } from '../ShortcutSections';
 
 export type ShortcutCategory = 'Navigasi' | 'Tabel & Filter' | 'Data & Audit';
 
@@ -68,13 +66,10 @@ function Key({ caption }: { caption: string }) {
 }
 
 export function KeyboardShortcutsModal({ isOpen, onClose }: KeyboardShortcutsModalProps) {
-  if (!isOpen) return null;
-
   return (
-    <Modal
+    <ShortcutDialog
+      isOpen={isOpen}
       onClose={onClose}
-      size="lg"
-      icon={<Keyboard size={18} />}
       title="Pintasan Keyboard (Lapbul, SLIK, OBOX, SCV)"
       subtitle="Akselerasi kerja pelaporan harian di semua modul tanpa mouse"
       footer={
@@ -91,25 +86,27 @@ export function KeyboardShortcutsModal({ isOpen, onClose }: KeyboardShortcutsMod
           </button>
         </>
       }
+      categories={SHORTCUT_CATEGORIES}
+      shortcuts={SHORTCUTS}
+      look="panel"
+      rowKey={(row) => row.description}
     >
-      <ShortcutSections categories={SHORTCUT_CATEGORIES} shortcuts={SHORTCUTS} look="panel" rowKey={(row) => row.description}>
-        {({ icon: Icon, description, keys }) => (
-          <>
-            <span className="flex h-7 w-7 shrink-0 items-center justify-center rounded-lg bg-slate-100 text-slate-600 dark:bg-slate-800 dark:text-slate-300">
-              {Icon ? <Icon size={15} /> : null}
-            </span>
-            <span className="min-w-0 flex-1 text-slate-700 dark:text-slate-200">{description}</span>
-            <span className="flex shrink-0 items-center gap-1">
-              {keys.map((k, i) => (
-                <span key={k} className="flex items-center gap-1">
-                  {i > 0 && <span className="text-[10px] text-slate-400">+</span>}
-                  <Key caption={k} />
-                </span>
-              ))}
-            </span>
-          </>
-        )}
-      </ShortcutSections>
-    </Modal>
+      {({ icon: Icon, description, keys }) => (
+        <>
+          <span className="flex h-7 w-7 shrink-0 items-center justify-center rounded-lg bg-slate-100 text-slate-600 dark:bg-slate-800 dark:text-slate-300">
+            {Icon ? <Icon size={15} /> : null}
+          </span>
+          <span className="min-w-0 flex-1 text-slate-700 dark:text-slate-200">{description}</span>
+          <span className="flex shrink-0 items-center gap-1">
+            {keys.map((k, i) => (
+              <span key={k} className="flex items-center gap-1">
+                {i > 0 && <span className="text-[10px] text-slate-400">+</span>}
+                <Key caption={k} />
+              </span>
+            ))}
+          </span>
+        </>
+      )}
+    </ShortcutDialog>
   );
 }

@@ -1,6 +1,4 @@
-import { Keyboard } from 'lucide-react';
-import { Modal } from '@/components/Modal';
-import { keyCapClass, ShortcutSections } from '@/components/ShortcutSections';
+import { keyCapClass, ShortcutDialog } from '@/components/ShortcutSections';
 
 export interface ShortcutGuideModalProps {
   isOpen: boolean;
@@ -30,12 +28,10 @@ export const SHORTCUTS: ReadonlyArray<{ category: Category; keys: string[]; labe
 const CATEGORIES: Category[] = ['Navigasi', 'Sistem & Data', 'Tabel & Laporan'];
 
 export function ShortcutGuideModal({ isOpen, onClose }: ShortcutGuideModalProps) {
-  if (!isOpen) return null;
   return (
-    <Modal
+    <ShortcutDialog
+      isOpen={isOpen}
       onClose={onClose}
-      size="lg"
-      icon={<Keyboard size={18} />}
       title="Daftar Shortcut Keyboard KUVO"
       subtitle="Akses cepat semua fitur utama dengan kombinasi tombol"
       footer={
@@ -46,21 +42,23 @@ export function ShortcutGuideModal({ isOpen, onClose }: ShortcutGuideModalProps)
           <span className="font-semibold">ROVALT Enterprise Zuzov</span>
         </div>
       }
+      categories={CATEGORIES}
+      shortcuts={SHORTCUTS}
+      look="guide"
+      rowKey={(s) => s.label}
     >
-      <ShortcutSections categories={CATEGORIES} shortcuts={SHORTCUTS} look="guide" rowKey={(s) => s.label}>
-        {(s) => (
-          <>
-            <span className="text-slate-700 dark:text-slate-200">{s.label}</span>
-            <span className="flex shrink-0 gap-1">
-              {s.keys.map((k) => (
-                <kbd key={k} className={keyCapClass}>
-                  {k}
-                </kbd>
-              ))}
-            </span>
-          </>
-        )}
-      </ShortcutSections>
-    </Modal>
+      {(s) => (
+        <>
+          <span className="text-slate-700 dark:text-slate-200">{s.label}</span>
+          <span className="flex shrink-0 gap-1">
+            {s.keys.map((k) => (
+              <kbd key={k} className={keyCapClass}>
+                {k}
+              </kbd>
+            ))}
+          </span>
+        </>
+      )}
+    </ShortcutDialog>
   );
 }

@@ -108,7 +108,7 @@ interface PagerProps {
 const pagerButton =
   'inline-flex h-8 items-center gap-1 rounded-lg border border-slate-200 px-2 text-xs font-medium text-slate-600 transition hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-40 dark:border-slate-700 dark:text-slate-300 dark:hover:bg-slate-800';
 
-export function Pager({ view, count, noun, size, sizes, onPage, onSize }: PagerProps) {
+function Pager({ view, count, noun, size, sizes, onPage, onSize }: PagerProps) {
   const { from, to, page, pageCount } = view;
   const [entry, setEntry] = useState(String(page));
   useEffect(() => setEntry(String(page)), [page]);
@@ -166,7 +166,7 @@ export function Pager({ view, count, noun, size, sizes, onPage, onSize }: PagerP
  * The page a list shows, ten rows to start with. `narrow` applies a change of filter or page size
  * and goes back to the first page, so the user never lands past the end of a shorter list.
  */
-export function usePaging<T>(rows: readonly T[]) {
+function usePaging<T>(rows: readonly T[]) {
   const [page, setPage] = useState(1);
   const [size, setSize] = useState(10);
   const narrow = (apply: () => void) => {
@@ -176,7 +176,7 @@ export function usePaging<T>(rows: readonly T[]) {
   return { view: pageWindow(rows, page, size), size, setPage, setSize: (s: number) => narrow(() => setSize(s)), narrow };
 }
 
-export const tableRow = 'hover:bg-slate-50/70 dark:hover:bg-slate-800/40';
+const tableRow = 'hover:bg-slate-50/70 dark:hover:bg-slate-800/40';
 
 export function FieldLabel({ children }: { children: ReactNode }) {
   return <span className="text-xs font-semibold text-slate-600 dark:text-slate-300">{children}</span>;
@@ -236,7 +236,7 @@ interface ListTableProps {
 }
 
 /** The filtered list of a screen, or what stands in for it while loading or when nothing matches. */
-export function ListTable({ loading, loadingText, empty, emptyTitle, headers, denied, children }: ListTableProps) {
+function ListTable({ loading, loadingText, empty, emptyTitle, headers, denied, children }: ListTableProps) {
   return (
     <div className="overflow-x-auto border-t border-slate-200 dark:border-slate-800">
       {denied ? (
@@ -285,7 +285,7 @@ export function useSaving(failTitle: string, fallback: string) {
   return { saving, run };
 }
 
-export interface ListFilter {
+interface ListFilter {
   value: string;
   placeholder: string;
   options: PickerOptionInput[];
@@ -303,7 +303,7 @@ interface FilterBarProps {
   onReset: () => void;
 }
 
-export function FilterBar({ search, searchPlaceholder, onSearch, filters, pickerClass, onReset }: FilterBarProps) {
+function FilterBar({ search, searchPlaceholder, onSearch, filters, pickerClass, onReset }: FilterBarProps) {
   const filtering = search !== '' || filters.some((f) => f.value !== '');
   return (
     <div className="flex flex-wrap items-center gap-2 p-4">

@@ -229,6 +229,12 @@ export function RoleManagementPage() {
     });
 
   const busy = loadingGrants || loadingMenus;
+  const treeActions: ReadonlyArray<readonly [string, () => void]> = [
+    ['Pilih Semua', () => setChecked(new Set(menus.map((m) => m.menu_id)))],
+    ['Batal Semua', () => setChecked(new Set())],
+    ['Buka Semua', () => setCollapsed(new Set())],
+    ['Tutup Semua', () => setCollapsed(new Set(parentIds))],
+  ];
 
   return (
     <div className="mx-auto flex max-w-7xl flex-col gap-5 p-6">
@@ -363,18 +369,11 @@ export function RoleManagementPage() {
                   <span className="font-semibold text-blue-600 dark:text-blue-300">{`${coveragePercent(checked.size, menus.length)}%`}</span>
                 </div>
                 <div className="flex flex-wrap gap-2">
-                  <button type="button" className={secondaryButton} onClick={() => setChecked(new Set(menus.map((m) => m.menu_id)))}>
-                    Pilih Semua
-                  </button>
-                  <button type="button" className={secondaryButton} onClick={() => setChecked(new Set())}>
-                    Batal Semua
-                  </button>
-                  <button type="button" className={secondaryButton} onClick={() => setCollapsed(new Set())}>
-                    Buka Semua
-                  </button>
-                  <button type="button" className={secondaryButton} onClick={() => setCollapsed(new Set(parentIds))}>
-                    Tutup Semua
-                  </button>
+                  {treeActions.map(([caption, act]) => (
+                    <button key={caption} type="button" className={secondaryButton} onClick={act}>
+                      {caption}
+                    </button>
+                  ))}
                 </div>
               </div>
               <SearchBox value={treeQuery} placeholder="Saring menu berdasarkan nama, URL, atau ID..." onChange={setTreeQuery} className="w-full" />

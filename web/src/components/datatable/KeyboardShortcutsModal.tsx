@@ -10,7 +10,6 @@ import {
   Eye,
   Focus,
   FunnelX,
-  Keyboard,
   Mouse,
   Pin,
   Rows3,
@@ -18,7 +17,7 @@ import {
   Star,
   X,
 } from 'lucide-react';
-import { Modal } from '../Modal';
+import { keyCapClass, ShortcutDialog } from '../ShortcutSections';
 
 export type ShortcutCategory = 'Navigasi' | 'Tabel & Filter' | 'Data & Audit';
 
@@ -60,24 +59,17 @@ export interface KeyboardShortcutsModalProps {
 
 function Key({ caption }: { caption: string }) {
   return (
-    <kbd className="inline-flex min-w-[1.75rem] items-center justify-center whitespace-nowrap rounded-md border border-slate-300 border-b-2 bg-slate-50 px-1.5 py-0.5 font-mono text-[11px] font-semibold text-slate-700 shadow-sm dark:border-slate-600 dark:bg-slate-800 dark:text-slate-200">
+    <kbd className={`${keyCapClass} inline-flex min-w-[1.75rem] items-center justify-center whitespace-nowrap border-b-2`}>
       {caption}
     </kbd>
   );
 }
 
 export function KeyboardShortcutsModal({ isOpen, onClose }: KeyboardShortcutsModalProps) {
-  if (!isOpen) return null;
-  const groups = SHORTCUT_CATEGORIES.map((category) => ({
-    category,
-    rows: SHORTCUTS.filter((row) => row.category === category),
-  })).filter((g) => g.rows.length > 0);
-
   return (
-    <Modal
+    <ShortcutDialog
+      isOpen={isOpen}
       onClose={onClose}
-      size="lg"
-      icon={<Keyboard size={18} />}
       title="Pintasan Keyboard (Lapbul, SLIK, OBOX, SCV)"
       subtitle="Akselerasi kerja pelaporan harian di semua modul tanpa mouse"
       footer={
@@ -94,35 +86,27 @@ export function KeyboardShortcutsModal({ isOpen, onClose }: KeyboardShortcutsMod
           </button>
         </>
       }
+      categories={SHORTCUT_CATEGORIES}
+      shortcuts={SHORTCUTS}
+      look="panel"
+      rowKey={(row) => row.description}
     >
-      <div className="flex flex-col gap-4">
-        {groups.map(({ category, rows }) => (
-          <section key={category} aria-label={category}>
-            <h3 className="mb-1.5 text-[11px] font-bold uppercase tracking-wider text-blue-600 dark:text-blue-400">{category}</h3>
-            <ul className="divide-y divide-slate-100 overflow-hidden rounded-xl border border-slate-200 dark:divide-slate-800 dark:border-slate-700">
-              {rows.map((row) => {
-                const Icon = row.icon;
-                return (
-                  <li key={row.description} className="flex items-center gap-3 px-3 py-2 text-sm">
-                    <span className="flex h-7 w-7 shrink-0 items-center justify-center rounded-lg bg-slate-100 text-slate-600 dark:bg-slate-800 dark:text-slate-300">
-                      {Icon ? <Icon size={15} /> : null}
-                    </span>
-                    <span className="min-w-0 flex-1 text-slate-700 dark:text-slate-200">{row.description}</span>
-                    <span className="flex shrink-0 items-center gap-1">
-                      {row.keys.map((k, i) => (
-                        <span key={k} className="flex items-center gap-1">
-                          {i > 0 && <span className="text-[10px] text-slate-400">+</span>}
-                          <Key caption={k} />
-                        </span>
-                      ))}
-                    </span>
-                  </li>
-                );
-              })}
-            </ul>
-          </section>
-        ))}
-      </div>
-    </Modal>
+      {({ icon: Icon, description, keys }) => (
+        <>
+          <span className="flex h-7 w-7 shrink-0 items-center justify-center rounded-lg bg-slate-100 text-slate-600 dark:bg-slate-800 dark:text-slate-300">
+            {Icon ? <Icon size={15} /> : null}
+          </span>
+          <span className="min-w-0 flex-1 text-slate-700 dark:text-slate-200">{description}</span>
+          <span className="flex shrink-0 items-center gap-1">
+            {keys.map((k, i) => (
+              <span key={k} className="flex items-center gap-1">
+                {i > 0 && <span className="text-[10px] text-slate-400">+</span>}
+                <Key caption={k} />
+              </span>
+            ))}
+          </span>
+        </>
+      )}
+    </ShortcutDialog>
   );
 }

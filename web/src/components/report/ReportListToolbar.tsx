@@ -1,5 +1,6 @@
 import type { ReactNode } from 'react';
-import { CalendarDays, FolderClock, Plus, Search, X } from 'lucide-react';
+import { CalendarDays, FolderClock, Plus, X } from 'lucide-react';
+import { SearchInput } from '../FilterControls';
 import { themeClasses, type ReportListTheme } from './reportListTheme';
 
 export type ReportStatusFilter = 'all' | 'Sudah Lapor' | 'Draft';
@@ -121,16 +122,16 @@ export function ReportListToolbar({
       {hasFilters && (
         <div className="flex flex-wrap items-center gap-2">
           {onSearchChange && (
-            <div className="relative min-w-[240px] flex-1">
-              <Search size={15} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-slate-400" />
-              <input
-                type="search"
-                value={searchTerm}
-                placeholder="Cari laporan, periode, atau nama..."
-                onChange={(e) => onSearchChange(e.target.value)}
-                className={`${control} ${t.focus} w-full pl-9 placeholder:text-slate-400 dark:placeholder:text-slate-500`}
-              />
-            </div>
+            <SearchInput
+              type="search"
+              value={searchTerm}
+              placeholder="Cari laporan, periode, atau nama..."
+              onChange={onSearchChange}
+              className="min-w-[240px] flex-1"
+              iconSize={15}
+              iconClassName="left-3 text-slate-400"
+              inputClassName={`${control} ${t.focus} w-full pl-9 placeholder:text-slate-400 dark:placeholder:text-slate-500`}
+            />
           )}
           {onDateChange && (
             <div className="relative flex items-center">

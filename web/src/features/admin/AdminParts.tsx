@@ -1,9 +1,12 @@
-import { useEffect, useState, type ReactNode } from 'react';
-import { ChevronLeft, ChevronRight, ChevronsLeft, ChevronsRight, Inbox, Loader2, RefreshCw, Search, X } from 'lucide-react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { ChevronLeft, ChevronRight, ChevronsLeft, ChevronsRight, Inbox, Loader2, RefreshCw } from 'lucide-react';
+import { SearchInput } from '@/components/FilterControls';
 import { Modal } from '@/components/Modal';
 import { SelectPicker, type PickerOptionInput } from '@/components/SelectPicker';
+import { forbiddenText } from '@/lib/api';
+import { useTabSheet, type TabSheetColumn } from '@/lib/tabSheets';
 import { useAlertStore } from '@/stores/alertStore';
-import { failureText } from './adminApi';
+import { failureText, sendAdminWrite } from './adminApi';
 import { pageWindow, parsePageEntry, type PageWindow } from './listing';
 
 // The pieces the three administration screens share, in the sign-in screen's palette.
@@ -59,27 +62,16 @@ export function StatCard({ label, value, icon }: { label: string; value: number;
 /** `className` sizes the box: by default it fills the rest of a toolbar row. */
 export function SearchBox({ value, placeholder, onChange, className = 'min-w-[240px] flex-1' }: { value: string; placeholder: string; onChange: (v: string) => void; className?: string }) {
   return (
-    <div className={`relative ${className}`}>
-      <Search size={15} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-slate-400" />
-      <input
-        type="text"
-        value={value}
-        placeholder={placeholder}
-        onChange={(e) => onChange(e.target.value)}
-        className={`${textInputClass} pl-9 pr-8`}
-      />
-      {value && (
-        <button
-          type="button"
-          title="Hapus pencarian"
-          aria-label="Hapus pencarian"
-          onClick={() => onChange('')}
-          className="absolute right-2 top-1/2 -translate-y-1/2 rounded p-0.5 text-slate-400 hover:bg-slate-100 hover:text-red-500 dark:hover:bg-slate-700"
-        >
-          <X size={14} />
-        </button>
-      )}
-    </div>
+    <SearchInput
+      value={value}
+      placeholder={placeholder}
+      onChange={onChange}
+      className={className}
+      iconSize={15}
+      iconClassName="left-3 text-slate-400"
+      inputClassName={`${textInputClass} pl-9 pr-8`}
+      clear={{ size: 14, titled: true, className: 'right-2 rounded p-0.5 text-slate-400 hover:bg-slate-100 hover:text-red-500 dark:hover:bg-slate-700' }}
+    />
   );
 }
 
@@ -116,7 +108,7 @@ interface PagerProps {
 const pagerButton =
   'inline-flex h-8 items-center gap-1 rounded-lg border border-slate-200 px-2 text-xs font-medium text-slate-600 transition hover:bg-slate-50 disabled:cursor-not-allowed disabled:opacity-40 dark:border-slate-700 dark:text-slate-300 dark:hover:bg-slate-800';
 
-export function Pager({ view, count, noun, size, sizes, onPage, onSize }: PagerProps) {
+function Pager({ view, count, noun, size, sizes, onPage, onSize }: PagerProps) {
   const { from, to, page, pageCount } = view;
   const [entry, setEntry] = useState(String(page));
   useEffect(() => setEntry(String(page)), [page]);
@@ -174,7 +166,7 @@ export function Pager({ view, count, noun, size, sizes, onPage, onSize }: PagerP
  * The page a list shows, ten rows to start with. `narrow` applies a change of filter or page size
  * and goes back to the first page, so the user never lands past the end of a shorter list.
  */
-export function usePaging<T>(rows: readonly T[]) {
+function usePaging<T>(rows: readonly T[]) {
   const [page, setPage] = useState(1);
   const [size, setSize] = useState(10);
   const narrow = (apply: () => void) => {
@@ -184,7 +176,7 @@ export function usePaging<T>(rows: readonly T[]) {
   return { view: pageWindow(rows, page, size), size, setPage, setSize: (s: number) => narrow(() => setSize(s)), narrow };
 }
 
-export const tableRow = 'hover:bg-slate-50/70 dark:hover:bg-slate-800/40';
+const tableRow = 'hover:bg-slate-50/70 dark:hover:bg-slate-800/40';
 
 export function FieldLabel({ children }: { children: ReactNode }) {
   return <span className="text-xs font-semibold text-slate-600 dark:text-slate-300">{children}</span>;
@@ -244,7 +236,7 @@ interface ListTableProps {
 }
 
 /** The filtered list of a screen, or what stands in for it while loading or when nothing matches. */
-export function ListTable({ loading, loadingText, empty, emptyTitle, headers, denied, children }: ListTableProps) {
+function ListTable({ loading, loadingText, empty, emptyTitle, headers, denied, children }: ListTableProps) {
   return (
     <div className="overflow-x-auto border-t border-slate-200 dark:border-slate-800">
       {denied ? (
@@ -293,7 +285,7 @@ export function useSaving(failTitle: string, fallback: string) {
   return { saving, run };
 }
 
-export interface ListFilter {
+interface ListFilter {
   value: string;
   placeholder: string;
   options: PickerOptionInput[];
@@ -311,7 +303,7 @@ interface FilterBarProps {
   onReset: () => void;
 }
 
-export function FilterBar({ search, searchPlaceholder, onSearch, filters, pickerClass, onReset }: FilterBarProps) {
+function FilterBar({ search, searchPlaceholder, onSearch, filters, pickerClass, onReset }: FilterBarProps) {
   const filtering = search !== '' || filters.some((f) => f.value !== '');
   return (
     <div className="flex flex-wrap items-center gap-2 p-4">
@@ -326,4 +318,173 @@ export function FilterBar({ search, searchPlaceholder, onSearch, filters, picker
       )}
     </div>
   );
+}
+
+/**
+ * Loads a screen's lists now and on every `reload`. A list this session may not read leaves
+ * `denied` set to the server's words; any other failure opens an error alert with `failText`.
+ * `load` may change from render to render: the latest one is run.
+ */
+export function useListLoad(load: () => Promise<void>, failText: string) {
+  const showAlert = useAlertStore((s) => s.showAlert);
+  const [loading, setLoading] = useState(true);
+  const [denied, setDenied] = useState<string | null>(null);
+  const latest = useRef(load);
+  useLayoutEffect(() => {
+    latest.current = load;
+  });
+
+  const reload = useCallback(async () => {
+    setLoading(true);
+    try {
+      await latest.current();
+      setDenied(null);
+    } catch (err) {
+      const no = forbiddenText(err);
+      setDenied(no);
+      if (!no) showAlert({ icon: 'error', title: 'Gagal Memuat Data', text: failText });
+    } finally {
+      setLoading(false);
+    }
+  }, [showAlert, failText]);
+
+  useEffect(() => {
+    void reload();
+  }, [reload]);
+
+  return { loading, denied, reload };
+}
+
+/**
+ * The search text and the picker filters (named by `keys`, each '' for "all") over `rows`, and the
+ * page shown of what passes `keep`. Every change of them goes back to the first page. `keep` must
+ * be one function for the screen's life (a module-level one), as the filtered list is kept until
+ * the rows, the search or a filter change.
+ */
+export function useListView<T, K extends string>(rows: readonly T[], keys: readonly K[], keep: (row: T, search: string, picked: Readonly<Record<K, string>>) => boolean) {
+  const unpicked = () => Object.fromEntries(keys.map((k) => [k, ''])) as Record<K, string>;
+  const [search, setSearch] = useState('');
+  const [picked, setPicked] = useState(unpicked);
+  const filtered = useMemo(() => rows.filter((r) => keep(r, search, picked)), [rows, search, picked, keep]);
+  const paging = usePaging(filtered);
+  return {
+    rows,
+    filtered,
+    ...paging,
+    search,
+    picked,
+    setSearch: (v: string) => paging.narrow(() => setSearch(v)),
+    pick: (key: K) => (v: string) => paging.narrow(() => setPicked((p) => ({ ...p, [key]: v }))),
+    reset: () =>
+      paging.narrow(() => {
+        setSearch('');
+        setPicked(unpicked());
+      }),
+  };
+}
+
+export type ListView<T, K extends string> = ReturnType<typeof useListView<T, K>>;
+
+interface ListCardProps<T, K extends string> {
+  list: ListView<T, K>;
+  /** The list as the tab export writes it: its data columns, and one row's cells by column key. */
+  sheet: { columns: TabSheetColumn[]; row: (item: T) => Record<string, unknown> };
+  searchPlaceholder: string;
+  filters: ReadonlyArray<{ key: K; placeholder: string; options: PickerOptionInput[] }>;
+  pickerClass: string;
+  /** What `useListLoad` tells: a load running (the old rows stay on screen during a reload), a list denied. */
+  load: { loading: boolean; denied: string | null };
+  loadingText: string;
+  emptyTitle: string;
+  /** The headings, the row number's "#" first. */
+  headers: readonly string[];
+  /** What the pager counts ("menu", "pengguna"). */
+  noun: string;
+  sizes: readonly number[];
+  rowKey: (item: T) => string | number;
+  /** The cells of one row after its number, which counts from 1 over the whole filtered list. */
+  cells: (item: T) => ReactNode;
+}
+
+/** A screen's list card: the filter bar, the table of the page shown and the pager. */
+export function ListCard<T, K extends string>({ list, sheet, searchPlaceholder, filters, pickerClass, load, loadingText, emptyTitle, headers, noun, sizes, rowKey, cells }: ListCardProps<T, K>) {
+  const box = useRef<HTMLDivElement>(null);
+  useTabSheet(() => ({ columns: sheet.columns, rows: list.filtered.map(sheet.row) }), box);
+  return (
+    <div ref={box} className={cardClass}>
+      <FilterBar
+        search={list.search}
+        searchPlaceholder={searchPlaceholder}
+        onSearch={list.setSearch}
+        pickerClass={pickerClass}
+        filters={filters.map((f) => ({ value: list.picked[f.key], placeholder: f.placeholder, options: f.options, onChange: list.pick(f.key) }))}
+        onReset={list.reset}
+      />
+      <ListTable loading={load.loading && list.rows.length === 0} loadingText={loadingText} empty={list.filtered.length === 0} emptyTitle={emptyTitle} denied={load.denied} headers={headers}>
+        {list.view.rows.map((item, i) => (
+          <tr key={rowKey(item)} className={tableRow}>
+            <td className={`${tableCell} text-slate-400`}>{list.view.from + i}</td>
+            {cells(item)}
+          </tr>
+        ))}
+      </ListTable>
+      <Pager view={list.view} count={list.filtered.length} noun={noun} size={list.size} sizes={sizes} onPage={list.setPage} onSize={list.setSize} />
+    </div>
+  );
+}
+
+export interface RecordWrite {
+  /** Set when the form may not be sent: the warning that says why. */
+  invalid?: string | null;
+  method: 'POST' | 'PUT';
+  path: string;
+  body: unknown;
+  /** The words of a failed write when the server gave none. */
+  failText: string;
+  savedText: string;
+}
+
+/**
+ * A dialog's save: a form found invalid is only warned about; a written one is confirmed and
+ * `onSaved` runs. A failure is shown by `useSaving` under `failTitle` (`fallback` when it has no words).
+ */
+export function useRecordSave(failTitle: string, fallback: string, onSaved: () => void) {
+  const showAlert = useAlertStore((s) => s.showAlert);
+  const { saving, run } = useSaving(failTitle, fallback);
+  const save = ({ invalid, method, path, body, failText, savedText }: RecordWrite) => {
+    if (invalid) {
+      showAlert({ icon: 'warning', title: 'Validasi Gagal', text: invalid });
+      return;
+    }
+    void run(async () => {
+      await sendAdminWrite(method, path, body, failText);
+      showAlert({ icon: 'success', title: 'Berhasil', text: savedText });
+      onSaved();
+    });
+  };
+  return { saving, save };
+}
+
+/** Asks `question`; once confirmed deletes `path`, says `doneText` and runs `onDeleted`, or shows why it failed. */
+export function useConfirmDelete() {
+  const showAlert = useAlertStore((s) => s.showAlert);
+  return (question: string, path: string, failText: string, doneText: string, onDeleted: () => void) =>
+    showAlert({
+      icon: 'warning',
+      title: 'Konfirmasi Hapus',
+      text: question,
+      showCancelButton: true,
+      confirmButtonText: 'Hapus',
+      cancelButtonText: 'Batal',
+      onResult: async ({ isConfirmed }) => {
+        if (!isConfirmed) return;
+        try {
+          await sendAdminWrite('DELETE', path, undefined, failText);
+          showAlert({ icon: 'success', title: 'Dihapus', text: doneText });
+          onDeleted();
+        } catch (err) {
+          showAlert({ icon: 'error', title: 'Gagal Menghapus', text: failureText(err, failText) });
+        }
+      },
+    });
 }

@@ -1,28 +1,10 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { CheckCircle2, FolderTree, GitBranch, Layers, Pencil, Plus, Trash2 } from 'lucide-react';
 import { SelectPicker } from '@/components/SelectPicker';
-import { forbiddenText } from '@/lib/api';
-import { useTabSheet } from '@/lib/tabSheets';
 import { useAlertStore } from '@/stores/alertStore';
 import { failureText, loadMenus, sendAdminWrite, type MenuItem } from './adminApi';
 import { matchesSearch } from './listing';
-import {
-  cardClass,
-  EditDialog,
-  FieldLabel,
-  FilterBar,
-  ListTable,
-  PageHeader,
-  Pager,
-  primaryButton,
-  RefreshButton,
-  StatCard,
-  tableCell,
-  tableRow,
-  textInputClass,
-  usePaging,
-  useSaving,
-} from './AdminParts';
+import { EditDialog, FieldLabel, ListCard, PageHeader, primaryButton, RefreshButton, StatCard, tableCell, textInputClass, useConfirmDelete, useListLoad, useListView, useRecordSave } from './AdminParts';
 
 const PAGE_SIZES = [10, 20, 50, 100];
 const MENU_COLUMNS = ['#', 'Menu ID', 'Nama Menu', 'Hierarki Induk', 'URL Path', 'Icon', 'Urutan', 'Status', 'Aksi'];
@@ -77,25 +59,19 @@ function TextField({ label, hint, value, placeholder, readOnly, onChange }: { la
 }
 
 function MenuDialog({ initial, isNew, menus, onClose, onSaved }: { initial: MenuForm; isNew: boolean; menus: MenuItem[]; onClose: () => void; onSaved: () => void }) {
-  const showAlert = useAlertStore((s) => s.showAlert);
   const [form, setForm] = useState(initial);
-  const { saving, run } = useSaving('Gagal Menyimpan', 'Gagal menyimpan menu');
+  const { saving, save: send } = useRecordSave('Gagal Menyimpan', 'Gagal menyimpan menu', onSaved);
   const set = <K extends keyof MenuForm>(key: K, value: MenuForm[K]) => setForm((f) => ({ ...f, [key]: value }));
   const parents = menus.filter((m) => isRoot(m) && m.menu_id !== initial.menu_id);
 
-  const save = () => {
-    if (!form.menu_id.trim() || !form.menu_name.trim()) {
-      showAlert({ icon: 'warning', title: 'Validasi Gagal', text: 'Menu ID dan Nama Menu wajib diisi.' });
-      return;
-    }
-    void run(async () => {
-      const body = menuBody(form);
-      if (isNew) await sendAdminWrite('POST', '/menus', body, 'Gagal menyimpan menu');
-      else await sendAdminWrite('PUT', menuPath(initial.menu_id), body, 'Gagal menyimpan menu');
-      showAlert({ icon: 'success', title: 'Berhasil', text: isNew ? 'Menu baru berhasil disimpan.' : 'Menu berhasil diperbarui.' });
-      onSaved();
+  const save = () =>
+    send({
+      invalid: !form.menu_id.trim() || !form.menu_name.trim() ? 'Menu ID dan Nama Menu wajib diisi.' : null,
+      ...(isNew ? { method: 'POST', path: '/menus' } : { method: 'PUT', path: menuPath(initial.menu_id) }),
+      body: menuBody(form),
+      failText: 'Gagal menyimpan menu',
+      savedText: isNew ? 'Menu baru berhasil disimpan.' : 'Menu berhasil diperbarui.',
     });
-  };
 
   return (
     <EditDialog
@@ -146,64 +122,26 @@ function MenuDialog({ initial, isNew, menus, onClose, onSaved }: { initial: Menu
   );
 }
 
+const MENU_FILTERS = ['category', 'status'] as const;
+
+function keepMenu(m: MenuItem, search: string, { category, status }: Readonly<Record<(typeof MENU_FILTERS)[number], string>>): boolean {
+  if (!matchesSearch(search, [m.menu_id, m.menu_name, m.path, m.icon])) return false;
+  if (category === 'root' && !isRoot(m)) return false;
+  if (category === 'sub' && isRoot(m)) return false;
+  if (status === '1' && !isOn(m)) return false;
+  return !(status === '0' && Number(m.aktif) !== 0);
+}
+
 export function MenuManagementPage() {
   const showAlert = useAlertStore((s) => s.showAlert);
+  const confirmDelete = useConfirmDelete();
   const [menus, setMenus] = useState<MenuItem[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [search, setSearch] = useState('');
-  const [category, setCategory] = useState('');
-  const [status, setStatus] = useState('');
   const [dialog, setDialog] = useState<{ form: MenuForm; isNew: boolean } | null>(null);
-  const [denied, setDenied] = useState<string | null>(null);
-
-  const reload = useCallback(async () => {
-    setLoading(true);
-    try {
-      setMenus(await loadMenus());
-      setDenied(null);
-    } catch (err) {
-      const no = forbiddenText(err);
-      setDenied(no);
-      if (!no) showAlert({ icon: 'error', title: 'Gagal Memuat Data', text: 'Terjadi kesalahan saat mengambil daftar menu dari database.' });
-    } finally {
-      setLoading(false);
-    }
-  }, [showAlert]);
-
-  useEffect(() => {
-    void reload();
-  }, [reload]);
-
+  const load = useListLoad(async () => setMenus(await loadMenus()), 'Terjadi kesalahan saat mengambil daftar menu dari database.');
   const names = useMemo(() => new Map(menus.map((m) => [m.menu_id, m.menu_name])), [menus]);
-  const filtered = useMemo(
-    () =>
-      menus.filter((m) => {
-        if (!matchesSearch(search, [m.menu_id, m.menu_name, m.path, m.icon])) return false;
-        if (category === 'root' && !isRoot(m)) return false;
-        if (category === 'sub' && isRoot(m)) return false;
-        if (status === '1' && !isOn(m)) return false;
-        return !(status === '0' && Number(m.aktif) !== 0);
-      }),
-    [menus, search, category, status],
-  );
-  const { view, size, setPage, setSize, narrow } = usePaging(filtered);
-  const listBox = useRef<HTMLDivElement>(null);
-  useTabSheet(
-    () => ({
-      columns: MENU_SHEET_COLUMNS,
-      rows: filtered.map((m) => ({
-        menu_id: m.menu_id,
-        menu_name: m.menu_name,
-        parent: isRoot(m) ? 'Root Utama' : (names.get(m.parent_id!) ?? m.parent_id),
-        path: m.path || 'Header / Group',
-        icon: m.icon || '-',
-        order_num: m.order_num,
-        status: isOn(m) ? 'Aktif' : 'Nonaktif',
-      })),
-    }),
-    listBox,
-  );
+  const list = useListView(menus, MENU_FILTERS, keepMenu);
   const rootCount = menus.filter(isRoot).length;
+  const parentName = (m: MenuItem) => names.get(m.parent_id!) ?? m.parent_id;
 
   const openNew = () =>
     setDialog({
@@ -225,24 +163,13 @@ export function MenuManagementPage() {
     });
 
   const remove = (m: MenuItem) =>
-    showAlert({
-      icon: 'warning',
-      title: 'Konfirmasi Hapus',
-      text: `Anda yakin ingin menghapus menu '${m.menu_name}' (${m.menu_id})? Hak akses terkait juga akan ikut dihapus.`,
-      showCancelButton: true,
-      confirmButtonText: 'Hapus',
-      cancelButtonText: 'Batal',
-      onResult: async ({ isConfirmed }) => {
-        if (!isConfirmed) return;
-        try {
-          await sendAdminWrite('DELETE', menuPath(m.menu_id), undefined, 'Gagal menghapus menu');
-          showAlert({ icon: 'success', title: 'Dihapus', text: 'Menu berhasil dihapus.' });
-          void reload();
-        } catch (err) {
-          showAlert({ icon: 'error', title: 'Gagal Menghapus', text: failureText(err, 'Gagal menghapus menu') });
-        }
-      },
-    });
+    confirmDelete(
+      `Anda yakin ingin menghapus menu '${m.menu_name}' (${m.menu_id})? Hak akses terkait juga akan ikut dihapus.`,
+      menuPath(m.menu_id),
+      'Gagal menghapus menu',
+      'Menu berhasil dihapus.',
+      () => void load.reload(),
+    );
 
   const toggle = async (m: MenuItem) => {
     try {
@@ -252,7 +179,7 @@ export function MenuManagementPage() {
         { menu_id: m.menu_id, menu_name: m.menu_name, path: m.path, icon: m.icon, parent_id: m.parent_id, order_num: m.order_num, aktif: isOn(m) ? 0 : 1 },
         'Gagal memperbarui status aktif',
       );
-      void reload();
+      void load.reload();
     } catch (err) {
       showAlert({ icon: 'error', title: 'Kesalahan', text: failureText(err, 'Gagal memperbarui status aktif') });
     }
@@ -261,7 +188,7 @@ export function MenuManagementPage() {
   return (
     <div className="mx-auto flex max-w-7xl flex-col gap-5 p-6">
       <PageHeader icon={<Layers size={20} />} title="Manajemen Menu Dinamis" subtitle="Kelola struktur hierarki menu navigasi, endpoint URL, icon, dan status aktif.">
-        <RefreshButton title="Muat ulang menu" loading={loading} onClick={() => void reload()} />
+        <RefreshButton title="Muat ulang menu" loading={load.loading} onClick={() => void load.reload()} />
         <button type="button" className={primaryButton} onClick={openNew}>
           <Plus size={15} />
           Tambah Menu
@@ -275,95 +202,90 @@ export function MenuManagementPage() {
         <StatCard label="Status Aktif" value={menus.filter(isOn).length} icon={<CheckCircle2 size={18} />} />
       </div>
 
-      <div ref={listBox} className={cardClass}>
-        <FilterBar
-          search={search}
-          searchPlaceholder="Cari menu berdasarkan ID, nama menu, path, atau icon..."
-          onSearch={(v) => narrow(() => setSearch(v))}
-          pickerClass="w-52"
-          filters={[
-            {
-              value: category,
-              placeholder: 'Semua Kategori',
-              options: [
-                { value: '', label: 'Semua Kategori' },
-                { value: 'root', label: 'Hanya Menu Induk' },
-                { value: 'sub', label: 'Hanya Submenu' },
-              ],
-              onChange: (v) => narrow(() => setCategory(v)),
-            },
-            {
-              value: status,
-              placeholder: 'Semua Status',
-              options: [
-                { value: '', label: 'Semua Status' },
-                { value: '1', label: 'Status: Aktif' },
-                { value: '0', label: 'Status: Nonaktif' },
-              ],
-              onChange: (v) => narrow(() => setStatus(v)),
-            },
-          ]}
-          onReset={() =>
-            narrow(() => {
-              setSearch('');
-              setCategory('');
-              setStatus('');
-            })
-          }
-        />
-
-        <ListTable
-          loading={loading && menus.length === 0}
-          loadingText="Memuat konfigurasi menu..."
-          empty={filtered.length === 0}
-          emptyTitle="Tidak ada menu yang ditemukan"
-          denied={denied}
-          headers={MENU_COLUMNS}
-        >
-          {view.rows.map((m, i) => (
-            <tr key={m.menu_id} className={tableRow}>
-              <td className={`${tableCell} text-slate-400`}>{view.from + i}</td>
-              <td className={`${tableCell} font-mono text-xs`}>{m.menu_id}</td>
-              <td className={`${tableCell} font-medium text-slate-900 dark:text-white`}>{m.menu_name}</td>
-              <td className={tableCell}>
-                {isRoot(m) ? (
-                  <span className="rounded-full bg-sky-50 px-2 py-0.5 text-xs font-medium text-sky-700 dark:bg-sky-500/10 dark:text-sky-300">Root Utama</span>
-                ) : (
-                  (names.get(m.parent_id!) ?? m.parent_id)
-                )}
-              </td>
-              <td className={`${tableCell} font-mono text-xs`}>{m.path || <span className="italic text-slate-400">Header / Group</span>}</td>
-              <td className={tableCell}>{m.icon || '-'}</td>
-              <td className={tableCell}>{m.order_num}</td>
-              <td className={tableCell}>
-                <button
-                  type="button"
-                  title="Klik untuk ubah status aktif/nonaktif"
-                  onClick={() => void toggle(m)}
-                  className={`rounded-full px-2.5 py-0.5 text-xs font-semibold transition ${
-                    isOn(m)
-                      ? 'bg-emerald-50 text-emerald-700 hover:bg-emerald-100 dark:bg-emerald-500/10 dark:text-emerald-300'
-                      : 'bg-slate-100 text-slate-500 hover:bg-slate-200 dark:bg-slate-800 dark:text-slate-400'
-                  }`}
-                >
-                  {isOn(m) ? 'Aktif' : 'Nonaktif'}
+      <ListCard
+        list={list}
+        sheet={{
+          columns: MENU_SHEET_COLUMNS,
+          row: (m) => ({
+            menu_id: m.menu_id,
+            menu_name: m.menu_name,
+            parent: isRoot(m) ? 'Root Utama' : parentName(m),
+            path: m.path || 'Header / Group',
+            icon: m.icon || '-',
+            order_num: m.order_num,
+            status: isOn(m) ? 'Aktif' : 'Nonaktif',
+          }),
+        }}
+        searchPlaceholder="Cari menu berdasarkan ID, nama menu, path, atau icon..."
+        pickerClass="w-52"
+        filters={[
+          {
+            key: 'category',
+            placeholder: 'Semua Kategori',
+            options: [
+              { value: '', label: 'Semua Kategori' },
+              { value: 'root', label: 'Hanya Menu Induk' },
+              { value: 'sub', label: 'Hanya Submenu' },
+            ],
+          },
+          {
+            key: 'status',
+            placeholder: 'Semua Status',
+            options: [
+              { value: '', label: 'Semua Status' },
+              { value: '1', label: 'Status: Aktif' },
+              { value: '0', label: 'Status: Nonaktif' },
+            ],
+          },
+        ]}
+        load={load}
+        loadingText="Memuat konfigurasi menu..."
+        emptyTitle="Tidak ada menu yang ditemukan"
+        headers={MENU_COLUMNS}
+        noun="menu"
+        sizes={PAGE_SIZES}
+        rowKey={(m) => m.menu_id}
+        cells={(m) => (
+          <>
+            <td className={`${tableCell} font-mono text-xs`}>{m.menu_id}</td>
+            <td className={`${tableCell} font-medium text-slate-900 dark:text-white`}>{m.menu_name}</td>
+            <td className={tableCell}>
+              {isRoot(m) ? (
+                <span className="rounded-full bg-sky-50 px-2 py-0.5 text-xs font-medium text-sky-700 dark:bg-sky-500/10 dark:text-sky-300">Root Utama</span>
+              ) : (
+                parentName(m)
+              )}
+            </td>
+            <td className={`${tableCell} font-mono text-xs`}>{m.path || <span className="italic text-slate-400">Header / Group</span>}</td>
+            <td className={tableCell}>{m.icon || '-'}</td>
+            <td className={tableCell}>{m.order_num}</td>
+            <td className={tableCell}>
+              <button
+                type="button"
+                title="Klik untuk ubah status aktif/nonaktif"
+                onClick={() => void toggle(m)}
+                className={`rounded-full px-2.5 py-0.5 text-xs font-semibold transition ${
+                  isOn(m)
+                    ? 'bg-emerald-50 text-emerald-700 hover:bg-emerald-100 dark:bg-emerald-500/10 dark:text-emerald-300'
+                    : 'bg-slate-100 text-slate-500 hover:bg-slate-200 dark:bg-slate-800 dark:text-slate-400'
+                }`}
+              >
+                {isOn(m) ? 'Aktif' : 'Nonaktif'}
+              </button>
+            </td>
+            <td className={tableCell}>
+              <div className="flex items-center gap-1">
+                <button type="button" title="Edit Menu" aria-label="Edit Menu" onClick={() => openEdit(m)} className="rounded-lg p-1.5 text-slate-500 hover:bg-blue-50 hover:text-blue-600 dark:hover:bg-blue-500/10">
+                  <Pencil size={15} />
                 </button>
-              </td>
-              <td className={tableCell}>
-                <div className="flex items-center gap-1">
-                  <button type="button" title="Edit Menu" aria-label="Edit Menu" onClick={() => openEdit(m)} className="rounded-lg p-1.5 text-slate-500 hover:bg-blue-50 hover:text-blue-600 dark:hover:bg-blue-500/10">
-                    <Pencil size={15} />
-                  </button>
-                  <button type="button" title="Hapus Menu" aria-label="Hapus Menu" onClick={() => remove(m)} className="rounded-lg p-1.5 text-slate-500 hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/10">
-                    <Trash2 size={15} />
-                  </button>
-                </div>
-              </td>
-            </tr>
-          ))}
-        </ListTable>
-        <Pager view={view} count={filtered.length} noun="menu" size={size} sizes={PAGE_SIZES} onPage={setPage} onSize={setSize} />
-      </div>
+                <button type="button" title="Hapus Menu" aria-label="Hapus Menu" onClick={() => remove(m)} className="rounded-lg p-1.5 text-slate-500 hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/10">
+                  <Trash2 size={15} />
+                </button>
+              </div>
+            </td>
+          </>
+        )}
+      />
 
       {dialog && (
         <MenuDialog
@@ -373,7 +295,7 @@ export function MenuManagementPage() {
           onClose={() => setDialog(null)}
           onSaved={() => {
             setDialog(null);
-            void reload();
+            void load.reload();
           }}
         />
       )}

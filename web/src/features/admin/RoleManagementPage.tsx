@@ -2,10 +2,10 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ChevronDown, ChevronLeft, ChevronRight, KeyRound, Loader2, Pencil, Plus, Save, ShieldCheck, Trash2 } from 'lucide-react';
 import { useTabSheet } from '@/lib/tabSheets';
 import { useAlertStore } from '@/stores/alertStore';
-import { failureText, loadMenus, loadRoleGrants, loadRoles, sendAdminWrite, type MenuItem, type RoleItem } from './adminApi';
+import { loadMenus, loadRoleGrants, loadRoles, sendAdminWrite, type MenuItem, type RoleItem } from './adminApi';
 import { matchesSearch, pageWindow } from './listing';
 import { buildGrantTree, coveragePercent, indexTree, isActive, nodeMatches, toggleGrant, type MenuNode } from './roleTree';
-import { cardClass, EditDialog, FieldLabel, primaryButton, RefreshButton, PageHeader, SearchBox, secondaryButton, textInputClass, useSaving } from './AdminParts';
+import { cardClass, EditDialog, FieldLabel, primaryButton, RefreshButton, PageHeader, SearchBox, secondaryButton, textInputClass, useConfirmDelete, useRecordSave, useSaving } from './AdminParts';
 
 const ROLES_PER_PAGE = 6;
 const ADMIN_ROLE = 1;
@@ -17,24 +17,18 @@ const ROLE_SHEET_COLUMNS = [
 ];
 
 function RoleDialog({ role, onClose, onSaved }: { role: RoleItem | null; onClose: () => void; onSaved: () => void }) {
-  const showAlert = useAlertStore((s) => s.showAlert);
   const [name, setName] = useState(role?.role_name ?? '');
   const [note, setNote] = useState(role?.keterangan ?? '');
-  const { saving, run } = useSaving('Gagal', 'Gagal menyimpan role');
+  const { saving, save: send } = useRecordSave('Gagal', 'Gagal menyimpan role', onSaved);
 
-  const save = () => {
-    if (!name.trim()) {
-      showAlert({ icon: 'warning', title: 'Validasi Gagal', text: 'Nama role wajib diisi.' });
-      return;
-    }
-    void run(async () => {
-      const body = { role_name: name.trim(), keterangan: note.trim() };
-      if (role) await sendAdminWrite('PUT', `/roles/${role.role_id}`, body, 'Gagal menyimpan role');
-      else await sendAdminWrite('POST', '/roles', body, 'Gagal menyimpan role');
-      showAlert({ icon: 'success', title: 'Berhasil', text: role ? 'Detail role berhasil diperbarui.' : 'Role baru berhasil ditambahkan.' });
-      onSaved();
+  const save = () =>
+    send({
+      invalid: name.trim() ? null : 'Nama role wajib diisi.',
+      ...(role ? { method: 'PUT', path: `/roles/${role.role_id}` } : { method: 'POST', path: '/roles' }),
+      body: { role_name: name.trim(), keterangan: note.trim() },
+      failText: 'Gagal menyimpan role',
+      savedText: role ? 'Detail role berhasil diperbarui.' : 'Role baru berhasil ditambahkan.',
     });
-  };
 
   return (
     <EditDialog
@@ -118,6 +112,7 @@ function GrantTree({ nodes, checked, collapsed, query, depth, onToggle, onExpand
 
 export function RoleManagementPage() {
   const showAlert = useAlertStore((s) => s.showAlert);
+  const confirmDelete = useConfirmDelete();
   const [roles, setRoles] = useState<RoleItem[]>([]);
   const [menus, setMenus] = useState<MenuItem[]>([]);
   const [loadingRoles, setLoadingRoles] = useState(true);
@@ -212,26 +207,17 @@ export function RoleManagementPage() {
       showAlert({ icon: 'warning', title: 'Ditolak', text: 'Role Administrator utama tidak dapat dihapus.' });
       return;
     }
-    showAlert({
-      icon: 'warning',
-      title: 'Konfirmasi Hapus',
-      text: `Anda yakin ingin menghapus role '${role.role_name}'? Seluruh user dengan role ini akan kehilangan hak aksesnya.`,
-      showCancelButton: true,
-      confirmButtonText: 'Hapus',
-      cancelButtonText: 'Batal',
-      onResult: async ({ isConfirmed }) => {
-        if (!isConfirmed) return;
-        try {
-          await sendAdminWrite('DELETE', `/roles/${role.role_id}`, undefined, 'Gagal menghapus role');
-          showAlert({ icon: 'success', title: 'Dihapus', text: 'Role berhasil dihapus.' });
-          setSelectedId(null);
-          setChecked(new Set());
-          void reloadRoles();
-        } catch (err) {
-          showAlert({ icon: 'error', title: 'Gagal Menghapus', text: failureText(err, 'Gagal menghapus role') });
-        }
+    confirmDelete(
+      `Anda yakin ingin menghapus role '${role.role_name}'? Seluruh user dengan role ini akan kehilangan hak aksesnya.`,
+      `/roles/${role.role_id}`,
+      'Gagal menghapus role',
+      'Role berhasil dihapus.',
+      () => {
+        setSelectedId(null);
+        setChecked(new Set());
+        void reloadRoles();
       },
-    });
+    );
   };
 
   const expand = (id: string) =>
@@ -243,6 +229,12 @@ export function RoleManagementPage() {
     });
 
   const busy = loadingGrants || loadingMenus;
+  const treeActions: ReadonlyArray<readonly [string, () => void]> = [
+    ['Pilih Semua', () => setChecked(new Set(menus.map((m) => m.menu_id)))],
+    ['Batal Semua', () => setChecked(new Set())],
+    ['Buka Semua', () => setCollapsed(new Set())],
+    ['Tutup Semua', () => setCollapsed(new Set(parentIds))],
+  ];
 
   return (
     <div className="mx-auto flex max-w-7xl flex-col gap-5 p-6">
@@ -377,18 +369,11 @@ export function RoleManagementPage() {
                   <span className="font-semibold text-blue-600 dark:text-blue-300">{`${coveragePercent(checked.size, menus.length)}%`}</span>
                 </div>
                 <div className="flex flex-wrap gap-2">
-                  <button type="button" className={secondaryButton} onClick={() => setChecked(new Set(menus.map((m) => m.menu_id)))}>
-                    Pilih Semua
-                  </button>
-                  <button type="button" className={secondaryButton} onClick={() => setChecked(new Set())}>
-                    Batal Semua
-                  </button>
-                  <button type="button" className={secondaryButton} onClick={() => setCollapsed(new Set())}>
-                    Buka Semua
-                  </button>
-                  <button type="button" className={secondaryButton} onClick={() => setCollapsed(new Set(parentIds))}>
-                    Tutup Semua
-                  </button>
+                  {treeActions.map(([caption, act]) => (
+                    <button key={caption} type="button" className={secondaryButton} onClick={act}>
+                      {caption}
+                    </button>
+                  ))}
                 </div>
               </div>
               <SearchBox value={treeQuery} placeholder="Saring menu berdasarkan nama, URL, atau ID..." onChange={setTreeQuery} className="w-full" />

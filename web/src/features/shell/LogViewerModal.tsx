@@ -1,10 +1,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { createPortal } from 'react-dom';
-import { Check, Copy, FolderOpen, RefreshCw, Search, Terminal, Trash2, X } from 'lucide-react';
-import { useEscapeLayer } from '@/components/escapeLayers';
-import { useBackdropClick } from '@/components/backdropClick';
+import { Check, Copy, FolderOpen, RefreshCw, Terminal, Trash2, X } from 'lucide-react';
+import { PressedChoice, SearchInput } from '@/components/FilterControls';
+import { ViewerFrame } from '@/components/ViewerFrame';
 import { desktopMethod } from '@/lib/desktop';
-import { isAlertOpen, useAlertStore } from '@/stores/alertStore';
+import { useAlertStore } from '@/stores/alertStore';
 import { copyText } from '@/lib/useCopyText';
 
 export interface LogViewerModalProps {
@@ -15,6 +14,8 @@ export interface LogViewerModalProps {
 export type LogLevel = 'all' | 'error' | 'warn' | 'info';
 
 const LEVELS: LogLevel[] = ['all', 'error', 'warn', 'info'];
+// Each level is its own caption.
+const LEVEL_CHOICES = LEVELS.map((level) => [level, level] as const);
 const REFRESH_MS = 3500;
 const COPIED_MS = 2000;
 const LOGS_ENDPOINT = '/api/system/logs';
@@ -122,13 +123,6 @@ export function LogViewerModal({ isOpen, onClose }: LogViewerModalProps) {
     if (autoScroll && listRef.current) listRef.current.scrollTop = listRef.current.scrollHeight;
   }, [shown, autoScroll]);
 
-  // A confirmation or error dialog on top owns Escape and the pointer.
-  const closeUnlessAlert = () => {
-    if (!isAlertOpen()) onClose();
-  };
-  useEscapeLayer(closeUnlessAlert, isOpen);
-  const backdrop = useBackdropClick(closeUnlessAlert);
-
   const { showAlert } = useAlertStore.getState();
 
   const copy = async () => {
@@ -179,140 +173,118 @@ export function LogViewerModal({ isOpen, onClose }: LogViewerModalProps) {
     }
   };
 
-  if (!isOpen) return null;
-
-  return createPortal(
-    <div {...backdrop} className="fixed inset-0 z-[1200] flex items-center justify-center bg-black/70 p-3 backdrop-blur-sm sm:p-6">
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label="System & Backend Log Monitor"
-        className="flex h-full w-full max-w-[1400px] flex-col overflow-hidden rounded-2xl border border-slate-700 bg-slate-900 text-slate-100 shadow-2xl"
-      >
-        <header className="flex flex-wrap items-center gap-3 border-b border-slate-800 px-5 py-3">
-          <div className="flex h-9 w-9 items-center justify-center rounded-xl bg-emerald-500/15 text-emerald-400">
-            <Terminal size={18} />
-          </div>
-          <div className="min-w-0 flex-1">
-            <div className="flex flex-wrap items-center gap-2">
-              <h2 className="text-[15px] font-semibold">System &amp; Backend Log Monitor</h2>
-              <span className="rounded-full border border-emerald-500/30 bg-emerald-500/10 px-2 py-px text-[10px] font-semibold text-emerald-300">
-                Rotated (Maks 5MB • 5 Backup)
-              </span>
-            </div>
-            <p className="mt-0.5 text-xs text-slate-400">Pencatatan aktivitas runtime, database, API engine, dan scheduler ROVALT</p>
-          </div>
+  return (
+    <ViewerFrame
+      isOpen={isOpen}
+      onClose={onClose}
+      label="System & Backend Log Monitor"
+      backdropClass="fixed inset-0 z-[1200] flex items-center justify-center bg-black/70 p-3 backdrop-blur-sm sm:p-6"
+      boxClass="flex h-full w-full max-w-[1400px] flex-col overflow-hidden rounded-2xl border border-slate-700 bg-slate-900 text-slate-100 shadow-2xl"
+    >
+      <header className="flex flex-wrap items-center gap-3 border-b border-slate-800 px-5 py-3">
+        <div className="flex h-9 w-9 items-center justify-center rounded-xl bg-emerald-500/15 text-emerald-400">
+          <Terminal size={18} />
+        </div>
+        <div className="min-w-0 flex-1">
           <div className="flex flex-wrap items-center gap-2">
-            <button type="button" title="Muat Ulang" aria-label="Muat Ulang" disabled={isLoading} onClick={() => void load()} className={toolButton}>
-              <RefreshCw size={14} className={isLoading ? 'animate-spin' : ''} />
-            </button>
-            <button type="button" onClick={copy} className={toolButton}>
-              {copied ? <Check size={14} className="text-emerald-400" /> : <Copy size={14} />}
-              {copied ? 'Tersalin!' : 'Salin Log'}
-            </button>
-            <button
-              type="button"
-              title="Kosongkan Catatan Log"
-              aria-label="Kosongkan Catatan Log"
-              onClick={askClear}
-              className={`${toolButton} hover:border-red-500/40 hover:text-red-300`}
-            >
-              <Trash2 size={14} />
-            </button>
-            <button type="button" title="Buka Folder Penyimpanan Log di Finder/Explorer" onClick={openFolder} className={toolButton}>
-              <FolderOpen size={14} />
-              Folder Log
-            </button>
-            <button
-              type="button"
-              title="Tutup (Esc)"
-              aria-label="Tutup (Esc)"
-              onClick={onClose}
-              className="rounded-lg p-1.5 text-slate-400 transition hover:bg-red-500/10 hover:text-red-400"
-            >
-              <X size={18} />
-            </button>
+            <h2 className="text-[15px] font-semibold">System &amp; Backend Log Monitor</h2>
+            <span className="rounded-full border border-emerald-500/30 bg-emerald-500/10 px-2 py-px text-[10px] font-semibold text-emerald-300">
+              Rotated (Maks 5MB • 5 Backup)
+            </span>
           </div>
-        </header>
-
-        <div className="flex flex-wrap items-center gap-3 border-b border-slate-800 bg-slate-900/60 px-5 py-2.5">
-          <div className="relative min-w-[220px] flex-1">
-            <Search size={14} className="pointer-events-none absolute left-2.5 top-1/2 -translate-y-1/2 text-slate-500" />
-            <input
-              type="text"
-              value={filterText}
-              onChange={(e) => setFilterText(e.target.value)}
-              placeholder="Cari kata kunci log... (mis. mysql, error, port)"
-              className="h-8 w-full rounded-lg border border-slate-700 bg-slate-950 pl-8 pr-8 text-xs text-slate-100 outline-none placeholder:text-slate-500 focus:border-emerald-500/60"
-            />
-            {filterText && (
-              <button
-                type="button"
-                title="Hapus pencarian"
-                aria-label="Hapus pencarian"
-                onClick={() => setFilterText('')}
-                className="absolute right-2 top-1/2 -translate-y-1/2 text-slate-500 hover:text-slate-200"
-              >
-                <X size={13} />
-              </button>
-            )}
-          </div>
-          <div className="flex items-center gap-1.5 text-xs">
-            <span className="text-slate-400">Filter:</span>
-            {LEVELS.map((level) => (
-              <button
-                key={level}
-                type="button"
-                aria-pressed={filterLevel === level}
-                onClick={() => setFilterLevel(level)}
-                className={`rounded-md px-2.5 py-1 font-mono font-semibold transition ${
-                  filterLevel === level ? 'bg-emerald-600 text-white' : 'bg-slate-800 text-slate-300 hover:bg-slate-700'
-                }`}
-              >
-                {level}
-              </button>
-            ))}
-          </div>
-          <label className="flex cursor-pointer items-center gap-1.5 text-xs text-slate-300">
-            <input type="checkbox" checked={autoScroll} onChange={(e) => setAutoScroll(e.target.checked)} className="accent-emerald-500" />
-            Auto-Scroll
-          </label>
+          <p className="mt-0.5 text-xs text-slate-400">Pencatatan aktivitas runtime, database, API engine, dan scheduler ROVALT</p>
         </div>
-
-        <div ref={listRef} className="min-h-0 flex-1 overflow-y-auto bg-slate-950 px-3 py-2 font-mono text-[12px] leading-relaxed">
-          {shown.length === 0 ? (
-            <p className="py-10 text-center text-slate-500">Tidak ada catatan log yang cocok dengan filter.</p>
-          ) : (
-            shown.map((line, index) => (
-              <div key={index} data-testid="log-line" className={`flex gap-3 whitespace-pre-wrap break-words rounded px-2 ${lineTone(line)}`}>
-                <span className="select-none text-slate-600">{String(index + 1).padStart(3, '0')}</span>
-                <span className="min-w-0 flex-1">{line}</span>
-              </div>
-            ))
-          )}
-        </div>
-
-        <footer className="flex flex-wrap items-center gap-x-4 gap-y-2 border-t border-slate-800 px-5 py-2.5 text-xs text-slate-400">
-          <span>
-            Menampilkan {shown.length} baris (Total: {logs.length})
-          </span>
-          <span className="flex items-center gap-1.5 text-emerald-400">
-            <span className="h-1.5 w-1.5 animate-pulse rounded-full bg-emerald-400" />
-            Live Rotation Monitor
-          </span>
-          <span className="ml-auto">
-            Pintasan Cepat: <kbd className="rounded border border-slate-700 bg-slate-800 px-1.5 py-px font-mono text-[10px] text-slate-200">Esc</kbd>
-          </span>
+        <div className="flex flex-wrap items-center gap-2">
+          <button type="button" title="Muat Ulang" aria-label="Muat Ulang" disabled={isLoading} onClick={() => void load()} className={toolButton}>
+            <RefreshCw size={14} className={isLoading ? 'animate-spin' : ''} />
+          </button>
+          <button type="button" onClick={copy} className={toolButton}>
+            {copied ? <Check size={14} className="text-emerald-400" /> : <Copy size={14} />}
+            {copied ? 'Tersalin!' : 'Salin Log'}
+          </button>
           <button
             type="button"
-            onClick={onClose}
-            className="rounded-lg border border-slate-700 px-3 py-1 font-semibold text-slate-200 transition hover:bg-slate-800"
+            title="Kosongkan Catatan Log"
+            aria-label="Kosongkan Catatan Log"
+            onClick={askClear}
+            className={`${toolButton} hover:border-red-500/40 hover:text-red-300`}
           >
-            Tutup
+            <Trash2 size={14} />
           </button>
-        </footer>
+          <button type="button" title="Buka Folder Penyimpanan Log di Finder/Explorer" onClick={openFolder} className={toolButton}>
+            <FolderOpen size={14} />
+            Folder Log
+          </button>
+          <button
+            type="button"
+            title="Tutup (Esc)"
+            aria-label="Tutup (Esc)"
+            onClick={onClose}
+            className="rounded-lg p-1.5 text-slate-400 transition hover:bg-red-500/10 hover:text-red-400"
+          >
+            <X size={18} />
+          </button>
+        </div>
+      </header>
+
+      <div className="flex flex-wrap items-center gap-3 border-b border-slate-800 bg-slate-900/60 px-5 py-2.5">
+        <SearchInput
+          value={filterText}
+          onChange={setFilterText}
+          placeholder="Cari kata kunci log... (mis. mysql, error, port)"
+          className="min-w-[220px] flex-1"
+          iconSize={14}
+          iconClassName="left-2.5 text-slate-500"
+          inputClassName="h-8 w-full rounded-lg border border-slate-700 bg-slate-950 pl-8 pr-8 text-xs text-slate-100 outline-none placeholder:text-slate-500 focus:border-emerald-500/60"
+          clear={{ size: 13, titled: true, className: 'right-2 text-slate-500 hover:text-slate-200' }}
+        />
+        <div className="flex items-center gap-1.5 text-xs">
+          <span className="text-slate-400">Filter:</span>
+          <PressedChoice
+            options={LEVEL_CHOICES}
+            value={filterLevel}
+            onChange={setFilterLevel}
+            buttonClass={(chosen) => `rounded-md px-2.5 py-1 font-mono font-semibold transition ${chosen ? 'bg-emerald-600 text-white' : 'bg-slate-800 text-slate-300 hover:bg-slate-700'}`}
+          />
+        </div>
+        <label className="flex cursor-pointer items-center gap-1.5 text-xs text-slate-300">
+          <input type="checkbox" checked={autoScroll} onChange={(e) => setAutoScroll(e.target.checked)} className="accent-emerald-500" />
+          Auto-Scroll
+        </label>
       </div>
-    </div>,
-    document.body,
+
+      <div ref={listRef} className="min-h-0 flex-1 overflow-y-auto bg-slate-950 px-3 py-2 font-mono text-[12px] leading-relaxed">
+        {shown.length === 0 ? (
+          <p className="py-10 text-center text-slate-500">Tidak ada catatan log yang cocok dengan filter.</p>
+        ) : (
+          shown.map((line, index) => (
+            <div key={index} data-testid="log-line" className={`flex gap-3 whitespace-pre-wrap break-words rounded px-2 ${lineTone(line)}`}>
+              <span className="select-none text-slate-600">{String(index + 1).padStart(3, '0')}</span>
+              <span className="min-w-0 flex-1">{line}</span>
+            </div>
+          ))
+        )}
+      </div>
+
+      <footer className="flex flex-wrap items-center gap-x-4 gap-y-2 border-t border-slate-800 px-5 py-2.5 text-xs text-slate-400">
+        <span>
+          Menampilkan {shown.length} baris (Total: {logs.length})
+        </span>
+        <span className="flex items-center gap-1.5 text-emerald-400">
+          <span className="h-1.5 w-1.5 animate-pulse rounded-full bg-emerald-400" />
+          Live Rotation Monitor
+        </span>
+        <span className="ml-auto">
+          Pintasan Cepat: <kbd className="rounded border border-slate-700 bg-slate-800 px-1.5 py-px font-mono text-[10px] text-slate-200">Esc</kbd>
+        </span>
+        <button
+          type="button"
+          onClick={onClose}
+          className="rounded-lg border border-slate-700 px-3 py-1 font-semibold text-slate-200 transition hover:bg-slate-800"
+        >
+          Tutup
+        </button>
+      </footer>
+    </ViewerFrame>
   );
 }

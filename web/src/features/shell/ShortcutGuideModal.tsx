@@ -1,5 +1,4 @@
-import { Keyboard } from 'lucide-react';
-import { Modal } from '@/components/Modal';
+import { keyCapClass, ShortcutDialog } from '@/components/ShortcutSections';
 
 export interface ShortcutGuideModalProps {
   isOpen: boolean;
@@ -27,47 +26,39 @@ export const SHORTCUTS: ReadonlyArray<{ category: Category; keys: string[]; labe
 ];
 
 const CATEGORIES: Category[] = ['Navigasi', 'Sistem & Data', 'Tabel & Laporan'];
-const cap = 'rounded-md border border-slate-300 bg-slate-50 px-1.5 py-0.5 font-mono text-[11px] font-semibold text-slate-700 shadow-sm dark:border-slate-600 dark:bg-slate-800 dark:text-slate-200';
 
 export function ShortcutGuideModal({ isOpen, onClose }: ShortcutGuideModalProps) {
-  if (!isOpen) return null;
   return (
-    <Modal
+    <ShortcutDialog
+      isOpen={isOpen}
       onClose={onClose}
-      size="lg"
-      icon={<Keyboard size={18} />}
       title="Daftar Shortcut Keyboard KUVO"
       subtitle="Akses cepat semua fitur utama dengan kombinasi tombol"
       footer={
         <div className="flex w-full items-center justify-between text-xs text-slate-500 dark:text-slate-400">
           <span className="flex items-center gap-1.5">
-            Tekan <span className={cap}>Esc</span> untuk menutup
+            Tekan <span className={keyCapClass}>Esc</span> untuk menutup
           </span>
           <span className="font-semibold">ROVALT Enterprise Zuzov</span>
         </div>
       }
+      categories={CATEGORIES}
+      shortcuts={SHORTCUTS}
+      look="guide"
+      rowKey={(s) => s.label}
     >
-      <div className="space-y-4">
-        {CATEGORIES.map((category) => (
-          <section key={category}>
-            <h3 className="mb-1.5 text-[11px] font-semibold uppercase tracking-wide text-blue-600 dark:text-sky-400">{category}</h3>
-            <ul className="divide-y divide-slate-100 rounded-xl border border-slate-200 dark:divide-slate-800 dark:border-slate-700">
-              {SHORTCUTS.filter((s) => s.category === category).map((s) => (
-                <li key={s.label} className="flex items-center justify-between gap-3 px-3 py-2 text-sm">
-                  <span className="text-slate-700 dark:text-slate-200">{s.label}</span>
-                  <span className="flex shrink-0 gap-1">
-                    {s.keys.map((k) => (
-                      <kbd key={k} className={cap}>
-                        {k}
-                      </kbd>
-                    ))}
-                  </span>
-                </li>
-              ))}
-            </ul>
-          </section>
-        ))}
-      </div>
-    </Modal>
+      {(s) => (
+        <>
+          <span className="text-slate-700 dark:text-slate-200">{s.label}</span>
+          <span className="flex shrink-0 gap-1">
+            {s.keys.map((k) => (
+              <kbd key={k} className={keyCapClass}>
+                {k}
+              </kbd>
+            ))}
+          </span>
+        </>
+      )}
+    </ShortcutDialog>
   );
 }

@@ -71,118 +71,116 @@ const listed = (list: PickList, extra: Partial<RowField> = {}): Partial<RowField
 
 const TINDAK_LANJUT: FieldSpec = ['keterangan', 'Footer 1 (Tindak Lanjut)', 'area'];
 const PENJELASAN_LANJUT: FieldSpec = ['keterangan', 'Footer 1 (Penjelasan Lebih Lanjut)', 'area'];
-const BOARD_TASKS: FieldSpec[] = [['nik', 'NIK'], ['tugas', 'Tugas dan Tanggung Jawab', 'area'], TINDAK_LANJUT];
 const committee = (name: string, label: string): FieldSpec => [name, label, 'list', listed(PICK_LISTS.H, { code: true })];
 
+type Titles = readonly [title: string, entryTitle: string, listTitle: string];
+
+/** One form as a line of the table below; its rows may be deleted unless `canDelete` says otherwise. */
+const form = (tab: string, [title, entryTitle, listTitle]: Titles, kodeKomponen: string, specs: readonly FieldSpec[], canDelete = true): RowListConfig => ({
+  tab,
+  title,
+  entryTitle,
+  listTitle,
+  kodeKomponen,
+  canDelete,
+  fields: fields(specs),
+});
+
+// The directors' and the commissioners' duty forms differ only in whose duties they hold, and
+// neither lets a row be deleted.
+const boardDuties = (tab: string, no: string, member: string, entryTitle: string, kodeKomponen: string) =>
+  form(
+    tab,
+    [`Form ${no} - Pelaksanaan Tugas dan Tanggung Jawab Anggota ${member}`, entryTitle, `Daftar Pelaksanaan Tugas dan Tanggung Jawab Anggota ${member}`],
+    kodeKomponen,
+    [['nik', 'NIK'], ['tugas', 'Tugas dan Tanggung Jawab', 'area'], TINDAK_LANJUT],
+    false,
+  );
+
+// The financial and the family ties of the board and the shareholders: one question per group.
+const boardTies = (tab: string, no: string, kind: 'Keuangan' | 'Keluarga', kodeKomponen: string) => {
+  const name = `hub_${kind.toLowerCase()}`;
+  return form(
+    tab,
+    [`Form ${no} - Hubungan ${kind} Anggota Direksi, Anggota Dewan Komisaris, dan Pemegang Saham pada BPR`, `Tambah Data Hubungan ${kind}`, `Daftar Hubungan ${kind}`],
+    kodeKomponen,
+    [
+      ['nik', 'NIK'],
+      [`${name}1`, `Hubungan ${kind} [I. Anggota Direksi]`, 'area'],
+      [`${name}2`, `Hubungan ${kind} [II. Anggota Dewan Komisaris]`, 'area'],
+      [`${name}3`, `Hubungan ${kind} [III. Pemegang Saham]`, 'area'],
+      PENJELASAN_LANJUT,
+    ],
+  );
+};
+
+const E0302_TITLE = 'Form E03.02 - Kepemilikan Saham Anggota Direksi, Anggota Dewan Komisaris, dan Pemegang Saham pada Kelompok Usaha BPR';
+const E0303_TITLE = 'Form E03.03 - Kepemilikan Saham Anggota Direksi dan Anggota Dewan Komisaris pada Perusahaan Lain';
+
 const CONFIGS: RowListConfig[] = [
-  {
-    tab: 'ltbpr_a0502',
-    title: 'Form A05.02 - Bidang Usaha',
-    entryTitle: 'Tambah Data Bidang Usaha',
-    listTitle: 'Daftar Bidang Usaha',
-    kodeKomponen: '05001',
-    canDelete: true,
-    fields: fields([
-      ['kategori_kegiatan_usaha', 'Kategori Kegiatan Usaha', 'list', listed(PICK_LISTS.A)],
-      ['jenis_produk', 'Jenis Produk', 'list', listed(PICK_LISTS.B)],
-      ['nama_produk', 'Nama Produk'],
-      ['uraian', 'Uraian', 'area'],
-      ['keterangan', 'Keterangan (khusus row terakhir)', 'area', { column: 'Keterangan', lastOnly: true }],
-    ]),
-  },
-  {
-    tab: 'ltbpr_a0506',
-    title: 'Form 05.06 - Kerja Sama BPR dengan Bank/Lembaga Lain',
-    entryTitle: 'Tambah Data Kerja Sama',
-    listTitle: 'Daftar Kerja Sama',
-    kodeKomponen: '05002',
-    canDelete: true,
-    fields: fields([
-      ['referensi_lembaga', 'Referensi Lembaga', 'list', listed(PICK_LISTS.C)],
-      ['nama_lembaga', 'Nama Bank/Lembaga Lain'],
-      // Only a bank has a bank code.
-      ['sandi_bank', 'Sandi Bank', 'text', { disabledWhen: (f) => String(f.referensi_lembaga ?? '') === '2' }],
-      ['npwp', 'NPWP'],
-      ['jenis_kerja_sama', 'Jenis Kerja Sama'],
-      ['uraian_kerja_sama', 'Uraian Kerja Sama', 'area'],
-      ['tanggal_mulai', 'Tanggal Mulai Kerja Sama (YYYYMMDD)', 'text', { column: 'Tanggal Mulai Kerja Sama' }],
-      ['keterangan', 'Keterangan (footer)', 'area', { column: 'Keterangan' }],
-    ]),
-  },
-  {
-    tab: 'ltbpr_a05072',
-    title: 'Form 05.07.2 - Kegiatan Pengembangan Karyawan',
-    entryTitle: 'Tambah Data Kegiatan Pengembangan',
-    listTitle: 'Daftar Kegiatan Pengembangan',
-    kodeKomponen: '05026',
-    canDelete: true,
-    fields: fields([
-      ['kegiatan_pengembangan', 'Kegiatan Pengembangan', 'area'],
-      ['tanggal_pelaksanaan', 'Tanggal Pelaksanaan (YYYYMMDD)', 'text', { column: 'Tanggal Pelaksanaan' }],
-      ['pihak_pelaksana', 'Pihak Pelaksana', 'list', listed(PICK_LISTS.D)],
-      ['kategori_peserta', 'Kategori Peserta', 'list', listed(PICK_LISTS.E)],
-      ['jml_peserta', 'Jumlah Peserta', 'number'],
-      ['uraian_kegiatan', 'Uraian Kegiatan', 'area'],
-      ['keterangan', 'Keterangan (footer)', 'area', { column: 'Keterangan' }],
-    ]),
-  },
-  {
-    tab: 'ltbpr_e0100',
-    title: 'Form E01.00 - Penjelasan Umum Penerapan Tata Kelola',
-    entryTitle: 'Penjelasan Umum Tata Kelola',
-    listTitle: 'Daftar Penjelasan Umum',
-    kodeKomponen: '0100000000',
-    canDelete: true,
-    fields: fields([
-      ['alamat', 'Alamat'],
-      ['telepon', 'Nomor Telepon'],
-      ['penjelasan_umum', 'Penjelasan Umum', 'area'],
-      ['peringkat', 'Peringkat Komposit Hasil Penilaian Sendiri (Self Assessment) Tata Kelola', 'list', listed(PICK_LISTS.F, { column: 'Peringkat Komposit' })],
-      ['penjelasan', 'Penjelasan Peringkat Komposit', 'area', { column: 'Penjelasan Peringkat' }],
-    ]),
-  },
-  {
-    tab: 'ltbpr_e0201',
-    title: 'Form E02.01 - Pelaksanaan Tugas dan Tanggung Jawab Anggota Direksi',
-    entryTitle: 'Pelaksanaan Tugas dan Tanggung Jawab  Anggota Direksi',
-    listTitle: 'Daftar Pelaksanaan Tugas dan Tanggung Jawab Anggota Direksi',
-    kodeKomponen: '011000000000',
-    canDelete: false,
-    fields: fields(BOARD_TASKS),
-  },
-  {
-    tab: 'ltbpr_e0202',
-    title: 'Form E02.02 - Pelaksanaan Tugas dan Tanggung Jawab Anggota Komisaris',
-    entryTitle: 'Pelaksanaan Tugas dan Tanggung Jawab Anggota Komisaris',
-    listTitle: 'Daftar Pelaksanaan Tugas dan Tanggung Jawab Anggota Komisaris',
-    kodeKomponen: '012010000000',
-    canDelete: false,
-    fields: fields(BOARD_TASKS),
-  },
-  {
-    tab: 'ltbpr_e0203',
-    title: 'Form E02.03 - Tugas, Tanggung Jawab, Program Kerja dan Realisasi Program Kerja Komite',
-    entryTitle: 'Tugas, Tanggung Jawab, Program Kerja dan Realisasi Komite',
-    listTitle: 'Daftar Tugas, Tanggung Jawab, Program Kerja dan Realisasi Komite',
-    kodeKomponen: '013301000000',
-    canDelete: true,
-    fields: fields([
+  form('ltbpr_a0502', ['Form A05.02 - Bidang Usaha', 'Tambah Data Bidang Usaha', 'Daftar Bidang Usaha'], '05001', [
+    ['kategori_kegiatan_usaha', 'Kategori Kegiatan Usaha', 'list', listed(PICK_LISTS.A)],
+    ['jenis_produk', 'Jenis Produk', 'list', listed(PICK_LISTS.B)],
+    ['nama_produk', 'Nama Produk'],
+    ['uraian', 'Uraian', 'area'],
+    ['keterangan', 'Keterangan (khusus row terakhir)', 'area', { column: 'Keterangan', lastOnly: true }],
+  ]),
+  form('ltbpr_a0506', ['Form 05.06 - Kerja Sama BPR dengan Bank/Lembaga Lain', 'Tambah Data Kerja Sama', 'Daftar Kerja Sama'], '05002', [
+    ['referensi_lembaga', 'Referensi Lembaga', 'list', listed(PICK_LISTS.C)],
+    ['nama_lembaga', 'Nama Bank/Lembaga Lain'],
+    // Only a bank has a bank code.
+    ['sandi_bank', 'Sandi Bank', 'text', { disabledWhen: (f) => String(f.referensi_lembaga ?? '') === '2' }],
+    ['npwp', 'NPWP'],
+    ['jenis_kerja_sama', 'Jenis Kerja Sama'],
+    ['uraian_kerja_sama', 'Uraian Kerja Sama', 'area'],
+    ['tanggal_mulai', 'Tanggal Mulai Kerja Sama (YYYYMMDD)', 'text', { column: 'Tanggal Mulai Kerja Sama' }],
+    ['keterangan', 'Keterangan (footer)', 'area', { column: 'Keterangan' }],
+  ]),
+  form('ltbpr_a05072', ['Form 05.07.2 - Kegiatan Pengembangan Karyawan', 'Tambah Data Kegiatan Pengembangan', 'Daftar Kegiatan Pengembangan'], '05026', [
+    ['kegiatan_pengembangan', 'Kegiatan Pengembangan', 'area'],
+    ['tanggal_pelaksanaan', 'Tanggal Pelaksanaan (YYYYMMDD)', 'text', { column: 'Tanggal Pelaksanaan' }],
+    ['pihak_pelaksana', 'Pihak Pelaksana', 'list', listed(PICK_LISTS.D)],
+    ['kategori_peserta', 'Kategori Peserta', 'list', listed(PICK_LISTS.E)],
+    ['jml_peserta', 'Jumlah Peserta', 'number'],
+    ['uraian_kegiatan', 'Uraian Kegiatan', 'area'],
+    ['keterangan', 'Keterangan (footer)', 'area', { column: 'Keterangan' }],
+  ]),
+  form('ltbpr_e0100', ['Form E01.00 - Penjelasan Umum Penerapan Tata Kelola', 'Penjelasan Umum Tata Kelola', 'Daftar Penjelasan Umum'], '0100000000', [
+    ['alamat', 'Alamat'],
+    ['telepon', 'Nomor Telepon'],
+    ['penjelasan_umum', 'Penjelasan Umum', 'area'],
+    ['peringkat', 'Peringkat Komposit Hasil Penilaian Sendiri (Self Assessment) Tata Kelola', 'list', listed(PICK_LISTS.F, { column: 'Peringkat Komposit' })],
+    ['penjelasan', 'Penjelasan Peringkat Komposit', 'area', { column: 'Penjelasan Peringkat' }],
+  ]),
+  // The directors' entry heading keeps the double space it has always shown.
+  boardDuties('ltbpr_e0201', 'E02.01', 'Direksi', 'Pelaksanaan Tugas dan Tanggung Jawab  Anggota Direksi', '011000000000'),
+  boardDuties('ltbpr_e0202', 'E02.02', 'Komisaris', 'Pelaksanaan Tugas dan Tanggung Jawab Anggota Komisaris', '012010000000'),
+  form(
+    'ltbpr_e0203',
+    [
+      'Form E02.03 - Tugas, Tanggung Jawab, Program Kerja dan Realisasi Program Kerja Komite',
+      'Tugas, Tanggung Jawab, Program Kerja dan Realisasi Komite',
+      'Daftar Tugas, Tanggung Jawab, Program Kerja dan Realisasi Komite',
+    ],
+    '013301000000',
+    [
       ['komite', 'Komite', 'list', listed(PICK_LISTS.G)],
       ['tugas', 'Tugas dan Tanggung Jawab', 'area'],
       ['program', 'Program', 'area'],
       ['realisasi', 'Realisasi', 'area'],
       ['jumlah', 'Jumlah Rapat', 'number'],
       TINDAK_LANJUT,
-    ]),
-  },
-  {
-    tab: 'ltbpr_e0204',
-    title: 'Form E02.04 - Struktur, Keanggotaan, Keahlian, dan Independensi Anggota Komite',
-    entryTitle: 'Struktur, Keanggotaan, Keahlian, dan Independensi Anggota Komite',
-    listTitle: 'Daftar Struktur, Keanggotaan, Keahlian, dan Independensi Anggota Komite',
-    kodeKomponen: '013201000000',
-    canDelete: false,
-    fields: fields([
+    ],
+  ),
+  form(
+    'ltbpr_e0204',
+    [
+      'Form E02.04 - Struktur, Keanggotaan, Keahlian, dan Independensi Anggota Komite',
+      'Struktur, Keanggotaan, Keahlian, dan Independensi Anggota Komite',
+      'Daftar Struktur, Keanggotaan, Keahlian, dan Independensi Anggota Komite',
+    ],
+    '013201000000',
+    [
       ['nama', 'Nama Anggota Komite'],
       ['nik', 'NIK'],
       ['keahlian', 'Keahlian', 'area'],
@@ -193,134 +191,59 @@ const CONFIGS: RowListConfig[] = [
       committee('komite_lainnya', 'Komite Lainnya'),
       ['pihak_independent', 'Pihak Independen', 'list', listed(PICK_LISTS.I, { code: true })],
       TINDAK_LANJUT,
-    ]),
-  },
-  {
-    tab: 'ltbpr_e0302',
-    title: 'Form E03.02 - Kepemilikan Saham Anggota Direksi, Anggota Dewan Komisaris, dan Pemegang Saham pada Kelompok Usaha BPR',
-    entryTitle: 'Form E03.02 - Kepemilikan Saham Anggota Direksi, Anggota Dewan Komisaris, dan Pemegang Saham pada Kelompok Usaha BPR',
-    listTitle: 'Daftar Kepemilikan Saham',
-    kodeKomponen: '042010000000',
-    canDelete: true,
-    fields: fields([
-      ['nik', 'NIK'],
-      ['nama_kelompok_usaha', 'Nama Kelompok Usaha BPR'],
-      ['perc_kepemilikan', 'Persentase Kepemilikan (%)', 'number'],
-      ['perc_kepemilikan_sebelum', 'Persentase Kepemilikan (%) Tahun Sebelumnya', 'number'],
-      PENJELASAN_LANJUT,
-    ]),
-  },
-  {
-    tab: 'ltbpr_e0303',
-    title: 'Form E03.03 - Kepemilikan Saham Anggota Direksi dan Anggota Dewan Komisaris pada Perusahaan Lain',
-    entryTitle: 'Form E03.03 - Kepemilikan Saham Anggota Direksi dan Anggota Dewan Komisaris pada Perusahaan Lain',
-    listTitle: 'Daftar Kepemilikan Saham Perusahaan Lain',
-    kodeKomponen: '022010000000',
-    canDelete: true,
-    fields: fields([
-      ['nik', 'NIK'],
-      ['nama', 'Nama'],
-      ['sandi_bank_lain', 'Sandi Bank Lain'],
-      ['nama_lambaga', 'Nama Bank/Perusahaan Lain'],
-      ['perc_kepemilikan', 'Persentase Kepemilikan (%)', 'number'],
-      PENJELASAN_LANJUT,
-    ]),
-  },
-  {
-    tab: 'ltbpr_e0401',
-    title: 'Form E04.01 - Hubungan Keuangan Anggota Direksi, Anggota Dewan Komisaris, dan Pemegang Saham pada BPR',
-    entryTitle: 'Tambah Data Hubungan Keuangan',
-    listTitle: 'Daftar Hubungan Keuangan',
-    kodeKomponen: '031010000000',
-    canDelete: true,
-    fields: fields([
-      ['nik', 'NIK'],
-      ['hub_keuangan1', 'Hubungan Keuangan [I. Anggota Direksi]', 'area'],
-      ['hub_keuangan2', 'Hubungan Keuangan [II. Anggota Dewan Komisaris]', 'area'],
-      ['hub_keuangan3', 'Hubungan Keuangan [III. Pemegang Saham]', 'area'],
-      PENJELASAN_LANJUT,
-    ]),
-  },
-  {
-    tab: 'ltbpr_e0402',
-    title: 'Form E04.02 - Hubungan Keluarga Anggota Direksi, Anggota Dewan Komisaris, dan Pemegang Saham pada BPR',
-    entryTitle: 'Tambah Data Hubungan Keluarga',
-    listTitle: 'Daftar Hubungan Keluarga',
-    kodeKomponen: '032010000000',
-    canDelete: true,
-    fields: fields([
-      ['nik', 'NIK'],
-      ['hub_keluarga1', 'Hubungan Keluarga [I. Anggota Direksi]', 'area'],
-      ['hub_keluarga2', 'Hubungan Keluarga [II. Anggota Dewan Komisaris]', 'area'],
-      ['hub_keluarga3', 'Hubungan Keluarga [III. Pemegang Saham]', 'area'],
-      PENJELASAN_LANJUT,
-    ]),
-  },
-  {
-    tab: 'ltbpr_e0701',
-    title: 'Form E07.01 - Pelaksanaan Rapat dalam 1 (satu) Tahun',
-    entryTitle: 'Tambah Data Rapat',
-    listTitle: 'Daftar Rapat',
-    kodeKomponen: '081010000000',
-    canDelete: true,
-    fields: fields([
-      ['tgl_rapat', 'Tanggal Rapat', 'date'],
-      ['jml_peserta', 'Jumlah Peserta', 'number'],
-      ['topik', 'Topik/Materi Pembahasan', 'area'],
-      ['keterangan', 'Keterangan', 'area'],
-    ]),
-  },
-  {
-    tab: 'ltbpr_e0702',
-    title: 'Form E07.02 - Kehadiran Anggota Dewan Komisaris',
-    entryTitle: 'Tambah Data Kehadiran',
-    listTitle: 'Daftar Kehadiran',
-    kodeKomponen: '082010000000',
-    canDelete: true,
-    fields: fields([
-      ['nik', 'NIK'],
-      ['nama', 'Nama Anggota'],
-      ['kehadiran_offline', 'Frekuensi Kehadiran Fisik', 'number', { column: 'Fisik' }],
-      ['kehadiran_online', 'Frekuensi Kehadiran Telekonferensi', 'number', { column: 'Telekonferensi' }],
-      ['perc_kehadiran', 'Tingkat Kehadiran (%)'],
-      ['keterangan', 'Keterangan', 'area'],
-    ]),
-  },
-  {
-    tab: 'ltbpr_e1000',
-    title: 'Form E10.00 - Transaksi yang Mengandung Benturan Kepentingan',
-    entryTitle: 'Tambah Data Benturan Kepentingan',
-    listTitle: 'Daftar Benturan Kepentingan',
-    kodeKomponen: '110100000000',
-    canDelete: true,
-    fields: fields([
-      ['nama_benturan', 'Nama Pihak yang Memiliki Benturan', 'text', { column: 'Nama Pihak Benturan' }],
-      ['jabatan_benturan', 'Jabatan Pihak yang Memiliki Benturan', 'text', { column: 'Jabatan Pihak Benturan' }],
-      ['nik_benturan', 'NIK Pihak yang Memiliki Benturan', 'text', { column: 'NIK Pihak Benturan' }],
-      ['nama_keputusan', 'Nama Pengambil Keputusan'],
-      ['jabatan_keputusan', 'Jabatan Pengambil Keputusan'],
-      ['nik_keputusan', 'NIK Pengambil Keputusan'],
-      ['jenis_transaksi', 'Jenis Transaksi'],
-      ['nilai_transaksi', 'Nilai Transaksi (Jutaan Rupiah)', 'amount'],
-      ['keterangan', 'Keterangan', 'area'],
-    ]),
-  },
-  {
-    tab: 'ltbpr_e1100',
-    title: 'Form E11.00 - Pemberian Dana untuk Kegiatan Sosial dan Kegiatan Politik',
-    entryTitle: 'Tambah Data Pemberian Dana',
-    listTitle: 'Daftar Pemberian Dana',
-    kodeKomponen: '120100000000',
-    canDelete: true,
-    fields: fields([
-      ['tanggal_pelaksanaan', 'Tanggal Pelaksanaan (YYYYMMDD)', 'date', { column: 'Tanggal Pelaksanaan' }],
-      ['jenis_kegiatan', 'Jenis Kegiatan', 'list', listed(PICK_LISTS.J, { code: true })],
-      ['penjelasan_kegiatan', 'Penjelasan Kegiatan', 'area'],
-      ['penerima_dana', 'Penerima Dana'],
-      ['jumlah', 'Jumlah (Rp)', 'amount'],
-      ['keterangan', 'Keterangan Tambahan', 'area'],
-    ]),
-  },
+    ],
+    false,
+  ),
+  form('ltbpr_e0302', [E0302_TITLE, E0302_TITLE, 'Daftar Kepemilikan Saham'], '042010000000', [
+    ['nik', 'NIK'],
+    ['nama_kelompok_usaha', 'Nama Kelompok Usaha BPR'],
+    ['perc_kepemilikan', 'Persentase Kepemilikan (%)', 'number'],
+    ['perc_kepemilikan_sebelum', 'Persentase Kepemilikan (%) Tahun Sebelumnya', 'number'],
+    PENJELASAN_LANJUT,
+  ]),
+  form('ltbpr_e0303', [E0303_TITLE, E0303_TITLE, 'Daftar Kepemilikan Saham Perusahaan Lain'], '022010000000', [
+    ['nik', 'NIK'],
+    ['nama', 'Nama'],
+    ['sandi_bank_lain', 'Sandi Bank Lain'],
+    ['nama_lambaga', 'Nama Bank/Perusahaan Lain'],
+    ['perc_kepemilikan', 'Persentase Kepemilikan (%)', 'number'],
+    PENJELASAN_LANJUT,
+  ]),
+  boardTies('ltbpr_e0401', 'E04.01', 'Keuangan', '031010000000'),
+  boardTies('ltbpr_e0402', 'E04.02', 'Keluarga', '032010000000'),
+  form('ltbpr_e0701', ['Form E07.01 - Pelaksanaan Rapat dalam 1 (satu) Tahun', 'Tambah Data Rapat', 'Daftar Rapat'], '081010000000', [
+    ['tgl_rapat', 'Tanggal Rapat', 'date'],
+    ['jml_peserta', 'Jumlah Peserta', 'number'],
+    ['topik', 'Topik/Materi Pembahasan', 'area'],
+    ['keterangan', 'Keterangan', 'area'],
+  ]),
+  form('ltbpr_e0702', ['Form E07.02 - Kehadiran Anggota Dewan Komisaris', 'Tambah Data Kehadiran', 'Daftar Kehadiran'], '082010000000', [
+    ['nik', 'NIK'],
+    ['nama', 'Nama Anggota'],
+    ['kehadiran_offline', 'Frekuensi Kehadiran Fisik', 'number', { column: 'Fisik' }],
+    ['kehadiran_online', 'Frekuensi Kehadiran Telekonferensi', 'number', { column: 'Telekonferensi' }],
+    ['perc_kehadiran', 'Tingkat Kehadiran (%)'],
+    ['keterangan', 'Keterangan', 'area'],
+  ]),
+  form('ltbpr_e1000', ['Form E10.00 - Transaksi yang Mengandung Benturan Kepentingan', 'Tambah Data Benturan Kepentingan', 'Daftar Benturan Kepentingan'], '110100000000', [
+    ['nama_benturan', 'Nama Pihak yang Memiliki Benturan', 'text', { column: 'Nama Pihak Benturan' }],
+    ['jabatan_benturan', 'Jabatan Pihak yang Memiliki Benturan', 'text', { column: 'Jabatan Pihak Benturan' }],
+    ['nik_benturan', 'NIK Pihak yang Memiliki Benturan', 'text', { column: 'NIK Pihak Benturan' }],
+    ['nama_keputusan', 'Nama Pengambil Keputusan'],
+    ['jabatan_keputusan', 'Jabatan Pengambil Keputusan'],
+    ['nik_keputusan', 'NIK Pengambil Keputusan'],
+    ['jenis_transaksi', 'Jenis Transaksi'],
+    ['nilai_transaksi', 'Nilai Transaksi (Jutaan Rupiah)', 'amount'],
+    ['keterangan', 'Keterangan', 'area'],
+  ]),
+  form('ltbpr_e1100', ['Form E11.00 - Pemberian Dana untuk Kegiatan Sosial dan Kegiatan Politik', 'Tambah Data Pemberian Dana', 'Daftar Pemberian Dana'], '120100000000', [
+    ['tanggal_pelaksanaan', 'Tanggal Pelaksanaan (YYYYMMDD)', 'date', { column: 'Tanggal Pelaksanaan' }],
+    ['jenis_kegiatan', 'Jenis Kegiatan', 'list', listed(PICK_LISTS.J, { code: true })],
+    ['penjelasan_kegiatan', 'Penjelasan Kegiatan', 'area'],
+    ['penerima_dana', 'Penerima Dana'],
+    ['jumlah', 'Jumlah (Rp)', 'amount'],
+    ['keterangan', 'Keterangan Tambahan', 'area'],
+  ]),
 ];
 
 export const ROW_LIST_CONFIGS: Readonly<Record<string, RowListConfig>> = Object.fromEntries(CONFIGS.map((c) => [c.tab, c]));

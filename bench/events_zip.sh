@@ -8,8 +8,8 @@
 # (ROVALT_TEST_DB_*). BENCH_PORT picks the server's port (45997).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# shellcheck source=bench/obox_server.sh
-source "$ROOT/bench/obox_server.sh"
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="${ROVALT_BENCH_BIN:-$BUILD/bench/bench_events_zip}"
 SERVER="${ROVALT_BIN:-$BUILD/src/rovalt}"

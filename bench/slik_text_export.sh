@@ -66,14 +66,5 @@ for seg in f01 f02 f06 d01 d02 p01 m01 k01 a01; do
   N=$("${MYSQL[@]}" -N -e "SELECT COUNT(*) FROM \`${DB}_pelaporan\`.\`202512_0_slik_$seg\`")
   LINES=$((LINES + N))
 done
-python3 - "$WHAT" "$LINES" "$TXT_S" "${REF_TIMES[@]}" <<'PY'
-import statistics, sys
-what, lines, txt = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
-ref = statistics.median(float(t) for t in sys.argv[4:])
-print('server %s, 9 pernyataan sekaligus: %d baris dalam %.3f s (median dari 3: %s) = %d baris/s'
-      % (what, lines, ref, ', '.join('%.3f' % float(t) for t in sys.argv[4:]), lines / max(ref, 1e-9)))
-ratio = ref / max(txt, 1e-9)
-print('ekspor: %.3f s = %d baris/s; rasio ekspor/server %.2fx (target >= 0.50x): %s'
-      % (txt, lines / max(txt, 1e-9), ratio, 'OK' if ratio >= 0.5 else 'DI BAWAH TARGET'))
-PY
+bench_export_vs_server "$WHAT" "9 pernyataan sekaligus" "$LINES" "$TXT_S" "${REF_TIMES[@]}"
 "$BIN" xlsx

@@ -1,6 +1,8 @@
 # shellcheck shell=bash
-# Sourced by the benchmarks that start the built rovalt themselves on a demo bank of their own.
-# Each function stops the script with a message when what it needs is missing.
+# Sourced by the benchmark scripts (bench/obox_server.sh brings it along): what they check first,
+# the demo banks they run on (made anew, or made once and kept), the built rovalt started on one
+# and signed in to, and the summaries several print alike. Each function stops the script with a
+# message when what it needs is missing.
 
 # `bench_sign_in <url> <digest> <server log>`: waits for the server to answer, signs in as the
 # demo ADMIN and defines `api` (curl with the session token and a JSON body type); leaves TOKEN.

@@ -1,11 +1,13 @@
 #pragma once
 // What every benchmark driver needs: the test server account from ROVALT_TEST_DB_*, the
-// process's memory figures, a stopwatch, the report register's table and a sink that only
-// counts. Header only: every .cpp here is a benchmark.
+// process's memory figures, a stopwatch, a setup-then-run command line, the report register's
+// table and a sink that only counts. Header only: every .cpp here is a benchmark.
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -55,6 +57,24 @@ inline std::string ScanLikePdf(size_t bytes, Rng& rng, char fill) {
   }
   pdf.resize(bytes);
   return pdf;
+}
+
+// The command line of the drivers that write their files first, `<mode> <dir>`: "setup" hands
+// <dir> to `setup`, any other mode (`modes` the usage's words for them) goes to `run(mode, dir)`,
+// whose answer is the exit status.
+template <class Setup, class Run>
+int SetupOrRun(int argc, char** argv, const char* modes, Setup setup, Run run) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s setup|%s <dir>\n", argv[0], modes);
+    return 2;
+  }
+  const std::string mode = argv[1];
+  const std::filesystem::path dir = argv[2];
+  if (mode == "setup") {
+    setup(dir);
+    return 0;
+  }
+  return run(mode, dir);
 }
 
 inline double Seconds(Clock::time_point start) {

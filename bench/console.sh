@@ -11,42 +11,10 @@
 # (ROVALT_TEST_DB_*). BENCH_PORT sets the program's port (45995).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# shellcheck source=bench/obox_server.sh
-source "$ROOT/bench/obox_server.sh"
-BUILD="${ROVALT_BUILD:-$ROOT/build}"
-BIN="${ROVALT_BIN:-$BUILD/src/rovalt}"
-GEN="$BUILD/tools/demo-bank/demo-bank"
-[ -x "$BIN" ] && [ -x "$GEN" ] || { echo "build first: $BIN or $GEN missing" >&2; exit 1; }
-: "${ROVALT_TEST_DB_HOST:?set ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD as scripts/test.sh does}"
-: "${ROVALT_TEST_DB_PORT:?}" "${ROVALT_TEST_DB_USER:?}" "${ROVALT_TEST_DB_PASSWORD:?}"
-command -v mariadb >/dev/null || { echo "the mariadb client is missing" >&2; exit 1; }
-DB="${ROVALT_BENCH_DB:-rovalt_bench_console}"
-PORT="${BENCH_PORT:-45995}"
-MDB=(mariadb --host="$ROVALT_TEST_DB_HOST" --port="$ROVALT_TEST_DB_PORT" --user="$ROVALT_TEST_DB_USER"
-     --password="$ROVALT_TEST_DB_PASSWORD" --protocol=TCP)
-
-WORK="$(mktemp -d)"
-PID=""
-trap '[ -n "$PID" ] && kill "$PID" 2>/dev/null; [ -n "$PID" ] && wait "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
-
-# The generator keeps its users' passwords in its working folder: a throw-away one.
-(cd "$WORK" && "$GEN" --scale large --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" \
-  --user "$ROVALT_TEST_DB_USER" --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" \
-  --sys-db "${DB}_sys" | tail -1)
-
-# ADMIN signs in with a password of the benchmark's own (SHA-1 of the upper-cased text).
-PASSWORD_DIGEST="$(printf '%s' 'BENCH-CONSOLE' | sha1sum | cut -d' ' -f1)"
-"${MDB[@]}" -e "UPDATE \`${DB}_sys\`.sys_daftar_user SET user_web_password = '$PASSWORD_DIGEST' WHERE user_name = 'ADMIN'"
-
-dbjson() {
-  printf '{"host":"%s","port":%s,"name":"%s","user":"%s","password":"%s"}' "$ROVALT_TEST_DB_HOST" \
-    "$ROVALT_TEST_DB_PORT" "$1" "$ROVALT_TEST_DB_USER" "$ROVALT_TEST_DB_PASSWORD"
-}
-echo "{\"server\":{\"port\":$PORT,\"bpr_name\":\"Bench\"},\"database_main\":$(dbjson "$DB"),\"database_sys\":$(dbjson "${DB}_sys")}" >"$WORK/config.json"
-(cd "$WORK" && HOME="$WORK" HEADLESS=true exec "$BIN" >"$WORK/out.log" 2>&1) &
-PID=$!
-bench_sign_in "http://127.0.0.1:$PORT" "$PASSWORD_DIGEST" "$WORK/out.log"
-SPID="$(pgrep -P "$PID" rovalt || echo "$PID")"
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
+bench_large_bank "${ROVALT_BENCH_DB:-rovalt_bench_console}"
+bench_admin_server "${BENCH_PORT:-45995}" 'BENCH-CONSOLE'
 
 seconds() { local s e; s=$(date +%s.%N); "$@"; e=$(date +%s.%N); awk -v s="$s" -v e="$e" 'BEGIN{printf "%.3f", e - s}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }

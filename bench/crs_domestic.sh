@@ -9,17 +9,8 @@
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${ROVALT_BUILD:-$ROOT/build}"
-# The CRS tables need no report templates: the server helper's template step is a no-op here.
-BIN="$(type -P true)"
-export ROVALT_BENCH_DB="${ROVALT_BENCH_DB:-rovalt_bench_crs}"
-# shellcheck source=bench/obox_server.sh
-source "$ROOT/bench/obox_server.sh"
-bench_scale "$@"
-mysql=(mariadb --protocol=tcp -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT"
-       -u "$ROVALT_TEST_DB_USER" "-p$ROVALT_TEST_DB_PASSWORD" -N -B)
-now() { date +%s.%N; }
-kib() { awk -v k="$2" '$1 == k":" {print $2}' "/proc/$1/status"; }
+# shellcheck source=bench/crs_bench.sh
+source "$ROOT/bench/crs_bench.sh" "$@"
 
 # One half of the reference: the accounts of `table` on the balances `hist` with the year's
 # movements of `trans` (`pokok` its amount column, `interest` its interest expression).
@@ -61,14 +52,8 @@ SQL
 }
 
 for gen in 2 1; do
-  obox_bench_server "$SCALE" "$gen"
+  crs_bench_server "$gen"
   echo "== $SCALE, generation $gen ($DB)"
-  api="http://127.0.0.1:$PORT/api"
-  token="$(curl -fsS "$api/auth/login" -H 'Content-Type: application/json' \
-    -d "{\"username\":\"ADMIN\",\"password\":\"$DIGEST\"}" |
-    python3 -c 'import json,sys; print(json.load(sys.stdin)["responseData"][0]["token"])')"
-  call() { curl -fsS -X "$1" "$api$2" -H "Authorization: Bearer $token" -H 'Content-Type: application/json' ${3:+-d "$3"}; }
-  call POST /crs/config '{"npwp_lk_pelapor":"0123.4567.8901.2345","threshold_op":100000000}' >/dev/null
   "${mysql[@]}" -e "DELETE FROM \`$DB\`.rovalt_crs_domestik WHERE tahun_data = '2025'"
   if [ "$gen" = 2 ]; then
     tab="(SELECT no_rekening, saldo_akhir FROM \`$DB\`.tabung_history WHERE tanggal = '2025-12-31')"
@@ -79,7 +64,7 @@ for gen in 2 1; do
   for run in 1 2; do
     rss0="$(kib "$OBOX_SERVER_PID" VmRSS)"
     t0="$(now)"
-    reply="$(call POST /crs/domestik/hitung '{"tahun":"2025","include_all":true}')"
+    reply="$(crs_call POST /crs/domestik/hitung '{"tahun":"2025","include_all":true}')"
     t1="$(now)"
     hwm="$(kib "$OBOX_SERVER_PID" VmHWM)"
     rows="$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["responseData"]["saved"])' "$reply")"

@@ -9,29 +9,13 @@
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${ROVALT_BUILD:-$ROOT/build}"
-# The CRS tables need no report templates: the server helper's template step is a no-op here.
-BIN="$(type -P true)"
-export ROVALT_BENCH_DB="${ROVALT_BENCH_DB:-rovalt_bench_crs}"
-# shellcheck source=bench/obox_server.sh
-source "$ROOT/bench/obox_server.sh"
-bench_scale "$@"
-mysql=(mariadb --protocol=tcp -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT"
-       -u "$ROVALT_TEST_DB_USER" "-p$ROVALT_TEST_DB_PASSWORD" -N -B)
-now() { date +%s.%N; }
-kib() { awk -v k="$2" '$1 == k":" {print $2}' "/proc/$1/status"; }
+# shellcheck source=bench/crs_bench.sh
+source "$ROOT/bench/crs_bench.sh" "$@"
 
-obox_bench_server "$SCALE" 2
+crs_bench_server
 echo "== $SCALE ($DB)"
-api="http://127.0.0.1:$PORT/api"
-token="$(curl -fsS "$api/auth/login" -H 'Content-Type: application/json' \
-  -d "{\"username\":\"ADMIN\",\"password\":\"$DIGEST\"}" |
-  python3 -c 'import json,sys; print(json.load(sys.stdin)["responseData"][0]["token"])')"
-call() { curl -fsS -X "$1" "$api$2" -H "Authorization: Bearer $token" -H 'Content-Type: application/json' ${3:+-d "$3"}; }
-call POST /crs/config '{"npwp_lk_pelapor":"0123.4567.8901.2345","threshold_op":100000000}' >/dev/null
-call POST /crs/domestik/hitung '{"tahun":"2025","include_all":true}' >/dev/null
-"${mysql[@]}" -e "UPDATE \`$DB\`.rovalt_crs_domestik SET is_included = 1 WHERE tahun_data = '2025'"
-rows="$("${mysql[@]}" -e "SELECT COUNT(*) FROM \`$DB\`.rovalt_crs_domestik WHERE tahun_data = '2025'")"
+crs_bench_included
+rows="$CRS_ROWS"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"; obox_bench_stop' EXIT
 
@@ -42,7 +26,7 @@ measure() {
   echo 5 > "/proc/$OBOX_SERVER_PID/clear_refs" 2>/dev/null || true
   rss0="$(kib "$OBOX_SERVER_PID" VmRSS)"
   t0="$(now)"
-  curl -fsS "$api$path" -H "Authorization: Bearer $token" -o "$out/$name"
+  curl -fsS "http://127.0.0.1:$PORT/api$path" -H "Authorization: Bearer $TOKEN" -o "$out/$name"
   t1="$(now)"
   hwm="$(kib "$OBOX_SERVER_PID" VmHWM)"
   bytes="$(stat -c %s "$out/$name")"

@@ -41,36 +41,29 @@ void Setup(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s setup|direct <dir>\n", argv[0]);
-    return 2;
-  }
-  const std::string mode = argv[1];
-  const fs::path dir = argv[2];
-  if (mode == "setup") {
-    Setup(dir);
-    return 0;
-  }
-  std::vector<utils::ArchiveEntry> entries;
-  for (int i = 0; i < kPdfs; ++i) {
-    const std::string n = "lampiran" + std::to_string(i) + ".pdf";
-    entries.push_back({"RAKBA-R0" + std::to_string(i) + "-R-A-20251231-600123-01.pdf", {}, (dir / n).string()});
-  }
-  const fs::path out = fs::temp_directory_path() / "bench_events_zip_direct.zip";
-  std::vector<double> ms;
-  uintmax_t bytes = 0;
-  for (int run = 1; run <= 5; ++run) {
+  return SetupOrRun(argc, argv, "direct", Setup, [](const std::string&, const fs::path& dir) {
+    std::vector<utils::ArchiveEntry> entries;
+    for (int i = 0; i < kPdfs; ++i) {
+      const std::string n = "lampiran" + std::to_string(i) + ".pdf";
+      entries.push_back(
+          {"RAKBA-R0" + std::to_string(i) + "-R-A-20251231-600123-01.pdf", {}, (dir / n).string()});
+    }
+    const fs::path out = fs::temp_directory_path() / "bench_events_zip_direct.zip";
+    std::vector<double> ms;
+    uintmax_t bytes = 0;
+    for (int run = 1; run <= 5; ++run) {
+      fs::remove(out);
+      const long before = PeakRssKiB();
+      const auto start = Clock::now();
+      utils::ZipEntries(out.string(), entries, {false});
+      ms.push_back(Seconds(start) * 1000);
+      bytes = fs::file_size(out);
+      std::printf("direct run %d: %.1f ms, peak memory +%ld KiB, archive %.1f MiB\n", run,
+                  ms.back(), PeakRssKiB() - before, bytes / 1048576.0);
+    }
     fs::remove(out);
-    const long before = PeakRssKiB();
-    const auto start = Clock::now();
-    utils::ZipEntries(out.string(), entries, {false});
-    ms.push_back(Seconds(start) * 1000);
-    bytes = fs::file_size(out);
-    std::printf("direct run %d: %.1f ms, peak memory +%ld KiB, archive %.1f MiB\n", run, ms.back(),
-                PeakRssKiB() - before, bytes / 1048576.0);
-  }
-  fs::remove(out);
-  std::sort(ms.begin(), ms.end());
-  std::printf("DIRECT_MS %.3f\nDIRECT_ZIP_BYTES %ju\n", ms[ms.size() / 2], bytes);
-  return 0;
+    std::sort(ms.begin(), ms.end());
+    std::printf("DIRECT_MS %.3f\nDIRECT_ZIP_BYTES %ju\n", ms[ms.size() / 2], bytes);
+    return 0;
+  });
 }

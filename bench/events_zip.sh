@@ -8,32 +8,15 @@
 # (ROVALT_TEST_DB_*). BENCH_PORT picks the server's port (45997).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# shellcheck source=bench/obox_server.sh
-source "$ROOT/bench/obox_server.sh"
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="${ROVALT_BENCH_BIN:-$BUILD/bench/bench_events_zip}"
 SERVER="${ROVALT_BIN:-$BUILD/src/rovalt}"
 GEN="$BUILD/tools/demo-bank/demo-bank"
-for f in "$BIN" "$SERVER" "$GEN"; do [ -x "$f" ] || { echo "build first: $f missing" >&2; exit 1; }; done
-: "${ROVALT_TEST_DB_HOST:?set ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD as scripts/test.sh does}"
-: "${ROVALT_TEST_DB_PORT:?}" "${ROVALT_TEST_DB_USER:?}" "${ROVALT_TEST_DB_PASSWORD:?}"
-DB="${ROVALT_BENCH_DB:-rovalt_bench_events}"
-PORT="${BENCH_PORT:-45997}"
-
-WORK="$(mktemp -d)"
-PID=""
-drop() {
-  for d in "$DB" "${DB}_sys" "${DB}_pelaporan" "${DB}_re"; do
-    mariadb -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TEST_DB_USER" \
-      -p"$ROVALT_TEST_DB_PASSWORD" -e "DROP DATABASE IF EXISTS \`$d\`" 2>/dev/null || true
-  done
-}
-cleanup() {
-  if [ -n "$PID" ]; then kill "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; fi
-  drop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+bench_need "$BIN" "$SERVER" "$GEN"
+bench_need_db
+bench_scratch_bank "${ROVALT_BENCH_DB:-rovalt_bench_events}"
 
 "$BIN" setup "$WORK/pdf"
 echo "== the run-folder writer alone, in process"
@@ -42,18 +25,8 @@ TMPDIR="$WORK/direct" "$BIN" direct "$WORK/pdf" | tee "$WORK/direct.txt"
 DIRECT="$(awk '/^DIRECT_MS/ {print $2}' "$WORK/direct.txt")"
 
 echo "== GET /api/v1/lsf/download-zip on a real server (small demo bank)"
-drop
-mkdir -p "$WORK/gen" "$WORK/home" "$WORK/tmp"
-(cd "$WORK/gen" && "$GEN" --scale small --rebuild --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" \
-  --user "$ROVALT_TEST_DB_USER" --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" --sys-db "${DB}_sys" >/dev/null)
-PW="$(awk '$1 == "ADMIN" {print $2}' "$WORK/gen/.data/demo-bank-passwords.txt")"
-DIGEST="$(printf %s "$PW" | tr '[:lower:]' '[:upper:]' | sha1sum | cut -d' ' -f1)"
-db() { echo "{\"host\":\"$ROVALT_TEST_DB_HOST\",\"port\":$ROVALT_TEST_DB_PORT,\"name\":\"$1\",\"user\":\"$ROVALT_TEST_DB_USER\",\"password\":\"$ROVALT_TEST_DB_PASSWORD\"}"; }
-echo "{\"server\":{\"port\":$PORT,\"bpr_name\":\"Bench\"},\"database_main\":$(db "$DB"),\"database_sys\":$(db "${DB}_sys")}" >"$WORK/home/config.json"
-(cd "$WORK/home" && HOME="$WORK/home" TMPDIR="$WORK/tmp" HEADLESS=true exec "$SERVER" >"$WORK/server.log" 2>&1) &
-PID=$!
-URL="http://127.0.0.1:$PORT"
-bench_sign_in "$URL" "$DIGEST" "$WORK/server.log"
+bench_fresh_small_bank
+bench_serve "$SERVER" "$WORK/home" "${BENCH_PORT:-45997}" "$DIGEST" "$WORK/tmp"
 auth=(-H "Authorization: Bearer $TOKEN")
 
 ID="$(curl -s "${auth[@]}" -H 'Content-Type: application/json' \

@@ -25,10 +25,10 @@ BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="$BUILD/bench/bench_lapbul_detail_forms"
 LOANS_BIN="$BUILD/bench/bench_lapbul_loan_forms"
 GEN="$BUILD/tools/demo-bank/demo-bank"
-[ -x "$BIN" ] && [ -x "$LOANS_BIN" ] && [ -x "$GEN" ] || { echo "build first: $BIN, $LOANS_BIN or $GEN missing" >&2; exit 1; }
-# shellcheck source=lapbul_bench_bank.sh
-source "$ROOT/bench/lapbul_bench_bank.sh"
-lapbul_bench_bank rovalt_bench_lapbul_detail
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
+bench_need "$LOANS_BIN"
+bench_kept_bank rovalt_bench_lapbul_detail --generation 2 --rebuild
 "$LOANS_BIN" setup
 fig() { sed -n "s/^$1=//p" "$2"; }
 OFFICES=$("${MYSQL[@]}" -N -e "SELECT COUNT(DISTINCT sandi_cabang) FROM \`$DB\`.app_kode_kantor")

@@ -20,10 +20,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="$BUILD/bench/bench_lapbul_loan_forms"
 GEN="$BUILD/tools/demo-bank/demo-bank"
-[ -x "$BIN" ] && [ -x "$GEN" ] || { echo "build first: $BIN or $GEN missing" >&2; exit 1; }
-# shellcheck source=lapbul_bench_bank.sh
-source "$ROOT/bench/lapbul_bench_bank.sh"
-lapbul_bench_bank rovalt_bench_lapbul_loans
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
+bench_kept_bank rovalt_bench_lapbul_loans --generation 2 --rebuild
 "$BIN" setup
 fig() { sed -n "s/^$1=//p" "$2"; }
 OFFICES=$("${MYSQL[@]}" -N -e "SELECT COUNT(DISTINCT sandi_cabang) FROM \`$DB\`.app_kode_kantor")

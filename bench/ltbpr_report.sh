@@ -10,52 +10,24 @@
 # (ROVALT_TEST_DB_*). BENCH_PORT picks the server's port (45997).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# shellcheck source=bench/obox_server.sh
-source "$ROOT/bench/obox_server.sh"
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="${ROVALT_BENCH_BIN:-$BUILD/bench/bench_ltbpr_report}"
 SERVER="${ROVALT_BIN:-$BUILD/src/rovalt}"
 GEN="$BUILD/tools/demo-bank/demo-bank"
-for f in "$BIN" "$SERVER" "$GEN"; do [ -x "$f" ] || { echo "build first: $f missing" >&2; exit 1; }; done
-: "${ROVALT_TEST_DB_HOST:?set ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD as scripts/test.sh does}"
-: "${ROVALT_TEST_DB_PORT:?}" "${ROVALT_TEST_DB_USER:?}" "${ROVALT_TEST_DB_PASSWORD:?}"
+bench_need "$BIN" "$SERVER" "$GEN"
+bench_need_db
 export ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_DB_PASSWORD
-DB="${ROVALT_BENCH_DB:-rovalt_bench_ltbpr}"
-PORT="${BENCH_PORT:-45997}"
 MYSQL=(mariadb --protocol=tcp -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TEST_DB_USER"
        "-p$ROVALT_TEST_DB_PASSWORD")
-ACCOUNT=(--host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" --user "$ROVALT_TEST_DB_USER"
-         --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" --sys-db "${DB}_sys")
-
-WORK="$(mktemp -d)"
-PID=""
-drop() {
-  for d in "$DB" "${DB}_sys" "${DB}_pelaporan" "${DB}_re"; do
-    "${MYSQL[@]}" -e "DROP DATABASE IF EXISTS \`$d\`" 2>/dev/null || true
-  done
-}
-cleanup() {
-  if [ -n "$PID" ]; then kill "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; fi
-  drop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-drop
-mkdir -p "$WORK/gen" "$WORK/home"
-(cd "$WORK/gen" && "$GEN" --scale small --rebuild "${ACCOUNT[@]}" >/dev/null)
+bench_scratch_bank "${ROVALT_BENCH_DB:-rovalt_bench_ltbpr}"
+bench_fresh_small_bank
 "$BIN" --patch "$DB"
-PW="$(awk '$1 == "ADMIN" {print $2}' "$WORK/gen/.data/demo-bank-passwords.txt")"
-DIGEST="$(printf %s "${PW^^}" | sha1sum | cut -d' ' -f1)"
-db() { echo "{\"host\":\"$ROVALT_TEST_DB_HOST\",\"port\":$ROVALT_TEST_DB_PORT,\"name\":\"$1\",\"user\":\"$ROVALT_TEST_DB_USER\",\"password\":\"$ROVALT_TEST_DB_PASSWORD\"}"; }
-echo "{\"server\":{\"port\":$PORT,\"bpr_name\":\"Bench\"},\"database_main\":$(db "$DB"),\"database_sys\":$(db "${DB}_sys")}" >"$WORK/home/config.json"
-(cd "$WORK/home" && HOME="$WORK/home" HEADLESS=true exec "$SERVER" >"$WORK/server.log" 2>&1) &
-PID=$!
-URL="http://127.0.0.1:$PORT"
-bench_sign_in "$URL" "$DIGEST" "$WORK/server.log"
+bench_serve "$SERVER" "$WORK/home" "${BENCH_PORT:-45997}" "$DIGEST"
 
 api -d '{"tahun":2025,"bulan":12}' "$URL/api/lapbul/create-laporan" >/dev/null
-(cd "$WORK/gen" && "$GEN" --fill-lapbul 202512_0 "${ACCOUNT[@]}" >/dev/null)
+(cd "$WORK/gen" && "$GEN" --fill-lapbul 202512_0 "${GENARGS[@]}" >/dev/null)
 
 median_ms() { sort -n | awk '{v[NR] = $1} END {printf "%.3f", v[int(NR / 2) + 1] * 1000}'; }
 now() { date +%s.%N; }

@@ -5,14 +5,15 @@
 # run; lays the OBOX templates into it through "$BIN --patch", starts the built rovalt on it and
 # waits for the start-up patch. Leaves DB, PORT and DIGEST (the administrator's sign-in as the
 # page sends it) set and stops the server when the script exits. Needs BIN and BUILD set and
-# the private MariaDB of the test command (ROVALT_TEST_DB_*).
+# the private MariaDB of the test command (ROVALT_TEST_DB_*). Brings bench/bench_lib.sh along.
+# shellcheck source=bench/bench_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/bench_lib.sh"
+
 obox_bench_server() {
   local scale="$1" generation="${2:-2}"
   local server="${ROVALT_BIN:-$BUILD/src/rovalt}" gen="$BUILD/tools/demo-bank/demo-bank"
-  [ -x "$BIN" ] && [ -x "$gen" ] && [ -x "$server" ] || {
-    echo "build first: $BIN, $gen or $server missing" >&2; exit 1; }
-  : "${ROVALT_TEST_DB_HOST:?set ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD as scripts/test.sh does}"
-  : "${ROVALT_TEST_DB_PORT:?}" "${ROVALT_TEST_DB_USER:?}" "${ROVALT_TEST_DB_PASSWORD:?}"
+  bench_need "$BIN" "$gen" "$server"
+  bench_need_db
   export ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_DB_PASSWORD
   local -a mysql=(mariadb --protocol=tcp -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT"
                   -u "$ROVALT_TEST_DB_USER" "-p$ROVALT_TEST_DB_PASSWORD")
@@ -51,36 +52,8 @@ obox_bench_server() {
   DIGEST="$(printf %s "${pw^^}" | sha1sum | cut -d' ' -f1)"
 }
 
-# `bench_sign_in <url> <digest> <server log>`: waits for the server to answer, signs in as the
-# demo ADMIN and defines `api` (curl with the session token and a JSON body type); leaves TOKEN.
-bench_sign_in() {
-  local url="$1" digest="$2" log="$3"
-  for _ in $(seq 1 300); do curl -fs "$url/api/health" >/dev/null 2>&1 && break; sleep 0.1; done
-  TOKEN=""
-  for _ in $(seq 1 100); do
-    TOKEN="$(curl -s -H 'Content-Type: application/json' -d "{\"username\":\"ADMIN\",\"password\":\"$digest\"}" \
-      "$url/api/auth/login" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')"
-    [ -n "$TOKEN" ] && break
-    sleep 0.2
-  done
-  [ -n "$TOKEN" ] || { echo "signing in failed; server log:" >&2; tail -20 "$log" >&2; exit 1; }
-  api() { curl -s -H "Authorization: Bearer $TOKEN" -H 'Content-Type: application/json' "$@"; }
-}
-
 obox_bench_stop() {
   kill "$OBOX_SERVER_PID" 2>/dev/null
   wait "$OBOX_SERVER_PID" 2>/dev/null || true
   rm -rf "$OBOX_SERVER_WORK"
-}
-
-# `bench_scale "$@"`: the scripts' one option, `--scale small|medium|large`, into SCALE (large
-# when not given).
-bench_scale() {
-  SCALE=large
-  while [ $# -gt 0 ]; do
-    case "$1" in
-      --scale) SCALE="$2"; shift 2 ;;
-      *) echo "opsi tidak dikenal: $1" >&2; exit 2 ;;
-    esac
-  done
 }

@@ -10,16 +10,10 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="$BUILD/bench/bench_rbb_pull"
-SCALE=large
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --scale) SCALE="$2"; shift 2 ;;
-    *) echo "opsi tidak dikenal: $1" >&2; exit 2 ;;
-  esac
-done
 export ROVALT_BENCH_DB="${ROVALT_BENCH_DB:-rovalt_bench_rbb}"
 # shellcheck source=bench/obox_server.sh
 source "$ROOT/bench/obox_server.sh"
+bench_scale "$@"
 obox_bench_server "$SCALE"
 echo "== $SCALE ($DB)"
 "$BIN" "$DB" "$PORT" "$DIGEST" "$BUILD/tools/demo-bank/demo-bank" "$BUILD/bench-banks/$DB"

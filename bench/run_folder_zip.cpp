@@ -76,28 +76,22 @@ void Direct(const fs::path& dir, const fs::path& zip) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s setup|ours|libzip <dir>\n", argv[0]);
-    return 2;
-  }
-  const std::string mode = argv[1];
-  const fs::path dir = argv[2];
-  if (mode == "setup") {
-    Setup(dir);
-    return 0;
-  }
-  const fs::path out = fs::temp_directory_path() / ("bench_run_folder_" + mode + ".zip");
-  for (int run = 1; run <= 3; ++run) {
+  auto run_mode = [](const std::string& mode, const fs::path& dir) {
+    const fs::path out = fs::temp_directory_path() / ("bench_run_folder_" + mode + ".zip");
+    for (int run = 1; run <= 3; ++run) {
+      fs::remove(out);
+      const long before = PeakRssKiB();
+      const auto start = Clock::now();
+      if (mode == "ours")
+        Ours(dir, out);
+      else
+        Direct(dir, out);
+      std::printf("%-6s run %d: %.2f s, peak memory +%ld MiB, archive %.1f MiB\n", mode.c_str(),
+                  run, Seconds(start), (PeakRssKiB() - before) / 1024,
+                  fs::file_size(out) / 1048576.0);
+    }
     fs::remove(out);
-    const long before = PeakRssKiB();
-    const auto start = Clock::now();
-    if (mode == "ours")
-      Ours(dir, out);
-    else
-      Direct(dir, out);
-    std::printf("%-6s run %d: %.2f s, peak memory +%ld MiB, archive %.1f MiB\n", mode.c_str(), run,
-                Seconds(start), (PeakRssKiB() - before) / 1024, fs::file_size(out) / 1048576.0);
-  }
-  fs::remove(out);
-  return 0;
+    return 0;
+  };
+  return SetupOrRun(argc, argv, "ours|libzip", Setup, run_mode);
 }

@@ -68,13 +68,4 @@ reference_run() {
 reference_run 0 >/dev/null
 REF_TIMES=()
 for run in 1 2 3; do REF_TIMES+=("$(reference_run "$run")"); done
-python3 - "$WHAT" "$LINES" "$TXT_S" "${REF_TIMES[@]}" <<'PY'
-import statistics, sys
-what, lines, txt = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
-ref = statistics.median(float(t) for t in sys.argv[4:])
-print('server %s, 4 tabel berurutan: %d baris dalam %.3f s (median dari 3: %s) = %d baris/s'
-      % (what, lines, ref, ', '.join('%.3f' % float(t) for t in sys.argv[4:]), lines / max(ref, 1e-9)))
-ratio = ref / max(txt, 1e-9)
-print('ekspor: %.3f s = %d baris/s; rasio ekspor/server %.2fx (target >= 0.50x): %s'
-      % (txt, lines / max(txt, 1e-9), ratio, 'OK' if ratio >= 0.5 else 'DI BAWAH TARGET'))
-PY
+bench_export_vs_server "$WHAT" "4 tabel berurutan" "$LINES" "$TXT_S" "${REF_TIMES[@]}"

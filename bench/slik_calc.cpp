@@ -21,6 +21,7 @@
 
 #include <spdlog/sinks/null_sink.h>
 
+#include "bank_settings.h"
 #include "bench_env.h"
 #include "http/http_types.h"
 #include "http/router.h"
@@ -38,14 +39,6 @@ namespace {
 
 using namespace rovalt;
 using namespace rovalt::bench;
-
-struct BankSettings : service::SysParamGetter {
-  std::map<std::string, std::string> values;
-  std::string Get(const std::string& key) override {
-    auto it = values.find(key);
-    return it == values.end() ? "" : it->second;
-  }
-};
 
 constexpr const char* kSegments[] = {"d01", "d02", "f01", "f06", "p01", "a01", "m01", "k01"};
 
@@ -207,9 +200,7 @@ int StopCheck(const db::PoolPtr& pool, slik::pipeline::WorkerService& runner,
 int Run(const std::string& main_db, int workers, bool prepare, bool stop_check) {
   auto pool = db::Pool::Create(Account(main_db));
   BankSettings settings;
-  for (const auto& row :
-       pool->Query("SELECT keyname, keyvalue FROM `" + main_db + "_sys`.sys_mysysid").rows)
-    if (row[0]) settings.values[*row[0]] = row[1].value_or("");
+  settings.Read(*pool, main_db);
   const std::string rep = main_db + "_pelaporan";
   pool->Exec("CREATE TABLE IF NOT EXISTS status_pelaporan" + std::string(kRegisterTable));
   pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(rep));

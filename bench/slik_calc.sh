@@ -18,25 +18,16 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="$BUILD/bench/bench_slik_calc"
 GEN="$BUILD/tools/demo-bank/demo-bank"
-[ -x "$BIN" ] && [ -x "$GEN" ] || { echo "build first: $BIN or $GEN missing" >&2; exit 1; }
-: "${ROVALT_TEST_DB_HOST:?set ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD as scripts/test.sh does}"
-: "${ROVALT_TEST_DB_PORT:?}" "${ROVALT_TEST_DB_USER:?}" "${ROVALT_TEST_DB_PASSWORD:?}"
-export ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_DB_PASSWORD
-MYSQL=(mysql -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TEST_DB_USER"
-       "-p$ROVALT_TEST_DB_PASSWORD")
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
+bench_driver_setup "$BIN" "$GEN"
 SUMMARY=()
 
 bench_bank() {
   local SCALE="$1" G="$2"
   local DB="${ROVALT_BENCH_DB:-rovalt_bench_calc}_${SCALE}$G"
   local REP="\`${DB}_pelaporan\`"
-  if [ "${ROVALT_BENCH_FRESH:-0}" = 1 ] || ! "${MYSQL[@]}" -e "USE \`$DB\`" 2>/dev/null; then
-    (cd "$WORK" && "$GEN" --scale "$SCALE" --generation "$G" --rebuild \
-      --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" --user "$ROVALT_TEST_DB_USER" \
-      --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" --sys-db "${DB}_sys" | tail -1)
-  fi
+  bench_generate_once "$DB" "$SCALE" --generation "$G" --rebuild
   echo "== $SCALE, generation $G ($DB)"
   # Working tables and normalised codes (which also warms the caches); with
   # ROVALT_BENCH_PREPARED=1 a bank whose report tables exist is only warmed by one run.

@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_env.h"
-#include "http/router.h"
-#include "modules/slik/slik_module.h"
+#include "slik_bench.h"
 #include "modules/slik/slik_sanitize.h"
 #include "modules/slik/slik_segments.h"
 #include "pkg/database/database.h"
@@ -31,10 +29,6 @@ using namespace rovalt::bench;
 const char* kPrefix = "202511_0";
 const std::vector<std::string> kSegs = {"f01", "f02", "f06", "d01", "d02",
                                         "p01", "m01", "k01", "a01"};
-
-struct NoSettings : service::SysParamGetter {
-  std::string Get(const std::string&) override { return ""; }
-};
 
 int64_t Int(db::Conn& c, const std::string& sql) {
   auto rs = c.Query(sql);
@@ -50,41 +44,18 @@ int64_t SessionStatus(db::Conn& c, const std::string& name) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  const std::string main_db = Env("ROVALT_BENCH_DB", "rovalt_bench_slik");
-  auto pool = db::Pool::Create(Account(main_db));
-  NoSettings settings;
-  slik::SlikModule module(pool, settings, main_db, [](const http::Request&) { return "Bench"; });
-  http::Router root;
-  root.Group("/api", [&](http::Router& api) { module.RegisterRoutes(api); });
-  const std::string rep = main_db + "_pelaporan";
+  SlikBench b;
+  auto& pool = b.pool;
+  auto& module = b.module;
+  const std::string& main_db = b.main_db;
+  const std::string& rep = b.rep;
   auto table = [&](const std::string& seg) {
     return db::QuoteIdent(rep, std::string(kPrefix) + "_slik_" + seg);
-  };
-  auto serve = [&](const std::string& method, const std::string& path,
-                   std::multimap<std::string, std::string> query, const std::string& body,
-                   CountingSink* sink) {
-    http::Request q;
-    q.method = method;
-    q.path = q.raw_path = path;
-    q.query_params = std::move(query);
-    q.body = body;
-    http::Response r;
-    root.Serve(q, r);
-    if (sink && r.stream()) (*r.stream())(*sink);
-    return r;
   };
 
   try {
     if (mode == "setup") {
-      pool->Exec("CREATE DATABASE IF NOT EXISTS `" + rep + "`");
-      pool->Exec(std::string("CREATE TABLE IF NOT EXISTS status_pelaporan ") + kRegisterTable);
-      pool->Exec("CREATE TABLE IF NOT EXISTS `" + rep + "`.status_pelaporan " + kRegisterTable);
-      auto old = pool->Query("SELECT id FROM status_pelaporan WHERE prefix_table = ?", {kPrefix});
-      for (const auto& r : old.rows) module.service.DeleteLaporan({}, std::stoll(*r[0]));
-      auto r = serve("POST", "/api/slik/create-laporan", {}, R"({"tahun":2025,"bulan":11})",
-                     nullptr);
-      std::cout << "setup: " << r.body();
-      return r.status() == 200 ? 0 : 1;
+      return b.CreateReport(kPrefix, R"({"tahun":2025,"bulan":11})");
     }
 
     const auto& f01 = slik::SegmentMap().at("f01");
@@ -100,7 +71,7 @@ int main(int argc, char** argv) {
       const long before = RssKiB();
       const auto start = Clock::now();
       CountingSink sink;
-      auto r = serve("GET", "/api/slik/f01", {{"prefixTable", kPrefix}}, "", &sink);
+      auto r = b.Serve("GET", "/api/slik/f01", {{"prefixTable", kPrefix}}, "", &sink);
       const double s = Seconds(start);
       if (r.status() != 200) {
         std::cerr << r.body();
@@ -120,9 +91,9 @@ int main(int argc, char** argv) {
       const int64_t page = rows / 100;  // rows from the middle of the table
       const auto start = Clock::now();
       CountingSink sink;
-      auto r = serve("GET", "/api/slik/f01",
-                     {{"prefixTable", kPrefix}, {"limit", "50"}, {"page", std::to_string(page)}},
-                     "", &sink);
+      auto r = b.Serve("GET", "/api/slik/f01",
+                       {{"prefixTable", kPrefix}, {"limit", "50"}, {"page", std::to_string(page)}},
+                       "", &sink);
       const double s = Seconds(start);
       if (r.status() != 200) {
         std::cerr << r.body();
@@ -187,7 +158,7 @@ int main(int argc, char** argv) {
 
       json::Json body = {{"prefixTable", kPrefix}, {"statusKirim", 0}, {"noRekenings", accounts}};
       auto start = Clock::now();
-      auto r = serve("POST", "/api/slik/update-status-kirim-cascade", {}, body.dump(), nullptr);
+      auto r = b.Serve("POST", "/api/slik/update-status-kirim-cascade", {}, body.dump(), nullptr);
       const double module_s = Seconds(start);
       if (r.status() != 200) {
         std::cerr << r.body() << "\n";

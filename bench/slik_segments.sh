@@ -16,25 +16,11 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="$BUILD/bench/bench_slik_segments"
 GEN="$BUILD/tools/demo-bank/demo-bank"
-[ -x "$BIN" ] && [ -x "$GEN" ] || { echo "build first: $BIN or $GEN missing" >&2; exit 1; }
-: "${ROVALT_TEST_DB_HOST:?set ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD as scripts/test.sh does}"
-: "${ROVALT_TEST_DB_PORT:?}" "${ROVALT_TEST_DB_USER:?}" "${ROVALT_TEST_DB_PASSWORD:?}"
-export ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_DB_PASSWORD
-DB="${ROVALT_BENCH_DB:-rovalt_bench_slik}"
-export ROVALT_BENCH_DB="$DB"
-CLIENT="$(command -v mariadb || command -v mysql)"
-MYSQL=("$CLIENT" -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TEST_DB_USER"
-       "-p$ROVALT_TEST_DB_PASSWORD")
-SERVER=(--host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" --user "$ROVALT_TEST_DB_USER"
-        --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" --sys-db "${DB}_sys")
-
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-if ! "${MYSQL[@]}" -e "USE \`$DB\`" 2>/dev/null; then
-  (cd "$WORK" && "$GEN" --scale "${ROVALT_BENCH_SCALE:-large}" "${SERVER[@]}" | tail -1)
-fi
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
+bench_kept_bank rovalt_bench_slik
 "$BIN" setup >/dev/null
-(cd "$WORK" && "$GEN" --fill-slik 202511_0 "${SERVER[@]}" | tail -1)
+(cd "$WORK" && "$GEN" --fill-slik 202511_0 "${GENARGS[@]}" | tail -1)
 
 echo "== GET /api/slik/f01?prefixTable=202511_0 (semua baris, dengan nama)"
 "$BIN" read | tee "$WORK/read.txt"

@@ -23,6 +23,7 @@
 
 #include <spdlog/sinks/base_sink.h>
 
+#include "bank_settings.h"
 #include "bench_env.h"
 #include "modules/common/audit_service.h"
 #include "modules/common/sysparam_service.h"
@@ -36,21 +37,6 @@ namespace {
 
 using namespace rovalt;
 using namespace rovalt::bench;
-
-// The bank's own settings, read once from its system database.
-struct BankSettings : service::SysParamGetter {
-  std::map<std::string, std::string> values;
-  std::string Get(const std::string& key) override {
-    auto it = values.find(key);
-    return it == values.end() ? "" : it->second;
-  }
-};
-
-void ReadSettings(db::Pool& pool, const std::string& main_db, BankSettings& settings) {
-  for (const auto& row :
-       pool.Query("SELECT keyname, keyvalue FROM `" + main_db + "_sys`.sys_mysysid").rows)
-    if (row[0]) settings.values[*row[0]] = row[1].value_or("");
-}
 
 // Keeps the step's log lines instead of printing them: the per-statement rows and the audit
 // counts are read from what the step itself logs.
@@ -100,7 +86,7 @@ double Ms(Clock::time_point start) { return Seconds(start) * 1000.0; }
 struct UpdateDefaultBank {
   explicit UpdateDefaultBank(const std::string& main_db)
       : pool(db::Pool::Create(Account(main_db))), rep(main_db + "_pelaporan"), audit(pool, rep) {
-    ReadSettings(*pool, main_db, settings);
+    settings.Read(*pool, main_db);
     pool->Exec("CREATE DATABASE IF NOT EXISTS " + db::QuoteDatabase(rep));
     audit.EnsureTable(Context());
   }
@@ -418,7 +404,7 @@ int main(int argc, char** argv) {
   const std::string main_db = argv[2];
   auto pool = db::Pool::Create(Account(main_db));
   BankSettings settings;
-  ReadSettings(*pool, main_db, settings);
+  settings.Read(*pool, main_db);
   pool->Exec("CREATE DATABASE IF NOT EXISTS `" + main_db + "_pelaporan`");
   auto store = progress::NewStore();
   slik::pipeline::StepArgs args;

@@ -36,14 +36,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="$BUILD/bench/bench_slik_tableprep"
 GEN="$BUILD/tools/demo-bank/demo-bank"
-[ -x "$BIN" ] && [ -x "$GEN" ] || { echo "build first: $BIN or $GEN missing" >&2; exit 1; }
-: "${ROVALT_TEST_DB_HOST:?set ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD as scripts/test.sh does}"
-: "${ROVALT_TEST_DB_PORT:?}" "${ROVALT_TEST_DB_USER:?}" "${ROVALT_TEST_DB_PASSWORD:?}"
-export ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_DB_PASSWORD
-MYSQL=(mysql -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TEST_DB_USER"
-       "-p$ROVALT_TEST_DB_PASSWORD")
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
+bench_driver_setup "$BIN" "$GEN"
 
 # The core tables the default normalisation writes, copied whole from database $1 into $2.
 copy_written() {
@@ -56,11 +51,8 @@ copy_written() {
 for G in ${ROVALT_BENCH_GENERATIONS:-2 1}; do
   DB="${ROVALT_BENCH_DB:-rovalt_bench_tableprep}_g$G"
   REP="\`${DB}_pelaporan\`"
-  SERVER=(--host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" --user "$ROVALT_TEST_DB_USER"
-          --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" --sys-db "${DB}_sys")
-  if [ "${ROVALT_BENCH_FRESH:-0}" = 1 ] || ! "${MYSQL[@]}" -e "USE \`$DB\`" 2>/dev/null; then
-    (cd "$WORK" && "$GEN" --scale "${ROVALT_BENCH_SCALE:-large}" --generation "$G" --rebuild \
-      "${SERVER[@]}" | tail -1)
+  bench_generate_once "$DB" "${ROVALT_BENCH_SCALE:-large}" --generation "$G" --rebuild
+  if [ "$BENCH_GENERATED" = 1 ]; then
     "${MYSQL[@]}" -e "DROP DATABASE IF EXISTS \`${DB}_pristine\`; CREATE DATABASE \`${DB}_pristine\`"
     copy_written "$DB" "${DB}_pristine"
   fi

@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_env.h"
-#include "http/router.h"
-#include "modules/slik/slik_module.h"
+#include "slik_bench.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
 
@@ -25,41 +23,18 @@ namespace {
 using namespace rovalt;
 using namespace rovalt::bench;
 
-struct NoSettings : service::SysParamGetter {
-  std::string Get(const std::string&) override { return ""; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  const std::string main_db = Env("ROVALT_BENCH_DB", "rovalt_bench_slik");
-  auto pool = db::Pool::Create(Account(main_db));
-  NoSettings settings;
-  slik::SlikModule module(pool, settings, main_db, [](const http::Request&) { return "Bench"; });
-  http::Router root;
-  root.Group("/api", [&](http::Router& api) { module.RegisterRoutes(api); });
-  const std::string rep = main_db + "_pelaporan";
+  SlikBench b;
+  auto& pool = b.pool;
+  const std::string& rep = b.rep;
   auto post = [&](const std::string& path, const std::string& body) {
-    http::Request q;
-    q.method = "POST";
-    q.path = q.raw_path = path;
-    q.body = body;
-    http::Response r;
-    root.Serve(q, r);
-    return r;
+    return b.Serve("POST", path, {}, body);
   };
 
-  if (mode == "setup") {
-    pool->Exec("CREATE DATABASE IF NOT EXISTS `" + rep + "`");
-    pool->Exec(std::string("CREATE TABLE IF NOT EXISTS status_pelaporan ") + kRegisterTable);
-    pool->Exec("CREATE TABLE IF NOT EXISTS `" + rep + "`.status_pelaporan " + kRegisterTable);
-    auto old = pool->Query("SELECT id FROM status_pelaporan WHERE prefix_table='202512_0'");
-    for (const auto& r : old.rows) module.service.DeleteLaporan({}, std::stoll(*r[0]));
-    auto r = post("/api/slik/create-laporan", R"({"tahun":2025,"bulan":12})");
-    std::cout << "setup: " << r.body();
-    return r.status() == 200 ? 0 : 1;
-  }
+  if (mode == "setup") return b.CreateReport("202512_0", R"({"tahun":2025,"bulan":12})");
   const std::string body = R"({"periode":"202512","prefixTable":"202512_0"})";
   if (mode == "txt") {
     int64_t lines = 0;

@@ -14,24 +14,11 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="$BUILD/bench/bench_slik_text_export"
 GEN="$BUILD/tools/demo-bank/demo-bank"
-[ -x "$BIN" ] && [ -x "$GEN" ] || { echo "build first: $BIN or $GEN missing" >&2; exit 1; }
-: "${ROVALT_TEST_DB_HOST:?set ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD as scripts/test.sh does}"
-: "${ROVALT_TEST_DB_PORT:?}" "${ROVALT_TEST_DB_USER:?}" "${ROVALT_TEST_DB_PASSWORD:?}"
-export ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_DB_PASSWORD
-DB="${ROVALT_BENCH_DB:-rovalt_bench_slik}"
-export ROVALT_BENCH_DB="$DB"
-MYSQL=(mysql -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TEST_DB_USER"
-       "-p$ROVALT_TEST_DB_PASSWORD")
-SERVER=(--host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" --user "$ROVALT_TEST_DB_USER"
-        --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" --sys-db "${DB}_sys")
-
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-if ! "${MYSQL[@]}" -e "USE \`$DB\`" 2>/dev/null; then
-  (cd "$WORK" && "$GEN" --scale "${ROVALT_BENCH_SCALE:-large}" "${SERVER[@]}" | tail -1)
-fi
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
+bench_kept_bank rovalt_bench_slik
 "$BIN" setup >/dev/null
-(cd "$WORK" && "$GEN" --fill-slik 202512_0 "${SERVER[@]}")
+(cd "$WORK" && "$GEN" --fill-slik 202512_0 "${GENARGS[@]}")
 TXT_OUT="$("$BIN" txt)"
 echo "$TXT_OUT"
 TXT_S=$(sed -n 's/^txt median: \([0-9.e+-]*\) s .*/\1/p' <<<"$TXT_OUT")
@@ -79,14 +66,5 @@ for seg in f01 f02 f06 d01 d02 p01 m01 k01 a01; do
   N=$("${MYSQL[@]}" -N -e "SELECT COUNT(*) FROM \`${DB}_pelaporan\`.\`202512_0_slik_$seg\`")
   LINES=$((LINES + N))
 done
-python3 - "$WHAT" "$LINES" "$TXT_S" "${REF_TIMES[@]}" <<'PY'
-import statistics, sys
-what, lines, txt = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
-ref = statistics.median(float(t) for t in sys.argv[4:])
-print('server %s, 9 pernyataan sekaligus: %d baris dalam %.3f s (median dari 3: %s) = %d baris/s'
-      % (what, lines, ref, ', '.join('%.3f' % float(t) for t in sys.argv[4:]), lines / max(ref, 1e-9)))
-ratio = ref / max(txt, 1e-9)
-print('ekspor: %.3f s = %d baris/s; rasio ekspor/server %.2fx (target >= 0.50x): %s'
-      % (txt, lines / max(txt, 1e-9), ratio, 'OK' if ratio >= 0.5 else 'DI BAWAH TARGET'))
-PY
+bench_export_vs_server "$WHAT" "9 pernyataan sekaligus" "$LINES" "$TXT_S" "${REF_TIMES[@]}"
 "$BIN" xlsx

@@ -18,6 +18,7 @@
 
 #include <spdlog/sinks/null_sink.h>
 
+#include "bank_settings.h"
 #include "bench_env.h"
 #include "modules/common/sysparam_service.h"
 #include "modules/slik/pipeline/update_data_worker.h"
@@ -30,14 +31,6 @@ namespace {
 
 using namespace rovalt;
 using namespace rovalt::bench;
-
-struct BankSettings : service::SysParamGetter {
-  std::map<std::string, std::string> values;
-  std::string Get(const std::string& key) override {
-    auto it = values.find(key);
-    return it == values.end() ? "" : it->second;
-  }
-};
 
 progress::ProgressState RunStep(slik::pipeline::WorkerService& runner, const std::string& code) {
   runner.Start(code, "202512", "202512_0", "YA", {});
@@ -65,9 +58,7 @@ void PrintSlowest(const std::vector<slik::pipeline::UpdateDataWorker::Timing>& a
 int Run(const std::string& main_db) {
   auto pool = db::Pool::Create(Account(main_db));
   BankSettings settings;
-  for (const auto& row :
-       pool->Query("SELECT keyname, keyvalue FROM `" + main_db + "_sys`.sys_mysysid").rows)
-    if (row[0]) settings.values[*row[0]] = row[1].value_or("");
+  settings.Read(*pool, main_db);
   const std::string rep = main_db + "_pelaporan";
   // ROVALT_BENCH_LOG=1 keeps the step's own lines (slow statements among them).
   if (!std::getenv("ROVALT_BENCH_LOG")) {

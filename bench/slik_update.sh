@@ -15,14 +15,9 @@ BUILD="${ROVALT_BUILD:-$ROOT/build}"
 BIN="$BUILD/bench/bench_slik_update"
 CALC="$BUILD/bench/bench_slik_calc"
 GEN="$BUILD/tools/demo-bank/demo-bank"
-[ -x "$BIN" ] && [ -x "$CALC" ] && [ -x "$GEN" ] || { echo "build first: $BIN, $CALC or $GEN missing" >&2; exit 1; }
-: "${ROVALT_TEST_DB_HOST:?set ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD as scripts/test.sh does}"
-: "${ROVALT_TEST_DB_PORT:?}" "${ROVALT_TEST_DB_USER:?}" "${ROVALT_TEST_DB_PASSWORD:?}"
-export ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_DB_PASSWORD
-MYSQL=(mysql -h "$ROVALT_TEST_DB_HOST" -P "$ROVALT_TEST_DB_PORT" -u "$ROVALT_TEST_DB_USER"
-       "-p$ROVALT_TEST_DB_PASSWORD")
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
+bench_driver_setup "$BIN" "$CALC" "$GEN"
 SUMMARY=()
 declare -A PER_ROW
 
@@ -30,11 +25,7 @@ bench_bank() {
   local SCALE="$1"
   local DB="${ROVALT_BENCH_DB:-rovalt_bench_calc}_${SCALE}2"
   local REP="\`${DB}_pelaporan\`"
-  if [ "${ROVALT_BENCH_FRESH:-0}" = 1 ] || ! "${MYSQL[@]}" -e "USE \`$DB\`" 2>/dev/null; then
-    (cd "$WORK" && "$GEN" --scale "$SCALE" --generation 2 --rebuild \
-      --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" --user "$ROVALT_TEST_DB_USER" \
-      --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" --sys-db "${DB}_sys" | tail -1)
-  fi
+  bench_generate_once "$DB" "$SCALE" --generation 2 --rebuild
   echo "== $SCALE ($DB)"
   # The calculation benchmark's run (report made when missing, working tables, 4 workers) leaves
   # freshly calculated rows for the step.

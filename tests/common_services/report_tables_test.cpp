@@ -1,9 +1,11 @@
 // The per-report tables every module copies from its templates: they come out transactional
-// whatever the template's engine, and a copy that fails takes the earlier ones with it.
+// whatever the template's engine, and a copy that fails takes the earlier ones with it; the
+// register row a creation writes, read back by id only under its own module code.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "modules/common/report_tables.h"
 #include "scratch_db.h"
@@ -39,6 +41,44 @@ TEST(ReportTables, CopiesAreInnoDbWhateverTheTemplateAndAFailureDropsThoseMade) 
   EXPECT_TRUE(pool->Query("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = ?",
                           {dbs.reporting()})
                   .rows.empty());
+}
+
+TEST(ReportTables, ARegisteredReportGivesItsPrefixBackOnlyUnderItsOwnCode) {
+  testing::ScratchCoreAndReporting dbs;
+  const db::PoolPtr& pool = dbs.pool();
+  pool->Exec(
+      "CREATE TABLE status_pelaporan (id INT AUTO_INCREMENT PRIMARY KEY, kode_laporan "
+      "VARCHAR(20), nama_laporan VARCHAR(100), periode VARCHAR(20), tahun CHAR(4), bulan CHAR(2), "
+      "status_lapor VARCHAR(50), tanggal_dibuat DATETIME, dibuat_oleh VARCHAR(50), "
+      "jenis_pelaporan VARCHAR(50), no_surat TEXT, prefix_table VARCHAR(100))");
+  const ReportTarget t{pool, dbs.main(), dbs.reporting()};
+  CreatedReport r;
+  r.kode_laporan = "UJI";
+  r.nama_laporan = "Pelaporan 31 Januari 2025";
+  r.periode = "20250131";
+  r.jenis_pelaporan = "0";
+  r.nomor_surat = "S-1";
+  r.prefix_table = " 20250131_0 ";
+  const int64_t id = InsertRegisterRow(t, r, std::string("2025"), int64_t{1}, "budi");
+  ASSERT_GT(id, 0);
+  const auto row = pool->Query("SELECT status_lapor, dibuat_oleh, tahun, bulan, no_surat, "
+                               "tanggal_dibuat IS NOT NULL FROM status_pelaporan WHERE id = ?",
+                               {id});
+  ASSERT_EQ(row.rows.size(), 1u);
+  const std::vector<std::string> want = {"Draft", "budi", "2025", "1", "S-1", "1"};
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(row.rows[0][i].value_or("<null>"), want[i]);
+
+  EXPECT_EQ(RegisterPrefix(t, "UJI", id), std::optional<std::string>(" 20250131_0 "));
+  EXPECT_EQ(RegisterPrefix(t, "LAIN", id), std::nullopt);
+  EXPECT_EQ(RegisterPrefix(t, "UJI", id + 1), std::nullopt);
+  pool->Exec("UPDATE status_pelaporan SET prefix_table = NULL WHERE id = ?", {id});
+  EXPECT_EQ(RegisterPrefix(t, "UJI", id), std::optional<std::string>(""));
+}
+
+TEST(ReportTables, CreatedMessageNamesEveryFailedStep) {
+  EXPECT_EQ(CreatedMessage("duplikasi", {}), "Laporan baru berhasil dibuat");
+  EXPECT_EQ(CreatedMessage("pengisian", {"E0100 (x)", "E0201 (y)"}),
+            "Laporan baru berhasil dibuat; pengisian gagal: E0100 (x), E0201 (y)");
 }
 
 }  // namespace

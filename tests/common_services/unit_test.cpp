@@ -1,9 +1,12 @@
 // The parts of the shared report services that need no database: exact amounts, the date rule,
-// the form aliases of the audit log, the bank index, RFC 3339 times and the context.
+// the form aliases of the audit log, the bank index, RFC 3339 times, the context, the report id
+// a register request names and the buffered export file.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <ctime>
 #include <limits>
 #include <thread>
@@ -12,7 +15,9 @@
 #include "modules/common/audit_handler.h"
 #include "modules/common/audit_service.h"
 #include "modules/common/saldo_amount.h"
+#include "modules/common/register_request.h"
 #include "modules/common/settings_table.h"
+#include "pkg/utils/buffered_file.h"
 #include "pkg/utils/context.h"
 #include "test_support.h"
 
@@ -184,6 +189,43 @@ TEST(JobContext, DeadlineAndStopToken) {
   const auto after = Context::Clock::now();
   EXPECT_GE(bounded, before + std::chrono::seconds(1));
   EXPECT_LE(bounded, after + std::chrono::seconds(1));
+}
+
+TEST(ReportIdOf, WhatEachJsonValueNames) {
+  const struct {
+    const char* json;
+    int64_t id;
+  } cases[] = {
+      {"12", 12},        {"-3", -3},          {"12.9", 12},  {"\" 42 \"", 42}, {"\"4,2\"", 0},
+      {"\"12.5\"", 0}, {"\"\"", 0},          {"null", 0},   {"true", 0},       {"[1]", 0},
+      {"1e30", 0},       {"18446744073709551615", 0},
+  };
+  for (const auto& c : cases) {
+    const json::Json v = json::Json::parse(c.json);
+    EXPECT_EQ(ReportIdOf(&v), c.id) << c.json;
+  }
+  EXPECT_EQ(ReportIdOf(nullptr), 0);
+}
+
+TEST(BufferedFile, TruncateDropsWhatCameAfterEvenOnceFlushedAndCloseKeepsTheRest) {
+  testing::TempDir dir;
+  const std::string path = dir.str() + "/out.txt";
+  utils::BufferedFile file(path, 0600);
+  file.Write("HEADER\n");
+  const uint64_t header = file.Size();
+  // More than one buffer, so the part to drop has reached the disk already.
+  const std::string row(utils::BufferedFile::kBufferBytes / 3, 'x');
+  for (int i = 0; i < 4; ++i) file.Write(row);
+  file.Truncate(header);
+  EXPECT_EQ(file.Size(), header);
+  file.Write("ROW\n");
+  file.Truncate(header + 2);  // inside the buffer
+  file.Close();
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), "HEADER\nRO");
+  EXPECT_THROW(utils::BufferedFile(dir.str() + "/no/such/dir.txt", 0600), Error);
 }
 
 }  // namespace

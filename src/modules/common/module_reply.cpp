@@ -41,4 +41,8 @@ int ModuleFailureStatus(const std::exception& e) {
   return dynamic_cast<const InvalidInput*>(&e) ? 400 : 500;
 }
 
+void WriteModuleFailure(http::Response& res, std::string_view tag, const std::exception& e) {
+  WriteModuleJson(res, ModuleFailureStatus(e), ModuleErrorResponse(tag, "99", e.what(), std::nullopt));
+}
+
 }  // namespace rovalt::service

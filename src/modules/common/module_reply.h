@@ -31,4 +31,8 @@ void WriteModuleMessage(http::Response& res, const std::string& code, const std:
 // The status a failure answers with: 400 for bad input (rovalt::InvalidInput), 500 for the rest.
 int ModuleFailureStatus(const std::exception& e);
 
+// The logged error envelope of a failure: ModuleFailureStatus(e), code "99", the cause as the
+// message, the log line under `tag`.
+void WriteModuleFailure(http::Response& res, std::string_view tag, const std::exception& e);
+
 }  // namespace rovalt::service

@@ -151,4 +151,45 @@ uint64_t DeleteRegisterRow(const ReportTarget& t, std::string_view code, int64_t
   return deleted;
 }
 
+json::OrderedJson CreatedReport::ToJson() const {
+  json::OrderedJson j;
+  j["id"] = id;
+  j["kode_laporan"] = kode_laporan;
+  j["nama_laporan"] = nama_laporan;
+  j["periode"] = periode;
+  j["jenis_pelaporan"] = jenis_pelaporan;
+  j["nomor_surat"] = nomor_surat;
+  return j;
+}
+
+std::string CreatedMessage(std::string_view step, const std::vector<std::string>& failed) {
+  std::string msg = "Laporan baru berhasil dibuat";
+  if (failed.empty()) return msg;
+  msg += "; " + std::string(step) + " gagal: ";
+  for (size_t i = 0; i < failed.size(); ++i) msg += (i ? ", " : "") + failed[i];
+  return msg;
+}
+
+int64_t InsertRegisterRow(const ReportTarget& t, const CreatedReport& r, const db::Value& tahun,
+                          const db::Value& bulan, const std::string& creator) {
+  return static_cast<int64_t>(
+      t.pool
+          ->Exec("INSERT INTO " + db::QuoteIdent(t.main_name, "status_pelaporan") +
+                     " (kode_laporan, nama_laporan, periode, tahun, bulan, status_lapor, "
+                     "tanggal_dibuat, dibuat_oleh, jenis_pelaporan, no_surat, prefix_table) "
+                     "VALUES (?, ?, ?, ?, ?, 'Draft', NOW(), ?, ?, ?, ?)",
+                 {r.kode_laporan, r.nama_laporan, r.periode, tahun, bulan, creator,
+                  r.jenis_pelaporan, r.nomor_surat, r.prefix_table})
+          .last_insert_id);
+}
+
+std::optional<std::string> RegisterPrefix(const ReportTarget& t, std::string_view code, int64_t id) {
+  const auto rs = t.pool->Query("SELECT IFNULL(prefix_table, '') FROM " +
+                                    db::QuoteIdent(t.main_name, "status_pelaporan") +
+                                    " WHERE id = ? AND kode_laporan = ?",
+                                {id, std::string(code)});
+  if (rs.rows.empty()) return std::nullopt;
+  return rs.rows[0][0].value_or("");
+}
+
 }  // namespace rovalt::service

@@ -2,7 +2,8 @@
 // The register and table steps every report module's create and delete share: the duplicate
 // check that must answer before tables are remade, the per-report tables copied from their
 // templates (and dropped again when a later step fails), the listing and dropping of one
-// prefix's own tables, and the register row's removal from the core and its mirror.
+// prefix's own tables, the register row's prefix and its removal from the core and its mirror,
+// and the created report the create endpoints answer with.
 
 #include <cstdint>
 #include <optional>
@@ -11,9 +12,24 @@
 #include <vector>
 
 #include "modules/common/report_target.h"
+#include "pkg/response/json.h"
 #include "pkg/utils/context.h"
 
 namespace rovalt::service {
+
+// A report just registered.
+struct CreatedReport {
+  int64_t id = 0;
+  std::string kode_laporan, nama_laporan, periode, jenis_pelaporan, nomor_surat, prefix_table;
+
+  // The reply's responseData: id, kode_laporan, nama_laporan, periode, jenis_pelaporan,
+  // nomor_surat, in that order.
+  json::OrderedJson ToJson() const;
+};
+
+// "Laporan baru berhasil dibuat", with "; <step> gagal: <failed, joined by ", ">" when a step
+// after the register row failed (the report stands).
+std::string CreatedMessage(std::string_view step, const std::vector<std::string>& failed);
 
 // Whether `code` has a report of `periode` and `jenis` (an empty kind counting as "0") or on
 // `prefix`. Creation drops and remakes the prefix's tables, so a failed lookup is no answer: it
@@ -60,6 +76,16 @@ void DropReportTables(const ReportTarget& t, const std::string& prefix,
 // Deletes row `id` of `code` from the core register ("gagal menghapus status pelaporan: …" on
 // failure) and, with `mirror`, from the reporting database's copy (a failure there is logged).
 // Answers the core rows deleted.
+// Inserts the core register row of `r` as a draft made now by `creator`, `tahun` and `bulan` as
+// the request gave them; answers its id. The database's error passes through: the caller drops
+// what it made and adds its context.
+int64_t InsertRegisterRow(const ReportTarget& t, const CreatedReport& r, const db::Value& tahun,
+                          const db::Value& bulan, const std::string& creator);
+
+// The prefix_table of row `id` of `code` in the core register, as stored (NULL reads ""); nullopt
+// when there is no such row. The database's error passes through for the caller's context.
+std::optional<std::string> RegisterPrefix(const ReportTarget& t, std::string_view code, int64_t id);
+
 uint64_t DeleteRegisterRow(const ReportTarget& t, std::string_view code, int64_t id, bool mirror,
                            std::string_view module);
 

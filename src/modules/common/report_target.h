@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pkg/database/database.h"
+#include "pkg/utils/error.h"
 
 namespace rovalt::service {
 
@@ -30,6 +31,13 @@ class ReportTargetHolder {
   std::shared_ptr<const ReportTarget> Get() const {
     std::lock_guard lk(mu_);
     return cur_;
+  }
+  // Get(), for work that needs the database: throws rovalt::Error "koneksi database utama belum
+  // tersedia" while there is no pool.
+  std::shared_ptr<const ReportTarget> Connected() const {
+    auto t = Get();
+    if (!t->pool) throw Error("koneksi database utama belum tersedia");
+    return t;
   }
   void SetPool(db::PoolPtr pool) {
     std::lock_guard lk(mu_);

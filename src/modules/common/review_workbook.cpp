@@ -1,5 +1,7 @@
 #include "modules/common/review_workbook.h"
 
+#include <chrono>
+
 #include "pkg/logger/logger.h"
 #include "pkg/utils/excel_builder.h"
 
@@ -25,6 +27,13 @@ void WriteReviewWorkbook(const std::string& path, db::Pool& pool,
     }
   }
   wb.Save();
+}
+
+std::string ReviewWorkbookHandler::WorkbookName(std::string_view stem, const std::string& date) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  return std::string(stem) + "_" + date + "_" + std::to_string(ms) + ".xlsx";
 }
 
 }  // namespace rovalt::service

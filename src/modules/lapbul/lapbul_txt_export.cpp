@@ -16,6 +16,7 @@
 #include "pkg/database/database.h"
 #include "pkg/logger/logger.h"
 #include "pkg/tablemap/table_map.h"
+#include "pkg/utils/buffered_file.h"
 #include "pkg/utils/date_util.h"
 #include "pkg/utils/file_util.h"
 #include "pkg/utils/strings.h"
@@ -26,64 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kWriterBytes = 262144;
-
 using utils::Lower;
-
-// A file written through one 256 KiB buffer; `Truncate` takes it back to an earlier size.
-class BufferedFile {
- public:
-  explicit BufferedFile(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw Error(std::strerror(errno));
-    buf_.reserve(kWriterBytes);
-  }
-  ~BufferedFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  void Write(std::string_view s) {
-    if (buf_.size() + s.size() > kWriterBytes) Flush();
-    if (s.size() >= kWriterBytes) return Raw(s);
-    buf_.append(s);
-  }
-  void Flush() {
-    Raw(buf_);
-    buf_.clear();
-  }
-  uint64_t Size() const { return written_ + buf_.size(); }
-  void Truncate(uint64_t size) {
-    if (size >= written_) {
-      buf_.resize(std::min<uint64_t>(buf_.size(), size - written_));
-      return;
-    }
-    buf_.clear();
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw Error(std::strerror(errno));
-    ::lseek(fd_, static_cast<off_t>(size), SEEK_SET);
-    written_ = size;
-  }
-  void Close() {
-    Flush();
-    if (::close(fd_) != 0) {
-      fd_ = -1;
-      throw Error(std::strerror(errno));
-    }
-    fd_ = -1;
-  }
-
- private:
-  void Raw(std::string_view s) {
-    while (!s.empty()) {
-      const ssize_t n = ::write(fd_, s.data(), s.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw Error(std::strerror(errno));
-      s.remove_prefix(static_cast<size_t>(n));
-      written_ += static_cast<uint64_t>(n);
-    }
-  }
-  int fd_ = -1;
-  std::string buf_;
-  uint64_t written_ = 0;
-};
 
 // A cell as the formatters read it (the shared raw-value normalisation, on the server's text):
 // NUL bytes removed; a zero date NULL, a date-time at midnight its date alone.
@@ -151,15 +95,6 @@ std::string AttachmentSource(std::string_view stored, const fs::path& pdf_root) 
   return "";
 }
 
-std::string Timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &tm);
-  return buf;
-}
-
 void CopyAttachments(db::Conn& conn, const std::string& quoted, const fs::path& pdf_root,
                      const fs::path& out, const std::string& name) {
   db::ResultSet rs;
@@ -184,7 +119,7 @@ void CopyAttachments(db::Conn& conn, const std::string& quoted, const fs::path& 
 
 void WriteTextForm(db::Conn& conn, const std::string& table, const std::string& quoted,
                    const std::string& path, const std::string& header, int month) {
-  BufferedFile file(path);
+  utils::BufferedFile file(path, 0666);
   file.Write(header);
   file.Write("\r\n");
   const uint64_t header_size = file.Size();
@@ -282,7 +217,7 @@ ExportWork LapbulTxtExport::GenerateTxtFolder(const Context& ctx, const std::str
   if (bank.empty()) bank = "000000";
 
   ExportWork work = ExportWork::Create("lapbul_gen_");
-  const fs::path out = fs::path(work.dir()) / periode / Timestamp();
+  const fs::path out = fs::path(work.dir()) / periode / utils::LocalStamp();
   fs::create_directories(out);
   fs::permissions(out, fs::perms(0755));
   const fs::path pdf_root = pdf_dir_.empty() ? fs::path(utils::GetPdfUploadDir()) : fs::path(pdf_dir_);

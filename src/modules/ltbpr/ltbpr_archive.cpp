@@ -77,15 +77,6 @@ std::string TwoDecimals(double v) {
   return buf;
 }
 
-std::string LocalStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &tm);
-  return buf;
-}
-
 std::string Joined(const std::vector<std::string>& codes) {
   std::string out;
   for (const std::string& c : codes) out += (out.empty() ? "" : ",") + c;
@@ -366,7 +357,7 @@ void LtbprArchiveHandler::GenerateTxtFolder(http::Request& req, http::Response& 
   d.report_date = r.periode.substr(0, 4) + "-" + r.periode.substr(4, 2) + "-" + day;
   d.file_period = r.periode + day;
   d.letter = r.jenis.empty() || r.jenis == "0" ? "R" : "K";
-  const std::string name = "LTBPR_" + r.periode + "_" + LocalStamp() + ".zip";
+  const std::string name = "LTBPR_" + r.periode + "_" + utils::LocalStamp() + ".zip";
 
   try {
     // Removed with everything in it when this scope ends, on every path.

@@ -66,11 +66,7 @@ void LtbprHandler::CreateLaporan(Request& req, Response& res) {
   r.nomor_surat = Text(*body, "nomorSurat", "nomor_surat");
   r.duplikasi_data = Text(*body, "duplikasiData", "duplikasi_data");
   // The creator is who is signed in, whatever the body says.
-  try {
-    r.dibuat_oleh = writer_name_ ? std::string(utils::TrimSpace(writer_name_(req))) : "";
-  } catch (const std::exception&) {
-    r.dibuat_oleh.clear();
-  }
+  r.dibuat_oleh = service::SessionWriter(writer_name_, req);
   try {
     const LaporanCreated out = service_.CreateLaporan(Context(req.deadline), r);
     ROVALT_LOG("✅ [LTBPR] Laporan baru berhasil dibuat: {}", out.ToJson().dump());

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "http/http_types.h"
+#include "modules/common/register_request.h"
 #include "modules/ltbpr/ltbpr_service.h"
 
 namespace rovalt::ltbpr {
 
-// The signed-in user's name: the creator of what a request writes.
-using WriterNameFn = std::function<std::string(const http::Request&)>;
+using WriterNameFn = service::WriterNameFn;
 
 class LtbprHandler {
  public:

@@ -8,8 +8,7 @@ namespace rovalt::ltbpr {
 LtbprModule::LtbprModule(Manager& cfg, db::DBPool& pool, SettingFn settings,
                          lapbulsync::Service* lapbul, tks::TksService* tks,
                          WriterNameFn writer_name)
-    : target_(std::make_shared<service::ReportTargetHolder>(
-          pool.GetMain(), std::string(utils::TrimSpace(cfg.GetConfig()->database_main.name)))),
+    : service::ReportModule(cfg, pool),
       settings_(std::move(settings)),
       service_(target_, lapbul, tks),
       handler_(service_, std::move(writer_name)),
@@ -19,8 +18,7 @@ LtbprModule::LtbprModule(Manager& cfg, db::DBPool& pool, SettingFn settings,
       raw_(target_, RawRules()) {}
 
 void LtbprModule::OnReconnect(const db::PoolPtr& main, const std::string& main_name) {
-  // One swap, so that no request pairs the new pool with the old names.
-  target_->Set(main, std::string(utils::TrimSpace(main_name)));
+  Retarget(main, main_name);
 }
 
 }  // namespace rovalt::ltbpr

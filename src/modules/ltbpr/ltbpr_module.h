@@ -9,7 +9,7 @@
 
 #include "config/config.h"
 #include "http/router.h"
-#include "modules/common/report_target.h"
+#include "modules/common/report_module.h"
 #include "modules/ltbpr/ltbpr_archive.h"
 #include "modules/ltbpr/ltbpr_excel.h"
 #include "modules/ltbpr/ltbpr_handler.h"
@@ -20,7 +20,7 @@
 
 namespace rovalt::ltbpr {
 
-class LtbprModule {
+class LtbprModule : public service::ReportModule {
  public:
   using SettingFn = std::function<std::string(const std::string&)>;
 
@@ -35,10 +35,8 @@ class LtbprModule {
   void RegisterRoutes(http::Router& api);
 
   LtbprService& service() { return service_; }
-  const std::shared_ptr<service::ReportTargetHolder>& target() const { return target_; }
 
  private:
-  std::shared_ptr<service::ReportTargetHolder> target_;
   SettingFn settings_;
   LtbprService service_;
   LtbprHandler handler_;

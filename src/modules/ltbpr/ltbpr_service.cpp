@@ -65,11 +65,7 @@ json::OrderedJson LaporanCreated::ToJson() const {
 }
 
 std::string LaporanCreated::Message() const {
-  std::string msg = "Laporan baru berhasil dibuat";
-  if (pengisian_gagal.empty()) return msg;
-  msg += "; pengisian gagal: ";
-  for (size_t i = 0; i < pengisian_gagal.size(); ++i) msg += (i ? ", " : "") + pengisian_gagal[i];
-  return msg;
+  return service::CreatedMessage("pengisian", pengisian_gagal);
 }
 
 LtbprService::LtbprService(std::shared_ptr<service::ReportTargetHolder> target,
@@ -77,9 +73,7 @@ LtbprService::LtbprService(std::shared_ptr<service::ReportTargetHolder> target,
     : target_(std::move(target)), lapbul_(lapbul), tks_(tks) {}
 
 std::shared_ptr<const service::ReportTarget> LtbprService::Target() const {
-  auto t = target_->Get();
-  if (!t->pool) throw Error("koneksi database utama belum tersedia");
-  return t;
+  return target_->Connected();
 }
 
 LaporanCreated LtbprService::CreateLaporan(const Context& ctx, const CreateLaporanRequest& req) {
@@ -132,15 +126,7 @@ LaporanCreated LtbprService::CreateLaporan(const Context& ctx, const CreateLapor
   }
 
   try {
-    r.id = static_cast<int64_t>(
-        t->pool
-            ->Exec("INSERT INTO " + Core(*t) +
-                       " (kode_laporan, nama_laporan, periode, tahun, bulan, status_lapor, "
-                       "tanggal_dibuat, dibuat_oleh, jenis_pelaporan, no_surat, prefix_table) "
-                       "VALUES (?, ?, ?, ?, ?, 'Draft', NOW(), ?, ?, ?, ?)",
-                   {kCode, r.nama_laporan, r.periode, req.tahun, req.bulan, creator,
-                    r.jenis_pelaporan, r.nomor_surat, r.prefix_table})
-            .last_insert_id);
+    r.id = service::InsertRegisterRow(*t, r, req.tahun, req.bulan, creator);
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [LTBPR Service] Gagal insert status_pelaporan: {}", e.what());
     made.DropAll();
@@ -172,16 +158,14 @@ LaporanCreated LtbprService::CreateLaporan(const Context& ctx, const CreateLapor
 bool LtbprService::DeleteLaporan(const Context& ctx, int64_t id) {
   std::lock_guard lock(register_mu_);
   const auto t = Target();
-  db::ResultSet rs;
+  std::optional<std::string> stored;
   try {
-    rs = t->pool->Query("SELECT prefix_table FROM " + Core(*t) +
-                            " WHERE id = ? AND kode_laporan = ?",
-                        {id, kCode});
+    stored = service::RegisterPrefix(*t, kCode, id);
   } catch (const std::exception& e) {
     throw Wrap("gagal cari laporan", e);
   }
-  if (rs.rows.empty()) return false;
-  const std::string prefix(utils::TrimSpace(rs.rows[0][0].value_or("")));
+  if (!stored) return false;
+  const std::string prefix(utils::TrimSpace(*stored));
   // A prefix breaking the rule must never name tables to drop.
   if (!IsValidPrefix(prefix)) throw Error("gagal cari laporan: prefix tidak valid: " + prefix);
   ROVALT_LOG("🗑️ [LTBPR] Hapus laporan LTBPR id={}, prefix={}", id, prefix);

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/common/report_target.h"
+#include "modules/common/report_tables.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
 #include "pkg/utils/context.h"
@@ -56,13 +56,12 @@ struct CreateLaporanRequest {
   std::string dibuat_oleh;  // the signed-in user's name, never the body's
 };
 
-struct LaporanCreated {
-  int64_t id = 0;
-  std::string kode_laporan, nama_laporan, periode, jenis_pelaporan, nomor_surat, prefix_table;
+struct LaporanCreated : service::CreatedReport {
   // Forms whose fill or copy failed: "<code> (<cause>)"; the report stands.
   std::vector<std::string> pengisian_gagal;
 
-  // id, kodeLaporan, namaLaporan, periode, jenisPelaporan, nomorSurat[, pengisian_gagal].
+  // id, kodeLaporan, namaLaporan, periode, jenisPelaporan, nomorSurat[, pengisian_gagal]: this
+  // module's reply names its fields in camel case.
   json::OrderedJson ToJson() const;
   // "Laporan baru berhasil dibuat", with "; pengisian gagal: …" when a form was not filled.
   std::string Message() const;

@@ -61,11 +61,7 @@ void OboxExcelHandler::GenerateExcelFolder(http::Request& req, http::Response& r
   // A prefix the rule refuses reads the bare templates.
   if (!IsValidPrefix(prefix)) prefix.clear();
   const auto t = target_->Get();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-  const std::string name =
-      "obox_" + ParsePeriodeDate(periode).ymd + "_" + std::to_string(ms) + ".xlsx";
+  const std::string name = WorkbookName("obox", ParsePeriodeDate(periode).ymd);
   try {
     if (!t->pool) throw Error("koneksi database tidak tersedia");
     // Owner-only and removed with everything in it when the request ends.
@@ -98,7 +94,7 @@ void OboxExcelHandler::GenerateExcelFolder(http::Request& req, http::Response& r
 }
 
 void OboxExcelHandler::RefuseTooLarge(http::Request&, http::Response& res) {
-  writeError(res, 413, "99", "Berkas Excel melebihi batas 256 MiB");
+  writeError(res, 413, "99", kTooLargeMessage);
 }
 
 void OboxExcelHandler::ImportExcelFolder(http::Request& req, http::Response& res) {

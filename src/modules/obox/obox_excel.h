@@ -7,14 +7,14 @@
 #include <memory>
 
 #include "http/http_types.h"
-#include "modules/common/report_target.h"
+#include "modules/common/review_workbook.h"
 
 namespace rovalt::obox {
 
-class OboxExcelHandler {
+class OboxExcelHandler : public service::ReviewWorkbookHandler {
  public:
   explicit OboxExcelHandler(std::shared_ptr<service::ReportTargetHolder> target)
-      : target_(std::move(target)) {}
+      : ReviewWorkbookHandler(std::move(target)) {}
 
   // POST generate-excel-folder: `periode` and `prefixTable` from the JSON body, else the query
   // (or form field) of that name. 200 with the workbook "obox_<yyyymmdd>_<ms>.xlsx" and its
@@ -29,13 +29,8 @@ class OboxExcelHandler {
   // unreadable upload or workbook, a refused row (nothing of the workbook is kept) or no sheet
   // imported.
   void ImportExcelFolder(http::Request& req, http::Response& res);
-  // The largest workbook the import takes, and its answer to a body beyond it (asked from the
-  // request head): 413 "99" "Berkas Excel melebihi batas 256 MiB", nothing read or written.
-  static constexpr uint64_t kMaxWorkbookBytes = uint64_t{256} << 20;
+  // The answer to a workbook beyond kMaxWorkbookBytes (asked from the request head).
   static void RefuseTooLarge(http::Request& req, http::Response& res);
-
- private:
-  std::shared_ptr<service::ReportTargetHolder> target_;
 };
 
 }  // namespace rovalt::obox

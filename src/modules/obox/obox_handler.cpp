@@ -4,6 +4,7 @@
 
 #include "http/handler_util.h"
 #include "modules/common/module_reply.h"
+#include "modules/common/register_request.h"
 #include "modules/obox/obox_reply.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/global_helper.h"
@@ -17,30 +18,13 @@ using http::Response;
 
 constexpr const char* kBadJson = "Payload JSON tidak valid";
 
-void Ok(Response& res, const std::string& code, const std::string& message) {
-  service::WriteModuleMessage(res, code, message);
-}
+void Fail(Response& res, const std::exception& e) { service::WriteModuleFailure(res, "OBOX", e); }
 
-void Fail(Response& res, const std::exception& e) {
-  writeError(res, service::ModuleFailureStatus(e), "99", e.what());
-}
-
-// A JSON number truncated, or text that reads as one (trimmed, "," dropped); 0 for the rest.
+// Delete reads a text id as a number would be read (trimmed, "," dropped), not only as digits.
 int64_t NumberId(const json::Json& v) {
-  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<int64_t>();
-  double d = 0;
-  if (v.is_number()) d = v.get<double>();
-  else if (v.is_string()) d = utils::ToFloat64(utils::DbValue::Text(v.get<std::string>()));
+  if (!v.is_string()) return service::ReportIdOf(&v);
+  const double d = utils::ToFloat64(utils::DbValue::Text(v.get<std::string>()));
   return std::isfinite(d) && std::fabs(d) < 9e18 ? static_cast<int64_t>(d) : 0;
-}
-
-// A JSON number truncated, or text holding a decimal integer; 0 for anything else.
-int64_t IntegerId(const json::Json* v) {
-  if (!v) return 0;
-  if (v->is_number()) return NumberId(*v);
-  if (v->is_string())
-    return http::ParseInteger(utils::TrimSpace(v->get<std::string>())).value_or(0);
-  return 0;
 }
 
 }  // namespace
@@ -56,11 +40,7 @@ void OboxHandler::CreateLaporan(Request& req, Response& res) {
   r.jenis_pelaporan = strVal(*body, "jenis_pelaporan");
   r.nomor_surat = strVal(*body, "nomor_surat");
   // The creator is who is signed in, whatever the body says.
-  try {
-    r.dibuat_oleh = writer_name_ ? writer_name_(req) : "";
-  } catch (const std::exception&) {
-    r.dibuat_oleh.clear();
-  }
+  r.dibuat_oleh = service::SessionWriter(writer_name_, req);
   try {
     const LaporanCreated out = service_.CreateLaporan(Context(req.deadline), r);
     service::WriteModuleMessage(res, "00", "Laporan baru berhasil dibuat", out.ToJson());
@@ -76,11 +56,11 @@ void OboxHandler::DeleteLaporan(Request& req, Response& res) {
   if (!id || id->is_null()) return writeError(res, 400, "99", "ID laporan wajib diisi");
   try {
     if (!service_.DeleteLaporan(Context(req.deadline), NumberId(*id)))
-      return Ok(res, "01", "Laporan tidak ditemukan");
+      return service::WriteModuleMessage(res, "01", "Laporan tidak ditemukan");
   } catch (const std::exception& e) {
     return Fail(res, e);
   }
-  Ok(res, "00", "Laporan dan tabel terkait berhasil dihapus");
+  service::WriteModuleMessage(res, "00", "Laporan dan tabel terkait berhasil dihapus");
 }
 
 void OboxHandler::UpdateStatusLaporan(Request& req, Response& res) {
@@ -89,12 +69,12 @@ void OboxHandler::UpdateStatusLaporan(Request& req, Response& res) {
   std::string status(utils::TrimSpace(strVal(*body, "status_lapor")));
   if (status.empty()) status = std::string(utils::TrimSpace(strVal(*body, "status")));
   try {
-    service_.UpdateStatusLaporan(Context(req.deadline), IntegerId(http::Member(*body, "id")),
+    service_.UpdateStatusLaporan(Context(req.deadline), service::ReportIdOf(http::Member(*body, "id")),
                                  status, strVal(*body, "prefix_table"), strVal(*body, "periode"));
   } catch (const std::exception& e) {
     return Fail(res, e);
   }
-  Ok(res, "00", "Status Laporan berhasil diperbarui");
+  service::WriteModuleMessage(res, "00", "Status Laporan berhasil diperbarui");
 }
 
 }  // namespace rovalt::obox

@@ -12,8 +12,7 @@ namespace rovalt::obox {
 
 OboxModule::OboxModule(Manager& cfg, db::DBPool& pool, service::SysParamService& sysparam,
                        service::AccService& acc, WriterNameFn writer_name)
-    : target_(std::make_shared<service::ReportTargetHolder>(
-          pool.GetMain(), std::string(utils::TrimSpace(cfg.GetConfig()->database_main.name)))),
+    : service::ReportModule(cfg, pool),
       sysparam_(sysparam),
       acc_(acc),
       writer_name_(std::move(writer_name)),
@@ -31,8 +30,7 @@ OboxModule::OboxModule(Manager& cfg, db::DBPool& pool, service::SysParamService&
 OboxModule::~OboxModule() = default;
 
 void OboxModule::OnReconnect(const db::PoolPtr& main, const std::string& main_name) {
-  // One swap, so that no request pairs the new pool with the old names.
-  target_->Set(main, std::string(utils::TrimSpace(main_name)));
+  Retarget(main, main_name);
   // Another database may hold other offices and debtor groups.
   ClearLookupCaches();
 }

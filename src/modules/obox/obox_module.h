@@ -9,7 +9,7 @@
 
 #include "config/config.h"
 #include "http/router.h"
-#include "modules/common/report_target.h"
+#include "modules/common/report_module.h"
 #include "modules/obox/obox_handler.h"
 #include "modules/obox/obox_service.h"
 #include "pkg/database/database.h"
@@ -27,15 +27,13 @@ class OboxTxtHandler;
 class ObxWorkerService;
 class OboxHitungHandler;
 
-class OboxModule {
+class OboxModule : public service::ReportModule {
  public:
   // Starts on the pool set's main pool and the configured core name (trimmed; "bpr_db" when
   // empty). The services outlive the module.
   OboxModule(Manager& cfg, db::DBPool& pool, service::SysParamService& sysparam,
              service::AccService& acc, WriterNameFn writer_name);
   ~OboxModule();
-  OboxModule(const OboxModule&) = delete;
-  OboxModule& operator=(const OboxModule&) = delete;
 
   // The reconnect listener's step: the new pool, and the name when it is not empty.
   void OnReconnect(const db::PoolPtr& main, const std::string& main_name);
@@ -44,13 +42,11 @@ class OboxModule {
   // Mounts the route table under /obox of the /api group (obox_routes.cpp).
   void RegisterRoutes(http::Router& api);
 
-  const std::shared_ptr<service::ReportTargetHolder>& target() const { return target_; }
   OboxService& service() { return *service_; }
   OboxHandler& handler() { return *handler_; }
   ObxWorkerService& worker() { return *worker_; }
 
  private:
-  std::shared_ptr<service::ReportTargetHolder> target_;
   service::SysParamService& sysparam_;
   service::AccService& acc_;
   WriterNameFn writer_name_;

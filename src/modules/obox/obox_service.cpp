@@ -43,17 +43,6 @@ std::string Padded(int64_t n, int width) {
 
 }  // namespace
 
-json::OrderedJson LaporanCreated::ToJson() const {
-  json::OrderedJson j;
-  j["id"] = id;
-  j["kode_laporan"] = kode_laporan;
-  j["nama_laporan"] = nama_laporan;
-  j["periode"] = periode;
-  j["jenis_pelaporan"] = jenis_pelaporan;
-  j["nomor_surat"] = nomor_surat;
-  return j;
-}
-
 std::string NamaLaporan(int year, int month, int day) {
   const std::string_view name = month >= 0 && month <= 12 ? kMonthNames[month] : "";
   return "Pelaporan " + std::to_string(day) + " " + std::string(name) + " " +
@@ -64,9 +53,7 @@ OboxService::OboxService(std::shared_ptr<service::ReportTargetHolder> target)
     : target_(std::move(target)) {}
 
 std::shared_ptr<const service::ReportTarget> OboxService::Target() const {
-  auto t = target_->Get();
-  if (!t->pool) throw Error("koneksi database utama belum tersedia");
-  return t;
+  return target_->Connected();
 }
 
 LaporanCreated OboxService::CreateLaporan(const Context& ctx, const CreateLaporanRequest& req) {
@@ -93,7 +80,6 @@ LaporanCreated OboxService::CreateLaporan(const Context& ctx, const CreateLapora
 
   std::lock_guard lock(register_mu_);
   const auto t = Target();
-  const std::string core = db::QuoteIdent(t->main_name, "status_pelaporan");
 
   if (service::ReportExists(*t, r.kode_laporan, r.periode, r.jenis_pelaporan, r.prefix_table))
     throw BadRequest("Laporan dengan periode " + r.periode + " dan jenis pelaporan " +
@@ -121,15 +107,7 @@ LaporanCreated OboxService::CreateLaporan(const Context& ctx, const CreateLapora
   }
 
   try {
-    r.id = static_cast<int64_t>(
-        t->pool
-            ->Exec("INSERT INTO " + core +
-                       " (kode_laporan, nama_laporan, periode, tahun, bulan, status_lapor, "
-                       "tanggal_dibuat, dibuat_oleh, jenis_pelaporan, no_surat, prefix_table) "
-                       "VALUES (?, ?, ?, ?, ?, 'Draft', NOW(), ?, ?, ?, ?)",
-                   {r.kode_laporan, r.nama_laporan, r.periode, tahun, bulan, creator,
-                    r.jenis_pelaporan, r.nomor_surat, r.prefix_table})
-            .last_insert_id);
+    r.id = service::InsertRegisterRow(*t, r, tahun, bulan, creator);
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [OBOX] Gagal insert status_pelaporan: {}", e.what());
     made.DropAll();
@@ -143,16 +121,14 @@ LaporanCreated OboxService::CreateLaporan(const Context& ctx, const CreateLapora
 bool OboxService::DeleteLaporan(const Context& ctx, int64_t id) {
   std::lock_guard lock(register_mu_);
   const auto t = Target();
-  const std::string core = db::QuoteIdent(t->main_name, "status_pelaporan");
-  db::ResultSet rs;
+  std::optional<std::string> stored;
   try {
-    rs = t->pool->Query("SELECT prefix_table FROM " + core + " WHERE id = ? AND kode_laporan = ?",
-                        {id, std::string(kModuleCode)});
+    stored = service::RegisterPrefix(*t, kModuleCode, id);
   } catch (const std::exception& e) {
     throw Wrap("gagal membaca laporan", e);
   }
-  if (rs.rows.empty() || !rs.rows[0][0]) return false;
-  const std::string prefix = Trim(*rs.rows[0][0]);
+  if (!stored) return false;
+  const std::string prefix = Trim(*stored);
   // A row without a prefix owns no tables; one whose prefix breaks the rule must never name
   // tables to drop.
   if (prefix.empty()) return false;

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "modules/common/report_target.h"
+#include "modules/common/report_tables.h"
 #include "modules/obox/obox_common.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
@@ -38,14 +38,7 @@ struct CreateLaporanRequest {
   std::string dibuat_oleh;  // the signed-in user's name, never the body's
 };
 
-struct LaporanCreated {
-  int64_t id = 0;
-  std::string kode_laporan, nama_laporan, periode, jenis_pelaporan, nomor_surat, prefix_table;
-
-  // The reply's responseData: id, kode_laporan, nama_laporan, periode, jenis_pelaporan,
-  // nomor_surat, in that order.
-  json::OrderedJson ToJson() const;
-};
+using LaporanCreated = service::CreatedReport;
 
 // "Pelaporan <day> <month name> <year>", the numbers without leading zeros.
 std::string NamaLaporan(int year, int month, int day);

@@ -15,8 +15,11 @@
 
 #include "modules/obox/obox_forms.h"
 #include "pkg/database/database.h"
+#include "pkg/database/read_snapshot.h"
 #include "pkg/logger/logger.h"
 #include "pkg/tablemap/table_map.h"
+#include "pkg/utils/buffered_file.h"
+#include "pkg/utils/date_util.h"
 #include "pkg/utils/file_util.h"
 #include "pkg/utils/strings.h"
 #include "pkg/utils/upload_util.h"
@@ -27,7 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kReportCode = "01020101";
-constexpr size_t kWriteBuffer = 131072;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsDigits(std::string_view s) {
@@ -43,15 +45,6 @@ std::string Fixed(double v, int decimals) {
   std::string out = buf;
   if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
   return out;
-}
-
-std::string Timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &tm);
-  return buf;
 }
 
 // A form's `id` is the order the rows were written in; reading by it gives the same file for
@@ -72,39 +65,10 @@ int64_t CountRows(db::Conn& conn, const std::string& quoted) {
   return 0;
 }
 
-// A file behind a 128 KiB buffer, closed on every path.
-class TextFile {
- public:
-  explicit TextFile(const fs::path& path) : f_(std::fopen(path.c_str(), "wb")) {
-    if (!f_) throw Error(std::strerror(errno));
-    std::setvbuf(f_, nullptr, _IOFBF, kWriteBuffer);
-  }
-  ~TextFile() {
-    if (f_) std::fclose(f_);
-  }
-  void Write(std::string_view s) {
-    if (std::fwrite(s.data(), 1, s.size(), f_) != s.size()) throw Error(std::strerror(errno));
-  }
-  // Back to the first `size` bytes (what a broken read wrote after them is dropped).
-  void Truncate(long size) {
-    std::fflush(f_);
-    if (::ftruncate(::fileno(f_), size) != 0 || std::fseek(f_, size, SEEK_SET) != 0)
-      throw Error(std::strerror(errno));
-  }
-  void Close() {
-    const int rc = std::fclose(f_);
-    f_ = nullptr;
-    if (rc != 0) throw Error(std::strerror(errno));
-  }
-
- private:
-  std::FILE* f_;
-};
-
 // The form's text file: the header, then a line per row of `quoted` in the registry's fields.
 void WriteForm(db::Conn& conn, const std::string& quoted, int64_t count,
                const tablemap::TableDef* def, const std::string& header, const fs::path& path) {
-  TextFile file(path);
+  utils::BufferedFile file(path.string(), 0666);
   file.Write(header);
   if (count > 0 && def) {
     std::vector<db::Column> columns;
@@ -136,7 +100,7 @@ void WriteForm(db::Conn& conn, const std::string& quoted, int64_t count,
           });
     } catch (const db::DbError& e) {
       ROVALT_LOG("⚠️ [OBOX Export TXT] Gagal membaca {}: {}", quoted, e.what());
-      file.Truncate(static_cast<long>(header.size()));
+      file.Truncate(header.size());
     }
   }
   file.Close();
@@ -212,30 +176,6 @@ std::map<std::string, Archive> CollectAttachments(db::Conn& conn, const std::str
   return out;
 }
 
-// Ends the snapshot however the export leaves.
-class SnapshotGuard {
- public:
-  explicit SnapshotGuard(db::Conn& conn) : conn_(conn) {
-    conn_.Exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
-    conn_.Exec("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY");
-  }
-  ~SnapshotGuard() {
-    if (done_) return;
-    try {
-      conn_.Rollback();
-    } catch (const std::exception&) {
-      // the pool closes a connection left inside a transaction
-    }
-  }
-  void End() {
-    conn_.Commit();
-    done_ = true;
-  }
-
- private:
-  db::Conn& conn_;
-  bool done_ = false;
-};
 
 }  // namespace
 
@@ -300,7 +240,7 @@ service::ExportWork OboxTxtExport::Generate(const Context& ctx, const std::strin
   if (!t->pool) throw Error("koneksi database belum aktif");
 
   service::ExportWork work = service::ExportWork::Create("obox_gen_");
-  const std::string stamp = Timestamp();
+  const std::string stamp = utils::LocalStamp();
   const fs::path out = fs::path(work.dir()) / stamp;
   std::error_code ec;
   fs::create_directories(out, ec);
@@ -311,7 +251,7 @@ service::ExportWork OboxTxtExport::Generate(const Context& ctx, const std::strin
   std::map<std::string, Archive> archives;
   {
     db::Conn conn = t->pool->Acquire(ctx.DeadlineWithin(std::chrono::minutes(30)));
-    SnapshotGuard snapshot(conn);
+    db::ReadSnapshot snapshot(conn);
     const auto& registry = tablemap::OboxTableRegistry();
     for (const ObxForm& f : Forms()) {
       ctx.Check();

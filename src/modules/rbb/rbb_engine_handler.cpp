@@ -43,18 +43,15 @@ CascadeFn EngineCascade(RbbService& svc) {
 }
 
 void RbbHandler::Recalculate(Request& req, Response& res) {
-  const auto body = http::ParseObject(req.body);
-  if (!body) return writeFail(res, 400, kBadPayload);
   std::string prefix, kode, form;
-  try {
-    prefix = Text(*body, "prefixTable", "prefix_table");
-    kode = Text(*body, "kodeLaporan", "kode_laporan");
-    form = Text(*body, "formCode");
-    if (prefix.empty()) throw InvalidInput("prefixTable wajib disertakan");
-    CheckName(prefix);
-  } catch (const InvalidInput& e) {
-    return writeFail(res, 400, e.what());
-  }
+  if (!ReadBody(req, res, [&](const nlohmann::json& body) {
+        prefix = Text(body, "prefixTable", "prefix_table");
+        kode = Text(body, "kodeLaporan", "kode_laporan");
+        form = Text(body, "formCode");
+        if (prefix.empty()) throw InvalidInput("prefixTable wajib disertakan");
+        CheckName(prefix);
+      }))
+    return;
   if (IsRebCode(utils::TrimSpace(kode)))
     return writeFail(res, 200, "Hitung ulang otomatis hanya berlaku untuk RBB (RBBPRK27)");
   try {
@@ -78,28 +75,25 @@ void RbbHandler::Recalculate(Request& req, Response& res) {
 }
 
 void RbbHandler::BatchSave(Request& req, Response& res) {
-  const auto body = http::ParseObject(req.body);
-  if (!body) return writeFail(res, 400, kBadPayload);
   BatchSaveRequest r;
-  try {
-    r.prefix_table = Text(*body, "prefixTable");
-    r.prefix_alias = Text(*body, "prefix_table");
-    r.kode_laporan = Text(*body, "kodeLaporan");
-    r.kode_alias = Text(*body, "kode_laporan");
-    r.form_code = Text(*body, "formCode");
-    r.form_alias = Text(*body, "form_code");
-    if (const nlohmann::json* rows = http::Member(*body, "rows"); rows && !rows->is_null()) {
-      Need(rows->is_array());
-      for (const nlohmann::json& o : *rows) Need(o.is_object());
-      r.rows = *rows;
-    }
-    CheckName(r.prefix_table.empty() ? r.prefix_alias : r.prefix_table);
-    const std::string form = r.form_code.empty() ? r.form_alias : r.form_code;
-    if (!form.empty() && !IsValidPrefix(utils::TrimSpace(form)))
-      throw InvalidInput("formCode tidak valid: " + form);
-  } catch (const InvalidInput& e) {
-    return writeFail(res, 400, e.what());
-  }
+  if (!ReadBody(req, res, [&](const nlohmann::json& body) {
+        r.prefix_table = Text(body, "prefixTable");
+        r.prefix_alias = Text(body, "prefix_table");
+        r.kode_laporan = Text(body, "kodeLaporan");
+        r.kode_alias = Text(body, "kode_laporan");
+        r.form_code = Text(body, "formCode");
+        r.form_alias = Text(body, "form_code");
+        if (const nlohmann::json* rows = http::Member(body, "rows"); rows && !rows->is_null()) {
+          Need(rows->is_array());
+          for (const nlohmann::json& o : *rows) Need(o.is_object());
+          r.rows = *rows;
+        }
+        CheckName(r.prefix_table.empty() ? r.prefix_alias : r.prefix_table);
+        const std::string form = r.form_code.empty() ? r.form_alias : r.form_code;
+        if (!form.empty() && !IsValidPrefix(utils::TrimSpace(form)))
+          throw InvalidInput("formCode tidak valid: " + form);
+      }))
+    return;
   const BatchSaveResult out = BatchSaveFormRows(svc_, Context(req.deadline), r);
   if (!out.success) return writeFail(res, 200, out.error.value_or("gagal menyimpan baris"));
   writeJSON(res, 200,
@@ -113,26 +107,23 @@ void RbbHandler::BatchSave(Request& req, Response& res) {
 }
 
 void RbbHandler::AutoProject(Request& req, Response& res) {
-  const auto body = http::ParseObject(req.body);
-  if (!body) return writeFail(res, 400, kBadPayload);
   AutoProjectRequest r;
-  try {
-    r.prefix_table = Text(*body, "prefixTable", "prefix_table");
-    if (std::string k = Text(*body, "kodeLaporan"); !k.empty()) r.kode_laporan = k;
-    if (std::string b = Text(*body, "basePeriod"); !utils::TrimSpace(b).empty())
-      r.base_period = b;
-    r.overwrite_existing = Flag(*body, "overwriteExisting");
-    r.kredit_growth_pct = Number(*body, "kreditGrowthPct");
-    r.dpk_growth_pct = Number(*body, "dpkGrowthPct");
-    r.other_asset_pct = Number(*body, "otherAssetPct");
-    r.pend_bunga_pct = Number(*body, "pendBungaPct");
-    r.beban_bunga_pct = Number(*body, "bebanBungaPct");
-    r.beban_ops_pct = Number(*body, "bebanOpsPct");
-    r.modal_growth_pct = Number(*body, "modalGrowthPct");
-    CheckName(r.prefix_table);
-  } catch (const InvalidInput& e) {
-    return writeFail(res, 400, e.what());
-  }
+  if (!ReadBody(req, res, [&](const nlohmann::json& body) {
+        r.prefix_table = Text(body, "prefixTable", "prefix_table");
+        if (std::string k = Text(body, "kodeLaporan"); !k.empty()) r.kode_laporan = k;
+        if (std::string b = Text(body, "basePeriod"); !utils::TrimSpace(b).empty())
+          r.base_period = b;
+        r.overwrite_existing = Flag(body, "overwriteExisting");
+        r.kredit_growth_pct = Number(body, "kreditGrowthPct");
+        r.dpk_growth_pct = Number(body, "dpkGrowthPct");
+        r.other_asset_pct = Number(body, "otherAssetPct");
+        r.pend_bunga_pct = Number(body, "pendBungaPct");
+        r.beban_bunga_pct = Number(body, "bebanBungaPct");
+        r.beban_ops_pct = Number(body, "bebanOpsPct");
+        r.modal_growth_pct = Number(body, "modalGrowthPct");
+        CheckName(r.prefix_table);
+      }))
+    return;
   try {
     const AutoProjectResult out = rbb::AutoProject(svc_, Context(req.deadline), r);
     writeJSON(res, 200, {{"success", true}, {"message", out.message}, {"data", ToJson(out)}});
@@ -142,17 +133,14 @@ void RbbHandler::AutoProject(Request& req, Response& res) {
 }
 
 void RbbHandler::AutoBalance(Request& req, Response& res) {
-  const auto body = http::ParseObject(req.body);
-  if (!body) return writeFail(res, 400, kBadPayload);
   std::string prefix;
-  try {
-    prefix = Text(*body, "prefixTable", "prefix_table");
-    Text(*body, "kodeLaporan", "kode_laporan");  // accepted, not used
-    if (prefix.empty()) throw InvalidInput("prefixTable wajib diisi");
-    CheckName(prefix);
-  } catch (const InvalidInput& e) {
-    return writeFail(res, 400, e.what());
-  }
+  if (!ReadBody(req, res, [&](const nlohmann::json& body) {
+        prefix = Text(body, "prefixTable", "prefix_table");
+        Text(body, "kodeLaporan", "kode_laporan");  // accepted, not used
+        if (prefix.empty()) throw InvalidInput("prefixTable wajib diisi");
+        CheckName(prefix);
+      }))
+    return;
   try {
     const AutoProjectResult out = AutoBalanceNeraca(svc_, Context(req.deadline), prefix);
     writeJSON(res, 200, {{"success", true}, {"message", out.message}, {"data", ToJson(out)}});

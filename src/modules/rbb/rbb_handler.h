@@ -12,11 +12,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "http/handler_util.h"
 #include "http/http_types.h"
 #include "modules/rbb/rbb_pulls.h"
 #include "modules/rbb/rbb_register.h"
 #include "modules/rbb/rbb_rows.h"
 #include "modules/rbb/rbb_service.h"
+#include "pkg/utils/error.h"
 
 namespace rovalt::rbb {
 
@@ -30,6 +32,25 @@ void writeJSON(http::Response& res, int status, const nlohmann::ordered_json& va
 void writeFail(http::Response& res, int status, const std::string& message);
 // A failure's answer: InvalidInput 400, anything else 200, both with success false.
 void writeError(http::Response& res, const std::exception& e);
+
+// Reads the body object into a request record with `read`, which may throw
+// rovalt::InvalidInput. Says whether it read; when not, 400 with the refusal has been answered
+// (kBadPayload for a body that is no JSON object), so that nothing runs on a half-read request.
+template <class Read>
+bool ReadBody(const http::Request& req, http::Response& res, Read&& read) {
+  const auto body = http::ParseObject(req.body);
+  if (!body) {
+    writeFail(res, 400, kBadPayload);
+    return false;
+  }
+  try {
+    read(*body);
+  } catch (const InvalidInput& e) {
+    writeFail(res, 400, e.what());
+    return false;
+  }
+  return true;
+}
 
 // The first text whose trim is not empty, trimmed; "" when none.
 std::string firstNonEmpty(std::initializer_list<std::string_view> texts);

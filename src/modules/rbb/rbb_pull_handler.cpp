@@ -28,20 +28,17 @@ using namespace body;
 }  // namespace
 
 void RbbHandler::TarikLapbul(Request& req, Response& res) {
-  const auto body = http::ParseObject(req.body);
-  if (!body) return writeFail(res, 400, kBadPayload);
   TarikLapbulRequest r;
-  try {
-    r.prefix_table = Text(*body, "prefixTable");
-    r.prefix_alias = Text(*body, "prefix_table");
-    r.periode = Text(*body, "periode");
-    r.kode_laporan = Text(*body, "kodeLaporan");
-    r.tahun_rbb = Integer(*body, "tahunRbb");
-    r.tahun_alias = Integer(*body, "tahun_rbb");
-    CheckName(r.prefix_table.empty() ? r.prefix_alias : r.prefix_table);
-  } catch (const InvalidInput& e) {
-    return writeFail(res, 400, e.what());
-  }
+  if (!ReadBody(req, res, [&](const nlohmann::json& body) {
+        r.prefix_table = Text(body, "prefixTable");
+        r.prefix_alias = Text(body, "prefix_table");
+        r.periode = Text(body, "periode");
+        r.kode_laporan = Text(body, "kodeLaporan");
+        r.tahun_rbb = Integer(body, "tahunRbb");
+        r.tahun_alias = Integer(body, "tahun_rbb");
+        CheckName(r.prefix_table.empty() ? r.prefix_alias : r.prefix_table);
+      }))
+    return;
   try {
     const TarikLapbulResult out = TarikDataLapbul(svc_, pulls_, Context(req.deadline), r);
     writeJSON(res, 200, {{"success", true}, {"data", ToJson(out)}});
@@ -105,17 +102,14 @@ void RbbHandler::ImportLapbulTxt(Request& req, Response& res) {
 }
 
 void RbbHandler::SyncTksRasio(Request& req, Response& res) {
-  const auto body = http::ParseObject(req.body);
-  if (!body) return writeFail(res, 400, kBadPayload);
   std::string prefix, periode;
-  try {
-    prefix = std::string(utils::TrimSpace(Text(*body, "prefixTable")));
-    periode = std::string(utils::TrimSpace(Text(*body, "periode")));
-    if (prefix.empty()) throw InvalidInput("prefixTable wajib disertakan");
-    CheckName(prefix);
-  } catch (const InvalidInput& e) {
-    return writeFail(res, 400, e.what());
-  }
+  if (!ReadBody(req, res, [&](const nlohmann::json& body) {
+        prefix = std::string(utils::TrimSpace(Text(body, "prefixTable")));
+        periode = std::string(utils::TrimSpace(Text(body, "periode")));
+        if (prefix.empty()) throw InvalidInput("prefixTable wajib disertakan");
+        CheckName(prefix);
+      }))
+    return;
   try {
     const SyncTksRasioResult out =
         SyncForm0400FromTks(svc_, pulls_, Context(req.deadline), prefix, periode);

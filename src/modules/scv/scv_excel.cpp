@@ -56,10 +56,7 @@ void ScvExcelHandler::GenerateExcelFolder(http::Request& req, http::Response& re
   ROVALT_LOG("📊 [SCV Export Excel] Memulai ekspor Excel periode {} (prefix: {})...", periode,
              prefix);
   const auto t = target_->Get();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-  const std::string name = "scv_" + NameDate(periode) + "_" + std::to_string(ms) + ".xlsx";
+  const std::string name = WorkbookName("scv", NameDate(periode));
   auto work = std::make_shared<service::ExportWork>();
   try {
     if (!t->pool) throw Error("koneksi database tidak tersedia");
@@ -85,7 +82,7 @@ void ScvExcelHandler::GenerateExcelFolder(http::Request& req, http::Response& re
 }
 
 void ScvExcelHandler::RefuseTooLarge(http::Request&, http::Response& res) {
-  writeError(res, 413, "99", "Berkas Excel melebihi batas 256 MiB");
+  writeError(res, 413, "99", kTooLargeMessage);
 }
 
 void ScvExcelHandler::ImportExcelFolder(http::Request& req, http::Response& res) {

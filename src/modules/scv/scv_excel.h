@@ -8,14 +8,14 @@
 #include <memory>
 
 #include "http/http_types.h"
-#include "modules/common/report_target.h"
+#include "modules/common/review_workbook.h"
 
 namespace rovalt::scv {
 
-class ScvExcelHandler {
+class ScvExcelHandler : public service::ReviewWorkbookHandler {
  public:
   explicit ScvExcelHandler(std::shared_ptr<service::ReportTargetHolder> target)
-      : target_(std::move(target)) {}
+      : ReviewWorkbookHandler(std::move(target)) {}
 
   // POST generate-excel-folder: `periode` and `prefixTable` from the JSON body, else the query
   // (or url-encoded form) of that name. 200 with "scv_<yyyymmdd>_<ms>.xlsx", the four sheets
@@ -31,13 +31,8 @@ class ScvExcelHandler {
   // workbook, a bad prefix, a refused row ("Gagal import excel: sheet <s> baris <n>: <cause>",
   // nothing kept) and "Tidak ada sheet SCV yang dapat diimpor".
   void ImportExcelFolder(http::Request& req, http::Response& res);
-  // The largest workbook the import takes, and its answer to a body beyond it (asked from the
-  // request head): 413 "99" "Berkas Excel melebihi batas 256 MiB", nothing read or written.
-  static constexpr uint64_t kMaxWorkbookBytes = uint64_t{256} << 20;
+  // The answer to a workbook beyond kMaxWorkbookBytes (asked from the request head).
   static void RefuseTooLarge(http::Request& req, http::Response& res);
-
- private:
-  std::shared_ptr<service::ReportTargetHolder> target_;
 };
 
 }  // namespace rovalt::scv

@@ -1,9 +1,8 @@
 #include "modules/scv/scv_handler.h"
 
-#include <cmath>
-
 #include "http/handler_util.h"
 #include "modules/common/module_reply.h"
+#include "modules/common/register_request.h"
 #include "modules/scv/scv_reply.h"
 #include "pkg/utils/strings.h"
 
@@ -15,26 +14,7 @@ using http::Response;
 
 constexpr const char* kBadJson = "Invalid JSON payload";
 
-void Ok(Response& res, const std::string& code, const std::string& message) {
-  service::WriteModuleMessage(res, code, message);
-}
-
-void Fail(Response& res, const std::exception& e) {
-  writeError(res, service::ModuleFailureStatus(e), "99", e.what());
-}
-
-// A JSON number cut to its whole part, a text read as a base-10 whole number; 0 for the rest.
-int64_t IdOf(const json::Json* v) {
-  if (!v) return 0;
-  if (v->is_number_integer() && !v->is_number_unsigned()) return v->get<int64_t>();
-  if (v->is_number()) {
-    const double d = v->get<double>();
-    return std::isfinite(d) && std::fabs(d) < 9e18 ? static_cast<int64_t>(d) : 0;
-  }
-  if (v->is_string())
-    return http::ParseInteger(utils::TrimSpace(v->get<std::string>())).value_or(0);
-  return 0;
-}
+void Fail(Response& res, const std::exception& e) { service::WriteModuleFailure(res, "SCV", e); }
 
 bool Present(const json::Json& body, std::string_view key) {
   const json::Json* v = http::Member(body, key);
@@ -55,11 +35,7 @@ void ScvHandler::CreateLaporan(Request& req, Response& res) {
   r.nomor_surat = FieldText(*body, "nomor_surat");
   r.duplikasi_data = FieldText(*body, "duplikasi_data");
   // The creator is who is signed in, whatever the body says.
-  try {
-    r.dibuat_oleh = writer_name_ ? std::string(utils::TrimSpace(writer_name_(req))) : "";
-  } catch (const std::exception&) {
-    r.dibuat_oleh.clear();
-  }
+  r.dibuat_oleh = service::SessionWriter(writer_name_, req);
   try {
     const LaporanCreated out = service_.CreateLaporan(Context(req.deadline), r);
     service::WriteModuleMessage(res, "00", out.Message(), out.ToJson());
@@ -73,12 +49,12 @@ void ScvHandler::DeleteLaporan(Request& req, Response& res) {
   if (!body) return writeError(res, 400, "99", kBadJson);
   if (!Present(*body, "id")) return writeError(res, 400, "99", "ID laporan wajib diisi");
   try {
-    if (!service_.DeleteLaporan(Context(req.deadline), IdOf(http::Member(*body, "id"))))
-      return Ok(res, "01", "Laporan tidak ditemukan");
+    if (!service_.DeleteLaporan(Context(req.deadline), service::ReportIdOf(http::Member(*body, "id"))))
+      return service::WriteModuleMessage(res, "01", "Laporan tidak ditemukan");
   } catch (const std::exception& e) {
     return Fail(res, e);
   }
-  Ok(res, "00", "Laporan dan tabel terkait berhasil dihapus");
+  service::WriteModuleMessage(res, "00", "Laporan dan tabel terkait berhasil dihapus");
 }
 
 void ScvHandler::UpdateLaporan(Request& req, Response& res) {
@@ -88,13 +64,13 @@ void ScvHandler::UpdateLaporan(Request& req, Response& res) {
   if (!Present(*body, "id") || jenis.empty())
     return writeError(res, 400, "99", "ID dan jenis pelaporan wajib diisi");
   try {
-    if (!service_.UpdateLaporan(Context(req.deadline), IdOf(http::Member(*body, "id")), jenis,
+    if (!service_.UpdateLaporan(Context(req.deadline), service::ReportIdOf(http::Member(*body, "id")), jenis,
                                 FieldText(*body, "nomor_surat")))
-      return Ok(res, "01", "Laporan tidak ditemukan");
+      return service::WriteModuleMessage(res, "01", "Laporan tidak ditemukan");
   } catch (const std::exception& e) {
     return Fail(res, e);
   }
-  Ok(res, "00", "Laporan berhasil diperbarui untuk koreksi");
+  service::WriteModuleMessage(res, "00", "Laporan berhasil diperbarui untuk koreksi");
 }
 
 void ScvHandler::UpdateStatusLaporan(Request& req, Response& res) {
@@ -103,12 +79,12 @@ void ScvHandler::UpdateStatusLaporan(Request& req, Response& res) {
   std::string status = FieldText(*body, "status_lapor");
   if (status.empty()) status = FieldText(*body, "status");
   try {
-    service_.UpdateStatusLaporan(Context(req.deadline), IdOf(http::Member(*body, "id")), status,
+    service_.UpdateStatusLaporan(Context(req.deadline), service::ReportIdOf(http::Member(*body, "id")), status,
                                  FieldText(*body, "prefix_table"), FieldText(*body, "periode"));
   } catch (const std::exception& e) {
     return Fail(res, e);
   }
-  Ok(res, "00", "Status Laporan berhasil diperbarui");
+  service::WriteModuleMessage(res, "00", "Status Laporan berhasil diperbarui");
 }
 
 }  // namespace rovalt::scv

@@ -20,8 +20,7 @@ namespace rovalt::scv {
 
 ScvModule::ScvModule(Manager& cfg, db::DBPool& pool, service::SysParamService& sysparam,
                      WriterNameFn writer_name)
-    : target_(std::make_shared<service::ReportTargetHolder>(
-          pool.GetMain(), std::string(utils::TrimSpace(cfg.GetConfig()->database_main.name)))),
+    : service::ReportModule(cfg, pool),
       columns_(std::make_unique<utils::DbColumnHelper>(pool.GetMain())),
       refmap_(std::make_unique<utils::RefMappingManager>(pool.GetMain())),
       queries_(std::make_unique<QueryGenerator>(*columns_, &sysparam)),
@@ -51,8 +50,7 @@ ScvModule::~ScvModule() {
 }
 
 void ScvModule::OnReconnect(const db::PoolPtr& main, const std::string& main_name) {
-  // One swap, so that no request pairs the new pool with the old names.
-  target_->Set(main, std::string(utils::TrimSpace(main_name)));
+  Retarget(main, main_name);
   if (!main) return;
   columns_->SetDB(main);
   refmap_->SetDB(main);

@@ -9,7 +9,7 @@
 
 #include "config/config.h"
 #include "http/router.h"
-#include "modules/common/report_target.h"
+#include "modules/common/report_module.h"
 #include "modules/scv/scv_handler.h"
 #include "pkg/database/database.h"
 
@@ -41,15 +41,13 @@ class ScvFormDataHandler;
 class ScvRawHandler;
 class ScvSettingHandler;
 
-class ScvModule {
+class ScvModule : public service::ReportModule {
  public:
   // Starts on the pool set's main pool and the configured core name (trimmed; "bpr_db" when
   // empty). `sysparam` outlives the module.
   ScvModule(Manager& cfg, db::DBPool& pool, service::SysParamService& sysparam,
             WriterNameFn writer_name);
   ~ScvModule();
-  ScvModule(const ScvModule&) = delete;
-  ScvModule& operator=(const ScvModule&) = delete;
 
   // The reconnect listener's step: the new pool everywhere, the name when it is not empty.
   // Runs already started keep what they started with.
@@ -59,12 +57,10 @@ class ScvModule {
   // Mounts the route table on the /api group.
   void RegisterRoutes(http::Router& api);
 
-  const std::shared_ptr<service::ReportTargetHolder>& target() const { return target_; }
   ScvService& service() { return *service_; }
   ScvWorkerService& worker() { return *worker_; }
 
  private:
-  std::shared_ptr<service::ReportTargetHolder> target_;
   std::unique_ptr<utils::DbColumnHelper> columns_;
   std::unique_ptr<utils::RefMappingManager> refmap_;
   std::unique_ptr<QueryGenerator> queries_;

@@ -20,6 +20,11 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::string TrimBlanks(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
 std::string Field(std::string_view name, std::string_view value) {
   return std::string(name) + " tidak valid: " + std::string(value);
 }
@@ -66,24 +71,8 @@ void CopyPrevious(const db::PoolPtr& pool, const std::string& reporting, const s
 
 }  // namespace
 
-json::OrderedJson LaporanCreated::ToJson() const {
-  json::OrderedJson j;
-  j["id"] = id;
-  j["kode_laporan"] = kode_laporan;
-  j["nama_laporan"] = nama_laporan;
-  j["periode"] = periode;
-  j["jenis_pelaporan"] = jenis_pelaporan;
-  j["nomor_surat"] = nomor_surat;
-  return j;
-}
-
 std::string LaporanCreated::Message() const {
-  std::string msg = "Laporan baru berhasil dibuat";
-  if (duplikasi_gagal.empty()) return msg;
-  msg += "; duplikasi gagal: ";
-  for (size_t i = 0; i < duplikasi_gagal.size(); ++i)
-    msg += (i ? ", " : "") + duplikasi_gagal[i];
-  return msg;
+  return service::CreatedMessage("duplikasi", duplikasi_gagal);
 }
 
 std::string NamaLaporan(std::string_view kind, std::string_view sending, int month,
@@ -101,9 +90,7 @@ ScvService::ScvService(std::shared_ptr<service::ReportTargetHolder> target)
     : target_(std::move(target)) {}
 
 std::shared_ptr<const service::ReportTarget> ScvService::Target() const {
-  auto t = target_->Get();
-  if (!t->pool) throw Error("koneksi database utama belum tersedia");
-  return t;
+  return target_->Connected();
 }
 
 LaporanCreated ScvService::CreateLaporan(const Context& ctx, const CreateLaporanRequest& req) {
@@ -202,16 +189,15 @@ LaporanCreated ScvService::CreateLaporan(const Context& ctx, const CreateLaporan
 bool ScvService::DeleteLaporan(const Context& ctx, int64_t id) {
   std::lock_guard lock(register_mu_);
   const auto t = Target();
-  const std::string core = db::QuoteIdent(t->main_name, "status_pelaporan");
-  const std::string where = " WHERE id = ? AND kode_laporan = ?";
-  db::ResultSet rs;
+  std::optional<std::string> stored;
   try {
-    rs = t->pool->Query("SELECT IFNULL(TRIM(prefix_table), '') FROM " + core + where, {id, kCode});
+    stored = service::RegisterPrefix(*t, kCode, id);
   } catch (const std::exception& e) {
     throw Wrap("gagal membaca laporan", e);
   }
-  if (rs.rows.empty() || rs.rows[0][0].value_or("").empty()) return false;
-  const std::string prefix = *rs.rows[0][0];
+  // Blanks only, as the database's TRIM takes them: a tab left in stays and is refused below.
+  const std::string prefix = stored ? TrimBlanks(*stored) : "";
+  if (prefix.empty()) return false;
   // A prefix breaking the rule must never name tables to drop.
   if (!IsValidPrefix(prefix)) throw Error("prefix laporan tidak valid: " + prefix);
   ROVALT_LOG("🗑️ [SCV] Menghapus laporan ID={} (prefix: {})...", id, prefix);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/common/report_target.h"
+#include "modules/common/report_tables.h"
 #include "pkg/response/json.h"
 #include "pkg/utils/context.h"
 #include "pkg/utils/error.h"
@@ -35,14 +35,10 @@ struct CreateLaporanRequest {
   std::string dibuat_oleh;  // the signed-in user's name, never the body's
 };
 
-struct LaporanCreated {
-  int64_t id = 0;
-  std::string kode_laporan, nama_laporan, periode, jenis_pelaporan, nomor_surat, prefix_table;
+struct LaporanCreated : service::CreatedReport {
   // Copies of last month's tables that failed: "<table> (<cause>)".
   std::vector<std::string> duplikasi_gagal;
 
-  // responseData: id, kode_laporan, nama_laporan, periode, jenis_pelaporan, nomor_surat.
-  json::OrderedJson ToJson() const;
   // "Laporan baru berhasil dibuat", with "; duplikasi gagal: …" when a copy failed.
   std::string Message() const;
 };

@@ -15,8 +15,10 @@
 #include "modules/scv/scv_reply.h"
 #include "modules/scv/scv_txt_format.h"
 #include "pkg/database/database.h"
+#include "pkg/database/read_snapshot.h"
 #include "pkg/logger/logger.h"
 #include "pkg/tablemap/table_map.h"
+#include "pkg/utils/buffered_file.h"
 #include "pkg/utils/date_util.h"
 #include "pkg/utils/file_util.h"
 #include "pkg/utils/strings.h"
@@ -26,79 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kWriterBytes = 262144;
 
-// A file written through one 256 KiB buffer.
-class BufferedFile {
- public:
-  explicit BufferedFile(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd_ < 0) throw Error(std::strerror(errno));
-    buf_.reserve(kWriterBytes);
-  }
-  ~BufferedFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  BufferedFile(const BufferedFile&) = delete;
-  BufferedFile& operator=(const BufferedFile&) = delete;
-  void Write(std::string_view s) {
-    if (buf_.size() + s.size() > kWriterBytes) Flush();
-    if (s.size() >= kWriterBytes) return Raw(s);
-    buf_.append(s);
-  }
-  void Close() {
-    Flush();
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    if (rc != 0) throw Error(std::strerror(errno));
-  }
-
- private:
-  void Flush() {
-    Raw(buf_);
-    buf_.clear();
-  }
-  void Raw(std::string_view s) {
-    while (!s.empty()) {
-      const ssize_t n = ::write(fd_, s.data(), s.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw Error(std::strerror(errno));
-      s.remove_prefix(static_cast<size_t>(n));
-    }
-  }
-  int fd_ = -1;
-  std::string buf_;
-};
-
-// Ends the snapshot however the export leaves.
-class Snapshot {
- public:
-  explicit Snapshot(db::Conn& conn) : conn_(conn) {
-    conn_.Exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
-    conn_.Exec("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY");
-  }
-  ~Snapshot() {
-    try {
-      conn_.Rollback();
-    } catch (const std::exception&) {
-      // the pool closes a connection left inside a transaction
-    }
-  }
-  Snapshot(const Snapshot&) = delete;
-  Snapshot& operator=(const Snapshot&) = delete;
-
- private:
-  db::Conn& conn_;
-};
-
-std::string Timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &tm);
-  return buf;
-}
 
 bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -151,7 +81,7 @@ void WriteForm(db::Conn& conn, const ScvForm& form, const std::string& quoted,
     if (e.code() != db::kErrNoSuchTable) throw;
     missing = true;
   }
-  BufferedFile file(path.string());
+  utils::BufferedFile file(path.string(), 0600);
   file.Write(head + std::to_string(count));
   if (!missing && count > 0) {
     const txt::LineFormatter formatter(form.code, def);
@@ -240,7 +170,7 @@ service::ExportWork ScvTxtExport::Generate(const Context& ctx, const TxtExportRe
   const std::string mark = kind == "0" ? "R" : "K" + kind;
 
   service::ExportWork work = service::ExportWork::Create("scv_gen_");
-  const std::string stamp = Timestamp();
+  const std::string stamp = utils::LocalStamp();
   const fs::path out = fs::path(work.dir()) / stamp;
   fs::create_directory(out);
   fs::permissions(out, fs::perms::owner_all);
@@ -248,7 +178,7 @@ service::ExportWork ScvTxtExport::Generate(const Context& ctx, const TxtExportRe
 
   std::vector<utils::ZipInput> files;
   {
-    Snapshot snapshot(conn);
+    db::ReadSnapshot snapshot(conn);
     for (const ScvForm& f : kForms) {
       ctx.Check();
       const std::string table = r.prefix.empty() ? std::string(f.tmpl) : WorkingTable(r.prefix, f.tmpl);

@@ -262,15 +262,6 @@ void BuildCollateralCounts(const db::PoolPtr& pool, const std::string& schema,
               });
 }
 
-std::string LocalStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &tm);
-  return buf;
-}
-
 }  // namespace
 
 TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& periode,
@@ -308,7 +299,7 @@ TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& pe
   if (!mkdtemp(templ.data()))
     throw Error(std::string("gagal membuat direktori temporer: ") + std::strerror(errno));
   tmp.path = templ;
-  const fs::path work = tmp.path / LocalStamp();
+  const fs::path work = tmp.path / utils::LocalStamp();
   std::error_code ec;
   fs::create_directory(work, ec);
   if (ec) throw Error("gagal membuat direktori temporer: " + ec.message());

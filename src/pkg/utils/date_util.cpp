@@ -227,4 +227,13 @@ int DaysInMonth(int year, int month) {
   return static_cast<int>(static_cast<unsigned>((ym / last).day()));
 }
 
+std::string LocalStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &tm);
+  return buf;
+}
+
 }  // namespace rovalt::utils

@@ -45,6 +45,10 @@ DateTime EndOfMonth(std::string_view period);
 // The date as YYYY-MM-DD in the value's own zone, without the time of day.
 std::string YYYYMMDDStrip(const DateTime& t);
 
+// Now in the machine's zone as YYYYMMDD_HHMMSS: an export run's folder name, in the staff's
+// own time.
+std::string LocalStamp();
+
 // The trimmed text read, in this order, as YYYY-MM-DD (10 characters), as the first 19
 // characters "YYYY-MM-DD hh:mm:ss" (longer texts, so fractions are ignored), then as
 // YYYY-MM-DD, YYYYMMDD, DD/MM/YYYY, DD-MM-YYYY, "YYYY-MM-DD hh:mm:ss"; fields in UTC.

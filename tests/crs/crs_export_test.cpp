@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "demo_server.h"
 #include "pkg/database/database.h"
@@ -426,6 +429,58 @@ TEST_F(CrsExportServer, RefusalsLeaveEveryTableAsItWas) {
     EXPECT_EQ(r->status, 400);
     EXPECT_EQ(r->body, "NPWP LK Pelapor belum diatur\n");
     EXPECT_EQ(Checksums(), before);
+  }
+}
+
+// The server's temporary folder is the case's own, so what a download leaves there is seen.
+class CrsDownloadServer : public CrsExportServer {
+ protected:
+  void BeforeStart() override {
+    tmp_ = work_.path() / "tmp";
+    std::filesystem::create_directories(tmp_);
+    setenv("TMPDIR", tmp_.c_str(), 1);
+  }
+  // No export's work folder is left in it.
+  bool NoWork() const {
+    for (const auto& e : std::filesystem::directory_iterator(tmp_))
+      if (e.path().filename().string().rfind("crs_", 0) == 0) return false;
+    return true;
+  }
+
+  std::filesystem::path tmp_;
+};
+
+TEST_F(CrsDownloadServer, DownloadsNameTheirLengthAndLeaveNoWorkFiles) {
+  MarkForeign(Scalar("SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND "
+                     "jenis_pemegang_rekening = 'ENTITAS' ORDER BY nomor_cif LIMIT 1"),
+              "MY");
+  auto calc = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
+  ASSERT_TRUE(calc && calc->status == 200) << (calc ? calc->body : "no reply");
+  pool_->Exec("UPDATE rovalt_crs_internasional SET res_country_code = 'SG' WHERE tahun_data = '2025' AND res_country_code = ''");
+
+  struct Case {
+    std::string path, ending;
+  } cases[] = {
+      {"/api/crs/domestik/export-xml?tahun=2025", "</DJPDomestik>"},
+      {"/api/crs/domestik/export-excel?tahun=2025", ""},
+      {"/api/crs/internasional/export-xml?tahun=2025", "</CRS_OECD>"},
+  };
+  for (const Case& c : cases) {
+    auto r = Send("GET", c.path);
+    ASSERT_TRUE(r) << c.path;
+    ASSERT_EQ(r->status, 200) << c.path << ": " << r->body;
+    EXPECT_EQ(r->get_header_value("Content-Length"), std::to_string(r->body.size())) << c.path;
+    EXPECT_FALSE(r->has_header("Transfer-Encoding")) << c.path;
+    ASSERT_GT(r->body.size(), c.ending.size()) << c.path;
+    if (c.ending.empty())
+      EXPECT_EQ(r->body.substr(0, 2), "PK") << c.path;
+    else
+      EXPECT_EQ(r->body.substr(r->body.size() - c.ending.size()), c.ending) << c.path;
+    // The work file goes once the reply was sent, which the client may see a moment before.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!NoWork() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(NoWork()) << c.path;
   }
 }
 

@@ -29,8 +29,9 @@ DomesticInput ReadDomestic(CrsService& svc, const Context& ctx, const std::strin
   RequireNpwp(cfg);
   in.npwp = cfg.npwp_lk_pelapor;
   in.jenis_lk = DefaultStr(cfg.jenis_lk, "DI");
-  for (CrsDomestikItem& r : svc.ListDomestik(ctx, in.tahun))
-    if (r.is_included) in.rows.push_back(std::move(r));
+  // Filtered in place: a second vector would hold every record's shell twice.
+  in.rows = svc.ListDomestik(ctx, in.tahun);
+  std::erase_if(in.rows, [](const CrsDomestikItem& r) { return !r.is_included; });
   return in;
 }
 

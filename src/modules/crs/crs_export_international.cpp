@@ -247,8 +247,8 @@ ExportDocument CrsService::ExportInternasionalXML(const Context& ctx, const std:
   in->npwp = cfg.npwp_lk_pelapor;
   in->nama_lk = cfg.nama_lk_pelapor;
   in->alamat_lk = cfg.alamat_lk;
-  for (CrsInternasionalItem& r : ListInternasional(ctx, in->tahun))
-    if (r.is_included) in->rows.push_back(std::move(r));
+  in->rows = ListInternasional(ctx, in->tahun);
+  std::erase_if(in->rows, [](const CrsInternasionalItem& r) { return !r.is_included; });
   RequireResidence(in->rows);
 
   in->message_ref = "ID" + in->tahun + in->npwp + in->urutan;

@@ -121,6 +121,17 @@ class CrsExportServer : public DemoServer {
     ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");
   }
 
+  // A 2025 international calculation over one foreign firm, every included row with a residence.
+  void ForeignYear() {
+    MarkForeign(Scalar("SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND "
+                       "jenis_pemegang_rekening = 'ENTITAS' ORDER BY nomor_cif LIMIT 1"),
+                "MY");
+    auto calc = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
+    ASSERT_TRUE(calc && calc->status == 200) << (calc ? calc->body : "no reply");
+    // The demo's foreign savers without a residence get one, as staff would give it.
+    pool_->Exec("UPDATE rovalt_crs_internasional SET res_country_code = 'SG' WHERE tahun_data = '2025' AND res_country_code = ''");
+  }
+
   std::string token_;
   db::PoolPtr pool_;
 };
@@ -368,13 +379,7 @@ TEST_F(CrsExportServer, WorkbookMatchesTheRowsAndTheXmlHeader) {
 }
 
 TEST_F(CrsExportServer, RefusalsLeaveEveryTableAsItWas) {
-  MarkForeign(Scalar("SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND "
-                     "jenis_pemegang_rekening = 'ENTITAS' ORDER BY nomor_cif LIMIT 1"),
-              "MY");
-  auto calc = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
-  ASSERT_TRUE(calc && calc->status == 200) << (calc ? calc->body : "no reply");
-  // The demo's foreign savers without a residence get one, as staff would give it.
-  pool_->Exec("UPDATE rovalt_crs_internasional SET res_country_code = 'SG' WHERE tahun_data = '2025' AND res_country_code = ''");
+  ASSERT_NO_FATAL_FAILURE(ForeignYear());
   const std::string acct = Scalar("SELECT nomor_rekening FROM rovalt_crs_internasional WHERE tahun_data = '2025' "
                                   "AND is_included = 1 ORDER BY id LIMIT 1");
   ASSERT_FALSE(acct.empty());
@@ -451,12 +456,7 @@ class CrsDownloadServer : public CrsExportServer {
 };
 
 TEST_F(CrsDownloadServer, DownloadsNameTheirLengthAndLeaveNoWorkFiles) {
-  MarkForeign(Scalar("SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND "
-                     "jenis_pemegang_rekening = 'ENTITAS' ORDER BY nomor_cif LIMIT 1"),
-              "MY");
-  auto calc = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
-  ASSERT_TRUE(calc && calc->status == 200) << (calc ? calc->body : "no reply");
-  pool_->Exec("UPDATE rovalt_crs_internasional SET res_country_code = 'SG' WHERE tahun_data = '2025' AND res_country_code = ''");
+  ASSERT_NO_FATAL_FAILURE(ForeignYear());
 
   struct Case {
     std::string path, ending;

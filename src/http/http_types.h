@@ -140,6 +140,7 @@ class Response {
   void ClearBody() {
     body_.clear();
     stream_.reset();
+    stream_length_.reset();
     file_.reset();
     file_bytes_ = false;
   }
@@ -167,8 +168,17 @@ class Response {
     WriteHeader(status);
     SetHeader("Content-Type", content_type);
     stream_ = std::make_shared<StreamFn>(std::move(fn));
+    stream_length_.reset();
+  }
+  // As Stream, for a body whose length is known before its first byte: the reply says it
+  // (Content-Length) instead of coming in chunks, so a client can show its progress. `fn` must
+  // write exactly `length` bytes; a stream that ends short is cut off.
+  void Stream(int status, std::string_view content_type, uint64_t length, StreamFn fn) {
+    Stream(status, content_type, std::move(fn));
+    stream_length_ = length;
   }
   const std::shared_ptr<StreamFn>& stream() const { return stream_; }
+  const std::optional<uint64_t>& stream_length() const { return stream_length_; }
 
   // Replies with a file from disk, read as it is sent (range requests are answered by the
   // server layer). The file must exist when this is called.
@@ -189,6 +199,7 @@ class Response {
   Headers headers_;
   std::string body_;
   std::shared_ptr<StreamFn> stream_;
+  std::optional<uint64_t> stream_length_;
   std::optional<FileBody> file_;
   bool file_bytes_ = false;
 };

@@ -193,22 +193,36 @@ class ChunkSink : public StreamSink {
   bool ok_ = true;
 };
 
+// Runs a stream to its end; false when it failed or the client went away.
+bool RunStream(const StreamFn& fn, httplib::DataSink& sink, const std::atomic<bool>& stopping) {
+  ChunkSink out(sink, stopping);
+  try {
+    fn(out);
+  } catch (const std::exception& e) {
+    ROVALT_LOG("❌ Gagal mengalirkan balasan: {}", e.what());
+    return false;
+  } catch (...) {
+    ROVALT_LOG("❌ Gagal mengalirkan balasan: pengecualian tak dikenal");
+    return false;
+  }
+  return out.ok();
+}
+
 httplib::ContentProviderWithoutLength StreamProvider(std::shared_ptr<StreamFn> fn,
                                                      const std::atomic<bool>& stopping) {
   return [fn = std::move(fn), &stopping](size_t, httplib::DataSink& sink) {
-    ChunkSink out(sink, stopping);
-    try {
-      (*fn)(out);
-    } catch (const std::exception& e) {
-      ROVALT_LOG("❌ Gagal mengalirkan balasan: {}", e.what());
-      return false;
-    } catch (...) {
-      ROVALT_LOG("❌ Gagal mengalirkan balasan: pengecualian tak dikenal");
-      return false;
-    }
-    if (!out.ok()) return false;
+    if (!RunStream(*fn, sink, stopping)) return false;
     sink.done();
     return true;
+  };
+}
+
+// A stream of a known length is written whole on the library's first call; a second call means
+// it ended short of its length, and the reply is cut off.
+httplib::ContentProvider SizedStreamProvider(std::shared_ptr<StreamFn> fn,
+                                             const std::atomic<bool>& stopping) {
+  return [fn = std::move(fn), &stopping](size_t offset, size_t, httplib::DataSink& sink) {
+    return offset == 0 && RunStream(*fn, sink, stopping);
   };
 }
 
@@ -345,6 +359,9 @@ void WriteReply(httplib::Request& raw, Response& res, httplib::Response& hres,
     hres.headers.erase("Content-Type");  // as for a file on disk: a 416 carries no type
     return;
   }
+  if (res.stream() && res.stream_length())
+    return hres.set_content_provider(*res.stream_length(), type,
+                                     SizedStreamProvider(res.stream(), stopping));
   if (res.stream())
     return hres.set_chunked_content_provider(type, StreamProvider(res.stream(), stopping));
   // The reply is dropped right after this; its body moves instead of being copied.

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "demo_server.h"
 #include "pkg/database/database.h"
@@ -116,6 +119,17 @@ class CrsExportServer : public DemoServer {
                              {"no_akta", ""}, {"is_pasif_nfe", false}, {"keterangan", ""}}
                       .dump());
     ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");
+  }
+
+  // A 2025 international calculation over one foreign firm, every included row with a residence.
+  void ForeignYear() {
+    MarkForeign(Scalar("SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND "
+                       "jenis_pemegang_rekening = 'ENTITAS' ORDER BY nomor_cif LIMIT 1"),
+                "MY");
+    auto calc = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
+    ASSERT_TRUE(calc && calc->status == 200) << (calc ? calc->body : "no reply");
+    // The demo's foreign savers without a residence get one, as staff would give it.
+    pool_->Exec("UPDATE rovalt_crs_internasional SET res_country_code = 'SG' WHERE tahun_data = '2025' AND res_country_code = ''");
   }
 
   std::string token_;
@@ -365,13 +379,7 @@ TEST_F(CrsExportServer, WorkbookMatchesTheRowsAndTheXmlHeader) {
 }
 
 TEST_F(CrsExportServer, RefusalsLeaveEveryTableAsItWas) {
-  MarkForeign(Scalar("SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND "
-                     "jenis_pemegang_rekening = 'ENTITAS' ORDER BY nomor_cif LIMIT 1"),
-              "MY");
-  auto calc = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
-  ASSERT_TRUE(calc && calc->status == 200) << (calc ? calc->body : "no reply");
-  // The demo's foreign savers without a residence get one, as staff would give it.
-  pool_->Exec("UPDATE rovalt_crs_internasional SET res_country_code = 'SG' WHERE tahun_data = '2025' AND res_country_code = ''");
+  ASSERT_NO_FATAL_FAILURE(ForeignYear());
   const std::string acct = Scalar("SELECT nomor_rekening FROM rovalt_crs_internasional WHERE tahun_data = '2025' "
                                   "AND is_included = 1 ORDER BY id LIMIT 1");
   ASSERT_FALSE(acct.empty());
@@ -426,6 +434,53 @@ TEST_F(CrsExportServer, RefusalsLeaveEveryTableAsItWas) {
     EXPECT_EQ(r->status, 400);
     EXPECT_EQ(r->body, "NPWP LK Pelapor belum diatur\n");
     EXPECT_EQ(Checksums(), before);
+  }
+}
+
+// The server's temporary folder is the case's own, so what a download leaves there is seen.
+class CrsDownloadServer : public CrsExportServer {
+ protected:
+  void BeforeStart() override {
+    tmp_ = work_.path() / "tmp";
+    std::filesystem::create_directories(tmp_);
+    setenv("TMPDIR", tmp_.c_str(), 1);
+  }
+  // No export's work folder is left in it.
+  bool NoWork() const {
+    for (const auto& e : std::filesystem::directory_iterator(tmp_))
+      if (e.path().filename().string().rfind("crs_", 0) == 0) return false;
+    return true;
+  }
+
+  std::filesystem::path tmp_;
+};
+
+TEST_F(CrsDownloadServer, DownloadsNameTheirLengthAndLeaveNoWorkFiles) {
+  ASSERT_NO_FATAL_FAILURE(ForeignYear());
+
+  struct Case {
+    std::string path, ending;
+  } cases[] = {
+      {"/api/crs/domestik/export-xml?tahun=2025", "</DJPDomestik>"},
+      {"/api/crs/domestik/export-excel?tahun=2025", ""},
+      {"/api/crs/internasional/export-xml?tahun=2025", "</CRS_OECD>"},
+  };
+  for (const Case& c : cases) {
+    auto r = Send("GET", c.path);
+    ASSERT_TRUE(r) << c.path;
+    ASSERT_EQ(r->status, 200) << c.path << ": " << r->body;
+    EXPECT_EQ(r->get_header_value("Content-Length"), std::to_string(r->body.size())) << c.path;
+    EXPECT_FALSE(r->has_header("Transfer-Encoding")) << c.path;
+    ASSERT_GT(r->body.size(), c.ending.size()) << c.path;
+    if (c.ending.empty())
+      EXPECT_EQ(r->body.substr(0, 2), "PK") << c.path;
+    else
+      EXPECT_EQ(r->body.substr(r->body.size() - c.ending.size()), c.ending) << c.path;
+    // The work file goes once the reply was sent, which the client may see a moment before.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!NoWork() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(NoWork()) << c.path;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "modules/crs/crs_document.h"
 #include "modules/crs/crs_values.h"
 #include "modules/crs/crs_xml.h"
 
@@ -56,6 +57,45 @@ TEST(CrsXml, RecordsPrintAtTheirDepthWithTagPairsAndEscapedAttributes) {
             "  </A>\n"
             "  <Body></Body>\n"
             "</Root>");
+}
+
+// A document reaches its reader in whole pieces, in order, and stops once the reader is gone.
+TEST(CrsDocument, TextGoesOutInBoundedPiecesUntilTheReaderLeaves) {
+  const std::string record(1000, 'r');
+  struct Case {
+    size_t records, accepted;  // records written; pieces the reader takes before it leaves
+  } cases[] = {{0, 99}, {3, 99}, {3000, 99}, {3000, 1}};
+  for (const Case& c : cases) {
+    std::vector<size_t> pieces;
+    std::string got;
+    const DocumentSink sink = [&](std::string_view piece) {
+      pieces.push_back(piece.size());
+      got.append(piece);
+      return pieces.size() < c.accepted;
+    };
+    DocumentOut doc(sink);
+    size_t written = 0;
+    for (; written < c.records; ++written) {
+      doc.text() += record;
+      if (!doc.Flush()) break;
+    }
+    const bool finished = doc.Flush(true);
+    const std::string scope = std::to_string(c.records) + " records, " + std::to_string(c.accepted);
+    if (c.accepted == 1 && c.records * record.size() > DocumentOut::kPiece) {
+      // The reader left after the first piece: nothing more was written or handed on.
+      EXPECT_FALSE(finished) << scope;
+      ASSERT_EQ(pieces.size(), 1u) << scope;
+      EXPECT_LT(written, c.records) << scope;
+      continue;
+    }
+    EXPECT_TRUE(finished) << scope;
+    EXPECT_EQ(got, std::string(c.records * record.size(), 'r')) << scope;
+    EXPECT_EQ(pieces.empty(), c.records == 0) << scope;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      if (i + 1 < pieces.size()) EXPECT_GE(pieces[i], DocumentOut::kPiece) << scope;
+      EXPECT_LT(pieces[i], DocumentOut::kPiece + record.size()) << scope;
+    }
+  }
 }
 
 TEST(CrsValues, WholeAmountsRoundHalvesAwayFromZeroOnTheDigits) {

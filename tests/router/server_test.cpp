@@ -187,6 +187,33 @@ TEST_F(ServerTest, StreamWriteFailsOnceTheClientIsGone) {
   EXPECT_TRUE(done.get());
 }
 
+// A stream that knows its length says it instead of coming in chunks; one that ends short of it
+// is cut off, so the client never takes a part for the whole.
+TEST_F(ServerTest, SizedStreamsNameTheirLengthAndAShortOneIsCut) {
+  const std::string piece(100 * 1024, 's');
+  struct Case {
+    std::string path;
+    uint64_t length;
+  } cases[] = {{"/whole", 3 * piece.size()}, {"/short", 4 * piece.size()}};
+  for (const Case& c : cases)
+    router_.Get(c.path, [&piece, length = c.length](Request&, Response& r) {
+      r.Stream(200, "application/xml; charset=utf-8", length, [&piece](StreamSink& sink) {
+        for (int i = 0; i < 3; ++i)
+          if (!sink.Write(piece)) return;
+      });
+    });
+  Start();
+  auto whole = client_->Get("/whole");
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->get_header_value("Content-Length"), std::to_string(3 * piece.size()));
+  EXPECT_FALSE(whole->has_header("Transfer-Encoding"));
+  EXPECT_EQ(whole->get_header_value("Content-Type"), "application/xml; charset=utf-8");
+  EXPECT_EQ(whole->body.size(), 3 * piece.size());
+  auto cut = client_->Get("/short");
+  EXPECT_FALSE(cut && cut->body.size() == 4 * piece.size());
+}
+
 TEST_F(ServerTest, FileRepliesAnswerRanges) {
   rovalt::testing::TempDir dir;
   std::string content;

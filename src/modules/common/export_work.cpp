@@ -27,8 +27,8 @@ ExportWork ExportWork::Create(std::string_view stem) {
 }
 
 void SendExportWork(http::Response& r, std::shared_ptr<ExportWork> work, std::string_view type,
-                    const std::string& name) {
-  r.Stream(200, type, [work](http::StreamSink& sink) {
+                    const std::string& name, bool with_length) {
+  auto send = [work](http::StreamSink& sink) {
     const int fd = ::open(work->zip().c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw Error("gagal membuka berkas " + work->zip());
     std::unique_ptr<char[]> buf(new char[256 * 1024]);
@@ -38,7 +38,15 @@ void SendExportWork(http::Response& r, std::shared_ptr<ExportWork> work, std::st
       if (n <= 0 || !sink.Write(std::string_view(buf.get(), static_cast<size_t>(n)))) break;
     }
     ::close(fd);
-  });
+  };
+  if (with_length) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(work->zip(), ec);
+    if (ec) throw Error("gagal membuka berkas " + work->zip());
+    r.Stream(200, type, size, std::move(send));
+  } else {
+    r.Stream(200, type, std::move(send));
+  }
   r.SetHeader("Content-Disposition", "attachment; filename=\"" + name + "\"");
 }
 

@@ -41,8 +41,10 @@ class ExportWork {
 
 // Answers `status` 200 with the work's file as the body, read in 256 KiB pieces while it is
 // sent, and `Content-Disposition: attachment; filename="<name>"`. The work (and its folder)
-// lives until the stream is released. REQUIRES: `name` holds no '"' or line break.
+// lives until the stream is released. `with_length`: the reply names the file's size
+// (Content-Length) instead of coming in chunks; the file must exist then. REQUIRES: `name` holds
+// no '"' or line break.
 void SendExportWork(http::Response& r, std::shared_ptr<ExportWork> work, std::string_view type,
-                    const std::string& name);
+                    const std::string& name, bool with_length = false);
 
 }  // namespace rovalt::service

@@ -1,5 +1,8 @@
 #include "modules/crs/crs_checks.h"
 
+#include <fstream>
+#include <memory>
+
 #include "http/response_helper.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/strings.h"
@@ -66,12 +69,25 @@ void writeFailure(http::Response& res, const std::exception& e) {
   writeJSON(res, 500, "50", e.what());
 }
 
-void writeDownload(http::Response& res, const ExportFile& file, const std::string& content_type) {
-  res.SetHeader("Content-Type", content_type);
-  res.SetHeader("Content-Disposition", "attachment; filename=\"" + file.name + "\"");
-  res.SetHeader("Content-Length", std::to_string(file.bytes.size()));
-  res.WriteHeader(200);
-  res.Write(file.bytes);
+void writeDownload(http::Response& res, ExportFile file, const std::string& content_type) {
+  service::SendExportWork(res, std::move(file.work), content_type, file.name, true);
+}
+
+void writeDownload(http::Response& res, ExportDocument doc, const std::string& content_type) {
+  // The document goes to a file before its first byte is sent: the reply names its length, and a
+  // failure while writing it is still answered as one.
+  ExportFile file{doc.name, std::make_shared<service::ExportWork>(service::ExportWork::Create("crs_doc_"))};
+  file.work->set_zip(file.work->dir() + "/" + doc.name);
+  {
+    std::ofstream out(file.work->zip(), std::ios::binary | std::ios::trunc);
+    doc.write([&out](std::string_view piece) {
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      return out.good();
+    });
+    out.close();
+    if (!out) throw Error("gagal menulis berkas " + doc.name);
+  }
+  writeDownload(res, std::move(file), content_type);
 }
 
 void writeDownloadFailure(http::Response& res, const std::string& text) {

@@ -38,8 +38,12 @@ void writeOK(http::Response& res, const std::string& desc, json::OrderedJson dat
 // A service failure: InvalidInput 400 "40", anything else 500 "50", its text as `responseDesc`.
 void writeFailure(http::Response& res, const std::exception& e);
 
-// The file as the body with its Content-Type, Content-Disposition and Content-Length.
-void writeDownload(http::Response& res, const ExportFile& file, const std::string& content_type);
+// 200 with the file read while it is sent, its Content-Type, Content-Disposition and
+// Content-Length.
+void writeDownload(http::Response& res, ExportFile file, const std::string& content_type);
+// As for a file, the document written first to its own work file. Throws rovalt::Error when it
+// cannot be written (nothing is answered then).
+void writeDownload(http::Response& res, ExportDocument doc, const std::string& content_type);
 // 500 with the text and a line end as a plain-text body (downloads carry no envelope).
 void writeDownloadFailure(http::Response& res, const std::string& text);
 inline constexpr const char* kXmlContentType = "application/xml; charset=utf-8";

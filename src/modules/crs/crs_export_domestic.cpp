@@ -2,10 +2,7 @@
 // rows. Both read the review listing (included rows only) and share one rounding, so the
 // workbook's header total is the XML's.
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 
 #include "modules/common/export_work.h"
 #include "modules/crs/crs_checks.h"
@@ -17,8 +14,6 @@
 namespace rovalt::crs {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct DomesticInput {
   std::string tahun, urutan, npwp, jenis_lk;
@@ -34,8 +29,9 @@ DomesticInput ReadDomestic(CrsService& svc, const Context& ctx, const std::strin
   RequireNpwp(cfg);
   in.npwp = cfg.npwp_lk_pelapor;
   in.jenis_lk = DefaultStr(cfg.jenis_lk, "DI");
-  for (CrsDomestikItem& r : svc.ListDomestik(ctx, in.tahun))
-    if (r.is_included) in.rows.push_back(std::move(r));
+  // Filtered in place: a second vector would hold every record's shell twice.
+  in.rows = svc.ListDomestik(ctx, in.tahun);
+  std::erase_if(in.rows, [](const CrsDomestikItem& r) { return !r.is_included; });
   return in;
 }
 
@@ -97,6 +93,42 @@ void AppendAccount(std::string& out, const DomesticInput& in, const CrsDomestikI
   rec.AppendTo(out, 2);
 }
 
+void WriteDomesticXml(const DomesticInput& in, const DocumentSink& sink) {
+  // The header comes first but counts the body: one pass for the totals.
+  int64_t total = 0, persons = 0;
+  for (const CrsDomestikItem& r : in.rows) {
+    // The header's total is the sum of the written balances, never a second rounding.
+    total += WholeRupiah(r.saldo_atau_nilai);
+    persons += static_cast<int64_t>(r.pengendali_entitas.size());
+  }
+  DocumentOut doc(sink);
+  std::string& out = doc.text();
+  xml_out::Declaration(out);
+  xml_out::OpenLine(out, 0, "<DJPDomestik>");
+  {
+    XmlRecord header("Header");
+    pugi::xml_node h = header.root();
+    XmlRecord::Text(h, "NPWPLKPelapor", in.npwp);
+    XmlRecord::Text(h, "TahunData", in.tahun);
+    XmlRecord::Text(h, "JmlDataRekening", std::to_string(in.rows.size()));
+    XmlRecord::Text(h, "JmlDataPengendaliEntitas", std::to_string(persons));
+    XmlRecord::Text(h, "NilaiSaldo", std::to_string(total));
+    header.AppendTo(out, 1);
+  }
+  if (in.rows.empty()) {
+    xml_out::EmptyLine(out, 1, "Body");
+  } else {
+    xml_out::OpenLine(out, 1, "<Body>");
+    for (const CrsDomestikItem& r : in.rows) {
+      AppendAccount(out, in, r, WholeRupiah(r.saldo_atau_nilai));
+      if (!doc.Flush()) return;
+    }
+    xml_out::CloseLine(out, 1, "Body");
+  }
+  xml_out::CloseLine(out, 0, "DJPDomestik", true);
+  doc.Flush(true);
+}
+
 void Cell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::string& text) {
   // An empty text stays an empty cell; a failed single cell write does not stop the workbook.
   if (!text.empty()) worksheet_write_string(ws, row, col, text.c_str(), nullptr);
@@ -153,49 +185,20 @@ void PengendaliRow(lxw_worksheet* ws, lxw_row_t row, const std::string& identita
 
 }  // namespace
 
-ExportFile CrsService::ExportDomestikXML(const Context& ctx, const std::string& tahun,
-                                         const std::string& urutan) {
-  const DomesticInput in = ReadDomestic(*this, ctx, tahun, urutan);
-  // The header comes first but counts the body: one pass for the totals, then the document is
-  // written straight into its buffer (no second copy of the body).
-  int64_t total = 0, persons = 0;
-  for (const CrsDomestikItem& r : in.rows) {
-    // The header's total is the sum of the written balances, never a second rounding.
-    total += WholeRupiah(r.saldo_atau_nilai);
-    persons += static_cast<int64_t>(r.pengendali_entitas.size());
-  }
-
-  std::string out;
-  xml_out::Declaration(out);
-  xml_out::OpenLine(out, 0, "<DJPDomestik>");
-  {
-    XmlRecord header("Header");
-    pugi::xml_node h = header.root();
-    XmlRecord::Text(h, "NPWPLKPelapor", in.npwp);
-    XmlRecord::Text(h, "TahunData", in.tahun);
-    XmlRecord::Text(h, "JmlDataRekening", std::to_string(in.rows.size()));
-    XmlRecord::Text(h, "JmlDataPengendaliEntitas", std::to_string(persons));
-    XmlRecord::Text(h, "NilaiSaldo", std::to_string(total));
-    header.AppendTo(out, 1);
-  }
-  if (in.rows.empty()) {
-    xml_out::EmptyLine(out, 1, "Body");
-  } else {
-    xml_out::OpenLine(out, 1, "<Body>");
-    for (const CrsDomestikItem& r : in.rows) AppendAccount(out, in, r, WholeRupiah(r.saldo_atau_nilai));
-    xml_out::CloseLine(out, 1, "Body");
-  }
-  xml_out::CloseLine(out, 0, "DJPDomestik", true);
-  return {std::move(out), FileName(in, ".xml")};
+ExportDocument CrsService::ExportDomestikXML(const Context& ctx, const std::string& tahun,
+                                             const std::string& urutan) {
+  auto in = std::make_shared<const DomesticInput>(ReadDomestic(*this, ctx, tahun, urutan));
+  std::string name = FileName(*in, ".xml");
+  return {std::move(name), [in](const DocumentSink& sink) { WriteDomesticXml(*in, sink); }};
 }
 
 ExportFile CrsService::ExportDomestikExcel(const Context& ctx, const std::string& tahun,
-                                           const std::string& urutan) {
+                                               const std::string& urutan) {
   const DomesticInput in = ReadDomestic(*this, ctx, tahun, urutan);
   const std::string name = FileName(in, ".xlsx");
   // Owner-only and removed on every path: the workbook holds customers' identities.
-  const service::ExportWork dir = service::ExportWork::Create("crs_xlsx_");
-  const std::string path = dir.dir() + "/" + name;
+  auto work = std::make_shared<service::ExportWork>(service::ExportWork::Create("crs_xlsx_"));
+  const std::string path = work->dir() + "/" + name;
   {
     utils::XlsxWorkbook wb(path);
     lxw_worksheet* rek = wb.Sheet("DataRekening");
@@ -223,11 +226,8 @@ ExportFile CrsService::ExportDomestikExcel(const Context& ctx, const std::string
     Cell(induk, 4, 1, static_cast<double>(total));
     wb.Save();
   }
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (!file.good() && !file.eof()) throw Error("gagal membaca workbook");
-  return {bytes.str(), name};
+  work->set_zip(path);
+  return {name, std::move(work)};
 }
 
 }  // namespace rovalt::crs

@@ -38,18 +38,16 @@ void RequireResidence(const std::vector<CrsInternasionalItem>& rows) {
 }
 
 // A stored birth date that may be written: empty (left out) or a real YYYY-MM-DD.
-const std::string& CheckedBirthDate(const std::string& account, const std::string& value) {
+void CheckedBirthDate(const std::string& account, const std::string& value) {
   if (!value.empty() && !IsIsoDate(value))
     throw InvalidInput("tanggal lahir tidak valid (YYYY-MM-DD) pada rekening " + account + ": " +
                        value);
-  return value;
 }
 
 class DocRefIds {
  public:
-  const std::string& Take(const std::string& id) {
+  void Take(const std::string& id) {
     if (id.empty() || !seen_.insert(id).second) throw InvalidInput("DocRefId ganda: " + id);
-    return id;
   }
 
  private:
@@ -103,13 +101,12 @@ void Holder(pugi::xml_node report, const CrsInternasionalItem& r) {
     XmlRecord::Text(n, "crs:FirstName", DefaultStr(r.nama_depan, r.nama_pemegang_rek));
     XmlRecord::Text(n, "crs:LastName", DefaultStr(r.nama_belakang, r.nama_pemegang_rek));
     Address(i, r.country_code, r.alamat);
-    BirthInfo(i, CheckedBirthDate(r.nomor_rekening, r.tgl_lahir), r.tempat_lahir);
+    BirthInfo(i, r.tgl_lahir, r.tempat_lahir);
   }
   XmlRecord::Text(holder, "crs:SelfCert", self_cert);
 }
 
-void ControllingPerson(pugi::xml_node report, const std::string& account,
-                       const CrsControllingPerson& p) {
+void ControllingPerson(pugi::xml_node report, const CrsControllingPerson& p) {
   pugi::xml_node cp = XmlRecord::Group(report, "crs:ControllingPerson");
   pugi::xml_node i = XmlRecord::Group(cp, "crs:Individual");
   const std::string country = DefaultStr(p.kode_negara_cp, "ID");
@@ -120,7 +117,7 @@ void ControllingPerson(pugi::xml_node report, const std::string& account,
   XmlRecord::Text(n, "crs:FirstName", name.first);
   XmlRecord::Text(n, "crs:LastName", name.last);
   Address(i, p.kode_negara_cp, p.alamat_domisili_cp);
-  BirthInfo(i, CheckedBirthDate(account, p.tgl_lahir_cp), p.tempat_lahir_cp);
+  BirthInfo(i, p.tgl_lahir_cp, p.tempat_lahir_cp);
   XmlRecord::Text(cp, "crs:CtrlgPersonType", DefaultStr(p.role_cp, "CRS801"));
   XmlRecord::Text(cp, "crs:SelfCert", DefaultStr(p.self_cert_cp, "CRS1002"));
 }
@@ -142,17 +139,26 @@ std::unordered_map<int64_t, StoredAmounts> ReadStoredAmounts(db::Pool& pool, con
   return out;
 }
 
-void AccountReport(std::string& out, const CrsInternasionalItem& r, const StoredAmounts& amounts,
-                   DocRefIds& ids) {
+// What would make an account's report wrong, in the order the report meets it, so the first
+// account to fix is named as the message would have found it.
+void CheckAccount(const CrsInternasionalItem& r, DocRefIds& ids) {
+  ids.Take(r.doc_ref_id);
+  if (!utils::EqualFold(r.jenis_pemegang_rekening, "ENTITAS"))
+    CheckedBirthDate(r.nomor_rekening, r.tgl_lahir);
+  for (const CrsControllingPerson& p : r.pengendali_entitas)
+    CheckedBirthDate(r.nomor_rekening, p.tgl_lahir_cp);
+}
+
+void AccountReport(std::string& out, const CrsInternasionalItem& r, const StoredAmounts& amounts) {
   XmlRecord rec("crs:AccountReport");
   pugi::xml_node a = rec.root();
-  DocSpec(a, ids.Take(r.doc_ref_id));
+  DocSpec(a, r.doc_ref_id);
   pugi::xml_node num = XmlRecord::Text(a, "crs:AccountNumber", r.nomor_rekening);
   XmlRecord::Attr(num, "AcctNumberType", "OECD605");
   XmlRecord::Attr(num, "ClosedAccount", r.closed_account ? "true" : "false");
   XmlRecord::Attr(num, "DormantAccount", r.dormant_account ? "true" : "false");
   Holder(a, r);
-  for (const CrsControllingPerson& p : r.pengendali_entitas) ControllingPerson(a, r.nomor_rekening, p);
+  for (const CrsControllingPerson& p : r.pengendali_entitas) ControllingPerson(a, p);
   const std::string curr = DefaultStr(r.mata_uang, "IDR");
   pugi::xml_node bal = XmlRecord::Text(a, "crs:AccountBalance", amounts.saldo);
   XmlRecord::Attr(bal, "currCode", curr);
@@ -172,76 +178,89 @@ void AccountReport(std::string& out, const CrsInternasionalItem& r, const Stored
   rec.AppendTo(out, 3);
 }
 
-}  // namespace
+// All the message needs, read and checked before its first byte.
+struct InternationalInput {
+  std::string tahun, urutan, npwp, nama_lk, alamat_lk, message_ref, fi_ref;
+  std::vector<CrsInternasionalItem> rows;  // included rows only, in the listing's order
+  std::unordered_map<int64_t, StoredAmounts> stored;
+};
 
-ExportFile CrsService::ExportInternasionalXML(const Context& ctx, const std::string& tahun_raw,
-                                              const std::string& urutan_raw) {
-  const std::string tahun = CheckTahun(tahun_raw);
-  const std::string urutan = CheckUrutan(urutan_raw);
-  const CrsConfig cfg = GetConfig(ctx);
-  RequireNpwp(cfg);
-  const std::string& npwp = cfg.npwp_lk_pelapor;
-  std::vector<CrsInternasionalItem> rows;
-  for (CrsInternasionalItem& r : ListInternasional(ctx, tahun))
-    if (r.is_included) rows.push_back(std::move(r));
-  RequireResidence(rows);
-
-  const std::string message_ref = "ID" + tahun + npwp + urutan;
-  DocRefIds ids;
-  const std::string fi_ref = ids.Take(message_ref + "-FI");
-  const auto stored = ReadStoredAmounts(*RequireMain(), tahun);
-
-  // The time stamp is taken once the account reports are done; its place in the header is kept
-  // at its fixed width and filled then, so the reports are written straight into the buffer.
-  constexpr std::string_view kStampSlot = "0000-00-00T00:00:00";
-  std::string out;
+void WriteInternationalXml(const InternationalInput& in, const DocumentSink& sink) {
+  DocumentOut doc(sink);
+  std::string& out = doc.text();
   xml_out::Declaration(out);
   xml_out::OpenLine(out, 0, kRootOpen);
   {
     XmlRecord message("crs:MessageSpec");
     pugi::xml_node m = message.root();
-    XmlRecord::Text(m, "crs:SendingCompanyIN", npwp);
+    XmlRecord::Text(m, "crs:SendingCompanyIN", in.npwp);
     XmlRecord::Text(m, "crs:TransmittingCountry", "ID");
     XmlRecord::Text(m, "crs:ReceivingCountry", "ID");
     XmlRecord::Text(m, "crs:MessageType", "CRS");
-    XmlRecord::Text(m, "crs:MessageRefId", message_ref);
+    XmlRecord::Text(m, "crs:MessageRefId", in.message_ref);
     XmlRecord::Text(m, "crs:MessageTypeIndic", "CRS701");
-    XmlRecord::Text(m, "crs:ReportingPeriod", tahun + "-12-31");
-    XmlRecord::Text(m, "crs:Timestamp", kStampSlot);
+    XmlRecord::Text(m, "crs:ReportingPeriod", in.tahun + "-12-31");
+    XmlRecord::Text(m, "crs:Timestamp", formatTimestampNow());
     message.AppendTo(out, 1);
   }
-  const size_t stamp_at = out.find(kStampSlot);
   xml_out::OpenLine(out, 1, "<crs:CrsBody>");
   {
     XmlRecord fi("crs:ReportingFI");
     pugi::xml_node f = fi.root();
     XmlRecord::Text(f, "crs:ResCountryCode", "ID");
-    pugi::xml_node in = XmlRecord::Text(f, "crs:IN", npwp);
-    XmlRecord::Attr(in, "issuedBy", "ID");
-    XmlRecord::Text(f, "crs:Name", DefaultStr(cfg.nama_lk_pelapor, "PT BPR"));
-    Address(f, "ID", cfg.alamat_lk);
-    DocSpec(f, fi_ref);
+    pugi::xml_node id = XmlRecord::Text(f, "crs:IN", in.npwp);
+    XmlRecord::Attr(id, "issuedBy", "ID");
+    XmlRecord::Text(f, "crs:Name", DefaultStr(in.nama_lk, "PT BPR"));
+    Address(f, "ID", in.alamat_lk);
+    DocSpec(f, in.fi_ref);
     fi.AppendTo(out, 2);
   }
-  if (rows.empty()) {
+  if (in.rows.empty()) {
     xml_out::EmptyLine(out, 2, "crs:ReportingGroup");
   } else {
     xml_out::OpenLine(out, 2, "<crs:ReportingGroup>");
-    for (const CrsInternasionalItem& r : rows) {
-      const auto it = stored.find(r.id);
+    for (const CrsInternasionalItem& r : in.rows) {
+      const auto it = in.stored.find(r.id);
       // A row changed between the two reads keeps the listing's value, printed to two decimals.
       const StoredAmounts amounts =
-          it != stored.end() ? it->second
-                             : StoredAmounts{AmountText(r.saldo_atau_nilai), AmountText(r.bunga)};
-      AccountReport(out, r, amounts, ids);
+          it != in.stored.end() ? it->second
+                                : StoredAmounts{AmountText(r.saldo_atau_nilai), AmountText(r.bunga)};
+      AccountReport(out, r, amounts);
+      if (!doc.Flush()) return;
     }
     xml_out::CloseLine(out, 2, "crs:ReportingGroup");
   }
-  const std::string timestamp = formatTimestampNow();
-  out.replace(stamp_at, kStampSlot.size(), timestamp);
   xml_out::CloseLine(out, 1, "crs:CrsBody");
   xml_out::CloseLine(out, 0, "CRS_OECD", true);
-  return {std::move(out), "CRS_INTL_v3_" + npwp + "_" + tahun + "_" + urutan + ".xml"};
+  doc.Flush(true);
+}
+
+}  // namespace
+
+ExportDocument CrsService::ExportInternasionalXML(const Context& ctx, const std::string& tahun_raw,
+                                                  const std::string& urutan_raw) {
+  auto in = std::make_shared<InternationalInput>();
+  in->tahun = CheckTahun(tahun_raw);
+  in->urutan = CheckUrutan(urutan_raw);
+  const CrsConfig cfg = GetConfig(ctx);
+  RequireNpwp(cfg);
+  in->npwp = cfg.npwp_lk_pelapor;
+  in->nama_lk = cfg.nama_lk_pelapor;
+  in->alamat_lk = cfg.alamat_lk;
+  in->rows = ListInternasional(ctx, in->tahun);
+  std::erase_if(in->rows, [](const CrsInternasionalItem& r) { return !r.is_included; });
+  RequireResidence(in->rows);
+
+  in->message_ref = "ID" + in->tahun + in->npwp + in->urutan;
+  in->fi_ref = in->message_ref + "-FI";
+  DocRefIds ids;
+  ids.Take(in->fi_ref);
+  in->stored = ReadStoredAmounts(*RequireMain(), in->tahun);
+  for (const CrsInternasionalItem& r : in->rows) CheckAccount(r, ids);
+
+  std::string name = "CRS_INTL_v3_" + in->npwp + "_" + in->tahun + "_" + in->urutan + ".xml";
+  return {std::move(name), [in = std::shared_ptr<const InternationalInput>(std::move(in))](
+                               const DocumentSink& sink) { WriteInternationalXml(*in, sink); }};
 }
 
 }  // namespace rovalt::crs

@@ -13,12 +13,14 @@ namespace rovalt::crs {
 namespace {
 
 // Fills a record's fields from a row whose columns follow the record's column list.
+// Its texts are moved out of the row: a year's rows are read once, and a listing must not hold
+// the result set and its records in full at the same time.
 struct RowReader {
-  const db::Row& row;
+  db::Row& row;
   size_t i = 0;
   bool ok = true;
-  const std::optional<std::string>& Next() { return row[i++]; }
-  void operator()(const char*, std::string& v) { v = Next().value_or(""); }
+  std::optional<std::string>& Next() { return row[i++]; }
+  void operator()(const char*, std::string& v) { v = std::move(Next()).value_or(""); }
   void operator()(const char*, bool& v) { v = Next().value_or("0") == "1"; }
   void operator()(const char*, int64_t& v) {
     const auto& c = Next();
@@ -63,7 +65,7 @@ struct Values {
 
 std::string Trim(std::string_view s) { return std::string(utils::TrimSpace(s)); }
 
-CrsControllingPerson ReadPerson(const db::Row& row) {
+CrsControllingPerson ReadPerson(db::Row& row) {
   CrsControllingPerson p;
   RowReader rd{row};
   CrsControllingPerson::Visit(p, rd);
@@ -86,7 +88,7 @@ std::map<std::string, std::vector<CrsControllingPerson>> CrsService::loadControl
     db::ResultSet rs = main->Query(std::string("SELECT ") + kPersonColumns +
                                        " FROM rovalt_crs_controlling_person WHERE tahun_data = ?",
                                    {tahun});
-    for (const db::Row& row : rs.rows) {
+    for (db::Row& row : rs.rows) {
       if (!row[0] || !row[4]) continue;
       CrsControllingPerson p = ReadPerson(row);
       out[p.no_rekening].push_back(std::move(p));
@@ -114,13 +116,15 @@ std::vector<CrsDomestikItem> CrsService::ListDomestik(const Context& ctx,
   std::vector<CrsDomestikItem> out;
   out.reserve(rs.rows.size());
   std::unordered_map<std::string, int64_t> total_sen;
-  for (const db::Row& row : rs.rows) {
+  for (db::Row& row : rs.rows) {
+    // Summed in cents: the totals order the list and must compare exactly.
+    const int64_t sen = parseSen(row[12].value_or("0"));
     CrsDomestikItem it;
     RowReader rd{row};
     CrsDomestikItem::VisitColumns(it, rd);
+    db::Row().swap(row);
     if (!rd.ok) continue;
-    // Summed in cents: the totals order the list and must compare exactly.
-    total_sen[it.nomor_cif] += parseSen(row[12].value_or("0"));
+    total_sen[it.nomor_cif] += sen;
     if (auto p = persons.find(it.nomor_rekening); p != persons.end()) it.pengendali_entitas = p->second;
     out.push_back(std::move(it));
   }
@@ -164,10 +168,11 @@ std::vector<CrsInternasionalItem> CrsService::ListInternasional(const Context& c
                                      "ORDER BY saldo_atau_nilai DESC",
                                  {tahun});
   std::vector<CrsInternasionalItem> out;
-  for (const db::Row& row : rs.rows) {
+  for (db::Row& row : rs.rows) {
     CrsInternasionalItem it;
     RowReader rd{row};
     CrsInternasionalItem::VisitColumns(it, rd);
+    db::Row().swap(row);
     if (!rd.ok) continue;
     if (auto p = persons.find(it.nomor_rekening); p != persons.end()) it.pengendali_entitas = p->second;
     out.push_back(std::move(it));

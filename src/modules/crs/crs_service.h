@@ -17,6 +17,7 @@
 
 #include "modules/common/parameter_service.h"
 #include "modules/common/sysparam_service.h"
+#include "modules/crs/crs_document.h"
 #include "modules/crs/crs_records.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/context.h"
@@ -34,11 +35,6 @@ struct DomestikResult {
 // run did not take again and that were marked out of the report.
 struct InternasionalResult {
   int64_t saved = 0, excluded = 0;
-};
-
-// A finished export: the bytes and the file name the download offers.
-struct ExportFile {
-  std::string bytes, name;
 };
 
 // Where a first-generation core keeps the year-end snapshot.
@@ -127,12 +123,13 @@ class CrsService {
   std::vector<NasabahLookup> LookupNasabahByCIF(const Context& ctx, const std::string& q);
 
   // --- Exports (second part of the module) ---------------------------------------------------
-  ExportFile ExportDomestikXML(const Context& ctx, const std::string& tahun,
-                               const std::string& urutan);
+  // Each reads and checks all it needs now (a refusal throws here) and writes its bytes later.
+  ExportDocument ExportDomestikXML(const Context& ctx, const std::string& tahun,
+                                   const std::string& urutan);
   ExportFile ExportDomestikExcel(const Context& ctx, const std::string& tahun,
-                                 const std::string& urutan);
-  ExportFile ExportInternasionalXML(const Context& ctx, const std::string& tahun,
-                                    const std::string& urutan);
+                                     const std::string& urutan);
+  ExportDocument ExportInternasionalXML(const Context& ctx, const std::string& tahun,
+                                        const std::string& urutan);
 
   // The main pool or Error "koneksi database tidak tersedia".
   db::PoolPtr RequireMain() const;

@@ -201,7 +201,6 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
 
   // --- Shared report services (settings, ledger balances, audit log): before any module -------
   comps->common = std::make_unique<CommonModule>(cfg, pool);
-  comps->common->Start();
   comps->copy_holders.push_back(
       [common = comps->common.get()](const db::PoolPtr& main, const std::string& name,
                                      const std::string&) { common->OnReconnect(main, name); });
@@ -229,7 +228,10 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
   // --- Schema patcher: the core tables at start-up (in the background), patch runs ----------
   comps->patch = std::make_unique<service::PatchService>(pool, cfg);
   comps->patch_handler = std::make_unique<PatchHandler>(*comps->patch);
-  comps->startup_patch = service::StartStartupPatchTask(*comps->patch, comps->startup_ready);
+  // The audit log's table lives in the reporting database, which a bank's first start-up patch
+  // makes: checked again once it is there.
+  comps->startup_patch = service::StartStartupPatchTask(
+      *comps->patch, comps->startup_ready, [common = comps->common.get()] { common->Start(); });
 
   // --- Backup and restore: keeps the main pool and names, re-pointed on reconnect -----------
   comps->backup = std::make_unique<service::BackupService>(

@@ -655,7 +655,8 @@ std::optional<std::vector<PatchResult>> PatchService::RunPatch(Clock::time_point
   return out;
 }
 
-std::thread StartStartupPatchTask(PatchService& svc, utils::ReadinessGate& done) {
+std::thread StartStartupPatchTask(PatchService& svc, utils::ReadinessGate& done,
+                                  std::function<void()> then) {
   // Whoever waits for the start-up patch must not wait for a task that has given up: the gate
   // opens on every way out, a failed log line and a failed thread start included.
   struct OpenAtEnd {
@@ -663,7 +664,7 @@ std::thread StartStartupPatchTask(PatchService& svc, utils::ReadinessGate& done)
     ~OpenAtEnd() { gate.Open(); }
   };
   try {
-    return std::thread([&svc, &done] {
+    return std::thread([&svc, &done, then = std::move(then)] {
       const OpenAtEnd open{done};
       ROVALT_LOG("🚀 Memeriksa struktur tabel inti pelaporan & sistem pada startup...");
       try {
@@ -675,6 +676,13 @@ std::thread StartStartupPatchTask(PatchService& svc, utils::ReadinessGate& done)
         // Escaping the thread would end the process.
         ROVALT_LOG("⚠️ EnsureCoreTables catatan: kesalahan tidak dikenal");
         return;
+      }
+      if (then) {
+        try {
+          then();
+        } catch (...) {
+          // The part's own check logs its failure; the patch still reports ready.
+        }
       }
       ROVALT_LOG("✅ Struktur tabel inti siap (Tabel pelaporan, sys_role, sys_kuvo_menu siap).");
     });

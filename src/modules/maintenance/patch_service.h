@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -74,6 +75,9 @@ class PatchService {
 // the error is thrown on).
 // REQUIRES: the caller joins the returned thread before `svc` (and the pools it uses) and
 // `done` go.
-std::thread StartStartupPatchTask(PatchService& svc, utils::ReadinessGate& done);
+// `then` runs once the core tables are there, before the ready line: start-up checks of other
+// parts that need the reporting database the patch makes.
+std::thread StartStartupPatchTask(PatchService& svc, utils::ReadinessGate& done,
+                                  std::function<void()> then = {});
 
 }  // namespace rovalt::service

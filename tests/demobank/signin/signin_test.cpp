@@ -71,6 +71,19 @@ TEST_F(SignIn, DigestStoredInUpperCaseStillMatchesAndWrongPasswordsAreRefused) {
 
 // The server is started without waiting for its start-up patch: the generated system database
 // is a fresh installation's, whose user table has no role column until that patch adds it.
+// The audit log lives in the reporting database, which the first start-up patch makes: the log's
+// table is there once the patch is done, not only after a first correction.
+TEST_F(SignIn, TheFirstStartMakesTheAuditLogTableInTheReportingDatabase) {
+  auto pool = db::Pool::Create(TestDatabase());
+  const auto rs = pool->Query(
+      "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? AND "
+      "TABLE_NAME = 'sys_audit_adjustment'",
+      {target_.main_db + "_pelaporan"});
+  EXPECT_EQ(rs.rows.at(0).at(0).value_or("0"), "1") << proc_->Output();
+  EXPECT_EQ(proc_->Output().find("Tabel sys_audit_adjustment belum dapat dibuat"), std::string::npos)
+      << proc_->Output();
+}
+
 class SignInAtStartUp : public SignIn {
  protected:
   SignInAtStartUp() { await_startup_patch_ = false; }

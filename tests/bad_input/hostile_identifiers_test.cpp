@@ -177,6 +177,19 @@ const std::vector<Route> kRoutes = {
      R"({"prefixTable":$,"formCode":"0310","rows":[{"sandi":"1101010000"}]})", kEnvelope},
     {"POST", "/api/rbb/upload-pdf",
      R"({"prefixTable":$,"formCode":"0910","filename":"a.pdf","content":"JVBERi0xLjQK"})", kEnvelope},
+    {"DELETE", "/api/rbb/0310?prefixTable=$&id=1", nullptr, kEnvelope},
+    {"POST", "/api/rbb/recalculate", R"({"prefixTable":$,"formCode":"0310"})", kEnvelope},
+    {"POST", "/api/rbb/auto-project", R"({"prefixTable":$})", kEnvelope},
+    {"POST", "/api/rbb/auto-balance", R"({"prefixTable":$})", kEnvelope},
+    // A pull or a narrative into a plan that does not exist finds and writes nothing.
+    {"POST", "/api/rbb/tarik-lapbul", R"({"prefixTable":$,"tahunRbb":2026})", kEnvelope | kNamesNothing},
+    {"POST", "/api/rbb/sync-tks-rasio", R"({"prefixTable":$,"periode":"202512"})", kEnvelope},
+    {"POST", "/api/rbb/apply-smart-narrative", R"({"prefixTable":$,"formCode":"0100","gaya":"formal"})",
+     kEnvelope | kNamesNothing},
+    // Form rows of the modules whose tables are made per report.
+    {"POST", "/api/obox/cr006", R"({"prefixTable":$,"no_rekening":"X"})"},
+    {"POST", "/api/scv/nasabah", R"({"prefixTable":$,"cif":"X"})"},
+    {"POST", "/api/ltbpr/forme0100", R"({"prefixTable":$,"keterangan":"X"})"},
     // TKS
     {"GET", "/api/tks/laporan/$", nullptr},
     {"GET", "/api/tks/laporan/$/31", nullptr},

@@ -79,13 +79,18 @@ db_stop() {
   done
 }
 
-# The databases the project's accounts may use, as GRANT patterns: the run's bank (bprzed and the
-# names derived from it: _sys, _pelaporan, _re, _tks, _backup…), the CKPN database the LAPBUL
-# loan forms look in when the bank has none of its own (qxb_ckpn), and everything the test
-# suites, the browser suite, the demo bank and the benchmarks create (rovalt_t_…, rovalt_br_…,
-# rovalt_bench_…, rovalt_task_…, always under rovalt_). A read of a database outside them answers
-# "command denied" where it would have answered "unknown database".
-DB_PROJECT_PATTERNS=('bprzed%' 'qxb\_ckpn' 'rovalt\_%')
+# The databases the project's accounts may use, as GRANT patterns: the run's bank exactly and the
+# names derived from it (bprzed_sys, bprzed_pelaporan, bprzed_re, bprzed_tks, bprzed_backup…),
+# the CKPN database the LAPBUL loan forms look in when the bank has none of its own (qxb_ckpn),
+# and everything the test suites, the browser suite, the demo bank and the benchmarks create
+# (rovalt_t_…, rovalt_br_…, rovalt_bench_…, rovalt_task_…, always under rovalt_). Only a "_"
+# joins a derived name to the bank's, so another bank on the same server (bprzed2) stays out; a
+# "_" or "%" of the bank's own name is escaped, so it matches only itself. A read of a database
+# outside them answers "command denied" where it would have answered "unknown database".
+DB_BANK=bprzed
+db_grant_literal() { local s="${1//\\/\\\\}"; s="${s//_/\\_}"; printf '%s' "${s//%/\\%}"; }
+DB_PROJECT_PATTERNS=("$(db_grant_literal "$DB_BANK")" "$(db_grant_literal "$DB_BANK")\\_%"
+                     'qxb\_ckpn' 'rovalt\_%')
 
 # db_ensure_user NAME PASSWORD [GLOBAL]: the account exists on 127.0.0.1 and localhost with this
 # password and every right on the project's databases only (DB_PROJECT_PATTERNS: creating,

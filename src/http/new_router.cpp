@@ -323,7 +323,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
                                 const std::string&) { m->OnReconnect(main, name); });
   }
 
-  // --- SCV single customer view: register, calculations, and the routes still to come -------
+  // --- SCV single customer view: register, calculations, form data, exports, settings ------
   {
     const service::SessionRegistry* sessions = &comps->access->sessions;
     comps->scv = std::make_unique<scv::ScvModule>(

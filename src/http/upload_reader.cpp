@@ -281,12 +281,10 @@ std::vector<utils::UploadedFile> ReadUploadedFiles(const Request& req, uint64_t 
 }
 
 uint64_t UploadBodyBound(std::string_view content_type, uint64_t max_file_bytes) {
-  // Part heads, boundaries and the other members of a JSON body.
-  constexpr uint64_t kFraming = uint64_t{1} << 20;
   const std::string type = Lower(content_type);
   if (type.find("application/json") != std::string::npos)
-    return (max_file_bytes + 2) / 3 * 4 + kFraming;
-  if (type.find("multipart") != std::string::npos) return max_file_bytes + kValueLimit + kFraming;
+    return (max_file_bytes + 2) / 3 * 4 + kJsonFraming;
+  if (type.find("multipart") != std::string::npos) return max_file_bytes + kFormFraming;
   return max_file_bytes;
 }
 

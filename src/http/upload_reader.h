@@ -47,9 +47,16 @@ utils::UploadedFile ReadUploadedFile(const Request& req, const std::vector<std::
 // (the list is empty).
 std::vector<utils::UploadedFile> ReadUploadedFiles(const Request& req, uint64_t max_bytes);
 
+// What an upload carries beside its file: a form's part heads, boundaries and short value fields
+// (prefix, period, form code), a JSON upload's other members. Kept small, so that a body only
+// just beyond its route's file bound is refused from its head: a form of 21 MiB cannot hold a
+// file of at most 20 MiB.
+inline constexpr uint64_t kFormFraming = uint64_t{256} << 10;
+inline constexpr uint64_t kJsonFraming = uint64_t{1} << 20;
+
 // The largest body that can carry a file of `max_file_bytes` in the shape `content_type` names: a
-// multipart form (with its value fields and part heads), the Base64 of a JSON upload (with its
-// other members), or the bare bytes.
+// multipart form (the file and kFormFraming), the Base64 of a JSON upload (and kJsonFraming), or
+// the bare bytes.
 uint64_t UploadBodyBound(std::string_view content_type, uint64_t max_file_bytes);
 
 // A route whose upload is bounded: a request whose Content-Length is beyond UploadBodyBound is

@@ -23,6 +23,9 @@ class RouteBodyBound : public AuthBank {};
 TEST_F(RouteBodyBound, UploadRoutesRefuseFromTheHeadWithTheirOwnReply) {
   http::ServerOptions opts;
   opts.body_bound = body_bound_;
+  // Far beyond the wait for each reply: a refusal that came only once the body's wait ran out
+  // fails instead of passing late.
+  opts.body_timeout = 5min;
   LoopbackServer server(router_, opts);
   const std::string token = Login("ADMIN", kAdminDigest);
   ASSERT_FALSE(token.empty());
@@ -48,6 +51,14 @@ TEST_F(RouteBodyBound, UploadRoutesRefuseFromTheHeadWithTheirOwnReply) {
        R"("responseCode":"02","responseMessage":"berkas unggahan melebihi batas 256 MiB")"},
       {"/api/ltbpr/import-excel-folder", json, http::UploadBodyBound(json, 32 * kMiB) + 1, 413,
        R"("responseCode":"99","responseMessage":"berkas excel melebihi batas 32 MiB")"},
+      // A form only a little beyond its file bound cannot carry a file within it.
+      {"/api/ltbpr/import-excel-folder", form, 40 * kMiB, 413,
+       R"("responseCode":"99","responseMessage":"berkas excel melebihi batas 32 MiB")"},
+      {"/api/rbb/upload-pdf", form, 21 * kMiB, 400,
+       R"({"success":false,"error":"Ukuran file PDF maksimal 20 MB sesuai ketentuan VOZAV OJK"})"},
+      {"/api/obox/uns/upload", form, 40 * kMiB, 400, "Berkas lampiran melebihi batas 32 MiB"},
+      {"/api/rbb/import-lapbul-txt", form, http::UploadBodyBound(form, 256 * kMiB) + 1, 413,
+       R"({"success":false,"error":"berkas unggahan melebihi batas 256 MiB"})"},
       {"/api/upload-pdf", json, http::UploadBodyBound(json, 50 * kMiB) + 1, 413,
        R"({"error":"Ukuran file PDF melebihi batas 50 MB","success":false})"},
       {"/api/printer/open-pdf", json, http::UploadBodyBound(json, 50 * kMiB) + 1, 413,
@@ -82,6 +93,26 @@ TEST_F(RouteBodyBound, UploadRoutesRefuseFromTheHeadWithTheirOwnReply) {
         << reply;
     EXPECT_NE(reply.find("Connection: close"), std::string::npos) << reply;
     EXPECT_TRUE(client.Closed());
+  }
+
+  // LAPBUL's text files reach the plan's import beyond the default bound: refused for what they
+  // hold, never for their size.
+  {
+    const std::string boundary = "rovaltbatas";
+    const std::string body = "--" + boundary +
+                             "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"besar.txt\""
+                             "\r\nContent-Type: text/plain\r\n\r\n" +
+                             std::string(17 * kMiB, 'x') + "\r\n--" + boundary + "--\r\n";
+    RawClient client(server.Port());
+    ASSERT_TRUE(client.Send("POST /api/rbb/import-lapbul-txt HTTP/1.1\r\nHost: 127.0.0.1:44593\r\n"
+                            "X-Silent: true\r\nAuthorization: Bearer " + token +
+                            "\r\nContent-Type: multipart/form-data; boundary=" + boundary +
+                            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                            body));
+    const std::string reply = client.ReadReply(60s);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply.substr(0, 400);
+    EXPECT_NE(reply.find(R"("success":false)"), std::string::npos) << reply.substr(0, 400);
+    EXPECT_EQ(reply.find("melebihi batas"), std::string::npos) << reply.substr(0, 400);
   }
 
   // Within the default bound a route is served as before, on the same kept-alive connection.

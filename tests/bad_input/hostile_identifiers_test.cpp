@@ -7,7 +7,9 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <set>
 
 #include "demo_server.h"
 #include "pkg/database/database.h"
@@ -15,6 +17,8 @@
 
 namespace rovalt::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string UrlEncode(const std::string& s) {
   static const char* kHex = "0123456789ABCDEF";
@@ -158,6 +162,34 @@ const std::vector<Route> kRoutes = {
      R"({"table":"obx_cr_006","prefixTable":$,"set":{"jenis":"X"},"where":{"id":-7}})", kEmpty},
     {"POST", "/api/obox/raw-delete", R"({"table":$,"id":-7})"},
     {"POST", "/api/obox/raw-delete-all", R"({"table":"obx_cr_006","prefixTable":$})", kEmpty},
+    // Attachments: a prefix of no report lists nothing and stores nothing.
+    {"GET", "/api/obox/uns/list?prefixTable=$&no_referensi=R1&form=CR006-A", nullptr, kBoundText},
+    {"POST", "/api/obox/uns/upload",
+     R"({"prefixTable":$,"no_referensi":"R1","form":"CR006-A","filename":"a.pdf","content":"JVBERi0xLjQK"})"},
+    {"POST", "/api/obox/uns/delete",
+     R"({"prefixTable":$,"no_referensi":"R1","form":"CR006-A","filename":"a.pdf"})", kEnvelope},
+    // RBB: the plan's failure shape; no form table, footer table or attachment for a prefix of
+    // no plan.
+    {"POST", "/api/rbb/footer", R"({"prefixTable":$,"formCode":"0310","alasan":"X","strategi":"Y"})",
+     kEnvelope},
+    {"POST", "/api/rbb/0310", R"({"prefixTable":$,"row":{"sandi":"1101010000"}})", kEnvelope},
+    {"POST", "/api/rbb/batch-save",
+     R"({"prefixTable":$,"formCode":"0310","rows":[{"sandi":"1101010000"}]})", kEnvelope},
+    {"POST", "/api/rbb/upload-pdf",
+     R"({"prefixTable":$,"formCode":"0910","filename":"a.pdf","content":"JVBERi0xLjQK"})", kEnvelope},
+    {"DELETE", "/api/rbb/0310?prefixTable=$&id=1", nullptr, kEnvelope},
+    {"POST", "/api/rbb/recalculate", R"({"prefixTable":$,"formCode":"0310"})", kEnvelope},
+    {"POST", "/api/rbb/auto-project", R"({"prefixTable":$})", kEnvelope},
+    {"POST", "/api/rbb/auto-balance", R"({"prefixTable":$})", kEnvelope},
+    // A pull or a narrative into a plan that does not exist finds and writes nothing.
+    {"POST", "/api/rbb/tarik-lapbul", R"({"prefixTable":$,"tahunRbb":2026})", kEnvelope | kNamesNothing},
+    {"POST", "/api/rbb/sync-tks-rasio", R"({"prefixTable":$,"periode":"202512"})", kEnvelope},
+    {"POST", "/api/rbb/apply-smart-narrative", R"({"prefixTable":$,"formCode":"0100","gaya":"formal"})",
+     kEnvelope | kNamesNothing},
+    // Form rows of the modules whose tables are made per report.
+    {"POST", "/api/obox/cr006", R"({"prefixTable":$,"no_rekening":"X"})"},
+    {"POST", "/api/scv/nasabah", R"({"prefixTable":$,"cif":"X"})"},
+    {"POST", "/api/ltbpr/forme0100", R"({"prefixTable":$,"keterangan":"X"})"},
     // TKS
     {"GET", "/api/tks/laporan/$", nullptr},
     {"GET", "/api/tks/laporan/$/31", nullptr},
@@ -252,8 +284,21 @@ bool Refuses(const httplib::Response& res) {
   return false;
 }
 
+// The files of the server's upload folders, by folder and name.
+std::set<std::string> StoredFiles(const fs::path& home) {
+  std::set<std::string> out;
+  std::error_code ec;
+  const fs::path uploads = home / ".rovalt-backend" / "storage" / "uploads";
+  for (auto it = fs::recursive_directory_iterator(uploads, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file()) out.insert(fs::relative(it->path(), uploads).string());
+  }
+  return out;
+}
+
 TEST_F(HostileIdentifiers, EveryRouteRefusesEachWithA4xxAndNothingChangesExportsOfNoReport404) {
   const auto before = Checksums();
+  const auto files_before = StoredFiles(proc_->dir().path());
   ASSERT_GT(before.size(), 10u);
   for (const Route& r : kRoutes) {
     for (const std::string& v : kHostile) {
@@ -284,6 +329,9 @@ TEST_F(HostileIdentifiers, EveryRouteRefusesEachWithA4xxAndNothingChangesExports
   }
   for (const auto& entry : after)
     EXPECT_EQ(before.count(entry.first), 1u) << entry.first << " appeared";
+  // No upload is kept for a report that does not exist.
+  for (const auto& file : StoredFiles(proc_->dir().path()))
+    EXPECT_EQ(files_before.count(file), 1u) << file << " was stored";
 
   // Exports of a report the register lacks are not found, not packages of empty files; on the
   // same bank, since one is generated per test.

@@ -314,10 +314,92 @@ TEST_F(ConsoleHostile, OneSessionsSlowStatementsAreBoundedAndOthersGoOn) {
 // The configured limit stops a statement the request's deadline would let run.
 TEST_F(ConsoleHostile, StatementStopsAtTheConfiguredTimeLimit) {
   bank_->cfg().UpdateAndSave(json::Json{{"console", {{"statement_time_limit_seconds", 1}}}});
+  const auto started = std::chrono::steady_clock::now();
   Reply r = Run(teller_, "SELECT SLEEP(600) AS s");
+  const auto took = std::chrono::steady_clock::now() - started;
   bank_->cfg().UpdateAndSave(json::Json{{"console", nullptr}});
-  EXPECT_EQ(r.code(), "99") << r.raw;
-  EXPECT_NE(r.message().find("max_statement_time"), std::string::npos) << r.raw;
+  // The limit ends the statement with its interruption, or, when it wakes SLEEP itself, with
+  // SLEEP's own answer 1; either way long before the request's own deadline of minutes.
+  const bool woken = r.code() == "00" && r.data().size() == 1 && r.data()[0].value("s", 0) == 1;
+  const bool cut = r.code() == "99" && r.message().find("max_statement_time") != std::string::npos;
+  EXPECT_TRUE(woken || cut) << r.raw;
+  EXPECT_LT(took, std::chrono::seconds(60)) << "the statement ran to the request's deadline";
+}
+
+// Of the server's catalogue the console opens the lists the screens read, to every session:
+// columns, tables, schemas, indexes, keys, routines. What shows other sessions' statements and
+// their literals, or the account's grants, is refused however it is spelt, for the
+// administrator too, who still makes and renames the bank's tables.
+TEST_F(ConsoleHostile, TheCatalogueOpensItsListsAndNeverOtherSessionsOrGrants) {
+  const std::vector<std::string> refused = {
+      "SELECT * FROM information_schema.PROCESSLIST",
+      "select info from INFORMATION_SCHEMA.processlist",
+      "SELECT * FROM `information_schema`.`PROCESSLIST`",
+      "SELECT * FROM information_schema . user_privileges",
+      "SELECT * FROM information_schema/* x */.USER_PRIVILEGES",
+      "SELECT * FROM information_schema.SCHEMA_PRIVILEGES",
+      "SELECT * FROM information_schema.TABLE_PRIVILEGES",
+      "SELECT * FROM information_schema.INNODB_TRX",
+      "SELECT * FROM information_schema.GLOBAL_VARIABLES",
+      "SELECT * FROM information_schema.tables t JOIN information_schema.processlist p",
+      "SELECT (SELECT GROUP_CONCAT(info) FROM information_schema.processlist) AS p",
+      "WITH p AS (SELECT * FROM information_schema.processlist) SELECT * FROM p",
+      "EXPLAIN SELECT * FROM information_schema.processlist",
+      "SELECT 1; SELECT * FROM information_schema.processlist",
+      "USE information_schema",
+      "SHOW TABLES FROM information_schema",
+      "SHOW COLUMNS FROM processlist IN information_schema",
+      "SHOW PROCESSLIST",
+      "show full processlist",
+      "SHOW /* c */ FULL\x0bPROCESSLIST",
+      "SHOW GRANTS",
+      "SHOW GRANTS FOR CURRENT_USER()",
+      "SHOW ENGINE INNODB STATUS",
+  };
+  const std::string denied =
+      std::string("Terjadi kesalahan: ") + console::kOtherSchemaMessage;
+  for (const std::string& sql : refused) {
+    for (const auto& [who, token] : {std::pair{"teller", teller_}, std::pair{"admin", admin_}}) {
+      for (const char* endpoint : {"/api/raw-query", "/api/raw-query-sys"}) {
+        Reply r = Run(token, sql, endpoint);
+        SCOPED_TRACE(std::string(who) + " " + endpoint + ": " + sql);
+        EXPECT_EQ(r.status, 200) << r.raw;
+        EXPECT_EQ(r.message(), denied) << r.raw;
+        EXPECT_EQ(r.raw.find("PASSWORD '*"), std::string::npos) << r.raw;
+      }
+    }
+  }
+
+  const std::vector<std::string> lists = {
+      "SELECT COUNT(*) AS n FROM information_schema.COLUMNS WHERE table_schema = DATABASE()",
+      "SELECT COUNT(*) AS n FROM information_schema.tables WHERE table_schema = DATABASE()",
+      "SELECT COUNT(*) AS n FROM `information_schema`.`SCHEMATA` WHERE schema_name = DATABASE()",
+      "SELECT COUNT(*) AS n FROM information_schema.STATISTICS WHERE table_schema = DATABASE()",
+      "SELECT COUNT(*) AS n FROM information_schema.KEY_COLUMN_USAGE WHERE table_schema = DATABASE()",
+      "SELECT COUNT(*) AS n FROM information_schema.ROUTINES WHERE routine_schema = DATABASE()",
+      "SELECT c.column_name FROM information_schema.columns c JOIN information_schema.tables t "
+      "ON t.table_name = c.table_name AND t.table_schema = c.table_schema "
+      "WHERE c.table_schema = DATABASE() AND c.table_name = 'kredit' LIMIT 1",
+  };
+  for (const std::string& sql : lists) {
+    Reply r = Run(teller_, sql);
+    EXPECT_EQ(r.code(), "00") << sql << " " << r.raw;
+  }
+
+  const std::vector<std::string> tables = {
+      "CREATE TABLE katalog_a (id INT)",
+      "CREATE OR REPLACE TABLE katalog_a (id INT, v INT)",
+      "RENAME TABLE katalog_a TO katalog_b",
+  };
+  for (const std::string& sql : tables) {
+    Reply r = Run(admin_, sql);
+    EXPECT_EQ(r.code(), "00") << sql << " " << r.raw;
+  }
+  EXPECT_EQ(bank_->Count("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = ? "
+                         "AND table_name = 'katalog_b'",
+                         {bank_->main()}),
+            2);
+  bank_->Exec("DROP TABLE IF EXISTS " + bank_->M("katalog_a") + ", " + bank_->M("katalog_b"));
 }
 
 }  // namespace

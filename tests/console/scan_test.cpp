@@ -159,7 +159,10 @@ TEST(ConsoleScan, Refusals) {
       {"START TRANSACTION", nullptr},
       {"STOP SLAVE", kServerAdminMessage},
       {"UNINSTALL PLUGIN x", kServerAdminMessage},
-      {"SHOW GRANTS FOR CURRENT_USER", kServerAdminMessage},
+      {"SHOW GRANTS FOR CURRENT_USER", kOtherSchemaMessage},
+      {"SHOW FULL PROCESSLIST", kOtherSchemaMessage},
+      {"SELECT * FROM information_schema.processlist", kOtherSchemaMessage},
+      {"SELECT * FROM information_schema.key_column_usage", nullptr},
       {"SHOW CREATE USER x", kServerAdminMessage},
       {"SHOW CREATE TABLE user", nullptr},
   };

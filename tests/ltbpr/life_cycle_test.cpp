@@ -225,10 +225,12 @@ TEST_F(LtbprServer, CorrectionStatusAndDeleteTouchOnlyTheLtbprReport) {
   EXPECT_EQ(Body(r)["responseMessage"], "Laporan tidak ditemukan");
 }
 
-TEST_F(LtbprServer, RoutesStillToComeAnswerNotYetAndNeedASession) {
+// A fixed path asked with another method, or a form route without what it needs, is refused by
+// the form routes with their own message; without a session, by the sign-in check first.
+TEST_F(LtbprServer, FormRoutesRefuseWhatTheyCannotServeAndNeedASession) {
   struct Case {
     std::string method, path, message;
-    int status = 501;
+    int status;
   };
   const std::vector<Case> cases = {
       // A fixed path of another method falls to the form route.

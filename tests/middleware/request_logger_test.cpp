@@ -288,16 +288,18 @@ struct CustomerCase {
 
 class CustomerDataCases : public ::testing::TestWithParam<CustomerCase> {};
 
-TEST_P(CustomerDataCases, CustomerBodiesAndListQueriesNeverReachTheLog) {
+TEST_P(CustomerDataCases, CustomerBodiesRepliesAndListQueriesNeverReachTheLog) {
   const std::string body = R"({"nik":"3201234567890001","nama":"SITI"})";
   Response res;
-  Outcome o = RunLogger(Reply(500, "application/json", R"({"responseCode":"50"})"),
+  Outcome o = RunLogger(Reply(500, "application/json",
+                              R"({"responseCode":"50","responseMessage":"rekening 00103000017"})"),
                         MakeRequest("POST", GetParam().path + "?nik=3201234567890002",
                                     {{"Content-Type", "application/json"}}, body),
                         res);
   ASSERT_EQ(o.lines.size(), 1u);
   for (const std::string& text : {o.lines[0], o.out}) {
     EXPECT_EQ(text.find("3201234567890001"), std::string::npos) << text;
+    EXPECT_EQ(text.find("00103000017"), std::string::npos) << text;
     EXPECT_NE(text.find("(data nasabah, tidak dicatat)"), std::string::npos) << text;
     EXPECT_EQ(text.find("3201234567890002") == std::string::npos, GetParam().query_hidden) << text;
   }
@@ -309,6 +311,25 @@ INSTANTIATE_TEST_SUITE_P(
                       CustomerCase{"/api/v1/insidental/save", false},
                       CustomerCase{"/api/v1/lsf/save", false},
                       CustomerCase{"/api/smart-narrative/generate", false}));
+
+// A refused export without a body of its own: the line still says what failed, never whose
+// accounts.
+TEST(RequestResponseLogger, ACustomerRefusalIsLoggedWithoutTheAccountsItNames) {
+  Response res;
+  Outcome o = RunLogger(
+      Reply(400, "application/json",
+            R"j({"responseCode":"99","responseMessage":"negara domisili pajak belum diisi: 4 rekening (00103000017, 00103000018)"})j"),
+      MakeRequest("GET", "/api/crs/internasional/export-xml?tahun=2025", {}, ""), res);
+  ASSERT_EQ(o.lines.size(), 1u);
+  for (const std::string& text : {o.lines[0], o.out}) {
+    EXPECT_EQ(text.find("00103000017"), std::string::npos) << text;
+    EXPECT_EQ(text.find("negara domisili"), std::string::npos) << text;
+    EXPECT_NE(text.find("(data nasabah, tidak dicatat)"), std::string::npos) << text;
+    EXPECT_NE(text.find("400"), std::string::npos) << text;
+  }
+  EXPECT_NE(o.lines[0].find("/api/crs/internasional/export-xml"), std::string::npos) << o.lines[0];
+  EXPECT_EQ(res.status(), 400);
+}
 
 TEST(RequestResponseLogger, APathThatOnlyBeginsLikeACustomerMountIsLoggedAsUsual) {
   Response res;

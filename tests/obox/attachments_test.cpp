@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 using testing::AdminExec;
 
 constexpr const char* kPrefix = "20251231_0";
+constexpr const char* kOtherModulesPrefix = "20251215_0";
 
 // A core database holding the patcher's OBOX templates and a reporting database with one
 // report's twelve tables made like them; the handler on both, its attachment folder a
@@ -54,6 +55,12 @@ class AttachmentsTest : public ::testing::Test {
     AdminExec("CREATE DATABASE `" + Rep() + "`");
     for (const auto& f : Forms()) Like(WorkTable(kPrefix, f), f.tmpl);
     Like(UnstructuredTable(kPrefix), kUnstructuredTemplate);
+    // The register names the one OBOX report; a report of another module shares a prefix.
+    pool_->Exec("CREATE TABLE IF NOT EXISTS `" + core_.name() + "`.status_pelaporan (id INT "
+                "AUTO_INCREMENT PRIMARY KEY, kode_laporan VARCHAR(30), prefix_table VARCHAR(50))");
+    pool_->Exec("INSERT INTO `" + core_.name() + "`.status_pelaporan (kode_laporan, prefix_table) "
+                "VALUES ('OBOX', ?), ('SLIK', ?)",
+                {std::string(kPrefix), std::string(kOtherModulesPrefix)});
     target_ = std::make_shared<service::ReportTargetHolder>(pool_, core_.name());
     fs::create_directories(Dir());
     handler_ = std::make_unique<OboxUnstructuredHandler>(target_, [this] { return Dir(); });
@@ -248,6 +255,37 @@ TEST_F(AttachmentsTest, RefusedUploadWritesNothing) {
   EXPECT_EQ(ok.status, 200) << ok.json.dump();
   EXPECT_EQ(ok.json["ekstensi"], "docx");
   EXPECT_EQ(Scalar("SELECT nama_lampiran FROM " + Uns()), title);
+}
+
+// A prefix no OBOX report has, well formed or another module's: nothing stored, no table made
+// (a report created later on the prefix would find it), and each route answers as for a report
+// without attachments.
+TEST_F(AttachmentsTest, APrefixOfNoReportStoresAndMakesNothing) {
+  auto tables = [&] {
+    return Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + Rep() + "'");
+  };
+  const std::string before = tables();
+  for (const std::string prefix : {"20991231_0", kOtherModulesPrefix, "20251231_00"}) {
+    SCOPED_TRACE(prefix);
+    auto body = PageUpload("R1", "CR006-A", "a.pdf");
+    body["prefixTable"] = prefix;
+    const auto up = Upload(body);
+    EXPECT_EQ(up.status, 404);
+    EXPECT_EQ(up.json, (json::Json{{"success", false}, {"error", "Laporan tidak ditemukan"}}));
+    const auto listed = List(prefix, "R1", "CR006-A");
+    EXPECT_EQ(listed.status, 200);
+    EXPECT_EQ(listed.json, json::Json::array());
+    const auto del = Delete(json::Json{{"prefixTable", prefix}, {"no_referensi", "R1"},
+                                       {"form", "CR006-A"}, {"filename", "a.pdf"}}
+                                .dump());
+    EXPECT_EQ(del.status, 200);
+    EXPECT_EQ(del.json, (json::Json{{"success", false}, {"error", "File not found"}}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                     Rep() + "' AND TABLE_NAME = '" + UnstructuredTable(prefix) + "'"),
+              "0");
+  }
+  EXPECT_TRUE(StoredFiles().empty());
+  EXPECT_EQ(tables(), before);
 }
 
 TEST_F(AttachmentsTest, FailedRecordRemovesTheStoredFile) {

@@ -29,8 +29,10 @@ TEST(LimitUpload, TheBoundFollowsTheShapeOfTheUpload) {
       {"application/octet-stream", max + 1, true},
       {"", max + 1, true},
       // A form carries its values and part heads beside the file.
-      {"multipart/form-data; boundary=b", max + 11 * kMiB, false},
-      {"Multipart/Form-Data; boundary=b", max + 11 * kMiB + 1, true},
+      {"multipart/form-data; boundary=b", max + kFormFraming, false},
+      {"Multipart/Form-Data; boundary=b", max + kFormFraming + 1, true},
+      // A form only a little beyond its file bound cannot carry a file within it.
+      {"multipart/form-data; boundary=b", max + kMiB, true},
       // Base64 takes four bytes for three.
       {"application/json", (max + 2) / 3 * 4 + kMiB, false},
       {"application/json; charset=utf-8", (max + 2) / 3 * 4 + kMiB + 1, true},

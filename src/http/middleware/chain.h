@@ -49,7 +49,9 @@ Handler RealIp(Handler next);
 // Logs every reply with status >= 400 as one line, and prints a console block to standard output
 // unless X-Silent is exactly "true" or the path contains "/api/presence" or "/api/progress".
 // JSON members named like "password" are masked; streams, files and binary bodies are shown as
-// a short note, never as text. An exception that reaches it (AbortHandler, or anything when used
+// a short note, never as text, and so are the request bodies and replies of the customer-data
+// mounts (CRS, SIPESAT, the event reports, the narrative drafts) and the queries of CRS and
+// SIPESAT. An exception that reaches it (AbortHandler, or anything when used
 // without the recovery layer) is logged and answered 500 with a "99" text. Multipart requests
 // pass untouched.
 Handler RequestResponseLogger(Handler next);

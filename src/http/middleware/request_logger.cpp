@@ -74,12 +74,6 @@ std::optional<std::string> BinaryNote(const std::string& content_type, size_t si
   return fmt::format("(binary {} bytes)", size);
 }
 
-std::optional<std::string> ReplyNote(const Response& res) {
-  if (res.stream()) return "(stream)";
-  if (res.file()) return fmt::format("(file {} bytes)", res.file()->size);
-  return BinaryNote(res.headers().Get("Content-Type"), res.body().size());
-}
-
 constexpr const char* kCustomerNote = "(data nasabah, tidak dicatat)";
 
 bool UnderMount(const std::string& path, std::string_view mount) {
@@ -99,6 +93,15 @@ bool HoldsCustomerBody(const Request& req) {
   for (std::string_view m : kMounts)
     if (UnderMount(req.path, m)) return true;
   return false;
+}
+
+// The customer mounts' replies name what their bodies do: a refusal lists the accounts and
+// customers it found wanting ("… 4 rekening (00103000017, …)").
+std::optional<std::string> ReplyNote(const Request& req, const Response& res) {
+  if (res.stream()) return "(stream)";
+  if (res.file()) return fmt::format("(file {} bytes)", res.file()->size);
+  if (!res.body().empty() && HoldsCustomerBody(req)) return kCustomerNote;
+  return BinaryNote(res.headers().Get("Content-Type"), res.body().size());
 }
 
 std::string RequestUri(const Request& req) {
@@ -121,7 +124,7 @@ void PrintConsoleBlock(const Request& req, const Response& res, int64_t ms,
     request["Body"] = payload_note ? json::Json(*payload_note) : ParseBodySafely(masked_body);
   }
   json::Json response = {{"Status", res.status()}, {"Duration(ms)", ms}};
-  if (std::optional<std::string> note = ReplyNote(res)) {
+  if (std::optional<std::string> note = ReplyNote(req, res)) {
     response["Response"] = *note;
   } else if (!res.body().empty()) {
     response["Response"] = ParseBodySafely(res.body());
@@ -142,7 +145,7 @@ void LogFailure(const Request& req, const Response& res, int64_t ms) {
     payload_note = fmt::format("(body {} bytes)", req.body.size());
   const std::string masked = payload_note ? std::string() : MaskPasswords(req.body);
   const std::string payload = payload_note ? *payload_note : CutForLine(utils::TrimSpace(masked));
-  const std::optional<std::string> reply_note = ReplyNote(res);
+  const std::optional<std::string> reply_note = ReplyNote(req, res);
   const std::string reply = reply_note ? *reply_note : CutForLine(utils::TrimSpace(res.body()));
   ROVALT_LOG("❌ [HTTP ERROR {}] {} {} ({}ms) | Payload: {} | Response: {}", res.status(),
              req.method, RequestUri(req), ms, payload, reply);

@@ -177,8 +177,4 @@ void CrsHandler::LookupNasabah(http::Request& q, http::Response& s) {
   });
 }
 
-void CrsHandler::BelumTersedia(http::Request&, http::Response& s) {
-  writeJSON(s, 501, "50", "belum tersedia");
-}
-
 }  // namespace rovalt::crs

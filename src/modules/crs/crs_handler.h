@@ -36,9 +36,6 @@ class CrsHandler {
   void ExportDomestikExcel(http::Request& q, http::Response& s);
   void ExportInternasionalXML(http::Request& q, http::Response& s);
 
-  // 501 "belum tersedia": a route whose feature is still to come.
-  void BelumTersedia(http::Request& q, http::Response& s);
-
   CrsService& service() { return svc_; }
 
  private:

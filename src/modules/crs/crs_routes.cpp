@@ -1,6 +1,4 @@
-// The CRS route table under /api/crs, behind the /api group's session guard. A route whose
-// feature is still to come answers 501 "belum tersedia", so the page tells a missing feature
-// from a wrong path.
+// The CRS route table under /api/crs, behind the /api group's session guard.
 
 #include <vector>
 

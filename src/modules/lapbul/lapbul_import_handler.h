@@ -22,7 +22,7 @@ namespace rovalt::lapbul {
 
 class LapbulImportHandler {
  public:
-  static constexpr uint64_t kMaxTextUpload = uint64_t{256} << 20;
+  static constexpr uint64_t kMaxTextUpload = LapbulService::kMaxTextUploadBytes;
 
   LapbulImportHandler(std::shared_ptr<TargetHolder> target, LapbulService& service)
       : service_(service), workbook_(std::move(target)) {}

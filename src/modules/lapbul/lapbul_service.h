@@ -70,7 +70,9 @@ class LapbulService {
   // went in. Throws rovalt::Error "tidak ada file yang diunggah", "tidak ditemukan file TXT
   // kirim Lapbul yang valid dalam unggahan" (nothing readable). Files are read twice (header,
   // then the lines as they are written), so memory holds the uploads and one batch of rows.
-  // Safe to call from any thread.
+  // Safe to call from any thread. Every route that takes such an upload bounds it by
+  // kMaxTextUploadBytes of files in all (a year's ZIP of every office's forms).
+  static constexpr uint64_t kMaxTextUploadBytes = uint64_t{256} << 20;
   ImportLapbulTxtSummary ImportTxtFilesOrZip(const Context& ctx,
                                              const std::vector<utils::UploadedFile>& files);
 

@@ -1,7 +1,5 @@
 // The LTBPR route table under /api/ltbpr, behind the /api group's session guard. The fixed
-// paths come before /{formName}, which would otherwise take them. A route whose handler is
-// still to come answers 501 "… belum tersedia", so the page tells a missing feature from a
-// wrong path (the router's 404).
+// paths come before /{formName}, which would otherwise take them.
 
 #include <memory>
 #include <string>
@@ -31,7 +29,7 @@ using Serve = void (*)(Handlers&, http::Request&, http::Response&);
 struct LtbprRoute {
   const char* method;
   const char* path;  // under /api/ltbpr
-  Serve serve;       // nullptr: not built yet
+  Serve serve;
 };
 
 const std::vector<LtbprRoute> kRoutes = {
@@ -64,13 +62,6 @@ void LtbprModule::RegisterRoutes(http::Router& api) {
   auto h = std::make_shared<Handlers>(Handlers{&handler_, &narrative_, &archive_, &excel_, &raw_, target_});
   api.Group("/ltbpr", [&h](http::Router& r) {
     for (const LtbprRoute& route : kRoutes) {
-      if (!route.serve) {
-        const std::string what = std::string("Endpoint ") + route.method + " /api/ltbpr" +
-                                 route.path + " belum tersedia";
-        r.Handle(route.method, route.path,
-                 [what](http::Request&, http::Response& s) { WriteFailure(s, 501, "99", what); });
-        continue;
-      }
       // The workbook upload is sized from its request head, beyond the default JSON bound.
       const http::BodyBound bound = std::string_view(route.path) == "/import-excel-folder"
                                         ? http::UploadBound(kMaxImportBytes, [](http::Request&, http::Response& s) {

@@ -9,7 +9,8 @@
 namespace rovalt::obox {
 namespace {
 
-// The first envelope family, logged as every OBOX error reply is.
+// The responseCode/responseMessage envelope with a null responseData, logged as every OBOX
+// error reply is.
 void Fail(http::Response& res, int status, const std::string& message) {
   json::OrderedJson reply = errorResponse("99", message);
   reply["responseData"] = nullptr;

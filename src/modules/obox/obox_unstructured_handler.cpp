@@ -13,8 +13,10 @@
 #include "http/upload_reader.h"
 #include "modules/common/pdf_file.h"
 #include "modules/common/pdf_upload_handler.h"
+#include "modules/common/register_prefix.h"
 #include "modules/obox/obox_forms.h"
 #include "modules/obox/obox_reply.h"
+#include "modules/obox/obox_service.h"
 #include "modules/obox/obox_uns_sync.h"
 #include "pkg/logger/logger.h"
 #include "pkg/response/json.h"
@@ -147,6 +149,19 @@ size_t CharCount(std::string_view s) {
 
 std::string TextOr(const std::optional<std::string>& v) { return v ? *v : std::string(); }
 
+constexpr std::string_view kNoReport = "Laporan tidak ditemukan";
+
+// Whether `prefix` names an OBOX report: its attachments table is made only then. An unreadable
+// register is logged and counts as no report.
+bool OboxReport(const service::ReportTarget& t, const std::string& prefix) {
+  try {
+    return service::PrefixRegistered(t, {kModuleCode}, prefix);
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ [Upload UNS] {}", e.what());
+    return false;
+  }
+}
+
 }  // namespace
 
 bool IsPlainAttachmentName(std::string_view name) {
@@ -205,6 +220,10 @@ void OboxUnstructuredHandler::Upload(http::Request& req, http::Response& res) {
     return Fail(res, 400, "Tipe file tidak diperbolehkan (" + ext + ")");
   // A file without its record would be neither listed, flagged nor packed.
   if (prefix.empty() || reference.empty() || form.empty()) return Fail(res, 400, kMissingParams);
+  const auto target = target_->Get();
+  if (!target->pool) return Fail(res, 500, "Gagal mencatat lampiran ke database");
+  // Nothing is stored for a report that does not exist.
+  if (!OboxReport(*target, prefix)) return Fail(res, 404, kNoReport);
   // The record's widths, checked here so that a too long text is the user's clear error and
   // never a half-done upload.
   struct Width {
@@ -239,10 +258,8 @@ void OboxUnstructuredHandler::Upload(http::Request& req, http::Response& res) {
                             fs::perms::others_read, ec);
   const std::string path = std::string(kPathPrefix) + stored;
 
-  const auto target = target_->Get();
   const std::string table = UnstructuredTable(prefix);
   try {
-    if (!target->pool) throw Error("koneksi database belum tersedia");
     EnsureUnsTable(target->pool, target->reporting_name, table);
     target->pool->Exec("INSERT INTO " + db::QuoteIdent(target->reporting_name, table) +
                            " (`no_referensi`, `form`, `path`, `nama_lampiran`, `filename`)"
@@ -288,6 +305,9 @@ void OboxUnstructuredHandler::Delete(http::Request& req, http::Response& res) {
 
   const auto target = target_->Get();
   if (!target->pool) return Fail(res, 500, "Gagal menghapus lampiran: koneksi database belum tersedia");
+  // A report that does not exist has no attachment to remove.
+  if (!OboxReport(*target, prefix))
+    return writeJSON(res, 200, json::Json{{"success", false}, {"error", "File not found"}});
   const std::string table = UnstructuredTable(prefix);
   EnsureUnsTable(target->pool, target->reporting_name, table);
   const std::string qualified = db::QuoteIdent(target->reporting_name, table);
@@ -316,7 +336,8 @@ void OboxUnstructuredHandler::List(http::Request& req, http::Response& res) {
   json::Json out = json::Json::array();
   const std::string prefix = PrefixOf(req.Query("prefixTable"));
   const auto target = target_->Get();
-  if (prefix.empty() || !target->pool) return writeJSON(res, 200, out);
+  // A prefix of no report lists nothing and makes no table.
+  if (prefix.empty() || !target->pool || !OboxReport(*target, prefix)) return writeJSON(res, 200, out);
   const std::string table = UnstructuredTable(prefix);
   EnsureUnsTable(target->pool, target->reporting_name, table);
   auto forms = FormSpellings(req.Query("form"));

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "modules/rbb/rbb_catalog.h"
+#include "modules/rbb/rbb_register.h"
 #include "modules/rbb/rbb_engine.h"
 #include "modules/rbb/rbb_names.h"
 #include "modules/rbb/rbb_refs.h"
@@ -126,6 +127,7 @@ CascadeResult RecalculateCascade(RbbService& svc, const Context& ctx, std::strin
   ModalIntiInfo info;
   try {
     CheckPrefix(p);
+    RequireReportOnPrefix(svc, p);
     info = lookupModalIntiAndKodeLaporan(svc, ctx, p, requested_code);
   } catch (const std::exception& e) {
     // An unreadable register says nothing about the core capital: clearing X+1/X+2 on it would
@@ -215,6 +217,7 @@ BatchSaveResult BatchSaveFormRows(RbbService& svc, const Context& ctx,
     return fail("prefixTable dan formCode wajib disertakan");
   try {
     CheckPrefix(prefix);
+    RequireReportOnPrefix(svc, prefix);
     if (!req.rows.is_array() || req.rows.empty()) {
       CascadeResult c = RecalculateCascade(svc, ctx, prefix, form, kode);
       out.success = !c.error;

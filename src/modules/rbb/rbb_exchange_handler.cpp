@@ -74,6 +74,11 @@ http::BodyBound RbbUploadBound(void (RbbHandler::*serve)(Request&, Response&)) {
     return http::UploadBound(kMaxWorkbookBytes, [](Request&, Response& res) {
       writeFail(res, 413, kWorkbookTooLarge);
     });
+  if (serve == &RbbHandler::ImportLapbulTxt)
+    return http::UploadBound(kMaxLapbulTextBytes, [](Request&, Response& res) {
+      writeFail(res, 413, "berkas unggahan melebihi batas " +
+                              std::to_string(kMaxLapbulTextBytes >> 20) + " MiB");
+    });
   return {};
 }
 

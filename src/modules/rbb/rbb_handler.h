@@ -14,6 +14,7 @@
 
 #include "http/handler_util.h"
 #include "http/http_types.h"
+#include "modules/lapbul/lapbul_service.h"
 #include "modules/rbb/rbb_pulls.h"
 #include "modules/rbb/rbb_register.h"
 #include "modules/rbb/rbb_rows.h"
@@ -60,6 +61,9 @@ std::string firstNonEmpty(std::initializer_list<std::string_view> texts);
 // wrong JSON type throws rovalt::InvalidInput kBadPayload.
 CreateLaporanRequest NormalizeCreateLaporan(const nlohmann::json& body);
 UpdateLaporanRequest NormalizeUpdateLaporan(const nlohmann::json& body);
+
+// LAPBUL's text files come to the plan as LAPBUL's own import takes them.
+inline constexpr uint64_t kMaxLapbulTextBytes = lapbul::LapbulService::kMaxTextUploadBytes;
 
 class RbbHandler;
 // The body bound of an upload route, refused from the request head (413) before its body is

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "modules/rbb/rbb_catalog.h"
+#include "modules/rbb/rbb_register.h"
 #include "modules/rbb/rbb_names.h"
 #include "modules/rbb/rbb_package.h"
 #include "pkg/database/database.h"
@@ -44,6 +45,8 @@ PdfUploadResult UploadPdf(RbbService& svc, const Context& ctx, std::string_view 
   if (kode != kKodeRbb && kode != kKodeReb) throw InvalidInput("kodeLaporan tidak valid: " + kode);
   if (!IsPdfFormOf(kode, form)) throw InvalidInput("formCode bukan form lampiran PDF");
   const FormMeta* meta = FindForm(kode, form);
+  // Neither the file nor its table for a report that does not exist.
+  RequireReportOnPrefix(svc, prefix);
 
   const db::PoolPtr pool = svc.Pool();
   if (!pool) throw Error("Gagal mencatat path dokumen PDF: koneksi database belum siap");

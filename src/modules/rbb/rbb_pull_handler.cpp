@@ -51,7 +51,7 @@ void RbbHandler::ImportLapbulTxt(Request& req, Response& res) {
   if (!pulls_.lapbul) return writeFail(res, 200, "Layanan Lapbul tidak tersedia");
   std::vector<utils::UploadedFile> files;
   try {
-    files = http::ReadUploadedFiles(req, http::kMultipartMemoryLimit);
+    files = http::ReadUploadedFiles(req, kMaxLapbulTextBytes);
   } catch (const std::exception& e) {
     const bool json =
         utils::Lower(req.Header("Content-Type")).find("application/json") != std::string::npos;

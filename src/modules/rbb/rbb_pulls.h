@@ -28,7 +28,7 @@ class TksWorkpaperService;
 
 namespace rovalt::rbb {
 
-// The readers the pulls use; any may be null (its part then finds nothing).
+// The readers the pulls use; any may be null (the pull it feeds then finds nothing).
 struct PullSources {
   lapbulsync::Service* data = nullptr;
   lapbul::LapbulService* lapbul = nullptr;

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "modules/common/register_prefix.h"
 #include "modules/rbb/rbb_catalog.h"
 #include "modules/rbb/rbb_names.h"
 #include "modules/rbb/rbb_sql_util.h"
@@ -321,6 +322,12 @@ void DeleteLaporan(RbbService& svc, const Context& ctx, int64_t id) {
   pool->Exec(
       "DELETE FROM status_pelaporan WHERE id = ? AND kode_laporan IN ('RBBPRK27','REBPRK27')",
       {id});
+}
+
+void RequireReportOnPrefix(RbbService& svc, const std::string& prefix) {
+  const service::ReportTarget t{svc.Pool(), svc.MainName(), svc.GetDbNamePelaporan()};
+  if (!service::PrefixRegistered(t, {kKodeRbb, kKodeReb}, prefix))
+    throw NotFound("laporan dengan prefix " + prefix + " tidak ditemukan");
 }
 
 }  // namespace rovalt::rbb

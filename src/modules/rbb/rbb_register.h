@@ -57,6 +57,12 @@ NoSuratParts parseNoSuratAndModal(std::string_view no_surat);
 // changes nothing.
 void UpdateLaporan(RbbService& svc, const Context& ctx, const UpdateLaporanRequest& req);
 
+// A plan or realisation report registered on `prefix`; NotFound "laporan dengan prefix %s tidak
+// ditemukan" otherwise (and "gagal membaca register laporan: …" when the register cannot be
+// read). Asked before anything is made or stored for a prefix: a table made for a prefix of no
+// report would be found by a report created on it later.
+void RequireReportOnPrefix(RbbService& svc, const std::string& prefix);
+
 // Drops the report's tables and its register row. Error "laporan dengan ID %d tidak ditemukan:
 // <cause>" when the id names no row of this module (nothing dropped then).
 void DeleteLaporan(RbbService& svc, const Context& ctx, int64_t id);

@@ -13,6 +13,7 @@
 
 #include "modules/common/audit_handler.h"
 #include "modules/rbb/rbb_catalog.h"
+#include "modules/rbb/rbb_register.h"
 #include "modules/rbb/rbb_names.h"
 #include "modules/rbb/rbb_refs.h"
 #include "modules/rbb/rbb_sql_util.h"
@@ -303,6 +304,15 @@ int64_t SaveFormData(RbbService& svc, const Context& ctx, std::string_view prefi
   const std::string form = Trim(form_code);
   const db::PoolPtr pool = NeedPool(svc);
   const std::string reporting = svc.GetDbNamePelaporan();
+  try {
+    RequireReportOnPrefix(svc, std::string(prefix));
+  } catch (const NotFound&) {
+    throw;
+  } catch (const std::exception&) {
+    // While the register cannot be read, a report's own table still takes the row (the
+    // recalculation after it names the cause); nothing is made for a prefix it cannot vouch for.
+    if (!svc.tableExists(ctx, reporting, t.name)) throw;
+  }
   if (!svc.tableExists(ctx, reporting, t.name)) {
     (void)svc.EnsureMasterTables(ctx);
     try {
@@ -416,6 +426,7 @@ void SaveFooter(RbbService& svc, const Context& ctx, std::string_view prefix,
                 const std::string& strategi) {
   const std::string table = FooterTable(svc.GetDbNamePelaporan(), prefix);
   const db::PoolPtr pool = NeedPool(svc);
+  RequireReportOnPrefix(svc, std::string(prefix));
   const std::string main = svc.MainName();
   const std::string reporting = svc.GetDbNamePelaporan();
   if (!svc.tableExists(ctx, main, "rbb_footer")) {

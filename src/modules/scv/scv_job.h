@@ -7,8 +7,8 @@
 //  - returns its summary ("✅ Selesai! 12 nasabah disimpan.") for success: the frame writes it
 //    as "done", 100;
 //  - throws rovalt::Error with the bare cause for failure, after writing its own prefixed line
-//    through Record("error", 100, "...") when its Part names one: the frame then writes the bare
-//    cause as "error", 100, so both stay in the log;
+//    through Record("error", 100, "...") when the step words its failures so: the frame then
+//    writes the bare cause as "error", 100, so both stay in the log;
 //  - throws rovalt::Error "dibatalkan" once stopped: the frame's stop has already written
 //    "stopped", and nothing the step writes after the stop lands.
 // A step never leaves a half-written table: its rewrite is one transaction, rolled back on a

@@ -1,7 +1,5 @@
 // The SCV route table: /api/scv (register, form data, raw tables, exports, calculations) and
-// /api/setting-parameter-scv. Every route sits behind the /api group's session guard. A route
-// whose handler is still to come answers 501 "… belum tersedia", so the page tells a missing
-// feature from a wrong path (the router's 404).
+// /api/setting-parameter-scv. Every route sits behind the /api group's session guard.
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +13,6 @@
 #include "modules/scv/scv_hitung_handler.h"
 #include "modules/scv/scv_module.h"
 #include "modules/scv/scv_raw_handler.h"
-#include "modules/scv/scv_reply.h"
 #include "modules/scv/scv_setting_handler.h"
 #include "modules/scv/scv_txt_export.h"
 
@@ -38,7 +35,7 @@ struct ScvRoute {
   const char* group;  // under /api
   const char* method;
   const char* path;   // under the group
-  Serve serve;        // nullptr: not built yet
+  Serve serve;
   // An upload route's body bound and its refusal; 0: the server's default body bound.
   uint64_t upload_bytes = 0;
   void (*refuse)(http::Request&, http::Response&) = nullptr;
@@ -101,13 +98,6 @@ void ScvModule::RegisterRoutes(http::Router& api) {
       for (const ScvRoute& route : kRoutes) {
         if (std::string(route.group) != group) continue;
         const std::string path = *route.path ? route.path : "/";
-        if (!route.serve) {
-          const std::string what = std::string("Endpoint ") + route.method + " /api" + group +
-                                   route.path + " belum tersedia";
-          r.Handle(route.method, path,
-                   [what](http::Request&, http::Response& s) { writeError(s, 501, "99", what); });
-          continue;
-        }
         http::Handler serve = [h, serve = route.serve](http::Request& q, http::Response& s) {
           serve(*h, q, s);
         };

@@ -106,7 +106,8 @@ async function grantThroughScreens(page, base, passwords, assert, out) {
   await page.getByText('Masuk ke Dashboard').click();
   await settled;
   await page.waitForFunction(() => location.hash === '#/app');
-  await page.waitForTimeout(300);
+  // The shell drawn: the sign-in's own navigation is over, so the one below is not undone.
+  await page.getByTestId('title-bar').waitFor();
 
   await page.evaluate(() => {
     location.hash = '/app/pengaturan/role';

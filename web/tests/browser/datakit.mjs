@@ -648,9 +648,13 @@ export function registerDatakitTests(suiteTest, ctx) {
     await b.getByTestId('table-status').click();
     await page.keyboard.press('Alt+e');
     for (const until = Date.now() + 60_000; Date.now() < until && files.length === 0; ) await sleep(100);
-    await sleep(1500);
+    // A second workbook of that key press would come before the one asked of the other table
+    // next: its arrival closes the count.
+    await a.getByTestId('table-status').click();
+    await page.keyboard.press('Alt+e');
+    for (const until = Date.now() + 60_000; Date.now() < until && !files.some((f) => f.startsWith('Tabel_A')); ) await sleep(100);
     page.off('download', onDownload);
-    assert(files.length === 1 && files[0].startsWith('Tabel_B'), `Alt+E saved ${JSON.stringify(files)}`);
+    assert(files.length === 2 && files[0].startsWith('Tabel_B') && files[1].startsWith('Tabel_A'), `Alt+E saved ${JSON.stringify(files)}`);
     assert((await page.evaluate(() => window.kit.headerKeys)).length === 0, 'the header stand-in saw Alt+E');
     await shot('keys');
     await darkShot('keys');

@@ -218,9 +218,12 @@ export function registerUpdaterTests(test, ctx) {
       // The service stops: the silent check of a new page changes nothing, the manual one names
       // the failure with the server's own text.
       await service.stop();
+      const silent = page.waitForResponse((r) => r.url().endsWith('/api/updater/check'), { timeout: 30_000 });
       await page.reload();
       await page.getByTestId('title-bar').waitFor();
-      await sleep(4000);
+      await silent;
+      // Its answer handled and drawn: two frames after the reply.
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
       assert((await dialog.count()) === 0, 'a failed silent check opened the dialog');
       await page.locator('button[aria-haspopup="menu"]').click();
       await page.getByRole('menuitem', { name: /Cek Pembaruan Versi/ }).click();

@@ -28,8 +28,8 @@ using RawQueryPlanner = std::function<RawQueryPlan(const console::StatementShape
 
 // What one statement may reach and for how long, decided by the caller from the configuration.
 struct RawQueryScope {
-  // The databases the statement may name, in any letter case (information_schema is always
-  // allowed); every other schema the account sees, and mysql, performance_schema and sys, is
+  // The databases the statement may name, in any letter case (information_schema's lists of
+  // columns, tables, schemas, indexes, keys and routines are always allowed); every other schema the account sees, and mysql, performance_schema and sys, is
   // refused wherever it is named.
   std::set<std::string> schemas;
   // The server's max_statement_time for it (the earlier of this and the context's deadline).

@@ -260,15 +260,34 @@ bool ServerAdministration(const std::vector<Token>& ts) {
       if (IsWord(ts, k, "OR") && IsWord(ts, k + 1, "REPLACE")) k += 2;
       if (InList(ts, k, {"USER", "ROLE", "SERVER"})) return true;
     }
-    // The account's grants carry its password hash, as mysql.user does.
-    if (IsWord(ts, i, "SHOW") &&
-        (IsWord(ts, i + 1, "GRANTS") || (IsWord(ts, i + 1, "CREATE") && IsWord(ts, i + 2, "USER"))))
+    if (IsWord(ts, i, "SHOW") && IsWord(ts, i + 1, "CREATE") && IsWord(ts, i + 2, "USER"))
       return true;
     if (IsWord(ts, i, "SET")) {
       for (size_t k = i + 1; k < ts.size() && !IsSymbol(ts, k, ';'); ++k) {
         if (InList(ts, k, {"GLOBAL", "PERSIST", "PERSIST_ONLY", "PASSWORD", "ROLE"})) return true;
       }
     }
+  }
+  return false;
+}
+
+// What lies beyond the bank's own data on the server: other sessions' statements with their
+// literals (the process list, the engine's status), the account's grants with its password hash.
+// Of the catalogue only the lists the screens and the console read are open: columns, tables,
+// schemas, indexes, keys and routine names. A mention of the catalogue in any other place (USE,
+// SHOW … FROM) would open the rest to unqualified names.
+bool ReachesOtherSessions(const std::vector<Token>& ts) {
+  static const std::set<std::string> kOpenCatalogue = {"COLUMNS",    "TABLES",           "SCHEMATA",
+                                                       "STATISTICS", "KEY_COLUMN_USAGE", "ROUTINES"};
+  for (size_t i = 0; i < ts.size(); ++i) {
+    if (!IsWordOrName(ts, i, "INFORMATION_SCHEMA")) continue;
+    if (!IsSymbol(ts, i + 1, '.') || !IsName(ts, i + 2) || !kOpenCatalogue.count(Upper(ts[i + 2].text)))
+      return true;
+  }
+  for (size_t i : StatementStarts(ts)) {
+    if (!IsWord(ts, i, "SHOW")) continue;
+    const size_t k = IsWord(ts, i + 1, "FULL") ? i + 2 : i + 1;
+    if (InList(ts, k, {"PROCESSLIST", "GRANTS", "ENGINE"})) return true;
   }
   return false;
 }
@@ -371,6 +390,7 @@ std::optional<Refusal> RefusalOf(std::string_view text, const StatementShape& s)
   if (s.executable_comment) return Refusal{kExecutableCommentMessage, false, false};
   // What the server reads past an open quote or comment is not what was vetted, for any role.
   if (s.kind == StatementKind::kUnreadable) return Refusal{kUnreadableMessage, false, false};
+  if (ReachesOtherSessions(s.tokens)) return Refusal{kOtherSchemaMessage, false, false};
   if (ServerAdministration(s.tokens)) return Refusal{kServerAdminMessage, false, false};
   if (DynamicOrFileAccess(s.tokens)) return Refusal{kDynamicSqlMessage, false, false};
   if (s.kind == StatementKind::kQuery && QueryBeyondRead(s.tokens)) {

@@ -55,7 +55,9 @@ bool NamesObject(const StatementShape& s, std::string_view name);
 // The refusals that hold for every caller, as the reply's error text, or nullopt: any mention of
 // the password column, an executable comment, an open quote or comment, the DDL/DCL block list (on the text as received
 // and on the statements' first words), the server's administration (SET GLOBAL, FLUSH, KILL,
-// DO, HANDLER, plugins, users, SHOW GRANTS…), dynamic SQL, stored-program definitions, server file access
+// DO, HANDLER, plugins, users…), what shows other sessions or the account's grants (the
+// catalogue beyond its lists of columns, tables, schemas, indexes, keys and routines, SHOW
+// [FULL] PROCESSLIST, SHOW GRANTS, SHOW ENGINE … STATUS: kOtherSchemaMessage), dynamic SQL, stored-program definitions, server file access
 // (LOAD_FILE, OUTFILE, DUMPFILE, LOAD DATA, quoted or not), and in a query any word that makes
 // it more than a read (INTO, PROCEDURE, SET, …) wherever it stands, back-quoted or not.
 struct Refusal {

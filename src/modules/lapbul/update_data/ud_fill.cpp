@@ -205,7 +205,8 @@ std::string RollUpGroupItems(std::string_view form) {
 
 void EliminasiLainnya(UdStep& s) {
   s.Check();
-  // The Part reports this read's failure, a missing Form 14 included.
+  // A failed read, a missing Form 14 included, ends the step with its cause: no elimination is
+  // made against totals that could not be read.
   const db::ResultSet rs = s.conn.Query(
       "SELECT sandi_kantor, SUM(jumlah) FROM " + s.Table("14") +
       " WHERE sandi_kantor <> '' AND sandi_pos = '2299990000' GROUP BY sandi_kantor");
@@ -372,7 +373,7 @@ void RekapHeadGroup123(UdStep& s) {
     args.emplace_back(s.office);
   }
   sql += " GROUP BY sandi_kantor, LEFT(sandi_pos, 1)";
-  // The Part reports this read's failure.
+  // A failed read ends the step with its cause rather than filling the heads from nothing.
   const db::ResultSet rs = s.conn.Query(sql, args);
   std::map<std::string, std::map<std::string, int64_t>> heads;  // office → group → total
   for (const auto& row : rs.rows) {

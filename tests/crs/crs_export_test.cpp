@@ -612,11 +612,11 @@ TEST_F(CrsDownloadServer, DownloadsNameTheirLengthAndLeaveNoWorkFiles) {
   ASSERT_NO_FATAL_FAILURE(ForeignYear());
 
   struct Case {
-    std::string path, ending;
+    std::string path, ending, schema;
   } cases[] = {
-      {"/api/crs/domestik/export-xml?tahun=2025", "</DJPDomestik>"},
-      {"/api/crs/domestik/export-excel?tahun=2025", ""},
-      {"/api/crs/internasional/export-xml?tahun=2025", "</CRS_OECD>"},
+      {"/api/crs/domestik/export-xml?tahun=2025", "</DJPDomestik>", "djp_domestik_test.xsd"},
+      {"/api/crs/domestik/export-excel?tahun=2025", "", ""},
+      {"/api/crs/internasional/export-xml?tahun=2025", "</CRS_OECD>", "crs_v3_test.xsd"},
   };
   for (const Case& c : cases) {
     auto r = Send("GET", c.path);
@@ -629,6 +629,7 @@ TEST_F(CrsDownloadServer, DownloadsNameTheirLengthAndLeaveNoWorkFiles) {
       EXPECT_EQ(r->body.substr(0, 2), "PK") << c.path;
     else
       EXPECT_EQ(r->body.substr(r->body.size() - c.ending.size()), c.ending) << c.path;
+    if (!c.schema.empty()) EXPECT_EQ(Validate(r->body, c.schema), "") << c.path;
     // The work file goes once the reply was sent, which the client may see a moment before.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!NoWork() && std::chrono::steady_clock::now() < until)

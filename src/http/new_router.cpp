@@ -198,6 +198,9 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
                   BodyBoundFn& body_bound) {
   auto comps = std::make_shared<Components>();
   auto root = std::make_shared<Router>();
+  // The upload folder is decided once, before any module takes it: every upload from now on is
+  // written into the folder /api/uploads/… serves.
+  utils::ServeUploadBaseDir();
 
   // --- Shared report services (settings, ledger balances, audit log): before any module -------
   comps->common = std::make_unique<CommonModule>(cfg, pool);

@@ -47,8 +47,8 @@ inline std::string WriteBook(const std::vector<Sheet>& sheets) {
       for (size_t r = 0; r < s.rows.size(); ++r)
         for (size_t c = 0; c < s.rows[r].size(); ++c)
           if (!s.rows[r][c].empty())
-            worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                   s.rows[r][c].c_str(), nullptr);
+            utils::WriteCellText(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                 s.rows[r][c], nullptr);
     }
     wb.Save();
   }

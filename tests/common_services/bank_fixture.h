@@ -238,6 +238,22 @@ class Bank {
   const std::string& sys() const { return sys_; }
   // The whole router of StartRouter, for replies that are not JSON (a served file).
   const http::Handler& router() const { return router_; }
+  // A GET through that router as the page sends it, the reply as it is (a file stays a file).
+  http::Response Get(const std::string& path, const std::string& query, const std::string& token) const {
+    http::Request req;
+    req.method = "GET";
+    req.path = req.raw_path = path;
+    req.query = query;
+    if (const size_t eq = query.find('='); eq != std::string::npos)
+      req.query_params.emplace(query.substr(0, eq), query.substr(eq + 1));
+    req.headers.Set("Host", "127.0.0.1:44593");
+    req.headers.Set("X-Silent", "true");
+    req.headers.Set("Authorization", "Bearer " + token);
+    req.remote_addr = "127.0.0.1";
+    http::Response res;
+    router_(req, res);
+    return res;
+  }
   Manager& cfg() { return *cfg_; }
   db::DBPool& pools() { return pools_; }
 

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 #include "demo_server.h"
 #include "pkg/database/database.h"
+#include "workbook_io.h"
 
 namespace rovalt::testing {
 namespace {
@@ -345,6 +347,12 @@ TEST_F(CrsExportServer, InternationalRerunKeepsCorrectionsAndMarksStaleRowsOut) 
 }
 
 TEST_F(CrsExportServer, WorkbookMatchesTheRowsAndTheXmlHeader) {
+  // An address with a NUL, a line break and a tab.
+  const std::string marked = Scalar("SELECT MIN(nomor_rekening) FROM rovalt_crs_domestik WHERE tahun_data = '2025' "
+                                    "AND is_included = 1");
+  const std::string address("JL. KENANGA\0 NO. 7\r\nRT 01\tRW 02", 31);
+  pool_->Exec("UPDATE rovalt_crs_domestik SET alamat_dom_pemegang_rek = ? WHERE tahun_data = '2025' AND nomor_rekening = ?",
+              {address, marked});
   auto r = Send("GET", "/api/crs/domestik/export-excel?tahun=2025");
   ASSERT_TRUE(r);
   ASSERT_EQ(r->status, 200) << r->body;
@@ -376,6 +384,27 @@ TEST_F(CrsExportServer, WorkbookMatchesTheRowsAndTheXmlHeader) {
   auto x = Send("GET", "/api/crs/domestik/export-xml?tahun=2025");
   ASSERT_TRUE(x && x->status == 200);
   EXPECT_EQ(std::to_string(static_cast<int64_t>(induk[4][1].get<double>())), All(x->body, "<NilaiSaldo>([^<]*)<").at(0));
+
+  // Every address of the workbook is the whole text of the list, a NUL as U+FFFD (as the XML).
+  auto list = Send("GET", "/api/crs/domestik?tahun=2025");
+  ASSERT_TRUE(list && list->status == 200);
+  std::map<std::string, std::string> listed;
+  const json::Json items = json::Json::parse(list->body)["responseData"];
+  for (const auto& item : items) {
+    if (!item["is_included"].get<bool>()) continue;
+    std::string a = item["alamat_dom_pemegang_rek"].get<std::string>();
+    for (size_t at; (at = a.find('\0')) != std::string::npos;) a.replace(at, 1, kFffd);
+    listed[item["nomor_rekening"].get<std::string>()] = a;
+  }
+  EXPECT_EQ(listed.at(marked), "JL. KENANGA" + kFffd + " NO. 7\r\nRT 01\tRW 02");
+  const auto book = ReadBook(r->body);
+  ASSERT_EQ(book.at(0).name, "DataRekening");
+  ASSERT_EQ(book[0].rows.size(), listed.size() + 1);
+  for (size_t i = 1; i < book[0].rows.size(); ++i) {
+    auto row = book[0].rows[i];
+    row.resize(29);
+    EXPECT_EQ(row[26], listed[row[5]]) << row[5];
+  }
 }
 
 TEST_F(CrsExportServer, RefusalsLeaveEveryTableAsItWas) {
@@ -437,6 +466,130 @@ TEST_F(CrsExportServer, RefusalsLeaveEveryTableAsItWas) {
   }
 }
 
+// A code the receiver's schema refuses is never exported: each export names the account, the
+// field and the value, and every file that is answered passes the schema.
+TEST_F(CrsExportServer, CodesAreCheckedBeforeAFileGoesOut) {
+  // The compliance master keeps the residence as typed (trimmed, upper case); the export refuses it.
+  const std::string firm = Scalar("SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND "
+                                  "jenis_pemegang_rekening = 'ENTITAS' ORDER BY nomor_cif LIMIT 1");
+  ASSERT_FALSE(firm.empty());
+  ASSERT_NO_FATAL_FAILURE(MarkForeign(firm, "MYS"));
+  auto calc = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
+  ASSERT_TRUE(calc && calc->status == 200) << (calc ? calc->body : "no reply");
+  pool_->Exec("UPDATE rovalt_crs_internasional SET res_country_code = 'SG' WHERE tahun_data = '2025' AND res_country_code = ''");
+  const std::string firm_acct = Scalar("SELECT MIN(nomor_rekening) FROM rovalt_crs_internasional WHERE tahun_data = '2025' "
+                                       "AND is_included = 1 AND nomor_cif = ?", {firm});
+  ASSERT_FALSE(firm_acct.empty());
+  ASSERT_EQ(Scalar("SELECT MIN(res_country_code) FROM rovalt_crs_internasional WHERE nomor_cif = ?", {firm}), "MYS");
+  // The first of the firm's accounts in the message's order is named.
+  const std::regex named("(\\S+): (\\S+)\n");
+  std::smatch m;
+  {
+    auto r = Send("GET", "/api/crs/internasional/export-xml?tahun=2025");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_EQ(r->body.rfind("ResCountryCode tidak valid pada rekening ", 0), 0u) << r->body;
+    ASSERT_TRUE(std::regex_search(r->body, m, named)) << r->body;
+    EXPECT_EQ(m[2].str(), "MYS");
+    EXPECT_EQ(Scalar("SELECT nomor_cif FROM rovalt_crs_internasional WHERE tahun_data = '2025' AND nomor_rekening = ?",
+                     {m[1].str()}), firm);
+  }
+  ASSERT_NO_FATAL_FAILURE(MarkForeign(firm, " my "));
+  EXPECT_EQ(Scalar("SELECT negara_domisili_pajak FROM rovalt_crs_nasabah_ext WHERE cif = ?", {firm}), "MY");
+  calc = Send("POST", "/api/crs/internasional/hitung", R"({"tahun":"2025"})");
+  ASSERT_TRUE(calc && calc->status == 200) << (calc ? calc->body : "no reply");
+  pool_->Exec("UPDATE rovalt_crs_internasional SET res_country_code = 'SG' WHERE tahun_data = '2025' AND res_country_code = ''");
+  EXPECT_EQ(Scalar("SELECT MIN(res_country_code) FROM rovalt_crs_internasional WHERE nomor_cif = ?", {firm}), "MY");
+  // A recalculation keeps a row's issuer, so the one taken from "MYS" is still refused, until
+  // staff correct it in the review.
+  {
+    auto r = Send("GET", "/api/crs/internasional/export-xml?tahun=2025");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_EQ(r->body.rfind("issuedBy tidak valid pada rekening ", 0), 0u) << r->body;
+  }
+  pool_->Exec("UPDATE rovalt_crs_internasional SET tin_issued_by = 'MY' WHERE nomor_cif = ?", {firm});
+  {
+    auto r = Send("GET", "/api/crs/internasional/export-xml?tahun=2025");
+    ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no reply");
+    EXPECT_EQ(Validate(r->body, "crs_v3_test.xsd"), "");
+  }
+
+  // The firm's account carries a tax number, so its issuer is written too.
+  const std::string& intl = firm_acct;
+  ASSERT_NE(Scalar("SELECT tin FROM rovalt_crs_internasional WHERE tahun_data = '2025' AND nomor_rekening = ?", {intl}), "");
+  const std::string dom = Scalar("SELECT MIN(nomor_rekening) FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND is_included = 1");
+  ASSERT_FALSE(intl.empty());
+  ASSERT_FALSE(dom.empty());
+  const std::string intl_path = "/api/crs/internasional/export-xml?tahun=2025";
+  struct Case {
+    std::string table, column, value, field;
+  } cases[] = {
+      {"rovalt_crs_internasional", "res_country_code", "mys", "ResCountryCode"},
+      {"rovalt_crs_internasional", "res_country_code", "sg", "ResCountryCode"},
+      {"rovalt_crs_internasional", "tin_issued_by", "s1", "issuedBy"},
+      {"rovalt_crs_internasional", "country_code", "XX", "CountryCode"},
+      {"rovalt_crs_internasional", "mata_uang", "rp", "currCode"},
+      {"rovalt_crs_internasional", "jenis_pemegang_rekening", "orang", "JenisPemegangRekening"},
+      {"rovalt_crs_internasional", "self_cert_holder", "CRS999", "SelfCert"},
+      {"rovalt_crs_internasional", "dd_procedure", "1201", "DDProcedure"},
+      {"rovalt_crs_internasional", "account_type", "CRS1104", "AccountType"},
+      {"rovalt_crs_domestik", "sts_rekening", "9", "StsRekening"},
+      {"rovalt_crs_domestik", "jenis_pemegang_rekening", "orang", "JenisPemegangRekening"},
+      {"rovalt_crs_domestik", "mata_uang", "rp", "MataUang"},
+      {"rovalt_crs_domestik", "kewarganegaraan_pemegang_rek", "idn", "KewarganegaraanPemegangRek"},
+      {"rovalt_crs_domestik", "jenis_data", "DJP9", "JenisData"},
+  };
+  for (const Case& c : cases) {
+    const bool domestic = c.table == "rovalt_crs_domestik";
+    const std::string acct = domestic ? dom : intl;
+    const std::string where = " WHERE tahun_data = '2025' AND nomor_rekening = '" + acct + "'";
+    const std::string was = Scalar("SELECT " + c.column + " FROM " + c.table + where);
+    pool_->Exec("UPDATE " + c.table + " SET " + c.column + " = ?" + where, {c.value});
+    const std::string before = Checksums();
+    for (const std::string& path : domestic ? std::vector<std::string>{"/api/crs/domestik/export-xml?tahun=2025",
+                                                                       "/api/crs/domestik/export-excel?tahun=2025"}
+                                           : std::vector<std::string>{intl_path}) {
+      auto r = Send("GET", path);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, 400) << path << " " << c.value;
+      EXPECT_EQ(r->body, c.field + " tidak valid pada rekening " + acct + ": " + c.value + "\n") << path;
+    }
+    EXPECT_EQ(Checksums(), before) << c.column;
+    pool_->Exec("UPDATE " + c.table + " SET " + c.column + " = ?" + where, {was});
+  }
+  // A controlling person's country, in both documents.
+  const std::string person_acct = Scalar("SELECT MIN(d.nomor_rekening) FROM rovalt_crs_domestik d JOIN rovalt_crs_internasional i "
+                                         "ON i.nomor_rekening = d.nomor_rekening AND i.tahun_data = d.tahun_data "
+                                         "WHERE d.tahun_data = '2025' AND d.is_included = 1 AND i.is_included = 1 AND d.jenis_pemegang_rekening = 'ENTITAS'");
+  if (!person_acct.empty()) {
+    const std::string ident = Scalar("SELECT identitas_unik FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND nomor_rekening = ?", {person_acct});
+    const std::string cif = Scalar("SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND nomor_rekening = ?", {person_acct});
+    auto cp = Send("POST", "/api/crs/controlling-person",
+                   json::Json{{"id", 0}, {"tahun_data", "2025"}, {"identitas_unik", ident}, {"cif", cif},
+                              {"no_rekening", person_acct}, {"nama_cp", "Budi Santoso"}, {"kode_negara_cp", "idn"},
+                              {"tempat_lahir_cp", ""}, {"tgl_lahir_cp", ""}, {"npwp_tin_cp", ""}, {"nik_cp", ""},
+                              {"pasport_cp", ""}, {"alamat_domisili_cp", "-"}, {"alamat_korespondensi_cp", ""},
+                              {"self_cert_cp", "CRS1002"}, {"role_cp", "CRS801"}}
+                       .dump());
+    ASSERT_TRUE(cp && cp->status == 200) << (cp ? cp->body : "no reply");
+    for (const std::string& path : {std::string("/api/crs/domestik/export-xml?tahun=2025"), intl_path}) {
+      auto r = Send("GET", path);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, 400) << path;
+      EXPECT_EQ(r->body, "KodeNegaraCP tidak valid pada rekening " + person_acct + ": idn\n") << path;
+    }
+    pool_->Exec("UPDATE rovalt_crs_controlling_person SET kode_negara_cp = 'MY' WHERE kode_negara_cp = 'idn'");
+  }
+  // With every code mended, each document passes its schema.
+  auto d = Send("GET", "/api/crs/domestik/export-xml?tahun=2025");
+  ASSERT_TRUE(d && d->status == 200) << (d ? d->body : "no reply");
+  EXPECT_EQ(Validate(d->body, "djp_domestik_test.xsd"), "");
+  auto i = Send("GET", intl_path);
+  ASSERT_TRUE(i && i->status == 200) << (i ? i->body : "no reply");
+  EXPECT_EQ(Validate(i->body, "crs_v3_test.xsd"), "");
+}
+
 // The server's temporary folder is the case's own, so what a download leaves there is seen.
 class CrsDownloadServer : public CrsExportServer {
  protected:
@@ -459,11 +612,11 @@ TEST_F(CrsDownloadServer, DownloadsNameTheirLengthAndLeaveNoWorkFiles) {
   ASSERT_NO_FATAL_FAILURE(ForeignYear());
 
   struct Case {
-    std::string path, ending;
+    std::string path, ending, schema;
   } cases[] = {
-      {"/api/crs/domestik/export-xml?tahun=2025", "</DJPDomestik>"},
-      {"/api/crs/domestik/export-excel?tahun=2025", ""},
-      {"/api/crs/internasional/export-xml?tahun=2025", "</CRS_OECD>"},
+      {"/api/crs/domestik/export-xml?tahun=2025", "</DJPDomestik>", "djp_domestik_test.xsd"},
+      {"/api/crs/domestik/export-excel?tahun=2025", "", ""},
+      {"/api/crs/internasional/export-xml?tahun=2025", "</CRS_OECD>", "crs_v3_test.xsd"},
   };
   for (const Case& c : cases) {
     auto r = Send("GET", c.path);
@@ -476,6 +629,7 @@ TEST_F(CrsDownloadServer, DownloadsNameTheirLengthAndLeaveNoWorkFiles) {
       EXPECT_EQ(r->body.substr(0, 2), "PK") << c.path;
     else
       EXPECT_EQ(r->body.substr(r->body.size() - c.ending.size()), c.ending) << c.path;
+    if (!c.schema.empty()) EXPECT_EQ(Validate(r->body, c.schema), "") << c.path;
     // The work file goes once the reply was sent, which the client may see a moment before.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!NoWork() && std::chrono::steady_clock::now() < until)

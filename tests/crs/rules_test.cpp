@@ -3,10 +3,47 @@
 #include <gtest/gtest.h>
 
 #include "modules/crs/crs_checks.h"
+#include "modules/crs/crs_codes.h"
 #include "modules/crs/crs_service.h"
 
 namespace rovalt::crs {
 namespace {
+
+// The lists are transcribed data: their sizes show a slip, the cases what a value must be.
+TEST(CrsCodes, ListsAndTheirEntries) {
+  const std::pair<CodeList, size_t> sizes[] = {
+      {CodeList::kCountry, 249},       {CodeList::kCurrency, 181},     {CodeList::kDataKind, 3},
+      {CodeList::kInstitutionKind, 4}, {CodeList::kAccountStatus, 3},  {CodeList::kHolderKind, 2},
+      {CodeList::kHolderSelfCert, 3},  {CodeList::kPersonSelfCert, 3}, {CodeList::kDueDiligence, 3},
+      {CodeList::kAccountType, 4},     {CodeList::kAcctHolderType, 3}, {CodeList::kPersonRole, 13},
+  };
+  for (const auto& [list, n] : sizes) EXPECT_EQ(CodeCount(list), n) << static_cast<int>(list);
+  const struct {
+    CodeList list;
+    const char* value;
+    bool ok;
+  } cases[] = {
+      {CodeList::kCountry, "ID", true},          {CodeList::kCountry, "MY", true},
+      {CodeList::kCountry, "SG", true},          {CodeList::kCountry, "AD", true},
+      {CodeList::kCountry, "ZW", true},          {CodeList::kCountry, "MYS", false},
+      {CodeList::kCountry, "my", false},         {CodeList::kCountry, "S1", false},
+      {CodeList::kCountry, "XX", false},         {CodeList::kCountry, "", false},
+      {CodeList::kCountry, "IDN", false},        {CodeList::kCurrency, "IDR", true},
+      {CodeList::kCurrency, "USD", true},        {CodeList::kCurrency, "rp", false},
+      {CodeList::kCurrency, "RP", false},        {CodeList::kCurrency, "ID", false},
+      {CodeList::kHolderKind, "INDIVIDUAL", true}, {CodeList::kHolderKind, "orang", false},
+      {CodeList::kAccountStatus, "03", true},    {CodeList::kAccountStatus, "9", false},
+      {CodeList::kPersonRole, "CRS813", true},   {CodeList::kPersonRole, "CRS814", false},
+      {CodeList::kDataKind, "DJP3", true},       {CodeList::kInstitutionKind, "XX", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsCode(c.list, c.value), c.ok) << c.value;
+  try {
+    RequireCode(CodeList::kCountry, "ResCountryCode", "0012345678", "MYS");
+    ADD_FAILURE() << "MYS passed";
+  } catch (const InvalidInput& e) {
+    EXPECT_STREQ(e.what(), "ResCountryCode tidak valid pada rekening 0012345678: MYS");
+  }
+}
 
 TEST(CrsRules, CleanDigits) {
   const std::pair<const char*, const char*> cases[] = {

@@ -320,5 +320,34 @@ TEST(PdfRoutes, MountedBehindTheSessionCheck) {
   }
 }
 
+// The folder is decided when the routes are built; a ./storage made after that changes nothing:
+// an upload still lands in the folder served, and is served back.
+TEST(PdfRoutes, UploadIsServedWhenStorageAppearsAfterTheStart) {
+  TempDir work;
+  EnvGuard tmpdir("TMPDIR", work.str());
+  Bank bank;
+  {
+    ChdirGuard in(work.path());
+    ASSERT_FALSE(fs::exists("storage"));
+    bank.StartRouter();
+    fs::create_directories(work.path() / "storage");
+  }
+  ChdirGuard in(work.path());
+  const std::string token = bank.Login();
+  Reply up = bank.Call("POST", "/api/upload-pdf",
+                       json::Json{{"filename", "lampiran.pdf"}, {"file_base64", Base64(kPdf)}}.dump(),
+                       token);
+  ASSERT_EQ(up.status, 200) << up.raw;
+  const fs::path stored = up.body["fullPath"].get<std::string>();
+  EXPECT_EQ(stored.parent_path().filename(), "pdf");
+  EXPECT_NE(stored.parent_path().parent_path(), fs::absolute(work.path() / "storage" / "uploads"));
+  EXPECT_TRUE(Files(work.path() / "storage").empty());
+  const std::string path = "/api" + up.body["path"].get<std::string>();
+  const http::Response served = bank.Get(path, "", token);
+  EXPECT_EQ(served.status(), 200) << path;
+  ASSERT_TRUE(served.file().has_value()) << path;
+  EXPECT_EQ(Slurp(served.file()->path), kPdf);
+}
+
 }  // namespace
 }  // namespace rovalt::testing

@@ -24,6 +24,8 @@ bool SameValue(const std::string& cell, const std::optional<std::string>& stored
 }
 
 TEST_F(LapbulWorkbookImportTest, ReviewWorkbookFillsAKindTwoReportExactly) {
+  // A text of two lines with a tab, which the workbook carries through its escapes.
+  pool_->Exec("UPDATE " + F("lbi_2018_06") + " SET sumber_dana_pelunasan = 'REK\\r\\n01\\t02' ORDER BY id LIMIT 1");
   auto book = Call("POST", "/api/lapbul/generate-excel-folder?periode=202512&prefixTable=202512_0");
   ASSERT_EQ(book.status, 200) << book.raw;
   CreateReport("2025", "12", "2");
@@ -75,6 +77,10 @@ TEST_F(LapbulWorkbookImportTest, ReviewWorkbookFillsAKindTwoReportExactly) {
         EXPECT_EQ(s["skipped"], 0);
       }
   }
+  // The text of two lines arrived whole.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("lbi_2018_06", "202512_2") +
+                  " WHERE sumber_dana_pelunasan = 'REK\\r\\n01\\t02'"),
+            1);
   // The routine report the workbook came from is as it was.
   EXPECT_EQ(Count("SELECT COUNT(*) FROM " + F("lbi_2018_06")), Count("SELECT COUNT(*) FROM " + F("lbi_2018_06", "202512_2")));
 }

@@ -17,6 +17,7 @@
 #include "pkg/utils/excel_builder.h"
 #include "upload_body.h"
 #include "modules/ltbpr/ltbpr_catalogue.h"
+#include "pkg/utils/file_util.h"
 #include "pkg/utils/xlsx_reader.h"
 
 namespace rovalt::testing {
@@ -122,6 +123,10 @@ TEST_F(LtbprWorkbook, WorkbookImportedBackRestoresEveryTableWithItsIds) {
   CreateOk(R"({"tahun":2025,"bulan":12})");
   host_->pool->Exec("INSERT INTO " + Table("202512_0", "ltbpr_E0701") +
                     " (flag_detail, tgl_rapat, jml_peserta, topik) VALUES ('D01', '2025-12-31', 7, '')");
+  // A remark of two lines with a tab, and a literal that looks like the workbook's escape.
+  const std::string remark = "Rapat umum\r\nbaris kedua\tkolom _x000D_ tetap";
+  host_->pool->Exec("UPDATE " + Table("202512_0", "ltbpr_E0500") + " SET keterangan = ? ORDER BY id LIMIT 1",
+                    {remark});
   const auto before = FormRows("202512_0");
   auto r = Post("/api/ltbpr/generate-excel-folder", R"({"periode":"202512","prefixTable":"202512_0"})");
   ASSERT_TRUE(r && r->status == 200);
@@ -138,6 +143,19 @@ TEST_F(LtbprWorkbook, WorkbookImportedBackRestoresEveryTableWithItsIds) {
   EXPECT_EQ(j["sheets"][22], json::Json({{"sheet", "ltbpr_E0701"}, {"table", "202512_0_ltbpr_E0701"},
                                          {"rows", 1}, {"skipped", false}}));
   EXPECT_EQ(FormRows("202512_0"), before);
+  EXPECT_EQ(Scalar("SELECT keterangan FROM " + Table("202512_0", "ltbpr_E0500") + " ORDER BY id LIMIT 1"), remark);
+  // The text files made after the import carry the text, never the workbook's escapes.
+  auto txt = Post("/api/ltbpr/generate-txt-folder",
+                  R"({"periode":"202512","prefixTable":"202512_0","jenisLaporan":"0"})");
+  ASSERT_TRUE(txt && txt->status == 200) << (txt ? txt->body : "no reply");
+  auto zip = utils::ZipReader::FromBytes(txt->body);
+  for (size_t i = 0; i < zip.entries().size(); ++i) {
+    if (!zip.entries()[i].name.ends_with(".txt")) continue;
+    const std::string f = zip.Read(i);
+    const bool e0500 = zip.entries()[i].name.find("-E0500-") != std::string::npos;
+    EXPECT_EQ(f.find("_x000"), e0500 ? f.find("_x000D_ tetap") : std::string::npos) << zip.entries()[i].name;
+    if (e0500) EXPECT_NE(f.find("baris kedua"), std::string::npos) << f;
+  }
 }
 
 TEST_F(LtbprWorkbook, RefusedWorkbookRowRollsEverySheetBack) {

@@ -54,7 +54,8 @@ class OboxExcel : public ::testing::Test {
         "jenis_agunan, nilai_agunan, status_uns) VALUES ";
     for (int i = 1; i <= 6; ++i) {
       const std::string n = std::to_string(i);
-      cr6 += std::string(i > 1 ? "," : "") + "('D','001','Debitur Ñoño " + n + "','00" + n +
+      // A name of two lines with a tab: a text the workbook carries through its escapes.
+      cr6 += std::string(i > 1 ? "," : "") + "('D','001','Debitur Ñoño\\r\\n" + n + "\\tx','00" + n +
              "','3201" + n + "','K1','0101" + n + "','1','2025-12-0" + n + "','2027-12-0" + n +
              "','P01','6" + n + "','1'," + n + ".25,'1'," + n + "000000.50," + n +
              "000000," + n + "500000.75,'A1'," + n + "0000000," + (i % 2 ? "NULL" : "'1'") + ")";
@@ -155,6 +156,8 @@ TEST_F(OboxExcel, ExportReadsBackAndOneEditedCellIsAllThatChanges) {
                 .dump());
   EXPECT_EQ(in.json["sheets"][1]["skipped"], "tidak ada baris data");
   EXPECT_EQ(Checksums(), before);
+  EXPECT_EQ(bank_.Scalar("SELECT nama_debitur FROM " + Q("obx_cr_006") + " WHERE id = 1"),
+            "Debitur \xC3\x91o\xC3\xB1o\r\n1\tx");
 
   // One amount edited: that value stored, every other table and value as exported.
   const std::string others =

@@ -7,9 +7,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modules/rbb/rbb_exchange.h"
+#include "pkg/utils/file_util.h"
 #include "rbb_server.h"
 #include "workbook_io.h"
 
@@ -22,6 +24,7 @@ const std::set<std::string> kTotals0310 = {"3105020000", "1000000000", "20000000
 class RbbExchange : public RbbSuite {
  protected:
   static constexpr const char* kPlan = "202612_0";
+  static constexpr std::string_view kVision = "Menjadi BPR pilihan UMKM\r\n1. Tumbuh sehat\t2026";
 
   // The plan with amounts that have fractions, a few credit rows and a footer, its totals right.
   void SetUp() override {
@@ -44,6 +47,9 @@ class RbbExchange : public RbbSuite {
     host_->pool->Exec("INSERT INTO " + Tab("rbb_footer") +
                       " (kode_form, flag_footer, alasan) VALUES ('0310', 'F01', 'Pertumbuhan wajar'), "
                       "('0610', 'F02', 'Fokus UMKM')");
+    // A text of several lines with a tab, as staff paste one from a document.
+    host_->pool->Exec("UPDATE " + Tab("rbb_0100") + " SET uraian = ? WHERE sandi = '0111'",
+                      {std::string(kVision)});
     auto calc = Send("POST", "/api/rbb/recalculate", R"({"prefixTable":"202612_0"})");
     ASSERT_TRUE(calc && calc->status == 200 && Body(calc).value("success", false))
         << (calc ? calc->body : "no reply");
@@ -143,6 +149,24 @@ TEST_F(RbbExchange, WorkbookRoundTripKeepsEveryStoredValue) {
       << same.dump();
   EXPECT_EQ(same["data"].value("0700", -1), 0);
   EXPECT_EQ(FirstDiff(Content(), before), "") << "an unchanged workbook changed the plan";
+  EXPECT_EQ(Scalar("SELECT uraian FROM " + Tab("rbb_0100") + " WHERE sandi = '0111'"), kVision);
+  // The text files made after the import carry the text, never the workbook's escapes.
+  {
+    auto gen = Send("POST", "/api/rbb/generate-txt-folder",
+                    R"({"prefixTable":"202612_0","periode":"202612","kodeLaporan":"RBBPRK27","jenisLaporan":"0","modalInti":0})");
+    ASSERT_TRUE(gen && gen->status == 200) << (gen ? gen->body : "no reply");
+    auto zip = utils::ZipReader::FromFile(Body(gen)["data"]["zipPath"].get<std::string>());
+    size_t texts = 0;
+    for (size_t i = 0; i < zip.entries().size(); ++i) {
+      if (!zip.entries()[i].name.ends_with(".txt")) continue;
+      ++texts;
+      const std::string f = zip.Read(i);
+      EXPECT_EQ(f.find("_x000"), std::string::npos) << zip.entries()[i].name;
+      if (zip.entries()[i].name.find("-0100-") != std::string::npos)
+        EXPECT_NE(f.find("Menjadi BPR pilihan UMKM"), std::string::npos) << f.substr(0, 400);
+    }
+    EXPECT_EQ(texts, 17u);
+  }
 
   // One amount typed in: that cell and nothing else the import writes changes.
   std::vector<Sheet> edited = book;

@@ -57,7 +57,7 @@ TEST_F(ScvExcelServer, RoundTripKeepsEveryValueAndRefusalsKeepEveryTable) {
   Create(R"({"tahun":"2025","bulan":"12"})");
   host_->pool->Exec("INSERT INTO " + Table("scv_nasabah") +
                     " (cif, nama, jenis_id, no_identitas, tgl_lahir, alamat, gol_nasabah) VALUES "
-                    "('C1', 'Ani', '1', '3201', '1980-01-02', 'Jl. Satu, No. 2', '9001'), "
+                    "('C1', 'Ani', '1', '3201', '1980-01-02', 'Jl. Satu, No. 2\\r\\nRT 01\\tRW 02', '9001'), "
                     "('C2', 'PT O''Brien', NULL, NULL, NULL, NULL, '0010'), "
                     "('C3', 'Tiga', '1', '0', '1975-03-04', 'Desa', NULL)");
   host_->pool->Exec("INSERT INTO " + Table("scv_kewajiban") +
@@ -107,6 +107,8 @@ TEST_F(ScvExcelServer, RoundTripKeepsEveryValueAndRefusalsKeepEveryTable) {
   EXPECT_EQ(j["sheets"][3]["rows"], 2);
   EXPECT_EQ(Sums(), before);
   EXPECT_EQ(Cells("scv_simpanan"), simp);
+  EXPECT_EQ(Scalar("SELECT alamat FROM " + Table("scv_nasabah") + " WHERE cif = 'C1'"),
+            "Jl. Satu, No. 2\r\nRT 01\tRW 02");
 
   // One edited cell, saved as a user's workbook of texts: only that value changes.
   const auto cells = Cells("scv_nasabah");

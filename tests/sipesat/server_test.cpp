@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <regex>
 
 #include "demo_server.h"
@@ -305,6 +306,10 @@ TEST_F(SipesatServer, WorkbookRowsEqualOwnSqlByteForByte) {
   const std::string zero_birth =
       Scalar(*main_, "SELECT nasabah_id FROM nasabah WHERE CAST(tgllahir AS CHAR) = '0000-00-00'");
   ASSERT_NE(zero_birth, "<null>");
+  // An address with a NUL, a line break and a tab: the workbook keeps all of it, the NUL as
+  // U+FFFD, as the list does.
+  main_->Exec("UPDATE nasabah SET alamat_ktp = ? WHERE nasabah_id = ?",
+              {std::string("JL. KENANGA\0 NO. 7\r\nRT 01\tRW 02", 31), no_nik});
 
   auto r = Get("/api/sipesat/export-excel?mode=initial&batch=0");
   ASSERT_TRUE(r);
@@ -334,10 +339,26 @@ TEST_F(SipesatServer, WorkbookRowsEqualOwnSqlByteForByte) {
     const auto own = main_->Query(std::string("SELECT ") + kOwnColumns + " FROM nasabah WHERE nasabah_id = ?",
                                   {cif});
     const auto& o = own.rows.at(0);
+    std::string address = *o[5];
+    for (size_t at; (at = address.find('\0')) != std::string::npos;) address.replace(at, 1, "\xEF\xBF\xBD");
     const std::vector<std::string> want = {"0012345", *o[1], *o[2], *o[3], *o[4],
-                                           *o[5],     *o[6], *o[7], *o[0], *o[8]};
+                                           address,   *o[6], *o[7], *o[0], *o[8]};
     const auto at = std::find(order.begin(), order.end(), cif) - order.begin();
     EXPECT_EQ(rows[static_cast<size_t>(at) + 1], want) << cif;
+  }
+  EXPECT_EQ(rows[std::find(order.begin(), order.end(), no_nik) - order.begin() + 1][5],
+            "JL. KENANGA\xEF\xBF\xBD NO. 7\r\nRT 01\tRW 02");
+  // Every address of the workbook is the list's, a NUL shown as U+FFFD.
+  {
+    const json::Json all = Body(Get("/api/sipesat/data?mode=initial&page_size=-1"))["responseData"];
+    std::map<std::string, std::string> listed;
+    for (const auto& rec : all["records"]) {
+      std::string a = rec["alamat"].get<std::string>();
+      for (size_t at; (at = a.find('\0')) != std::string::npos;) a.replace(at, 1, "\xEF\xBF\xBD");
+      listed[rec["cif"].get<std::string>()] = a;
+    }
+    ASSERT_EQ(listed.size(), order.size());
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][5], listed[rows[i][8]]) << rows[i][8];
   }
   EXPECT_EQ(rows[std::find(order.begin(), order.end(), zero_birth) - order.begin() + 1][4], "");
   EXPECT_NE(rows[std::find(order.begin(), order.end(), no_nik) - order.begin() + 1][6], "");

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "../excel/crafted_workbook.h"
@@ -86,7 +87,7 @@ class SlikWorkbook : public ::testing::Test {
     ASSERT_EQ(r.json["responseCode"], "00") << r.body;
     bank.Exec("INSERT INTO " + bank.Q("202511_0_slik_f01") +
               " (status_kirim, no_rekening, suku_bunga, plafon, tanggal_mulai, keterangan) VALUES"
-              " (1,'0001',NULL,1500000.75,'2025-11-03','a'),(NULL,'0002',8.5,NULL,NULL,NULL),"
+              " (1,'0001',NULL,1500000.75,'2025-11-03','a\\r\\nb\\tc'),(NULL,'0002',8.5,NULL,NULL,NULL),"
               " (0,'0003',0,0,'2025-01-31','')");
     bank.Exec("INSERT INTO " + bank.Q("202511_0_slik_d01") +
               " (status_kirim, cif, tanggal_lahir, nama_lengkap) VALUES (1,'C1','1980-02-29','Ani')");
@@ -94,8 +95,26 @@ class SlikWorkbook : public ::testing::Test {
   SlikBank bank;
 };
 
+// Every value of the month's tables, row by row. An empty cell is read back as an empty text,
+// so a NULL shows as "" here; the numbers' NULLs are checked on their own below.
+std::string Values(SlikBank& bank) {
+  std::string out;
+  for (const auto& t : bank.Query("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                                  bank.Reporting() + "' AND TABLE_NAME LIKE '202511\\_0\\_%' ORDER BY TABLE_NAME")
+                           .rows) {
+    auto rs = bank.Query("SELECT * FROM " + bank.Q(*t[0]) + " ORDER BY id");
+    for (const auto& row : rs.rows) {
+      out += *t[0];
+      for (size_t i = 0; i < row.size(); ++i) out += "|" + rs.columns[i].name + "=" + row[i].value_or("");
+      out += "\n";
+    }
+  }
+  return out;
+}
+
 TEST_F(SlikWorkbook, ExportsNineSheetsAndReadsBackUnchanged) {
   const auto before = TxtFiles(bank);
+  const std::string values = Values(bank);
   auto r = bank.Call(&H::GenerateExcelFolder, R"({"periode":"202511","prefixTable":"202511_0"})");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.content_type, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
@@ -130,6 +149,9 @@ TEST_F(SlikWorkbook, ExportsNineSheetsAndReadsBackUnchanged) {
   EXPECT_EQ(imp.json["responseData"][0]["rows"], 3);
   EXPECT_EQ(imp.json["responseData"][1]["skipped"], "tidak ada baris data");
   EXPECT_EQ(before, TxtFiles(bank));
+  EXPECT_EQ(Values(bank), values);
+  EXPECT_EQ(bank.Scalar("SELECT keterangan FROM " + bank.Q("202511_0_slik_f01") + " WHERE no_rekening = '0001'"),
+            "a\r\nb\tc");
   EXPECT_EQ(bank.Scalar("SELECT IFNULL(suku_bunga,'NULL') FROM " + bank.Q("202511_0_slik_f01") +
                         " WHERE no_rekening = '0001'"),
             "NULL");

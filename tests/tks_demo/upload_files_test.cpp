@@ -52,18 +52,7 @@ class TksDemoUploadFiles : public ::testing::Test {
     return out;
   }
   http::Response Download(const std::string& file) {
-    http::Request req;
-    req.method = "GET";
-    req.path = req.raw_path = "/api/tks/download-zip";
-    req.query = "file=" + file;
-    req.query_params.emplace("file", file);
-    req.headers.Set("Host", "127.0.0.1:44593");
-    req.headers.Set("X-Silent", "true");
-    req.headers.Set("Authorization", "Bearer " + token_);
-    req.remote_addr = "127.0.0.1";
-    http::Response res;
-    bank_.router()(req, res);
-    return res;
+    return bank_.Get("/api/tks/download-zip", "file=" + file, token_);
   }
   // The file of `files` whose name holds `part` (null when none does).
   static const json::OrderedJson* File(const json::OrderedJson& files, const std::string& part) {

@@ -21,9 +21,8 @@ void WriteReviewWorkbook(const std::string& path, db::Pool& pool,
       throw;
     } catch (const std::exception& e) {
       ROVALT_LOG("⚠️ [{} Export Excel] {} tidak terbaca: {}", tag, s.sheet, e.what());
-      worksheet_write_string(wb.Sheet(s.sheet), 0, 0,
-                             utils::CleanCellText("ERROR: " + std::string(e.what())).c_str(),
-                             nullptr);
+      utils::WriteCellText(wb.Sheet(s.sheet), 0, 0,
+                           utils::CleanCellText("ERROR: " + std::string(e.what())), nullptr);
     }
   }
   wb.Save();

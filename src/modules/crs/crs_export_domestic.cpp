@@ -6,6 +6,7 @@
 
 #include "modules/common/export_work.h"
 #include "modules/crs/crs_checks.h"
+#include "modules/crs/crs_codes.h"
 #include "modules/crs/crs_service.h"
 #include "modules/crs/crs_values.h"
 #include "modules/crs/crs_xml.h"
@@ -20,6 +21,23 @@ struct DomesticInput {
   std::vector<CrsDomestikItem> rows;  // included rows only, in the listing's order
 };
 
+// Every code the document and the workbook write, with the document's defaults: a value the
+// receiver refuses never leaves.
+void CheckCodes(const DomesticInput& in, const CrsDomestikItem& r) {
+  const std::string& acct = r.nomor_rekening;
+  RequireCode(CodeList::kDataKind, "JenisData", acct, DefaultStr(r.jenis_data, "DJP1"));
+  RequireCode(CodeList::kInstitutionKind, "JenisLembagaKeuangan", acct,
+              DefaultStr(r.jenis_lembaga_keuangan, in.jenis_lk));
+  RequireCode(CodeList::kAccountStatus, "StsRekening", acct, DefaultStr(r.sts_rekening, "02"));
+  RequireCode(CodeList::kHolderKind, "JenisPemegangRekening", acct,
+              DefaultStr(r.jenis_pemegang_rekening, "INDIVIDUAL"));
+  RequireCode(CodeList::kCurrency, "MataUang", acct, DefaultStr(r.mata_uang, "IDR"));
+  RequireCode(CodeList::kCountry, "KewarganegaraanPemegangRek", acct,
+              DefaultStr(r.kewarganegaraan_pemegang_rek, "ID"));
+  for (const CrsControllingPerson& p : r.pengendali_entitas)
+    RequireCode(CodeList::kCountry, "KodeNegaraCP", acct, DefaultStr(p.kode_negara_cp, "ID"));
+}
+
 DomesticInput ReadDomestic(CrsService& svc, const Context& ctx, const std::string& tahun_raw,
                            const std::string& urutan_raw) {
   DomesticInput in;
@@ -32,6 +50,7 @@ DomesticInput ReadDomestic(CrsService& svc, const Context& ctx, const std::strin
   // Filtered in place: a second vector would hold every record's shell twice.
   in.rows = svc.ListDomestik(ctx, in.tahun);
   std::erase_if(in.rows, [](const CrsDomestikItem& r) { return !r.is_included; });
+  for (const CrsDomestikItem& r : in.rows) CheckCodes(in, r);
   return in;
 }
 
@@ -131,7 +150,7 @@ void WriteDomesticXml(const DomesticInput& in, const DocumentSink& sink) {
 
 void Cell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::string& text) {
   // An empty text stays an empty cell; a failed single cell write does not stop the workbook.
-  if (!text.empty()) worksheet_write_string(ws, row, col, text.c_str(), nullptr);
+  if (!text.empty()) utils::WriteCellText(ws, row, col, text, nullptr);
 }
 
 void Cell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, double number) {

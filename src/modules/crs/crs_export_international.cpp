@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "modules/crs/crs_checks.h"
+#include "modules/crs/crs_codes.h"
 #include "modules/crs/crs_service.h"
 #include "modules/crs/crs_values.h"
 #include "modules/crs/crs_xml.h"
@@ -141,12 +142,37 @@ std::unordered_map<int64_t, StoredAmounts> ReadStoredAmounts(db::Pool& pool, con
 
 // What would make an account's report wrong, in the order the report meets it, so the first
 // account to fix is named as the message would have found it.
+// Every code is checked as Holder, ControllingPerson and AccountReport write it (with the same
+// defaults), so a value the receiver's schema refuses never leaves.
 void CheckAccount(const CrsInternasionalItem& r, DocRefIds& ids) {
+  const std::string& acct = r.nomor_rekening;
   ids.Take(r.doc_ref_id);
-  if (!utils::EqualFold(r.jenis_pemegang_rekening, "ENTITAS"))
-    CheckedBirthDate(r.nomor_rekening, r.tgl_lahir);
-  for (const CrsControllingPerson& p : r.pengendali_entitas)
-    CheckedBirthDate(r.nomor_rekening, p.tgl_lahir_cp);
+  // Any letter case decides the organisation; the kind itself is not written.
+  const std::string kind = utils::Upper(DefaultStr(r.jenis_pemegang_rekening, "INDIVIDUAL"));
+  if (!IsCode(CodeList::kHolderKind, kind))
+    RequireCode(CodeList::kHolderKind, "JenisPemegangRekening", acct, r.jenis_pemegang_rekening);
+  const bool entity = kind == "ENTITAS";
+  const std::string residence(utils::TrimSpace(r.res_country_code));
+  RequireCode(CodeList::kCountry, "ResCountryCode", acct, residence);
+  const std::string issuer = DefaultStr(r.tin_issued_by, residence);
+  if (!r.tin.empty()) RequireCode(CodeList::kCountry, "issuedBy", acct, issuer);
+  RequireCode(CodeList::kCountry, "CountryCode", acct, DefaultStr(r.country_code, "ID"));
+  if (entity) {
+    RequireCode(CodeList::kAcctHolderType, "AcctHolderType", acct, DefaultStr(r.acct_holder_type, "CRS103"));
+  } else {
+    CheckedBirthDate(acct, r.tgl_lahir);
+  }
+  RequireCode(CodeList::kHolderSelfCert, "SelfCert", acct, DefaultStr(r.self_cert_holder, "CRS902"));
+  for (const CrsControllingPerson& p : r.pengendali_entitas) {
+    const std::string country = DefaultStr(p.kode_negara_cp, "ID");
+    RequireCode(CodeList::kCountry, "KodeNegaraCP", acct, country);
+    CheckedBirthDate(acct, p.tgl_lahir_cp);
+    RequireCode(CodeList::kPersonRole, "CtrlgPersonType", acct, DefaultStr(p.role_cp, "CRS801"));
+    RequireCode(CodeList::kPersonSelfCert, "SelfCert", acct, DefaultStr(p.self_cert_cp, "CRS1002"));
+  }
+  RequireCode(CodeList::kCurrency, "currCode", acct, DefaultStr(r.mata_uang, "IDR"));
+  RequireCode(CodeList::kDueDiligence, "DDProcedure", acct, DefaultStr(r.dd_procedure, "CRS1201"));
+  RequireCode(CodeList::kAccountType, "AccountType", acct, DefaultStr(r.account_type, "CRS1100"));
 }
 
 void AccountReport(std::string& out, const CrsInternasionalItem& r, const StoredAmounts& amounts) {

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void WriteText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::string& text) {
-  worksheet_write_string(ws, row, col, utils::CleanCellText(text).c_str(), nullptr);
+  utils::WriteCellText(ws, row, col, utils::CleanCellText(text), nullptr);
 }
 
 // One cell as the import reads it back: numbers as numbers, dates as YYYYMMDD, the rest as text.

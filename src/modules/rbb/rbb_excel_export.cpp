@@ -72,7 +72,7 @@ void Text(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const std::string& text,
     if (f) worksheet_write_blank(ws, r, c, f);
     return;
   }
-  worksheet_write_string(ws, r, c, clean.c_str(), f);
+  utils::WriteCellText(ws, r, c, clean, f);
 }
 
 // The kind of submission as the register records it; without a row, the prefix's kind digit.

@@ -188,7 +188,7 @@ std::string SipesatService::ExportSipesatExcel(const Context& ctx, int batch,
     lxw_row_t row = 0;
     auto put_row = [&](const std::array<const std::string*, 10>& cells) {
       for (lxw_col_t c = 0; c < cells.size(); ++c) {
-        const lxw_error err = worksheet_write_string(sheet, row, c, cells[c]->c_str(), nullptr);
+        const lxw_error err = utils::WriteCellText(sheet, row, c, *cells[c], nullptr);
         if (err != LXW_NO_ERROR)
           throw Error(std::string("gagal write excel file: ") + lxw_strerror(err));
       }

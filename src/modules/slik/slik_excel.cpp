@@ -38,7 +38,7 @@ void SlikService::GenerateExcelFolder(const Context& ctx, const std::string& pre
       // An unreadable table still gets its sheet, telling why.
       lxw_worksheet* ws = wb.FindSheet(sheet) ? wb.FindSheet(sheet) : wb.Sheet(sheet);
       worksheet_write_string(ws, 0, 0, "ERROR", nullptr);
-      worksheet_write_string(ws, 1, 0, utils::CleanCellText(e.what()).c_str(), nullptr);
+      utils::WriteCellText(ws, 1, 0, utils::CleanCellText(e.what()), nullptr);
     }
   }
   wb.Save();

@@ -281,6 +281,38 @@ std::string CleanCellText(std::string text) {
   return text;
 }
 
+namespace {
+
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// True when s[i] starts "_xHHHH_", which a reader of the format takes for one character.
+bool EscapeAt(std::string_view s, size_t i) {
+  return i + 7 <= s.size() && s[i] == '_' && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
+         IsHex(s[i + 2]) && IsHex(s[i + 3]) && IsHex(s[i + 4]) && IsHex(s[i + 5]) && s[i + 6] == '_';
+}
+
+}  // namespace
+
+lxw_error WriteCellText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, std::string_view text,
+                        lxw_format* format) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = Utf8SequenceAt(text, i);
+    if (n == 0 || text[i] == '\0') {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    if (EscapeAt(text, i)) out += "_x005F";
+    out.append(text, i, n);
+    i += n;
+  }
+  return worksheet_write_string(ws, row, col, out.c_str(), format);
+}
+
 StyledSheetWriter::StyledSheetWriter(XlsxWorkbook& wb, std::string_view sheet,
                                      std::string_view table, std::vector<std::string> columns)
     : wb_(wb), sheet_(CutUtf8(sheet.empty() ? "Sheet1" : sheet, kMaxSheetNameBytes)),
@@ -305,7 +337,7 @@ lxw_worksheet* StyledSheetWriter::StartSheet(std::string_view name) {
   worksheet_set_row(ws, 0, kHeaderHeight, nullptr);
   for (size_t c = 0; c < columns_.size() && c < kMaxColumns; ++c) {
     const std::string header = CleanCellText(UpperHeader(columns_[c]));
-    worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), header.c_str(), styles_.HeaderStyle);
+    WriteCellText(ws, 0, static_cast<lxw_col_t>(c), header, styles_.HeaderStyle);
   }
   worksheet_freeze_panes(ws, 1, 0);
   worksheet_gridlines(ws, LXW_SHOW_SCREEN_GRIDLINES);
@@ -320,7 +352,7 @@ void StyledSheetWriter::Write(lxw_row_t row, lxw_col_t col, const CellValue& val
   if (auto* d = std::get_if<double>(&value)) {
     worksheet_write_number(ws_, row, col, *d, format);
   } else if (auto* s = std::get_if<std::string>(&value)) {
-    worksheet_write_string(ws_, row, col, s->c_str(), format);
+    WriteCellText(ws_, row, col, *s, format);
   } else {
     worksheet_write_boolean(ws_, row, col, std::get<bool>(value), format);
   }

@@ -109,6 +109,16 @@ bool isShortCode(std::string_view column);
 // boundary.
 std::string CleanCellText(std::string text);
 
+// Writes `text` into one cell so that the workbook reader (and a spreadsheet) gives back every
+// character: the library writes control characters as the format's "_xHHHH_" escapes, so the
+// "_" of a literal "_xHHHH_" in the text is written as "_x005F_"; a NUL, which the workbook's XML
+// cannot carry and the library would take for the end of the text, is written as U+FFFD, and so
+// are bytes that are not UTF-8. Every workbook writer passes its texts through here (after its
+// own rule, such as CleanCellText). Returns the library's answer (a text over 32,767
+// characters is refused).
+lxw_error WriteCellText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, std::string_view text,
+                        lxw_format* format);
+
 // Fills one sheet (and its continuations) row by row. The header row is written at once; column
 // widths (header + 4, at least 12, from the first 100 data rows, at most 48) are set by Finish.
 // Columns are classified with tablemap::ClassifyColumn(table, column). Errors of single cells

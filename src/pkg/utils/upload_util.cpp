@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -478,7 +479,13 @@ std::string GetUserDataPath() {
   return platform::WorkingDir();
 }
 
-std::string GetUploadBaseDir() {
+namespace {
+
+// The folder the file routes serve, once they were built; empty before.
+std::mutex g_served_mu;
+std::string g_served;
+
+std::string ResolveUploadBaseDir() {
   std::error_code ec;
   if (fs::is_directory("storage", ec)) {
     fs::path candidate = fs::absolute(fs::path("storage") / "uploads", ec);
@@ -488,6 +495,23 @@ std::string GetUploadBaseDir() {
     return (fs::path(*home) / ".rovalt-backend" / "storage" / "uploads").string();
   }
   return (fs::path(GetUserDataPath()) / "storage" / "uploads").string();
+}
+
+}  // namespace
+
+std::string ServeUploadBaseDir() {
+  std::string base = ResolveUploadBaseDir();
+  std::lock_guard lock(g_served_mu);
+  g_served = base;
+  return base;
+}
+
+std::string GetUploadBaseDir() {
+  {
+    std::lock_guard lock(g_served_mu);
+    if (!g_served.empty()) return g_served;
+  }
+  return ResolveUploadBaseDir();
 }
 
 std::string GetPdfUploadDir() { return UploadSubdir("pdf"); }

@@ -50,16 +50,22 @@ UploadedFile ReadJsonUpload(std::string_view body, std::map<std::string, std::st
 // Where uploaded PDFs and attachments are kept. The router serves these folders read-only under
 // /api/uploads/pdf/ and /api/uploads/unstructured/.
 //
-// Each of these decides anew on every call and never fails: it falls back as described. Two
-// calls at once may both write and remove the probe file; each still reaches the same answer.
+// None of these fails: each falls back as described. Two calls at once may both write and
+// remove the probe file; each still reaches the same answer. Thread-safe.
 
 // $USER_DATA_PATH when set and not empty, else the working directory, else ".".
 std::string GetUserDataPath();
 
-// <working dir>/storage/uploads when the folder "storage" exists there and a file can be
-// written into its uploads/pdf (which is created for the test); else
-// <home>/.rovalt-backend/storage/uploads; else <GetUserDataPath()>/storage/uploads. The two
-// fallbacks are not created here.
+// Decides the upload folder anew: <working dir>/storage/uploads when the folder "storage"
+// exists there and a file can be written into its uploads/pdf (which is created for the test);
+// else <home>/.rovalt-backend/storage/uploads; else <GetUserDataPath()>/storage/uploads (the two
+// fallbacks are not created here). The router calls it once, when it builds the routes that
+// serve the folder, and from then on GetUploadBaseDir answers this folder: an upload always
+// lands where it is served, even when ./storage appears after the start.
+std::string ServeUploadBaseDir();
+
+// The folder ServeUploadBaseDir answered last; before any call of it, decided anew on every
+// call as ServeUploadBaseDir decides.
 std::string GetUploadBaseDir();
 
 // <GetUploadBaseDir()>/pdf and <GetUploadBaseDir()>/unstructured, created with their parents

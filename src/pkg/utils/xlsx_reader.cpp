@@ -256,6 +256,72 @@ ZipReader OpenArchive(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+// The code unit of "_xHHHH_" at s[i], or -1 when no escape starts there.
+int32_t EscapedUnit(std::string_view s, size_t i) {
+  if (i + 7 > s.size() || s[i] != '_' || (s[i + 1] != 'x' && s[i + 1] != 'X') || s[i + 6] != '_')
+    return -1;
+  int32_t v = 0;
+  for (size_t k = i + 2; k < i + 6; ++k) {
+    const char c = s[k];
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                         : -1;
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | cp >> 18);
+    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string DecodeCellEscapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const int32_t unit = EscapedUnit(text, i);
+    if (unit < 0) {
+      out += text[i++];
+      continue;
+    }
+    i += 7;
+    uint32_t cp = static_cast<uint32_t>(unit);
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      const int32_t low = EscapedUnit(text, i);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00);
+        i += 7;
+      } else {
+        cp = 0xFFFD;
+      }
+    } else if ((cp >= 0xDC00 && cp <= 0xDFFF) || cp == 0) {
+      cp = 0xFFFD;  // a NUL would cut the text wherever it is taken as a C string
+    }
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
 XlsxReader::XlsxReader(std::string_view bytes) : zip_(OpenArchive(bytes)), archive_bytes_(bytes.size()) {
   for (size_t i = 0; i < zip_.entries().size(); ++i) entry_index_.emplace(zip_.entries()[i].name, i);
 
@@ -365,6 +431,12 @@ XlsxReader::XlsxReader(std::string_view bytes) : zip_(OpenArchive(bytes)), archi
     void End(std::string_view n) override {
       if (n == "si" && in_si) {
         in_si = false;
+        const size_t begin = self.shared_end_.empty() ? 0 : self.shared_end_.back();
+        if (self.shared_text_.find("_x", begin) != std::string::npos) {
+          std::string decoded = DecodeCellEscapes(std::string_view(self.shared_text_).substr(begin));
+          self.shared_text_.resize(begin);
+          self.shared_text_ += decoded;
+        }
         if (self.shared_end_.size() == kMaxSharedStrings)
           return Fail("lebih dari " + std::to_string(kMaxSharedStrings) + " string bersama", true);
         self.shared_end_.push_back(static_cast<uint32_t>(self.shared_text_.size()));
@@ -481,6 +553,8 @@ void XlsxReader::ReadRows(size_t index, const RowFn& on_row) {
           if (!serial || *serial < 0 || *serial + (self.date1904_ ? 1462 : 0) >= kLastSerial + 1)
             return Fail(Where() + "tanggal di luar jangkauan " + Quoted(text), false);
           value = SerialToDate(*serial, self.date1904_);
+        } else if (type == "inlineStr" || type == "str") {
+          value = DecodeCellEscapes(text);
         } else {
           value = std::move(text);
         }

@@ -3,7 +3,8 @@
 // through ZipReader, every XML part (sheet list, relations, styles, shared strings, sheets)
 // streamed through expat, so a sheet's rows are never all in memory.
 //
-// A cell's text is its stored value, not what Excel displays: strings as they are, numbers as
+// A cell's text is its stored value, not what Excel displays: strings as they are (their
+// escapes decoded, DecodeCellEscapes), numbers as
 // their decimal text as stored, a number under a date format as YYYY-MM-DD, booleans "1"/"0",
 // formulas their cached value. Not thread-safe: one reader belongs to one task.
 //
@@ -29,6 +30,13 @@ namespace rovalt::utils {
 struct WorkbookTooLarge : InvalidInput {
   using InvalidInput::InvalidInput;
 };
+
+// A stored cell text as a spreadsheet shows it: each "_xHHHH_" escape of the format (how a
+// workbook carries a control character such as a carriage return; "_x005F_" is an underscore)
+// becomes the character it names, a high and a low surrogate escaped one after the other become
+// their one character, and a lone surrogate or a NUL becomes U+FFFD. A "_x" that starts no
+// escape stays as it is. The reader applies it to every string cell.
+std::string DecodeCellEscapes(std::string_view text);
 
 class XlsxReader {
  public:

@@ -103,17 +103,18 @@ constexpr std::array kStatements = std::to_array<DefaultStatement>({
     {"54", 70, "kre_agunan", "", "t.paripasu = 0", "t.paripasu IS NULL", G::kAlways, I::kNone, 0},
     {"55", 70, "kre_agunan", "", "t.slik_status_paripasu = 'T'", "{empty t.slik_status_paripasu}", G::kAlways, I::kNone, 0},
     {"56", 70, "kre_agunan", "", "t.nilai_agunan = 0", "t.nilai_agunan IS NULL", G::kAlways, I::kNone, 0},
-    // 57 runs before 60 and 61 fill the binding code it reads, and a code still empty does not
-    // qualify (nor, under a setting other than "YA", one 60 and 61 never fill): on a core where
-    // the codes are missing, the binding dates come on the step's next run.
-    {"57", 70, "kre_agunan", kAgunanKredit, "t.slik_tgl_pengikatan = k.tgl_realisasi",
-     "t.slik_tgl_pengikatan IS NULL AND t.slik_kode_jenis_pengikatan <> '06'", G::kAlways, I::kNone, 0},
     {"58", 70, "kre_agunan", "", "t.slik_tgl_penilian_ljk = t.tgl_penilaian", "t.slik_tgl_penilian_ljk IS NULL", G::kAlways, I::kNone, 0},
     {"59", 70, "kre_agunan", "", "t.slik_status_agunan = '1'", "{empty t.slik_status_agunan}", G::kAlways, I::kNone, 0},
     {"60", 75, "kre_agunan", "", "t.slik_kode_jenis_pengikatan = t.jenis_pengikatan", "{empty t.slik_kode_jenis_pengikatan}", G::kInit, I::kNone, 0},
     {"61", 75, "kre_agunan", "", "t.slik_kode_jenis_pengikatan = CASE t.ikatan_agunan_detail WHEN 'b' THEN '02' "
      "WHEN 'c' THEN '01' WHEN 'e' THEN '04' WHEN 'f' THEN '05' WHEN 'h' THEN '03' ELSE '99' END",
      "{empty t.slik_kode_jenis_pengikatan}", G::kInit, I::kNone, 0},
+    // 57 reads the binding code 60 and 61 fill: run before them, a fresh core's empty codes kept
+    // every date empty on the first run (A01 then took each loan's own date) and only the rerun
+    // wrote them, so the first file differed from every later one. A code still empty (under a
+    // setting other than "YA" 60 and 61 never fill it) does not qualify.
+    {"57", 75, "kre_agunan", kAgunanKredit, "t.slik_tgl_pengikatan = k.tgl_realisasi",
+     "t.slik_tgl_pengikatan IS NULL AND t.slik_kode_jenis_pengikatan <> '06'", G::kAlways, I::kNone, 0},
     {"62", 75, "kre_agunan", "", "t.slik_nilai_agunan_independen = t.nilai_agunan_bank",
      "COALESCE(t.slik_nilai_agunan_independen, 0) <> COALESCE(t.nilai_agunan_bank, 0)", G::kInitIndependen, I::kNone, 0},
     {"63", 75, "kre_agunan", "", "t.slik_nilai_agunan_independen = t.nilai_agunan_penilai",

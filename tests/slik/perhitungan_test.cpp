@@ -865,7 +865,7 @@ TEST(SlikPerhitunganDemoBank, AFreshBanksFirstFullRunGivesTheFilesOfItsRerun) {
       size_t at = 0;
       while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
       const size_t line = x.rfind('\n', at) == std::string::npos ? 0 : x.rfind('\n', at) + 1;
-      EXPECT_EQ(x, y) << a.entries()[i].name << " first differs in: "
+      EXPECT_TRUE(x == y) << a.entries()[i].name << " first differs in: "
                       << x.substr(line, x.find('\n', at) - line) << " / "
                       << y.substr(line, y.find('\n', at) - line);
     }

@@ -200,7 +200,8 @@ TEST(SlikUpdateDefaultTable, StatementsGroupsAndAuditsAreWhole) {
     if (i == 19) expected.push_back("19m");
     if (i == 57) continue;
     expected.push_back(std::to_string(i));
-    if (i == 61) expected.push_back("57");  // the binding date reads the code 60 and 61 fill
+    // The binding date reads the code 60 and 61 fill and the loan number 81 fills.
+    if (i == 81) expected.push_back("57");
   }
   EXPECT_EQ(numbers, expected);
   EXPECT_EQ(audited, 10);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modules/common/report_tables.h"
+#include "modules/common/run_journal.h"
 #include "scratch_db.h"
 #include "test_support.h"
 
@@ -59,7 +60,7 @@ TEST(ReportTables, ARegisteredReportGivesItsPrefixBackOnlyUnderItsOwnCode) {
   r.jenis_pelaporan = "0";
   r.nomor_surat = "S-1";
   r.prefix_table = " 20250131_0 ";
-  const int64_t id = InsertRegisterRow(t, r, std::string("2025"), int64_t{1}, "budi");
+  const int64_t id = InsertRegisterRow(t, r, std::string("2025"), int64_t{1}, "budi", "UJI");
   ASSERT_GT(id, 0);
   const auto row = pool->Query("SELECT status_lapor, dibuat_oleh, tahun, bulan, no_surat, "
                                "tanggal_dibuat IS NOT NULL FROM status_pelaporan WHERE id = ?",
@@ -73,6 +74,50 @@ TEST(ReportTables, ARegisteredReportGivesItsPrefixBackOnlyUnderItsOwnCode) {
   EXPECT_EQ(RegisterPrefix(t, "UJI", id + 1), std::nullopt);
   pool->Exec("UPDATE status_pelaporan SET prefix_table = NULL WHERE id = ?", {id});
   EXPECT_EQ(RegisterPrefix(t, "UJI", id), std::optional<std::string>(""));
+}
+
+// A report registered or deleted through the shared register steps takes its module's run
+// journal rows of its prefix with it; another module's rows and another prefix's stay.
+TEST(ReportTables, RegisteringOrDeletingAReportForgetsItsModulesRunsOnItsPrefix) {
+  testing::ScratchCoreAndReporting dbs;
+  const db::PoolPtr& pool = dbs.pool();
+  pool->Exec(
+      "CREATE TABLE status_pelaporan (id INT AUTO_INCREMENT PRIMARY KEY, kode_laporan "
+      "VARCHAR(20), nama_laporan VARCHAR(100), periode VARCHAR(20), tahun CHAR(4), bulan CHAR(2), "
+      "status_lapor VARCHAR(50), tanggal_dibuat DATETIME, dibuat_oleh VARCHAR(50), "
+      "jenis_pelaporan VARCHAR(50), no_surat TEXT, prefix_table VARCHAR(100))");
+  const ReportTarget t{pool, dbs.main(), dbs.reporting()};
+  // Without a journal yet, both steps pass.
+  CreatedReport r;
+  r.kode_laporan = "UJI";
+  r.prefix_table = "20250131_0";
+  const int64_t first = InsertRegisterRow(t, r, std::string("2025"), int64_t{1}, "budi", "UJI");
+  ASSERT_EQ(DeleteRegisterRow(t, "UJI", first, r.prefix_table, false, "UJI"), 1u);
+
+  const auto failed = [&](const char* module, const char* code, const char* prefix) {
+    const RunJournal j(module);
+    j.Started(pool, dbs.reporting(), code, prefix, "20250131");
+    j.Ended(pool, dbs.reporting(), code, "error");
+  };
+  const auto left = [&] {
+    std::vector<std::string> out;
+    for (const auto& row : pool->Query("SELECT CONCAT(modul, ' ', kode, ' ', prefix_table) FROM `" +
+                                       dbs.reporting() + "`.sys_job_run ORDER BY 1")
+                               .rows)
+      out.push_back(row[0].value_or(""));
+    return out;
+  };
+  failed("UJI", "a", "20250131_0");
+  failed("UJI", "b", "20250228_0");
+  failed("LAIN", "a", "20250131_0");
+  const int64_t id = InsertRegisterRow(t, r, std::string("2025"), int64_t{1}, "budi", "UJI");
+  EXPECT_EQ(left(), (std::vector<std::string>{"LAIN a 20250131_0", "UJI b 20250228_0"}));
+
+  failed("UJI", "a", "20250131_0");
+  EXPECT_EQ(DeleteRegisterRow(t, "UJI", id + 1, r.prefix_table, false, "UJI"), 0u);  // no row
+  EXPECT_EQ(left().size(), 3u);
+  EXPECT_EQ(DeleteRegisterRow(t, "UJI", id, r.prefix_table, false, "UJI"), 1u);
+  EXPECT_EQ(left(), (std::vector<std::string>{"LAIN a 20250131_0", "UJI b 20250228_0"}));
 }
 
 TEST(ReportTables, CreatedMessageNamesEveryFailedStep) {

@@ -301,9 +301,12 @@ TEST_F(DemoDetailForms, UpdateDataAfterTheLedgerFormsBalancesEveryOffice) {
   ASSERT_NE(id, "<null>");
   const double before = Num("SELECT jumlah FROM " + F("01") + " WHERE id = " + id);
   Exec("UPDATE " + F("01") + " SET penyesuaian = -250 WHERE id = " + id);
+  const std::string office = Scalar("SELECT sandi_kantor FROM " + F("01") + " WHERE id = " + id);
   const progress::ProgressState p = Run("updateData");
   ASSERT_EQ(p.status, "done") << p.message;
-  EXPECT_EQ(p.message, "✅ Update Data Lapbul Selesai");
+  // The adjustment unbalanced the office and the bank: booked, and named at the end.
+  EXPECT_EQ(p.message, "⚠️ Update Data Lapbul selesai dengan peringatan: selisih neraca kantor 000: "
+                       "-250.00; selisih neraca kantor " + office + ": -250.00");
   EXPECT_DOUBLE_EQ(Num("SELECT jumlah FROM " + F("01") + " WHERE id = " + id), before - 250);
   EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', penyesuaian_temp, penyesuaian) FROM " + F("01") + " WHERE id = " + id),
             "-250.00|0.00");

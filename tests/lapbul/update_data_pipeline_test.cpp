@@ -18,6 +18,7 @@
 
 #include "update_data_fixture.h"
 #include "modules/lapbul/update_data/update_data.h"
+#include "modules/common/run_journal.h"
 #include "modules/lapbul/worker_service.h"
 #include "pkg/logger/logger.h"
 
@@ -169,6 +170,20 @@ TEST_F(UpdateDataPipeline, AFailedFormIsNamedAtTheEnd) {
   ASSERT_TRUE(worker_->Start("06", "202512", "202512_0"));
   ASSERT_EQ(FinalState(*worker_, "06").status, "done");
   ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("06"); }));
+  EXPECT_EQ(Run().message, "✅ Update Data Lapbul Selesai");
+}
+
+// A step that names no calculator, or no month, fails without touching a form: the next Update
+// Data does not warn of it, nor of such a run an older version journalled.
+TEST_F(UpdateDataPipeline, AStepNamingNoCalculatorOrMonthIsNeverWarnedAbout) {
+  for (const auto& [code, periode] : {std::pair{"99", "202512"}, std::pair{"09", "202513"}}) {
+    ASSERT_TRUE(worker_->Start(code, periode, "202512_0"));
+    ASSERT_EQ(FinalState(*worker_, code).status, "error") << code;
+    ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning(code); }));
+  }
+  const service::RunJournal journal("LAPBUL");
+  journal.Started(target_->Get()->pool, target_->Get()->reporting_name, "zz", "202512_0", "202512");
+  journal.Ended(target_->Get()->pool, target_->Get()->reporting_name, "zz", "error");
   EXPECT_EQ(Run().message, "✅ Update Data Lapbul Selesai");
 }
 

@@ -128,6 +128,13 @@ class UdReport : public ::testing::Test {
     lapbul::update_data::UdStep s{job_, *conn_, stem_, kantor01_, registered_, name_, office};
     op(s);
   }
+  // The same as a run of the pipeline makes it, keeping what it finds in `notes`.
+  void RunNoted(lapbul::update_data::UdOperation op, const std::string& name,
+                lapbul::update_data::RunNotes& notes) {
+    name_ = name;
+    lapbul::update_data::UdStep s{job_, *conn_, stem_, kantor01_, registered_, name_, "", &notes};
+    op(s);
+  }
 
   // The audit entries of the correction type, oldest first, as
   // "form|table|record|field|old|new|text"; each must carry the module, period and prefix.

@@ -220,7 +220,8 @@ TEST_F(UdPlug, ACorrectionBelowZeroIsLeftOutWithAWarning) {
              std::to_string(i) + "', " + v + ")");
     }
     const size_t seen = Warnings().size();
-    Step();
+    ud::RunNotes notes;
+    RunNoted(ud::PerbaikanDataSelisih, "Perbaikan Data Selisih", notes);
     EXPECT_EQ(Values(c.form, c.column), c.after);
     const std::vector<std::string> all = Warnings();
     const std::vector<std::string> added(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end());
@@ -228,9 +229,13 @@ TEST_F(UdPlug, ACorrectionBelowZeroIsLeftOutWithAWarning) {
       ASSERT_EQ(added.size(), 1u);
       EXPECT_NE(added[0].find(c.warning), std::string::npos) << added[0];  // behind its time
       EXPECT_TRUE(Entries().empty());
+      // The run's end message names it, as the warning reads without the step's tag.
+      const std::string tag = "⚠️ [Perbaikan Data Selisih] ";
+      EXPECT_EQ(notes.findings, std::vector<std::string>{std::string(c.warning).substr(tag.size())});
     } else {
       EXPECT_TRUE(added.empty()) << added.front();
       EXPECT_EQ(Entries().size(), 1u);
+      EXPECT_TRUE(notes.findings.empty());
     }
   }
 }

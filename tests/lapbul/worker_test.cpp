@@ -12,6 +12,7 @@
 #include "lapbul_fixture.h"
 #include "modules/lapbul/lapbul_hitung_handler.h"
 #include "modules/lapbul/worker_helper.h"
+#include "modules/common/run_journal.h"
 #include "modules/lapbul/worker_service.h"
 #include "pkg/utils/error.h"
 
@@ -411,6 +412,106 @@ TEST_F(LapbulWorker, AnExceptionEndsTheJobNotTheProcess) {
   EXPECT_EQ(p.value("status", ""), "error");
   EXPECT_EQ(p.value("message", ""), "❌ Error: rusak");
   EXPECT_TRUE(WaitFor([&] { return !worker_->IsRunning("02"); }));
+}
+
+// A start that names no calculator, or no month, still answers "dimulai" and ends "error", but
+// is never the report's failed step in the run journal; a form that fails is.
+TEST_F(LapbulWorker, OnlyACalculatorsRunOnAMonthEntersTheJournal) {
+  worker_->SetCalculator("05", [](const lapbul::Job&) { throw Error("rusak"); });
+  const std::string journal = "SELECT COUNT(*) FROM `" + rep_ + "`.sys_job_run WHERE modul = 'LAPBUL'";
+  struct Case {
+    const char* code;
+    const char* periode;
+    bool journalled;
+  };
+  const Case cases[] = {
+      {"05", "202511", true},   // a calculator that fails: the report's failed step
+      {"99", "202511", false},  // no calculator
+      {"zz", "202511", false},
+      {"05", "202513", false},  // no month
+      {"06", "2025-11", false},
+      {"0016", "", false},
+  };
+  // A first run makes the journal.
+  ASSERT_TRUE(Start("03").body.value("success", false));
+  ASSERT_EQ(WaitFinal("03").value("status", ""), "done");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " " + c.periode);
+    pool_->Exec("DELETE FROM `" + rep_ + "`.sys_job_run WHERE modul = 'LAPBUL'");
+    const LReply r = Start(c.code, "202511_0", c.periode);
+    EXPECT_EQ(r.raw, std::string("{\"message\":\"Worker Form ") + c.code +
+                         " dimulai.\",\"success\":true}\n");
+    EXPECT_EQ(WaitFinal(c.code).value("status", ""), "error");
+    ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning(c.code); }));
+    EXPECT_EQ(Count(journal + " AND prefix_table = '202511_0' AND status = 'error'"),
+              c.journalled ? 1 : 0);
+  }
+}
+
+// The journal rows of a report's prefix go with the report, and a report made on a prefix starts
+// without the rows an earlier one left there; another module's rows of the prefix stay.
+TEST_F(LapbulWorker, CreatingOrDeletingAReportForgetsItsRuns) {
+  worker_->SetCalculator("05", [](const lapbul::Job&) { throw Error("rusak"); });
+  ASSERT_TRUE(Start("05").body.value("success", false));
+  ASSERT_EQ(WaitFinal("05").value("status", ""), "error");
+  ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning("05"); }));
+  const std::string rows = "SELECT COUNT(*) FROM `" + rep_ + "`.sys_job_run WHERE prefix_table = ";
+  ASSERT_EQ(Count(rows + "'202511_0' AND modul = 'LAPBUL'"), 1);
+  service::RunJournal("SLIK").Started(pool_, rep_, "TablePrep", "202511_0", "202511");
+
+  const std::string id =
+      Scalar("SELECT id FROM `" + main_ + "`.status_pelaporan WHERE prefix_table = '202511_0'");
+  LReply r = Call("POST", "/api/lapbul/delete-laporan", R"({"id":)" + id + "}");
+  ASSERT_EQ(r.code(), "00") << r.raw;
+  EXPECT_EQ(Count(rows + "'202511_0' AND modul = 'LAPBUL'"), 0);
+  EXPECT_EQ(Count(rows + "'202511_0' AND modul = 'SLIK'"), 1);
+
+  // Rows an earlier report left on a prefix (a delete that could not reach the journal, an
+  // older version) are gone once a report is made there.
+  const service::RunJournal lapbul("LAPBUL");
+  lapbul.Started(pool_, rep_, "09", "202511_1", "202511");
+  lapbul.Ended(pool_, rep_, "09", "error");
+  CreateReport("2025", "11", "1");
+  EXPECT_EQ(Count(rows + "'202511_1' AND modul = 'LAPBUL'"), 0);
+  EXPECT_EQ(Count(rows + "'202511_0' AND modul = 'SLIK'"), 1);
+}
+
+// Form 06_1 is built from Form 06's rows: while one of them runs on a report the other is
+// refused naming it, on another report it runs; once the first reads final it starts.
+TEST_F(LapbulWorker, Forms06And061WaitForEachOtherOnOneReport) {
+  CreateReport("2025", "10", "0");
+  std::atomic<bool> release{false};
+  // Held until released on the test's report; on the other report a form ends at once.
+  const auto held = [&](const lapbul::Job& job, const std::string&, const std::string&) {
+    while (!release && job.prefix == "202511_0" && !job.ctx.Stopped())
+      std::this_thread::sleep_for(5ms);
+    job.ctx.Check();
+  };
+  // The forms' own run-wide steps read columns this small report lacks.
+  worker_->SetRunHooks("06", {});
+  worker_->SetRunHooks("061", {});
+  worker_->SetPairCalculator("06", held);
+  worker_->SetPairCalculator("061", held);
+  for (const auto& [running, refused] : {std::pair{"06", "061"}, std::pair{"061", "06"}}) {
+    SCOPED_TRACE(running);
+    release = false;
+    ASSERT_TRUE(Start(running).body.value("success", false));
+    ASSERT_TRUE(WaitFor([&] { return worker_->IsRunning(running); }));
+    EXPECT_EQ(Start(refused).raw, std::string("{\"message\":\"⚠️ Langkah ") + running +
+                                      " laporan ini masih berjalan\",\"success\":false}\n");
+    EXPECT_EQ(Start(std::string(refused) == "06" ? "0600" : "form_0610").raw,
+              std::string("{\"message\":\"⚠️ Langkah ") + running +
+                  " laporan ini masih berjalan\",\"success\":false}\n");
+    EXPECT_EQ(Progress(refused).value("status", ""), running == std::string("06") ? "idle" : "done");
+    // Another report's form is not held up.
+    ASSERT_TRUE(Start(refused, "202510_0", "202510").body.value("success", false));
+    ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning(refused); }));
+    release = true;
+    ASSERT_EQ(WaitFinal(running).value("status", ""), "done");
+    ASSERT_TRUE(Start(refused).body.value("success", false));
+    EXPECT_EQ(WaitFinal(refused).value("status", ""), "done");
+    ASSERT_TRUE(WaitFor([&] { return !worker_->IsRunning(refused); }));
+  }
 }
 
 // The forms read a template's core copy at once only when the server says the reporting copy

@@ -13,9 +13,12 @@
 #include <tuple>
 
 #include "demo_bank_fixture.h"
+#include "log_capture.h"
+#include "pkg/utils/file_util.h"
 #include "modules/slik/pipeline/perhitungan_worker.h"
 #include "modules/slik/pipeline/slik_main_query.h"
 #include "modules/slik/pipeline/tableprep_worker.h"
+#include "modules/slik/pipeline/update_data_worker.h"
 #include "modules/slik/pipeline/update_default_worker.h"
 #include "modules/slik/pipeline/worker_service.h"
 
@@ -143,6 +146,7 @@ class CalcRun {
     bank.LoadSettings();
     worker_.AddStep("TablePrep", slik::pipeline::NewTablePrepWorker, true);
     worker_.AddStep("UpdateDefault", slik::pipeline::NewUpdateDefaultWorker, false);
+    worker_.AddStep("UpdateData", slik::pipeline::NewUpdateDataWorker, false);
     worker_.AddStep(
         "PerhitunganSlik",
         [this](const StepArgs& a) {
@@ -803,19 +807,72 @@ TEST(SlikPerhitunganDemoBank, PaidOffAccountsAreTheSameWithAndWithoutTheStepsInd
   bank.Exec("INSERT INTO " + nominative + " VALUES ('PL1'), ('PL2'), ('PL3')");
   const Context ctx;
   PerhitunganWorker w(run.Args("202512", "202512_0"), run.fs());
+  // The accounts, and how many statements failed before one answered.
   auto paid_off = [&] {
+    LogCapture log;
     const auto got = slik::pipeline::LoadPelunasanSet(ctx, run.pool(), bank.main(), nominative);
     std::set<std::string> ours;
     for (const char* rek : {"PL1", "PL2", "PL3", "PL4"})
       if (got.count(rek)) ours.insert(rek);
-    return ours;
+    const auto lines = log.Lines();
+    const auto failed = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("Gagal membaca rekening pelunasan") != std::string::npos;
+    });
+    return std::make_pair(ours, failed);
   };
   const std::set<std::string> want{"PL1", "PL2"};
-  w.EnsureSlikIndexes(ctx);  // the forced plan
-  EXPECT_EQ(paid_off(), want);
+  w.EnsureSlikIndexes(ctx);
+  EXPECT_EQ(paid_off(), std::make_pair(want, 0L));  // the forced plan answers itself
   bank.Exec("ALTER TABLE " + kretrans + " DROP INDEX `" +
             std::string(slik::pipeline::kKretransAccountIndex) + "`");
-  EXPECT_EQ(paid_off(), want);  // the optimizer's own plan
+  // The forced plan fails on the missing index; the optimizer's own plan answers.
+  EXPECT_EQ(paid_off(), std::make_pair(want, 1L));
+}
+
+// A fresh bank's first complete month (four steps, then the upload files) writes what its rerun
+// writes, byte for byte: no step leaves a value that only the next run fills. The paid-off read
+// answers with its first statement all along.
+TEST(SlikPerhitunganDemoBank, AFreshBanksFirstFullRunGivesTheFilesOfItsRerun) {
+  LogCapture log;
+  DemoBank bank;
+  CalcRun run(bank);
+  auto r = Call(bank.handler(), &slik::SlikHandler::CreateLaporan, R"({"tahun":2025,"bulan":12})");
+  ASSERT_EQ(r.json["responseCode"], "00") << r.body;
+  // The collateral whose binding date the loan it names decides, not the loan's own date.
+  ASSERT_GT(bank.Count("SELECT COUNT(*) FROM " + run.M("kre_agunan") +
+                       " WHERE slik_kode_jenis_pengikatan IS NULL AND slik_tgl_pengikatan IS NULL"),
+            0);
+  auto month = [&] {
+    for (const char* step : {"TablePrep", "UpdateDefault", "PerhitunganSlik", "UpdateData"}) {
+      const auto st = run.Run(step, "202512", "202512_0");
+      EXPECT_EQ(st.status, "done") << step << ": " << st.message;
+    }
+    const auto upload = Call(bank.handler(), &slik::SlikHandler::GenerateTxtFolder,
+                             R"({"periode":"202512","prefixTable":"202512_0"})");
+    EXPECT_EQ(upload.status, 200) << upload.body;
+    return upload.body;
+  };
+  const std::string first = month();
+  ASSERT_FALSE(HasFailure());
+  EXPECT_GT(bank.Count("SELECT COUNT(*) FROM " + run.Q("202512_0_slik_a01")), 0);
+  const std::string second = month();
+  ASSERT_FALSE(HasFailure());
+  if (first != second) {
+    auto a = utils::ZipReader::FromBytes(first), b = utils::ZipReader::FromBytes(second);
+    ASSERT_EQ(a.entries().size(), b.entries().size());
+    for (size_t i = 0; i < a.entries().size(); ++i) {
+      const std::string x = a.Read(i), y = b.Read(i);
+      size_t at = 0;
+      while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
+      const size_t line = x.rfind('\n', at) == std::string::npos ? 0 : x.rfind('\n', at) + 1;
+      EXPECT_TRUE(x == y) << a.entries()[i].name << " first differs in: "
+                      << x.substr(line, x.find('\n', at) - line) << " / "
+                      << y.substr(line, y.find('\n', at) - line);
+    }
+    ADD_FAILURE() << "the archives differ";
+  }
+  for (const std::string& line : log.Lines())
+    EXPECT_EQ(line.find("Gagal membaca rekening pelunasan"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -198,7 +198,10 @@ TEST(SlikUpdateDefaultTable, StatementsGroupsAndAuditsAreWhole) {
   for (int i = 1; i <= 90; ++i) {
     if (i == 18) expected.push_back("18m");
     if (i == 19) expected.push_back("19m");
+    if (i == 57) continue;
     expected.push_back(std::to_string(i));
+    // The binding date reads the code 60 and 61 fill and the loan number 81 fills.
+    if (i == 81) expected.push_back("57");
   }
   EXPECT_EQ(numbers, expected);
   EXPECT_EQ(audited, 10);

@@ -466,5 +466,31 @@ TEST_F(TksWorkpaperDemo, ThePlansReadersFindTheStoredPaperAndTheHistory) {
   EXPECT_FALSE(papers.HistoricalKpmm(Context(), "2025-11-31"));
 }
 
+// A saved report without a work paper of its own loads with the one its LAPBUL report fills,
+// the same the work-paper tab reads, and the load stores nothing.
+TEST_F(TksWorkpaperDemo, AReportWithoutAStoredPaperLoadsTheLapbulFill) {
+  Open(2);
+  if (HasFatalFailure()) return;
+  Reply r = Post("/api/tks/laporan", R"({"header":{"periode":"20251231"}})");
+  ASSERT_EQ(r.status, 200) << r.raw;
+  const std::string stored = "SELECT IFNULL(rasio_workpaper, '<null>') FROM " + bank_.M("tks_laporan") +
+                             " WHERE periode = '20251231'";
+  ASSERT_EQ(bank_.One(stored), "<null>");
+
+  const Reply loaded = bank_.Call("GET", "/api/tks/laporan/20251231", "", token_);
+  ASSERT_EQ(loaded.status, 200) << loaded.raw;
+  ASSERT_TRUE(loaded.body["data"].contains("rasioWorkpaper")) << loaded.raw;
+  json::Json paper = loaded.body["data"]["rasioWorkpaper"];
+  EXPECT_GT(paper["kpmm"]["totalAtmr"].get<double>(), 0);
+  const Reply tab = bank_.Call("GET", "/api/tks/rasio-workpaper?periode=20251231", "", token_);
+  ASSERT_EQ(tab.status, 200) << tab.raw;
+  json::Json want = tab.body["data"];
+  // Each fill is stamped when it is made.
+  paper.erase("updatedAt");
+  want.erase("updatedAt");
+  EXPECT_EQ(paper, want);
+  EXPECT_EQ(bank_.One(stored), "<null>");
+}
+
 }  // namespace
 }  // namespace rovalt::testing

@@ -1,5 +1,6 @@
 #include "modules/common/report_tables.h"
 
+#include "modules/common/run_journal.h"
 #include "pkg/database/database.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
@@ -128,8 +129,12 @@ void DropReportTables(const ReportTarget& t, const std::string& prefix,
   utils::ClearSchemaProbeCaches();
 }
 
-uint64_t DeleteRegisterRow(const ReportTarget& t, std::string_view code, int64_t id, bool mirror,
-                           std::string_view module) {
+void ForgetReportRuns(const ReportTarget& t, std::string_view module, const std::string& prefix) {
+  RunJournal(std::string(module)).ForgetReport(t.pool, t.reporting_name, prefix);
+}
+
+uint64_t DeleteRegisterRow(const ReportTarget& t, std::string_view code, int64_t id,
+                           const std::string& prefix, bool mirror, std::string_view module) {
   const std::string where = " WHERE id = ? AND kode_laporan = ?";
   uint64_t deleted = 0;
   try {
@@ -141,6 +146,7 @@ uint64_t DeleteRegisterRow(const ReportTarget& t, std::string_view code, int64_t
     ROVALT_LOG("❌ [{}] Gagal menghapus status_pelaporan ID={}: {}", module, id, e.what());
     throw Wrap("gagal menghapus status pelaporan", e);
   }
+  if (deleted > 0) ForgetReportRuns(t, module, prefix);
   if (!mirror) return deleted;
   try {
     t.pool->Exec("DELETE FROM " + db::QuoteIdent(t.reporting_name, "status_pelaporan") + where,
@@ -171,8 +177,9 @@ std::string CreatedMessage(std::string_view step, const std::vector<std::string>
 }
 
 int64_t InsertRegisterRow(const ReportTarget& t, const CreatedReport& r, const db::Value& tahun,
-                          const db::Value& bulan, const std::string& creator) {
-  return static_cast<int64_t>(
+                          const db::Value& bulan, const std::string& creator,
+                          std::string_view module) {
+  const auto id = static_cast<int64_t>(
       t.pool
           ->Exec("INSERT INTO " + db::QuoteIdent(t.main_name, "status_pelaporan") +
                      " (kode_laporan, nama_laporan, periode, tahun, bulan, status_lapor, "
@@ -181,6 +188,8 @@ int64_t InsertRegisterRow(const ReportTarget& t, const CreatedReport& r, const d
                  {r.kode_laporan, r.nama_laporan, r.periode, tahun, bulan, creator,
                   r.jenis_pelaporan, r.nomor_surat, r.prefix_table})
           .last_insert_id);
+  ForgetReportRuns(t, module, r.prefix_table);
+  return id;
 }
 
 std::optional<std::string> RegisterPrefix(const ReportTarget& t, std::string_view code, int64_t id) {

@@ -73,20 +73,28 @@ std::vector<std::string> ListReportTables(const ReportTarget& t, const std::stri
 void DropReportTables(const ReportTarget& t, const std::string& prefix,
                       const std::vector<std::string>& tables);
 
-// Deletes row `id` of `code` from the core register ("gagal menghapus status pelaporan: …" on
-// failure) and, with `mirror`, from the reporting database's copy (a failure there is logged).
-// Answers the core rows deleted.
 // Inserts the core register row of `r` as a draft made now by `creator`, `tahun` and `bulan` as
-// the request gave them; answers its id. The database's error passes through: the caller drops
+// the request gave them, and forgets the runs `module` journalled on its prefix
+// (ForgetReportRuns); answers its id. The database's error passes through: the caller drops
 // what it made and adds its context.
 int64_t InsertRegisterRow(const ReportTarget& t, const CreatedReport& r, const db::Value& tahun,
-                          const db::Value& bulan, const std::string& creator);
+                          const db::Value& bulan, const std::string& creator,
+                          std::string_view module);
 
 // The prefix_table of row `id` of `code` in the core register, as stored (NULL reads ""); nullopt
 // when there is no such row. The database's error passes through for the caller's context.
 std::optional<std::string> RegisterPrefix(const ReportTarget& t, std::string_view code, int64_t id);
 
-uint64_t DeleteRegisterRow(const ReportTarget& t, std::string_view code, int64_t id, bool mirror,
-                           std::string_view module);
+// Deletes row `id` of `code` from the core register ("gagal menghapus status pelaporan: …" on
+// failure) and, with `mirror`, from the reporting database's copy (a failure there is logged);
+// once a row is gone, the runs `module` journalled on `prefix` are forgotten. Answers the core
+// rows deleted.
+uint64_t DeleteRegisterRow(const ReportTarget& t, std::string_view code, int64_t id,
+                           const std::string& prefix, bool mirror, std::string_view module);
+
+// The run journal's rows of `module` on report `prefix` removed: a report made again under a
+// prefix (or the prefix's next report) starts without the failed or cut-off runs of the one
+// before, which would otherwise keep warning every later step of it. Logged, never throws.
+void ForgetReportRuns(const ReportTarget& t, std::string_view module, const std::string& prefix);
 
 }  // namespace rovalt::service

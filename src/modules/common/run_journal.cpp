@@ -110,6 +110,21 @@ std::vector<std::string> RunJournal::FailedOn(const db::PoolPtr& pool,
   return out;
 }
 
+void RunJournal::ForgetReport(const db::PoolPtr& pool, const std::string& reporting_db,
+                              const std::string& prefix) const {
+  if (!pool || reporting_db.empty() || prefix.empty()) return;
+  try {
+    pool->Exec("DELETE FROM " + Table(reporting_db) + " WHERE modul = ? AND prefix_table = ?",
+               {module_, prefix});
+  } catch (const db::DbError& e) {
+    // No journal (or no reporting database) yet: there is nothing to forget.
+    if (e.code() != 1146 && e.code() != 1049)
+      ROVALT_LOG("⚠️ [{}] Catatan proses laporan {} tidak terhapus: {}", module_, prefix, e.what());
+  } catch (const std::exception& e) {
+    ROVALT_LOG("⚠️ [{}] Catatan proses laporan {} tidak terhapus: {}", module_, prefix, e.what());
+  }
+}
+
 std::vector<std::string> DropLeftoverTables(const db::PoolPtr& pool, const std::string& db,
                                             const std::string& like, const std::string& pattern) {
   std::vector<std::string> dropped;

@@ -43,6 +43,10 @@ class RunJournal {
   // cut off: what a step built on them should warn about. Empty when nothing can be read.
   std::vector<std::string> FailedOn(const db::PoolPtr& pool, const std::string& reporting_db,
                                     const std::string& prefix) const;
+  // Forgets the module's runs on report `prefix`: a report made or deleted under a prefix
+  // inherits no failure of an earlier report there. Logged, never throws.
+  void ForgetReport(const db::PoolPtr& pool, const std::string& reporting_db,
+                    const std::string& prefix) const;
 
  private:
   std::string module_;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <set>
 
+#include "modules/common/report_tables.h"
 #include "modules/lapbul/lapbul_catalogue.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
@@ -233,6 +234,7 @@ LapbulService::Result LapbulService::CreateLaporan(const json::Json& req) {
   }
   ROVALT_LOG("🚀 [LAPBUL] Membuat laporan baru ID={} (kode: {}, periode: {}, jenis: {}, prefix: {})",
              id, kode, periode, jenis, prefix);
+  service::ForgetReportRuns(*t, "LAPBUL", prefix);
 
   Result res;
   try {
@@ -334,6 +336,7 @@ void LapbulService::DeleteLaporan(int64_t id) {
     ROVALT_LOG("❌ [LAPBUL] Gagal menghapus status_pelaporan ID={}: {}", id, e.what());
     throw;
   }
+  service::ForgetReportRuns(*t, "LAPBUL", prefix);
   // The mirror row would otherwise outlive its report.
   try {
     pool.Exec("DELETE FROM " + db::QuoteIdent(t->reporting_name, "status_pelaporan") +
@@ -403,6 +406,7 @@ LapbulService::Result LapbulService::DuplicateLaporan(int64_t source_id,
   }
   ROVALT_LOG("📋 [LAPBUL] Duplikasi laporan dari ID={} (prefix: {}) ke ID={} (prefix: {}, jenis: {})",
              source_id, src_prefix, id, new_prefix, target_jenis);
+  service::ForgetReportRuns(*t, "LAPBUL", new_prefix);
 
   Result res;
   try {

@@ -53,7 +53,43 @@ constexpr CodeAlias kLockAliases[] = {
 
 constexpr const char* kParallelCodes[] = {"06", "061", "11", "15", "0016"};
 
+// The calculator locks of the single-run dispatch: a code outside them and the parallel codes
+// names no calculator.
+constexpr const char* kDispatchLocks[] = {
+    "01", "011", "02", "03", "04", "05", "062", "07", "08", "09", "10", "12", "13",
+    "14", "16", "17", "18", "19", "0007", "0008", "0015", "0017", "0018", "updatedata",
+};
+
+bool IsMonth(const std::string& periode) {
+  try {
+    ParseEndOfMonth(periode);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 constexpr std::string_view kUpdateDataLock = "updatedata";
+
+// Forms built from another form's rows, by their locks: Form 06_1 lists the collateral of the
+// loans in Form 06's rows and shares its lookup cache, so neither may start while the other
+// runs on the same report.
+struct FormSource {
+  const char* reader;
+  const char* source;
+};
+constexpr FormSource kFormSources[] = {{"061", "06"}};
+
+// Whether a running job under lock `running` keeps a start under `lock` of the same report:
+// Update Data reads and rewrites every form, a reader needs its source whole.
+bool KeepsFromStarting(const std::string& lock, const std::string& running) {
+  if (lock == running) return false;
+  if (lock == kUpdateDataLock || running == kUpdateDataLock) return true;
+  for (const FormSource& f : kFormSources)
+    if ((lock == f.reader && running == f.source) || (lock == f.source && running == f.reader))
+      return true;
+  return false;
+}
 
 // The placeholder forms: their three messages, reported under their own key.
 struct Placeholder {
@@ -146,6 +182,14 @@ std::string LockKey(const std::string& canonical) {
 bool IsParallelCode(const std::string& canonical) {
   for (const char* c : kParallelCodes)
     if (canonical == c) return true;
+  return false;
+}
+
+bool NamesCalculator(const std::string& canonical) {
+  if (IsParallelCode(canonical)) return true;
+  const std::string lock = LockKey(canonical);
+  for (const char* c : kDispatchLocks)
+    if (lock == c) return true;
   return false;
 }
 
@@ -370,16 +414,19 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
   s.code = code;
   s.prefix = prefix;
   s.periode = periode;
-  if (job.target) {
+  // A code naming no calculator, or a period that is no month, fails before anything is read:
+  // recorded, it stood as the report's failed step and every later Update Data warned of it.
+  if (job.target && NamesCalculator(code) && IsMonth(periode)) {
     s.pool = job.target->pool;
     s.reporting_db = job.target->reporting_name;
   }
   s.init_message = parallel ? "🚀 Memulai kalkulasi paralel Lapbul Form " + code + "..."
                             : "🚀 Memulai kalkulasi Lapbul Form " + code + "...";
-  // Update Data rewrites the report's forms from each other: it runs alone on its report.
-  // Forms of one report otherwise run side by side (their calculators share no table).
+  // Update Data rewrites the report's forms from each other: it runs alone on its report. A
+  // form built from another's rows waits for that form. Forms of one report otherwise run side
+  // by side (their calculators share no table).
   s.conflicts = [lock, prefix](const service::JobInfo& o) {
-    return o.prefix == prefix && (o.key == kUpdateDataLock || lock == kUpdateDataLock);
+    return o.prefix == prefix && KeepsFromStarting(lock, o.key);
   };
   s.on_stop = [conns = job.conns, target = job.target] {
     if (target && target->pool) conns->KillAll(*target->pool);
@@ -866,14 +913,14 @@ std::vector<std::string> WorkerService::FailedForms(const Job& job) {
   if (!job.target) return out;
   for (std::string& code : service::RunJournal("LAPBUL").FailedOn(
            job.target->pool, job.target->reporting_name, job.prefix))
-    if (LockKey(code) != kUpdateDataLock) out.push_back(std::move(code));
+    if (LockKey(code) != kUpdateDataLock && NamesCalculator(code)) out.push_back(std::move(code));
   return out;
 }
 
 std::string WorkerService::RunningCodeOf(const std::string& prefix, std::string_view code) const {
   const std::string lock = LockKey(NormalizeLapbulFormCode(code));
   const auto other = frame_.Find([&](const service::JobInfo& r) {
-    return r.prefix == prefix && r.key != lock && (r.key == kUpdateDataLock || lock == kUpdateDataLock);
+    return r.prefix == prefix && KeepsFromStarting(lock, r.key);
   });
   return other ? other->code : "";
 }

@@ -53,6 +53,10 @@ std::string LockKey(const std::string& canonical);
 // The codes that run as office-by-product parallel runs.
 bool IsParallelCode(const std::string& canonical);
 
+// Whether a canonical code names a calculator: one of the single-run dispatch (under its lock)
+// or a parallel code. Only such a code's runs are journalled and warned about.
+bool NamesCalculator(const std::string& canonical);
+
 // The order a parallel run starts its (office, product) pairs in: each office's first pair in
 // the offices' order of first appearance, then each one's second, and so on; each office keeps
 // its own order. The pairs of one office share its lookups, so pairs started together should
@@ -178,15 +182,17 @@ class WorkerService {
 
   bool IsRunning(std::string_view code) const;
   // The canonical code of the running job of report `prefix` that keeps `code` from starting
-  // (Update Data runs alone on its report), or "".
+  // (Update Data runs alone on its report; Forms 06 and 06_1 wait for each other), or "".
   std::string RunningCodeOf(const std::string& prefix, std::string_view code) const;
   // Starts the job of `code` unless its calculator's lock is held, or it is Update Data while a
   // form of the same report runs, or a form while the report's Update Data runs (Update Data
-  // reads and rewrites the forms); returns whether it started. Forms of one report otherwise run
+  // reads and rewrites the forms), or Form 06_1 while the report's Form 06 runs or the other way
+  // round (06_1 is built from 06's rows); returns whether it started. Forms of one report otherwise run
   // side by side. A job in the way that has been stopped, or has written its end state and is
   // only clearing up, is waited for (at most 30 s), so a sequence that starts the next key once
   // the last one reads final is not refused. The start and the end of the job are recorded in
-  // the run journal, the end before the end state shows (service::JobFrame).
+  // the run journal, the end before the end state shows (service::JobFrame), unless the code
+  // names no calculator or the period is no month: that job still ends "error", unrecorded.
   bool Start(std::string_view code, const std::string& periode, const std::string& prefix);
   // Cuts the job holding the code's lock and marks the code's entry stopped, unless the entry
   // has already ended (a finished form keeps "done"). The lock stays held until the job's task

@@ -126,7 +126,7 @@ LaporanCreated LtbprService::CreateLaporan(const Context& ctx, const CreateLapor
   }
 
   try {
-    r.id = service::InsertRegisterRow(*t, r, req.tahun, req.bulan, creator);
+    r.id = service::InsertRegisterRow(*t, r, req.tahun, req.bulan, creator, "LTBPR");
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [LTBPR Service] Gagal insert status_pelaporan: {}", e.what());
     made.DropAll();
@@ -182,7 +182,7 @@ bool LtbprService::DeleteLaporan(const Context& ctx, int64_t id) {
     }
   }
   utils::ClearSchemaProbeCaches();
-  const uint64_t deleted = service::DeleteRegisterRow(*t, kCode, id, false, "LTBPR");
+  const uint64_t deleted = service::DeleteRegisterRow(*t, kCode, id, prefix, false, "LTBPR");
   try {
     t->pool->Exec("DELETE FROM " + db::QuoteIdent(t->reporting_name, "status_pelaporan") +
                       " WHERE kode_laporan = ? AND prefix_table = ?",

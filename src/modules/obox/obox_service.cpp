@@ -107,7 +107,7 @@ LaporanCreated OboxService::CreateLaporan(const Context& ctx, const CreateLapora
   }
 
   try {
-    r.id = service::InsertRegisterRow(*t, r, tahun, bulan, creator);
+    r.id = service::InsertRegisterRow(*t, r, tahun, bulan, creator, "OBOX");
   } catch (const std::exception& e) {
     ROVALT_LOG("❌ [OBOX] Gagal insert status_pelaporan: {}", e.what());
     made.DropAll();
@@ -137,7 +137,7 @@ bool OboxService::DeleteLaporan(const Context& ctx, int64_t id) {
 
   ctx.Check();
   service::DropReportTables(*t, prefix, service::ListReportTables(*t, prefix, "obx_"));
-  const uint64_t deleted = service::DeleteRegisterRow(*t, kModuleCode, id, false, "OBOX");
+  const uint64_t deleted = service::DeleteRegisterRow(*t, kModuleCode, id, prefix, false, "OBOX");
   if (deleted == 0) return false;
   ROVALT_LOG("✅ [OBOX] Berhasil menghapus laporan ID={} dan seluruh tabel pelaporan terkait", id);
   return true;

@@ -153,6 +153,7 @@ LaporanCreated ScvService::CreateLaporan(const Context& ctx, const CreateLaporan
     throw Wrap("gagal menyimpan status pelaporan", e);
   }
   ROVALT_LOG("✅ [SCV] Laporan baru berhasil dibuat (ID: {}, Prefix: {})", r.id, r.prefix_table);
+  service::ForgetReportRuns(*t, "SCV", r.prefix_table);
 
   // The mirror row carries the core id. A leftover SCV row of this report or id is replaced;
   // another module's row with this id is left alone (the insert then fails and is logged).
@@ -207,7 +208,7 @@ bool ScvService::DeleteLaporan(const Context& ctx, int64_t id) {
   for (auto& table : service::ListReportTables(*t, prefix, "scv"))
     if (IsOwnTable(prefix, table)) tables.push_back(std::move(table));
   service::DropReportTables(*t, prefix, tables);
-  const uint64_t deleted = service::DeleteRegisterRow(*t, kCode, id, true, "SCV");
+  const uint64_t deleted = service::DeleteRegisterRow(*t, kCode, id, prefix, true, "SCV");
   if (deleted == 0) return false;
   ROVALT_LOG("✅ [SCV] Berhasil menghapus laporan ID={} dan tabel terkait", id);
   return true;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <set>
 
+#include "modules/common/report_tables.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/strings.h"
@@ -385,6 +386,7 @@ LaporanResult SlikService::CreateLaporan(const Context& ctx, const CreateLaporan
     ROVALT_LOG("❌ [SLIK Service] Gagal insert status_pelaporan: {}", e.what());
     throw Wrap("gagal menyimpan status pelaporan", e);
   }
+  service::ForgetReportRuns({n.db, n.main, n.pelaporan}, "SLIK", r.prefix_table);
 
   // The mirror row carries the core id. A row of the same report (code and prefix, or this id
   // under a SLIK code) is replaced; another module's row with this id is left alone, and the
@@ -458,6 +460,7 @@ void SlikService::DeleteUnlocked(const Names& n, int64_t id) {
     utils::ClearSchemaProbeCaches();
   }
   n.db->Exec("DELETE FROM " + core + where, {id});
+  service::ForgetReportRuns({n.db, n.main, n.pelaporan}, "SLIK", prefix);
   try {
     n.db->Exec("DELETE FROM " + mirror + where, {id});
   } catch (const std::exception& e) {

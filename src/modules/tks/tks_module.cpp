@@ -6,6 +6,12 @@ namespace rovalt::tks {
 
 void TksModule::Wire() {
   handler_.AddRoutes([this](http::Router& r) { RegisterWorkpaperRoutes(r, workpaper_); });
+  // A loaded report without a stored work paper carries the one its LAPBUL report fills
+  // (unstored: only a save of the work paper writes it).
+  service_.SetWorkpaperSource([this](const Context& ctx, const std::string& periode)
+                                  -> std::optional<json::OrderedJson> {
+    return ToJson(workpaper_.SyncRasioWorkpaperFromLapbul(ctx, periode, false));
+  });
   service_.AddTableCheck([this](const Context& ctx) { workpaper_.ensureRasioWorkpaperColumn(ctx); });
   service_.AddTableCheck([this](const Context& ctx) { workpaper_.EnsureTksMappingTable(ctx); });
 }

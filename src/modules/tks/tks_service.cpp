@@ -320,14 +320,15 @@ TksFullData TksService::GetLaporanByPeriode(const Context& ctx, const std::strin
     d.gcg_factors = CalculateCompositeGcg({}, h.bobot_bpr, h.status_audit_ekstern == 1).factors;
   if (d.risk_pillars.empty()) d.risk_pillars = CalculateCompositeRisk({}).pillars;
 
-  if (workpaper_) {
+  if (row->rasio_workpaper) {
+    const json::OrderedJson w = json::OrderedJson::parse(*row->rasio_workpaper, nullptr, false);
+    if (!w.is_discarded() && !w.is_null()) d.rasio_workpaper = w;
+  }
+  if (!d.rasio_workpaper && workpaper_) {
     try {
       d.rasio_workpaper = workpaper_(ctx, p);
     } catch (const std::exception&) {
     }
-  } else if (row->rasio_workpaper) {
-    const json::OrderedJson w = json::OrderedJson::parse(*row->rasio_workpaper, nullptr, false);
-    if (!w.is_discarded() && !w.is_null()) d.rasio_workpaper = w;
   }
   return d;
 }

@@ -62,10 +62,9 @@ struct StoredReport {
 class TksService {
  public:
   using SettingFn = std::function<std::string(const std::string&)>;
-  // The work paper a loaded report carries: nullopt leaves it out. Without one (the composition
-  // root sets none), the stored work paper is attached as it was saved and nothing is filled:
-  // every stored paper was calculated before it was written, and a LAPBUL fill on each load
-  // would stream Forms 06 and 06_1 for a copy the page drops (its work-paper tab loads its own).
+  // The work paper a loaded report carries when it has none stored (the fill from LAPBUL):
+  // nullopt leaves it out. A stored paper is attached as it was saved and nothing is filled:
+  // every stored paper was calculated before it was written.
   using WorkpaperFn =
       std::function<std::optional<json::OrderedJson>(const Context&, const std::string& periode)>;
   // A check that runs after EnsureTables in the reconnect task (failures ignored).

@@ -101,12 +101,8 @@ void CekSelisihNeraca(UdStep& s) {
   for (const auto& [kantor, k] : offices) {
     const int64_t gap = k.aset - (k.liab + k.ekuitas);
     if (gap == 0) continue;
-    if (gap >= 100 || gap <= -100) {
-      const std::string line = "⚠️ [" + std::string(s.name) + "] selisih neraca kantor " +
-                               kantor + ": " + SignedAmount(gap);
-      ROVALT_LOG("{}", line);
-      s.Log(line);
-    }
+    if (gap >= 100 || gap <= -100)
+      s.Finding("selisih neraca kantor " + kantor + ": " + SignedAmount(gap));
     const auto row = booking.find(kantor);
     if (row == booking.end()) {
       s.Warn("Form 02", "kantor " + kantor + " tidak punya pos 4102990000, selisih " +

@@ -60,6 +60,17 @@ void UdStep::Warn(std::string_view form, std::string_view cause) const {
   Log(line);
 }
 
+void UdStep::Finding(std::string_view finding) const {
+  const std::string line = "⚠️ [" + std::string(name) + "] " + std::string(finding);
+  if (held) {
+    held->push_back({true, line, std::string(finding)});
+    return;
+  }
+  ROVALT_LOG("{}", line);
+  Log(line);
+  if (notes) notes->findings.emplace_back(finding);
+}
+
 namespace {
 
 // The session settings a step's statements may rely on beyond what every connection of the pool
@@ -198,6 +209,7 @@ void SideWork::Beside(const std::function<void()>& own) {
     }
     if (l.warn) ROVALT_LOG("{}", l.text);
     s.Log(l.text);
+    if (!l.finding.empty() && s.notes) s.notes->findings.push_back(std::move(l.finding));
   }
   st_->held.clear();
   if (st_->error && (st_->first == 2 || !own_error)) std::rethrow_exception(st_->error);

@@ -47,6 +47,10 @@ struct RunNotes {
   // Form 06's rows (by id) whose amounts a correction changed since every row last got its net
   // amount (kNettoLoans, lenient as the clean-ups run it); nullopt when that is not known.
   std::optional<std::vector<std::string>> loans_changed;
+  // What the run leaves for the staff to settle, as its warnings read without the step's tag:
+  // each correction held back because it would take a row below zero, and each office's
+  // balance difference. The end message names them all.
+  std::vector<std::string> findings;
 };
 
 // One run of a step. `office` is the office of a per-office step's current call, empty for a
@@ -68,6 +72,7 @@ struct UdStep {
   struct HeldLine {
     bool warn;  // also in the process log
     std::string text;
+    std::string finding = {};  // the run's finding the line tells (RunNotes::findings), or ""
   };
   std::vector<HeldLine>* held = nullptr;
 
@@ -83,6 +88,9 @@ struct UdStep {
   void Log(std::string_view text) const;
   // "⚠️ [<step name>] <form>: <cause>" in the progress log and the process log.
   void Warn(std::string_view form, std::string_view cause) const;
+  // "⚠️ [<step name>] <finding>" as Warn writes it, and `finding` kept among the run's findings
+  // (RunNotes::findings) for its end message; a step run alone only writes the line.
+  void Finding(std::string_view finding) const;
   // Throws rovalt::Error "proses dibatalkan" once the job is stopped.
   void Check() const { job.ctx.Check(); }
   // Whether the report's table of a form has the column (cached schema probe); false when the

@@ -141,13 +141,19 @@ void HitungUpdateDataTask(const Job& job, const UdOptions& options) {
   }
   // The corrections balance the forms as they stand: a form whose last calculation failed
   // (an empty Form 06, say) makes figures that look done and are not.
+  // So do a correction held back and an office whose balance differs: a plain end would hide
+  // them among the log lines.
   const std::vector<std::string> failed = WorkerService::FailedForms(job);
+  std::string warnings;
   if (!failed.empty()) {
     std::string list;
     for (const std::string& c : failed) list += (list.empty() ? "" : ", ") + c;
-    job.Report(job.code, "done", 100,
-               "⚠️ Update Data Lapbul selesai dengan peringatan: perhitungan Form " + list +
-                   " gagal; hitung ulang form tersebut lalu jalankan Update Data lagi");
+    warnings = "perhitungan Form " + list +
+               " gagal; hitung ulang form tersebut lalu jalankan Update Data lagi";
+  }
+  for (const std::string& f : notes.findings) warnings += (warnings.empty() ? "" : "; ") + f;
+  if (!warnings.empty()) {
+    job.Report(job.code, "done", 100, "⚠️ Update Data Lapbul selesai dengan peringatan: " + warnings);
     return;
   }
   job.Report(job.code, "done", 100, "✅ Update Data Lapbul Selesai");

@@ -613,9 +613,9 @@ class Reconciler {
   bool BelowZero(std::string_view form, const std::string& row, std::string_view column,
                  int64_t old, int64_t d) {
     if (d >= 0 || old + d >= 0) return false;
-    s_.Warn(form, "koreksi " + std::string(column) + " baris " + row + " tidak diterapkan: selisih " +
-                      SignedAmount(d) + " atas " + Amount(old) + " menjadi negatif (" +
-                      SignedAmount(old + d) + ")");
+    s_.Finding(std::string(form) + ": koreksi " + std::string(column) + " baris " + row +
+               " tidak diterapkan: selisih " + SignedAmount(d) + " atas " + Amount(old) +
+               " menjadi negatif (" + SignedAmount(old + d) + ")");
     return true;
   }
 

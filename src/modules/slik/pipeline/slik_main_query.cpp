@@ -207,12 +207,13 @@ std::unordered_set<std::string> LoadPelunasanSet(const Context& ctx, const db::P
   // loaded: it then compared every nominative account with every transaction for hours. The
   // order and the step's own account index are therefore fixed; without that index the
   // optimizer chooses, and without the join one scan of the transactions answers.
-  const std::string join_on =
-      " k ON k.no_rekening = CONVERT(lbi.no_rekening USING latin1) WHERE " + PelunasanWhere("k");
+  // The index hint stands between the alias and ON, so the alias is not part of this text.
+  const std::string on =
+      " ON k.no_rekening = CONVERT(lbi.no_rekening USING latin1) WHERE " + PelunasanWhere("k");
   const std::string sqls[] = {
       "SELECT DISTINCT lbi.no_rekening FROM " + nominative + " lbi STRAIGHT_JOIN " + kretrans +
-          " k FORCE INDEX (" + db::QuoteIdent(kKretransAccountIndex) + ")" + join_on,
-      "SELECT DISTINCT lbi.no_rekening FROM " + nominative + " lbi JOIN " + kretrans + join_on,
+          " k FORCE INDEX (" + db::QuoteIdent(kKretransAccountIndex) + ")" + on,
+      "SELECT DISTINCT lbi.no_rekening FROM " + nominative + " lbi JOIN " + kretrans + " k" + on,
       "SELECT DISTINCT k.no_rekening FROM " + kretrans + " k WHERE " + PelunasanWhere("k"),
   };
   for (const std::string& sql : sqls) {

@@ -103,11 +103,6 @@ constexpr std::array kStatements = std::to_array<DefaultStatement>({
     {"54", 70, "kre_agunan", "", "t.paripasu = 0", "t.paripasu IS NULL", G::kAlways, I::kNone, 0},
     {"55", 70, "kre_agunan", "", "t.slik_status_paripasu = 'T'", "{empty t.slik_status_paripasu}", G::kAlways, I::kNone, 0},
     {"56", 70, "kre_agunan", "", "t.nilai_agunan = 0", "t.nilai_agunan IS NULL", G::kAlways, I::kNone, 0},
-    // 57 runs before 60 and 61 fill the binding code it reads, and a code still empty does not
-    // qualify (nor, under a setting other than "YA", one 60 and 61 never fill): on a core where
-    // the codes are missing, the binding dates come on the step's next run.
-    {"57", 70, "kre_agunan", kAgunanKredit, "t.slik_tgl_pengikatan = k.tgl_realisasi",
-     "t.slik_tgl_pengikatan IS NULL AND t.slik_kode_jenis_pengikatan <> '06'", G::kAlways, I::kNone, 0},
     {"58", 70, "kre_agunan", "", "t.slik_tgl_penilian_ljk = t.tgl_penilaian", "t.slik_tgl_penilian_ljk IS NULL", G::kAlways, I::kNone, 0},
     {"59", 70, "kre_agunan", "", "t.slik_status_agunan = '1'", "{empty t.slik_status_agunan}", G::kAlways, I::kNone, 0},
     {"60", 75, "kre_agunan", "", "t.slik_kode_jenis_pengikatan = t.jenis_pengikatan", "{empty t.slik_kode_jenis_pengikatan}", G::kInit, I::kNone, 0},
@@ -145,6 +140,13 @@ constexpr std::array kStatements = std::to_array<DefaultStatement>({
     {"80", 90, "kre_agunan", "", "t.jenis_agunan_detail = t.kode_jenis_agunan", "{empty t.jenis_agunan_detail}", G::kAlways, I::kNone, 0},
     {"81", 92, "kre_agunan", "JOIN {db}.kre_agunan_relasi AS r ON r.agunan_id = t.agunan_id",
      "t.no_rekening_agunan = r.no_rekening", "{empty t.no_rekening_agunan}", G::kAlways, I::kNone, 0},
+    // 57 reads the binding code 60 and 61 fill and joins the collateral's loan that 81 names:
+    // run before them, a fresh core's empty codes and loan numbers kept every date empty on the
+    // first run (A01 then took each loan's own date) and only the rerun wrote them, so the first
+    // file differed from every later one. A code still empty (under a setting other than "YA"
+    // 60 and 61 never fill it) does not qualify.
+    {"57", 92, "kre_agunan", kAgunanKredit, "t.slik_tgl_pengikatan = k.tgl_realisasi",
+     "t.slik_tgl_pengikatan IS NULL AND t.slik_kode_jenis_pengikatan <> '06'", G::kAlways, I::kNone, 0},
     {"82", 95, "kre_kode_jenis_agunan", "", "t.kode_slik = 'AN0299'", "t.kode_jenis_agunan = '8' AND {empty t.kode_slik}", G::kAlways, I::kNone, 0},
     {"83", 95, "kre_agunan", "JOIN {db}.kre_kode_jenis_agunan AS j ON j.kode_jenis_agunan = t.jenis_agunan_detail",
      "t.slik_kode_jenis_agunan = j.kode_slik", "{empty t.slik_kode_jenis_agunan}", G::kAlways, I::kNone, 0},

@@ -504,8 +504,9 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
   if (opts.on_routes) opts.on_routes(*root);
 
   // Asked from the head, before the chain runs: the path as the router will see it (the chain's
-  // path repair takes one "/api" off "/api/api/…"). A request its session's role may not make
-  // takes no body at all, so a refused upload is never read; the rights check answers it.
+  // path repair takes one "/api" off "/api/api/…"). A request its live session's role may not
+  // make takes no body at all, so a refused upload is never read; the rights check answers it.
+  // Without a session the body is read as before and the session guard answers.
   {
     const int64_t mib = cfg.GetConfig()->http.body_limit_mib;
     const uint64_t fallback = static_cast<uint64_t>(mib > 0 ? mib : kDefaultBodyLimitMib) << 20;
@@ -517,7 +518,9 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
       probe.path = std::string(path);
       probe.headers.Set("Authorization", head.Header("Authorization"));
       try {
-        if (!MayRequest(probe, comps->access->sessions, comps->access->auth)) return 0;
+        if (CurrentSession(probe, comps->access->sessions) &&
+            !MayRequest(probe, comps->access->sessions, comps->access->auth))
+          return 0;
       } catch (const std::exception&) {
         // The rights check asks again behind the chain and answers the failure.
       }

@@ -190,5 +190,20 @@ TEST_F(ModuleRights, ARepairedPathIsRefusedAsTheRouteItReaches) {
   EXPECT_NE(Status("GET", "/api/api/scv/nasabah", scv), 403);
 }
 
+// A grant counts as GET /api/auth/my-menus lists it: only for an active menu, and from the
+// session's next request on, both ways.
+TEST_F(ModuleRights, AGrantCountsAsTheDrawerListsItFromTheNextRequest) {
+  // The operator's role holds SLIK's "3", whose menu is switched off.
+  const std::string op = Login("OPERATOR", kOperatorDigest);
+  EXPECT_EQ(Status("GET", "/api/slik/resume", op), 403);
+  SysExec("UPDATE " + sys_db_ + ".sys_kuvo_menu SET aktif = 1 WHERE menu_id = '3'");
+  EXPECT_NE(Status("GET", "/api/slik/resume", op), 403);
+  EXPECT_EQ(Status("GET", "/api/crs/summary", op), 403);
+  Grant(2, {"14"});
+  EXPECT_NE(Status("GET", "/api/crs/summary", op), 403);
+  SysExec("DELETE FROM " + sys_db_ + ".sys_kuvo_role_menu WHERE role_id = 2 AND menu_id = '14'");
+  EXPECT_EQ(Status("GET", "/api/crs/summary", op), 403);
+}
+
 }  // namespace
 }  // namespace rovalt::testing

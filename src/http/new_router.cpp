@@ -287,7 +287,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
   // --- SQL console and table comparison: rights from the sessions and the role grants --------
   {
     const service::SessionRegistry* sessions = &comps->access->sessions;
-    service::RoleService* roles = &comps->access->roles;
+    service::AuthService* auth = &comps->access->auth;
     comps->console = std::make_unique<ConsoleModule>(
         cfg, pool,
         [sessions](const Request& q) -> std::optional<service::GlobalService::Caller> {
@@ -295,8 +295,8 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
           if (!s) return std::nullopt;
           return service::GlobalService::Caller{s->role_id, s->token};
         },
-        [roles](int64_t role, const std::vector<std::string>& menus) {
-          return roles->CanViewAny(role, menus);
+        [auth](int64_t role, const std::vector<std::string>& menus) {
+          return auth->CanViewAny(role, menus);
         });
   }
 
@@ -504,14 +504,29 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
     pdf(q, s);
   });
 
+  if (opts.on_routes) opts.on_routes(*root);
+
   // Asked from the head, before the chain runs: the path as the router will see it (the chain's
-  // path repair takes one "/api" off "/api/api/…").
+  // path repair takes one "/api" off "/api/api/…"). A request its live session's role may not
+  // make takes no body at all, so a refused upload is never read; the rights check answers it.
+  // Without a session the body is read as before and the session guard answers.
   {
     const int64_t mib = cfg.GetConfig()->http.body_limit_mib;
     const uint64_t fallback = static_cast<uint64_t>(mib > 0 ? mib : kDefaultBodyLimitMib) << 20;
-    body_bound = [root, fallback](const Request& head) {
+    body_bound = [root, comps, fallback](const Request& head) -> uint64_t {
       std::string_view path = head.path;
       if (path.starts_with("/api/api/")) path.remove_prefix(4);
+      Request probe;
+      probe.method = head.method;
+      probe.path = std::string(path);
+      probe.headers.Set("Authorization", head.Header("Authorization"));
+      try {
+        if (CurrentSession(probe, comps->access->sessions) &&
+            !MayRequest(probe, comps->access->sessions, comps->access->auth))
+          return 0;
+      } catch (const std::exception&) {
+        // The rights check asks again behind the chain and answers the failure.
+      }
       return root->BodyBoundOf(head.method, path, head.Header("Content-Type")).value_or(fallback);
     };
   }
@@ -525,7 +540,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
   chain.session_validator = RequireSession(comps->access->sessions);
   chain.timeout = opts.timeout;
   Handler routed = middleware::BuildChain(
-      RequireRights(comps->access->sessions, comps->access->roles,
+      RequireRights(comps->access->sessions, comps->access->auth,
                     [root, comps](Request& q, Response& r) { root->Serve(q, r); }),
       chain);
   return middleware::HostCheck()(RegisterSpaRoutes(routed, {}));

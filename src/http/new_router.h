@@ -32,6 +32,8 @@ struct RouterOptions {
   // Asks the entry to restart the program from this executable once the reply is out (the
   // updater's restart). Must only schedule, never block. Unset: restarts are refused.
   std::function<void(const std::string& executable)> restart;
+  // Shown the root router once every route is registered (tests walk the route table).
+  std::function<void(const Router& root)> on_routes;
 };
 
 // REQUIRES: called once, on the start-up thread, after the pool set was connected and before the

@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -310,6 +311,25 @@ bool Router::Walk(const Node& node, std::string_view rest, Request& req, Respons
     return true;
   }
   return false;
+}
+
+std::vector<std::pair<std::string, std::string>> Router::Routes() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  List(*root_, "", out);
+  std::sort(out.begin(), out.end(),
+            [](const auto& a, const auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+  return out;
+}
+
+void Router::List(const Node& node, const std::string& path,
+                  std::vector<std::pair<std::string, std::string>>& out) {
+  for (const auto& entry : node.handlers) out.emplace_back(entry.first, path);
+  for (const auto& [seg, child] : node.statics) List(*child, path + "/" + seg, out);
+  for (const auto& edge : node.params) List(*edge.node, path + "/" + edge.key, out);
+  if (node.mounted) out.emplace_back("*", path);
+  if (node.sub) {
+    for (auto& [method, pattern] : node.sub->Routes()) out.emplace_back(method, path + pattern);
+  }
 }
 
 }  // namespace rovalt::http

@@ -27,7 +27,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "http/http_types.h"
@@ -85,6 +87,12 @@ class Router {
   std::optional<uint64_t> BodyBoundOf(std::string_view method, std::string_view path,
                                       std::string_view content_type) const;
 
+  // Every registered route as {method, full pattern}, groups' routes under their prefix
+  // ("/api/crs/laporan/{id}"; a group's root route as the prefix and "/"), mounted handlers as
+  // {"*", prefix}; sorted by pattern, then method. Runs nothing. Thread-safe once registration
+  // is over.
+  std::vector<std::pair<std::string, std::string>> Routes() const;
+
  private:
   struct Node;
   struct Route;
@@ -94,6 +102,8 @@ class Router {
   // The methods of the pattern that `rest` matches below `node`, looking into groups but running
   // nothing; empty when none matches.
   static std::vector<std::string> Methods(const Node& node, std::string_view rest);
+  static void List(const Node& node, const std::string& path,
+                   std::vector<std::pair<std::string, std::string>>& out);
   bool Walk(const Node& node, std::string_view rest, Request& req, Response& res,
             Search& search) const;
   // The route `rest` reaches below `node` for `method`: false when nothing matched (the search

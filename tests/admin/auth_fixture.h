@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "http/new_router.h"
@@ -20,6 +21,11 @@
 #include "test_support.h"
 
 namespace rovalt::testing {
+
+// The menus of the modules whose routes the suites call as OPERATOR.
+inline const std::vector<std::string> kLapbulMenus = {"2", "2-2", "2-3", "2-4"};
+inline const std::vector<std::string> kOboxMenus = {"6", "6-1", "6-2", "6-3"};
+inline const std::vector<std::string> kTksMenus = {"7", "7-1", "7-2", "7-3", "7-4", "7-5", "7-6"};
 
 // SHA-1 hex digests of upper-cased passwords, as the page sends them (lower case).
 inline constexpr const char* kAdminDigest = "c98c0c73c49cdba3fd833cb18a4d7f7cfa9fc3cf";  // RAHASIA123
@@ -91,6 +97,7 @@ class AuthBank : public ::testing::Test {
     pools_.SetPools(db::Pool::Create(TestDatabase(main_db_)), db::Pool::Create(TestDatabase(sys_db_)),
                     nullptr);
     BeforeRouter();
+    Grant(2, OperatorMenus());
     router_ = http::NewRouter(*cfg_, pools_, router_opts_, body_bound_);
   }
 
@@ -106,6 +113,9 @@ class AuthBank : public ::testing::Test {
 
   // Runs once the bank is made, before NewRouter starts the start-up patch on it.
   virtual void BeforeRouter() {}
+  // The menus granted to OPERATOR's role 2 after BeforeRouter, besides "1" (a module's routes
+  // serve only the roles holding one of its menus).
+  virtual std::vector<std::string> OperatorMenus() const { return {}; }
 
   // One request through the whole router, as the page on 127.0.0.1 sends it.
   Reply Call(const std::string& method, const std::string& target, const std::string& body = "",
@@ -155,6 +165,17 @@ class AuthBank : public ::testing::Test {
     return rs.rows[0][0].value_or("NULL");
   }
   void SysExec(const std::string& sql) { pools_.GetSys()->Exec(sql); }
+
+  // Gives `role_id` view grants on `menus`, each added to the menu table (active) when missing;
+  // a role's grants count from its sessions' next request.
+  void Grant(int role_id, const std::vector<std::string>& menus) {
+    for (const std::string& id : menus) {
+      pools_.GetSys()->Exec("INSERT IGNORE INTO " + sys_db_ + ".sys_kuvo_menu (menu_id, menu_name) "
+                            "VALUES (?, ?)", {id, "Menu " + id});
+      pools_.GetSys()->Exec("INSERT IGNORE INTO " + sys_db_ + ".sys_kuvo_role_menu (role_id, "
+                            "menu_id) VALUES (?, ?)", {static_cast<int64_t>(role_id), id});
+    }
+  }
 
   std::string main_db_, sys_db_;
   TempDir dir_;

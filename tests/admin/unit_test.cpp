@@ -127,6 +127,88 @@ TEST(RequiredMenusTest, AdministrationAndMaintenanceRoutesNeedTheirScreensRight)
   }
 }
 
+TEST(RequiredMenusTest, EachModulesRoutesNeedOneOfItsMenus) {
+  using V = std::vector<std::string>;
+  const V lapbul = {"2", "2-2", "2-3", "2-4"};
+  const V slik = {"3", "3-1", "3-2", "3-3", "3-4", "3-5", "3-6", "3-7", "3-8", "3-9"};
+  const V scv = {"4", "4-1", "4-2", "4-3"};
+  const V obox = {"6", "6-1", "6-2", "6-3"};
+  const V tks = {"7", "7-1", "7-2", "7-3", "7-4", "7-5", "7-6"};
+  const V settings = {"2-4", "3-6", "4-3", "6-3"};
+  struct Case {
+    std::string method, path;
+    V menus;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"GET", "/api/lapbul/resume", lapbul},
+           {"DELETE", "/api/lapbul/form01", lapbul},
+           {"GET", "/api/lapbul/form01/columns", lapbul},
+           {"POST", "/api/lapbul/hitung/A01/hitung", lapbul},
+           // The annual report reads and files LAPBUL forms.
+           {"GET", "/api/lapbul/form0100", {"2", "2-2", "2-3", "2-4", "5"}},
+           {"POST", "/api/lapbul/form0019", {"2", "2-2", "2-3", "2-4", "5"}},
+           {"GET", "/api/slik/d01", slik},
+           {"POST", "/api/slik/hitung/A01/stop", slik},
+           {"GET", "/api/setting-parameter-slik", slik},
+           {"PUT", "/api/setting-parameter-slik/SLIK_X", {"3-6"}},
+           {"GET", "/api/scv/nasabah", scv},
+           {"GET", "/api/setting-parameter-scv/SCV_A", scv},
+           {"POST", "/api/setting-parameter-scv", {"4-3"}},
+           {"DELETE", "/api/setting-parameter-scv/SCV_A", {"4-3"}},
+           {"GET", "/api/ltbpr/raw-select", {"5"}},
+           {"GET", "/api/obox/mapping", obox},
+           {"POST", "/api/obox/mapping", {"6-3"}},
+           {"GET", "/api/obox/uns/list", obox},
+           {"GET", "/api/uploads/unstructured/a.pdf", obox},
+           {"GET", "/api/tks/meta", tks},
+           {"POST", "/api/v1/tks/laporan", tks},
+           {"GET", "/api/rbb/forms", {"8"}},
+           {"GET", "/api/sipesat/data", {"13"}},
+           {"POST", "/api/sipesat/config", {"13"}},
+           {"GET", "/api/crs/domestik", {"14"}},
+           {"POST", "/api/crs/config", {"14"}},
+           {"DELETE", "/api/crs/nasabah-ext/C1", {"14"}},
+           {"GET", "/api/backup/slik-backup-file", slik},
+           {"POST", "/api/backup/scv-restore-file", scv},
+           {"GET", "/api/backup/ltbpr-backup-file", {"5"}},
+           {"GET", "/api/backup/obox-backup-file", obox},
+           {"GET", "/api/backup/full-backup-file", lapbul},
+           // The backup routes take the type in any letter case.
+           {"GET", "/api/backup/SLIK-backup-file", slik},
+           {"POST", "/api/backup/Obox-restore-file", obox},
+           {"GET", "/api/backup/slik-backup-file/x", {}},
+           {"GET", "/api/backup/slik-x-backup-file", {}},
+           {"GET", "/api/backup/dbpelaporan-full-backup", {"99-3"}},
+           // The shared settings list: a key by its module's prefix (any letter case), a key
+           // named only in the body by any settings screen; reading it stays open.
+           {"PUT", "/api/setting-parameter/LBI_VARIAN_QXB", {"2-4"}},
+           {"DELETE", "/api/setting-parameter/lbi_x", {"2-4"}},
+           {"PUT", "/api/setting-parameter/SLIK_X", {"3-6"}},
+           {"PUT", "/api/setting-parameter/SCV_X", {"4-3"}},
+           {"PUT", "/api/setting-parameter/OBX_BATAS", {"6-3"}},
+           {"PUT", "/api/setting-parameter/APP_NAMA", settings},
+           {"PUT", "/api/setting-parameter/OBX", settings},
+           {"POST", "/api/setting-parameter", settings},
+           {"GET", "/api/setting-parameter/OBX_BATAS", {}},
+           // Open to every session.
+           {"GET", "/api/slikx", {}},
+           {"GET", "/api/scv-x", {}},
+           {"GET", "/api/v1/insidental/list", {}},
+           {"POST", "/api/v1/pkap/save", {}},
+           {"GET", "/api/v1/lapbul-sync/pejabat", {}},
+           {"GET", "/api/lapbul-sync/pejabat", {}},
+           {"GET", "/api/nasabah", {}},
+           {"POST", "/api/upload-pdf", {}},
+           {"GET", "/api/dashboard/pelaporan", {}},
+           {"POST", "/api/raw-query-scv", {}},
+           {"GET", "/api/audit/adjustments", {}},
+           {"POST", "/api/v1/smart-narrative/generate", {}},
+           {"GET", "/api/backup/x-backup-file", {}},
+       }) {
+    EXPECT_EQ(http::RequiredMenus(c.method, c.path), c.menus) << c.method << " " << c.path;
+  }
+}
+
 TEST(ParseIntegerTest, AcceptsOnlyASignedDecimal) {
   EXPECT_EQ(http::ParseInteger("5"), 5);
   EXPECT_EQ(http::ParseInteger("+5"), 5);

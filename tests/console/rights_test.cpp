@@ -33,11 +33,15 @@ class ConsoleRights : public ::testing::Test {
             const std::string& endpoint = "/api/raw-query") {
     return bank_.Call("POST", endpoint, Body(sql), token);
   }
-  // Gives TELLER01 role 5 with can_view on `menus`; the role counts from the next sign-in.
+  // Gives TELLER01 role 5 with can_view on `menus` (added to the menu table when missing); the
+  // role counts from the next sign-in.
   void Grant(const std::vector<std::string>& menus) {
     bank_.Exec("INSERT IGNORE INTO " + bank_.S("sys_role") + " (role_id, role_name) VALUES (5, 'TELLER')");
     bank_.Exec("DELETE FROM " + bank_.S("sys_kuvo_role_menu") + " WHERE role_id = 5");
     for (const auto& m : menus) {
+      // A grant counts only for a menu of the menu table, as the drawer lists it.
+      bank_.Exec("INSERT IGNORE INTO " + bank_.S("sys_kuvo_menu") + " (menu_id, menu_name) VALUES (?, ?)",
+                 {m, "Menu " + m});
       bank_.Exec("INSERT INTO " + bank_.S("sys_kuvo_role_menu") +
                      " (role_id, menu_id, can_view) VALUES (5, ?, 1)",
                  {m});

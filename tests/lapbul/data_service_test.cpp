@@ -264,6 +264,8 @@ TEST(LapbulSyncPure, NoMainPoolFailsEveryRouteWithCode50) {
 // As the composition root mounts them: a live session, three prefixes, one reply.
 class LapbulSyncRoot : public AuthBank {
  protected:
+  // The operator works on the monthly report.
+  std::vector<std::string> OperatorMenus() const override { return kLapbulMenus; }
   void BeforeRouter() override {
     AdminExec("CREATE TABLE " + main_db_ + ".status_pelaporan " + kRegister);
     AdminExec("INSERT INTO " + main_db_ + ".status_pelaporan (kode_laporan, nama_laporan, periode, "

@@ -5,7 +5,11 @@
 namespace rovalt::testing {
 namespace {
 
-class LapbulExchangeRoot : public AuthBank {};
+class LapbulExchangeRoot : public AuthBank {
+ protected:
+  // The operator works on the monthly report.
+  std::vector<std::string> OperatorMenus() const override { return kLapbulMenus; }
+};
 
 TEST_F(LapbulExchangeRoot, FileRoutesNeedASession) {
   for (const char* path : {"/api/lapbul/generate-txt-folder", "/api/lapbul/generate-excel-folder"}) {

@@ -7,6 +7,8 @@ namespace {
 
 class LapbulRootHitung : public AuthBank {
  protected:
+  // The operator works on the monthly report.
+  std::vector<std::string> OperatorMenus() const override { return kLapbulMenus; }
   void BeforeRouter() override {
     AdminExec("CREATE TABLE " + main_db_ + ".status_pelaporan " + kRegister);
   }

@@ -8,6 +8,8 @@ namespace {
 
 class LapbulRoot : public AuthBank {
  protected:
+  // The operator works on the monthly report.
+  std::vector<std::string> OperatorMenus() const override { return kLapbulMenus; }
   void BeforeRouter() override {
     AdminExec("CREATE TABLE " + main_db_ + ".status_pelaporan " + kRegister);
     for (const auto& e : lapbul::Catalogue()) {
@@ -28,7 +30,7 @@ TEST_F(LapbulRoot, SessionNeededAndCreatorIsTheSignedInUser) {
   EXPECT_EQ(r.status, 401) << r.body.dump();
   EXPECT_EQ(MainScalar("SELECT COUNT(*) FROM " + main_db_ + ".status_pelaporan"), "0");
 
-  // The operator's role holds no LAPBUL menu: a session is enough.
+  // The operator's role holds the LAPBUL menus.
   const std::string token = Login("OPERATOR", kOperatorDigest);
   r = Call("POST", "/api/lapbul/create-laporan", body, token);
   ASSERT_EQ(r.code(), "00") << r.body.dump();

@@ -237,7 +237,11 @@ TEST_F(LapbulTxtImport, NothingIsLost) {
   EXPECT_EQ(Tables("202512_2"), 0);
 }
 
-class LapbulImportRoot : public AuthBank {};
+class LapbulImportRoot : public AuthBank {
+ protected:
+  // The operator works on the monthly report.
+  std::vector<std::string> OperatorMenus() const override { return kLapbulMenus; }
+};
 
 TEST_F(LapbulImportRoot, ImportRoutesNeedASession) {
   for (const char* path : {"/api/lapbul/import-txt-folder", "/api/lapbul/import-excel-folder"}) {

@@ -43,7 +43,7 @@ TEST_F(PatchServiceTest, StartupCreatesCoreTablesOnceAndPatchesSystem) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + main_db_ +
                   "' AND TABLE_TYPE = 'VIEW'"),
             2);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + sys_db_ + ".sys_kuvo_menu"), 45);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + sys_db_ + ".sys_kuvo_menu"), 47);
 
   // With the register present a second start leaves the core side alone.
   Exec("DROP TABLE " + main_db_ + ".eoy_config");
@@ -96,14 +96,18 @@ TEST_F(PatchServiceTest, SystemPatchSeedsRolesMenusGrantsAndTasksOnce) {
             9);
   EXPECT_EQ(One("SELECT CONCAT(role_id, '|', role_name, '|', keterangan) FROM " + s + "sys_role"),
             "1|admin|Administrator Sistem");
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + s + "sys_kuvo_menu"), 45);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + s + "sys_kuvo_menu"), 47);
   EXPECT_EQ(One("SELECT CONCAT(menu_name, '|', path, '|', icon, '|', parent_id, '|', order_num) FROM " +
                 s + "sys_kuvo_menu WHERE menu_id = '7-6'"),
             "Ekspor VOZAV OJK|/app/tks?tab=generate|FileText|7|6");
+  // The ribbon's two modules, so the role screen can grant their routes.
+  EXPECT_EQ(One("SELECT GROUP_CONCAT(CONCAT(menu_id, '|', path, '|', COALESCE(parent_id, 'NULL')) "
+                "ORDER BY menu_id) FROM " + s + "sys_kuvo_menu WHERE menu_id IN ('13', '14')"),
+            "13|/app/sipesat|NULL,14|/app/crs|NULL");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM " + s + "sys_kuvo_menu m JOIN " + s +
                   "sys_kuvo_role_menu g ON g.menu_id = m.menu_id AND g.role_id = 1 AND g.can_view = 1 "
                   "AND g.can_add = 1 AND g.can_edit = 1 AND g.can_delete = 1"),
-            45);
+            47);
   EXPECT_EQ(One("SELECT GROUP_CONCAT(CONCAT(task_name, ':', enabled, ':', hour) ORDER BY hour) FROM " +
                 s + "sys_scheduler_config"),
             "LAPBUL:0:1,SLIK:0:2,SLIK_LUNAS:0:3,SCV:0:4");
@@ -159,7 +163,7 @@ TEST_F(PatchServiceTest, SystemPatchRenamesOldHealthRatingSeedsButKeepsEditedRow
   Exec("UPDATE " + menu + " SET icon = 'ShieldAlert' WHERE menu_id = '7-2'");
   ASSERT_TRUE(svc_->RunPatch());
   for (const auto& c : cases) EXPECT_EQ(row(c.id), c.after) << c.id;
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + menu), 45);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM " + menu), 47);
 }
 
 TEST_F(PatchServiceTest, BootstrapAdministratorKeepsAnAssignedRole) {

@@ -4,7 +4,11 @@
 namespace rovalt::testing {
 namespace {
 
-class OboxTxtRoot : public AuthBank {};
+class OboxTxtRoot : public AuthBank {
+ protected:
+  // The operator works on the fortnightly risk report.
+  std::vector<std::string> OperatorMenus() const override { return kOboxMenus; }
+};
 
 TEST_F(OboxTxtRoot, PackageRouteNeedsASession) {
   const std::string path = "/api/obox/generate-txt-folder";

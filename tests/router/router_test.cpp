@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pkg/utils/error.h"
@@ -161,6 +163,41 @@ TEST(Router, RejectsBadRegistrations) {
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "Gagal mendaftarkan rute GET nope: pola rute harus diawali \"/\": nope");
   }
+}
+
+}  // namespace
+}  // namespace rovalt::http
+
+namespace rovalt::http {
+namespace {
+
+TEST(Router, ListsEveryRouteUnderItsFullPattern) {
+  auto root = BuildRouter();
+  root->Mount("/api/uploads/pdf", Tag("pdf"));
+  using R = std::pair<std::string, std::string>;
+  const std::vector<R> routes = root->Routes();
+  for (const R& want : std::vector<R>{
+           {"GET", "/config"},
+           {"GET", "/api/direct"},
+           {"PUT", "/api/users/{userId}"},
+           {"GET", "/api/roles/{roleId}/permissions"},
+           {"GET", "/api/files/{type}-backup-file"},
+           {"GET", "/api/audit/"},
+           {"GET", "/api/v/{ver}/info"},
+           {"GET", "/api/slik/"},  // the mount's root route
+           {"GET", "/api/slik/resume"},
+           {"POST", "/api/slik/hitung/step"},
+           {"*", "/api/uploads/pdf"},
+       }) {
+    EXPECT_NE(std::find(routes.begin(), routes.end(), want), routes.end())
+        << want.first << " " << want.second;
+  }
+  // Each registration once: 19 routes (the group's "/slik/resume" and the mount's "/resume" both
+  // as "/api/slik/resume") and the mounted handler.
+  EXPECT_EQ(routes.size(), 20u);
+  EXPECT_TRUE(std::is_sorted(routes.begin(), routes.end(), [](const R& a, const R& b) {
+    return std::tie(a.second, a.first) < std::tie(b.second, b.first);
+  }));
 }
 
 }  // namespace

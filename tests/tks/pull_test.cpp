@@ -7,6 +7,8 @@ namespace {
 
 class TksPull : public AuthBank {
  protected:
+  // The operator works on the health rating.
+  std::vector<std::string> OperatorMenus() const override { return kTksMenus; }
   void BeforeRouter() override {
     AdminExec("CREATE TABLE " + main_db_ +
               ".status_pelaporan (id INT AUTO_INCREMENT PRIMARY KEY, "

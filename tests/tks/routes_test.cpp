@@ -7,6 +7,8 @@ namespace {
 
 class TksRoutes : public AuthBank {
  protected:
+  // The operator works on the health rating.
+  std::vector<std::string> OperatorMenus() const override { return kTksMenus; }
   std::string MainScalar(const std::string& sql) {
     auto rs = pools_.GetMain()->Query(sql);
     return rs.rows.empty() || !rs.rows[0][0] ? "<null>" : *rs.rows[0][0];
@@ -38,7 +40,7 @@ TEST_F(TksRoutes, EveryRouteNeedsASessionAndBothMountsAnswerAlike) {
     for (const auto& [method, path] : routes)
       EXPECT_EQ(Call(method, mount + path, "{}").status, 401) << method << " " << mount << path;
 
-  // The operator holds no TKS menu: a session is enough.
+  // The operator's role holds the TKS menus.
   const std::string token = Login("OPERATOR", kOperatorDigest);
   Reply a = Call("GET", "/api/tks/laporan/2025-12-31", "", token);
   Reply b = Call("GET", "/api/v1/tks/laporan/20251231", "", token);

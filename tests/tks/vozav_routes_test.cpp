@@ -19,6 +19,8 @@ constexpr const char* kPaper =
 
 class TksVozavRoutes : public AuthBank {
  protected:
+  // The operator works on the health rating.
+  std::vector<std::string> OperatorMenus() const override { return kTksMenus; }
   void TearDown() override {
     tks::SetVozavWriterForTest({});
     AuthBank::TearDown();

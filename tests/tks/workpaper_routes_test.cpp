@@ -9,6 +9,8 @@ namespace {
 // What both fixtures read back: one value of the main database, one ATMR row of a paper.
 class WorkpaperBank : public AuthBank {
  protected:
+  // The operator works on the health rating.
+  std::vector<std::string> OperatorMenus() const override { return kTksMenus; }
   std::string Scalar(const std::string& sql) {
     auto rs = pools_.GetMain()->Query(sql);
     return rs.rows.empty() || !rs.rows[0][0] ? "<null>" : *rs.rows[0][0];

@@ -1,8 +1,9 @@
 #pragma once
 // Sessions and rights as the HTTP side sees them. The chain's session slot asks RequireSession
 // whether a request carries a live session; RequireRights, in front of the router, lets the
-// administration and maintenance routes through only for roles that may open their screens
-// (the navigation alone would leave them reachable to anybody signed in).
+// routes of each report module and of the administration and maintenance screens through only
+// for roles that may open one of their screens (the drawer alone would leave them reachable to
+// anybody signed in).
 
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@
 #include "http/http_types.h"
 #include "http/middleware/chain.h"
 #include "http/response_helper.h"
-#include "modules/admin/role_service.h"
+#include "modules/admin/auth_service.h"
 #include "modules/admin/session_registry.h"
 
 namespace rovalt::http {
@@ -30,13 +31,19 @@ std::optional<service::Session> CurrentSession(const Request& req,
 std::string WriterName(const Request& req, const service::SessionRegistry& sessions);
 
 // The menus of which the session's role must be able to view one for this request (`path` after
-// the path repair); empty when a live session is enough.
+// the path repair); empty when a live session is enough. Read from one table of route prefixes.
 std::vector<std::string> RequiredMenus(std::string_view method, std::string_view path);
 
-// Wraps the router: a request whose RequiredMenus are not empty passes only when the session's
-// role is 1 or holds can_view on one of them, else RefuseAccess. A failed rights query answers
-// 500 "99" "Gagal memeriksa hak akses: <cause>". Runs after the session slot; thread-safe.
-Handler RequireRights(const service::SessionRegistry& sessions, service::RoleService& roles,
+// Whether the request's session may make it: RequiredMenus empty, or the session's role may open
+// one of them (AuthService::CanViewAny). Needs only the head (method, path, Authorization), so
+// the server can ask it before a body is read. Throws rovalt::Error when the grants cannot be read.
+bool MayRequest(const Request& req, const service::SessionRegistry& sessions,
+                service::AuthService& auth);
+
+// Wraps the router: a request passes only when MayRequest, else RefuseAccess and the route never
+// runs. A failed rights query answers 500 "99" "Gagal memeriksa hak akses: <cause>". Runs after
+// the session slot; thread-safe.
+Handler RequireRights(const service::SessionRegistry& sessions, service::AuthService& auth,
                       Handler next);
 
 }  // namespace rovalt::http

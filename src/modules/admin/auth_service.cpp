@@ -1,5 +1,6 @@
 #include "modules/admin/auth_service.h"
 
+#include <algorithm>
 #include <random>
 
 #include "modules/admin/auth_errors.h"
@@ -88,6 +89,15 @@ json::OrderedJson AuthService::Login(const LoginRequest& req) {
 std::vector<std::string> AuthService::GetMyMenus(std::optional<int64_t> role_id) {
   if (!role_id || *role_id <= 0) return {};
   return repo_.GetMyMenus(*role_id);
+}
+
+bool AuthService::CanViewAny(int64_t role_id, const std::vector<std::string>& menu_ids) {
+  if (role_id == 1) return true;
+  if (role_id <= 0 || menu_ids.empty()) return false;
+  for (const std::string& granted : repo_.GetMyMenus(role_id)) {
+    if (std::find(menu_ids.begin(), menu_ids.end(), granted) != menu_ids.end()) return true;
+  }
+  return false;
 }
 
 }  // namespace rovalt::service

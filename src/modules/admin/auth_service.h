@@ -50,6 +50,12 @@ class AuthService {
   // Menu ids of `role_id`; none, 0 or below give [] without a query. Throws rovalt::Error.
   std::vector<std::string> GetMyMenus(std::optional<int64_t> role_id);
 
+  // Whether `role_id` may open one of `menu_ids`: role 1 always, 0 and below never, any other
+  // role when GetMyMenus lists one of them. Reads the grants on every call (a grant saved on the
+  // role screen counts from the next call), through the very query of GetMyMenus, so what the
+  // drawer offers and what the routes serve cannot disagree. Throws rovalt::Error.
+  bool CanViewAny(int64_t role_id, const std::vector<std::string>& menu_ids);
+
  private:
   repository::AuthRepository& repo_;
   SessionRegistry& sessions_;

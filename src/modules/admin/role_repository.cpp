@@ -90,16 +90,4 @@ void RoleRepository::SaveRolePermissions(const std::string& sys, int64_t role_id
   });
 }
 
-bool RoleRepository::CanViewAny(const std::string& sys, int64_t role_id,
-                                const std::vector<std::string>& menu_ids) {
-  std::vector<db::Value> args{role_id};
-  args.insert(args.end(), menu_ids.begin(), menu_ids.end());
-  const std::string marks = db::Placeholders(menu_ids.size());
-  db::ResultSet rs = MainPool(pool_)->Query(
-      "SELECT COUNT(*) FROM " + db::QuoteIdent(sys, "sys_kuvo_role_menu") +
-          " WHERE role_id = ? AND can_view = 1 AND menu_id IN (" + marks + ")",
-      args);
-  return rs.rows.at(0).at(0).value_or("0") != "0";
-}
-
 }  // namespace rovalt::repository

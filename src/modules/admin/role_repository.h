@@ -41,8 +41,6 @@ class RoleRepository {
   // stay.
   void SaveRolePermissions(const std::string& sys, int64_t role_id,
                            const std::vector<std::string>& menu_ids);
-  // Whether the role holds can_view on at least one of `menu_ids` (not empty).
-  bool CanViewAny(const std::string& sys, int64_t role_id, const std::vector<std::string>& menu_ids);
 
  private:
   db::DBPool& pool_;

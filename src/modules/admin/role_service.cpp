@@ -54,10 +54,4 @@ void RoleService::SaveRolePermissions(int64_t role_id, const std::vector<std::st
   repo_.SaveRolePermissions(Sys(), role_id, menu_ids);
 }
 
-bool RoleService::CanViewAny(int64_t role_id, const std::vector<std::string>& menu_ids) {
-  if (role_id == kAdministrator) return true;
-  if (role_id <= 0 || menu_ids.empty()) return false;
-  return repo_.CanViewAny(Sys(), role_id, menu_ids);
-}
-
 }  // namespace rovalt::service

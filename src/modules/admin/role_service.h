@@ -31,9 +31,6 @@ class RoleService {
   // Replaces the grants by view-only grants of `menu_ids`; "Matriks izin Administrator bawaan
   // bersifat absolut dan tidak boleh diubah" for role 1.
   void SaveRolePermissions(int64_t role_id, const std::vector<std::string>& menu_ids);
-  // Whether `role_id` may open one of `menu_ids`: role 1 always, 0 and below never, any other
-  // role when it holds can_view on one of them.
-  bool CanViewAny(int64_t role_id, const std::vector<std::string>& menu_ids);
 
  private:
   std::string Sys() const { return cfg_.GetConfig()->database_sys.name; }

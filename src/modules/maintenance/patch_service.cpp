@@ -77,7 +77,8 @@ constexpr Menu kDefaultMenus[] = {
 };
 
 // Menus every run adds when missing. "7-5" and "7-6" are on the page's menu list too, so that
-// every menu the page shows can be granted.
+// every menu the page shows can be granted. SIPESAT and CRS are opened from the ribbon, not the
+// drawer (which leaves their ids out), but their routes need a grant the role screen can give.
 constexpr Menu kAddedMenus[] = {
     {"3-9", "Daftar Hapus Tagih", "/app/slik/hapus-tagih", "Trash2", "3", 9},
     {"99-7", "Scheduler Config", "/app/utility/scheduler", "CalendarClock", "99", 7},
@@ -93,6 +94,8 @@ constexpr Menu kAddedMenus[] = {
     {"10", "Strategi Anti-Fraud (SAFT)", "/app/saft/proses", "ShieldAlert", nullptr, 10},
     {"11", "PKAP & EKAP (Akuntan Publik)", "/app/pkap/proses", "UserCheck", nullptr, 11},
     {"12", "Keuangan Berkelanjutan (LSF)", "/app/lsf/proses", "Leaf", nullptr, 12},
+    {"13", "SIPESAT PPATK", "/app/sipesat", "ShieldCheck", nullptr, 13},
+    {"14", "AIK / CRS (PMK-108)", "/app/crs", "Globe", nullptr, 14},
 };
 
 // Rows an earlier seed wrote for the health-rating menus under other names than the page shows

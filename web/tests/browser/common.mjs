@@ -53,24 +53,24 @@ export function mariadb(statement, database) {
 }
 
 /**
- * Signs the demo ADMIN in through the sign-in screen on a fresh session storage; the session's
- * token. `settle`: also waits for the network to go quiet, as the sign-in goes on loading the
- * reference lists and then sends the page home once more (a screen opened before that would be
- * left behind).
+ * Signs the demo ADMIN (or `user` with `password`) in through the sign-in screen on a fresh
+ * session storage; the session's token. `settle`: also waits for the network to go quiet, as the
+ * sign-in goes on loading the reference lists and then sends the page home once more (a screen
+ * opened before that would be left behind).
  */
-export async function signIn(page, base, { settle = false } = {}) {
+export async function signIn(page, base, { settle = false, user = 'admin', password } = {}) {
   await page.goto(`${base}/`);
   await page.evaluate(() => sessionStorage.clear());
   await page.reload();
   await page.getByText('Masuk ke Dashboard').waitFor();
-  await page.locator('#login-username').fill('admin');
-  await page.locator('#login-password').fill(adminPassword());
+  await page.locator('#login-username').fill(user);
+  await page.locator('#login-password').fill(password ?? adminPassword());
   await page.locator('#login-captcha').fill(await page.evaluate(() => window.__drawnCaptcha));
   const login = page.waitForResponse((r) => r.url().endsWith('/api/auth/login') && r.request().method() === 'POST');
   await page.getByText('Masuk ke Dashboard').click();
   const reply = await (await login).json();
   const token = reply?.responseData?.[0]?.token;
-  if (!token) throw new Error(`signing in as ADMIN failed: ${JSON.stringify(reply)}`);
+  if (!token) throw new Error(`signing in as ${user} failed: ${JSON.stringify(reply)}`);
   await page.waitForFunction(() => location.hash === '#/app', null, { timeout: 30_000 });
   if (settle) await page.waitForLoadState('networkidle');
   return token;

@@ -31,6 +31,7 @@ import { registerLtbprRowListTests } from './ltbpr_rowlists.mjs';
 import { registerLtbprRecordTests } from './ltbpr_records.mjs';
 import { registerLtbprImportTests } from './ltbpr_import.mjs';
 import { registerMaintenanceTests } from './maintenance.mjs';
+import { registerModuleRightsTests } from './module_rights.mjs';
 import { registerOboxFormTests } from './obox_forms.mjs';
 import { registerOboxSetupTests } from './obox_setup.mjs';
 import { registerOboxReportTests } from './obox_reports.mjs';
@@ -286,6 +287,7 @@ registerLtbprImportTests(test, { page: () => page, base: () => server.base, asse
 registerCrsScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerEventScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerSipesatScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerModuleRightsTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.
 test('with the server stopped, signing in names the unreachable server', async () => {

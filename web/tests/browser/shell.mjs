@@ -229,15 +229,21 @@ export function registerShellTests(test, ctx) {
     await waitFor(async () => (await page.evaluate(() => window.__closed)) === 1, 'window.close()');
   });
 
-  test('the patched demo bank lists the 45 menus of the page on id, parent, name and path', async () => {
+  test('the patched demo bank lists the 45 menus of the page on id, parent, name and path, and the ribbon modules SIPESAT and CRS', async () => {
     const base = ctx.server().base;
     const admin = await apiLogin(base, 'ADMIN', passwords.ADMIN);
     const { status, reply } = await api(base, 'GET', '/menus', { token: admin.token });
     assert(status === 200, `GET /menus answered ${status}`);
     const key = (m) => JSON.stringify([m.id, m.parent ?? null, m.name, m.path]);
     const server = reply.responseData.map((r) => key({ id: r.menu_id, parent: r.parent_id || null, name: r.menu_name, path: r.path })).sort();
-    const page = menusTable.map(key).sort();
-    assert(server.length === 45 && page.length === 45, `${server.length} rows on the server, ${page.length} in the page`);
+    // The role screen grants SIPESAT's and CRS's routes by these two; the drawer leaves them out.
+    const ribbon = [
+      { id: '13', parent: null, name: 'SIPESAT PPATK', path: '/app/sipesat' },
+      { id: '14', parent: null, name: 'AIK / CRS (PMK-108)', path: '/app/crs' },
+    ];
+    assert(menusTable.length === 45, `${menusTable.length} rows in the page`);
+    const page = [...menusTable, ...ribbon].map(key).sort();
+    assert(server.length === 47, `${server.length} rows on the server`);
     const differ = page.filter((k, i) => k !== server[i]);
     assert(differ.length === 0, `rows that differ: ${differ.join(' ')}`);
     await api(base, 'POST', '/auth/logout', { token: admin.token });

@@ -201,7 +201,9 @@ int main() {
   ropts.listen_port = port;
   ropts.restart = ScheduleRestart;
   rovalt::http::BodyBoundFn body_bound;
-  rovalt::http::Handler root = rovalt::http::NewRouter(*cfg, *pools, ropts, body_bound);
+  rovalt::http::ShareKeyFn share_key;
+  rovalt::http::Handler root =
+      rovalt::http::NewRouter(*cfg, *pools, ropts, body_bound, share_key);
 
   // 9. The scheduler's one-minute tick, with a scheduler service of its own; stopped at step 14.
   rovalt::scheduler::SchedulerTick tick(*cfg, *pools);
@@ -210,6 +212,7 @@ int main() {
   // 10. The REST server, in a background task.
   rovalt::http::ServerOptions server_opts;
   server_opts.body_bound = body_bound;
+  server_opts.share_key = share_key;
   if (config->http.body_timeout_seconds > 0)
     server_opts.body_timeout = std::chrono::seconds(config->http.body_timeout_seconds);
   rovalt::http::HttpServer server(root, server_opts);

@@ -196,6 +196,12 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
 
 Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
                   BodyBoundFn& body_bound) {
+  ShareKeyFn unused;
+  return NewRouter(cfg, pool, opts, body_bound, unused);
+}
+
+Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
+                  BodyBoundFn& body_bound, ShareKeyFn& share_key) {
   auto comps = std::make_shared<Components>();
   auto root = std::make_shared<Router>();
 
@@ -290,7 +296,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
         [sessions](const Request& q) -> std::optional<service::GlobalService::Caller> {
           auto s = CurrentSession(q, *sessions);
           if (!s) return std::nullopt;
-          return service::GlobalService::Caller{s->role_id, s->token};
+          return service::GlobalService::Caller{s->role_id, s->token, s->user_id};
         },
         [roles](int64_t role, const std::vector<std::string>& menus) {
           return roles->CanViewAny(role, menus);
@@ -512,6 +518,12 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
       return root->BodyBoundOf(head.method, path, head.Header("Content-Type")).value_or(fallback);
     };
   }
+
+  // Every sign-in of one account shares one user's part of the server.
+  share_key = [comps](const std::string& token) {
+    auto s = comps->access->sessions.Lookup(token);
+    return s ? s->user_id : std::string();
+  };
 
   // The chain wraps the router; the page-file handler sits in front and passes /api… and /config
   // on; the host check guards everything (DNS rebinding).

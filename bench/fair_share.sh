@@ -12,16 +12,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=bench/bench_lib.sh
 source "$ROOT/bench/bench_lib.sh"
-BUILD="${ROVALT_BUILD:-$ROOT/build}"
-BIN="${ROVALT_BIN:-$BUILD/src/rovalt}"
-GEN="$BUILD/tools/demo-bank/demo-bank"
-bench_need "$BIN" "$GEN"
-bench_need_db
-bench_scratch_bank "rovalt_bench_share_$$"
-bench_fresh_small_bank
 PORT="${BENCH_PORT:-45997}"
-bench_serve "$BIN" "$WORK/home" "$PORT" "$DIGEST"
-SPID="$(pgrep -P "$PID" rovalt || echo "$PID")"
+bench_small_bank_server "rovalt_bench_share_$$" "$PORT"
 ADMIN_TOKEN="$TOKEN"
 
 digest_of() {

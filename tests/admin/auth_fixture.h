@@ -91,7 +91,7 @@ class AuthBank : public ::testing::Test {
     pools_.SetPools(db::Pool::Create(TestDatabase(main_db_)), db::Pool::Create(TestDatabase(sys_db_)),
                     nullptr);
     BeforeRouter();
-    router_ = http::NewRouter(*cfg_, pools_, router_opts_, body_bound_);
+    router_ = http::NewRouter(*cfg_, pools_, router_opts_, body_bound_, share_key_);
   }
 
   void TearDown() override {
@@ -165,6 +165,7 @@ class AuthBank : public ::testing::Test {
   http::Handler router_;
   // The route table's body bounds, for a server over the router (ServerOptions::body_bound).
   http::BodyBoundFn body_bound_;
+  http::ShareKeyFn share_key_;
 
  private:
   static json::Json DbJson(const std::string& name) {

@@ -495,6 +495,9 @@ class SocketStream final : public httplib::Stream {
     buf_.replace(off_, Method().size(), method);
   }
 
+  // What the connection holds of this request and beyond, from its head on.
+  std::string_view Unread() const { return std::string_view(buf_).substr(off_); }
+
   std::string TakeUnread() {
     std::string rest = buf_.substr(off_);
     Reset();
@@ -642,6 +645,9 @@ class WorkerPool {
   size_t max_ = 0;
   bool stop_ = false;
 };
+
+// The requests of no one (no live session) in the server at once, beside the probe and the sign-in.
+constexpr std::string_view kAnonymous = "\x01anonymous";
 
 // The probe and the sign-in, which must answer while the workers are taken by slow requests
 // ("/api/api/…" is the same path to the router). Only when their whole body is already here: one
@@ -797,7 +803,8 @@ struct HttpServer::Impl {
     }
     if (!user.empty()) {
       auto it = user_requests.find(user);
-      if (it != user_requests.end() && it->second >= opts.user_requests) return false;
+      const size_t bound = user == kAnonymous ? opts.anonymous_requests : opts.user_requests;
+      if (it != user_requests.end() && it->second >= bound) return false;
     }
     if (!session.empty()) ++session_requests[session];
     if (!user.empty()) ++user_requests[user];
@@ -835,11 +842,17 @@ struct HttpServer::Impl {
   // The slot of the request running on this thread, for Serve.
   static thread_local RequestSlot* t_slot;
 
-  // The user a request counts against: the account behind its session, else the session itself.
-  std::string UserKey(const std::string& session) const {
-    if (session.empty() || !opts.share_key) return session;
-    std::string user = opts.share_key(session);
-    return user.empty() ? "" : "user:" + user;
+  // The user a request counts against: the account behind its session (without share_key:
+  // the session itself); a request of no live session counts against the requests of no one,
+  // except the probe and the sign-in whose bodies are here (`pending`: the head and what
+  // followed it).
+  std::string UserKey(const std::string& session, std::string_view pending) const {
+    if (!session.empty() && !opts.share_key) return session;
+    if (!session.empty()) {
+      std::string user = opts.share_key(session);
+      if (!user.empty()) return "user:" + user;
+    }
+    return ReserveRequest(pending) ? "" : std::string(kAnonymous);
   }
 
   // Gives the allocator's free memory back to the system once the server has been without
@@ -883,7 +896,7 @@ struct HttpServer::Impl {
       return Close(fd);
     }
     const std::string session_key = SessionKey(head);
-    RequestSlot session{*this, session_key, UserKey(session_key)};
+    RequestSlot session{*this, session_key, UserKey(session_key, strm.Unread())};
     if (!session.Enter()) {
       SendRefusal(fd, 429, "Too Many Requests", "Terlalu banyak permintaan");
       return Close(fd);  // its body, if any, is never read

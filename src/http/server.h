@@ -26,7 +26,8 @@
 // an event stream (text/event-stream, a job's progress) stops counting once its handler
 // returned. One request more than either share is answered 429 "Terlalu banyak permintaan" at
 // once, so one user's stalled uploads or unread replies hold at most its share of the workers and
-// of the memory of replies waiting to be taken. Sessions are not told apart by client address:
+// of the memory of replies waiting to be taken. Requests of no live session share one such part
+// (`anonymous_requests`), except GET /api/health and POST /api/auth/login. Sessions are not told apart by client address:
 // every request of the page comes from 127.0.0.1.
 // Once no request has been in the server for `trim_after`, the allocator gives the memory freed
 // by the requests' threads back to the system.
@@ -82,6 +83,9 @@ struct ServerOptions {
   // The account behind a session's token ("" when the token names no live session: the token
   // alone is then counted); empty: every session is a user of its own. Called concurrently.
   ShareKeyFn share_key;
+  // Requests of no live session (none named, or a token the sessions do not know) in the server
+  // at once; the health probe and the sign-in are not counted. Page files need a handful.
+  size_t anonymous_requests = 64;
   // How long the server is without requests before freed memory is given back; 0: never.
   std::chrono::milliseconds trim_after = std::chrono::seconds(1);
 };

@@ -352,6 +352,41 @@ TEST_F(ConnectionTest, OneUsersSessionsShareItsPartAndAnotherUserIsStillServed) 
   for (RawClient& c : slow) EXPECT_NE(c.ReadReply().find("slow"), std::string::npos);
 }
 
+// Requests of no live session share one part: once it is taken, another one is refused at once,
+// while the probe, a sign-in whose body is here and a signed-in user are still served.
+TEST_F(ConnectionTest, RequestsOfNoLiveSessionShareOnePartButTheProbeAndTheSignIn) {
+  router_.Post("/api/auth/login", [](Request& q, Response& r) {
+    r.Send(200, "text/plain", "masuk:" + q.body);
+  });
+  ServerOptions opts;
+  opts.anonymous_requests = 2;
+  opts.share_key = [](const std::string& token) { return token == "bob" ? "bob" : ""; };
+  Start(opts);
+  std::vector<RawClient> slow;
+  slow.push_back(SendSlow());
+  slow.push_back(SendSlow("Bearer stale"));
+  ASSERT_TRUE(WaitSlow(2));
+  struct Case {
+    std::string request;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n", "429"},
+      {"GET /health HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer other\r\n\r\n", "429"},
+      {"GET /api/health HTTP/1.1\r\nHost: localhost\r\n\r\n", "200"},
+      {"POST /api/auth/login HTTP/1.1\r\nHost: localhost\r\nContent-Length: 2\r\n\r\n{}", "200"},
+      {"GET /health HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer bob\r\n\r\n", "200"},
+  };
+  for (const Case& c : cases) {
+    RawClient client = Connect();
+    client.Send(c.request);
+    std::string reply = client.ReadReply();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 " + c.status, 0), 0u) << c.request << reply;
+  }
+  OpenGate();
+  for (RawClient& c : slow) EXPECT_NE(c.ReadReply().find("slow"), std::string::npos);
+}
+
 // A reply its reader does not take keeps counting against its share, so a stalled reader costs
 // its own user the workers and the memory, and no one else.
 TEST_F(ConnectionTest, AReplyWaitingForItsReaderCountsAgainstItsShare) {

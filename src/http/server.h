@@ -27,8 +27,9 @@
 // returned. One request more than either share is answered 429 "Terlalu banyak permintaan" at
 // once, so one user's stalled uploads or unread replies hold at most its share of the workers and
 // of the memory of replies waiting to be taken. Requests of no live session share one such part
-// (`anonymous_requests`), except GET /api/health and POST /api/auth/login. Sessions are not told apart by client address:
-// every request of the page comes from 127.0.0.1.
+// (`anonymous_requests`), except the health probe and a sign-in whose body has arrived.
+// Sessions are not told apart by client address: every request of the page comes from
+// 127.0.0.1.
 // Once no request has been in the server for `trim_after`, the allocator gives the memory freed
 // by the requests' threads back to the system.
 //

@@ -205,3 +205,20 @@ print('ekspor: %.3f s = %d baris/s; rasio ekspor/server %.2fx (target >= 0.50x):
       % (txt, lines / max(txt, 1e-9), ratio, 'OK' if ratio >= 0.5 else 'DI BAWAH TARGET'))
 PY
 }
+
+# `bench_small_bank_server <database> <port>`: the built rovalt of ROOT's tree (ROVALT_BUILD,
+# ROVALT_BIN pick others) started on a small demo bank made afresh in <database> (dropped at
+# exit), its temporary files in WORK/tmp, signed in as the administrator. Leaves BUILD, BIN, GEN,
+# DB, WORK (the generator's folder WORK/gen with its users' passwords), DIGEST, PID, SPID (the
+# serving process), URL, TOKEN and `api`.
+bench_small_bank_server() {
+  BUILD="${ROVALT_BUILD:-$ROOT/build}"
+  BIN="${ROVALT_BIN:-$BUILD/src/rovalt}"
+  GEN="$BUILD/tools/demo-bank/demo-bank"
+  bench_need "$BIN" "$GEN"
+  bench_need_db
+  bench_scratch_bank "$1"
+  bench_fresh_small_bank
+  bench_serve "$BIN" "$WORK/home" "$2" "$DIGEST" "$WORK/tmp"
+  SPID="$(pgrep -P "$PID" rovalt || echo "$PID")"
+}

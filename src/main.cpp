@@ -3,6 +3,7 @@
 // order once the window (or, headless, a SIGINT/SIGTERM) ends the run.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -144,7 +145,15 @@ void RunDesktop(const sigset_t& stop_signals, const rovalt::Config& config,
 
 }  // namespace
 
+// The allocator would give each of the server's hundreds of threads an arena of its own (up to
+// eight per core), and what a request or a job frees stays in its thread's arena: the process
+// grew by about 150 MiB a reporting month and after every burst of requests. A few arenas
+// shared by all threads keep freed memory where later work reuses it, and the server gives it
+// back once idle (malloc_trim). MALLOC_ARENA_MAX in the environment still decides when set.
+constexpr int kAllocatorArenas = 4;
+
 int main() {
+  if (std::getenv("MALLOC_ARENA_MAX") == nullptr) mallopt(M_ARENA_MAX, kAllocatorArenas);
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
@@ -201,7 +210,9 @@ int main() {
   ropts.listen_port = port;
   ropts.restart = ScheduleRestart;
   rovalt::http::BodyBoundFn body_bound;
-  rovalt::http::Handler root = rovalt::http::NewRouter(*cfg, *pools, ropts, body_bound);
+  rovalt::http::ShareKeyFn share_key;
+  rovalt::http::Handler root =
+      rovalt::http::NewRouter(*cfg, *pools, ropts, body_bound, share_key);
 
   // 9. The scheduler's one-minute tick, with a scheduler service of its own; stopped at step 14.
   rovalt::scheduler::SchedulerTick tick(*cfg, *pools);
@@ -210,6 +221,7 @@ int main() {
   // 10. The REST server, in a background task.
   rovalt::http::ServerOptions server_opts;
   server_opts.body_bound = body_bound;
+  server_opts.share_key = share_key;
   if (config->http.body_timeout_seconds > 0)
     server_opts.body_timeout = std::chrono::seconds(config->http.body_timeout_seconds);
   rovalt::http::HttpServer server(root, server_opts);

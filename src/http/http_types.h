@@ -221,6 +221,11 @@ struct BodyBound {
 // headers; no body yet) before a byte of the body is read.
 using BodyBoundFn = std::function<uint64_t(const Request& head)>;
 
+// The user whose share of the server a session's requests count against, asked by the server
+// with the token of a request's Authorization value before its body is read; "" for a token of
+// no live session.
+using ShareKeyFn = std::function<std::string(const std::string& token)>;
+
 // Thrown by a handler to abort its reply without an answer; the recovery layer passes it on to
 // the logger layer, which logs it and answers 500.
 struct AbortHandler {};

@@ -196,6 +196,12 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts) {
 
 Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
                   BodyBoundFn& body_bound) {
+  ShareKeyFn unused;
+  return NewRouter(cfg, pool, opts, body_bound, unused);
+}
+
+Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
+                  BodyBoundFn& body_bound, ShareKeyFn& share_key) {
   auto comps = std::make_shared<Components>();
   auto root = std::make_shared<Router>();
   // The upload folder is decided once, before any module takes it: every upload from now on is
@@ -293,7 +299,7 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
         [sessions](const Request& q) -> std::optional<service::GlobalService::Caller> {
           auto s = CurrentSession(q, *sessions);
           if (!s) return std::nullopt;
-          return service::GlobalService::Caller{s->role_id, s->token};
+          return service::GlobalService::Caller{s->role_id, s->token, s->user_id};
         },
         [auth](int64_t role, const std::vector<std::string>& menus) {
           return auth->CanViewAny(role, menus);
@@ -530,6 +536,12 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
       return root->BodyBoundOf(head.method, path, head.Header("Content-Type")).value_or(fallback);
     };
   }
+
+  // Every sign-in of one account shares one user's part of the server.
+  share_key = [comps](const std::string& token) {
+    auto s = comps->access->sessions.Lookup(token);
+    return s ? s->user_id : std::string();
+  };
 
   // The chain wraps the router; the page-file handler sits in front and passes /api… and /config
   // on; the host check guards everything (DNS rebinding).

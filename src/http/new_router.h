@@ -43,5 +43,9 @@ Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts = {}
 // (ServerOptions::body_bound): the route's own, else `http.body_limit_mib` of config.json (16 MiB).
 Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
                   BodyBoundFn& body_bound);
+// The same, and `share_key` gets the account behind a session's token for the server's shares
+// (ServerOptions::share_key).
+Handler NewRouter(Manager& cfg, db::DBPool& pool, const RouterOptions& opts,
+                  BodyBoundFn& body_bound, ShareKeyFn& share_key);
 
 }  // namespace rovalt::http

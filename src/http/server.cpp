@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -39,7 +40,6 @@ namespace {
 
 using utils::EqualFold;
 
-constexpr size_t kPayloadLimit = size_t{1} << 30;
 constexpr size_t kFileChunk = 64 * 1024;
 // What is drained of a multipart body that its handler left unread.
 constexpr size_t kDrainLimit = size_t{1} << 20;
@@ -90,7 +90,7 @@ bool ReadWhole(const httplib::Request& raw, const httplib::ContentReader& reader
   const std::string length = raw.get_header_value("Content-Length");
   size_t n = 0;
   std::from_chars(length.data(), length.data() + length.size(), n);
-  body.reserve(std::min<uint64_t>({n, kPayloadLimit, bound}));
+  body.reserve(std::min<uint64_t>(n, bound));
   return reader([&](const char* data, size_t size) {
     if (body.size() + size > bound) return !(over = true);
     body.append(data, size);
@@ -411,7 +411,7 @@ class SocketStream final : public httplib::Stream {
       : fd_(fd), buf_(std::move(pending)), read_limit_(read_limit), write_limit_(write_limit) {}
 
   bool is_readable() const override {
-    return off_ < buf_.size() || WaitFor(fd_, POLLIN, read_limit_);
+    return off_ < buf_.size() || WaitFor(fd_, POLLIN, ReadLimit());
   }
   bool is_writable() const override { return WaitFor(fd_, POLLOUT, write_limit_) && Alive(); }
 
@@ -458,6 +458,16 @@ class SocketStream final : public httplib::Stream {
   }
   socket_t socket() const override { return fd_; }
 
+  // From now, the body must be complete within `grace` plus its length (`length`, or what has
+  // arrived of a body without one) at `rate` bytes a second; rate 0: no such deadline.
+  void LimitBody(std::optional<uint64_t> length, uint64_t rate, std::chrono::milliseconds grace) {
+    if (rate == 0) return;
+    body_start_ = std::chrono::steady_clock::now();
+    body_length_ = length.value_or(0);
+    body_rate_ = rate;
+    body_grace_ = grace;
+  }
+
   // Reads until the buffer holds the whole head (the room saw it complete, so the bytes are
   // there). False when the connection broke or the head is too long.
   bool ReadHead(size_t max_head) {
@@ -485,6 +495,9 @@ class SocketStream final : public httplib::Stream {
     buf_.replace(off_, Method().size(), method);
   }
 
+  // What the connection holds of this request and beyond, from its head on.
+  std::string_view Unread() const { return std::string_view(buf_).substr(off_); }
+
   std::string TakeUnread() {
     std::string rest = buf_.substr(off_);
     Reset();
@@ -500,11 +513,26 @@ class SocketStream final : public httplib::Stream {
   ssize_t Recv(char* ptr, size_t size) {
     for (;;) {
       ssize_t n = ::recv(fd_, ptr, size, MSG_DONTWAIT);
-      if (n >= 0) return n;
+      if (n >= 0) {
+        received_ += static_cast<uint64_t>(n);
+        return n;
+      }
       if (errno == EINTR) continue;
-      if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(fd_, POLLIN, read_limit_))
-        return -1;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+      const std::chrono::milliseconds limit = ReadLimit();
+      if (limit <= std::chrono::milliseconds(0) || !WaitFor(fd_, POLLIN, limit)) return -1;
     }
+  }
+
+  // How long the next wait for bytes may last: the read time-out, cut at the body's deadline.
+  std::chrono::milliseconds ReadLimit() const {
+    if (body_rate_ == 0) return read_limit_;
+    const uint64_t bytes = std::max(body_length_, received_);
+    const auto allowed = body_grace_ + std::chrono::milliseconds(bytes / body_rate_ * 1000 +
+                                                                 bytes % body_rate_ * 1000 / body_rate_);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        body_start_ + allowed - std::chrono::steady_clock::now());
+    return std::min(read_limit_, left);
   }
 
   // The peer has not closed: nothing to read, or bytes of its next request.
@@ -520,6 +548,11 @@ class SocketStream final : public httplib::Stream {
   size_t off_ = 0;
   std::chrono::milliseconds read_limit_;
   std::chrono::milliseconds write_limit_;
+  uint64_t received_ = 0;  // bytes taken from the socket
+  std::chrono::steady_clock::time_point body_start_;
+  uint64_t body_length_ = 0;
+  uint64_t body_rate_ = 0;
+  std::chrono::milliseconds body_grace_{0};
 };
 
 // The library's server with its connection handling taken over: the accept loop hands each
@@ -613,6 +646,9 @@ class WorkerPool {
   bool stop_ = false;
 };
 
+// The requests of no one (no live session) in the server at once, beside the probe and the sign-in.
+constexpr std::string_view kAnonymous = "\x01anonymous";
+
 // The probe and the sign-in, which must answer while the workers are taken by slow requests
 // ("/api/api/…" is the same path to the router). Only when their whole body is already here: one
 // whose body is still coming could hold a reserve thread for the body time-out.
@@ -662,8 +698,16 @@ struct HttpServer::Impl {
   std::unique_ptr<WaitingRoom> room;
   WorkerPool workers;
   WorkerPool reserve;
-  std::mutex sessions_mu;
-  std::unordered_map<std::string, size_t> session_requests;  // requests in the server, by key
+  // The shares: requests in the server by session and by user, and all of them; guarded by
+  // shares_mu. The trimming thread waits on `quiet` for the count to reach zero.
+  std::mutex shares_mu;
+  std::unordered_map<std::string, size_t> session_requests;
+  std::unordered_map<std::string, size_t> user_requests;
+  size_t busy = 0;
+  bool freed = false;  // a request ended since the last trim
+  bool trim_stop = false;
+  std::condition_variable quiet;
+  std::thread trimmer;
   std::atomic<bool> stopping = false;
   int port = 0;
   std::mutex mu;
@@ -681,9 +725,11 @@ struct HttpServer::Impl {
     Request req = Convert(raw);
     std::optional<MultipartBody> multipart;
     bool over = false;
+    const bool is_multipart =
+        reader && Lower(raw.get_header_value("Content-Type")).find("multipart") != std::string::npos;
     if (reader) {
       // The route's bound, from the head alone: nothing of the body has been read yet.
-      req.body_bound = opts.max_body;
+      req.body_bound = is_multipart ? opts.max_body : std::min(opts.max_body, opts.max_whole_body);
       if (opts.body_bound) req.body_bound = std::min(req.body_bound, opts.body_bound(req));
       req.body_over_bound = [&over] { return over; };
       const std::string length = raw.get_header_value("Content-Length");
@@ -693,8 +739,6 @@ struct HttpServer::Impl {
           n > req.body_bound)
         over = true;
     }
-    const bool is_multipart =
-        reader && Lower(raw.get_header_value("Content-Type")).find("multipart") != std::string::npos;
     if (over) {
       // Refused by its length: the body stays unread, so the connection cannot serve another
       // request. The readers of a multipart request find nothing.
@@ -727,13 +771,15 @@ struct HttpServer::Impl {
     try {
       root(req, res);
     } catch (...) {
-      if (t_session) t_session->Leave();
       if (multipart) multipart->Settle();
       throw;
     }
-    // A stream (progress events) goes on for as long as its job runs; the session's share counts
-    // the requests it is waiting on, not the streams it watches.
-    if (t_session) t_session->Leave();
+    // An event stream (a job's progress) goes on for as long as its job runs; the shares count
+    // the requests their user waits on, not the streams it watches. Every other reply counts
+    // until it is written: a reader that does not take it holds its own user's share.
+    if (t_slot && res.stream() && !res.stream_length() &&
+        Lower(res.headers().Get("Content-Type")).starts_with("text/event-stream"))
+      t_slot->Leave();
     if (multipart) multipart->Settle();
     // A request past its bound that no route answered (a handler outside the router) is
     // refused all the same.
@@ -747,38 +793,83 @@ struct HttpServer::Impl {
     WriteReply(raw, res, hres, stopping);
   }
 
-  // Counts a request of a session while it is in the server; false (nothing counted) when the
-  // session already has its share.
-  bool EnterSession(const std::string& key) {
-    if (key.empty()) return true;
-    std::lock_guard lock(sessions_mu);
-    size_t& n = session_requests[key];
-    if (n >= opts.session_requests) return false;
-    ++n;
+  // Counts a request while it is in the server, against its session's and its user's shares
+  // (an empty key: no such share); false (nothing counted) when either is taken.
+  bool EnterShares(const std::string& session, const std::string& user) {
+    std::lock_guard lock(shares_mu);
+    if (!session.empty()) {
+      auto it = session_requests.find(session);
+      if (it != session_requests.end() && it->second >= opts.session_requests) return false;
+    }
+    if (!user.empty()) {
+      auto it = user_requests.find(user);
+      const size_t bound = user == kAnonymous ? opts.anonymous_requests : opts.user_requests;
+      if (it != user_requests.end() && it->second >= bound) return false;
+    }
+    if (!session.empty()) ++session_requests[session];
+    if (!user.empty()) ++user_requests[user];
+    ++busy;
     return true;
   }
-  void LeaveSession(const std::string& key) {
-    if (key.empty()) return;
-    std::lock_guard lock(sessions_mu);
-    auto it = session_requests.find(key);
-    if (it != session_requests.end() && --it->second == 0) session_requests.erase(it);
+  void LeaveShares(const std::string& session, const std::string& user) {
+    {
+      std::lock_guard lock(shares_mu);
+      for (auto [map, key] : {std::pair{&session_requests, &session}, {&user_requests, &user}}) {
+        if (key->empty()) continue;
+        auto it = map->find(*key);
+        if (it != map->end() && --it->second == 0) map->erase(it);
+      }
+      --busy;
+      freed = true;
+    }
+    quiet.notify_all();
   }
 
-  // One request's place in its session's share, given back once (when its handler returned, or
-  // when the request ended before reaching it).
-  struct SessionSlot {
+  // One request's place in the shares, given back once (when its reply is written, when its
+  // event stream begins, or when the request ended before either).
+  struct RequestSlot {
     Impl& impl;
-    const std::string key;
+    const std::string session;
+    const std::string user;
     bool held = false;
-    bool Enter() { return held = impl.EnterSession(key); }
+    bool Enter() { return held = impl.EnterShares(session, user); }
     void Leave() {
-      if (held) impl.LeaveSession(key);
+      if (held) impl.LeaveShares(session, user);
       held = false;
     }
-    ~SessionSlot() { Leave(); }
+    ~RequestSlot() { Leave(); }
   };
   // The slot of the request running on this thread, for Serve.
-  static thread_local SessionSlot* t_session;
+  static thread_local RequestSlot* t_slot;
+
+  // The user a request counts against: the account behind its session (without share_key:
+  // the session itself); a request of no live session counts against the requests of no one,
+  // except the probe and the sign-in whose bodies are here (`pending`: the head and what
+  // followed it).
+  std::string UserKey(const std::string& session, std::string_view pending) const {
+    if (!session.empty() && !opts.share_key) return session;
+    if (!session.empty()) {
+      std::string user = opts.share_key(session);
+      if (!user.empty()) return "user:" + user;
+    }
+    return ReserveRequest(pending) ? "" : std::string(kAnonymous);
+  }
+
+  // Gives the allocator's free memory back to the system once the server has been without
+  // requests for `trim_after`: freed reply buffers and rows of hundreds of worker threads stay
+  // in their threads' arenas otherwise.
+  void TrimWhenQuiet() {
+    std::unique_lock lock(shares_mu);
+    for (;;) {
+      quiet.wait(lock, [this] { return trim_stop || (freed && busy == 0); });
+      if (trim_stop) return;
+      if (quiet.wait_for(lock, opts.trim_after, [this] { return trim_stop || busy > 0; })) continue;
+      freed = false;
+      lock.unlock();
+      ::malloc_trim(0);
+      lock.lock();
+    }
+  }
 
   // Ends a connection: its reply is out, and what the client may still send is read and dropped
   // until it closes, so the client reads the reply rather than a reset.
@@ -794,13 +885,18 @@ struct HttpServer::Impl {
     }
     const std::string head = strm.Head();
     const BodyFraming framing = FramingOf(head);
-    // Refused from the head alone: the body is never read.
-    if (framing.length && *framing.length > opts.max_body) {
+    // Refused from the head alone: the body is never read. Only a multipart body is read as it
+    // arrives; any other is read whole into memory.
+    const bool multipart = utils::Lower(std::string(HeadField(head, "Content-Type").value_or("")))
+                               .find("multipart") != std::string::npos;
+    const uint64_t most = multipart ? opts.max_body : std::min(opts.max_body, opts.max_whole_body);
+    if (framing.length && *framing.length > most) {
       SendRefusal(fd, 413, "Payload Too Large",
-                  "Ukuran permintaan melebihi batas " + std::to_string(opts.max_body >> 20) + " MiB");
+                  "Ukuran permintaan melebihi batas " + std::to_string(most >> 20) + " MiB");
       return Close(fd);
     }
-    SessionSlot session{*this, SessionKey(head)};
+    const std::string session_key = SessionKey(head);
+    RequestSlot session{*this, session_key, UserKey(session_key, strm.Unread())};
     if (!session.Enter()) {
       SendRefusal(fd, 429, "Too Many Requests", "Terlalu banyak permintaan");
       return Close(fd);  // its body, if any, is never read
@@ -813,25 +909,27 @@ struct HttpServer::Impl {
     if (foreign) strm.ReplaceMethod("GET");
     bool closed = false;
     const bool close_after = foreign || stopping;
+    strm.LimitBody(framing.length, opts.body_rate, opts.body_grace);
     t_end_connection = false;
-    t_session = &session;
+    t_slot = &session;
     bool ok = svr.ProcessOne(strm, close_after, closed, [&](httplib::Request& req) {
       if (foreign) req.method = method;
     });
-    t_session = nullptr;
+    t_slot = nullptr;
     session.Leave();
     if (!ok || closed || close_after || stopping || t_end_connection) return Close(fd);
     room->Admit(fd, strm.TakeUnread(), false);
   }
 };
 
-thread_local HttpServer::Impl::SessionSlot* HttpServer::Impl::t_session = nullptr;
+thread_local HttpServer::Impl::RequestSlot* HttpServer::Impl::t_slot = nullptr;
 
 HttpServer::HttpServer(Handler root, ServerOptions opts) : impl_(std::make_unique<Impl>()) {
   impl_->root = std::move(root);
   impl_->opts = opts;
   auto& svr = impl_->svr;
-  svr.set_payload_max_length(kPayloadLimit);
+  // Our own bounds apply (ServeConnection, Serve); the library's would refuse a restore.
+  svr.set_payload_max_length(static_cast<size_t>(opts.max_body));
   // Accepting only hands the connection to the waiting room; two threads are plenty for that.
   svr.new_task_queue = [] { return new httplib::ThreadPool(2); };
   // The library's default shares the port between processes (SO_REUSEPORT), so a second
@@ -916,6 +1014,8 @@ bool HttpServer::Listen() {
   room.max_head = impl_->opts.max_head;
   room.max_body = impl_->opts.room_body;
   room.body_timeout = impl_->opts.body_timeout;
+  room.body_grace = impl_->opts.body_grace;
+  room.body_rate = impl_->opts.body_rate;
   Impl* impl = impl_.get();
   impl_->room = std::make_unique<WaitingRoom>(room, [impl](int fd, std::string pending) {
     WorkerPool& pool = ReserveRequest(pending) ? impl->reserve : impl->workers;
@@ -925,12 +1025,20 @@ bool HttpServer::Listen() {
   });
   impl_->workers.Start(impl_->opts.workers, impl_->opts.max_workers);
   impl_->reserve.Start(impl_->opts.reserve, impl_->opts.max_reserve);
+  if (impl_->opts.trim_after > std::chrono::milliseconds(0))
+    impl_->trimmer = std::thread([impl] { impl->TrimWhenQuiet(); });
   bool ok = impl_->svr.listen_after_bind();
   // Waiting connections go at once; running requests end and their connections close.
   impl_->stopping = true;
   impl_->room->Stop();
   impl_->workers.Join();
   impl_->reserve.Join();
+  {
+    std::lock_guard lock(impl_->shares_mu);
+    impl_->trim_stop = true;
+  }
+  impl_->quiet.notify_all();
+  if (impl_->trimmer.joinable()) impl_->trimmer.join();
   {
     std::lock_guard lock(impl_->mu);
     impl_->done = true;

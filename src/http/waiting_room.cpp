@@ -80,6 +80,7 @@ struct WaitingRoom::Impl {
   struct Entry {
     std::string pending;
     Clock::time_point deadline;
+    Clock::time_point body_end;  // kBody: by when the whole body must be here
     Phase phase = Phase::kHead;
     size_t need = 0;  // kBody: the bytes of head and body together
     size_t body = 0;  // kBody: the body's share of the room's budget
@@ -125,6 +126,10 @@ struct WaitingRoom::Impl {
       e.body = static_cast<size_t>(*f.length);
       awaited += e.body;
       e.deadline = Clock::now() + opts.body_timeout;
+      e.body_end = Clock::time_point::max();
+      if (opts.body_rate > 0)
+        e.body_end = Clock::now() + opts.body_grace +
+                     std::chrono::milliseconds(*f.length * 1000 / opts.body_rate);
     }
     return e.pending.size() >= e.need ? Verdict::kReady : Verdict::kWait;
   }
@@ -155,7 +160,8 @@ struct WaitingRoom::Impl {
       }
       if (e.phase == Phase::kLinger) continue;
       e.pending.append(buf.data(), static_cast<size_t>(n));
-      if (e.phase == Phase::kBody) e.deadline = Clock::now() + opts.body_timeout;
+      if (e.phase == Phase::kBody)
+        e.deadline = std::min(Clock::now() + opts.body_timeout, e.body_end);
       switch (Judge(e)) {
         case Verdict::kWait:
           continue;

@@ -5,7 +5,8 @@
 // on only once its head (and a body of at most `max_body` bytes by Content-Length) is there, so a
 // few hundred silent or slow clients cannot starve the workers. Each wait is bounded: a new
 // connection's first head must be complete within `head_timeout`, a kept-alive connection's next
-// one within `idle_timeout`, and a body's next bytes within `body_timeout`. The bytes the room read
+// one within `idle_timeout`, and a body's next bytes within `body_timeout` (the whole body within
+// a deadline sized from its length). The bytes the room read
 // are handed on with the connection.
 //
 // The room also closes connections gently: a connection whose reply is out but whose client may
@@ -13,6 +14,7 @@
 // the client reads the reply instead of a reset.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +32,10 @@ struct WaitingRoomOptions {
   // What all awaited bodies may hold together; a body beyond it goes to a worker at once.
   size_t body_budget = 64 << 20;
   std::chrono::milliseconds body_timeout = std::chrono::seconds(10);
+  // An awaited body must be whole within `body_grace` plus its length at `body_rate` bytes a
+  // second, however steadily it drips; rate 0: no such bound.
+  std::chrono::milliseconds body_grace = std::chrono::seconds(30);
+  uint64_t body_rate = uint64_t{1} << 20;
   // How long a closing connection's input is still read and dropped.
   std::chrono::milliseconds linger_timeout = std::chrono::seconds(5);
 };

@@ -98,7 +98,7 @@ class AuthBank : public ::testing::Test {
                     nullptr);
     BeforeRouter();
     Grant(2, OperatorMenus());
-    router_ = http::NewRouter(*cfg_, pools_, router_opts_, body_bound_);
+    router_ = http::NewRouter(*cfg_, pools_, router_opts_, body_bound_, share_key_);
   }
 
   void TearDown() override {
@@ -186,6 +186,7 @@ class AuthBank : public ::testing::Test {
   http::Handler router_;
   // The route table's body bounds, for a server over the router (ServerOptions::body_bound).
   http::BodyBoundFn body_bound_;
+  http::ShareKeyFn share_key_;
 
  private:
   static json::Json DbJson(const std::string& name) {

@@ -126,5 +126,35 @@ TEST_F(ServerLoad, HealthAndSignInAnswerWhileBodiesStallAndSlowRequestsFillTheWo
   for (RawClient& c : slow) EXPECT_NE(c.ReadReply().find("selesai"), std::string::npos);
 }
 
+// The sign-ins of one account share one user's part of the server: while the administrator's
+// three sessions hold it with slow requests, a fourth request of any of them is refused at once,
+// and another user's requests are still served.
+TEST_F(ServerLoad, TheSessionsOfOneUserShareItsPartAndAnotherUserIsStillServed) {
+  http::ServerOptions opts;
+  opts.user_requests = 12;
+  opts.share_key = share_key_;
+  server_ = std::make_unique<LoopbackServer>(router_, opts);
+  const std::vector<std::string> admin = {Login("ADMIN", kAdminDigest), Login("ADMIN", kAdminDigest),
+                                          Login("ADMIN", kAdminDigest)};
+  const std::string operator_token = Login("OPERATOR", kOperatorDigest);
+  std::vector<RawClient> slow;
+  auto send_slow = [&](const std::string& token) {
+    slow.push_back(Connect());
+    slow.back().Send(Request("GET", "/api/uji/lambat", "Authorization: Bearer " + token + "\r\n"));
+  };
+  for (int i = 0; i < 12; ++i) send_slow(admin[i % 2]);  // six each, within the session's share
+  ASSERT_TRUE(WaitInside(12));
+  for (const std::string& token : admin) {
+    RawClient extra = Connect();
+    extra.Send(Request("GET", "/api/health", "Authorization: Bearer " + token + "\r\n"));
+    std::string reply = extra.ReadReply();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 429", 0), 0u) << reply;
+  }
+  send_slow(operator_token);
+  EXPECT_TRUE(WaitInside(13));
+  Open();
+  for (RawClient& c : slow) EXPECT_NE(c.ReadReply().find("selesai"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace rovalt::testing

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "../common_services/bank_fixture.h"
 #include "log_capture.h"
@@ -257,6 +261,76 @@ TEST(ConsoleLog, FailuresAreLoggedOnceSuccessesNot) {
   });
   ASSERT_NE(cut, lines.end());
   EXPECT_EQ(cut->find("FROM nowhere"), std::string::npos) << "cut to 1,000 bytes";
+}
+
+}  // namespace
+}  // namespace rovalt::testing
+
+namespace rovalt::testing {
+namespace {
+
+// Eighteen sign-ins of one user, each within its own bound, run no more of the user's
+// statements at once than one sign-in may: while the table they read is locked, the user's
+// turns are taken by four, twelve wait, the rest are told at once that another query runs; once
+// the lock goes, the running and the waiting ones answer.
+TEST(ConsoleUserTurns, ManySignInsOfOneUserShareItsTurns) {
+  Bank bank;
+  bank.Exec("CREATE TABLE " + bank.M("antri") + " (id INT PRIMARY KEY)");
+  bank.Exec("INSERT INTO " + bank.M("antri") + " VALUES (1)");
+  http::ConsoleModule console(
+      bank.cfg(), bank.pools(), [](const http::Request& q) {
+        return std::optional<service::GlobalService::Caller>(
+            {.role_id = 0, .session = q.Header("X-Sesi"), .user = "7"});
+      },
+      [](int64_t, const std::vector<std::string>&) { return false; });
+  auto locker = db::Pool::Create(TestDatabase(bank.main()));
+  db::Conn lock = locker->Acquire();
+  lock.Exec("LOCK TABLES antri WRITE");
+
+  constexpr int kSignIns = 18;
+  std::mutex mu;
+  std::condition_variable told;
+  std::vector<std::string> codes;
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kSignIns; ++i) {
+    runs.emplace_back([&, i] {
+      http::Request req;
+      req.method = "POST";
+      req.headers.Add("X-Sesi", "sesi-" + std::to_string(i));
+      req.body = Body("SELECT id FROM antri");
+      req.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+      http::Response res;
+      console.handler.RawQuery(req, res);
+      const auto body = json::OrderedJson::parse(res.body());
+      std::lock_guard g(mu);
+      codes.push_back(body["responseCode"].get<std::string>() + " " +
+                      body["responseMessage"].get<std::string>());
+      told.notify_all();
+    });
+  }
+  // Statements of this bank that wait for the lock on the server.
+  auto blocked = [&] {
+    return bank.Count(
+        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND "
+        "DB = ? AND INFO LIKE '%FROM antri%'",
+        {bank.main()});
+  };
+  {
+    std::unique_lock g(mu);
+    ASSERT_TRUE(told.wait_for(g, std::chrono::seconds(60), [&] { return codes.size() == 2; }))
+        << codes.size();
+    for (const std::string& c : codes) EXPECT_EQ(c, "99 Terjadi kesalahan: Query lain masih berjalan") << c;
+  }
+  int64_t running = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((running = blocked()) < 4 && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  EXPECT_EQ(running, 4);
+  lock.Exec("UNLOCK TABLES");
+  for (auto& t : runs) t.join();
+  EXPECT_EQ(std::count_if(codes.begin(), codes.end(),
+                          [](const std::string& c) { return c.rfind("00 ", 0) == 0; }),
+            kSignIns - 2);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "modules/common/console/global_service.h"
 #include "modules/common/console/session_gate.h"
@@ -227,6 +228,41 @@ TEST(ConsoleGate, TurnsPerSession) {
   const Context soon(Context::Clock::now() + std::chrono::milliseconds(50));
   EXPECT_THROW(gate.Enter(soon, "s"), Error);
   EXPECT_EQ(gate.Load("s"), (std::pair{1, 0}));
+}
+
+// Every sign-in of one user draws on the user's turns as well: however many sessions it opens,
+// no more than the user's bound run, the user's waiting bound waits, and another user is not
+// held by them.
+TEST(ConsoleGate, TurnsPerUserAcrossItsSessions) {
+  SessionGate gate({.running = 4, .waiting = 12, .user_running = 2, .user_waiting = 1,
+                    .wait = std::chrono::seconds(60)});
+  const Context none;
+  std::vector<SessionGate::Turn> held;
+  held.push_back(gate.Enter(none, "s1", "u"));
+  held.push_back(gate.Enter(none, "s2", "u"));
+  std::atomic<bool> third_in{false};
+  std::thread waiter([&] {
+    SessionGate::Turn t = gate.Enter(none, "s3", "u");
+    third_in = true;
+  });
+  while (gate.UserLoad("u") != std::pair{2, 1}) std::this_thread::yield();
+  for (const char* session : {"s4", "s1"}) {
+    try {
+      gate.Enter(none, session, "u");
+      ADD_FAILURE() << session << ": beyond the user's waiting bound";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), kBusyMessage);
+    }
+  }
+  { SessionGate::Turn other = gate.Enter(none, "s9", "v"); }  // at once
+  EXPECT_FALSE(third_in.load());
+  EXPECT_EQ(gate.Load("s3"), (std::pair{0, 1}));
+  held.pop_back();
+  waiter.join();
+  EXPECT_TRUE(third_in.load());
+  held.clear();
+  EXPECT_EQ(gate.UserLoad("u"), (std::pair{0, 0}));
+  EXPECT_EQ(gate.Load("s1"), (std::pair{0, 0}));
 }
 
 // The rights table with grants held in memory; the console's decision for each case.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -315,6 +316,173 @@ TEST_F(ConnectionTest, ASessionsOpenStreamsDoNotCountAgainstItsShare) {
   c.Send("GET /health HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer one\r\n\r\n");
   std::string reply = c.ReadReply();
   EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+}
+
+// One user's sessions share one part of the server: while its slow requests hold the user's
+// share, its other sessions are refused at once and the workers left serve another user.
+TEST_F(ConnectionTest, OneUsersSessionsShareItsPartAndAnotherUserIsStillServed) {
+  ServerOptions opts;
+  opts.workers = 4;
+  opts.max_workers = 4;
+  opts.user_requests = 3;
+  opts.share_key = [](const std::string& token) -> std::string {
+    if (token.starts_with("alice")) return "alice";
+    return token == "bob" ? "bob" : "";
+  };
+  Start(opts);
+  std::vector<RawClient> slow;
+  for (const char* token : {"alice-1", "alice-2", "alice-3"})
+    slow.push_back(SendSlow(std::string("Bearer ") + token));
+  ASSERT_TRUE(WaitSlow(3));
+  // Another sign-in of the same user, and the same token again: beyond the user's share.
+  for (const char* token : {"alice-4", "alice-1"}) {
+    RawClient extra = SendSlow(std::string("Bearer ") + token);
+    std::string reply = extra.ReadReply();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 429", 0), 0u) << token << ": " << reply;
+  }
+  // Another user, a token of no live session and a request without one take the free workers.
+  for (const char* auth : {"Bearer bob", "Bearer stale", ""}) {
+    RawClient c = Connect();
+    c.Send(std::string("GET /health HTTP/1.1\r\nHost: localhost\r\n") +
+           (*auth ? std::string("Authorization: ") + auth + "\r\n" : "") + "\r\n");
+    std::string reply = c.ReadReply();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << auth << ": " << reply;
+  }
+  OpenGate();
+  for (RawClient& c : slow) EXPECT_NE(c.ReadReply().find("slow"), std::string::npos);
+}
+
+// Requests of no live session share one part: once it is taken, another one is refused at once,
+// while the probe, a sign-in whose body is here and a signed-in user are still served.
+TEST_F(ConnectionTest, RequestsOfNoLiveSessionShareOnePartButTheProbeAndTheSignIn) {
+  router_.Post("/api/auth/login", [](Request& q, Response& r) {
+    r.Send(200, "text/plain", "masuk:" + q.body);
+  });
+  ServerOptions opts;
+  opts.anonymous_requests = 2;
+  opts.share_key = [](const std::string& token) { return token == "bob" ? "bob" : ""; };
+  Start(opts);
+  std::vector<RawClient> slow;
+  slow.push_back(SendSlow());
+  slow.push_back(SendSlow("Bearer stale"));
+  ASSERT_TRUE(WaitSlow(2));
+  struct Case {
+    std::string request;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n", "429"},
+      {"GET /health HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer other\r\n\r\n", "429"},
+      {"GET /api/health HTTP/1.1\r\nHost: localhost\r\n\r\n", "200"},
+      {"POST /api/auth/login HTTP/1.1\r\nHost: localhost\r\nContent-Length: 2\r\n\r\n{}", "200"},
+      {"GET /health HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer bob\r\n\r\n", "200"},
+  };
+  for (const Case& c : cases) {
+    RawClient client = Connect();
+    client.Send(c.request);
+    std::string reply = client.ReadReply();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 " + c.status, 0), 0u) << c.request << reply;
+  }
+  OpenGate();
+  for (RawClient& c : slow) EXPECT_NE(c.ReadReply().find("slow"), std::string::npos);
+}
+
+// A reply its reader does not take keeps counting against its share, so a stalled reader costs
+// its own user the workers and the memory, and no one else.
+TEST_F(ConnectionTest, AReplyWaitingForItsReaderCountsAgainstItsShare) {
+  const size_t size = 32 << 20;  // far beyond what the sockets' buffers hold
+  std::atomic<int> answered{0};
+  router_.Get("/big", [&](Request&, Response& r) {
+    r.Send(200, "application/octet-stream", std::string(size, 'b'));
+    ++answered;
+  });
+  ServerOptions opts;
+  opts.session_requests = 1;
+  Start(opts);
+  RawClient reader = Connect();
+  reader.Send("GET /big HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer one\r\n\r\n");
+  while (answered.load() == 0) std::this_thread::yield();
+  RawClient extra = Connect();
+  extra.Send("GET /health HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer one\r\n\r\n");
+  std::string refused = extra.ReadReply();
+  EXPECT_EQ(refused.rfind("HTTP/1.1 429", 0), 0u) << refused;
+  RawClient other = Connect();
+  other.Send("GET /health HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer two\r\n\r\n");
+  EXPECT_NE(other.ReadReply().find("ok"), std::string::npos);
+  // Once the reader took it all, the share is free again (as soon as the server has seen the
+  // last byte go).
+  std::string got = reader.ReadReply(60s);
+  EXPECT_EQ(got.size() - got.find("\r\n\r\n") - 4, size);
+  std::string reply;
+  for (int i = 0; i < 1000 && reply.rfind("HTTP/1.1 200", 0) != 0; ++i) {
+    RawClient again = Connect();
+    again.Send("GET /health HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer one\r\n\r\n");
+    reply = again.ReadReply();
+  }
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+}
+
+// A body that drips, each byte well within the read time-out, is cut once the whole body is
+// overdue by its length at the floor rate: in the waiting room (a short body) and on a worker.
+TEST_F(ConnectionTest, ABodyThatDripsPastItsWholeDeadlineIsCut) {
+  ServerOptions opts;
+  opts.body_timeout = 10s;
+  opts.body_grace = 300ms;
+  opts.body_rate = 4 << 20;  // the 8 MiB body: 2 s more
+  Start(opts);
+  for (size_t length : {size_t{100}, size_t{8} << 20}) {
+    RawClient c = Connect();
+    ASSERT_TRUE(c.Send("POST /echo HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
+                       std::to_string(length) + "\r\n\r\n"));
+    // At most 100 drops, 100 ms apart: 10 s in all, far past either deadline, never done.
+    bool cut = false;
+    for (int i = 0; i < 100 && !cut; ++i) {
+      cut = !c.Send("x") || c.Closed(100ms);  // the client's pace, and the look for the cut
+    }
+    EXPECT_TRUE(cut) << length;
+  }
+  // One at a healthy pace still arrives.
+  RawClient paced = Connect();
+  paced.Send("POST /echo HTTP/1.1\r\nHost: localhost\r\nContent-Length: 6\r\n\r\nab");
+  for (const char* piece : {"cd", "ef"}) {
+    std::this_thread::sleep_for(50ms);  // the client's pace
+    ASSERT_TRUE(paced.Send(piece));
+  }
+  EXPECT_NE(paced.ReadReply().find("POST:6"), std::string::npos);
+}
+
+// Only a multipart body, which its handler reads as it arrives, may be larger than what is read
+// whole into memory.
+TEST_F(ConnectionTest, OnlyMultipartBodiesGoBeyondTheWholeBodyBound) {
+  router_.Post("/raw", [](Request& q, Response& r) {
+    uint64_t n = 0;
+    const bool ok = q.read_body([&n](const char*, size_t size) { return n += size, true; });
+    r.Send(200, "text/plain", (ok ? "read:" : "cut:") + std::to_string(n));
+  });
+  ServerOptions opts;
+  opts.max_whole_body = 1 << 20;
+  opts.max_body = 8 << 20;
+  Start(opts);
+  struct Case {
+    std::string type;
+    size_t length;
+    std::string reply;
+  };
+  const std::vector<Case> cases = {
+      {"application/json", 2 << 20, "Ukuran permintaan melebihi batas 1 MiB"},
+      {"multipart/form-data; boundary=x", 2 << 20, "read:2097152"},
+      {"multipart/form-data; boundary=x", 16 << 20, "Ukuran permintaan melebihi batas 8 MiB"},
+  };
+  for (const Case& k : cases) {
+    RawClient c = Connect();
+    ASSERT_TRUE(c.Send("POST /raw HTTP/1.1\r\nHost: localhost\r\nContent-Type: " + k.type +
+                       "\r\nContent-Length: " + std::to_string(k.length) + "\r\n\r\n"));
+    const std::string chunk(64 * 1024, 'm');
+    for (size_t sent = 0; sent < k.length && c.Send(chunk); sent += chunk.size()) {
+    }
+    std::string reply = c.ReadReply();
+    EXPECT_NE(reply.find(k.reply), std::string::npos) << k.type << " " << k.length << ": " << reply;
+  }
 }
 
 TEST_F(ConnectionTest, KeptAliveConnectionsServePipelinedRequestsAndEndWhenIdle) {

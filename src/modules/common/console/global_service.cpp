@@ -95,7 +95,7 @@ void GlobalService::Run(ConsoleEndpoint endpoint, const Context& ctx, std::strin
   }
   const repository::RawQueryScope scope{
       BankSchemas(*config), std::chrono::seconds(ConsoleStatementSeconds(*config))};
-  const console::SessionGate::Turn turn = gate_.Enter(ctx, caller.session);
+  const console::SessionGate::Turn turn = gate_.Enter(ctx, caller.session, caller.user);
   repo_.ExecuteQuery(
       ctx, pool, label, statement, scope,
       [&](const console::StatementShape& shape) {

@@ -37,11 +37,12 @@ class GlobalService {
                 MenuRightCheck can_view, console::GateLimits gate = {})
       : cfg_(cfg), pools_(pools), repo_(repo), can_view_(std::move(can_view)), gate_(gate) {}
 
-  // Who sends a statement: the role it may use and the sign-in whose statements are counted
-  // together.
+  // Who sends a statement: the role it may use, the sign-in whose statements are counted
+  // together, and the account all its sign-ins share (empty: the sign-in stands alone).
   struct Caller {
     int64_t role_id = 0;
     std::string session;
+    std::string user;
   };
 
   // Each appends the answer's JSON array to `out` and the column list to `columns` (see

@@ -2662,6 +2662,7 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
       out << "ℹ️ Bank demo sudah ada di database " << target.main_db
           << ": dilewati (pakai --rebuild untuk membuat ulang)" << std::endl;
       result.skipped = true;
+      if (opts.patch) result.reports = PrepareReports(target, opts.seed, out);
       return result;
     }
     const Shape shape = MakeShape(BuiltinSchema(), opts.generation, opts.variants);
@@ -2771,6 +2772,7 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", secs);
     out << "✅ Bank demo selesai: " << total << " baris dalam " << buf << " detik" << std::endl;
+    if (opts.patch) result.reports = PrepareReports(target, opts.seed, out);
     return result;
   } catch (const std::exception& e) {
     throw Wrap("Gagal membuat bank demo", e);

@@ -269,8 +269,8 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
     // Every class of the green-loan taxonomy once, and one trade loan that is not green, on loans
     // with a balance after the edge row.
     {
-      static const char* const kSectors[] = {"011130", "014110", "021000", "031100",
-                                             "351000", "410114", "016300", "471100"};
+      static const char* const kSectors[] = {"011130", "014110", "021100", "031111",
+                                             "351001", "410114", "016000", "471100"};
       const auto ids = conn.Query("SELECT id FROM " + T("06") + " WHERE baki_debet > 0 AND id > (SELECT"
                                   " MIN(id) FROM " + T("06") + ") ORDER BY id LIMIT 8");
       for (size_t i = 0; i < ids.rows.size(); ++i)
@@ -291,6 +291,12 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          " ORDER BY k.no_rekening, a.agunan_id");
     RatingInputs([&](const std::string& sql) { exec(sql); }, T("06"), T("06_1"), C("kre_agunan"), seed);
     PlanInputs([&](const std::string& sql) { exec(sql); }, T("06"), C("kredit"), seed);
+    // The core's productive loan in a sector below every productive one ("000500") is
+    // reported as consumption in the consumption sector, as the monthly calculation's
+    // correction writes it, so the form carries no code outside the regulator's list.
+    exec("UPDATE " + T("06") + " SET jenis_penggunaan = '39', sektor_ekonomi = '009000' WHERE"
+         " TRIM(jenis_penggunaan) IN ('10', '20') AND TRIM(sektor_ekonomi) REGEXP '^0+[0-9]{1,3}$'"
+         " AND CAST(TRIM(sektor_ekonomi) AS UNSIGNED) < 1110");
     exec("INSERT INTO " + T("11") +
          " (flag_detail, sandi_kantor, nomor_cif, no_rekening, tgl_mulai, nominal, jumlah)"
          " SELECT 'D01', " + office + ", " + cif("t.no_rekening", "t.nasabah_id") + ", " +

@@ -157,6 +157,28 @@ TEST_P(DemoReports, EveryFormOfTheLoadedBankCarriesFigures) {
     const std::string figures = Figures(table);
     EXPECT_EQ(figures.substr(figures.find(' ')), " rows, amounts non-zero") << table << ": " << figures;
   }
+  // Every position of the month lands on a line of the plan: its assets and its liabilities
+  // with equity are November's balance sheet totals, and the package finds it balanced, with
+  // every sector on the regulator's list.
+  const auto plan_row = [&](const char* sandi) {
+    return Scalar("SELECT ROUND(saldo_nov) FROM " + db::QuoteIdent(host_->Rep(), "202612_0_rbb_0310") +
+                  " WHERE TRIM(sandi) = ?", {std::string(sandi)});
+  };
+  const auto lapbul_row = [&](const char* sandi) {
+    return Scalar("SELECT ROUND(SUM(jumlah)) FROM " + db::QuoteIdent(host_->Rep(), "202511_0_lbi_2018_01") +
+                  " WHERE sandi_kantor = '000' AND TRIM(sandi_pos) = ?", {std::string(sandi)});
+  };
+  EXPECT_GT(std::stoll(lapbul_row("1000000000")), 0);
+  EXPECT_EQ(plan_row("1000000000"), lapbul_row("1000000000"));
+  EXPECT_EQ(plan_row("4000000000"), lapbul_row("1000000000"));
+  r = Post("/api/rbb/generate-txt-folder", R"({"prefixTable":"202612_0","periode":"202612","kodeLaporan":"RBBPRK27",)"
+                                           R"("jenisLaporan":"0","modalInti":60000000000})");
+  ASSERT_TRUE(r.value("success", false)) << r.dump();
+  for (const auto& v : r["data"]["validations"]) {
+    const std::string rule = v.value("rule", v.value("code", ""));
+    EXPECT_NE(rule, "NERACA_UNBALANCED") << v.dump();
+    EXPECT_NE(rule, "INVALID_SEKTOR_EKONOMI") << v.dump();
+  }
 
   r = Post("/api/ltbpr/create-laporan", R"({"tahun":2025,"bulan":12})");
   ASSERT_EQ(r.value("responseCode", ""), "00") << r.dump();

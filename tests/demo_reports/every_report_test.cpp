@@ -147,6 +147,14 @@ TEST_P(DemoReports, EveryFormOfTheLoadedBankCarriesFigures) {
                                                R"(","jenis_pelaporan":"0","nomor_surat":"S-1","duplikasi_data":"tidak"})");
     ASSERT_EQ(r.value("responseCode", ""), "00") << r.dump();
     host_->FillLapbul(std::string("2025") + month + "_0");
+    // One month, one set of figures: the loans of the loan form add up to the balance sheet's.
+    const std::string prefix = std::string("2025") + month + "_0";
+    const std::string loans = Scalar("SELECT ROUND(SUM(baki_debet)) FROM " +
+                                     db::QuoteIdent(host_->Rep(), prefix + "_lbi_2018_06"));
+    EXPECT_GT(std::stoll(loans), 0) << prefix;
+    EXPECT_EQ(loans, Scalar("SELECT ROUND(SUM(jumlah)) FROM " + db::QuoteIdent(host_->Rep(), prefix + "_lbi_2018_01") +
+                            " WHERE sandi_kantor = '000' AND TRIM(sandi_pos) = '1104010100'"))
+        << prefix;
   }
   r = Post("/api/rbb/create-laporan", R"({"tahun":2026,"bulan":0,"modal_inti":60000000000})");
   ASSERT_TRUE(r.value("success", false)) << r.dump();

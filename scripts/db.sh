@@ -42,30 +42,55 @@ db_start() {
       --auth-root-authentication-method=socket --skip-test-db >"$DB_DIR/install.log" 2>&1 \
       || { cat "$DB_DIR/install.log" >&2; die "mariadb-install-db failed"; }
   fi
-  if [ ! -f "$DB_DIR/port" ]; then
-    local p="${ROVALT_DB_PORT:-44306}"
-    while ! port_free "$p"; do p=$((p + 1)); done
-    echo "$p" >"$DB_DIR/port"
-  fi
-  local port; port="$(db_port)"
-  port_free "$port" || die "port $port of the private MariaDB is taken by another program (set ROVALT_DB_PORT and delete $DB_DIR/port)"
-  say "Starting private MariaDB on 127.0.0.1:$port"
-  rm -f "$DB_SOCK"
-  # Its own temporary folder: a cleaner of the shared /tmp would pull the server's internal
-  # temporary tables away under a running query.
-  mkdir -p "$DB_DIR/tmp"
-  setsid "$mysqld" --no-defaults --datadir="$DB_DIR/data" --socket="$DB_SOCK" --pid-file="$DB_PID" \
-    --tmpdir="$DB_DIR/tmp" --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --log-error="$DB_LOG" \
-    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-    --innodb-buffer-pool-size=512M --max-connections=400 --local-infile=1 \
-    "${userarg[@]}" ${DB_EXTRA_ARGS[@]+"${DB_EXTRA_ARGS[@]}"} </dev/null >/dev/null 2>&1 &
-  local i
-  for i in $(seq 1 120); do
-    db_running && { DB_STARTED_HERE=1; return 0; }
-    sleep 0.25
+  [ -f "$DB_DIR/port" ] || db_take_port "${ROVALT_DB_PORT:-44306}"
+  # Another program may take the port between the check and the server's bind: the server then
+  # ends at once, and the next free port is taken (and kept) for another try.
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    local port; port="$(db_port)"
+    if ! port_free "$port"; then
+      say "Port $port is taken by another program; taking the next free one"
+      db_take_port $((port + 1))
+      port="$(db_port)"
+    fi
+    say "Starting private MariaDB on 127.0.0.1:$port"
+    rm -f "$DB_SOCK"
+    # Its own temporary folder: a cleaner of the shared /tmp would pull the server's internal
+    # temporary tables away under a running query.
+    mkdir -p "$DB_DIR/tmp"
+    local log_from=0
+    [ -f "$DB_LOG" ] && log_from=$(stat -c %s "$DB_LOG")
+    setsid -w "$mysqld" --no-defaults --datadir="$DB_DIR/data" --socket="$DB_SOCK" --pid-file="$DB_PID" \
+      --tmpdir="$DB_DIR/tmp" --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --log-error="$DB_LOG" \
+      --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+      --innodb-buffer-pool-size=512M --max-connections=400 --local-infile=1 \
+      "${userarg[@]}" ${DB_EXTRA_ARGS[@]+"${DB_EXTRA_ARGS[@]}"} </dev/null >/dev/null 2>&1 &
+    local pid=$! i
+    for i in $(seq 1 120); do
+      db_running && { DB_STARTED_HERE=1; return 0; }
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.25
+    done
+    kill -0 "$pid" 2>/dev/null && break  # still starting after 30 s: not a port problem
+    wait "$pid" 2>/dev/null || true
+    db_bind_failed "$log_from" || break
+    say "Port $port was taken while the server started; trying the next free port"
+    db_take_port $((port + 1))
   done
   tail -n 30 "$DB_LOG" >&2
   die "the private MariaDB did not start"
+}
+
+# db_take_port FROM: the first free port from FROM on, kept in $DB_DIR/port.
+db_take_port() {
+  local p="$1"
+  while ! port_free "$p"; do p=$((p + 1)); done
+  echo "$p" >"$DB_DIR/port"
+}
+
+# db_bind_failed OFFSET: the server's log, from byte OFFSET on, tells of a port already in use.
+db_bind_failed() {
+  [ -f "$DB_LOG" ] && tail -c +$(($1 + 1)) "$DB_LOG" | grep -qiE "bind on tcp/ip port|address already in use"
 }
 
 db_stop() {

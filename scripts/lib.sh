@@ -6,17 +6,23 @@ DATA_DIR="$ROOT/.data"
 DB_DIR="$DATA_DIR/mariadb"
 BUILD_DIR="${ROVALT_BUILD_DIR:-$ROOT/build}"
 
-# Debian packages the build and the tests need; installed only when missing.
-DEB_PACKAGES=(
+# Debian packages the run needs (building the executable, the page's window, demo-bank, and the
+# private MariaDB); installed only when missing.
+RUN_PACKAGES=(
   ninja-build pkg-config g++ make
   libcpp-httplib-dev libmariadb-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libxlsxwriter-dev libzip-dev libexpat1-dev libre2-dev libcurl4-openssl-dev libssl-dev libpugixml-dev
   libhowardhinnant-date-dev tzdata
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  libgtest-dev libgmock-dev
   mariadb-server mariadb-client
+  xdg-utils
+)
+# What the test command needs beside them: the test libraries, the window's screen and its
+# tools, the browser, the workbook readers and the load and file checkers.
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev
   xvfb xauth x11-apps x11-utils imagemagick chromium python3 python3-openpyxl python3-xlrd
-  curl wrk procps xdg-utils libxml2-utils
+  curl wrk procps libxml2-utils
 )
 
 say() { printf '\033[1;34m==>\033[0m %s\n' "$*"; }
@@ -58,9 +64,11 @@ check_tools() {
   fi
 }
 
+# install_packages [test]: the run's packages, and with "test" the test command's as well.
 install_packages() {
-  local need=()
-  for p in "${DEB_PACKAGES[@]}"; do
+  local want=("${RUN_PACKAGES[@]}") need=()
+  [ "${1:-}" = test ] && want+=("${TEST_PACKAGES[@]}")
+  for p in "${want[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
   done
   if [ ${#need[@]} -eq 0 ]; then return 0; fi
@@ -83,16 +91,32 @@ build_web() {
   (cd "$web" && npm run --silent build >/dev/null) || die "the page's build failed"
 }
 
+# build [all]: the run's targets only (the executable with the page inside, and demo-bank), or
+# with "all" every target, the test suites and the benchmarks included. A build folder first
+# configured by the run leaves the suites out (their libraries are test packages); "all" turns
+# them on in the same folder.
 build() {
+  local what="${1:-run}"
   build_web
   say "Building (CMake + Ninja) in $BUILD_DIR"
   # No debug info: with it every test executable carries its own copy and the
   # build alone outgrows a small CI disk. Developers wanting -g configure their own.
+  local suites=OFF
+  [ "$what" = all ] && suites=ON
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null \
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DROVALT_BUILD_TESTS="$suites" -DROVALT_BUILD_BENCH="$suites" >/dev/null \
+      || die "cmake configure failed"
+  elif [ "$what" = all ] && { ! grep -q '^ROVALT_BUILD_TESTS:BOOL=ON' "$BUILD_DIR/CMakeCache.txt" ||
+                              ! grep -q '^ROVALT_BUILD_BENCH:BOOL=ON' "$BUILD_DIR/CMakeCache.txt"; }; then
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DROVALT_BUILD_TESTS=ON -DROVALT_BUILD_BENCH=ON >/dev/null \
       || die "cmake configure failed"
   fi
-  cmake --build "$BUILD_DIR" -j "$(nproc)" || die "build failed"
+  if [ "$what" = all ]; then
+    cmake --build "$BUILD_DIR" -j "$(nproc)" || die "build failed"
+  else
+    cmake --build "$BUILD_DIR" -j "$(nproc)" --target rovalt demo-bank || die "build failed"
+  fi
 }
 
 random_secret() { head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n'; }

@@ -6,8 +6,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$ROOT/scripts/db.sh"
 set -e
 check_tools
-install_packages
-build
+install_packages test
+build all
 db_start
 cleanup() { [ "$DB_STARTED_HERE" = 1 ] && db_stop; return 0; }
 trap cleanup EXIT

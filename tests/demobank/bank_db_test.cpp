@@ -40,8 +40,10 @@ class DemoBank {
     pool_ = db::Pool::Create(target_.server);
   }
   ~DemoBank() {
-    for (const auto* db : {&target_.main_db, &target_.sys_db, &target_.snapshot_db}) {
-      AdminExec("DROP DATABASE IF EXISTS `" + *db + "`");
+    // The reporting database is the schema patch's, when the bank was made ready for reports.
+    for (const std::string& db : {target_.main_db, target_.sys_db, target_.snapshot_db,
+                                  target_.main_db + "_pelaporan"}) {
+      AdminExec("DROP DATABASE IF EXISTS `" + db + "`");
     }
   }
 
@@ -113,6 +115,52 @@ TEST(DemoBankDb, ExistingBankIsSkippedWithoutRebuild) {
   again.rebuild = false;
   EXPECT_TRUE(bank.Build(again).skipped);
   EXPECT_EQ(bank.Checksums(), before);
+}
+
+// The load with the report set-up: the patch once (the seed mapping as it makes it, the cash
+// rows then on the vaults), a fortnight of book entries per office and kind whose stocks add up
+// from day to day; a second load leaves what the staff changed since.
+TEST(DemoBankDb, PatchedBankIsReadyForReportsOnceAndKeepsLaterEdits) {
+  DemoBank bank;
+  Options o = Small(2);
+  o.patch = true;
+  const BuildResult first = bank.Build(o);
+  EXPECT_TRUE(first.reports.patched);
+  EXPECT_EQ(first.reports.failed, 0);
+  EXPECT_TRUE(first.reports.mapping);
+  const std::string map = bank.T("obx_mapping"), entries = bank.T("obx_entry_buku");
+  EXPECT_EQ(bank.One("SELECT GROUP_CONCAT(CONCAT(id, '=', kode_perk) ORDER BY id SEPARATOR ' ') FROM " +
+                     map + " WHERE id <= 6"),
+            "1=10101;10102 2=10101;10102 3=10501 4=10502 5=201 6=20701;20703;210");
+  EXPECT_EQ(bank.One("SELECT COUNT(*) FROM " + map), "28");
+  EXPECT_EQ(bank.One("SELECT CONCAT(kode_group, '/', kode_sandi, '/', kode_perk, '/', bobot) FROM " +
+                     map + " WHERE id = 27"),
+            "OP002/001/10501;10502;10503/0.00");
+
+  const int offices = std::stoi(bank.One("SELECT COUNT(*) FROM " + bank.T("app_kode_kantor")));
+  ASSERT_GT(offices, 0);
+  EXPECT_EQ(first.reports.book_entries, offices * 2 * 14);
+  EXPECT_EQ(bank.One("SELECT CONCAT(COUNT(*), ' ', MIN(tanggal), ' ', MAX(tanggal), ' ', "
+                     "COUNT(DISTINCT sandi_kantor, jenis, tanggal)) FROM " + entries),
+            std::to_string(offices * 28) + " 2025-12-18 2025-12-31 " + std::to_string(offices * 28));
+  EXPECT_EQ(bank.One("SELECT COUNT(*) FROM " + entries + " WHERE jml_stok_akhir <> jml_stok_awal + "
+                     "tambahan_stok - jml_digunakan - jml_rusak - jml_hilang OR jml_stok_akhir < 0"),
+            "0");
+  EXPECT_EQ(bank.One("SELECT COUNT(*) FROM " + entries + " a JOIN " + entries + " b ON b.sandi_kantor = "
+                     "a.sandi_kantor AND b.jenis = a.jenis AND b.tanggal = a.tanggal + INTERVAL 1 DAY "
+                     "WHERE b.jml_stok_awal <> a.jml_stok_akhir"),
+            "0");
+  EXPECT_NE(bank.One("SELECT SUM(jml_digunakan) FROM " + entries), "0.00");
+
+  bank.pool().Exec("UPDATE " + map + " SET kode_perk = '101' WHERE id = 1");
+  bank.pool().Exec("DELETE FROM " + entries + " WHERE tanggal = '2025-12-31'");
+  Options again = o;
+  again.rebuild = false;
+  const BuildResult second = bank.Build(again);
+  EXPECT_TRUE(second.skipped);
+  EXPECT_FALSE(second.reports.patched);
+  EXPECT_EQ(bank.One("SELECT kode_perk FROM " + map + " WHERE id = 1"), "101");
+  EXPECT_EQ(bank.One("SELECT COUNT(*) FROM " + entries), std::to_string(offices * 26));
 }
 
 // Column lists, types and keys of every table as the schema files list them, per shape.

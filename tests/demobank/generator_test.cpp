@@ -121,7 +121,7 @@ TEST(DemoBankSchema, VariantsChooseOneColumnPerGroup) {
 TEST(DemoBankOptions, ParsesAndRefuses) {
   const char* good[] = {"demo-bank", "--scale", "large", "--generation", "1", "--seed", "42",
                         "--months", "6", "--variant", "akte,x", "--variant", "y", "--rebuild",
-                        "--host", "h", "--port", "3307", "--main-db", "m"};
+                        "--patch", "--host", "h", "--port", "3307", "--main-db", "m"};
   Options o = ParseOptions(static_cast<int>(std::size(good)), good);
   EXPECT_EQ(o.scale, Scale::kLarge);
   EXPECT_EQ(o.generation, 1);
@@ -129,6 +129,8 @@ TEST(DemoBankOptions, ParsesAndRefuses) {
   EXPECT_EQ(o.months, 6);
   EXPECT_EQ(o.variants, (std::vector<std::string>{"akte", "x", "y"}));
   EXPECT_TRUE(o.rebuild);
+  EXPECT_TRUE(o.patch);
+  EXPECT_FALSE(ParseOptions(1, good).patch);
   EXPECT_EQ(o.port, 3307);
   EXPECT_EQ(o.main_db, "m");
 

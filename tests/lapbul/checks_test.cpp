@@ -265,12 +265,12 @@ TEST_F(LapbulChecks, DecemberAgainstNovemberEqualsSql) {
   }
   // Exactly 50,000,000 is listed, 49,999,999 is not.
   Exec("UPDATE " + F("01") + " c JOIN " + F("01", "202511_0") + " p ON p.id = c.id SET c.jumlah = p.jumlah");
-  Exec("UPDATE " + F("01") + " SET jumlah = jumlah + 50000000 WHERE sandi_kantor = '000' AND sandi_pos = '1101000000'");
+  Exec("UPDATE " + F("01") + " SET jumlah = jumlah + 50000000 WHERE sandi_kantor = '000' AND sandi_pos = '1101010000'");
   Exec("UPDATE " + F("01") + " SET jumlah = jumlah + 49999999 WHERE sandi_kantor = '000' AND sandi_pos = '1102000000'");
   r = Call("GET", "/api/lapbul/komparasi?prefix_ini=202512_0&prefix_lalu=202511_0&sandiKantor=");
   const json::Json& pos = r.body["data"]["pos_fluktuatif"];
   ASSERT_EQ(pos.size(), 1u) << pos.dump();
-  EXPECT_EQ(pos[0]["sandi_pos"], "1101000000");
+  EXPECT_EQ(pos[0]["sandi_pos"], "1101010000");
   EXPECT_EQ(pos[0]["delta"], 50000000.0);
   EXPECT_EQ(pos[0]["form"], "Form 0100 (Neraca)");
 

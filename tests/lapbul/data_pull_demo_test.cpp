@@ -155,8 +155,14 @@ TEST_F(LapbulDataPullDemo, TheFillWritesThePlansLoanColumns) {
               std::vector<std::string>{});
     EXPECT_EQ(Num("SELECT COUNT(*) FROM " + f06 + " l JOIN " + main_ +
                   ".kredit k ON k.no_rekening = l.no_rekening "
-                  "WHERE k.bi_jenis_penggunaan IN ('10', '20') AND l.jenis_penggunaan <> k.bi_jenis_penggunaan"),
+                  "WHERE k.bi_jenis_penggunaan IN ('10', '20') AND l.jenis_penggunaan <> k.bi_jenis_penggunaan "
+                  "AND k.slik_kode_sektor_ekonomi <> '000500'"),
               0);
+    // The core's working-capital loan in the out-of-range sector is reported as the monthly
+    // correction makes it: consumption, in the consumption sector.
+    EXPECT_EQ(Column("SELECT CONCAT(l.jenis_penggunaan, '/', l.sektor_ekonomi) FROM " + f06 + " l JOIN " +
+                     main_ + ".kredit k ON k.no_rekening = l.no_rekening WHERE k.slik_kode_sektor_ekonomi = '000500'"),
+              std::vector<std::string>{"39/009000"});
     // The asset-quality columns carry an allowance only on problem loans the core gave none,
     // two at the most; the core's own allowance stays (the ledger's loan allowance is its sum).
     const std::string carried = " WHERE IFNULL(ckpn_aset_kurang_baik, 0) + IFNULL(ckpn_aset_tidak_baik, 0) > 0";

@@ -72,9 +72,9 @@ TEST_F(LapbulDataService, GreenLoansOneClassPerFixtureSectorAndTotalsAsSql) {
   const std::string desc = "Sukses mengekstrak kredit hijau / KKUB dari Lapbul Form 0600";
   const json::Json d = Data("kredit-hijau", "periode=202512", desc);
   const std::map<std::string, std::pair<std::string, std::string>> want = {
-      {"011130", {"TKBI-01", "1"}}, {"014110", {"TKBI-02", "2"}}, {"021000", {"TKBI-03", "1"}},
-      {"031100", {"TKBI-04", "1"}}, {"351000", {"TKBI-05", "1"}}, {"410114", {"TKBI-06", "1"}},
-      {"016300", {"TKBI-07", "2"}}};
+      {"011130", {"TKBI-01", "1"}}, {"014110", {"TKBI-02", "2"}}, {"021100", {"TKBI-03", "1"}},
+      {"031111", {"TKBI-04", "1"}}, {"351001", {"TKBI-05", "1"}}, {"410114", {"TKBI-06", "1"}},
+      {"016000", {"TKBI-07", "2"}}};
   std::map<std::string, std::pair<std::string, std::string>> got;
   for (const auto& it : d["items"]) {
     got[it["sektor_ekonomi"]] = {it["sandi_kategori_tkbi"], it["klasifikasi_tkbi"]};

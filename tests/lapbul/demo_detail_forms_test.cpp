@@ -296,7 +296,7 @@ TEST_F(DemoDetailForms, UpdateDataAfterTheLedgerFormsBalancesEveryOffice) {
     const progress::ProgressState p = Run(code);
     ASSERT_EQ(p.status, "done") << code << ": " << p.message;
   }
-  const std::string where = " WHERE sandi_pos = '1101000000' AND sandi_kantor NOT IN ('', '000', '001')";
+  const std::string where = " WHERE sandi_pos = '1101010000' AND sandi_kantor NOT IN ('', '000', '001')";
   const std::string id = Scalar("SELECT MIN(id) FROM " + F("01") + where);
   ASSERT_NE(id, "<null>");
   const double before = Num("SELECT jumlah FROM " + F("01") + " WHERE id = " + id);

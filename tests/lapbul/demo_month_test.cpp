@@ -334,7 +334,7 @@ TEST_F(LapbulDemoMonth, WritesBulkInsertAndMappingOnTheFilledMonth) {
   // Ledger mapping of Form 01: the core master and a reporting copy both change.
   Exec("CREATE TABLE " + rep_ + ".lbi_2018_01 LIKE " + main_ + ".lbi_2018_01");
   Exec("INSERT INTO " + rep_ + ".lbi_2018_01 SELECT * FROM " + main_ + ".lbi_2018_01");
-  const std::string pos = Scalar("SELECT MIN(id) FROM " + main_ + ".lbi_2018_01 WHERE sandi_pos = '1101000000'");
+  const std::string pos = Scalar("SELECT MIN(id) FROM " + main_ + ".lbi_2018_01 WHERE sandi_pos = '1101010000'");
   r = Call("POST", "/api/lapbul/mapping", R"({"tab":"01","rows":[{"id":)" + pos + R"(,"kode_perk":"101;102"}]})");
   EXPECT_EQ(r.raw, R"({"responseCode":"00","responseMessage":"Mapping berhasil disimpan","success":true})"
                    "\n");

@@ -134,8 +134,8 @@ TEST_F(UpdateDataMonthEnd, ACleanMonthClosesBalancedWithoutAnyCorrection) {
 }
 
 TEST_F(UpdateDataMonthEnd, AnAdjustmentIsBookedOnceAndASecondRunChangesNoForm) {
-  // The demo bank's template books its cash on 1101000000.
-  const std::string row = " WHERE sandi_pos = '1101000000' AND sandi_kantor = '002'";
+  // The demo bank's template books its cash on 1101010000.
+  const std::string row = " WHERE sandi_pos = '1101010000' AND sandi_kantor = '002'";
   ASSERT_EQ(Count("SELECT COUNT(*) FROM " + F("01") + row), 1);
   const std::string id = Scalar("SELECT id FROM " + F("01") + row);
   const double jumlah = Num("SELECT jumlah FROM " + F("01") + row);
@@ -147,7 +147,7 @@ TEST_F(UpdateDataMonthEnd, AnAdjustmentIsBookedOnceAndASecondRunChangesNoForm) {
   EXPECT_DOUBLE_EQ(Num("SELECT saldo_real FROM " + F("01") + row), real - 250);
   EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', penyesuaian_temp, penyesuaian) FROM " + F("01") + row), "-250.00|0.00");
   const std::string applied = "tipe_penyesuaian = 'APPLY_PENYESUAIAN' AND form_code = '0100' AND record_id = 'id:" +
-                              id + ", pos:1101000000, ktr:002'";
+                              id + ", pos:1101010000, ktr:002'";
   EXPECT_EQ(Entries(applied).size(), 1u);
   const std::string booked = "tipe_penyesuaian = 'PENYESUAIAN_SELISIH' AND form_code = 'form0200'";
   const std::vector<std::string> bookings = Entries(booked);
@@ -173,7 +173,7 @@ TEST_F(UpdateDataMonthEnd, AnAdjustmentIsBookedOnceAndASecondRunChangesNoForm) {
 
 TEST_F(UpdateDataMonthEnd, ARunStoppedMidwayAndStartedAgainLeavesTheFormsOfAnUninterruptedRun) {
   // A manual adjustment gives the run work to do in its early steps.
-  Exec("UPDATE " + F("01") + " SET penyesuaian = -250 WHERE sandi_pos = '1101000000' AND sandi_kantor = '002'");
+  Exec("UPDATE " + F("01") + " SET penyesuaian = -250 WHERE sandi_pos = '1101010000' AND sandi_kantor = '002'");
   Snapshot();
   ASSERT_EQ(Run().status, "done");
   const std::map<std::string, std::string> uninterrupted = Sums();
@@ -199,7 +199,7 @@ TEST_F(UpdateDataMonthEnd, ARunStoppedMidwayAndStartedAgainLeavesTheFormsOfAnUni
   for (const std::string& t : Texts(p))
     if (t.rfind("⏳ Start [", 0) == 0) last = t;
   EXPECT_EQ(last.rfind("⏳ Start [Perbaikan Data Selisih] ", 0), 0u) << ::testing::PrintToString(p.logs);
-  EXPECT_EQ(Scalar("SELECT penyesuaian FROM " + F("01") + " WHERE sandi_pos = '1101000000' AND sandi_kantor = '002'"),
+  EXPECT_EQ(Scalar("SELECT penyesuaian FROM " + F("01") + " WHERE sandi_pos = '1101010000' AND sandi_kantor = '002'"),
             "0.00");
 
   ASSERT_EQ(Run().status, "done");

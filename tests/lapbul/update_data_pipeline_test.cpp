@@ -263,7 +263,7 @@ class UpdateDataLedger : public UpdateDataPipeline {
 };
 
 TEST_F(UpdateDataLedger, AnAdjustmentIsAppliedAndEveryOfficeBalances) {
-  const std::string where = " WHERE sandi_pos = '1101000000' AND sandi_kantor NOT IN ('', '000', '001')";
+  const std::string where = " WHERE sandi_pos = '1101010000' AND sandi_kantor NOT IN ('', '000', '001')";
   const std::string id = Scalar("SELECT MIN(id) FROM " + F("01") + where);
   ASSERT_NE(id, "<null>");
   const std::string office = Scalar("SELECT sandi_kantor FROM " + F("01") + " WHERE id = " + id);
@@ -275,7 +275,7 @@ TEST_F(UpdateDataLedger, AnAdjustmentIsAppliedAndEveryOfficeBalances) {
   EXPECT_DOUBLE_EQ(Num("SELECT saldo_real FROM " + F("01") + " WHERE id = " + id), before - 250);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM " + rep_ + ".sys_audit_adjustment WHERE tipe_penyesuaian = "
                   "'APPLY_PENYESUAIAN' AND form_code = '0100' AND record_id = 'id:" + id +
-                  ", pos:1101000000, ktr:" + office + "'"),
+                  ", pos:1101010000, ktr:" + office + "'"),
             1);
   // Assets = liabilities + equity at every office and at "000".
   EXPECT_EQ(Column("SELECT a.sandi_kantor FROM " + F("01") + " a JOIN " + F("01") + " l ON l.sandi_kantor = "

@@ -187,11 +187,11 @@ TEST_F(UpdateDataSteps, AdjustmentsAreAppliedOnceWithOneEntryEach) {
   Exec("ALTER TABLE " + t + " ADD COLUMN IF NOT EXISTS saldo_temp DECIMAL(20,2), ADD COLUMN IF NOT EXISTS "
        "penyesuaian_temp DECIMAL(20,2)");
   Exec("INSERT INTO " + t + " (flag_detail, sandi_kantor, sandi_pos, deskripsi, jumlah, saldo_real, penyesuaian) "
-       "VALUES ('D01', '002', '1101010000', 'Kas', 1000, 1000, -250), ('D01', '003', '1101010000', 'Kas', 5, 5, NULL)");
-  const std::string id = Scalar("SELECT id FROM " + t + " WHERE sandi_kantor = '002' AND sandi_pos = '1101010000'");
+       "VALUES ('D01', '002', '1101020000', 'Kas', 1000, 1000, -250), ('D01', '003', '1101020000', 'Kas', 5, 5, NULL)");
+  const std::string id = Scalar("SELECT id FROM " + t + " WHERE sandi_kantor = '002' AND sandi_pos = '1101020000'");
   // Form 01_1 has no working copies in this template: the amount is applied all the same.
   Exec("INSERT INTO " + F("01_1") + " (flag_detail, sandi_kantor, sandi_pos, deskripsi, jumlah, penyesuaian) "
-       "VALUES ('D01', '002', '6102010000', 'Fasilitas', 40, 2.5)");
+       "VALUES ('D01', '002', '6102990000', 'Fasilitas', 40, 2.5)");
   // Rows the clean-ups must change.
   Exec("UPDATE " + F("06") + " SET kualitas = '3', tgk_bunga = 9, pend_bunga_dlm_p = 1 ORDER BY id LIMIT 1");
   Exec("UPDATE " + F("06") + " SET status_restrukturisasi = '10', cad_kerugian_restruk = 4 ORDER BY id DESC LIMIT 1");
@@ -202,7 +202,7 @@ TEST_F(UpdateDataSteps, AdjustmentsAreAppliedOnceWithOneEntryEach) {
                    t + " WHERE id = " + id),
             "750.00|750.00|1000.00|-250.00|0.00");
   EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', jumlah, IFNULL(penyesuaian, 'null')) FROM " + t +
-                   " WHERE sandi_kantor = '003' AND sandi_pos = '1101010000'"),
+                   " WHERE sandi_kantor = '003' AND sandi_pos = '1101020000'"),
             "5.00|null");
   EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', jumlah, penyesuaian) FROM " + F("01_1") + " WHERE deskripsi = 'Fasilitas'"),
             "42.50|0.00");
@@ -211,8 +211,8 @@ TEST_F(UpdateDataSteps, AdjustmentsAreAppliedOnceWithOneEntryEach) {
                   "CONCAT_WS('|', modul, periode, prefix_table, table_name, record_id, field_name, "
                   "tipe_penyesuaian, nilai_awal, nilai_baru, keterangan)"),
             "LAPBUL|202512|202512_0|lbi_2018_01|id:" + id +
-                ", pos:1101010000, ktr:002|jumlah|APPLY_PENYESUAIAN|1000.00|750.00|"
-                "Penerapan nilai penyesuaian -250.00 pada pos 1101010000 Kas");
+                ", pos:1101020000, ktr:002|jumlah|APPLY_PENYESUAIAN|1000.00|750.00|"
+                "Penerapan nilai penyesuaian -250.00 pada pos 1101020000 Kas");
   EXPECT_EQ(Audit("form_code = '0110'", "CONCAT_WS('|', nilai_awal, nilai_baru)"), "40.00|42.50");
 
   // The clean-ups, read back against their rules.

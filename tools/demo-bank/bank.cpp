@@ -887,6 +887,15 @@ void FortnightCreditCases(BulkInsert& ins, const Bank& b, const std::vector<bool
     if (pay == l.events.end()) continue;
     KretransRow(ins, ++trans_id, l.no, pay->day, 300, "300", Round1000(pay->pokok / 2), kPartial[k++]);
   }
+  // Top-ups whose tranche is paid out on the top-up's own day: the plafond after the top-up
+  // takes the tranches up to that day and the one before it those before the top-up, so these
+  // loans' plafond grows in the fortnight (the two above, paid the day after, show no growth).
+  for (int k = 0; k < 2 && next < rest.size(); ++k, ++next) {
+    const Loan& l = b.loans[rest[next]];
+    const int day = from + 4 + 5 * k;
+    KretransRow(ins, ++trans_id, l.no, day, 80, "080", Round1000(l.plafond / 8), "TOP UP KREDIT");
+    KretransRow(ins, ++trans_id, l.no, day, 100, "140", Round1000(l.plafond / 4), "Pencairan tahap 2");
+  }
   for (size_t i = 0; i < b.loans.size(); ++i) {
     LoanWalker w(b.loans[i]);
     const LoanDay before = w.At(from - 1);
@@ -2662,6 +2671,7 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
       out << "ℹ️ Bank demo sudah ada di database " << target.main_db
           << ": dilewati (pakai --rebuild untuk membuat ulang)" << std::endl;
       result.skipped = true;
+      if (opts.patch) result.reports = PrepareReports(target, opts.seed, out);
       return result;
     }
     const Shape shape = MakeShape(BuiltinSchema(), opts.generation, opts.variants);
@@ -2771,6 +2781,7 @@ BuildResult BuildDemoBank(const Options& opts, const Target& target, std::ostrea
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", secs);
     out << "✅ Bank demo selesai: " << total << " baris dalam " << buf << " detik" << std::endl;
+    if (opts.patch) result.reports = PrepareReports(target, opts.seed, out);
     return result;
   } catch (const std::exception& e) {
     throw Wrap("Gagal membuat bank demo", e);

@@ -224,32 +224,43 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
       return "IF(" + nowhere(a) + ", CONCAT('L', " + a + "), " + a + ")";
     };
     const std::string office = "IFNULL(o.sandi_cabang, '001')";
-    // Collectibility as of the month end: the loan history's day (or the month-end snapshot) when
-    // the core keeps one, so that an earlier month shows the loans that have since been
-    // downgraded; the master's own otherwise.
-    std::string kol_join, kol = "LEFT(k.kolektibilitas, 3)";
+    // Collectibility and balance as of the month end: the loan history's day (or the month-end
+    // snapshot) when the core keeps one, so that an earlier month shows the loans that have
+    // since been downgraded, and the balances its ledger holds (a loan paid off since is still
+    // reported); the master's own otherwise.
+    std::string kol_join, kol = "LEFT(k.kolektibilitas, 3)", balance = baki, still_open;
     {
       const std::string day = conn.Query("SELECT DATE_FORMAT(" + month_end + ", '%y%m%d')").rows[0][0].value_or("");
-      auto has_kol = [&](const std::string& schema, const std::string& table) {
+      auto has_col = [&](const std::string& schema, const std::string& table, const std::string& column) {
         return !conn.Query("SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
-                           "TABLE_NAME = ? AND COLUMN_NAME = 'my_kolek_number'",
-                           {schema, table}).rows.empty();
+                           "TABLE_NAME = ? AND COLUMN_NAME = ?",
+                           {schema, table, column}).rows.empty();
       };
-      if (has_kol(target.main_db, "kredit_history")) {
-        kol_join = " LEFT JOIN (SELECT no_rekening, my_kolek_number FROM " + C("kredit_history") +
-                   " WHERE tanggal = " + month_end + ") h ON h.no_rekening = k.no_rekening";
+      const std::string bal_col = baki.substr(baki.find('.') + 1);
+      std::string h_bal;
+      if (has_col(target.main_db, "kredit_history", "my_kolek_number")) {
+        const bool bal = has_col(target.main_db, "kredit_history", bal_col);
+        kol_join = " LEFT JOIN (SELECT no_rekening, my_kolek_number" +
+                   (bal ? ", " + db::QuoteIdent(bal_col) + " AS saldo_bulan" : std::string()) + " FROM " +
+                   C("kredit_history") + " WHERE tanggal = " + month_end + ") h ON h.no_rekening = k.no_rekening";
+        if (bal) h_bal = "h.saldo_bulan";
       } else {
         for (const std::string& schema : {target.snapshot_db, target.main_db}) {
-          if (schema.empty() || !has_kol(schema, "kredit_" + day)) continue;
+          if (schema.empty() || !has_col(schema, "kredit_" + day, "my_kolek_number")) continue;
           kol_join = " LEFT JOIN " + db::QuoteIdent(schema, "kredit_" + day) + " h ON h.no_rekening = k.no_rekening";
+          if (has_col(schema, "kredit_" + day, bal_col)) h_bal = "h." + db::QuoteIdent(bal_col);
           break;
         }
       }
       if (!kol_join.empty()) kol = "IFNULL(CAST(h.my_kolek_number AS CHAR), LEFT(k.kolektibilitas, 3))";
+      if (!h_bal.empty()) {
+        balance = "IFNULL(" + h_bal + ", " + baki + ")";
+        still_open = " OR IFNULL(" + h_bal + ", 0) > 0";
+      }
     }
     const std::string open_loans = " FROM " + C("kredit") + " k LEFT JOIN " + C("app_kode_kantor") +
                                    " o ON o.kode_kantor = k.kode_kantor WHERE k.tgl_realisasi <= " +
-                                   month_end + " AND IFNULL(k.flag_pelunasan, 0) = 0";
+                                   month_end + " AND (IFNULL(k.flag_pelunasan, 0) = 0" + still_open + ")";
     exec("INSERT INTO " + T("06") +
          " (flag_detail, sandi_kantor, nomor_cif, no_rekening, tanggal_mulai, tanggal_jatuh_tempo,"
          " kualitas, sektor_ekonomi, suku_bunga, plafond_awal, plafond_efektif, baki_debet,"
@@ -258,7 +269,7 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          " SELECT 'D01', " + office + ", " + cif("k.no_rekening", "k.nasabah_id") + ", " +
          account("k.no_rekening") + ", " +
          D("k.tgl_realisasi") + ", " + D("k.tgl_jatuh_tempo") + ", " + kol + ","
-         " k.slik_kode_sektor_ekonomi, k.suku_bunga_per_tahun, k.plafond, k.plafond, " + baki + ","
+         " k.slik_kode_sektor_ekonomi, k.suku_bunga_per_tahun, k.plafond, k.plafond, " + balance + ","
          " IFNULL(k.nilai_ckpn, 0), " +
          D("k.tgl_realisasi") + ", " + D("k.tgl_realisasi") + ", '', ''" +
          open_loans.substr(0, open_loans.find(" WHERE ")) + kol_join +
@@ -269,8 +280,8 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
     // Every class of the green-loan taxonomy once, and one trade loan that is not green, on loans
     // with a balance after the edge row.
     {
-      static const char* const kSectors[] = {"011130", "014110", "021000", "031100",
-                                             "351000", "410114", "016300", "471100"};
+      static const char* const kSectors[] = {"011130", "014110", "021100", "031111",
+                                             "351001", "410114", "016000", "471100"};
       const auto ids = conn.Query("SELECT id FROM " + T("06") + " WHERE baki_debet > 0 AND id > (SELECT"
                                   " MIN(id) FROM " + T("06") + ") ORDER BY id LIMIT 8");
       for (size_t i = 0; i < ids.rows.size(); ++i)
@@ -291,6 +302,12 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          " ORDER BY k.no_rekening, a.agunan_id");
     RatingInputs([&](const std::string& sql) { exec(sql); }, T("06"), T("06_1"), C("kre_agunan"), seed);
     PlanInputs([&](const std::string& sql) { exec(sql); }, T("06"), C("kredit"), seed);
+    // The core's productive loan in a sector below every productive one ("000500") is
+    // reported as consumption in the consumption sector, as the monthly calculation's
+    // correction writes it, so the form carries no code outside the regulator's list.
+    exec("UPDATE " + T("06") + " SET jenis_penggunaan = '39', sektor_ekonomi = '009000' WHERE"
+         " TRIM(jenis_penggunaan) IN ('10', '20') AND TRIM(sektor_ekonomi) REGEXP '^0+[0-9]{1,3}$'"
+         " AND CAST(TRIM(sektor_ekonomi) AS UNSIGNED) < 1110");
     exec("INSERT INTO " + T("11") +
          " (flag_detail, sandi_kantor, nomor_cif, no_rekening, tgl_mulai, nominal, jumlah)"
          " SELECT 'D01', " + office + ", " + cif("t.no_rekening", "t.nasabah_id") + ", " +

@@ -5,56 +5,68 @@
 namespace rovalt::demobank {
 
 const std::vector<LapbulPosition>& LapbulPositions(const char* form) {
-  // Heads carry no list: they are the sums of their class's positions.
+  // Heads carry no list: they are the sums of their class's positions. Every position sits on
+  // the code the business plan's balance-sheet, income and off-balance-sheet forms give it, so
+  // a pull from the month carries every figure over.
   static const std::vector<LapbulPosition> k01 = {
       {"1000000000", "JUMLAH ASET", ""},
-      {"1101000000", "Kas", "10101;10102"},
-      {"1102000000", "Penempatan pada Bank Indonesia", "10301"},
-      {"1103010000", "Penempatan pada bank lain", "10501;10502;10503"},
+      {"1101010000", "Kas dalam Rupiah", "10101;10102"},
+      {"1102000000", "Surat berharga", "10201"},
+      // The plan's form has no line for the central bank: the bank's placement there counts
+      // with its placements.
+      {"1103010000", "Penempatan pada bank lain", "10501;10502;10503;10301"},
       {"1104010100", "Kredit yang diberikan - baki debet", "10601"},
       {"1104020000", "Cadangan kerugian penurunan nilai kredit -/-", "10701"},
-      {"1105000000", "Surat berharga", "10201"},
       {"1201000000", "Agunan yang diambil alih", "10801"},
       {"1202010000", "Aset tetap dan inventaris", "11001"},
       {"1202020000", "Akumulasi penyusutan aset tetap -/-", "11101"},
-      {"1203000000", "Aset tidak berwujud", "11201"},
+      {"1203010000", "Aset tidak berwujud", "11201"},
       {"1299000000", "Aset lain-lain", "11301;11401;11501;11605;11910"},
       {"2000000000", "JUMLAH LIABILITAS", ""},
       {"2101000000", "Liabilitas segera", "20501;20601;201"},
       {"2102010100", "Tabungan", "20201"},
       {"2102020100", "Deposito", "20301"},
-      {"2103000000", "Simpanan dari bank lain", "20401"},
-      {"2201010000", "Pinjaman yang diterima", "20701;20703"},
-      {"2105000000", "Pinjaman subordinasi", "21201"},
+      {"2103010000", "Simpanan dari bank lain", "20401"},
+      // A subordinated loan is a loan received; the plan's form has no line of its own for it.
+      {"2201010000", "Pinjaman yang diterima", "20701;20703;21201"},
       {"2299000000", "Liabilitas lainnya", "20801;20909;21101;210"},
       {"3000000000", "JUMLAH EKUITAS", ""},
-      {"3101000000", "Modal disetor", "301"},
-      {"3102000000", "Tambahan modal disetor", "30103;30105;30107"},
-      {"3103000000", "Cadangan", "30301;30302;30303"},
-      {"3105010000", "Saldo laba tahun-tahun lalu", "3040102"},
+      // The paid-up capital, with nothing of the authorised capital left unpaid.
+      {"3101010000", "Modal dasar", "301"},
+      {"3102010000", "Agio", "30103"},
+      {"3102020000", "Modal sumbangan", "30105"},
+      {"3102030000", "Dana setoran modal - ekuitas", "30107"},
+      {"3104010000", "Cadangan umum", "30301"},
+      {"3104020000", "Cadangan tujuan", "30302"},
+      // The other reserves go with the earlier years' profit, as the seed mapping of core
+      // capital groups them.
+      {"3105010000", "Saldo laba tahun-tahun lalu", "3040102;30303"},
       {"3105020000", "Laba (rugi) tahun berjalan", "30402"},
   };
   static const std::vector<LapbulPosition> k011 = {
-      {"1001000000", "Fasilitas kredit kepada nasabah yang belum ditarik", "601"},
-      {"1002000000", "Penerusan kredit", "602"},
-      {"1003000000", "Garansi yang diberikan", "603"},
-      {"1004000000", "Aset produktif yang dihapus buku", "604"},
+      {"6102010000", "Fasilitas kredit kepada nasabah yang belum ditarik", "601"},
+      {"6102020000", "Penerusan kredit", "602"},
+      {"6202000000", "Garansi yang diberikan", "603"},
+      {"6900000000", "Aset produktif yang dihapus buku", "604"},
   };
   // The heads and profit lines carry no list: Form 02's recap derives them from the positions
   // (operating income 41…, non-operating 42…, expenses 51… and 52…).
   static const std::vector<LapbulPosition> k02 = {
       {"4100000000", "PENDAPATAN OPERASIONAL", ""},
-      {"4101010100", "Pendapatan bunga kredit yang diberikan", "40201"},
-      {"4101020100", "Pendapatan bunga penempatan pada bank lain", "40205;40401"},
-      {"4102010000", "Pendapatan provisi dan komisi", "40101"},
+      {"4101010100", "Pendapatan bunga surat berharga", "40205"},
+      // The placements' income in one account: on the deposits, the largest of them.
+      {"4101010203", "Pendapatan bunga penempatan pada bank lain", "40401"},
+      {"4101010302", "Pendapatan bunga kredit kepada pihak ketiga bukan bank", "40201"},
+      {"4101020200", "Provisi dan komisi kredit kepada pihak ketiga bukan bank", "40101"},
       {"4102990000", "Pendapatan operasional lainnya", "40301;40601;40701;40901"},
       {"4200000000", "PENDAPATAN NON OPERASIONAL", ""},
       {"4299000000", "Pendapatan non operasional lainnya", "41001"},
       {"5100000000", "BEBAN OPERASIONAL", ""},
-      {"5101010000", "Beban bunga", "50101;50201"},
-      {"5102000000", "Beban penyisihan dan penghapusan kredit", "505"},
-      {"5103000000", "Beban tenaga kerja", "50401"},
-      {"5104000000", "Beban umum dan administrasi", "51101;51201;51301"},
+      {"5101010100", "Beban bunga tabungan", "50201"},
+      {"5101010200", "Beban bunga deposito", "50101"},
+      {"5103030200", "Beban kerugian penurunan nilai kredit", "505"},
+      {"5106010100", "Gaji dan upah", "50401"},
+      {"5106080000", "Beban barang dan jasa", "51101;51201;51301"},
       {"5200000000", "BEBAN NON OPERASIONAL", ""},
       {"5299000000", "Beban non operasional lainnya", "52001"},
       {"3104040100", "Laba (rugi) operasional", ""},

@@ -22,12 +22,14 @@ int64_t ParseInt(const std::string& name, const std::string& value, int64_t lo, 
 
 std::string Usage() {
   return "pemakaian: demo-bank [--scale small|medium|large] [--generation 1|2] [--seed N]\n"
-         "                 [--months N] [--variant TOKEN[,TOKEN...]]... [--rebuild]\n"
+         "                 [--months N] [--variant TOKEN[,TOKEN...]]... [--rebuild] [--patch]\n"
          "                 [--fill-slik PREFIX] [--fill-lapbul PREFIX]\n"
          "                 [--host H] [--port P] [--user U] [--password P]\n"
          "                 [--main-db NAMA] [--sys-db NAMA]\n"
          "Tanpa --host/--port/--user/--password/--main-db/--sys-db dipakai config.json di\n"
-         "folder kerja (database_main, database_sys).\n";
+         "folder kerja (database_main, database_sys).\n"
+         "--patch: sekali saja, patch skema (Patch Master) lalu pemetaan kas dan entri buku\n"
+         "bank demo, sehingga setiap laporan dapat langsung dibuat.\n";
 }
 
 Options ParseOptions(int argc, const char* const* argv) {
@@ -42,6 +44,8 @@ Options ParseOptions(int argc, const char* const* argv) {
       o.help = true;
     } else if (arg == "--rebuild") {
       o.rebuild = true;
+    } else if (arg == "--patch") {
+      o.patch = true;
     } else if (arg == "--fill-slik") {
       o.fill_slik = value();
     } else if (arg == "--fill-lapbul") {

@@ -22,6 +22,9 @@ struct Options {
   std::optional<int64_t> port;
   std::optional<std::string> main_db, sys_db;
   bool rebuild = false;
+  // The schema patch and the demo's own report set-up after the load (reports.h); the loaders
+  // of the test suites leave it out unless they need it, for it costs seconds per bank.
+  bool patch = false;
   std::optional<std::string> fill_slik;  // a report prefix: fill its SLIK tables, build nothing
   std::optional<std::string> fill_lapbul;  // a report prefix: fill its LAPBUL tables, build nothing
   bool help = false;

@@ -187,7 +187,9 @@ void WriteDetail(const Job& job, const FormShape& s, const LedgerDate& ledger, d
       detail_has_rows = detail_has_rows || (row[0] && *row[0] == "1");
       if (!row[1]) continue;
       if (!offices.empty() && offices.back().kantor == *row[1]) continue;  // a repeated id
-      Office& o = offices.emplace_back(Office{*row[1], AmountOf(row[2])});
+      Office& o = offices.emplace_back();
+      o.kantor = *row[1];
+      o.sum = AmountOf(row[2]);
       if (row[3] && *row[3] == "1") {
         o.has_others = true;
         o.others = AmountOf(row[4]);

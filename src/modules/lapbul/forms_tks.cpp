@@ -167,7 +167,7 @@ void HitungForm0018(const Job& job) {
       throw Error("tabel " + table_name + " tidak memiliki kolom saldo tahun berjalan dan tahun lalu");
 
     job.Report(key, "processing", 25, "Memuat saldo GL berjalan dan tahun lalu...");
-    char prev[16];
+    char prev[24];
     std::snprintf(prev, sizeof prev, "%04d-12-31", eom.year - 1);
     const LedgerDate now = LedgerDate::Load(job, eom.iso, true);
     const LedgerDate before = LedgerDate::Load(job, prev, false);

@@ -273,7 +273,7 @@ TksWorkpaperService::CoreTables TksWorkpaperService::findCoreSnapshotTables(cons
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  char today[16];
+  char today[40];
   std::snprintf(today, sizeof today, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
   if (p.size() >= 8) {
     out.tanggal = p.substr(0, 8);

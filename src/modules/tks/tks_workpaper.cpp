@@ -410,7 +410,7 @@ std::string formatTanggalTks(std::string_view periode) {
       const int d = LastDayOfMonth(std::stoi(p.substr(0, 4)), std::stoi(p.substr(4, 2)));
       if (d > 0) day = d;
     }
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", day);
     return std::string(buf) + "/" + p.substr(4, 2) + "/" + p.substr(0, 4);
   }

@@ -649,7 +649,7 @@ SyncToLapbulResult TksWorkpaperService::SyncRasioWorkpaperToLapbul(const Context
     tanggal = key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2);
   } else if (key.size() == 6) {
     const int last = LastDayOfMonth(NumberPart(key.substr(0, 4)), NumberPart(key.substr(4, 2)));
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", last > 0 ? last : 30);
     tanggal = key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + buf;
   }

@@ -205,3 +205,67 @@ print('ekspor: %.3f s = %d baris/s; rasio ekspor/server %.2fx (target >= 0.50x):
       % (txt, lines / max(txt, 1e-9), ratio, 'OK' if ratio >= 0.5 else 'DI BAWAH TARGET'))
 PY
 }
+
+# The one way a script compares the program with its reference (bench/rounds.h is the drivers'):
+# both run in turn for at least three rounds, and the verdict shows the minimum and median of
+# each, the ratio of the medians (the program's time over the reference's), the target (its upper
+# bound) and "met" or "missed".
+
+# `bench_alternate <rounds> <program> <reference>`: runs the commands (functions or programs,
+# each one word) in turn <rounds> times (three at least), each timed on the shell's own clock;
+# leaves PROGRAM_S and REFERENCE_S, their seconds a round.
+bench_alternate() {
+  local rounds="$1" program="$2" reference="$3" i t0
+  [ "$rounds" -ge 3 ] || rounds=3
+  PROGRAM_S=() REFERENCE_S=()
+  for ((i = 0; i < rounds; i++)); do
+    t0=$EPOCHREALTIME
+    "$program"
+    PROGRAM_S+=("$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.6f", b - a}')")
+    t0=$EPOCHREALTIME
+    "$reference"
+    REFERENCE_S+=("$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.6f", b - a}')")
+  done
+}
+
+# `bench_verdict <label> <target> [program seconds...] -- [reference seconds...]`: the verdict
+# line of the rounds given (PROGRAM_S and REFERENCE_S when none are); VERDICT is left "met" or
+# "missed".
+bench_verdict() {
+  local label="$1" target="$2"
+  shift 2
+  local p=() r=()
+  if [ $# -eq 0 ]; then
+    p=("${PROGRAM_S[@]}") r=("${REFERENCE_S[@]}")
+  else
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do p+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    r=("$@")
+  fi
+  local line
+  line="$(python3 - "$label" "$target" "${#p[@]}" "${p[@]}" "${r[@]}" <<'PY'
+import statistics, sys
+label, target, n = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
+p = [float(t) for t in sys.argv[4:4 + n]]
+r = [float(t) for t in sys.argv[4 + n:]]
+def med(v):
+    return sorted(v)[len(v) // 2]
+ratio = med(p) / max(med(r), 1e-9)
+print('%s: program min %.3f s median %.3f s; reference min %.3f s median %.3f s (%d/%d rounds); '
+      'ratio %.2fx (target <= %.2fx): %s'
+      % (label, min(p), med(p), min(r), med(r), len(p), len(r), ratio, target,
+         'met' if ratio <= target else 'missed'))
+PY
+)"
+  echo "$line"
+  VERDICT="${line##* }"
+}
+
+# `bench_bound <label> <value> <unit> <= | >= <bound>`: a figure with a bound of its own (memory,
+# rows a second): "<label> <value> <unit> (target <= <bound> <unit>): met|missed".
+bench_bound() {
+  awk -v l="$1" -v v="$2" -v u="$3" -v op="$4" -v b="$5" 'BEGIN {
+    met = (op == "<=") ? (v <= b) : (v >= b)
+    printf "%s %.2f %s (target %s %.2f %s): %s\n", l, v, u, op, b, u, (met ? "met" : "missed")
+  }'
+}

@@ -21,11 +21,6 @@
 
 namespace rovalt::bench {
 
-inline double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // The patcher's statements that name `marker` ("OBX_", "SCV_"): a module's templates and the
 // tables they share, each once.
 inline void PatchTemplates(const std::string& main, const std::string& marker) {

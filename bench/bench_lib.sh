@@ -69,8 +69,8 @@ bench_stop_server() {
   if [ -n "${PID:-}" ]; then kill "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; fi
 }
 
-# `bench_large_bank <database>`: a large generated demo bank in <database>, made once (kept
-# while its customer table exists), for the built rovalt of ROOT's tree (ROVALT_BUILD, ROVALT_BIN
+# `bench_large_bank <database> [scale]`: a generated demo bank (large unless [scale] says
+# otherwise) in <database>, made once (kept while its customer table exists), for the built rovalt of ROOT's tree (ROVALT_BUILD, ROVALT_BIN
 # pick others). Leaves BUILD, BIN, GEN (the generator), DB, MDB (the client on the test account)
 # and WORK (removed, with the server stopped, when the script exits).
 bench_large_bank() {
@@ -88,7 +88,7 @@ bench_large_bank() {
   trap 'bench_stop_server; rm -rf "$WORK"' EXIT
   if ! "${MDB[@]}" -N -e "SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = '$DB' AND TABLE_NAME = 'nasabah'" | grep -q 1; then
     # The generator keeps its users' passwords in its working folder: a throw-away one.
-    (cd "$WORK" && "$GEN" --scale large --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" \
+    (cd "$WORK" && "$GEN" --scale "${2:-large}" --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" \
       --user "$ROVALT_TEST_DB_USER" --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" \
       --sys-db "${DB}_sys" | tail -1)
   fi

@@ -34,10 +34,11 @@ inline void PatchTemplates(const std::string& main, const std::string& marker) {
 }
 
 // The server's routes on the administrator's session, signed in as the page does (`digest`: the
-// SHA-1 the page sends).
+// SHA-1 the page sends); a reply may take `read_timeout_s`.
 class Session {
  public:
-  Session(int port, const std::string& digest) : port_(port) {
+  Session(int port, const std::string& digest, int read_timeout_s = 600)
+      : port_(port), read_timeout_s_(read_timeout_s) {
     auto r = Client().Post("/api/auth/login",
                            json::Json{{"username", "ADMIN"}, {"password", digest}}.dump(),
                            "application/json");
@@ -58,13 +59,13 @@ class Session {
  protected:
   httplib::Client Client() const {
     httplib::Client c("127.0.0.1", port_);
-    c.set_read_timeout(600, 0);
+    c.set_read_timeout(read_timeout_s_, 0);
     return c;
   }
   httplib::Headers Headers() const { return {{"Authorization", "Bearer " + token_}}; }
 
  private:
-  int port_;
+  int port_, read_timeout_s_;
   std::string token_;
 };
 

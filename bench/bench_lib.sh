@@ -250,10 +250,12 @@ p = [float(t) for t in sys.argv[4:4 + n]]
 r = [float(t) for t in sys.argv[4 + n:]]
 def med(v):
     return sorted(v)[len(v) // 2]
+def t(s):
+    return '%.1f ms' % (s * 1000) if s < 1 else '%.3f s' % s
 ratio = med(p) / max(med(r), 1e-9)
-print('%s: program min %.3f s median %.3f s; reference min %.3f s median %.3f s (%d/%d rounds); '
+print('%s: program min %s median %s; reference min %s median %s (%d/%d rounds); '
       'ratio %.2fx (target <= %.2fx): %s'
-      % (label, min(p), med(p), min(r), med(r), len(p), len(r), ratio, target,
+      % (label, t(min(p)), t(med(p)), t(min(r)), t(med(r)), len(p), len(r), ratio, target,
          'met' if ratio <= target else 'missed'))
 PY
 )"

@@ -57,6 +57,16 @@ Rounds Alternate(int rounds, P program, R reference) {
 
 inline const char* Verdict(bool met) { return met ? "met" : "missed"; }
 
+// A time as "12.3 ms" under a second, "4.567 s" from one on.
+inline std::string Time(double s) {
+  char b[32];
+  if (s < 1)
+    std::snprintf(b, sizeof b, "%.1f ms", s * 1000);
+  else
+    std::snprintf(b, sizeof b, "%.3f s", s);
+  return b;
+}
+
 // "<label>: program min … median …; reference min … median …; ratio …x (target <= …x): met";
 // answers whether the target was met.
 inline bool PrintVerdict(const std::string& label, const Rounds& r, double target) {
@@ -64,10 +74,10 @@ inline bool PrintVerdict(const std::string& label, const Rounds& r, double targe
   const double ratio = p / std::max(q, 1e-9);
   const bool met = ratio <= target;
   std::printf(
-      "%s: program min %.3f s median %.3f s; reference min %.3f s median %.3f s (%zu rounds); "
-      "ratio %.2fx (target <= %.2fx): %s\n",
-      label.c_str(), Min(r.program), p, Min(r.reference), q, r.program.size(), ratio, target,
-      Verdict(met));
+      "%s: program min %s median %s; reference min %s median %s (%zu rounds); ratio %.2fx "
+      "(target <= %.2fx): %s\n",
+      label.c_str(), Time(Min(r.program)).c_str(), Time(p).c_str(), Time(Min(r.reference)).c_str(),
+      Time(q).c_str(), r.program.size(), ratio, target, Verdict(met));
   std::fflush(stdout);
   return met;
 }

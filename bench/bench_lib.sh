@@ -188,24 +188,6 @@ bench_kept_bank() {
   bench_generate_once "$DB" "${ROVALT_BENCH_SCALE:-large}" "$@"
 }
 
-# `bench_export_vs_server <what> <how> <lines> <export s> <reference s>...`: the server's own
-# writing of the same lines (<what>, run <how>), the median of its runs, beside the export's time:
-# the ratio of the export's lines a second to the server's, against its target of one half.
-bench_export_vs_server() {
-  python3 - "$@" <<'PY'
-import statistics, sys
-what, how, lines, txt = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
-runs = sys.argv[5:]
-ref = statistics.median(float(t) for t in runs)
-each = ', '.join('%.3f' % float(t) for t in runs)
-print('server %s, %s: %d baris dalam %.3f s (median dari %d: %s) = %d baris/s'
-      % (what, how, lines, ref, len(runs), each, lines / max(ref, 1e-9)))
-ratio = ref / max(txt, 1e-9)
-print('ekspor: %.3f s = %d baris/s; rasio ekspor/server %.2fx (target >= 0.50x): %s'
-      % (txt, lines / max(txt, 1e-9), ratio, 'OK' if ratio >= 0.5 else 'DI BAWAH TARGET'))
-PY
-}
-
 # The one way a script compares the program with its reference (bench/rounds.h is the drivers'):
 # both run in turn for at least three rounds, and the verdict shows the minimum and median of
 # each, the ratio of the medians (the program's time over the reference's), the target (its upper

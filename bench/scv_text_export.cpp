@@ -10,13 +10,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "outfile.h"
 #include "scv_bench.h"
 
 using namespace rovalt;
@@ -61,30 +59,11 @@ int main(int argc, char** argv) {
     statements.push_back("SELECT " + cols.rows[0][0].value_or("*") + " FROM " +
                          db::QuoteIdent(rep, std::string(kPrefix) + "_" + t) + " ORDER BY id");
   }
-  const std::string stem = "/tmp/rovalt_bench_scv_" + std::to_string(::getpid()) + "_";
-  const auto outfile = [&](size_t i) {
-    return " INTO OUTFILE '" + stem + std::to_string(i) +
-           ".txt' FIELDS TERMINATED BY '|' LINES TERMINATED BY '\\r\\n'";
-  };
-  const auto remove_files = [&] {
-    for (size_t i = 0; i < statements.size(); ++i) std::filesystem::remove(stem + std::to_string(i) + ".txt");
-  };
   db::Conn conn = pool->Acquire();
-  bool files = true;
-  try {
-    conn.Exec(statements[0] + " LIMIT 1" + outfile(0));
-  } catch (const std::exception&) {
-    files = false;
-  }
-  remove_files();
+  const DatabaseWrite write(statements, "scv", conn);
   const auto database = [&] {
-    for (size_t i = 0; i < statements.size(); ++i) {
-      if (files)
-        conn.Exec(statements[i] + outfile(i));
-      else
-        conn.Query(statements[i]);
-    }
-    remove_files();
+    for (size_t i = 0; i < write.size(); ++i) write.Run(conn, i);
+    write.Clean();
   };
 
   const std::string body = std::string(R"({"periode":"202512","prefixTable":")") + kPrefix + "\"}";
@@ -107,7 +86,7 @@ int main(int argc, char** argv) {
   const double txt = Median(r.program), ref = Median(r.reference);
   std::printf("%lld baris: ekspor %.0f baris/s, arsip %zu KiB; server (%s) %.0f baris/s\n",
               static_cast<long long>(lines), lines / std::max(txt, 1e-9), archive / 1024,
-              files ? "SELECT ... INTO OUTFILE" : "dibaca sampai habis, server menolak INTO OUTFILE",
+              write.how(),
               lines / std::max(ref, 1e-9));
   PrintVerdict("generate-txt-folder / the database writing the same rows", r, 2.0);
   std::printf("memori server %.1f MiB diam, puncak %.1f MiB\n", idle / 1024.0, peak / 1024.0);

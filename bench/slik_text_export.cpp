@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -22,8 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
+#include "outfile.h"
 #include "slik_bench.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
@@ -65,35 +63,14 @@ int main(int argc, char** argv) {
       statements.push_back("SELECT " + cols.rows[0][0].value_or("*") + " FROM " +
                            db::QuoteIdent(rep, table) + " ORDER BY " + order + ", id");
     }
-    const std::string stem = "/tmp/rovalt_bench_slik_" + std::to_string(::getpid()) + "_";
-    const auto outfile = [&](size_t i) {
-      return " INTO OUTFILE '" + stem + std::to_string(i) +
-             ".txt' FIELDS TERMINATED BY '|' LINES TERMINATED BY '\\r\\n'";
-    };
-    const auto remove_files = [&] {
-      for (size_t i = 0; i < statements.size(); ++i)
-        std::filesystem::remove(stem + std::to_string(i) + ".txt");
-    };
     std::vector<db::Conn> conns;
     for (size_t i = 0; i < statements.size(); ++i) conns.push_back(pool->Acquire());
-    bool files = true;
-    try {
-      conns[0].Exec(statements[0] + " LIMIT 1" + outfile(0));
-    } catch (const std::exception&) {
-      files = false;
-    }
-    remove_files();
+    const DatabaseWrite write(statements, "slik", conns[0]);
     const auto database = [&] {
       std::vector<std::thread> at_once;
-      for (size_t i = 0; i < statements.size(); ++i)
-        at_once.emplace_back([&, i] {
-          if (files)
-            conns[i].Exec(statements[i] + outfile(i));
-          else
-            conns[i].Query(statements[i]);
-        });
+      for (size_t i = 0; i < write.size(); ++i) at_once.emplace_back([&, i] { write.Run(conns[i], i); });
       for (auto& t : at_once) t.join();
-      remove_files();
+      write.Clean();
     };
     size_t archive = 0;
     const auto route = [&] {
@@ -108,7 +85,7 @@ int main(int argc, char** argv) {
     const double txt = Median(r.program), ref = Median(r.reference);
     std::printf("%lld baris: ekspor %.0f baris/s, arsip %zu KiB; server (%s, 9 sekaligus) %.0f baris/s\n",
                 static_cast<long long>(lines), lines / std::max(txt, 1e-9), archive / 1024,
-                files ? "SELECT ... INTO OUTFILE" : "dibaca sampai habis, server menolak INTO OUTFILE",
+                write.how(),
                 lines / std::max(ref, 1e-9));
     PrintVerdict("generate-txt-folder / the database writing the same rows", r, 2.0);
     PrintBound("txt: pertumbuhan memori puncak di atas arsip",

@@ -210,6 +210,13 @@ bench_alternate() {
   done
 }
 
+# `bench_time <command>...`: runs it; BENCH_S is left its seconds on the shell's own clock.
+bench_time() {
+  local t0=$EPOCHREALTIME
+  "$@"
+  BENCH_S="$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.6f", b - a}')"
+}
+
 # `bench_verdict <label> <target> [program seconds...] -- [reference seconds...]`: the verdict
 # line of the rounds given (PROGRAM_S and REFERENCE_S when none are); VERDICT is left "met" or
 # "missed".

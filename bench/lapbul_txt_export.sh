@@ -92,10 +92,10 @@ awk -v s="$START" -v e="$END" -v n="$OUT_FILES" -v l="$OUT_LINES" -v b="$OUT_BYT
     -v zip="$(fig zip_s "$WORK/export.txt")" -v kib="$(fig growth_kib "$WORK/export.txt")" 'BEGIN {
   o = e - s; if (o <= 0) o = 0.001
   printf "INTO OUTFILE: %d file, %d baris, %d KiB dalam %.3f s (modul: %d baris data)\n", n, l, b / 1024, o, ml
-  printf "41 file TXT: %.3f s = %.2fx OUTFILE (target <= 2x: %s)\n", files, files / o, (files / o <= 2 ? "tercapai" : "TIDAK")
+  printf "41 file TXT: %.3f s = %.2fx OUTFILE (target <= 2x: %s)\n", files, files / o, (files / o <= 2 ? "met" : "missed")
   printf "zip terpisah: %.3f s\n", zip
-  printf "permintaan: %.3f s = %.2fx OUTFILE (target <= 3x: %s)\n", req, req / o, (req / o <= 3 ? "tercapai" : "TIDAK")
-  printf "pertumbuhan memori puncak: %.1f MiB (target < 64 MiB: %s)\n", kib / 1024, (kib / 1024 < 64 ? "tercapai" : "TIDAK")
+  printf "permintaan: %.3f s = %.2fx OUTFILE (target <= 3x: %s)\n", req, req / o, (req / o <= 3 ? "met" : "missed")
+  printf "pertumbuhan memori puncak: %.1f MiB (target < 64 MiB: %s)\n", kib / 1024, (kib / 1024 < 64 ? "met" : "missed")
 }'
 
 echo "== import-txt-folder (ImportTxtFilesOrZip) vs LOAD DATA INFILE"
@@ -111,6 +111,6 @@ awk -v s="$START" -v e="$END" -v l="$OUT_LINES" -v imp="$(fig import_s "$WORK/im
   lr = l / d; ir = rows / imp
   printf "LOAD DATA INFILE: %d baris dalam %.3f s = %d baris/s\n", l, d, lr
   printf "import: %d baris dalam %.3f s = %d baris/s = %.2fx LOAD DATA (target >= 0.3x: %s)\n",
-         rows, imp, ir, ir / lr, (ir / lr >= 0.3 ? "tercapai" : "TIDAK")
+         rows, imp, ir, ir / lr, (ir / lr >= 0.3 ? "met" : "missed")
   printf "import dengan pembuatan laporan (%.3f s): %.2fx LOAD DATA\n", mk, (rows / (imp + mk)) / lr
 }'

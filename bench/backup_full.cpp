@@ -42,7 +42,7 @@ long long Rows(const db::PoolPtr& pool, const std::string& db) {
 
 void Report(const char* what, long long rows, std::chrono::steady_clock::duration d) {
   const double secs = std::chrono::duration<double>(d).count();
-  std::printf("%-8s %lld rows in %.2f s = %.0f rows/s, peak RSS %ld MiB\n", what, rows, secs,
+  std::printf("%-8s %lld rows in %.3f s = %.0f rows/s, peak RSS %ld MiB\n", what, rows, secs,
               rows / secs, PeakRssKiB() / 1024);
 }
 

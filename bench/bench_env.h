@@ -1,7 +1,8 @@
 #pragma once
 // What every benchmark driver needs: the test server account from ROVALT_TEST_DB_*, the
 // process's memory figures, a stopwatch, a setup-then-run command line, the report register's
-// table and a sink that only counts. Header only: every .cpp here is a benchmark.
+// table, a sink that only counts, and the alternated rounds with their verdict (rounds.h).
+// Header only: every .cpp here is a benchmark.
 
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "config/config.h"
 #include "http/http_types.h"
+#include "rounds.h"
 
 namespace rovalt::bench {
 

@@ -69,8 +69,8 @@ bench_stop_server() {
   if [ -n "${PID:-}" ]; then kill "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; fi
 }
 
-# `bench_large_bank <database>`: a large generated demo bank in <database>, made once (kept
-# while its customer table exists), for the built rovalt of ROOT's tree (ROVALT_BUILD, ROVALT_BIN
+# `bench_large_bank <database> [scale]`: a generated demo bank (large unless [scale] says
+# otherwise) in <database>, made once (kept while its customer table exists), for the built rovalt of ROOT's tree (ROVALT_BUILD, ROVALT_BIN
 # pick others). Leaves BUILD, BIN, GEN (the generator), DB, MDB (the client on the test account)
 # and WORK (removed, with the server stopped, when the script exits).
 bench_large_bank() {
@@ -88,7 +88,7 @@ bench_large_bank() {
   trap 'bench_stop_server; rm -rf "$WORK"' EXIT
   if ! "${MDB[@]}" -N -e "SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = '$DB' AND TABLE_NAME = 'nasabah'" | grep -q 1; then
     # The generator keeps its users' passwords in its working folder: a throw-away one.
-    (cd "$WORK" && "$GEN" --scale large --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" \
+    (cd "$WORK" && "$GEN" --scale "${2:-large}" --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" \
       --user "$ROVALT_TEST_DB_USER" --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" \
       --sys-db "${DB}_sys" | tail -1)
   fi
@@ -188,22 +188,77 @@ bench_kept_bank() {
   bench_generate_once "$DB" "${ROVALT_BENCH_SCALE:-large}" "$@"
 }
 
-# `bench_export_vs_server <what> <how> <lines> <export s> <reference s>...`: the server's own
-# writing of the same lines (<what>, run <how>), the median of its runs, beside the export's time:
-# the ratio of the export's lines a second to the server's, against its target of one half.
-bench_export_vs_server() {
-  python3 - "$@" <<'PY'
+# The one way a script compares the program with its reference (bench/rounds.h is the drivers'):
+# both run in turn for at least three rounds, and the verdict shows the minimum and median of
+# each, the ratio of the medians (the program's time over the reference's), the target (its upper
+# bound) and "met" or "missed".
+
+# `bench_alternate <rounds> <program> <reference>`: runs the commands (functions or programs,
+# each one word) in turn <rounds> times (three at least), each timed on the shell's own clock;
+# leaves PROGRAM_S and REFERENCE_S, their seconds a round.
+bench_alternate() {
+  local rounds="$1" program="$2" reference="$3" i t0
+  [ "$rounds" -ge 3 ] || rounds=3
+  PROGRAM_S=() REFERENCE_S=()
+  for ((i = 0; i < rounds; i++)); do
+    t0=$EPOCHREALTIME
+    "$program"
+    PROGRAM_S+=("$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.6f", b - a}')")
+    t0=$EPOCHREALTIME
+    "$reference"
+    REFERENCE_S+=("$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.6f", b - a}')")
+  done
+}
+
+# `bench_time <command>...`: runs it; BENCH_S is left its seconds on the shell's own clock.
+bench_time() {
+  local t0=$EPOCHREALTIME
+  "$@"
+  BENCH_S="$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.6f", b - a}')"
+}
+
+# `bench_verdict <label> <target> [program seconds...] -- [reference seconds...]`: the verdict
+# line of the rounds given (PROGRAM_S and REFERENCE_S when none are); VERDICT is left "met" or
+# "missed".
+bench_verdict() {
+  local label="$1" target="$2"
+  shift 2
+  local p=() r=()
+  if [ $# -eq 0 ]; then
+    p=("${PROGRAM_S[@]}") r=("${REFERENCE_S[@]}")
+  else
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do p+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    r=("$@")
+  fi
+  local line
+  line="$(python3 - "$label" "$target" "${#p[@]}" "${p[@]}" "${r[@]}" <<'PY'
 import statistics, sys
-what, how, lines, txt = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
-runs = sys.argv[5:]
-ref = statistics.median(float(t) for t in runs)
-each = ', '.join('%.3f' % float(t) for t in runs)
-print('server %s, %s: %d baris dalam %.3f s (median dari %d: %s) = %d baris/s'
-      % (what, how, lines, ref, len(runs), each, lines / max(ref, 1e-9)))
-ratio = ref / max(txt, 1e-9)
-print('ekspor: %.3f s = %d baris/s; rasio ekspor/server %.2fx (target >= 0.50x): %s'
-      % (txt, lines / max(txt, 1e-9), ratio, 'OK' if ratio >= 0.5 else 'DI BAWAH TARGET'))
+label, target, n = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
+p = [float(t) for t in sys.argv[4:4 + n]]
+r = [float(t) for t in sys.argv[4 + n:]]
+def med(v):
+    return sorted(v)[len(v) // 2]
+def t(s):
+    return '%.1f ms' % (s * 1000) if s < 1 else '%.3f s' % s
+ratio = med(p) / max(med(r), 1e-9)
+print('%s: program min %s median %s; reference min %s median %s (%d/%d rounds); '
+      'ratio %.2fx (target <= %.2fx): %s'
+      % (label, t(min(p)), t(med(p)), t(min(r)), t(med(r)), len(p), len(r), ratio, target,
+         'met' if ratio <= target else 'missed'))
 PY
+)"
+  echo "$line"
+  VERDICT="${line##* }"
+}
+
+# `bench_bound <label> <value> <unit> <= | >= <bound>`: a figure with a bound of its own (memory,
+# rows a second): "<label> <value> <unit> (target <= <bound> <unit>): met|missed".
+bench_bound() {
+  awk -v l="$1" -v v="$2" -v u="$3" -v op="$4" -v b="$5" 'BEGIN {
+    met = (op == "<=") ? (v <= b) : (v >= b)
+    printf "%s %.2f %s (target %s %.2f %s): %s\n", l, v, u, op, b, u, (met ? "met" : "missed")
+  }'
 }
 
 # `bench_small_bank_server <database> <port>`: the built rovalt of ROOT's tree (ROVALT_BUILD,

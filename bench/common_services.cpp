@@ -163,8 +163,9 @@ int Two() {
   }
   const double slower = std::max(alone[0], alone[1]);
   std::printf(
-      "two dates at once %.3f s; alone %.3f s and %.3f s; ratio to the slower %.2f (bound 1.2)\n",
-      both, alone[0], alone[1], both / slower);
+      "two dates at once %.3f s; alone %.3f s and %.3f s (best of five alternated rounds); ratio "
+      "to the slower %.2f (target <= 1.20): %s\n",
+      both, alone[0], alone[1], both / slower, Verdict(both / slower <= 1.2));
   return 0;
 }
 
@@ -190,6 +191,12 @@ double Throughput(Op op) {
   return calls / Seconds(start);
 }
 
+// Rounds of `ours` and `bare` lookups in turn, each as the seconds a million calls take.
+template <class Ours, class Bare>
+Rounds LookupRounds(Ours ours, Bare bare) {
+  return Alternate(3, [&] { return 1e6 / Throughput(ours); }, [&] { return 1e6 / Throughput(bare); });
+}
+
 int Lookups() {
   Bench b;
   SetSource(b, "history");
@@ -207,19 +214,20 @@ int Lookups() {
   std::shared_mutex mu;
   std::atomic<double> sink{0};
   const Context ctx;
-  const double ours = Throughput([&](int t, uint64_t i) {
-    const auto& k = keys[(i * 7 + t) % keys.size()];
-    if (acc.GetSaldo(ctx, k.second, "2025-12-31", k.first) == -1) sink = 1;
-  });
-  const double theirs = Throughput([&](int t, uint64_t i) {
-    const auto& k = keys[(i * 7 + t) % keys.size()];
-    const std::string key = k.first + "_" + k.second;
-    std::shared_lock lock(mu);
-    auto it = bare.find(key);
-    if (it != bare.end() && it->second == -1) sink = 1;
-  });
-  std::printf("GetSaldo hits %.2f M/s, bare map %.2f M/s: ratio %.2f (bound 0.5)\n", ours / 1e6,
-              theirs / 1e6, ours / theirs);
+  const Rounds saldo = LookupRounds(
+      [&](int t, uint64_t i) {
+        const auto& k = keys[(i * 7 + t) % keys.size()];
+        if (acc.GetSaldo(ctx, k.second, "2025-12-31", k.first) == -1) sink = 1;
+      },
+      [&](int t, uint64_t i) {
+        const auto& k = keys[(i * 7 + t) % keys.size()];
+        const std::string key = k.first + "_" + k.second;
+        std::shared_lock lock(mu);
+        auto it = bare.find(key);
+        if (it != bare.end() && it->second == -1) sink = 1;
+      });
+  // At least half the bare map's rate: at most twice its time.
+  PrintVerdict("GetSaldo hits / bare map, a million from 8 threads", saldo, 2.0);
 
   std::vector<std::string> names;
   std::unordered_map<std::string, std::string> bare_settings;
@@ -227,17 +235,18 @@ int Lookups() {
     names.push_back(*r[0]);
     bare_settings[*r[0]] = sysparam.GetVal(ctx, *r[0]);
   }
-  const double vals = Throughput([&](int t, uint64_t i) {
-    if (sysparam.GetVal(ctx, names[(i * 7 + t) % names.size()]).size() == 12345) sink = 1;
-  });
-  const double bare_vals = Throughput([&](int t, uint64_t i) {
-    const std::string& key = names[(i * 7 + t) % names.size()];
-    std::shared_lock lock(mu);
-    auto it = bare_settings.find(key);
-    if (it != bare_settings.end() && std::string(it->second).size() == 12345) sink = 1;
-  });
-  std::printf("GetVal hits   %.2f M/s, bare map %.2f M/s: ratio %.2f (bound 0.8)\n", vals / 1e6,
-              bare_vals / 1e6, vals / bare_vals);
+  const Rounds vals = LookupRounds(
+      [&](int t, uint64_t i) {
+        if (sysparam.GetVal(ctx, names[(i * 7 + t) % names.size()]).size() == 12345) sink = 1;
+      },
+      [&](int t, uint64_t i) {
+        const std::string& key = names[(i * 7 + t) % names.size()];
+        std::shared_lock lock(mu);
+        auto it = bare_settings.find(key);
+        if (it != bare_settings.end() && std::string(it->second).size() == 12345) sink = 1;
+      });
+  // At least 0.8 of the bare map's rate: at most 1.25 times its time.
+  PrintVerdict("GetVal hits / bare map, a million from 8 threads", vals, 1.25);
   return 0;
 }
 
@@ -271,15 +280,10 @@ int Audit() {
   const auto entries = Entries(50000);
   auto clear = [&] { main->Exec("TRUNCATE TABLE " + table); };
 
-  clear();
-  auto start = Clock::now();
-  audit.LogBatch(Context(), entries);
-  const double ours = Seconds(start);
-
   // The bare way: the same chunks of 500 rows, one transaction, no size checks.
-  clear();
-  start = Clock::now();
-  {
+  const auto chunked = [&] {
+    clear();
+    const auto start = Clock::now();
     db::Conn conn = main->Acquire();
     db::Tx tx(conn);
     const std::string head =
@@ -301,18 +305,26 @@ int Audit() {
       conn.Exec(sql, args);
     }
     tx.Commit();
-  }
-  const double bare = Seconds(start);
+    return Seconds(start);
+  };
+  const Rounds batch = Alternate(
+      3,
+      [&] {
+        clear();
+        const auto start = Clock::now();
+        audit.LogBatch(Context(), entries);
+        return Seconds(start);
+      },
+      chunked);
 
   clear();
-  start = Clock::now();
+  const auto start = Clock::now();
   for (const auto& e : entries) audit.LogAdjustment(Context(), e);
   const double single = Seconds(start);
   clear();
-  std::printf(
-      "LogBatch 50000 in %.3f s, bare chunked INSERT %.3f s: ratio %.2f (bound 0.9); one "
-      "INSERT per entry %.3f s\n",
-      ours, bare, bare / ours, single);
+  // At least 0.9 of the bare rate: at most 1/0.9 = 1.11 times its time.
+  PrintVerdict("LogBatch of 50000 / bare chunked INSERT", batch, 1.11);
+  std::printf("one INSERT per entry %.3f s\n", single);
   return 0;
 }
 

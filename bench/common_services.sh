@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Shared report services benchmark on a large generated demo bank (generation 2, made once into
-# rovalt_bench_common unless it exists): PreloadSaldo of 2025-12-31 from acc_history and from the
-# journal, each against its grouped SELECT streamed bare into a map (entries, time, peak memory);
-# two dates loading at once against the slower alone; GetSaldo and GetVal hits from 8 threads
-# against a bare std::unordered_map under a shared lock; LogBatch of 50,000 entries against a
-# bare chunked multi-row INSERT (and one INSERT per entry). Needs a built tree (build/, or
+# rovalt_bench_common unless it exists; ROVALT_BENCH_SCALE picks another size): PreloadSaldo of
+# 2025-12-31 from acc_history and from the journal, each in turn with its grouped SELECT streamed
+# bare into a map for three rounds (entries, time, peak memory); two dates loading at once
+# against the slower alone (target <= 1.2x); GetSaldo and GetVal hits from 8 threads against a
+# bare std::unordered_map under a shared lock (at least 0.5x and 0.8x its rate); LogBatch of
+# 50,000 entries against a bare chunked multi-row INSERT (at least 0.9x its rate; and one INSERT
+# per entry). Each comparison alternates for three rounds and prints met or missed. Needs a built tree (build/, or
 # ROVALT_BUILD) and the private MariaDB of the test command (ROVALT_TEST_DB_*).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,13 +23,15 @@ export ROVALT_BENCH_DB="$DB"
 # The generator keeps its users' passwords in its working folder: a throw-away one.
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
-(cd "$WORK" && "$GEN" --scale large --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" \
+(cd "$WORK" && "$GEN" --scale "${ROVALT_BENCH_SCALE:-large}" --host "$ROVALT_TEST_DB_HOST" --port "$ROVALT_TEST_DB_PORT" \
   --user "$ROVALT_TEST_DB_USER" --password "$ROVALT_TEST_DB_PASSWORD" --main-db "$DB" \
   --sys-db "${DB}_sys" | tail -1)
 
 for source in history journal; do
-  "$BIN" bare "$source"
-  "$BIN" preload "$source"
+  for _ in 1 2 3; do
+    "$BIN" preload "$source"
+    "$BIN" bare "$source"
+  done
 done
 "$BIN" two
 "$BIN" lookups

@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # SQL console benchmark on a large generated demo bank (generation 2, made once into
-# rovalt_bench_console unless it exists), against the real program (headless) over HTTP:
-#   - POST /api/raw-query of 200,000 journal lines (loan transactions, BENCH_JOURNAL_TABLE) against `mariadb --batch --quick` of the same
-#     SELECT into /dev/null (bound: 2x its time), and the program's peak memory growth against
-#     the reply's size (bound: 2x);
+# rovalt_bench_console, or rovalt_bench_console_<scale> for a smaller one, unless it exists),
+# against the real program (headless) over HTTP:
+#   - POST /api/raw-query of 200,000 journal lines (loan transactions, BENCH_JOURNAL_TABLE)
+#     against `mariadb --batch --quick` of the same SELECT into /dev/null (bound: 2x its time),
+#     and the program's peak memory growth against the reply's size (bound: 2x);
 #   - GET /api/nasabah (every customer) against its bare SELECT through `mariadb --batch --quick`
 #     (bound: 1.5x).
-# One run each after one warm-up; prints its figures. Needs a built tree (build/, or
+# Each route in turn with its SELECT for three rounds after one warm-up; prints the verdicts.
+# Usage: bench/console.sh [--scale small|medium|large] (large by default). Needs a built tree (build/, or
 # ROVALT_BUILD; ROVALT_BIN for the program) and the private MariaDB of the test command
 # (ROVALT_TEST_DB_*). BENCH_PORT sets the program's port (45995).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=bench/bench_lib.sh
 source "$ROOT/bench/bench_lib.sh"
-bench_large_bank "${ROVALT_BENCH_DB:-rovalt_bench_console}"
+bench_scale "$@"
+bench_large_bank "${ROVALT_BENCH_DB:-rovalt_bench_console}$([ "$SCALE" = large ] || echo "_$SCALE")" "$SCALE"
 bench_admin_server "${BENCH_PORT:-45995}" 'BENCH-CONSOLE'
 
-seconds() { local s e; s=$(date +%s.%N); "$@"; e=$(date +%s.%N); awk -v s="$s" -v e="$e" 'BEGIN{printf "%.3f", e - s}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
 
 # The loan transaction journal: the demo bank's general journal is far smaller than 200,000 lines.
@@ -33,13 +35,13 @@ before=$(awk '/VmHWM/{print $2}' "/proc/$SPID/status")
 console
 after=$(awk '/VmHWM/{print $2}' "/proc/$SPID/status")
 bare_journal
-t_console=$(seconds console)
-t_bare=$(seconds bare_journal)
+bench_alternate 3 console bare_journal
 rows=$(grep -o '},{' "$WORK/reply.json" | wc -l)
 bytes=$(stat -c %s "$WORK/reply.json")
 head -c 120 "$WORK/reply.json"; echo " …"
-echo "console ${t_console}s ($((rows + 1)) rows, $((bytes / 1024)) KiB), mariadb --batch --quick ${t_bare}s, ratio $(ratio "$t_console" "$t_bare") (bound 2)"
-echo "peak RSS growth $(((after - before) / 1024)) MiB for a $((bytes / 1048576)) MiB reply, ratio $(ratio "$((after - before))" "$((bytes / 1024))") (bound 2)"
+echo "console: $((rows + 1)) rows, $((bytes / 1024)) KiB"
+bench_verdict "POST /api/raw-query / mariadb --batch --quick" 2
+bench_bound "peak RSS growth over the reply's size, $(((after - before) / 1024)) MiB for $((bytes / 1048576)) MiB," "$(ratio "$((after - before))" "$((bytes / 1024))")" x "<=" 2
 
 NASABAH="SELECT nasabah_id, nama_nasabah, alamat, jenis_debitur FROM nasabah ORDER BY nasabah_id"
 lookup() { curl -s -o "$WORK/nasabah.json" -H "Authorization: Bearer $TOKEN" -H 'X-Silent: true' "http://127.0.0.1:$PORT/api/nasabah"; }
@@ -47,6 +49,6 @@ bare_nasabah() { "${MDB[@]}" --batch --quick "$DB" -e "$NASABAH" >/dev/null; }
 echo "== GET /api/nasabah ($("${MDB[@]}" -N "$DB" -e 'SELECT COUNT(*) FROM nasabah') customers)"
 lookup
 bare_nasabah
-t_lookup=$(seconds lookup)
-t_bare=$(seconds bare_nasabah)
-echo "lookup ${t_lookup}s ($(stat -c %s "$WORK/nasabah.json") bytes), bare SELECT ${t_bare}s, ratio $(ratio "$t_lookup" "$t_bare") (bound 1.5)"
+bench_alternate 3 lookup bare_nasabah
+echo "lookup: $(stat -c %s "$WORK/nasabah.json") bytes"
+bench_verdict "GET /api/nasabah / its SELECT by mariadb --batch --quick" 1.5

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Event-report archive benchmark: GET /api/v1/lsf/download-zip of an LSF report holding ten PDF
-# documents of 2 MiB, on a real server over a fresh small demo bank, signed in, ten runs, beside
-# the run-folder writer zipping the same ten files alone in process (five runs). Prints the
-# medians, their ratio (target: route <= 1.3 x direct) and how far the server's peak memory grew
-# over the downloads against the archive's size (target: <= 3 x the archive).
+# documents of 2 MiB, on a real server over a fresh small demo bank, signed in, in turn with
+# `zip -1` packing the same ten files (an outside zipper at the fastest level, its archive about
+# the route's size), ten rounds. Prints the verdict (target: route <= 1.3 x zip) and how far the
+# server's peak memory grew over the downloads against the archive's size (target: <= 3 x).
+# Installs Debian's zip when it is missing.
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command
 # (ROVALT_TEST_DB_*). BENCH_PORT picks the server's port (45997).
 set -euo pipefail
@@ -16,13 +17,12 @@ SERVER="${ROVALT_BIN:-$BUILD/src/rovalt}"
 GEN="$BUILD/tools/demo-bank/demo-bank"
 bench_need "$BIN" "$SERVER" "$GEN"
 bench_need_db
+if ! command -v zip >/dev/null; then
+  if [ "$(id -u)" = 0 ]; then apt-get install -y -qq zip; else sudo apt-get install -y -qq zip; fi
+fi
 bench_scratch_bank "${ROVALT_BENCH_DB:-rovalt_bench_events}"
 
 "$BIN" setup "$WORK/pdf"
-echo "== the run-folder writer alone, in process"
-mkdir -p "$WORK/direct"
-TMPDIR="$WORK/direct" "$BIN" direct "$WORK/pdf" | tee "$WORK/direct.txt"
-DIRECT="$(awk '/^DIRECT_MS/ {print $2}' "$WORK/direct.txt")"
 
 echo "== GET /api/v1/lsf/download-zip on a real server (small demo bank)"
 bench_fresh_small_bank
@@ -43,17 +43,16 @@ FIRST="$(hwm)"
 python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); n = len(z.namelist()); assert n == 11, n; print("route archive: %d entries" % n)' "$WORK/route.zip"
 ZIP_BYTES="$(stat -c %s "$WORK/route.zip")"
 
-: >"$WORK/route.txt"
-for _ in $(seq 1 10); do
-  curl -s "${auth[@]}" -o /dev/null -w '%{time_total}\n' "$URL/api/v1/lsf/download-zip?id=$ID" >>"$WORK/route.txt"
-done
+download() { curl -s "${auth[@]}" -o /dev/null "$URL/api/v1/lsf/download-zip?id=$ID"; }
+outside_zip() { rm -f "$WORK/outside.zip"; (cd "$WORK/pdf" && zip -1 -q -X "$WORK/outside.zip" lampiran?.pdf); }
+bench_alternate 10 download outside_zip
 AFTER="$(hwm)"
-ROUTE="$(sort -n "$WORK/route.txt" | awk '{v[NR] = $1} END {printf "%.3f", v[int(NR / 2) + 1] * 1000}')"
+echo "archives: route $(stat -c %s "$WORK/route.zip") bytes, zip -1 $(stat -c %s "$WORK/outside.zip") bytes"
+bench_verdict "download-zip / zip -1 of the same files" 1.3
 # The first download is one request's own peak; the later ones may land on other workers, whose
 # allocator arenas each keep what their request freed, so the figure over all of them is shown beside it.
-awk -v r="$ROUTE" -v d="$DIRECT" -v b="$BEFORE" -v f="$FIRST" -v a="$AFTER" -v z="$ZIP_BYTES" 'BEGIN {
-  g = (f - b) * 1024
-  printf "route median %.1f ms, run-folder writer alone %.1f ms: route / direct %.2f (target <= 1.3: %s)\n", r, d, r / d, (r <= 1.3 * d ? "met" : "NOT met")
-  printf "server peak memory +%.1f MiB over one download, archive %.1f MiB: %.2f x (target <= 3: %s)\n", g / 1048576, z / 1048576, g / z, (g <= 3 * z ? "met" : "NOT met")
+bench_bound "server peak memory over one download, times the archive" \
+  "$(awk -v b="$BEFORE" -v f="$FIRST" -v z="$ZIP_BYTES" 'BEGIN {print (f - b) * 1024 / z}')" x "<=" 3
+awk -v b="$BEFORE" -v a="$AFTER" 'BEGIN {
   printf "server peak memory +%.1f MiB over all eleven downloads (kept by the workers%s arenas)\n", (a - b) / 1024, "\047"
 }'

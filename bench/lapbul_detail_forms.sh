@@ -51,7 +51,7 @@ awk -v ref="$(fig reference_s "$WORK/ref.txt")" -v refrows="$(fig reference_rows
               "$(fig seconds "$WORK/$c.txt")" "$(fig rows "$WORK/$c.txt")" \
               "$(fig statements "$WORK/$c.txt")" "$(fig pairs "$WORK/$c.txt")" \
               "$(fig busiest "$WORK/$c.txt")" "$(fig growth_kib "$WORK/$c.txt")"; done)" 'BEGIN {
-  ok = "tercapai"; no = "TIDAK"
+  ok = "met"; no = "missed"
   pr = refrows > 0 ? ref / refrows : 0
   printf "kantor %d, rekening %d; acuan %.2f us per baris, SELECT tabtrans %.3f s\n", offices, accounts, pr * 1e6, sel
   n = split(forms, list, " ")

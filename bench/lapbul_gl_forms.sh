@@ -55,7 +55,7 @@ for source in journal history; do
       -v seq="$(fig total_s "$WORK/inturn.txt")" -v par="$(fig total_s "$WORK/atonce.txt")" \
       -v lseq="$(fig loads "$WORK/inturn.txt")" -v lpar="$(fig loads "$WORK/atonce.txt")" \
       -v gseq="$(fig growth_kib "$WORK/inturn.txt")" -v gpar="$(fig growth_kib "$WORK/atonce.txt")" 'BEGIN {
-    ok = "tercapai"; no = "TIDAK"
+    ok = "met"; no = "missed"
     r = ref > 0 ? ref : 0.001
     printf "baris jurnal s.d. 2025-12-31: %d; baris riwayat kedua tanggal: %d\n", lines, hist
     printf "acuan (2 tanggal): %.3f s; berurutan %.3f s = %.2fx; sekaligus %.3f s = %.2fx berurutan\n",

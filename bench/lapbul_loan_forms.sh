@@ -40,7 +40,7 @@ awk -v ref="$(fig reference_s "$WORK/ref.txt")" -v refrows="$(fig reference_rows
               "$(fig com_select "$WORK/$c.txt")" "$(fig com_insert "$WORK/$c.txt")" \
               "$(fig pairs "$WORK/$c.txt")" "$(fig growth_kib "$WORK/$c.txt")" \
               "$(fig busiest "$WORK/$c.txt")" "$(fig rows "$WORK/$c.txt")"; done)" 'BEGIN {
-  ok = "tercapai"; no = "TIDAK"
+  ok = "met"; no = "missed"
   pr = refrows > 0 ? ref / refrows : 0; pf = r06 > 0 ? s06 / r06 : 0
   printf "kantor %d, rekening kredit %d\n", offices, loans
   x = pr > 0 ? pf / pr : 0

@@ -5,8 +5,8 @@
 # <build>/bench-lapbul-txt), --secure-file-priv on a folder inside it and the FILE right for its
 # account, and stops it again when it started it. The bank is made once into
 # rovalt_bench_lapbul_txt (--scale large by default, ROVALT_BENCH_SCALE to change); report
-# 202512_0 is created through the register and filled by `demo-bank --fill-lapbul`. Then, in
-# one run:
+# 202512_0 is created through the register and filled by `demo-bank --fill-lapbul`. Then, the
+# program's side in turn with the database's for three rounds:
 # - POST /api/lapbul/generate-txt-folder (wall time, peak memory growth), and the exporter once
 #   more with the 41 text files and the zipping timed apart;
 # - per text form, SELECT <registry columns> FROM <table> <row rules> INTO OUTFILE
@@ -68,16 +68,23 @@ fi
 
 # One untimed export first, so that every side below reads warm tables.
 "$BIN" export "$WORK/warm.zip" >/dev/null
-echo "== POST /api/lapbul/generate-txt-folder (202512_0)"
-"$BIN" export "$WORK/LAPBUL_202512.zip" | tee "$WORK/export.txt" | grep -Ev '^[a-z_]+='
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
 fig() { sed -n "s/^$1=//p" "$2"; }
-
-echo "== SELECT ... INTO OUTFILE per text form"
-mkdir -p "$RUN"
-"$BIN" sql "$RUN" >"$WORK/outfile.sql"
-START=$(date +%s.%N)
-"${MYSQL[@]}" <"$WORK/outfile.sql"
-END=$(date +%s.%N)
+echo "== POST /api/lapbul/generate-txt-folder (202512_0) in turn with SELECT ... INTO OUTFILE per text form, 3 rounds"
+FILES_S=() REQUEST_S=() OUTFILE_S=() GROWTH_KIB=0
+for round in 1 2 3; do
+  "$BIN" export "$WORK/LAPBUL_202512.zip" | tee "$WORK/export.txt" | grep -Ev '^[a-z_]+='
+  FILES_S+=("$(fig files_s "$WORK/export.txt")")
+  REQUEST_S+=("$(fig request_s "$WORK/export.txt")")
+  GROWTH_KIB=$(fig growth_kib "$WORK/export.txt" | awk -v g="$GROWTH_KIB" '{print ($1 > g ? $1 : g)}')
+  # The server writes only new files: a fresh folder each round.
+  rm -rf "$RUN"
+  mkdir -p "$RUN"
+  "$BIN" sql "$RUN" >"$WORK/outfile.sql"
+  bench_time "${MYSQL[@]}" <"$WORK/outfile.sql"
+  OUTFILE_S+=("$BENCH_S")
+done
 OUT_FILES=$(find "$RUN" -name '*.txt' | wc -l)
 OUT_LINES=$(cat "$RUN"/*.txt | wc -l)
 OUT_BYTES=$(cat "$RUN"/*.txt | wc -c)
@@ -87,30 +94,32 @@ z = zipfile.ZipFile(sys.argv[1])
 print(sum(z.read(n).count(b"\r\n") - 1 for n in z.namelist() if n.endswith(".txt")))
 PY
 )
-awk -v s="$START" -v e="$END" -v n="$OUT_FILES" -v l="$OUT_LINES" -v b="$OUT_BYTES" -v ml="$MODULE_LINES" \
-    -v files="$(fig files_s "$WORK/export.txt")" -v req="$(fig request_s "$WORK/export.txt")" \
-    -v zip="$(fig zip_s "$WORK/export.txt")" -v kib="$(fig growth_kib "$WORK/export.txt")" 'BEGIN {
-  o = e - s; if (o <= 0) o = 0.001
-  printf "INTO OUTFILE: %d file, %d baris, %d KiB dalam %.3f s (modul: %d baris data)\n", n, l, b / 1024, o, ml
-  printf "41 file TXT: %.3f s = %.2fx OUTFILE (target <= 2x: %s)\n", files, files / o, (files / o <= 2 ? "tercapai" : "TIDAK")
-  printf "zip terpisah: %.3f s\n", zip
-  printf "permintaan: %.3f s = %.2fx OUTFILE (target <= 3x: %s)\n", req, req / o, (req / o <= 3 ? "tercapai" : "TIDAK")
-  printf "pertumbuhan memori puncak: %.1f MiB (target < 64 MiB: %s)\n", kib / 1024, (kib / 1024 < 64 ? "tercapai" : "TIDAK")
-}'
+echo "INTO OUTFILE: $OUT_FILES file, $OUT_LINES baris, $((OUT_BYTES / 1024)) KiB (modul: $MODULE_LINES baris data)"
+bench_verdict "41 file TXT / INTO OUTFILE" 2 "${FILES_S[@]}" -- "${OUTFILE_S[@]}"
+bench_verdict "permintaan / INTO OUTFILE" 3 "${REQUEST_S[@]}" -- "${OUTFILE_S[@]}"
+bench_bound "pertumbuhan memori puncak (terbesar)" "$(awk -v k="$GROWTH_KIB" 'BEGIN {print k / 1024}')" MiB "<=" 64
 
-echo "== import-txt-folder (ImportTxtFilesOrZip) vs LOAD DATA INFILE"
+echo "== import-txt-folder (ImportTxtFilesOrZip) in turn with LOAD DATA INFILE, 3 rounds"
 "$BIN" load "$RUN" >"$WORK/load.sql"
-START=$(date +%s.%N)
-"${MYSQL[@]}" <"$WORK/load.sql"
-END=$(date +%s.%N)
-"$BIN" drop
-"$BIN" import "$WORK/LAPBUL_202512.zip" | tee "$WORK/import.txt" | grep -Ev '^[a-z_]+='
-awk -v s="$START" -v e="$END" -v l="$OUT_LINES" -v imp="$(fig import_s "$WORK/import.txt")" \
-    -v rows="$(fig import_rows "$WORK/import.txt")" -v mk="$(fig create_s "$WORK/import.txt")" 'BEGIN {
-  d = e - s; if (d <= 0) d = 0.001
+IMPORT_S=() LOAD_S=() ROWS=0 CREATE_S=0
+for round in 1 2 3; do
+  bench_time "${MYSQL[@]}" <"$WORK/load.sql"
+  LOAD_S+=("$BENCH_S")
+  "$BIN" drop
+  "$BIN" import "$WORK/LAPBUL_202512.zip" | tee "$WORK/import.txt" | grep -Ev '^[a-z_]+='
+  IMPORT_S+=("$(fig import_s "$WORK/import.txt")")
+  ROWS="$(fig import_rows "$WORK/import.txt")"
+  CREATE_S="$(fig create_s "$WORK/import.txt")"
+done
+# The import's rate at least 0.3x LOAD DATA's over the same lines: at most 1/0.3 = 3.33x its time
+# per line.
+awk -v l="$OUT_LINES" -v rows="$ROWS" -v imp="$(printf '%s\n' "${IMPORT_S[@]}" | sort -n | sed -n 2p)" \
+    -v d="$(printf '%s\n' "${LOAD_S[@]}" | sort -n | sed -n 2p)" -v mk="$CREATE_S" 'BEGIN {
   lr = l / d; ir = rows / imp
-  printf "LOAD DATA INFILE: %d baris dalam %.3f s = %d baris/s\n", l, d, lr
-  printf "import: %d baris dalam %.3f s = %d baris/s = %.2fx LOAD DATA (target >= 0.3x: %s)\n",
-         rows, imp, ir, ir / lr, (ir / lr >= 0.3 ? "tercapai" : "TIDAK")
+  printf "LOAD DATA INFILE: %d baris, median %.3f s = %d baris/s; import: %d baris, median %.3f s = %d baris/s\n", l, d, lr, rows, imp, ir
   printf "import dengan pembuatan laporan (%.3f s): %.2fx LOAD DATA\n", mk, (rows / (imp + mk)) / lr
 }'
+# The import's times scaled to LOAD DATA's line count, so the two compare line for line.
+bench_verdict "import / LOAD DATA INFILE, per baris" 3.33 \
+  $(for t in "${IMPORT_S[@]}"; do awk -v t="$t" -v n="$ROWS" -v l="$OUT_LINES" 'BEGIN {printf "%.6f ", t * l / n}'; done) -- \
+  "${LOAD_S[@]}"

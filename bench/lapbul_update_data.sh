@@ -84,7 +84,7 @@ for scale in $SCALES; do
       -v f="$(fig total_s "$WORK/filled-$scale.txt")" -v d="$(fig total_s "$WORK/disturbed-$scale.txt")" \
       -v gf="$(fig growth_kib "$WORK/filled-$scale.txt")" -v gd="$(fig growth_kib "$WORK/disturbed-$scale.txt")" \
       -v ef="$(fig entries "$WORK/filled-$scale.txt")" -v ed="$(fig entries "$WORK/disturbed-$scale.txt")" 'BEGIN {
-    ok = "tercapai"; no = "TIDAK"; r = ref > 0 ? ref : 0.001
+    ok = "met"; no = "missed"; r = ref > 0 ? ref : 0.001
     printf "acuan %.3f s; terisi %.3f s = %.1fx (%d entri koreksi); diganggu %.3f s = %.1fx (%d entri) (target <= 10x: %s)\n",
            ref, f, f / r, ef, d, d / r, ed, (f <= 10 * r && d <= 10 * r ? ok : no)
     printf "pertumbuhan memori puncak: terisi %.1f MiB, diganggu %.1f MiB (target <= 64 MiB: %s)\n",
@@ -105,7 +105,7 @@ if [ "$small" != "$large" ]; then
         ratio = (l / rl) / ((s > 0 ? s : 0.0001) / rs)
         worst = ratio > worst ? ratio : worst
         printf "  langkah %2d: %.3f s / %.3f s, per baris %.2fx\n", step, l, s, ratio }
-      END { printf "terburuk %.2fx (target <= 2x: %s)\n", worst, (worst <= 2 ? "tercapai" : "TIDAK") }'
+      END { printf "terburuk %.2fx (target <= 2x: %s)\n", worst, (worst <= 2 ? "met" : "missed") }'
   done
 fi
 exit "$status"

@@ -1,15 +1,20 @@
-// Annual-report benchmark helper, driven by bench/ltbpr_report.sh:
+// Annual-report benchmark driver, run by bench/ltbpr_report.sh on the server it started:
 // `bench_ltbpr_report --patch <main_db>` lays the LTBPR templates and seeds into a bank;
-// `bench_ltbpr_report sql <main_db> <prefix> [alter]` prints what creating and deleting a report
-// comes down to in bare SQL: CREATE TABLE ... LIKE of every form template, the seed copies, the
-// drops; with "alter" also the engine rebuild the shared table maker runs after each copy;
-// `bench_ltbpr_report zip <dir>` writes the text files found in <dir> to a fresh folder and zips
-// them with libzip, 20 runs, and prints the median as DIRECT_MS.
+// `bench_ltbpr_report crud <main_db> <port> <digest>` times the create and delete routes of
+// report 202512 in turn with what they come down to in bare SQL (CREATE TABLE ... LIKE of every
+// form template, the seed copies, the drops) sent on one connection of the driver's own, so no
+// client start is counted; 20 rounds, and as many against the same statements with the engine
+// rebuild the shared table maker runs after each copy;
+// `bench_ltbpr_report archive <port> <digest> <dir>` times the upload-archive route in turn with
+// writing the text files found in <dir> to a fresh folder and zipping them with libzip, 20 rounds.
+// `<digest>` is the administrator's sign-in as the page sends it.
 #include <zip.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,28 +29,64 @@ namespace {
 constexpr const char* kSeeded[] = {"ltbpr_A0304", "ltbpr_E0500", "ltbpr_E0600", "ltbpr_E0800",
                                    "ltbpr_E0900", "ltbpr_A0301"};
 
-int PrintSql(const std::string& main, const std::string& prefix, bool alter) {
-  db::PoolPtr pool = db::Pool::Create(bench::Account(main));
+// The statements creating then deleting report `prefix`, the engine rebuild after each copy
+// when `alter`.
+std::vector<std::string> Statements(db::Pool& pool, const std::string& main,
+                                    const std::string& prefix, bool alter) {
   const std::string rep = main + "_pelaporan";
-  std::string create, drop;
+  std::vector<std::string> create, drop;
   for (const auto& f : ltbpr::kForms) {
     const std::string table = db::QuoteIdent(rep, prefix + "_" + std::string(f.tmpl));
-    create += "CREATE TABLE " + table + " LIKE " + db::QuoteIdent(main, std::string(f.tmpl)) + ";\n";
-    if (alter) create += "ALTER TABLE " + table + " ENGINE=InnoDB;\n";
-    drop += "DROP TABLE IF EXISTS " + table + ";\n";
+    create.push_back("CREATE TABLE " + table + " LIKE " + db::QuoteIdent(main, std::string(f.tmpl)));
+    if (alter) create.push_back("ALTER TABLE " + table + " ENGINE=InnoDB");
+    drop.push_back("DROP TABLE IF EXISTS " + table);
     for (const char* s : kSeeded) {
       if (f.tmpl != s) continue;
-      const auto cols = pool->Query(
+      const auto cols = pool.Query(
           "SELECT GROUP_CONCAT(CONCAT('`', COLUMN_NAME, '`') ORDER BY ORDINAL_POSITION) FROM "
           "information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? AND COLUMN_NAME <> 'jenis'",
           {main, std::string(s) + "_ref"});
       if (cols.rows.empty() || !cols.rows[0][0]) continue;
       const std::string& list = *cols.rows[0][0];
-      create += "INSERT INTO " + table + " (" + list + ", `jenis`) SELECT " + list + ", '0' FROM " +
-                db::QuoteIdent(main, std::string(s) + "_ref") + " ORDER BY `id`;\n";
+      create.push_back("INSERT INTO " + table + " (" + list + ", `jenis`) SELECT " + list +
+                       ", '0' FROM " + db::QuoteIdent(main, std::string(s) + "_ref") +
+                       " ORDER BY `id`");
     }
   }
-  std::printf("%s%s", create.c_str(), drop.c_str());
+  create.insert(create.end(), drop.begin(), drop.end());
+  return create;
+}
+
+// Creating then deleting the report through the routes beside the bare statements.
+int CreateDelete(const std::string& main, int port, const std::string& digest) {
+  db::PoolPtr pool = db::Pool::Create(bench::Account(main));
+  db::Conn conn = pool->Acquire();
+  bench::Session server(port, digest);
+  const auto route = [&] {
+    const json::Json made = server.Post("/api/ltbpr/create-laporan", R"({"tahun":2025,"bulan":12})");
+    if (made.value("responseCode", "") != "00")
+      throw std::runtime_error("create-laporan: " + made.dump());
+    const json::Json id = made["responseData"]["id"];
+    const json::Json gone = server.Post("/api/ltbpr/delete-laporan", json::Json{{"id", id}}.dump());
+    if (gone.value("responseCode", "") != "00")
+      throw std::runtime_error("delete-laporan: " + gone.dump());
+  };
+  const auto bare = [&](const std::vector<std::string>& sql) {
+    return [&conn, &sql] {
+      for (const std::string& q : sql) conn.Exec(q);
+    };
+  };
+  const std::vector<std::string> plain = Statements(*pool, main, "209912_0", false);
+  const std::vector<std::string> altered = Statements(*pool, main, "209912_0", true);
+  // Once each untimed, so every round reads warm templates.
+  route();
+  bare(plain)();
+  std::printf("bare: %zu statements on one connection (%zu with the engine rebuilds)\n",
+              plain.size(), altered.size());
+  bench::PrintVerdict("create + delete routes / bare statements",
+                      bench::Alternate(20, route, bare(plain)), 1.5);
+  bench::PrintVerdict("create + delete routes / bare with the engine rebuilds",
+                      bench::Alternate(20, route, bare(altered)), 1.5);
   return 0;
 }
 
@@ -62,7 +103,8 @@ void WriteAndZip(const fs::path& dir, const std::vector<std::pair<std::string, s
   zip_close(za);
 }
 
-int ZipDirect(const fs::path& from) {
+// The upload-archive route beside writing and zipping the text files of `from`.
+int Archive(int port, const std::string& digest, const fs::path& from) {
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& e : fs::directory_iterator(from)) {
     if (e.path().extension() != ".txt") continue;
@@ -70,15 +112,21 @@ int ZipDirect(const fs::path& from) {
     files.emplace_back(e.path().filename().string(),
                        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
   }
-  std::vector<double> runs;
-  for (int i = 0; i < 20; ++i) {
-    const fs::path dir = fs::temp_directory_path() / ("ltbpr_direct_" + std::to_string(i));
-    const auto t0 = bench::Clock::now();
+  bench::Session server(port, digest);
+  const auto route = [&] {
+    auto r = server.Send("/api/ltbpr/generate-txt-folder",
+                         R"({"periode":"202512","prefixTable":"202512_0","jenisLaporan":"0"})");
+    if (!r || r->status != 200) throw std::runtime_error("generate-txt-folder failed");
+  };
+  int round = 0;
+  const auto direct = [&] {
+    const fs::path dir = fs::temp_directory_path() / ("ltbpr_direct_" + std::to_string(round++));
     WriteAndZip(dir, files);
-    runs.push_back(std::chrono::duration<double, std::milli>(bench::Clock::now() - t0).count());
     fs::remove_all(dir);
-  }
-  std::printf("DIRECT_MS %.3f (%zu files)\n", bench::Median(runs), files.size());
+  };
+  std::printf("reference: %zu text files written and zipped with libzip\n", files.size());
+  bench::PrintVerdict("upload-archive route / write + libzip", bench::Alternate(20, route, direct),
+                      2.0);
   return 0;
 }
 
@@ -89,9 +137,13 @@ int main(int argc, char** argv) {
     bench::PatchTemplates(argv[2], "LTBPR_");
     return 0;
   }
-  if ((argc == 4 || argc == 5) && std::string_view(argv[1]) == "sql")
-    return PrintSql(argv[2], argv[3], argc == 5 && std::string_view(argv[4]) == "alter");
-  if (argc == 3 && std::string_view(argv[1]) == "zip") return ZipDirect(argv[2]);
-  std::fprintf(stderr, "usage: %s --patch <main_db> | sql <main_db> <prefix> [alter] | zip <dir>\n", argv[0]);
+  if (argc == 5 && std::string_view(argv[1]) == "crud")
+    return CreateDelete(argv[2], std::atoi(argv[3]), argv[4]);
+  if (argc == 5 && std::string_view(argv[1]) == "archive")
+    return Archive(std::atoi(argv[2]), argv[3], argv[4]);
+  std::fprintf(stderr,
+               "usage: %s --patch <main_db> | crud <main_db> <port> <digest> | archive <port> "
+               "<digest> <dir>\n",
+               argv[0]);
   return 2;
 }

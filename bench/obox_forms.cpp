@@ -1,9 +1,9 @@
 // OBOX forms benchmark driver: `bench_obox_forms <main_db> <port> <digest>` runs forms CR007,
-// CR008, CR009 and LQ003 of report 20251231_0 three times each through the server on `port`
-// (signed in as the administrator with the page's `digest`), each beside the bench's own
-// set-based statement, three times on one connection: the same candidates (the fortnight
-// 2025-12-18 … 2025-12-31, the form's own ordering and limit) with their per-account sums in
-// one grouped read. Prints the medians and each ratio beside the target (at most 3×).
+// CR008, CR009 and LQ003 of report 20251231_0 through the server on `port` (signed in as the
+// administrator with the page's `digest`), each in turn with the bench's own set-based statement
+// on one connection for three rounds: the same candidates (the fortnight 2025-12-18 …
+// 2025-12-31, the form's own ordering and limit) with their per-account sums in one grouped read.
+// Prints each form's verdict against the target (at most 3×).
 // `bench_obox_forms --patch <main_db>` lays the OBOX templates in before the server starts.
 
 #include <cstdio>
@@ -84,35 +84,21 @@ int main(int argc, char** argv) {
   db::PoolPtr pool = db::Pool::Create(bench::Account(main));
   bench::ObxServer server(std::atoi(argv[2]), argv[3]);
 
+  db::Conn conn = pool->Acquire();
   for (const Form& form : Forms()) {
-    std::vector<double> run, ref;
-    std::string failed;
-    try {
-      for (int i = 0; i < 3; ++i) run.push_back(server.Run(form.code));
-    } catch (const std::exception& e) {
-      // A form the bank cannot compute is named with its error; its reference and the other
-      // forms still run.
-      failed = e.what();
-    }
     size_t candidates = 0;
-    db::Conn conn = pool->Acquire();
-    for (int i = 0; i < 3; ++i) {
-      const auto start = bench::Clock::now();
-      candidates = conn.Query(form.reference).rows.size();
-      ref.push_back(bench::Seconds(start));
+    const auto reference = [&] { candidates = conn.Query(form.reference).rows.size(); };
+    try {
+      const bench::Rounds r =
+          bench::Alternate(3, [&] { return server.Run(form.code); }, reference);
+      std::printf("%s: %s rows; reference: %zu candidates, one grouped read\n", form.code,
+                  bench::Count(*pool, main, form.table).c_str(), candidates);
+      bench::PrintVerdict(std::string(form.code) + " / grouped read", r, 3.0);
+    } catch (const std::exception& e) {
+      // A form the bank cannot compute is named with its error; the other forms still run.
+      std::printf("%s via server failed: %.300s\n", form.code, e.what());
+      std::fflush(stdout);
     }
-    const double r = bench::Median(ref);
-    if (failed.empty()) {
-      const std::string rows = bench::Count(*pool, main, form.table);
-      std::printf("%s via server (%s rows): median %.3f s [%.3f %.3f %.3f]\n", form.code,
-                  rows.c_str(), bench::Median(run), run[0], run[1], run[2]);
-    } else {
-      std::printf("%s via server failed: %.300s\n", form.code, failed.c_str());
-    }
-    std::printf("  reference (%zu candidates, one grouped read): median %.3f s [%.3f %.3f %.3f]\n",
-                candidates, r, ref[0], ref[1], ref[2]);
-    if (failed.empty()) std::printf("  ratio %.2fx (target <= 3.00x)\n", bench::Median(run) / r);
-    std::fflush(stdout);
   }
   return 0;
 }

@@ -1,15 +1,14 @@
 // Business-plan package benchmark: a plan with four 20 MiB PDF attachments, its package written
 // by the module's generation (17 text files from the tables, the attachments copied, the archive
 // streamed from disk), beside writing the same files and zipping them with libzip directly.
-// Three runs each.
 //
 //   bench_rbb_generate setup <dir>    scratch databases, the plan, four uploaded attachments
-//   bench_rbb_generate ours <dir>     GenerateTxtFolder three times
-//   bench_rbb_generate libzip <dir>   the same files written and zipped with libzip, three times
+//   bench_rbb_generate ours <dir>     GenerateTxtFolder once
+//   bench_rbb_generate libzip <dir>   the same files written and zipped with libzip, once
 //   bench_rbb_generate drop <dir>     the scratch databases dropped
 //
-// Each run prints its seconds and how far the process's peak memory grew over the run;
-// bench/rbb_generate.sh runs all of them.
+// A run prints its seconds and how far the process's peak memory grew over it, in a process of
+// its own so the peak is the run's; bench/rbb_generate.sh alternates the two.
 
 #include <zip.h>
 #include <unistd.h>
@@ -98,14 +97,12 @@ void Setup(const fs::path& dir) {
 void Ours(const fs::path&) {
   auto svc = Service();
   const Context ctx;
-  for (int run = 1; run <= 3; ++run) {
-    const long before = PeakRssKiB();
-    const auto start = Clock::now();
-    const rbb::GenerateTxtResult r = rbb::GenerateTxtFolder(*svc, ctx, Request());
-    std::printf("ours   run %d: %.2f s, peak memory +%ld MiB, archive %.1f MiB, %zu files\n", run, Seconds(start),
-                (PeakRssKiB() - before) / 1024, fs::file_size(r.zip_path) / 1048576.0, r.file_names.size());
-    fs::remove_all(r.temp_base_dir);
-  }
+  const long before = PeakRssKiB();
+  const auto start = Clock::now();
+  const rbb::GenerateTxtResult r = rbb::GenerateTxtFolder(*svc, ctx, Request());
+  std::printf("ours   %.2f s, peak memory +%ld MiB, archive %.1f MiB, %zu files\n", Seconds(start),
+              (PeakRssKiB() - before) / 1024, fs::file_size(r.zip_path) / 1048576.0, r.file_names.size());
+  fs::remove_all(r.temp_base_dir);
 }
 
 // Writes the text files from memory and copies the attachments, then zips the folder: the
@@ -124,30 +121,28 @@ void Direct(const fs::path& dir) {
       pdfs.push_back(n);
     }
   }
-  for (int run = 1; run <= 3; ++run) {
-    const fs::path out = dir / "direct";
-    fs::remove_all(out);
-    const long before = PeakRssKiB();
-    const auto start = Clock::now();
-    fs::create_directories(out / "pkg");
-    for (const auto& [n, bytes] : texts) std::ofstream(out / "pkg" / n, std::ios::binary) << bytes;
-    for (const auto& n : pdfs) fs::copy_file(dir / "same" / n, out / "pkg" / n);
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(out / "pkg")) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    int err = 0;
-    const fs::path zip = out / "direct.zip";
-    zip_t* za = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za) throw std::runtime_error("zip_open");
-    for (const auto& n : names) {
-      zip_source_t* src = zip_source_file(za, (out / "pkg" / n).c_str(), 0, -1);
-      const zip_int64_t i = zip_file_add(za, n.c_str(), src, ZIP_FL_ENC_UTF_8);
-      zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 0);
-    }
-    if (zip_close(za) != 0) throw std::runtime_error("zip_close");
-    std::printf("libzip run %d: %.2f s, peak memory +%ld MiB, archive %.1f MiB, %zu files\n", run, Seconds(start),
-                (PeakRssKiB() - before) / 1024, fs::file_size(zip) / 1048576.0, names.size());
+  const fs::path out = dir / "direct";
+  fs::remove_all(out);
+  const long before = PeakRssKiB();
+  const auto start = Clock::now();
+  fs::create_directories(out / "pkg");
+  for (const auto& [n, bytes] : texts) std::ofstream(out / "pkg" / n, std::ios::binary) << bytes;
+  for (const auto& n : pdfs) fs::copy_file(dir / "same" / n, out / "pkg" / n);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(out / "pkg")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  int err = 0;
+  const fs::path zip = out / "direct.zip";
+  zip_t* za = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!za) throw std::runtime_error("zip_open");
+  for (const auto& n : names) {
+    zip_source_t* src = zip_source_file(za, (out / "pkg" / n).c_str(), 0, -1);
+    const zip_int64_t i = zip_file_add(za, n.c_str(), src, ZIP_FL_ENC_UTF_8);
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 0);
   }
+  if (zip_close(za) != 0) throw std::runtime_error("zip_close");
+  std::printf("libzip %.2f s, peak memory +%ld MiB, archive %.1f MiB, %zu files\n", Seconds(start),
+              (PeakRssKiB() - before) / 1024, fs::file_size(zip) / 1048576.0, names.size());
   fs::remove_all(dir / "direct");
 }
 

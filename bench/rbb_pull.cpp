@@ -1,58 +1,26 @@
 // Business-plan realisation pull benchmark driver: `bench_rbb_pull <main_db> <port> <digest>
 // <demo_bank> <bank_dir>` makes sure LAPBUL 202511_0 and 202512_0 are registered and filled
 // (through the server's register route and the generator's fill), makes the plan 202612_0, then
-// times POST /api/rbb/tarik-lapbul three times through the server, and the bare aggregate
-// statements the pull rests on (positions of Forms 01, 02, 01_1; Form 06 by sector, purpose,
-// size, problem and low-quality loans and the 25 largest debtors; Forms 11 and 12's 25 largest
-// customers; Form 00_6's capital) three times on one connection over the same tables. Prints
-// the medians and their ratio beside the target (at most 1.5x); never fails on the figures.
+// times POST /api/rbb/tarik-lapbul through the server in turn for three rounds with the bare
+// aggregate statements the pull rests on (positions of Forms 01, 02, 01_1; Form 06 by sector,
+// purpose, size, problem and low-quality loans and the 25 largest debtors; Forms 11 and 12's 25
+// largest customers; Form 00_6's capital) on one connection over the same tables. Prints the
+// verdict against the target (at most 1.5x); never fails on it.
 // `bench_rbb_pull --patch <main_db>` has nothing to lay in.
 
-#include <httplib.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "bench_env.h"
+#include "report_server.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
 
 using namespace rovalt;
 
 namespace {
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-class Server {
- public:
-  Server(int port, const std::string& digest) : port_(port) {
-    auto r = Client().Post("/api/auth/login",
-                           json::Json{{"username", "ADMIN"}, {"password", digest}}.dump(),
-                           "application/json");
-    if (!r || r->status != 200) throw std::runtime_error("sign-in failed: " + (r ? r->body : ""));
-    token_ = json::Json::parse(r->body)["responseData"].at(0)["token"].get<std::string>();
-  }
-  json::Json Post(const std::string& path, const std::string& body) {
-    auto r = Client().Post(path, {{"Authorization", "Bearer " + token_}}, body, "application/json");
-    return r ? json::Json::parse(r->body, nullptr, false) : json::Json();
-  }
-
- private:
-  httplib::Client Client() const {
-    httplib::Client c("127.0.0.1", port_);
-    c.set_read_timeout(1800, 0);
-    return c;
-  }
-  int port_;
-  std::string token_;
-};
 
 // The statements of one source month, as bare aggregates.
 std::vector<std::string> Reference(const std::string& rep, const std::string& p) {
@@ -96,7 +64,7 @@ int main(int argc, char** argv) {
   const std::string main = argv[1], rep = main + "_pelaporan", gen = argv[4], dir = argv[5];
   try {
     db::PoolPtr pool = db::Pool::Create(bench::Account(main));
-    Server server(std::atoi(argv[2]), argv[3]);
+    bench::Session server(std::atoi(argv[2]), argv[3], 1800);
     for (const char* month : {"11", "12"}) {
       const std::string prefix = std::string("2025") + month + "_0";
       const auto listed = pool->Query(
@@ -122,30 +90,24 @@ int main(int argc, char** argv) {
     const long loans = std::atol(
         pool->Query("SELECT COUNT(*) FROM " + db::QuoteIdent(rep, "202511_0_lbi_2018_06")).rows[0][0]->c_str());
 
-    std::vector<double> pull, ref;
-    int64_t rows = 0;
-    for (int run = 0; run < 3; ++run) {
-      const auto start = bench::Clock::now();
-      const json::Json r = server.Post(
-          "/api/rbb/tarik-lapbul", R"({"prefixTable":"202612_0","periode":"202612","kodeLaporan":"RBBPRK27"})");
-      pull.push_back(bench::Seconds(start));
-      if (!r.value("success", false)) throw std::runtime_error("tarik-lapbul: " + r.dump());
-      rows = r["data"].value("updatedRows", int64_t{0});
-    }
     std::vector<std::string> statements = Reference(rep, "202511_0");
     for (const std::string& s : Reference(rep, "202512_0")) statements.push_back(s);
-    for (int run = 0; run < 3; ++run) {
-      db::Conn conn = pool->Acquire();
-      const auto start = bench::Clock::now();
-      for (const std::string& s : statements) conn.Query(s);
-      ref.push_back(bench::Seconds(start));
-    }
-    const double p = Median(pull), q = Median(ref);
-    std::printf("Form 06 loans (November): %ld\n", loans);
-    std::printf("tarik-lapbul (median of 3): %.3f s, %lld rows written\n", p, static_cast<long long>(rows));
-    std::printf("bare aggregates (median of 3, %zu statements): %.3f s\n", statements.size(), q);
-    std::printf("ratio %.2fx (target <= 1.50x)%s\n", q > 0 ? p / q : 0.0,
-                q > 0 && p / q <= 1.5 ? "" : "  ABOVE TARGET");
+    db::Conn conn = pool->Acquire();
+    int64_t rows = 0;
+    const bench::Rounds r = bench::Alternate(
+        3,
+        [&] {
+          const json::Json r = server.Post("/api/rbb/tarik-lapbul",
+                                           R"({"prefixTable":"202612_0","periode":"202612","kodeLaporan":"RBBPRK27"})");
+          if (!r.value("success", false)) throw std::runtime_error("tarik-lapbul: " + r.dump());
+          rows = r["data"].value("updatedRows", int64_t{0});
+        },
+        [&] {
+          for (const std::string& s : statements) conn.Query(s);
+        });
+    std::printf("Form 06 loans (November): %ld; tarik-lapbul wrote %lld rows; %zu bare statements\n",
+                loans, static_cast<long long>(rows), statements.size());
+    bench::PrintVerdict("tarik-lapbul / bare aggregates", r, 1.5);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_rbb_pull: %s\n", e.what());
     return 1;

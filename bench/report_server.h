@@ -21,11 +21,6 @@
 
 namespace rovalt::bench {
 
-inline double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // The patcher's statements that name `marker` ("OBX_", "SCV_"): a module's templates and the
 // tables they share, each once.
 inline void PatchTemplates(const std::string& main, const std::string& marker) {
@@ -38,20 +33,50 @@ inline void PatchTemplates(const std::string& main, const std::string& marker) {
   }
 }
 
-class ReportServer {
+// The server's routes on the administrator's session, signed in as the page does (`digest`: the
+// SHA-1 the page sends); a reply may take `read_timeout_s`.
+class Session {
  public:
-  // Signs in as the page does (`digest`: the SHA-1 the page sends) and creates the report of
-  // `module` ("obox", "scv") from `create_body` unless an earlier run left it; its steps run on
-  // `periode` and `prefix`.
-  ReportServer(std::string module, int port, const std::string& digest,
-               const std::string& create_body, std::string periode, std::string prefix)
-      : module_(std::move(module)), periode_(std::move(periode)), prefix_(std::move(prefix)),
-        port_(port) {
+  Session(int port, const std::string& digest, int read_timeout_s = 600)
+      : port_(port), read_timeout_s_(read_timeout_s) {
     auto r = Client().Post("/api/auth/login",
                            json::Json{{"username", "ADMIN"}, {"password", digest}}.dump(),
                            "application/json");
     if (!r || r->status != 200) throw std::runtime_error("sign-in failed: " + (r ? r->body : ""));
     token_ = json::Json::parse(r->body)["responseData"].at(0)["token"].get<std::string>();
+  }
+
+  // The reply of a POST on the session.
+  httplib::Result Send(const std::string& path, const std::string& body) {
+    return Client().Post(path, Headers(), body, "application/json");
+  }
+  // The JSON reply of a POST (null when there is none).
+  json::Json Post(const std::string& path, const std::string& body) {
+    auto r = Send(path, body);
+    return r ? json::Json::parse(r->body, nullptr, false) : json::Json();
+  }
+
+ protected:
+  httplib::Client Client() const {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(read_timeout_s_, 0);
+    return c;
+  }
+  httplib::Headers Headers() const { return {{"Authorization", "Bearer " + token_}}; }
+
+ private:
+  int port_, read_timeout_s_;
+  std::string token_;
+};
+
+class ReportServer : public Session {
+ public:
+  // Signed in, creates the report of `module` ("obox", "scv") from `create_body` unless an
+  // earlier run left it; its steps run on `periode` and `prefix`.
+  ReportServer(std::string module, int port, const std::string& digest,
+               const std::string& create_body, std::string periode, std::string prefix)
+      : Session(port, digest), module_(std::move(module)), periode_(std::move(periode)),
+        prefix_(std::move(prefix)) {
     const json::Json made = Post("/api/" + module_ + "/create-laporan", create_body);
     if (made.value("responseCode", "") != "00" &&
         made.value("responseMessage", "").find("sudah ada") == std::string::npos)
@@ -78,26 +103,8 @@ class ReportServer {
     }
   }
 
-  // The reply of a POST on the session.
-  httplib::Result Send(const std::string& path, const std::string& body) {
-    return Client().Post(path, Headers(), body, "application/json");
-  }
-
  private:
-  httplib::Client Client() const {
-    httplib::Client c("127.0.0.1", port_);
-    c.set_read_timeout(600, 0);
-    return c;
-  }
-  httplib::Headers Headers() const { return {{"Authorization", "Bearer " + token_}}; }
-  json::Json Post(const std::string& path, const std::string& body) {
-    auto r = Send(path, body);
-    return r ? json::Json::parse(r->body, nullptr, false) : json::Json();
-  }
-
   std::string module_, periode_, prefix_;
-  int port_;
-  std::string token_;
 };
 
 }  // namespace rovalt::bench

@@ -1,13 +1,13 @@
 // Package archive benchmark: four 20 MiB attachments and seventeen small text files packed into
 // one archive, by the run-folder writer (entries streamed from disk, dates cleared) and by
-// libzip used directly on the same files (the library's own ceiling). Three runs of each.
+// libzip used directly on the same files (the library's own ceiling).
 //
 //   bench_run_folder_zip setup <dir>    writes the files into <dir>
-//   bench_run_folder_zip ours <dir>     ZipEntries over them
-//   bench_run_folder_zip libzip <dir>   zip_source_file of each, deflate, zip_close
+//   bench_run_folder_zip ours <dir>     ZipEntries over them, once
+//   bench_run_folder_zip libzip <dir>   zip_source_file of each, deflate, zip_close, once
 //
-// Each run prints its seconds and how far the process's peak memory grew over the run;
-// bench/run_folder_zip.sh runs all of them.
+// A run prints its seconds and how far the process's peak memory grew over it, in a process of
+// its own so the peak is the run's; bench/run_folder_zip.sh alternates the two.
 
 #include <zip.h>
 
@@ -78,18 +78,15 @@ void Direct(const fs::path& dir, const fs::path& zip) {
 int main(int argc, char** argv) {
   auto run_mode = [](const std::string& mode, const fs::path& dir) {
     const fs::path out = fs::temp_directory_path() / ("bench_run_folder_" + mode + ".zip");
-    for (int run = 1; run <= 3; ++run) {
-      fs::remove(out);
-      const long before = PeakRssKiB();
-      const auto start = Clock::now();
-      if (mode == "ours")
-        Ours(dir, out);
-      else
-        Direct(dir, out);
-      std::printf("%-6s run %d: %.2f s, peak memory +%ld MiB, archive %.1f MiB\n", mode.c_str(),
-                  run, Seconds(start), (PeakRssKiB() - before) / 1024,
-                  fs::file_size(out) / 1048576.0);
-    }
+    fs::remove(out);
+    const long before = PeakRssKiB();
+    const auto start = Clock::now();
+    if (mode == "ours")
+      Ours(dir, out);
+    else
+      Direct(dir, out);
+    std::printf("%-6s %.2f s, peak memory +%ld MiB, archive %.1f MiB\n", mode.c_str(),
+                Seconds(start), (PeakRssKiB() - before) / 1024, fs::file_size(out) / 1048576.0);
     fs::remove(out);
     return 0;
   };

@@ -1,18 +1,19 @@
 // SCV calculation benchmark driver: `bench_scv_calc <main_db> <port> <digest> <server_pid>`
-// runs forms DN, DK and DS of report 202512_0 three times each through the server on `port`
-// (signed in as the administrator with the page's `digest`), following their progress routes,
-// and reads the server's peak memory of each run from /proc/<server_pid>; beside each, the
-// reference three times on one connection: `INSERT INTO <scratch> SELECT` of the same query.
+// runs forms DN, DK and DS of report 202512_0 through the server on `port` (signed in as the
+// administrator with the page's `digest`), following their progress routes, and reads the
+// server's peak memory of each run from /proc/<server_pid>; each in turn for three rounds with
+// its reference on one connection: `INSERT INTO <scratch> SELECT` of the same query.
 // Then the deposit helper's Preload alone, in this process (time and memory of its caches), and
 // the update step once through the server beside its five clean-ups as bare DELETEs (in a
-// transaction rolled back, on the same tables). Prints the medians, rows a second, the query
-// plans and the targets (at most 2x the reference; DN memory below 64 MiB plus the key set, DS
-// below 64 MiB plus the caches). `bench_scv_calc --patch <main_db>` lays the SCV templates in
+// transaction rolled back, on the same tables). Prints rows a second, the query plans and the
+// verdicts (at most 2x the reference; DN memory below 64 MiB plus the key set, DS below 64 MiB
+// plus the caches). `bench_scv_calc --patch <main_db>` lays the SCV templates in
 // before the server starts.
 
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,54 +48,53 @@ void PrintPlan(db::Pool& pool, const std::string& title, const std::string& sql)
   }
 }
 
-// Three runs of a form through the server: the times, the server's highest peak and the most
-// a run grew it over its size at that run's start (what earlier runs left allocated aside).
+// A form's rounds through the server in turn with its reference, `INSERT INTO <scratch> SELECT`
+// of `select` on one connection, the plans printed; beside the times, the server's highest peak
+// and the most a run grew it over its size at that run's start (what earlier runs left
+// allocated aside).
 struct FormRuns {
-  std::vector<double> times;
+  Rounds rounds;
   long peak_kib = 0, growth_kib = 0;
 };
-FormRuns RunThrice(Server& server, const std::string& code, const std::string& pid) {
-  FormRuns out;
-  for (int i = 0; i < 3; ++i) {
-    ResetPeak(pid);
-    const long start = ProcKiB(pid, "VmRSS:");
-    out.times.push_back(server.Run(code));
-    const long peak = ProcKiB(pid, "VmHWM:");
-    out.peak_kib = std::max(out.peak_kib, peak);
-    out.growth_kib = std::max(out.growth_kib, peak - start);
-  }
-  return out;
-}
-
-// Three `INSERT INTO <scratch> SELECT` runs of `select` on one connection; the plans printed.
-std::vector<double> Reference(db::Pool& pool, const std::string& main, const std::string& form,
-                              const std::string& select) {
+FormRuns Compare(Server& server, db::Pool& pool, const std::string& main, const std::string& code,
+                 const std::string& select, const std::string& pid) {
+  std::string form = code;
+  for (char& c : form) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const std::string scratch = db::QuoteIdent(main + "_pelaporan", "bench_scv_" + form + "_scratch");
   pool.Exec("DROP TABLE IF EXISTS " + scratch);
   pool.Exec("CREATE TABLE " + scratch + " AS SELECT * FROM (" + select + ") x LIMIT 0");
-  std::vector<double> ref;
-  for (int i = 0; i < 3; ++i) {
-    pool.Exec("TRUNCATE TABLE " + scratch);
-    const auto start = bench::Clock::now();
-    pool.Exec("INSERT INTO " + scratch + " " + select);
-    ref.push_back(bench::Seconds(start));
-  }
-  PrintPlan(pool, form + "'s query", select);
-  PrintPlan(pool, "reference INSERT ... SELECT (" + form + ")", "INSERT INTO " + scratch + " " + select);
+  db::Conn conn = pool.Acquire();
+  FormRuns out;
+  out.rounds = Alternate(
+      3,
+      [&] {
+        ResetPeak(pid);
+        const long start = ProcKiB(pid, "VmRSS:");
+        const double t = server.Run(code);
+        const long peak = ProcKiB(pid, "VmHWM:");
+        out.peak_kib = std::max(out.peak_kib, peak);
+        out.growth_kib = std::max(out.growth_kib, peak - start);
+        return t;
+      },
+      [&] {
+        conn.Exec("TRUNCATE TABLE " + scratch);
+        const auto start = bench::Clock::now();
+        conn.Exec("INSERT INTO " + scratch + " " + select);
+        return bench::Seconds(start);
+      });
+  PrintPlan(pool, code + "'s query", select);
+  PrintPlan(pool, "reference INSERT ... SELECT (" + code + ")", "INSERT INTO " + scratch + " " + select);
   pool.Exec("DROP TABLE " + scratch);
-  return ref;
+  return out;
 }
 
-void PrintComparison(const std::string& form, double rows, const FormRuns& runs,
-                     const std::vector<double>& ref) {
-  const double d = Median(runs.times), r = Median(ref);
-  std::printf("%s through the server: median %.3f s of %.3f/%.3f/%.3f, %.0f rows/s\n",
-              form.c_str(), d, runs.times[0], runs.times[1], runs.times[2], d > 0 ? rows / d : 0.0);
-  std::printf("  reference INSERT SELECT: median %.3f s of %.3f/%.3f/%.3f, %.0f rows/s\n", r,
-              ref[0], ref[1], ref[2], r > 0 ? rows / r : 0.0);
-  std::printf("  ratio %.2fx (target at most 2x); server peak %.1f MiB, a run's growth at most "
-              "%.1f MiB\n",
-              r > 0 ? d / r : 0.0, runs.peak_kib / 1024.0, runs.growth_kib / 1024.0);
+void PrintComparison(const std::string& form, double rows, const FormRuns& runs) {
+  const double d = Median(runs.rounds.program), r = Median(runs.rounds.reference);
+  std::printf("%s: %.0f rows, %.0f rows/s through the server, %.0f rows/s by INSERT SELECT; "
+              "server peak %.1f MiB, a run's growth at most %.1f MiB\n",
+              form.c_str(), rows, d > 0 ? rows / d : 0.0, r > 0 ? rows / r : 0.0,
+              runs.peak_kib / 1024.0, runs.growth_kib / 1024.0);
+  PrintVerdict(form + " through the server / INSERT SELECT of its query", runs.rounds, 2.0);
 }
 
 double Rows(db::Pool& pool, const std::string& table) {
@@ -128,27 +128,23 @@ int main(int argc, char** argv) {
   const std::string re = gen2 ? "" : scv::QueryGenerator::resolveDbRE(pool, main, "251231");
 
   const long idle = ProcKiB(pid, "VmRSS:");
-  const FormRuns dn = RunThrice(server, "DN", pid);
+  const FormRuns dn = Compare(server, *pool, main, "DN",
+                              gen2 ? queries.BuildGen2QueryNasabah(main, "2025-12-31")
+                                   : queries.BuildGen1QueryNasabah(main, re, "251231"),
+                              pid);
   const db::ResultSet counted =
       pool->Query("SELECT COUNT(*), IFNULL(AVG(LENGTH(cif)), 0) FROM " + customers);
   const double dn_rows = std::stod(counted.rows[0][0].value_or("0"));
   const double key_len = std::stod(counted.rows[0][1].value_or("0"));
-  const std::vector<double> dn_ref = Reference(
-      *pool, main, "dn",
-      gen2 ? queries.BuildGen2QueryNasabah(main, "2025-12-31")
-           : queries.BuildGen1QueryNasabah(main, re, "251231"));
-
-  const FormRuns dk = RunThrice(server, "DK", pid);
-  const std::vector<double> dk_ref = Reference(
-      *pool, main, "dk",
-      gen2 ? queries.BuildGen2QueryKewajiban(main, "kredit_history", "2025-12-31")
-           : queries.BuildGen1QueryKewajiban(main, re, "kredit_251231", "251231"));
-
-  const FormRuns ds = RunThrice(server, "DS", pid);
-  const std::vector<double> ds_ref = Reference(
-      *pool, main, "ds",
-      gen2 ? queries.BuildGen2QuerySimpanan(main, "2025-12-31")
-           : queries.BuildGen1QuerySimpanan(main, re, "251231"));
+  const FormRuns dk =
+      Compare(server, *pool, main, "DK",
+              gen2 ? queries.BuildGen2QueryKewajiban(main, "kredit_history", "2025-12-31")
+                   : queries.BuildGen1QueryKewajiban(main, re, "kredit_251231", "251231"),
+              pid);
+  const FormRuns ds = Compare(server, *pool, main, "DS",
+                              gen2 ? queries.BuildGen2QuerySimpanan(main, "2025-12-31")
+                                   : queries.BuildGen1QuerySimpanan(main, re, "251231"),
+                              pid);
 
   // Preload alone, in this process: its time and what its four caches hold.
   std::vector<double> preload;
@@ -196,16 +192,20 @@ int main(int argc, char** argv) {
   std::printf("generation %d: %.0f customers, %.0f liabilities, %.0f deposit accounts (%.0f shares)\n",
               gen2 ? 2 : 1, dn_rows, dk_rows, ds_rows, Rows(*pool, shares));
   std::printf("server memory idle %.1f MiB\n", idle / 1024.0);
-  PrintComparison("DN", dn_rows, dn, dn_ref);
-  std::printf("  DN target: growth below 64 MiB plus the key set, about %.1f MiB\n", keys_mib);
-  PrintComparison("DK", dk_rows, dk, dk_ref);
-  PrintComparison("DS", ds_rows, ds, ds_ref);
-  std::printf("  DS target: growth below 64 MiB plus the caches, about %.1f MiB\n", caches_kib / 1024.0);
+  PrintComparison("DN", dn_rows, dn);
+  PrintBound("  DN server growth beyond the key set", dn.growth_kib / 1024.0 - keys_mib, "MiB",
+             true, 64);
+  PrintComparison("DK", dk_rows, dk);
+  PrintComparison("DS", ds_rows, ds);
+  PrintBound("  DS server growth beyond the caches", (ds.growth_kib - caches_kib) / 1024.0,
+             "MiB", true, 64);
   std::printf("Preload alone: median %.3f s of %.3f/%.3f/%.3f, caches %.1f MiB\n", Median(preload),
               preload[0], preload[1], preload[2], caches_kib / 1024.0);
+  // One round only: the step removes what it finds, so a second would time an empty run.
+  const double ratio = bare > 0 ? update / bare : 0.0;
   std::printf("updateData through the server: %.3f s (server peak %.1f MiB); five bare DELETEs: "
-              "%.3f s removing %llu rows; ratio %.2fx\n",
-              update, update_peak / 1024.0, bare, static_cast<unsigned long long>(bare_rows),
-              bare > 0 ? update / bare : 0.0);
+              "%.3f s removing %llu rows; ratio %.2fx (target <= 2.00x, one round): %s\n",
+              update, update_peak / 1024.0, bare, static_cast<unsigned long long>(bare_rows), ratio,
+              Verdict(ratio <= 2.0));
   return 0;
 }

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # SCV calculation benchmark: forms DN, DK and DS of report 202512_0 through the real server on a
 # generated demo bank of each core generation (bench/obox_server.sh's server, the banks kept
-# between runs), three runs each with the server's peak memory, beside `INSERT INTO <scratch>
-# SELECT` of the same query on one connection (query plans printed); the deposit helper's
-# Preload alone; the update step beside its five clean-ups as bare DELETEs. Targets: each form at
-# most 2 times its reference, DN memory below 64 MiB plus the key set, DS below 64 MiB plus the
-# caches. Prints figures, never fails on them.
+# between runs), each with the server's peak memory, in turn for three rounds with `INSERT INTO
+# <scratch> SELECT` of the same query on one connection (query plans printed); the deposit
+# helper's Preload alone; the update step once beside its five clean-ups as bare DELETEs.
+# Targets: each form and the update at most 2 times its reference, DN memory below 64 MiB plus
+# the key set, DS below 64 MiB plus the caches. Prints the verdicts, never fails on them.
 # Usage: bench/scv_calc.sh [--scale small|medium|large] (large, 150,000 customers, by default).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail

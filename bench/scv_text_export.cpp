@@ -1,16 +1,20 @@
 // SCV upload-file export benchmark driver (run by scv_text_export.sh):
 // `bench_scv_text_export <main_db> <port> <digest> <server_pid>` computes report 202512_0 through
 // the server on `port` (DN, DK, DS and the data update, through their progress routes), then
-// POSTs /api/scv/generate-txt-folder once to warm and three times, each run's server peak memory
-// read from /proc/<server_pid>. Prints lines a second per run, the memory growth beside the
-// archive, and "txt median: <s> s <lines> baris" for the script's ratio.
+// POSTs /api/scv/generate-txt-folder once to warm and then in turn for three rounds with the
+// database writing the same rows itself (the four tables' columns by `SELECT … INTO OUTFILE`,
+// or read to the end when the server refuses files) on one connection, each run's server peak
+// memory read from /proc/<server_pid>. Prints lines a second, the verdict (the export at most
+// twice the database's time) and the memory growth beside the archive (below 64 MiB over it).
 // `bench_scv_text_export --patch <main_db>` lays the SCV templates in before the server starts.
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "outfile.h"
 #include "scv_bench.h"
 
 using namespace rovalt;
@@ -43,31 +47,50 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "laporan 202512_0 kosong: bank tidak lengkap? (ROVALT_BENCH_FRESH=1 membuatnya lagi)\n");
     return 1;
   }
+  // The same rows by the database itself, each table's exported columns in id order.
+  const std::string rep = main + "_pelaporan";
+  std::vector<std::string> statements;
+  for (const char* t : {"scv_kewajiban", "scv_nasabah", "scv_simpanan_joint", "scv_simpanan"}) {
+    const auto cols = pool->Query(
+        "SELECT GROUP_CONCAT(CONCAT('`', COLUMN_NAME, '`') ORDER BY ORDINAL_POSITION) FROM "
+        "information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? AND COLUMN_NAME "
+        "NOT IN ('id', 'kode_kantor_temp', 'flag', 'status_cabang')",
+        {rep, std::string(kPrefix) + "_" + t});
+    statements.push_back("SELECT " + cols.rows[0][0].value_or("*") + " FROM " +
+                         db::QuoteIdent(rep, std::string(kPrefix) + "_" + t) + " ORDER BY id");
+  }
+  db::Conn conn = pool->Acquire();
+  const DatabaseWrite write(statements, "scv", conn);
+  const auto database = [&] {
+    for (size_t i = 0; i < write.size(); ++i) write.Run(conn, i);
+    write.Clean();
+  };
+
   const std::string body = std::string(R"({"periode":"202512","prefixTable":")") + kPrefix + "\"}";
   const long idle = ProcKiB(pid, "VmRSS:");
-  std::vector<double> times;
   long peak = 0;
   size_t archive = 0;
-  // Run 0 warms the server's caches and is not counted.
-  for (int run = 0; run <= 3; ++run) {
+  const auto route = [&] {
     ResetPeak(pid);
-    const auto start = Clock::now();
     auto r = server.Send("/api/scv/generate-txt-folder", body);
-    const double s = Seconds(start);
-    if (!r || r->status != 200) {
-      std::fprintf(stderr, "generate-txt-folder: %s\n", r ? r->body.c_str() : "no reply");
-      return 1;
-    }
-    if (run == 0) continue;
+    if (!r || r->status != 200)
+      throw std::runtime_error("generate-txt-folder: " + (r ? r->body : std::string("no reply")));
     peak = std::max(peak, ProcKiB(pid, "VmHWM:"));
     archive = r->body.size();
-    times.push_back(s);
-    std::printf("txt run %d: %lld baris dalam %.3f s = %.0f baris/s, arsip %zu KiB\n", run,
-                static_cast<long long>(lines), s, lines / std::max(s, 1e-9), archive / 1024);
-  }
-  std::printf("txt: memori server %.1f MiB diam, puncak %.1f MiB, pertumbuhan %.1f MiB (target < 64 "
-              "MiB + arsip %.1f MiB)\n",
-              idle / 1024.0, peak / 1024.0, (peak - idle) / 1024.0, archive / (1024.0 * 1024.0));
-  std::printf("txt median: %.6f s %lld baris\n", Median(times), static_cast<long long>(lines));
+  };
+  // The first export warms the server's caches and is not counted.
+  route();
+  peak = 0;
+  database();
+  const Rounds r = Alternate(3, route, database);
+  const double txt = Median(r.program), ref = Median(r.reference);
+  std::printf("%lld baris: ekspor %.0f baris/s, arsip %zu KiB; server (%s) %.0f baris/s\n",
+              static_cast<long long>(lines), lines / std::max(txt, 1e-9), archive / 1024,
+              write.how(),
+              lines / std::max(ref, 1e-9));
+  PrintVerdict("generate-txt-folder / the database writing the same rows", r, 2.0);
+  std::printf("memori server %.1f MiB diam, puncak %.1f MiB\n", idle / 1024.0, peak / 1024.0);
+  PrintBound("pertumbuhan memori server di atas arsip", (peak - idle - archive / 1024.0) / 1024.0,
+             "MiB", true, 64);
   return 0;
 }

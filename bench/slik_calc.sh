@@ -65,9 +65,10 @@ bench_bank() {
       -v p="$PEAK" -v w="$W" -v sc="$SCALE" -v g="$G" 'BEGIN {
         ref = (e - s) * 1e6 / (n > 0 ? n : 1); r = us / ref;
         printf "%s gen %s, %2d workers: %.1f us per segment row vs reference %.1f us per row " \
-               "(%d rows in %.3f s) = %.2fx%s; %.3f s per 1,000 accounts; peak +%.1f MiB%s",
-               sc, g, w, us, ref, n, e - s, r, (r > 2 ? " [> 2x]" : ""), k, p,
-               (p > 512 ? " [> 512 MiB]" : "") }')
+               "(%d rows in %.3f s) = %.2fx (target <= 2x): %s; %.3f s per 1,000 accounts; " \
+               "peak +%.1f MiB (target <= 512 MiB): %s",
+               sc, g, w, us, ref, n, e - s, r, (r > 2 ? "missed" : "met"), k, p,
+               (p > 512 ? "missed" : "met") }')
     echo "$LINE"
     SUMMARY+=("$LINE")
   done

@@ -5,8 +5,9 @@
 //   read      GET /api/slik/f01?prefixTable=202511_0: rows a second, peak memory growth
 //   page      GET ...&limit=50 in the middle of the table: its time, the rows the server read
 //             sequentially while running it and the plan of its name lookups
-//   cascade   the hold-back cascade of 1,000 accounts through its route, then the set-based
-//             reference on the same starting flags; times, changed rows, whether both end alike
+//   cascade   the hold-back cascade of 1,000 accounts through its route in turn with the
+//             set-based reference on the same starting flags, three rounds; the verdict (at most
+//             3x), changed rows, whether both end alike
 #include <chrono>
 #include <cstdlib>
 #include <iomanip>
@@ -156,91 +157,99 @@ int main(int argc, char** argv) {
         return f;
       };
 
-      json::Json body = {{"prefixTable", kPrefix}, {"statusKirim", 0}, {"noRekenings", accounts}};
-      auto start = Clock::now();
-      auto r = b.Serve("POST", "/api/slik/update-status-kirim-cascade", {}, body.dump(), nullptr);
-      const double module_s = Seconds(start);
-      if (r.status() != 200) {
-        std::cerr << r.body() << "\n";
-        restore();
-        return 1;
-      }
-      const auto module_counts = json::Json::parse(r.body())["data"];
-      const auto module_state = fingerprint();
-      restore();
-
-      // The reference: keys in temporary tables, one set statement per segment, the debtor
-      // guard an anti-join on the customers that still hold a sendable facility.
-      const bool cbs = Int(c, "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE "
-                              "TABLE_SCHEMA = '" + rep + "' AND TABLE_NAME = '" + kPrefix +
-                              "_slik_f01' AND COLUMN_NAME = 'no_rekening_cbs'") > 0;
+      // The route and the reference in turn, each from the same starting flags.
+      Rounds rounds;
+      json::Json module_counts;
+      std::map<std::string, std::string> module_state, ref_state;
       std::map<std::string, int64_t> ref_counts;
-      start = Clock::now();
-      c.Begin();
-      for (const char* t : {"ref_given", "ref_clean", "ref_acc", "ref_cif", "ref_keep"}) {
-        c.Exec(std::string("DROP TEMPORARY TABLE IF EXISTS ") + t);
-        c.Exec(std::string("CREATE TEMPORARY TABLE ") + t + " (v VARCHAR(191) PRIMARY KEY)");
+      int64_t ref_acc = 0, ref_cif = 0;
+      for (int round = 0; round < kMinRounds; ++round) {
+        json::Json body = {{"prefixTable", kPrefix}, {"statusKirim", 0}, {"noRekenings", accounts}};
+        auto start = Clock::now();
+        auto r = b.Serve("POST", "/api/slik/update-status-kirim-cascade", {}, body.dump(), nullptr);
+        rounds.program.push_back(Seconds(start));
+        if (r.status() != 200) {
+          std::cerr << r.body() << "\n";
+          restore();
+          return 1;
+        }
+        module_counts = json::Json::parse(r.body())["data"];
+        module_state = fingerprint();
+        restore();
+
+        // The reference: keys in temporary tables, one set statement per segment, the debtor
+        // guard an anti-join on the customers that still hold a sendable facility.
+        const bool cbs = Int(c, "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE "
+                                "TABLE_SCHEMA = '" + rep + "' AND TABLE_NAME = '" + kPrefix +
+                                "_slik_f01' AND COLUMN_NAME = 'no_rekening_cbs'") > 0;
+        ref_counts.clear();
+        start = Clock::now();
+        c.Begin();
+        for (const char* t : {"ref_given", "ref_clean", "ref_acc", "ref_cif", "ref_keep"}) {
+          c.Exec(std::string("DROP TEMPORARY TABLE IF EXISTS ") + t);
+          c.Exec(std::string("CREATE TEMPORARY TABLE ") + t + " (v VARCHAR(191) PRIMARY KEY)");
+        }
+        std::string given, clean;
+        std::vector<db::Value> gargs, cargs;
+        for (const auto& a : accounts) {
+          std::string t(a);
+          t.erase(0, t.find_first_not_of(" \t\r\n"));
+          t.erase(t.find_last_not_of(" \t\r\n") + 1);
+          given += given.empty() ? "(?)" : ",(?)";
+          gargs.emplace_back(t);
+          std::string cl = slik::cleanCode(t);
+          clean += clean.empty() ? "(?)" : ",(?)";
+          cargs.emplace_back(cl.empty() ? t : cl);
+        }
+        c.Exec("INSERT IGNORE INTO ref_given (v) VALUES " + given, gargs);
+        c.Exec("INSERT IGNORE INTO ref_clean (v) VALUES " + clean, cargs);
+        c.Exec("INSERT IGNORE INTO ref_acc SELECT v FROM ref_given");
+        c.Exec("INSERT IGNORE INTO ref_acc SELECT v FROM ref_clean");
+        const std::string kClean =
+            "REPLACE(REPLACE(REPLACE(REPLACE(TRIM(no_rekening),'.',''),'-',''),'/',''),' ','')";
+        for (const std::string seg : {"f01", "f06"}) {
+          const bool with_cbs = seg == "f01" && cbs;
+          const std::string where =
+              " WHERE TRIM(no_rekening) IN (SELECT v FROM ref_given) OR " + kClean +
+              " IN (SELECT v FROM ref_clean)" +
+              (with_cbs ? " OR TRIM(COALESCE(no_rekening_cbs,'')) IN (SELECT v FROM ref_given)" : "");
+          c.Exec("DROP TEMPORARY TABLE IF EXISTS ref_hit");
+          c.Exec("CREATE TEMPORARY TABLE ref_hit SELECT TRIM(COALESCE(no_rekening,'')) a, " +
+                 std::string(with_cbs ? "TRIM(COALESCE(no_rekening_cbs,''))" : "''") +
+                 " b, TRIM(COALESCE(cif,'')) c FROM " + table(seg) + where);
+          c.Exec("INSERT IGNORE INTO ref_acc SELECT a FROM ref_hit WHERE a <> ''");
+          c.Exec("INSERT IGNORE INTO ref_acc SELECT b FROM ref_hit WHERE b <> ''");
+          c.Exec("INSERT IGNORE INTO ref_cif SELECT c FROM ref_hit WHERE c <> ''");
+        }
+        for (const std::string seg : {"f01", "f06", "a01", "p01"}) {
+          const std::string sql =
+              seg == "f01" && cbs
+                  ? "UPDATE " + table(seg) + " t SET t.status_kirim = 0 WHERE TRIM(t.no_rekening) "
+                    "IN (SELECT v FROM ref_acc) OR TRIM(COALESCE(t.no_rekening_cbs,'')) IN (SELECT"
+                    " v FROM ref_acc)"
+                  : "UPDATE " + table(seg) +
+                        " t JOIN ref_acc a ON a.v = TRIM(t.no_rekening) SET t.status_kirim = 0";
+          ref_counts[seg] = static_cast<int64_t>(c.Exec(sql).affected_rows);
+        }
+        for (const std::string seg : {"f01", "f06"})
+          c.Exec("INSERT IGNORE INTO ref_keep SELECT DISTINCT TRIM(f.cif) FROM " + table(seg) +
+                 " f JOIN ref_cif k ON k.v = TRIM(f.cif) WHERE COALESCE(f.status_kirim, 1) = 1");
+        for (const std::string seg : {"d01", "d02", "m01", "k01"})
+          ref_counts[seg] = static_cast<int64_t>(
+              c.Exec("UPDATE " + table(seg) + " d JOIN ref_cif k ON k.v = TRIM(d.cif) LEFT JOIN "
+                     "ref_keep h ON h.v = TRIM(d.cif) SET d.status_kirim = 0 WHERE h.v IS NULL")
+                  .affected_rows);
+        c.Commit();
+        rounds.reference.push_back(Seconds(start));
+        ref_acc = Int(c, "SELECT COUNT(*) FROM ref_acc");
+        ref_cif = Int(c, "SELECT COUNT(*) FROM ref_cif");
+        ref_state = fingerprint();
+        restore();
       }
-      std::string given, clean;
-      std::vector<db::Value> gargs, cargs;
-      for (const auto& a : accounts) {
-        std::string t(a);
-        t.erase(0, t.find_first_not_of(" \t\r\n"));
-        t.erase(t.find_last_not_of(" \t\r\n") + 1);
-        given += given.empty() ? "(?)" : ",(?)";
-        gargs.emplace_back(t);
-        std::string cl = slik::cleanCode(t);
-        clean += clean.empty() ? "(?)" : ",(?)";
-        cargs.emplace_back(cl.empty() ? t : cl);
-      }
-      c.Exec("INSERT IGNORE INTO ref_given (v) VALUES " + given, gargs);
-      c.Exec("INSERT IGNORE INTO ref_clean (v) VALUES " + clean, cargs);
-      c.Exec("INSERT IGNORE INTO ref_acc SELECT v FROM ref_given");
-      c.Exec("INSERT IGNORE INTO ref_acc SELECT v FROM ref_clean");
-      const std::string kClean =
-          "REPLACE(REPLACE(REPLACE(REPLACE(TRIM(no_rekening),'.',''),'-',''),'/',''),' ','')";
-      for (const std::string seg : {"f01", "f06"}) {
-        const bool with_cbs = seg == "f01" && cbs;
-        const std::string where =
-            " WHERE TRIM(no_rekening) IN (SELECT v FROM ref_given) OR " + kClean +
-            " IN (SELECT v FROM ref_clean)" +
-            (with_cbs ? " OR TRIM(COALESCE(no_rekening_cbs,'')) IN (SELECT v FROM ref_given)" : "");
-        c.Exec("DROP TEMPORARY TABLE IF EXISTS ref_hit");
-        c.Exec("CREATE TEMPORARY TABLE ref_hit SELECT TRIM(COALESCE(no_rekening,'')) a, " +
-               std::string(with_cbs ? "TRIM(COALESCE(no_rekening_cbs,''))" : "''") +
-               " b, TRIM(COALESCE(cif,'')) c FROM " + table(seg) + where);
-        c.Exec("INSERT IGNORE INTO ref_acc SELECT a FROM ref_hit WHERE a <> ''");
-        c.Exec("INSERT IGNORE INTO ref_acc SELECT b FROM ref_hit WHERE b <> ''");
-        c.Exec("INSERT IGNORE INTO ref_cif SELECT c FROM ref_hit WHERE c <> ''");
-      }
-      for (const std::string seg : {"f01", "f06", "a01", "p01"}) {
-        const std::string sql =
-            seg == "f01" && cbs
-                ? "UPDATE " + table(seg) + " t SET t.status_kirim = 0 WHERE TRIM(t.no_rekening) "
-                  "IN (SELECT v FROM ref_acc) OR TRIM(COALESCE(t.no_rekening_cbs,'')) IN (SELECT"
-                  " v FROM ref_acc)"
-                : "UPDATE " + table(seg) +
-                      " t JOIN ref_acc a ON a.v = TRIM(t.no_rekening) SET t.status_kirim = 0";
-        ref_counts[seg] = static_cast<int64_t>(c.Exec(sql).affected_rows);
-      }
-      for (const std::string seg : {"f01", "f06"})
-        c.Exec("INSERT IGNORE INTO ref_keep SELECT DISTINCT TRIM(f.cif) FROM " + table(seg) +
-               " f JOIN ref_cif k ON k.v = TRIM(f.cif) WHERE COALESCE(f.status_kirim, 1) = 1");
-      for (const std::string seg : {"d01", "d02", "m01", "k01"})
-        ref_counts[seg] = static_cast<int64_t>(
-            c.Exec("UPDATE " + table(seg) + " d JOIN ref_cif k ON k.v = TRIM(d.cif) LEFT JOIN "
-                   "ref_keep h ON h.v = TRIM(d.cif) SET d.status_kirim = 0 WHERE h.v IS NULL")
-                .affected_rows);
-      c.Commit();
-      const double ref_s = Seconds(start);
-      const int64_t ref_acc = Int(c, "SELECT COUNT(*) FROM ref_acc");
-      const int64_t ref_cif = Int(c, "SELECT COUNT(*) FROM ref_cif");
-      const auto ref_state = fingerprint();
-      restore();
       for (const auto& seg : kSegs) c.Exec("DROP TABLE `" + rep + "`.`bench_flags_" + seg + "`");
 
-      std::cout << "cascade: " << accounts.size() << " rekening, modul " << module_s
-                << " s, acuan " << ref_s << " s, rasio " << module_s / ref_s << "x\n";
+      std::cout << "cascade: " << accounts.size() << " rekening" << std::endl;
+      PrintVerdict("cascade / set-based reference", rounds, 3.0);
       std::cout << "cascade: rekening/cif modul " << module_counts["totalRekening"] << "/"
                 << module_counts["totalCif"] << ", acuan " << ref_acc << "/" << ref_cif << "\n";
       bool same = true;

@@ -97,9 +97,10 @@ for G in ${ROVALT_BENCH_GENERATIONS:-2 1}; do
   python3 -c "
 import sys
 s = float(sys.argv[2]) - float(sys.argv[1]); step = float(sys.argv[3])
-print('server INSERT ... SELECT: %d baris dalam %.3f s = %d baris/s; salinan langkah %d baris dalam %.3f s: %.2fx (target <= 2x)%s'
+r = step / max(s, 1e-9)
+print('server INSERT ... SELECT: %d baris dalam %.3f s = %d baris/s; salinan langkah %d baris dalam %.3f s: %.2fx (target <= 2x): %s%s'
       % (int(sys.argv[4]), s, int(sys.argv[4]) / max(s, 1e-9), int(sys.argv[5]), step,
-         step / max(s, 1e-9), '' if sys.argv[4] == sys.argv[5] else '  [jumlah baris berbeda!]'))
+         r, 'met' if r <= 2 else 'missed', '' if sys.argv[4] == sys.argv[5] else '  [jumlah baris berbeda!]'))
 " "$START" "$END" "$STEP" "$ROWS" "$STEP_ROWS"
 
   # Default normalisation, twice, each statement beside the scratch copy's UPDATE, on the core

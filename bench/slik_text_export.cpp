@@ -2,8 +2,12 @@
 // 202512_0 of the bench bank. Each mode runs in a process of its own so that its peak memory is
 // its own.
 //   setup   the register and report 202512_0 (recreated)
-//   txt     POST /api/slik/generate-txt-folder once to warm, then three times: lines a second,
-//           memory growth, the median ("txt median: <s> s <lines> baris")
+//   txt     POST /api/slik/generate-txt-folder in turn for three rounds with the database
+//           writing the same columns of the nine tables in the export's line order, as the
+//           export reads them (the nine statements at once, each on a connection of its own):
+//           `SELECT … INTO OUTFILE`, or read to the end where the server refuses files; each
+//           side warmed once. Lines a second, the verdict (the export at most twice the
+//           database's time), the memory growth (below 64 MiB over the archive)
 //   xlsx    POST /api/slik/generate-excel-folder once: rows a second, memory growth
 #include <algorithm>
 #include <chrono>
@@ -11,9 +15,13 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "outfile.h"
 #include "slik_bench.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
@@ -37,31 +45,51 @@ int main(int argc, char** argv) {
   if (mode == "setup") return b.CreateReport("202512_0", R"({"tahun":2025,"bulan":12})");
   const std::string body = R"({"periode":"202512","prefixTable":"202512_0"})";
   if (mode == "txt") {
+    const std::pair<const char*, const char*> segments[] = {
+        {"f01", "no_rekening"}, {"f02", "no_rekening, sequence_joint_account"},
+        {"f06", "no_rekening"}, {"d01", "cif"}, {"d02", "cif"},
+        {"p01", "no_rekening, no_identitas_penjamin"}, {"m01", "cif, no_identitas"},
+        {"k01", "cif, posisi_laporan_keuangan"}, {"a01", "kode_register_agunan, no_rekening"}};
     int64_t lines = 0;
-    for (const char* seg : {"f01", "f02", "f06", "d01", "d02", "p01", "m01", "k01", "a01"})
-      lines += std::stoll(*pool->Query("SELECT COUNT(*) FROM `" + rep + "`.`202512_0_slik_" +
-                                       seg + "`").rows[0][0]);
-    const long before = StatusKiB("VmRSS:");
-    // Run 0 warms the server's caches and is not counted; the median of the three others stands.
-    std::vector<double> times;
-    for (int run = 0; run <= 3; ++run) {
-      const auto start = Clock::now();
-      auto r = post("/api/slik/generate-txt-folder", body);
-      const double s = std::chrono::duration<double>(Clock::now() - start).count();
-      if (r.status() != 200) {
-        std::cerr << r.body();
-        return 1;
-      }
-      if (run == 0) continue;
-      times.push_back(s);
-      std::cout << "txt run " << run << ": " << lines << " baris dalam " << s << " s = "
-                << static_cast<long>(lines / s) << " baris/s, arsip " << r.body().size() / 1024
-                << " KiB\n";
+    std::vector<std::string> statements;
+    for (const auto& [seg, order] : segments) {
+      const std::string table = "202512_0_slik_" + std::string(seg);
+      lines += std::stoll(*pool->Query("SELECT COUNT(*) FROM " + db::QuoteIdent(rep, table)).rows[0][0]);
+      const auto cols = pool->Query(
+          "SELECT GROUP_CONCAT(CONCAT('`', COLUMN_NAME, '`') ORDER BY ORDINAL_POSITION) FROM "
+          "information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? AND COLUMN_NAME "
+          "NOT IN ('id', 'status_kirim')",
+          {rep, table});
+      statements.push_back("SELECT " + cols.rows[0][0].value_or("*") + " FROM " +
+                           db::QuoteIdent(rep, table) + " ORDER BY " + order + ", id");
     }
-    std::sort(times.begin(), times.end());
-    std::cout << "txt: pertumbuhan memori puncak " << (StatusKiB("VmHWM:") - before) / 1024
-              << " MiB (termasuk arsip)\n";
-    std::cout << "txt median: " << times[1] << " s " << lines << " baris\n";
+    std::vector<db::Conn> conns;
+    for (size_t i = 0; i < statements.size(); ++i) conns.push_back(pool->Acquire());
+    const DatabaseWrite write(statements, "slik", conns[0]);
+    const auto database = [&] {
+      std::vector<std::thread> at_once;
+      for (size_t i = 0; i < write.size(); ++i) at_once.emplace_back([&, i] { write.Run(conns[i], i); });
+      for (auto& t : at_once) t.join();
+      write.Clean();
+    };
+    size_t archive = 0;
+    const auto route = [&] {
+      auto r = post("/api/slik/generate-txt-folder", body);
+      if (r.status() != 200) throw std::runtime_error(r.body());
+      archive = r.body().size();
+    };
+    const long before = StatusKiB("VmRSS:");
+    route();
+    database();
+    const Rounds r = Alternate(3, route, database);
+    const double txt = Median(r.program), ref = Median(r.reference);
+    std::printf("%lld baris: ekspor %.0f baris/s, arsip %zu KiB; server (%s, 9 sekaligus) %.0f baris/s\n",
+                static_cast<long long>(lines), lines / std::max(txt, 1e-9), archive / 1024,
+                write.how(),
+                lines / std::max(ref, 1e-9));
+    PrintVerdict("generate-txt-folder / the database writing the same rows", r, 2.0);
+    PrintBound("txt: pertumbuhan memori puncak di atas arsip",
+               (StatusKiB("VmHWM:") - before - archive / 1024.0) / 1024.0, "MiB", true, 64);
     return 0;
   }
   if (mode == "xlsx") {

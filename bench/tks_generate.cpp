@@ -1,13 +1,12 @@
 // Upload-file generation benchmark: GenerateVozavTxtFiles of a fully assessed report (43
 // TKSBPRKS files, every score and note filled) next to writing the same 43 byte strings to a
-// fresh folder and zipping them with libzip directly, 100 runs each; then the clean-up rule:
-// a planted run folder older than 24 hours is gone and every other run folder is younger.
-// Prints the median run of each and their ratio.
+// fresh folder and zipping them with libzip directly, in turn for 100 rounds; then the clean-up
+// rule: a planted run folder older than 24 hours is gone and every other run folder is younger.
+// Prints the verdict (target: at most 1.5x the direct write).
 // `bench_tks_generate direct <reply.json>`: only the direct reference, 100 runs, over the files of
 // a saved POST /generate-txt reply (what bench/tks_generate.sh measures the route against).
 #include <zip.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,11 +71,6 @@ void Direct(const fs::path& dir, const std::vector<GeneratedFileItem>& files) {
   zip_close(za);
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // Median of 100 direct runs over `files`, each into a fresh folder under `tmp`.
 double DirectMedian(const fs::path& tmp, const std::vector<GeneratedFileItem>& files) {
   std::vector<double> direct;
@@ -87,7 +81,7 @@ double DirectMedian(const fs::path& tmp, const std::vector<GeneratedFileItem>& f
     direct.push_back(std::chrono::duration<double, std::milli>(bench::Clock::now() - t0).count());
     fs::remove_all(dir);
   }
-  return Median(direct);
+  return bench::Median(direct);
 }
 
 int DirectOverReply(const char* reply_path) {
@@ -118,21 +112,20 @@ int main(int argc, char** argv) {
   paper.roa = 1.3, paper.peringkat_roa = 2, paper.bopo = 88, paper.peringkat_bopo = 2, paper.nim = 5.1;
   paper.rasio_kpmm = 14.2, paper.peringkat_kpmm = 1, paper.rasio_modal_inti = 10.5, paper.peringkat_modal_inti = 1;
 
-  const int kRuns = 100;
-  std::vector<double> gen;
-  std::vector<GeneratedFileItem> files;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto t0 = bench::Clock::now();
-    GenerateVozavTxtResponse r = GenerateVozavTxtFiles(report, paper, "ALL", "", {});
-    gen.push_back(std::chrono::duration<double, std::milli>(bench::Clock::now() - t0).count());
-    if (i == 0) files = r.files;
-  }
-  const double direct = DirectMedian(tmp, files);
+  const std::vector<GeneratedFileItem> files =
+      GenerateVozavTxtFiles(report, paper, "ALL", "", {}).files;
+  int round = 0;
+  const bench::Rounds r = bench::Alternate(
+      100, [&] { GenerateVozavTxtFiles(report, paper, "ALL", "", {}); },
+      [&] {
+        const fs::path dir = tmp / ("direct_" + std::to_string(round++));
+        Direct(dir, files);
+        fs::remove_all(dir);
+      });
   size_t bytes = 0;
   for (const auto& f : files) bytes += f.preview.size();
   std::printf("files %zu, %zu bytes\n", files.size(), bytes);
-  std::printf("GenerateVozavTxtFiles median %.2f ms, direct write + libzip median %.2f ms, ratio %.2f (target <= 1.5)\n",
-              Median(gen), direct, Median(gen) / direct);
+  bench::PrintVerdict("GenerateVozavTxtFiles / direct write + libzip", r, 1.5);
 
   int runs = 0, too_old = 0;
   for (const auto& e : fs::directory_iterator(tmp)) {

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Upload-file generation benchmark (soundness rating), two parts in one run:
 # 1. the generator of the 43 TKSBPRKS files and their archive beside writing the same bytes and
-#    zipping them with libzip directly, 100 runs each, in a scratch temp folder;
+#    zipping them with libzip directly, in turn for 100 rounds, in a scratch temp folder;
 # 2. POST /api/tks/generate-txt mode "ALL" on a real server over a fresh small demo bank, signed
-#    in, 100 runs, beside the direct write + zip of the same 43 byte strings the server answered
-#    and the report load (GET /api/tks/laporan/<periode>) on its own: target route <= 1.5 x direct
-#    + load. Both parts then check that no run folder older than the 24-hour clean-up rule
+#    in, in turn with the report load (GET /api/tks/laporan/<periode>) on its own for 100 rounds,
+#    beside the direct write + zip of the same 43 byte strings the server answered: target route
+#    <= 1.5 x direct + load. Both parts then check that no run folder older than the 24-hour clean-up rule
 #    remains (a planted one 25 hours old must be gone).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command
 # (ROVALT_TEST_DB_*). BENCH_PORT picks the server's port (45995).
@@ -67,6 +67,6 @@ DIRECT="$(TMPDIR="$WORK/ref" "$BIN" direct "$WORK/reply.json" | awk '/^DIRECT_MS
 awk -v r="$ROUTE" -v d="$DIRECT" -v l="$LOAD" 'BEGIN {
   t = 1.5 * d + l
   printf "route median %.2f ms, direct write + libzip of the same bytes %.2f ms, report load %.2f ms\n", r, d, l
-  printf "route / direct %.2f; target route <= 1.5 x direct + load = %.2f ms: %s\n", r / d, t, (r <= t ? "met" : "NOT met")
+  printf "route / direct %.2f; target route <= 1.5 x direct + load = %.2f ms: %s\n", r / d, t, (r <= t ? "met" : "missed")
 }'
 folders "$WORK/tmp"

@@ -1,11 +1,13 @@
 // Load benchmark of the soundness-rating report (bench/tks_load.sh makes the bank, stores the
 // report and its work paper, starts the server and signs in): GET /api/tks/laporan/20251231
-// from 8 concurrent clients, beside, in the same run, the bare reads that the load stands on
+// from 8 concurrent clients, in turn for three rounds with the bare reads that the load stands on
 // issued on one connection: the stored row, the first row of the profile's Form 00 and the
-// bank-total rows of its Form 01. Prints both medians and the ratios (target <= 3x).
+// bank-total rows of its Form 01. Prints the minimum and median of both and the ratios against
+// their target (at most 3x), met or missed.
 //
 //   bench_tks_load <port>     session token in ROVALT_BENCH_TOKEN, bank in ROVALT_BENCH_DB,
-//                             rounds per client in ROVALT_BENCH_ROUNDS (default 100), clients
+//                             requests per client in ROVALT_BENCH_ROUNDS (default 100, spread
+//                             over the three alternated rounds), clients
 //                             in ROVALT_BENCH_CLIENTS (default 8; 1 shows one request's own time)
 
 #include <httplib.h>
@@ -36,17 +38,14 @@ double Quantile(std::vector<double> v, double q) {
 
 double Ms(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-// The reads of one load on one connection, `rounds` times after one warm round.
-std::vector<double> BareReads(const std::string& main, int rounds) {
-  auto pool = db::Pool::Create(Account(main));
-  db::Conn conn = pool->Acquire();
+// The reads of one load on `conn`, `rounds` times after one warm round, into `out`.
+void BareReads(db::Conn& conn, const std::string& main, int rounds, std::vector<double>& out) {
   const std::string rep = main + "_pelaporan";
   const std::string row = "SELECT * FROM " + db::QuoteIdent(main, "tks_laporan") + " WHERE periode = ?";
   const std::string f00 = "SELECT sandi_bpr, nama_bpr, alamat_bpr, no_telepon FROM " +
                           db::QuoteIdent(rep, std::string(kPrefix) + "_lbi_2018_00") + " LIMIT 1";
   const std::string f01 = "SELECT sandi_pos, jumlah FROM " + db::QuoteIdent(rep, std::string(kPrefix) + "_lbi_2018_01") +
                           " WHERE sandi_kantor = '000' OR sandi_kantor IS NULL OR sandi_kantor = ''";
-  std::vector<double> out;
   for (int i = -1; i < rounds; ++i) {
     const auto t0 = Clock::now();
     const size_t n = conn.Query(row, {std::string("20251231")}).rows.size() + conn.Query(f00).rows.size() +
@@ -57,7 +56,6 @@ std::vector<double> BareReads(const std::string& main, int rounds) {
     }
     if (i >= 0) out.push_back(Ms(t0));
   }
-  return out;
 }
 
 }  // namespace
@@ -73,48 +71,55 @@ int main(int argc, char** argv) {
   const int rounds = std::max(1, std::atoi(Env("ROVALT_BENCH_ROUNDS", "100").c_str()));
   const int kClients = std::clamp(std::atoi(Env("ROVALT_BENCH_CLIENTS", "8").c_str()), 1, 64);
 
-  const std::vector<double> bare = BareReads(main, rounds * kClients);
-
+  auto pool = db::Pool::Create(Account(main));
+  db::Conn conn = pool->Acquire();
+  std::vector<double> bare;
   std::vector<std::vector<double>> lat(kClients);
   std::atomic<int> failed{0};
-  std::vector<std::thread> clients;
-  const auto start = Clock::now();
-  for (int c = 0; c < kClients; ++c) {
-    clients.emplace_back([&, c] {
-      httplib::Client cli("127.0.0.1", port);
-      cli.set_read_timeout(120, 0);
-      const httplib::Headers h = {{"Authorization", "Bearer " + token}, {"Host", "127.0.0.1:" + std::to_string(port)}};
-      for (int i = -1; i < rounds; ++i) {
-        const auto t0 = Clock::now();
-        auto res = cli.Get("/api/tks/laporan/20251231", h);
-        const double ms = Ms(t0);
-        if (!res || res->status != 200 || res->body.find("\"success\":true") == std::string::npos) {
-          if (failed++ == 0)
-            std::fprintf(stderr, "request failed: %s\n", res ? (std::to_string(res->status) + " " + res->body.substr(0, 200)).c_str() : "no reply");
-          continue;
+  double wall = 0;
+  for (int round = 0; round < kMinRounds; ++round) {
+    const int per_client = std::max(1, rounds / kMinRounds);
+    BareReads(conn, main, per_client * kClients, bare);
+    std::vector<std::thread> clients;
+    const auto start = Clock::now();
+    for (int c = 0; c < kClients; ++c) {
+      clients.emplace_back([&, c] {
+        httplib::Client cli("127.0.0.1", port);
+        cli.set_read_timeout(120, 0);
+        const httplib::Headers h = {{"Authorization", "Bearer " + token}, {"Host", "127.0.0.1:" + std::to_string(port)}};
+        for (int i = -1; i < per_client; ++i) {
+          const auto t0 = Clock::now();
+          auto res = cli.Get("/api/tks/laporan/20251231", h);
+          const double ms = Ms(t0);
+          if (!res || res->status != 200 || res->body.find("\"success\":true") == std::string::npos) {
+            if (failed++ == 0)
+              std::fprintf(stderr, "request failed: %s\n", res ? (std::to_string(res->status) + " " + res->body.substr(0, 200)).c_str() : "no reply");
+            continue;
+          }
+          if (i >= 0) lat[c].push_back(ms);
         }
-        if (i >= 0) lat[c].push_back(ms);
-      }
-    });
+      });
+    }
+    for (auto& t : clients) t.join();
+    wall += std::chrono::duration<double>(Clock::now() - start).count();
   }
-  for (auto& t : clients) t.join();
-  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   std::vector<double> all;
   for (const auto& l : lat) all.insert(all.end(), l.begin(), l.end());
 
   const double bare50 = Quantile(bare, 0.5), route50 = Quantile(all, 0.5);
-  std::printf("bare reads, one connection: %zu rounds, median %.2f ms, p90 %.2f ms\n", bare.size(), bare50,
-              Quantile(bare, 0.9));
-  std::printf("GET /api/tks/laporan/20251231, %d clients: %zu requests in %.2f s (%.0f/s), median %.2f ms, p90 %.2f ms\n",
-              kClients, all.size(), wall, static_cast<double>(all.size()) / wall, route50, Quantile(all, 0.9));
+  std::printf("bare reads, one connection: %zu reads, min %.2f ms, median %.2f ms, p90 %.2f ms\n",
+              bare.size(), Quantile(bare, 0), bare50, Quantile(bare, 0.9));
+  std::printf("GET /api/tks/laporan/20251231, %d clients: %zu requests in %.2f s (%.0f/s), min %.2f ms, median %.2f ms, p90 %.2f ms\n",
+              kClients, all.size(), wall, static_cast<double>(all.size()) / wall, Quantile(all, 0), route50,
+              Quantile(all, 0.9));
   // Two readings of "3x the bare reads": one request's latency among 8 at once, and the server's
   // cost per request (the run's wall time over its requests) that 8 clients keep it busy with.
   const double ratio = bare50 > 0 ? route50 / bare50 : 0;
   const double per_request = all.empty() ? 0 : wall * 1000 / static_cast<double>(all.size());
   const double cost = bare50 > 0 ? per_request / bare50 : 0;
-  std::printf("latency: median %.2fx the bare median (target <= 3x: %s)\n", ratio, ratio <= 3 ? "met" : "NOT met");
-  std::printf("cost: %.2f ms a request at 8 clients = %.2fx the bare median (target <= 3x: %s)\n", per_request, cost,
-              cost <= 3 ? "met" : "NOT met");
+  std::printf("latency: median %.2fx the bare median (target <= 3x): %s\n", ratio, Verdict(ratio <= 3));
+  std::printf("cost: %.2f ms a request at 8 clients = %.2fx the bare median (target <= 3x): %s\n", per_request, cost,
+              Verdict(cost <= 3));
   if (failed > 0) {
     std::fprintf(stderr, "%d requests failed\n", failed.load());
     return 1;

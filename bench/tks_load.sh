@@ -3,9 +3,9 @@
 # rovalt_bench_tks, ROVALT_BENCH_DB to change; ROVALT_BENCH_SCALE for the size): report 202512_0
 # registered through the server and filled by `demo-bank --fill-lapbul 202512_0` when it is
 # missing, the TKS report of 20251231 and its ratio work paper stored through the routes; then,
-# in one run of bench_tks_load, GET /api/tks/laporan/20251231 from 8 concurrent clients beside
-# the bare reads the load stands on (the stored row, the profile's Form 00 row and Form 01
-# bank totals) on one connection. Target: the route's median at most 3x the bare reads'.
+# in one run of bench_tks_load, GET /api/tks/laporan/20251231 from 8 concurrent clients in turn
+# for three rounds with the bare reads the load stands on (the stored row, the profile's Form 00
+# row and Form 01 bank totals) on one connection. Target: the route's median at most 3x the bare reads'.
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command
 # (ROVALT_TEST_DB_*). BENCH_PORT picks the server's port (45995).
 set -euo pipefail

@@ -8,8 +8,8 @@
 //              table the fill reads (snapshot or history of the date) plus GetSaldoMap alone
 //   parts, core-parts  where each fill spends its time: its reads alone, once each
 // After one untimed run of the reference that warms the server's pages for both, fill and
-// reference run alternately three times and their medians are printed; the ledger cache of the
-// program is never shared between timed calls.
+// reference run alternately three times and the shared verdict is printed; the ledger cache of
+// the program is never shared between timed calls.
 // Lines "key=value" carry the figures for the script; the others are for the reader.
 #include <algorithm>
 #include <cstdio>
@@ -39,11 +39,6 @@ const std::string kPeriode = "20251231";
 // Rounds of fill and reference, alternating: the median of each stands against the other, so a
 // burst of other work on a shared server moves both alike.
 constexpr int kRounds = 3;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // The services of the composition root that the fills reach, over the bench bank.
 struct Services {
@@ -109,6 +104,7 @@ int Lapbul() {
   std::printf("Form 06 %ld baris, Form 06_1 %ld baris; NPL gross %.2f%%, KPMM %.2f%%\n", rows06, rows061,
               w.npl.N("rasioNplGross"), w.kpmm.N("rasioKpmm"));
   std::printf("isi dari Lapbul %.3f s, acuan GROUP BY kualitas + baca 06_1 %.3f s\n", fill, reference);
+  PrintVerdict("isi dari Lapbul / GROUP BY kualitas + baca 06_1", Rounds{fills, refs}, 2.0);
   std::printf("fill_s=%.4f\nreference_s=%.4f\ngrowth_kib=%ld\nmap_mib=%.2f\n", fill, reference, growth, map);
   return 0;
 }
@@ -198,6 +194,7 @@ int Core() {
   std::printf("tabel kredit %s (%s), tanggal %s; kas %.0f, kredit lancar %.0f\n", loans.c_str(),
               ct.snapshot ? "snapshot" : "history", ct.tanggal.c_str(), w.cash_ratio.N("kas"), w.kap.N("lancar"));
   std::printf("isi dari Core %.3f s, acuan GROUP BY kredit + GetSaldoMap %.3f s\n", fill, reference);
+  PrintVerdict("isi dari Core / GROUP BY kredit + GetSaldoMap", Rounds{fills, refs}, 2.0);
   std::printf("fill_s=%.4f\nreference_s=%.4f\ngrowth_kib=%ld\n", fill, reference, growth);
   return 0;
 }

@@ -32,7 +32,7 @@ awk -v lf="$(fig fill_s "$WORK/lapbul.txt")" -v lr="$(fig reference_s "$WORK/lap
     -v lg="$(fig growth_kib "$WORK/lapbul.txt")" -v map="$(fig map_mib "$WORK/lapbul.txt")" \
     -v cf="$(fig fill_s "$WORK/core.txt")" -v cr="$(fig reference_s "$WORK/core.txt")" \
     -v cg="$(fig growth_kib "$WORK/core.txt")" 'BEGIN {
-  ok = "tercapai"; no = "TIDAK"
+  ok = "met"; no = "missed"
   printf "isi dari Lapbul: %.3f s, acuan %.3f s = %.2fx (target <= 2x: %s)\n", lf, lr, (lr > 0 ? lf / lr : 0), (lf <= 2 * lr ? ok : no)
   printf "  memori +%.1f MiB, peta 06_1 %.1f MiB (target <= peta + 32 MiB: %s)\n", lg / 1024, map, (lg / 1024 <= map + 32 ? ok : no)
   printf "isi dari Core: %.3f s, acuan %.3f s = %.2fx (target <= 2x: %s)\n", cf, cr, (cr > 0 ? cf / cr : 0), (cf <= 2 * cr ? ok : no)

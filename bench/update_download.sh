@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Update download benchmark: the updater's download, SHA-256 and staging (then the swap) of a
-# 500 MiB release from a local TLS update service, beside `curl -o` plus `sha256sum` of the same
-# file from the same service in the same run. Prints MiB/s and peak memory of each (targets: at
-# least 0.7x the reference's rate, memory flat: under +32 MiB over the updater's start).
+# 500 MiB release from a local TLS update service, in turn for three rounds with `curl -o` plus
+# `sha256sum` of the same file from the same service. Prints MiB/s and peak memory of each run
+# and the verdicts (targets: at least 0.7x the reference's rate, i.e. at most 1/0.7 = 1.43x its
+# time; memory flat: under +32 MiB over the updater's start).
 # Needs a built tree (build/bench/bench_update_download, or ROVALT_BENCH_BIN), openssl and curl.
 # ROVALT_BENCH_MIB changes the size.
 set -euo pipefail
@@ -41,17 +42,21 @@ for _ in $(seq 1 200); do [ -s port ] && break; sleep 0.05; done
 PORT="$(cat port)"
 BASE="https://localhost:$PORT"
 
-timed() {  # label, then the command; prints MiB/s and the command's peak RSS
-  local label=$1
-  shift
-  local start end
-  start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o rss "$@"
-  end=$(date +%s.%N)
-  printf '%-36s %d MiB in %.2f s = %.1f MiB/s, peak RSS %d MiB\n' "$label" "$MIB" \
-    "$(echo "$end - $start" | bc)" "$(echo "$MIB / ($end - $start)" | bc -l)" "$(($(cat rss) / 1024))"
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
+update() {
+  cp /bin/true "$WORK/app/rovalt"
+  "$BIN" update "$BASE" ca.pem "$WORK/app/rovalt" | tee -a updates.txt
+  cmp -s release app/rovalt || { echo "the installed file differs from the release" >&2; exit 1; }
 }
-
-"$BIN" update "$BASE" ca.pem "$WORK/app/rovalt"
-cmp -s release app/rovalt || { echo "the installed file differs from the release" >&2; exit 1; }
-timed "curl -o + sha256sum (reference)" sh -c "curl -s --cacert ca.pem -o fetched '$BASE/files/release' && sha256sum fetched >/dev/null"
+reference() {
+  /usr/bin/time -f "%M" -o rss sh -c "curl -s --cacert ca.pem -o fetched '$BASE/files/release' && sha256sum fetched >/dev/null"
+  rm -f fetched
+  printf '%-36s peak RSS %d MiB\n' "curl -o + sha256sum (reference)" "$(($(cat rss) / 1024))"
+}
+bench_alternate 3 update reference
+rate() { printf '%s\n' "$@" | sort -n | awk -v m="$MIB" '{v[NR] = $1} END {printf "%.1f", m / v[int(NR / 2) + 1]}'; }
+echo "$MIB MiB a run: updater $(rate "${PROGRAM_S[@]}") MiB/s, reference $(rate "${REFERENCE_S[@]}") MiB/s (medians, process starts included on both sides)"
+bench_verdict "updater / curl -o + sha256sum" 1.43
+bench_bound "updater's largest memory growth over its start" \
+  "$(sed -n 's/.*(+\([0-9]*\) MiB over the start).*/\1/p' updates.txt | sort -n | tail -1)" MiB "<=" 32

@@ -23,6 +23,9 @@ crs_bench_server
 echo "== $SCALE ($DB)"
 crs_bench_included
 rows="$CRS_ROWS"
+# A server that has run nothing yet: the calculation's freed memory would hide the listing's.
+obox_bench_stop
+crs_bench_server
 out="$(mktemp -d)"
 trap 'rm -rf "$out"; obox_bench_stop' EXIT
 

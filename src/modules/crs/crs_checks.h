@@ -37,9 +37,9 @@ void writeJSON(http::Response& res, int status, const std::string& code, const s
                json::OrderedJson data = nullptr);
 // 200 "00" with `desc` and `data`.
 void writeOK(http::Response& res, const std::string& desc, json::OrderedJson data = nullptr);
-// 200 "00" with `desc` and the list `rows` gives, each record's JSON written as it is read (a
-// list of many records is never held whole). `rows` has run its query; no records answers null
-// as writeOK does. `next(item)` gives the next record and false after the last one.
+// 200 "00" with `desc` and the list `next` reads, each record's JSON written as it is read (a
+// list of many records is never held whole). `next(item)` gives the next record, false after
+// the last one, from a query that has already run; no records answers null as writeOK does.
 template <class Item, class Next>
 void writeOKStream(http::Response& res, const std::string& desc, Next next);
 // A service failure: InvalidInput 400 "40", anything else 500 "50", its text as `responseDesc`.

@@ -39,3 +39,32 @@ crs_bench_included() {
   "${mysql[@]}" -e "UPDATE \`$DB\`.rovalt_crs_domestik SET is_included = 1 WHERE tahun_data = '2025'"
   CRS_ROWS="$("${mysql[@]}" -e "SELECT COUNT(*) FROM \`$DB\`.rovalt_crs_domestik WHERE tahun_data = '2025'")"
 }
+
+# `crs_ratio <label> <target> <program figures> <reference figures>` (figures comma-separated,
+# seconds, the rounds alternated): min and median of both sides and the ratio of the medians
+# against its target (at most), "met" or "missed".
+crs_ratio() {
+  python3 - "$@" <<'PY'
+import statistics, sys
+label, target = sys.argv[1], float(sys.argv[2])
+prog, ref = ([float(x) for x in a.split(',')] for a in sys.argv[3:5])
+pm, rm = statistics.median(prog), statistics.median(ref)
+ratio = pm / max(rm, 1e-9)
+print('%s: program min %.2f s, median %.2f s; reference min %.2f s, median %.2f s; ratio %.2f '
+      '(target <= %g): %s' % (label, min(prog), pm, min(ref), rm, ratio, target,
+                              'met' if ratio <= target else 'missed'))
+PY
+}
+
+# `crs_bound <label> <unit> <bound> <figures>`: min, median and max of a figure of every round
+# against its bound (the max at most the bound), "met" or "missed".
+crs_bound() {
+  python3 - "$@" <<'PY'
+import statistics, sys
+label, unit, bound = sys.argv[1], sys.argv[2], float(sys.argv[3])
+v = [float(x) for x in sys.argv[4].split(',')]
+print('%s: min %.2f %s, median %.2f %s, max %.2f %s (target <= %.2f %s): %s'
+      % (label, min(v), unit, statistics.median(v), unit, max(v), unit, bound, unit,
+         'met' if max(v) <= bound else 'missed'))
+PY
+}

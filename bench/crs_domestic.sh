@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # CRS domestic calculation benchmark: POST /api/crs/domestik/hitung (include_all, so every
 # account with a year-end balance is taken) through the real server on a generated demo bank of
-# each core generation (bench/obox_server.sh's server, the banks kept between runs), with the
-# server's peak memory growth, beside one set-based `INSERT INTO <scratch> SELECT` of the same
-# selection and the year's movements on one connection. Targets: at most 3 times the reference,
-# memory growth at most the loaded rows plus 64 MiB. Prints figures, never fails on them.
+# each core generation (bench/obox_server.sh's server, the banks kept between runs; the
+# generations in CRS_BENCH_GENERATIONS, "2 1" by default), with the server's peak memory growth,
+# alternated for ROUNDS rounds (3 by default, ROVALT_BENCH_ROUNDS) with one set-based
+# `INSERT INTO <scratch> SELECT` of the same selection and the year's movements on one
+# connection. The reference also gives the size of the loaded rows (the bytes of their values).
+# Prints min and median of both sides. Targets: at most 3 times the reference, memory growth at
+# most the loaded rows plus 64 MiB, each with met/missed; never fails on them.
 # Usage: bench/crs_domestic.sh [--scale small|medium|large] (large by default).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail
@@ -47,11 +50,15 @@ $(reference_half "$db" tabung TAB "$tab" tabtrans pokok \
 $(reference_half "$db" deposito DEP "$dep" deptrans pokok_trans \
     "CASE WHEN FLOOR(my_kode_trans / 100) = 1 THEN IFNULL(bunga_trans, 0) ELSE 0 END")
   ) a;
+SELECT ROUND(SUM(LENGTH(identitas_unik) + LENGTH(nomor_cif) + LENGTH(nomor_rekening) +
+  LENGTH(jenis_simpanan) + LENGTH(nama_pemegang_rek) + LENGTH(id_pemegang_rek) +
+  LENGTH(IFNULL(alamat_dom_pemegang_rek, '')) + 4 * 8) / 1048576, 1) FROM \`$db\`.crs_bench_scratch;
 DROP TABLE \`$db\`.crs_bench_scratch;
 SQL
 }
 
-for gen in 2 1; do
+ROUNDS="${ROVALT_BENCH_ROUNDS:-3}"
+for gen in ${CRS_BENCH_GENERATIONS:-2 1}; do
   crs_bench_server "$gen"
   echo "== $SCALE, generation $gen ($DB)"
   "${mysql[@]}" -e "DELETE FROM \`$DB\`.rovalt_crs_domestik WHERE tahun_data = '2025'"
@@ -61,7 +68,9 @@ for gen in 2 1; do
   else
     tab="\`${DB}_re\`.tabung_251231"; dep="\`${DB}_re\`.deposito_251231"
   fi
-  for run in 1 2; do
+  srv_s="" ref_s="" growth="" loaded=0
+  for run in $(seq 1 "$ROUNDS"); do
+    echo 5 > "/proc/$OBOX_SERVER_PID/clear_refs" 2>/dev/null || true
     rss0="$(kib "$OBOX_SERVER_PID" VmRSS)"
     t0="$(now)"
     reply="$(crs_call POST /crs/domestik/hitung '{"tahun":"2025","include_all":true}')"
@@ -69,13 +78,18 @@ for gen in 2 1; do
     hwm="$(kib "$OBOX_SERVER_PID" VmHWM)"
     rows="$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["responseData"]["saved"])' "$reply")"
     t2="$(now)"
-    reference_sql "$DB" "$tab" "$dep" | "${mysql[@]}"
+    loaded="$(reference_sql "$DB" "$tab" "$dep" | "${mysql[@]}")"
     t3="$(now)"
-    awk -v s="$t1" -v e="$t0" -v r="$rows" -v rs="$t3" -v re="$t2" -v m0="$rss0" -v m1="$hwm" -v run="$run" 'BEGIN {
-      srv = s - e; ref = rs - re;
-      printf "run %d: server %.2f s (%d rows, %.0f rows/s), reference INSERT ... SELECT %.2f s, ratio %.2f (target <= 3)\n", run, srv, r, r / (srv > 0 ? srv : 1), ref, srv / (ref > 0 ? ref : 1);
-      printf "        peak memory growth %.1f MiB (target <= loaded rows + 64 MiB)\n", (m1 - m0) / 1024 }'
+    read -r srv ref grow <<<"$(awk -v s="$t1" -v e="$t0" -v rs="$t3" -v re="$t2" -v m0="$rss0" -v m1="$hwm" \
+      'BEGIN { printf "%.3f %.3f %.1f", s - e, rs - re, (m1 - m0) / 1024 }')"
+    printf 'round %d: server %.2f s (%d rows), reference INSERT ... SELECT %.2f s, peak memory growth %.1f MiB\n' \
+      "$run" "$srv" "$rows" "$ref" "$grow"
+    srv_s+="${srv_s:+,}$srv"; ref_s+="${ref_s:+,}$ref"; growth+="${growth:+,}$grow"
   done
+  crs_ratio "calculation of $rows rows" 3 "$srv_s" "$ref_s"
+  echo "  loaded rows: $rows rows, $loaded MiB of values"
+  crs_bound "  peak memory growth (bound: loaded rows $loaded MiB + 64 MiB)" MiB \
+    "$(awk -v l="$loaded" 'BEGIN { print l + 64 }')" "$growth"
   obox_bench_stop
   trap - EXIT
 done

@@ -1,9 +1,11 @@
 // The figures of bench/crs_tab.sh (which starts the server on the bank with its 2025 domestic
 // rows calculated and included): the CRS screen's domestic tab of 2025 in the real page, from
-// "Buka" to its first rows drawn beside the page's own read of the rows, then a scripted scroll
-// through the whole table. Figures only; nothing fails on a figure.
+// "Buka" to its first rows drawn, alternated for ROVALT_BENCH_ROUNDS rounds (3 by default) with
+// the same list read and parsed from Node (the reference; target: the tab's median at most twice
+// the reference's), beside the page's own read of the rows; then a scripted scroll through the
+// whole table. Figures and met/missed only; nothing fails on a figure.
 import { apiCall, signIn } from '../web/tests/browser/common.mjs';
-import { benchPage, env, figures, getMedianMs, markScroller, painted, printTable, quantile, scrollFrames } from './browser_bench.mjs';
+import { benchPage, env, figures, markScroller, painted, printTable, quantile, scrollFrames } from './browser_bench.mjs';
 
 const YEAR = '2025';
 const SCROLL_FRAMES = 900;
@@ -39,37 +41,58 @@ async function main() {
     const token = await signIn(page, base, { settle: true });
     await freshRegistration(base, token);
 
-    await page.evaluate(() => (location.hash = '/app/crs'));
-    const open = page.locator('[data-testid="crs-list"] tr').filter({ hasText: 'bench' }).getByRole('button', { name: 'Buka' });
-    await open.waitFor({ timeout: 60_000 }).catch(async (e) => {
-      throw new Error(`no registration to open on the CRS screen: ${(await page.locator('body').innerText()).slice(0, 600)}`, { cause: e });
-    });
-    await painted(page);
-    // Timed in the page, from the click to the second frame after the first rows are there; the
-    // page's read of the rows is taken from its resource timing on the same clock.
-    const tab = await page.evaluate(
-      ([rowSel, year]) =>
-        new Promise((resolve) => {
-          performance.clearResourceTimings();
-          const button = [...document.querySelectorAll('[data-testid="crs-list"] tr')].find((tr) => tr.textContent.includes('bench')).querySelector('button');
-          const t0 = performance.now();
-          const poll = () => {
-            if (!document.querySelector(rowSel)) return setTimeout(poll, 1);
-            requestAnimationFrame(() =>
-              requestAnimationFrame(() => {
-                const first = performance.now() - t0;
-                const read = performance.getEntriesByType('resource').find((e) => e.name.includes(`/api/crs/domestik?tahun=${year}`));
-                resolve({ first, fetchStart: read ? read.startTime - t0 : NaN, fetchMs: read ? read.responseEnd - read.startTime : NaN, bytes: read?.encodedBodySize ?? NaN });
-              }),
-            );
-          };
-          button.click();
-          poll();
-        }),
-      [ROWS, YEAR],
-    );
+    // Each round opens the tab afresh (a new load of the page, the session kept), then reads the
+    // same list from Node: the reference, the rows' read and parse without the page.
+    const openTab = async () => {
+      await page.goto(`${base}/index.html?load=${Date.now()}#/app/crs`);
+      const open = page.locator('[data-testid="crs-list"] tr').filter({ hasText: 'bench' }).getByRole('button', { name: 'Buka' });
+      await open.waitFor({ timeout: 60_000 }).catch(async (e) => {
+        throw new Error(`no registration to open on the CRS screen: ${(await page.locator('body').innerText()).slice(0, 600)}`, { cause: e });
+      });
+      await painted(page);
+      // Timed in the page, from the click to the second frame after the first rows are there;
+      // the page's read of the rows is taken from its resource timing on the same clock.
+      return page.evaluate(
+        ([rowSel, year]) =>
+          new Promise((resolve) => {
+            performance.clearResourceTimings();
+            const button = [...document.querySelectorAll('[data-testid="crs-list"] tr')].find((tr) => tr.textContent.includes('bench')).querySelector('button');
+            const t0 = performance.now();
+            const poll = () => {
+              if (!document.querySelector(rowSel)) return setTimeout(poll, 1);
+              requestAnimationFrame(() =>
+                requestAnimationFrame(() => {
+                  const first = performance.now() - t0;
+                  const read = performance.getEntriesByType('resource').find((e) => e.name.includes(`/api/crs/domestik?tahun=${year}`));
+                  resolve({
+                    first,
+                    fetchStart: read ? read.startTime - t0 : NaN,
+                    fetchFirstByte: read ? read.responseStart - t0 : NaN,
+                    fetchMs: read ? read.responseEnd - read.startTime : NaN,
+                    bytes: read?.encodedBodySize ?? NaN,
+                  });
+                }),
+              );
+            };
+            button.click();
+            poll();
+          }),
+        [ROWS, YEAR],
+      );
+    };
+    const rounds = Number(process.env.ROVALT_BENCH_ROUNDS || 3);
+    const tabs = [];
+    const gets = [];
+    for (let i = 0; i < rounds; i++) {
+      tabs.push(await openTab());
+      const t0 = Date.now();
+      const res = await fetch(`${base}/api/crs/domestik?tahun=${YEAR}`, { headers: { Authorization: `Bearer ${token}` } });
+      await res.json();
+      gets.push(Date.now() - t0);
+    }
+    const tab = tabs[tabs.length - 1];
+    const firsts = tabs.map((t) => t.first);
     const count = await page.evaluate(() => document.querySelector('[data-testid="crs-strip-JmlDataRekening"]')?.textContent ?? '?');
-    const nodeGet = await getMedianMs(`${base}/api/crs/domestik?tahun=${YEAR}`, token);
 
     // Through the whole table in SCROLL_FRAMES frames.
     if (!(await markScroller(page, ROWS))) throw new Error('the domestic table has no scroll area');
@@ -84,11 +107,16 @@ async function main() {
     });
 
     console.log(`domestic tab of ${YEAR}: ${count} included rows, ${(tab.bytes / 1048576).toFixed(1)} MB of JSON`);
-    report('first rows drawn, from "Buka" (fetch included)', tab.first, 'ms', '-');
-    report('the page\'s GET /api/crs/domestik, same opening', tab.fetchMs, 'ms', '-');
+    const ratio = quantile(firsts, 0.5) / Math.max(quantile(gets, 0.5), 1);
+    report(`first rows drawn, from "Buka" (fetch included), min of ${rounds}`, Math.min(...firsts), 'ms', '-');
+    report(`first rows drawn, median of ${rounds}`, quantile(firsts, 0.5), 'ms', '-');
+    report(`reference: GET /api/crs/domestik from Node with its parse, min of ${rounds}`, Math.min(...gets), 'ms', '-');
+    report(`reference, median of ${rounds}`, quantile(gets, 0.5), 'ms', '-');
+    report('first rows / reference (medians)', ratio, '×', `≤ 2: ${ratio <= 2 ? 'met' : 'missed'}`);
+    report('the page\'s GET /api/crs/domestik, last opening', tab.fetchMs, 'ms', '-');
     report('  its start after "Buka"', tab.fetchStart, 'ms', '-');
+    report('  its first byte after "Buka"', tab.fetchFirstByte, 'ms', '-');
     report('first rows drawn after that GET ended (the tab\'s other reads, the drawing)', tab.first - tab.fetchStart - tab.fetchMs, 'ms', '-');
-    report('GET /api/crs/domestik from Node (median of 3)', nodeGet, 'ms', '-');
     report(`scroll frame median (${scroll.gaps.length} frames)`, quantile(scroll.gaps, 0.5), 'ms', '-');
     report('scroll frame p95', quantile(scroll.gaps, 0.95), 'ms', '-');
     report('scroll frame longest', Math.max(...scroll.gaps), 'ms', '-');

@@ -3,9 +3,11 @@
 # 2), every 2025 account calculated with include_all and included by SQL, the built rovalt
 # (headless, the page it embeds) and Debian's chromium through playwright-core at 1366×868: the
 # CRS screen's 2025 registration opened on its domestic tab, the time from "Buka" to the first
-# rows drawn beside the page's own GET /api/crs/domestik of the same opening (and the same GET
-# from Node), then the frame intervals (median, p95, longest) and long tasks of a scripted
-# scroll through the whole table. Prints figures, never fails on them.
+# rows drawn, alternated for ROUNDS rounds (3 by default, ROVALT_BENCH_ROUNDS) with the same GET
+# /api/crs/domestik read and parsed from Node (the reference: min and median of both, target the
+# tab at most twice the reference, met/missed), beside the page's own GET of the last opening;
+# then the frame intervals (median, p95, longest) and long tasks of a scripted scroll through
+# the whole table. Prints figures, never fails on them.
 # Usage: bench/crs_tab.sh [--scale small|medium|large].
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail

@@ -373,6 +373,90 @@ TEST_F(CrsServer, ReviewOrderPersonsAndComplianceMaster) {
   EXPECT_EQ(exts[0]["negara_domisili_pajak"], "SG");
 }
 
+// The list is written row by row as the database sends it; its bytes are those of the list the
+// exports read whole, ordered and totalled in memory. Rows made for the order's edges: customer
+// numbers that the table's collation would merge ("c9001", "C9001 "), equal balances of one
+// customer, one customer with an included and an excluded account, a negative balance, texts
+// that JSON escapes.
+TEST_F(CrsServer, StreamedListIsTheWholeListByteForByte) {
+  Configure();
+  ASSERT_EQ(Hitung(nullptr, R"({"tahun":"2025","include_all":true})")["responseCode"], "00");
+  struct Extra {
+    const char *cif, *rek, *saldo;
+    int inc;
+  };
+  const Extra extras[] = {{"C9001", "X-1", "250000000.00", 1}, {"c9001", "X-2", "250000000.00", 1},
+                          {"C9001 ", "X-3", "250000000.00", 1}, {"C9002", "X-4", "7.50", 1},
+                          {"C9002", "X-5", "7.50", 1}, {"C9002", "X-6", "900000000.00", 0},
+                          {"C9003", "X-7", "-1.25", 0}};
+  for (const Extra& e : extras) {
+    H().pool->Exec("INSERT INTO rovalt_crs_domestik (tahun_data, identitas_unik, nomor_cif, nomor_rekening, "
+                   "saldo_atau_nilai, nama_pemegang_rek, id_pemegang_rek, alamat_dom_pemegang_rek, is_included) "
+                   "VALUES ('2025', CONCAT('X', ?), ?, ?, ?, 'UJI <&> \"KUTIP\"', '0', NULL, ?)",
+                   {std::string(e.rek), std::string(e.cif), std::string(e.rek), std::string(e.saldo), int64_t(e.inc)});
+  }
+  const std::string entity = Scalar("SELECT nomor_rekening FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND jenis_pemegang_rekening = 'ENTITAS' ORDER BY 1 LIMIT 1");
+  int status = 0;
+  Call("POST", "/api/crs/controlling-person",
+       R"({"id":0,"tahun_data":"2025","no_rekening":")" + entity + R"(","nama_cp":"SITI"})", &status);
+  ASSERT_EQ(status, 200);
+
+  db::DBPool pools;
+  pools.SetPools(H().pool, nullptr, nullptr);
+  crs::CrsService svc(&pools, nullptr, nullptr, nullptr, H().Main());
+  auto envelope = [](const std::string& code, const std::string& desc, json::OrderedJson data) {
+    json::OrderedJson body = json::OrderedJson::object();
+    body["responseCode"] = code;
+    body["responseDesc"] = desc;
+    body["responseData"] = std::move(data);
+    return json::EncodeDocument(body);
+  };
+  // 2025 holds the rows; 2019 none (answered null, as a whole list answers it).
+  for (const char* tahun : {"2025", "2019"}) {
+    auto r = H().Send("GET", std::string("/api/crs/domestik?tahun=") + tahun, "");
+    ASSERT_TRUE(r) << tahun;
+    EXPECT_EQ(r->status, 200) << tahun;
+    EXPECT_EQ(r->get_header_value("Content-Type"), "application/json") << tahun;
+    const std::string want = envelope("00", "Sukses", crs::ListJson(svc.ListDomestik(Context(), tahun)));
+    ASSERT_EQ(r->body.size(), want.size()) << tahun;
+    const auto diff = std::mismatch(want.begin(), want.end(), r->body.begin());
+    EXPECT_TRUE(diff.first == want.end())
+        << tahun << " differs at byte " << (diff.first - want.begin()) << ": "
+        << std::string(diff.first, want.end()).substr(0, 200);
+    if (std::string(tahun) == "2025") {
+      // Written as read: in chunks, never gathered whole first.
+      EXPECT_EQ(r->get_header_value("Transfer-Encoding"), "chunked");
+      auto list = json::Json::parse(r->body)["responseData"];
+      std::vector<std::string> order;
+      for (const auto& it : list) {
+        const std::string rek = it["nomor_rekening"];
+        if (rek.rfind("X-", 0) == 0) order.push_back(rek + "=" + std::to_string(std::llround(it["total_saldo_cif"].get<double>() * 100)));
+      }
+      // The customers the collation would merge stay apart, ordered by their numbers' bytes; a
+      // customer's total counts its excluded account too; equal balances go by id.
+      EXPECT_EQ(order, (std::vector<std::string>{"X-4=90000001500", "X-5=90000001500", "X-1=25000000000",
+                                                 "X-3=25000000000", "X-2=25000000000", "X-6=90000001500",
+                                                 "X-7=-125"}));
+    }
+  }
+
+  // A failure before the first byte answers the envelope the whole list answers with.
+  H().pool->Exec("RENAME TABLE rovalt_crs_domestik TO rovalt_crs_domestik_away");
+  std::string cause;
+  try {
+    svc.ListDomestik(Context(), "2025");
+  } catch (const std::exception& e) {
+    cause = e.what();
+  }
+  auto r = H().Send("GET", "/api/crs/domestik?tahun=2025", "");
+  H().pool->Exec("RENAME TABLE rovalt_crs_domestik_away TO rovalt_crs_domestik");
+  ASSERT_FALSE(cause.empty());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 500);
+  EXPECT_EQ(r->body, envelope("50", cause, nullptr));
+  pools.SetPools(nullptr, nullptr, nullptr);
+}
+
 TEST_F(CrsServer, BadInputLeavesTablesAsTheyWere) {
   Configure();
   ASSERT_EQ(Hitung()["responseCode"], "00");

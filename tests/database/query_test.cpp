@@ -86,6 +86,34 @@ TEST_F(QueryTest, StoppedOrFailedStreamLeavesTheConnectionUsable) {
   EXPECT_EQ(Scalar(conn.Query("SELECT 1")), "1");
 }
 
+// A cursor has run its query when made (a failure throws then), reads the rows Query gives, and
+// gives its connection back to the pool usable whether it was read to the end or dropped early.
+TEST_F(QueryTest, CursorRunsAtOnceReadsLaterAndGivesBackAUsableConnection) {
+  const char* sql = "SELECT id, nama, catatan FROM nasabah WHERE id >= ? ORDER BY id";
+  const ResultSet rs = pool_->Query(sql, {int64_t{2}});
+  {
+    Conn::Cursor cursor(pool_->Acquire(), sql, {int64_t{2}});
+    ASSERT_EQ(cursor.columns().size(), rs.columns.size());
+    for (size_t i = 0; i < rs.columns.size(); ++i) EXPECT_EQ(cursor.columns()[i].name, rs.columns[i].name);
+    std::vector<Row> rows;
+    for (Row row; cursor.Next(row);) rows.push_back(row);
+    EXPECT_EQ(rows, rs.rows);
+    Row after;
+    EXPECT_FALSE(cursor.Next(after));
+  }
+  {
+    Conn::Cursor cursor(pool_->Acquire(), "SELECT seq FROM seq_1_to_200000", {});
+    Row row;
+    ASSERT_TRUE(cursor.Next(row));
+    EXPECT_EQ(row, (Row{"1"}));
+  }
+  EXPECT_THROW(Conn::Cursor(pool_->Acquire(), "SELECT * FROM tidak_ada", {}), Error);
+  // Every connection went back idle and answers the next statement.
+  EXPECT_EQ(pool_->OpenCount(), pool_->IdleCount());
+  EXPECT_EQ(pool_->OpenCount(), 1);
+  EXPECT_EQ(Scalar(pool_->Query("SELECT COUNT(*) FROM nasabah")), "5");
+}
+
 TEST_F(QueryTest, ServerErrorsCarryTheServersMessageAndKeepTheConnection) {
   try {
     pool_->Query("SELECT * FROM tidak_ada");

@@ -56,6 +56,15 @@ void writeJSON(http::Response& res, int status, const std::string& code, const s
   res.Write(json::EncodeDocument(body));
 }
 
+std::string envelopeHead(const std::string& code, const std::string& desc) {
+  json::OrderedJson body = json::OrderedJson::object();
+  body["responseCode"] = code;
+  body["responseDesc"] = desc;
+  std::string head = json::Encode(body);
+  head.back() = ',';
+  return head + "\"responseData\":";
+}
+
 void writeOK(http::Response& res, const std::string& desc, json::OrderedJson data) {
   writeJSON(res, 200, "00", desc, std::move(data));
 }

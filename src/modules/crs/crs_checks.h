@@ -5,9 +5,11 @@
 // failure to its code. Stateless and thread-safe.
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "http/chunk_writer.h"
 #include "http/http_types.h"
 #include "modules/crs/crs_records.h"
 #include "modules/crs/crs_service.h"
@@ -35,6 +37,11 @@ void writeJSON(http::Response& res, int status, const std::string& code, const s
                json::OrderedJson data = nullptr);
 // 200 "00" with `desc` and `data`.
 void writeOK(http::Response& res, const std::string& desc, json::OrderedJson data = nullptr);
+// 200 "00" with `desc` and the list `next` reads, each record's JSON written as it is read (a
+// list of many records is never held whole). `next(item)` gives the next record, false after
+// the last one, from a query that has already run; no records answers null as writeOK does.
+template <class Item, class Next>
+void writeOKStream(http::Response& res, const std::string& desc, Next next);
 // A service failure: InvalidInput 400 "40", anything else 500 "50", its text as `responseDesc`.
 void writeFailure(http::Response& res, const std::exception& e);
 
@@ -49,6 +56,33 @@ void writeDownloadFailure(http::Response& res, const std::string& text);
 inline constexpr const char* kXmlContentType = "application/xml; charset=utf-8";
 inline constexpr const char* kXlsxContentType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+// The envelope's text before its data: `{"responseCode":…,"responseDesc":…,"responseData":`.
+std::string envelopeHead(const std::string& code, const std::string& desc);
+
+template <class Item, class Next>
+void writeOKStream(http::Response& res, const std::string& desc, Next next) {
+  // The first record is read before the reply commits to 200, so a read that fails at once
+  // still answers its failure envelope.
+  auto first = std::make_shared<Item>();
+  if (!next(*first)) return writeOK(res, desc);
+  res.Stream(200, "application/json",
+             [first, next = std::move(next), head = envelopeHead("00", desc)](http::StreamSink& sink) mutable {
+               http::ChunkWriter w{sink, {}, true};
+               w.Add(head);
+               w.Add("[");
+               w.Add(json::Encode(ToJson(*first)));
+               Item item;
+               // A failure from here throws and cuts the reply short of its closing part, so the
+               // page never takes a broken list for the whole one.
+               while (w.ok && next(item)) {
+                 w.Add(",");
+                 w.Add(json::Encode(ToJson(item)));
+               }
+               w.Add("]}\n");
+               w.Flush();
+             });
+}
 
 // The request's context: its deadline.
 Context RequestContext(const http::Request& req);

@@ -101,7 +101,9 @@ void CrsHandler::HitungDomestik(http::Request& q, http::Response& s) {
 void CrsHandler::ListDomestik(http::Request& q, http::Response& s) {
   Respond(s, [&] {
     const std::string tahun = CheckTahun(q.Query("tahun"));
-    writeOK(s, "Sukses", ListJson(svc_.ListDomestik(RequestContext(q), tahun)));
+    std::shared_ptr<DomestikRows> rows = svc_.OpenDomestik(RequestContext(q), tahun);
+    writeOKStream<CrsDomestikItem>(
+        s, "Sukses", [rows](CrsDomestikItem& it) { return rows->Next(it); });
   });
 }
 

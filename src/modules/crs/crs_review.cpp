@@ -98,20 +98,30 @@ std::map<std::string, std::vector<CrsControllingPerson>> CrsService::loadControl
   return out;
 }
 
-std::vector<CrsDomestikItem> CrsService::ListDomestik(const Context& ctx,
-                                                      const std::string& tahun) {
-  db::PoolPtr main = RequireMain();
-  auto persons = loadControllingPersonMap(ctx, tahun);
-  ctx.Check();
+namespace {
+
+// The domestic record's columns with the addresses that may be NULL read as "".
+std::string DomestikColumns() {
   std::string cols = Columns<CrsDomestikItem>();
   for (const char* c : {"alamat_dom_pemegang_rek", "alamat_usaha_pemegang_rek",
                         "alamat_korespondensi_pemegang_rek"}) {
     const std::string name(c);
     cols.replace(cols.find(name), name.size(), "IFNULL(" + name + ", '')");
   }
-  db::ResultSet rs = main->Query("SELECT " + cols +
+  return cols;
+}
+
+}  // namespace
+
+std::vector<CrsDomestikItem> CrsService::ListDomestik(const Context& ctx,
+                                                      const std::string& tahun) {
+  db::PoolPtr main = RequireMain();
+  auto persons = loadControllingPersonMap(ctx, tahun);
+  ctx.Check();
+  // Equal balances by id: the list and the files made from it agree on every tie.
+  db::ResultSet rs = main->Query("SELECT " + DomestikColumns() +
                                      " FROM rovalt_crs_domestik WHERE tahun_data = ? "
-                                     "ORDER BY is_included DESC, saldo_atau_nilai DESC",
+                                     "ORDER BY is_included DESC, saldo_atau_nilai DESC, id",
                                  {tahun});
   std::vector<CrsDomestikItem> out;
   out.reserve(rs.rows.size());
@@ -131,6 +141,41 @@ std::vector<CrsDomestikItem> CrsService::ListDomestik(const Context& ctx,
   for (CrsDomestikItem& it : out) it.total_saldo_cif = static_cast<double>(total_sen[it.nomor_cif]) / 100.0;
   sortDomestik(out);
   return out;
+}
+
+std::unique_ptr<DomestikRows> CrsService::OpenDomestik(const Context& ctx,
+                                                       const std::string& tahun) {
+  db::PoolPtr main = RequireMain();
+  auto rows = std::make_unique<DomestikRows>();
+  rows->persons_ = loadControllingPersonMap(ctx, tahun);
+  ctx.Check();
+  // sortDomestik's order and totals, computed by the server: a customer is its number's exact
+  // bytes (the table's collation would merge "c1" with "C1 "), and the total sums in DECIMAL,
+  // so it compares to the cent. Equal balances of one customer by id, as ListDomestik.
+  const std::string cif = "CAST(nomor_cif AS BINARY)";
+  rows->cursor_ = std::make_unique<db::Conn::Cursor>(
+      main->Acquire(),
+      "SELECT " + DomestikColumns() + ", SUM(saldo_atau_nilai) OVER (PARTITION BY " + cif +
+          ") AS total_cif FROM rovalt_crs_domestik WHERE tahun_data = ? "
+          "ORDER BY (is_included = 1) DESC, total_cif DESC, " + cif +
+          ", saldo_atau_nilai DESC, id",
+      std::vector<db::Value>{tahun});
+  return rows;
+}
+
+bool DomestikRows::Next(CrsDomestikItem& it) {
+  while (cursor_->Next(row_)) {
+    RowReader rd{row_};
+    it = CrsDomestikItem();
+    CrsDomestikItem::VisitColumns(it, rd);
+    if (!rd.ok) continue;
+    it.total_saldo_cif = static_cast<double>(parseSen(rd.Next().value_or("0"))) / 100.0;
+    if (auto p = persons_.find(it.nomor_rekening); p != persons_.end()) {
+      it.pengendali_entitas = p->second;
+    }
+    return true;
+  }
+  return false;
 }
 
 void CrsService::UpdateDomestikItem(const Context& ctx, const CrsDomestikItem& it) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -40,6 +41,20 @@ struct InternasionalResult {
 // Where a first-generation core keeps the year-end snapshot.
 struct SnapshotRef {
   std::string schema, suffix;
+};
+
+// The year's review list, in ListDomestik's order and with its values, read one row at a time
+// as the database sends it (CrsService::OpenDomestik). Holds a connection until destroyed.
+class DomestikRows {
+ public:
+  // The next record; false after the last. Throws DbError when the reading breaks off.
+  bool Next(CrsDomestikItem& out);
+
+ private:
+  friend class CrsService;
+  std::unique_ptr<db::Conn::Cursor> cursor_;
+  std::map<std::string, std::vector<CrsControllingPerson>> persons_;
+  db::Row row_;
 };
 
 class CrsService {
@@ -108,7 +123,11 @@ class CrsService {
   InternasionalResult HitungInternasional(const Context& ctx, const std::string& tahun);
 
   // --- Review and editing (crs_review.cpp) ---------------------------------------------------
+  // The whole list in memory (what the exports read).
   std::vector<CrsDomestikItem> ListDomestik(const Context& ctx, const std::string& tahun);
+  // The same list with the customers' totals and the order made by the query, for a reader that
+  // writes each record as it comes. The query has run when this returns: its failure throws here.
+  std::unique_ptr<DomestikRows> OpenDomestik(const Context& ctx, const std::string& tahun);
   void UpdateDomestikItem(const Context& ctx, const CrsDomestikItem& item);
   std::vector<CrsInternasionalItem> ListInternasional(const Context& ctx, const std::string& tahun);
   void UpdateInternasionalItem(const Context& ctx, const CrsInternasionalItem& item);

@@ -275,14 +275,19 @@ ResultSet Conn::Query(std::string_view sql, const std::vector<Value>& args) {
   return rs;
 }
 
+MYSQL_RES* Conn::Slot::RunUnbuffered(std::string_view stmt) {
+  Run(stmt);
+  MYSQL_RES* res = mysql_use_result(mysql);
+  if (!res && mysql_field_count(mysql) != 0) Fail();
+  return res;
+}
+
 void Conn::Stream(std::string_view sql, const std::vector<Value>& args,
                   const std::function<void(const std::vector<Column>&)>& on_columns,
                   const std::function<bool(const Row&)>& on_row) {
-  slot_->Run(Bind(sql, args));
+  MYSQL_RES* res = slot_->RunUnbuffered(Bind(sql, args));
   MYSQL* m = slot_->mysql;
-  MYSQL_RES* res = mysql_use_result(m);
   if (!res) {
-    if (mysql_field_count(m) != 0) slot_->Fail();
     on_columns({});
   } else {
     ResultGuard guard{res};
@@ -299,6 +304,43 @@ void Conn::Stream(std::string_view sql, const std::vector<Value>& args,
   // Reading away the rest of a stopped result can itself lose the connection.
   if (mysql_errno(m) != 0) slot_->Fail();
   slot_->DiscardMoreResults();
+}
+
+// --- Cursor ---
+
+Conn::Cursor::Cursor(Conn conn, std::string_view sql, const std::vector<Value>& args)
+    : conn_(std::move(conn)) {
+  res_ = conn_.slot_->RunUnbuffered(conn_.Bind(sql, args));
+  if (res_) columns_ = ColumnsOf(res_);
+  else done_ = true;
+}
+
+bool Conn::Cursor::Next(Row& row) {
+  if (done_) return false;
+  if (MYSQL_ROW data = mysql_fetch_row(res_)) {
+    FillRow(res_, data, row);
+    return true;
+  }
+  done_ = true;
+  if (mysql_errno(conn_.slot_->mysql) != 0) {
+    // The rest of the result cannot be read away: the connection is out of step for good.
+    conn_.slot_->broken = true;
+    conn_.slot_->Fail();
+  }
+  return false;
+}
+
+Conn::Cursor::~Cursor() {
+  if (!conn_.slot_) return;
+  Conn::Slot& slot = *conn_.slot_;
+  if (res_) mysql_free_result(res_);
+  try {
+    if (mysql_errno(slot.mysql) != 0) slot.Fail();
+    slot.DiscardMoreResults();
+  } catch (const std::exception&) {
+    // A destructor cannot report it; a connection left out of step is closed, never reused.
+    slot.broken = true;
+  }
 }
 
 void Conn::Begin() { slot_->Run("START TRANSACTION"); }

@@ -32,6 +32,9 @@ struct Conn::Slot {
 
   // Sends one statement. Throws via Fail().
   void Run(std::string_view stmt);
+  // Sends one statement and opens its rows unbuffered; null for a statement that returns none.
+  // Throws via Fail().
+  MYSQL_RES* RunUnbuffered(std::string_view stmt);
   // Reads away the trailing results a stored procedure call leaves, so the next statement is in
   // step with the server.
   void DiscardMoreResults();

@@ -27,6 +27,8 @@
 
 struct st_mysql;  // MYSQL of Connector/C; its header stays inside pkg/database
 typedef struct st_mysql MYSQL;
+struct st_mysql_res;
+typedef struct st_mysql_res MYSQL_RES;
 
 namespace rovalt::db {
 
@@ -112,6 +114,8 @@ class Conn {
   void Stream(std::string_view sql, const std::vector<Value>& args,
               const std::function<void(const std::vector<Column>&)>& on_columns,
               const std::function<bool(const Row&)>& on_row);
+  // A query's rows to be read later, one at a time (an unbuffered result, as Stream reads it).
+  class Cursor;
 
   // The statement text with the values bound, as it would be sent (used by Exec/Query).
   std::string Bind(std::string_view sql, const std::vector<Value>& args);
@@ -128,6 +132,30 @@ class Conn {
   Conn(std::shared_ptr<Pool> pool, std::unique_ptr<Slot> slot);
   std::shared_ptr<Pool> pool_;
   std::unique_ptr<Slot> slot_;
+};
+
+// Runs its query at once and holds the connection with the unbuffered result, so a caller learns
+// that the query ran (and can still answer its failure) before it commits to reading the rows,
+// perhaps elsewhere. Nothing else runs on the connection while the cursor lives; dropping it
+// early reads away the rest of the rows. Not thread-safe: one reader at a time.
+class Conn::Cursor {
+ public:
+  // Throws as Stream does when the statement fails.
+  Cursor(Conn conn, std::string_view sql, const std::vector<Value>& args);
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+  ~Cursor();
+
+  const std::vector<Column>& columns() const { return columns_; }
+  // The next row into `row`; false after the last one. Throws DbError when the reading breaks
+  // off (the connection is then closed rather than reused).
+  bool Next(Row& row);
+
+ private:
+  Conn conn_;
+  MYSQL_RES* res_ = nullptr;
+  std::vector<Column> columns_;
+  bool done_ = false;
 };
 
 // Rolls back at scope end unless Commit() was called. Prefer Pool::WithTx, which also runs the

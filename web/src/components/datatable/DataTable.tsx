@@ -22,6 +22,7 @@ import {
 } from 'lucide-react';
 import { playSuccess, playWarning } from '@/lib/sounds';
 import { useTabSheet } from '@/lib/tabSheets';
+import { SUMMED_KINDS, useColumnKinds } from '@/lib/columnKinds';
 import { useEscapeLayer } from '../escapeLayers';
 import { useOutsidePress } from '../outsidePress';
 import { exportExcel } from '@/lib/export/exportExcel';
@@ -117,10 +118,11 @@ export interface DataTableProps {
   /** The table takes the height its parent (a flex column) leaves it, in place of `maxHeight`. */
   fill?: boolean;
   /**
-   * The column types that are amounts: the TOTAL and JUMLAH rows add only columns of these
-   * types (a year or an audit's number is no amount). Without it every numeric column adds up.
+   * The registry table the rows come from (prefixed or not), for the server's column classifier:
+   * the TOTAL and JUMLAH rows add a numeric column only where the classifier calls it an amount
+   * or a count. Without it the column names alone decide.
    */
-  amountTypes?: readonly string[];
+  kindTable?: string;
   defaultHiddenColumns?: readonly string[];
   /** False: no header or popover sorting (a server that keeps its own row order). Default true. */
   sortable?: boolean;
@@ -216,7 +218,7 @@ export function DataTable(props: DataTableProps) {
     fill = false,
     localPageSize,
     actionsFirst = false,
-    amountTypes,
+    kindTable = '',
     defaultHiddenColumns,
     sortable = true,
   } = props;
@@ -281,11 +283,11 @@ export function DataTable(props: DataTableProps) {
       }),
     [data, columns, numericKeys, localQuick, popovers, sort, server, onlyDiff, anomalyOnly, anomalies, numberFormat],
   );
-  const amountKeys = useMemo(() => {
-    if (!amountTypes) return numericKeys;
-    const wanted = new Set(amountTypes.map((t) => t.toLowerCase()));
-    return new Set(columns.filter((c) => numericKeys.has(c.key) && wanted.has((c.type ?? '').toLowerCase())).map((c) => c.key));
-  }, [amountTypes, columns, numericKeys]);
+  // A total over a rate, a code or a date is no figure: a numeric column adds up only where the
+  // server's classifier calls it an amount or a count; until it has answered, none does.
+  const numericList = useMemo(() => columns.filter((c) => numericKeys.has(c.key)).map((c) => c.key), [columns, numericKeys]);
+  const kinds = useColumnKinds(kindTable, numericList);
+  const amountKeys = useMemo(() => new Set(numericList.filter((k) => SUMMED_KINDS.has(kinds?.[k] ?? ''))), [numericList, kinds]);
   const shownNumeric = useMemo(() => shownColumns.filter((c) => amountKeys.has(c.key)).map((c) => c.key), [shownColumns, amountKeys]);
   const totals = useMemo(() => computeTotals(shownRows, shownNumeric), [shownRows, shownNumeric]);
   const summary = useMemo(() => computeSummary(shownRows), [shownRows]);
@@ -626,7 +628,8 @@ export function DataTable(props: DataTableProps) {
 
   // ─── Rendering helpers ───
   const fmt = (n: number) => formatNumber(n, numberFormat, decimalPlaces);
-  const hasNumeric = shownNumeric.length > 0;
+  // The total rows stand for every numeric column, summed or "-".
+  const hasNumeric = shownColumns.some((c) => numericKeys.has(c.key));
   const showsSelisih = hasSelisihColumn(shownColumns);
   // Widths come from the column, never from the cells: with content-sized columns every row
   // that scrolls in made the browser lay the whole table out again (and could make it jump).

@@ -269,6 +269,7 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
       </div>
       <DataTable
         columns={tableColumns}
+        kindTable={form.template}
         data={rows as Row[]}
         loading={loading}
         page={page}

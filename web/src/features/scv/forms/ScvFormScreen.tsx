@@ -207,6 +207,7 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
       />
       <DataTable
         columns={columns}
+        kindTable={def.template}
         data={rows}
         total={shownTotal}
         loading={loading}

@@ -397,6 +397,7 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
         // The table's own export writes the whole table, whatever the filters.
         onExportAll={async () => rowsOf((await getJson<SegmentReply | Row[]>(`${path}?${new URLSearchParams({ prefixTable })}`)).body)}
         exportFileName={`${tab.template}_${prefixTable}`}
+        kindTable={tab.template}
         onRowDoubleClick={(row) => editor.open(formFromRow(def, row))}
         renderBatchActions={
           def.sendFlagMode

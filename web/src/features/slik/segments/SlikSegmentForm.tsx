@@ -359,12 +359,7 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
       <FormScreenHeader
         icon={<Database size={15} />}
         title={tab.title}
-        subtitle={
-          <>
-            Total {shownTotal}
-            {tab.totalLine}
-          </>
-        }
+        subtitle={`Total ${shownTotal}${tab.totalLine}`}
         subtitleTestId="slik-segment-total"
         compare={
           <>

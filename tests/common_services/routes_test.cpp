@@ -41,6 +41,7 @@ TEST(CommonRoutes, EveryRouteNeedsASessionAndAnswersThroughTheChain) {
       {"GET", "/api/audit", ""},
       {"GET", "/api/audit/", ""},
       {"GET", "/api/adjustments", ""},
+      {"GET", "/api/column-kinds?table=obx_cr_006&columns=baki_debet", ""},
   };
   for (const Route& r : routes) {
     EXPECT_EQ(bank.Call(r.method, r.path, r.body).status, 401) << r.method << " " << r.path;
@@ -64,6 +65,35 @@ TEST(CommonRoutes, EveryRouteNeedsASessionAndAnswersThroughTheChain) {
   EXPECT_EQ(bank.One("SELECT GROUP_CONCAT(CONCAT(KEYNAME, '=', KEYVALUE) ORDER BY KEYNAME) FROM " +
                      bank.S("sys_mysysid")),
             "LBI_X=4,SLIK_X=5");
+}
+
+// The page's tables add up only what the classifier calls an amount or a count: the reply names
+// each asked column's class, by the table's declared types where the registry knows it.
+TEST(CommonRoutes, ColumnKindsAreTheClassifiersClasses) {
+  Bank bank;
+  bank.StartRouter();
+  const std::string token = bank.Login();
+  ASSERT_FALSE(token.empty());
+  struct Case {
+    const char* query;
+    const char* kinds;
+  };
+  const Case cases[] = {
+      {"table=obx_cr_006&columns=persen_suku_bunga,baki_debet,tgl_mulai,sandi_kantor,nilai_agunan",
+       R"({"persen_suku_bunga":"decimal","baki_debet":"currency","tgl_mulai":"date",)"
+       R"("sandi_kantor":"code","nilai_agunan":"currency"})"},
+      // A prefixed name is the same table.
+      {"table=20251231_0_obx_cr_006&columns=persen_suku_bunga", R"({"persen_suku_bunga":"decimal"})"},
+      {"table=&columns=SaldoAtauNilai,audit_ke,nama,,tahun",
+       R"({"SaldoAtauNilai":"currency","audit_ke":"integer","nama":"text","tahun":"integer"})"},
+      {"table=tidak_ada&columns=", "{}"},
+  };
+  for (const Case& c : cases) {
+    Reply reply = bank.Call("GET", std::string("/api/column-kinds?") + c.query, "", token);
+    EXPECT_EQ(reply.status, 200) << c.query << " " << reply.raw;
+    EXPECT_EQ(reply.code(), "00") << c.query;
+    EXPECT_EQ(reply.data().dump(), json::OrderedJson::parse(c.kinds).dump()) << c.query;
+  }
 }
 
 }  // namespace

@@ -279,10 +279,12 @@ TEST(OboxRegister, FailuresLeaveNeitherRowNorTables) {
   bank.Exec("RENAME TABLE obx_op_003 TO obx_op_003_hilang");
   utils::ClearSchemaProbeCaches();
   auto r = bank.Call(&H::CreateLaporan, kCreate1231);
-  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.code(), "99");
   EXPECT_EQ(r.message(), "Tabel template obx_op_003 belum ada di database " + bank.Core() +
-                             "; jalankan Patch Master terlebih dahulu");
+                             "; jalankan Patch Master terlebih dahulu (ribbon \"Pengaturan\" › "
+                             "\"Patch Master\", atau menu \"Pengaturan Aplikasi\" › \"Patch "
+                             "Aplikasi\")");
   EXPECT_EQ(bank.TablesOf("20251231"), "");
   EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM status_pelaporan"), 0);
   // A template that cannot be copied: the tables made before it go again, and no row is written.

@@ -52,7 +52,9 @@ TEST_F(ScvRegister, ATableThatCannotBeMadeLeavesNoTableAndNoRow) {
   } catch (const BadRequest& e) {
     EXPECT_EQ(std::string(e.what()), "gagal membuat tabel 202512_0_scv_simpanan: template "
                                      "scv_simpanan belum ada di database " + db_.Core() +
-                                         "; jalankan Patch Master terlebih dahulu");
+                                         "; jalankan Patch Master terlebih dahulu (ribbon "
+                                         "\"Pengaturan\" › \"Patch Master\", atau menu "
+                                         "\"Pengaturan Aplikasi\" › \"Patch Aplikasi\")");
   }
   EXPECT_EQ(Tables(), tables);
   EXPECT_EQ(Rows(), "0/0");

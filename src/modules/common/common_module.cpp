@@ -1,5 +1,7 @@
 #include "modules/common/common_module.h"
 
+#include "modules/common/column_kind_handler.h"
+
 #include "pkg/logger/logger.h"
 #include "pkg/utils/strings.h"
 
@@ -54,6 +56,7 @@ void CommonModule::OnReconnect(const db::PoolPtr& main, const std::string& main_
 void CommonModule::RegisterRoutes(Router& api) {
   RegisterSettingsRoutes(api, parameter_handler_);
   RegisterAuditRoutes(api, audit_handler_);
+  RegisterColumnKindRoutes(api);
 }
 
 }  // namespace rovalt::http

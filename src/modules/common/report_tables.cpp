@@ -77,8 +77,8 @@ std::optional<std::string> MadeTables::CreateFromTemplate(const Context& ctx,
                     "TABLE_NAME = ?",
                     {t_.main_name, std::string(tmpl)})
             .rows.empty())
-      cause = "template " + std::string(tmpl) + " belum ada di database " + t_.main_name +
-              "; jalankan Patch Master terlebih dahulu";
+      cause = "template " + std::string(tmpl) + " belum ada di database " + t_.main_name + "; " +
+              std::string(kRunPatchMaster);
   } catch (const std::exception& e) {
     cause = e.what();
   }

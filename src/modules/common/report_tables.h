@@ -37,6 +37,12 @@ std::string CreatedMessage(std::string_view step, const std::vector<std::string>
 bool ReportExists(const ReportTarget& t, std::string_view code, const std::string& periode,
                   const std::string& jenis, const std::string& prefix);
 
+// What a missing template tells the staff to do, with where the program that makes the templates
+// is found: a new bank's first report comes before anyone has opened it.
+inline constexpr std::string_view kRunPatchMaster =
+    "jalankan Patch Master terlebih dahulu (ribbon \"Pengaturan\" › \"Patch Master\", atau "
+    "menu \"Pengaturan Aplikasi\" › \"Patch Aplikasi\")";
+
 // CREATE DATABASE IF NOT EXISTS of the reporting database; "gagal membuat database pelaporan: …".
 void EnsureReportingDatabase(const ReportTarget& t);
 
@@ -50,8 +56,8 @@ class MadeTables {
   std::optional<std::string> CreateLike(const Context& ctx, const std::string& table,
                                         const std::string& like);
   // `table` made like the core template `tmpl` (unquoted) as CreateLike does; a template the
-  // core database lacks is the cause "template <tmpl> belum ada di database <main>; jalankan
-  // Patch Master terlebih dahulu". On failure every table made so far is dropped.
+  // core database lacks is the cause "template <tmpl> belum ada di database <main>; " and
+  // kRunPatchMaster. On failure every table made so far is dropped.
   std::optional<std::string> CreateFromTemplate(const Context& ctx, const std::string& table,
                                                 std::string_view tmpl);
   // Drops every table made so far, each failure only logged; the schema probes forget them.

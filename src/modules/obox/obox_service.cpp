@@ -91,14 +91,15 @@ LaporanCreated OboxService::CreateLaporan(const Context& ctx, const CreateLapora
   for (const auto& f : Forms()) templates.push_back(f.tmpl);
   templates.push_back(kUnstructuredTemplate);
   // A template is made by Patch Master; without it the copy would fail on the database's own
-  // words, which tell the staff nothing of what to do.
+  // words, which tell the staff nothing of what to do. A bank not yet patched is the caller's
+  // state to mend, refused as the other modules refuse it.
   // The resolver answers the bare name when no schema holds the template.
   std::vector<std::string> likes;
   for (std::string_view tmpl : templates) {
     likes.push_back(ResolveObxTable(t->pool, t->main_name, tmpl));
     if (likes.back() == db::QuoteIdent(tmpl))
-      throw Error("Tabel template " + std::string(tmpl) + " belum ada di database " +
-                  t->main_name + "; jalankan Patch Master terlebih dahulu");
+      throw BadRequest("Tabel template " + std::string(tmpl) + " belum ada di database " +
+                       t->main_name + "; " + std::string(service::kRunPatchMaster));
   }
   for (size_t i = 0; i < templates.size(); ++i) {
     const std::string table = r.prefix_table + "_" + std::string(templates[i]);

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Plus, Save } from 'lucide-react';
 import { SelectPicker } from './SelectPicker';
-import { apiFetch } from '@/lib/api';
+import { ApiError, apiFetch } from '@/lib/api';
 import { referenceCellText, referenceTableSql, refTableColumns, type RefTableColumn, type RefTableRow } from '@/lib/referenceTables';
 import { useAlertStore } from '@/stores/alertStore';
 
@@ -43,7 +43,13 @@ export function ReferenceTableEditor({ prefix, title, testId, partsTestId = `${p
   const [loading, setLoading] = useState(false);
   const [saving, setSaving] = useState(false);
 
-  const fail = useCallback((title: string, err: unknown) => showAlert({ icon: 'error', title, text: err instanceof Error ? err.message : String(err) }), [showAlert]);
+  // A reply that refused the statement is shown in the server's words; a request that got no
+  // reply (no server, no session) in the screen's own.
+  const fail = useCallback(
+    (title: string, err: unknown, otherwise: string) =>
+      showAlert({ icon: 'error', title, text: err instanceof ApiError && err.message ? err.message : otherwise }),
+    [showAlert],
+  );
 
   useEffect(() => {
     consoleRows(sql.listTables)
@@ -69,13 +75,13 @@ export function ReferenceTableEditor({ prefix, title, testId, partsTestId = `${p
         setKeyCol(k);
         setReadKeys(list.map((r) => r[k]));
         setEntry({});
-      } catch (err) {
-        fail('Gagal Memuat', err);
+      } catch {
+        showAlert({ icon: 'error', title: 'Error', text: 'Gagal mengambil data referensi' });
       } finally {
         setLoading(false);
       }
     },
-    [sql, fail, keyColumn],
+    [sql, showAlert, keyColumn],
   );
 
   const screen = chosen ? (ownScreen?.(chosen) ?? null) : null;
@@ -97,24 +103,39 @@ export function ReferenceTableEditor({ prefix, title, testId, partsTestId = `${p
       showAlert({ icon: 'success', title: 'Berhasil', text: 'Data berhasil ditambahkan!' });
       await load(chosen);
     } catch (err) {
-      fail('Gagal Insert', err);
+      fail('Gagal Insert', err, 'Gagal menambah data');
     }
   };
 
+  // Every row is written in turn: a row the server refuses is named and the others still go;
+  // only a request that gets no reply at all ends the round.
   const save = async () => {
     setSaving(true);
+    const names = columns.map((c) => c.name);
+    const keys = [...readKeys];
+    let refused = 0;
     try {
-      const names = columns.map((c) => c.name);
       for (let i = 0; i < rows.length; i++) {
         const read = readKeys[i];
         if (!keyCol || read === null || read === undefined || String(read) === '') continue;
-        await consoleRows(sql.update(chosen, names, rows[i], read, keyCol));
+        try {
+          await consoleRows(sql.update(chosen, names, rows[i], read, keyCol));
+          keys[i] = rows[i][keyCol];
+        } catch (err) {
+          if (!(err instanceof ApiError)) throw err;
+          refused++;
+          fail('Gagal Simpan', err, 'Gagal menyimpan data');
+        }
       }
-      showAlert({ icon: 'success', title: 'Berhasil', text: 'Data referensi berhasil disimpan!' });
-      await load(chosen);
+      if (refused === 0) {
+        showAlert({ icon: 'success', title: 'Berhasil', text: 'Data referensi berhasil disimpan!' });
+        await load(chosen);
+      }
     } catch (err) {
-      fail('Gagal Simpan', err);
+      fail('Gagal Simpan', err, 'Gagal menyimpan data');
     } finally {
+      // The rows written are found by their new key next time; the refused ones keep the user's edits.
+      setReadKeys(keys);
       setSaving(false);
     }
   };
@@ -145,7 +166,7 @@ export function ReferenceTableEditor({ prefix, title, testId, partsTestId = `${p
       {screen ? (
         screen
       ) : loading ? (
-        <p className="py-6 text-center text-xs text-slate-500">Memuat data referensi...</p>
+        <p className="py-6 text-center text-xs text-slate-500">Loading...</p>
       ) : chosen && columns.length === 0 ? (
         <p className="py-6 text-center text-xs text-slate-500">Tidak ada kolom referensi.</p>
       ) : columns.length > 0 ? (

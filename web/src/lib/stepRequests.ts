@@ -2,7 +2,7 @@
 // the step's progress entry, and stop. Each module has its own addresses and refusal words.
 import { API_CONFIG } from './baseUrl';
 import { authHeaders } from './reportRequests';
-import { waitingUrl, type StepApi } from './stepRun';
+import { waitingUrl, type StepApi, type StopReply } from './stepRun';
 
 export interface StepProgress {
   status: string;
@@ -56,10 +56,20 @@ export async function readStepProgress(url: string, signal?: AbortSignal, waitMs
   };
 }
 
-/** The reply's content is not read: the dialog marks the step itself. */
-export async function stopStep(url: string): Promise<void> {
-  const res = await fetch(url, { method: 'POST', headers: authHeaders({ 'Content-Type': 'application/json' }) });
+/**
+ * Stops one step. A reply with `success` false says the step was no longer running (it had
+ * ended): the run then reads its state; any other reply counts as stopped.
+ */
+export async function stopStep(url: string, signal?: AbortSignal): Promise<StopReply | void> {
+  const res = await fetch(url, { method: 'POST', headers: authHeaders({ 'Content-Type': 'application/json' }), signal });
   if (!res.ok) throw new Error(`HTTP ${res.status}`);
+  let body: unknown;
+  try {
+    body = JSON.parse(await res.text());
+  } catch {
+    return;
+  }
+  if (body && typeof body === 'object' && (body as { success?: unknown }).success === false) return { wasRunning: false };
 }
 
 /** What a report module's step is started for. */
@@ -77,7 +87,7 @@ export function reportStepApi(module: string, refused: string): StepApi<string, 
   return {
     start: (key, p, signal) => startStep(`${url(key, 'hitung')}?${new URLSearchParams({ periode: p.periode, prefixTable: p.prefixTable })}`, { signal, refused }),
     progress: (key, signal, waitMs) => readStepProgress(url(key, 'progress'), signal, waitMs),
-    stop: (key) => stopStep(url(key, 'stop')),
+    stop: (key, signal) => stopStep(url(key, 'stop'), signal),
   };
 }
 

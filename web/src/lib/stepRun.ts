@@ -6,6 +6,8 @@
 // a quick step's end shows at once, not after a clock. While a step keeps running the interval
 // doubles up to the dialog's longest; a reply that comes early without an end (a server that
 // does not hold reads) still waits out its interval. The next step starts as soon as one ends.
+// No request is left to hang: each has a bound (a held read its wait and the bound), and a stop
+// or a start that found no answer in time has the step's state read again, which decides.
 
 export interface StepDef<K extends string = string> {
   key: K;
@@ -48,7 +50,13 @@ export interface StepApi<K extends string, P, R> {
    * or that long has passed (the progress endpoints' `?wait=`); answering at once is allowed.
    */
   progress: (key: K, signal: AbortSignal, waitMs: number) => Promise<R>;
-  stop: (key: K) => Promise<void>;
+  /** Resolves with what the reply says when it says the step was not running (it had ended). */
+  stop: (key: K, signal?: AbortSignal) => Promise<StopReply | void>;
+}
+
+/** A stop's answer: `wasRunning` false when the server found the step no longer running. */
+export interface StopReply {
+  wasRunning: boolean;
 }
 
 export interface StepRunTimings {
@@ -62,6 +70,11 @@ export interface StepRunTimings {
   betweenStopsMs: number;
   /** Also wait after the last successful stop, before the stop's status. */
   pauseAfterLastStop?: boolean;
+  /**
+   * How long a start, a stop or a read of the state may take before it is given up (a held read:
+   * on top of its wait); REQUEST_BOUND_MS unless given.
+   */
+  requestMs?: number;
 }
 
 export interface StepRunTexts<K extends string> {
@@ -115,6 +128,45 @@ export interface StepRunDeps<K extends string, P, R> {
 export const FINAL_STEP_STATES: ReadonlySet<string> = new Set(['done', 'error', 'stopped']);
 
 export const FIRST_POLL_MS = 150;
+
+/** The bound on a request of the run beyond what it asked the server to wait. */
+export const REQUEST_BOUND_MS = 15_000;
+
+/** Raised in place of a request that found no answer within its bound. */
+export class RequestTimedOut extends Error {
+  constructor() {
+    super('waktu tunggu habis');
+  }
+}
+
+/**
+ * `call` with a signal that aborts with `outer` or after `ms`; a call cut by the bound rejects
+ * with RequestTimedOut, one cut by `outer` as the call itself rejects.
+ */
+export async function withinBound<T>(ms: number, outer: AbortSignal | null, call: (signal: AbortSignal) => Promise<T>): Promise<T> {
+  const ctl = new AbortController();
+  let timedOut = false;
+  const onOuter = () => ctl.abort();
+  if (outer?.aborted) ctl.abort();
+  outer?.addEventListener('abort', onOuter, { once: true });
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const bound = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => {
+      timedOut = true;
+      ctl.abort();
+      reject(new RequestTimedOut());
+    }, ms);
+  });
+  try {
+    // The bound answers even for a call that does not heed its signal.
+    return await Promise.race([call(ctl.signal), bound]);
+  } catch (err) {
+    throw timedOut ? new RequestTimedOut() : err;
+  } finally {
+    clearTimeout(timer);
+    outer?.removeEventListener('abort', onOuter);
+  }
+}
 
 /** The interval of progress read number `attempt` (0 first) of one step: doubling up to the longest. */
 export function pollDelay(attempt: number, timings: Pick<StepRunTimings, 'pollMs' | 'firstPollMs'>): number {
@@ -287,14 +339,19 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
       this.open.set(key, ctl);
       let started = false;
       try {
-        await this.deps.api.start(key, params, ctl.signal);
+        await withinBound(this.bound(), ctl.signal, (signal) => this.deps.api.start(key, params, signal));
         started = true;
       } catch (err) {
+        // A start that found no answer may still have begun: the step's own state says.
+        if (err instanceof RequestTimedOut && !this.userStopped) started = (await this.readState(key)) !== null;
         // A start cut short by the user's stop is the stop's to mark.
-        if (!this.userStopped) {
+        if (started) {
+          // Watched as any started step.
+        } else if (!this.userStopped) {
           this.setStep(key, () => ({ status: 'error', logs: [{ text: texts.startFailed(reasonOf(err)), time: this.now() }] }));
-        } else if (this.statusOf(key) === 'processing') {
-          this.mark(key, 'stopped');
+        } else {
+          if (this.stopping) await this.stopping;
+          if (this.statusOf(key) === 'processing') this.mark(key, 'stopped');
         }
       }
       if (started) {
@@ -318,6 +375,24 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
     return outcome;
   }
 
+  private bound(): number {
+    return this.config.timings.requestMs ?? REQUEST_BOUND_MS;
+  }
+
+  /**
+   * One read of the step's state without a wait, within the bound: what a fresh reader takes of
+   * it, or null when the step is not under way (no state, or the read found no answer).
+   */
+  private async readState(key: K): Promise<ProgressTake | null> {
+    try {
+      const reply = await withinBound(this.bound(), null, (signal) => this.deps.api.progress(key, signal, 0));
+      const taken = this.config.progressReader()(reply, this.now);
+      return taken.status ? taken : null;
+    } catch {
+      return null;
+    }
+  }
+
   /** The reply's lines and state on the step; true when the state is final. */
   private apply(key: K, { lines, status }: ProgressTake): boolean {
     for (const l of lines) this.log(key, l.text, l.time);
@@ -332,9 +407,11 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
       const asked = Date.now();
       let reply: R;
       try {
-        reply = await this.deps.api.progress(key, ctl.signal, interval);
+        reply = await withinBound(interval + this.bound(), ctl.signal, (signal) => this.deps.api.progress(key, signal, interval));
       } catch (err) {
         if (ctl.signal.aborted || this.userStopped) break;
+        // A read that found no answer in time is asked again.
+        if (err instanceof RequestTimedOut) continue;
         this.log(key, this.config.texts.workerError(reasonOf(err)));
         this.mark(key, 'error');
         return;
@@ -351,7 +428,9 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
       if (this.apply(key, taken)) return;
       await pause(interval - (Date.now() - asked), ctl.signal);
     }
-    // Left by a stop: a step that the stop could not mark keeps what the stop made of it.
+    // Left by a stop: the stop decides the step's end (it reads the state again); a step that
+    // the stop could not mark is stopped.
+    if (this.stopping) await this.stopping;
     if (this.statusOf(key) === 'processing') this.mark(key, 'stopped');
   }
 
@@ -401,12 +480,27 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
       for (let j = 0; j < targets.length; j++) {
         const key = targets[j];
         if (j > 0) await pause(timings.betweenStopsMs);
+        let answered = true;
+        let timedOut = false;
+        let reply: StopReply | void = undefined;
         try {
-          await this.deps.api.stop(key);
+          reply = await withinBound(this.bound(), null, (signal) => this.deps.api.stop(key, signal));
+        } catch (err) {
+          answered = false;
+          timedOut = err instanceof RequestTimedOut;
+        }
+        // The step may have ended on the server before the stop reached it (the stop then finds
+        // nothing running), or the stop found no answer in time: the state, read again, decides.
+        const state = timedOut || (answered && reply?.wasRunning === false) ? await this.readState(key) : null;
+        if (state?.status && FINAL_STEP_STATES.has(state.status) && state.status !== 'stopped') {
+          // Its state alone: the lines of a fresh read would repeat what the step's log holds.
+          this.mark(key, state.status);
+          this.log(key, texts.endedBeforeStop);
+        } else if (answered) {
           this.mark(key, 'stopped');
           this.log(key, texts.stoppedByUser);
           if (timings.pauseAfterLastStop && j === targets.length - 1) await pause(timings.betweenStopsMs);
-        } catch {
+        } else {
           this.mark(key, 'error');
           failed = true;
         }
@@ -429,6 +523,6 @@ export class StepRun<K extends string, P, R, O extends { status: string }> {
     this.userStopped = true;
     this.resume();
     for (const ctl of this.open.values()) ctl.abort();
-    if (current) void this.deps.api.stop(current).catch(() => {});
+    if (current) void withinBound(this.bound(), null, (signal) => this.deps.api.stop(current, signal)).catch(() => {});
   }
 }

@@ -1,6 +1,6 @@
 // The SQL Analyzer against the real server and the demo bank: a query run with Ctrl+Enter shows
 // every row ("Total Data"), an UPDATE is refused by the page with nothing sent, the grid's columns
-// follow the statement's order, a typo shows the database's message under "Query gagal" and a read
+// follow the statement's order, a typo shows the database's message under "Gagal Eksekusi" and a read
 // of another schema the server's refusal, a sys_ table goes to the system console, and "Excel"
 // saves the reply's rows as they came (read back here); after the
 // sign-in the reference stores hold every code list and the users, without a password.
@@ -94,14 +94,14 @@ export function registerConsoleTests(test, ctx) {
       assert(JSON.stringify(headers) === JSON.stringify(['no_rekening', 'baki_debet', 'kualitas']), `the grid's columns: ${JSON.stringify(headers)}`);
       await page.screenshot({ path: path.join(out, 'sql-analyzer-columns.png') });
 
-      // A typo reaches the server, which names the fault: "Query gagal", not a refusal.
+      // A typo reaches the server, which names the fault: "Gagal Eksekusi", not a refusal.
       await editor.fill('SELEC * FROM nope');
       reply = page.waitForResponse(isConsole);
       await page.getByRole('button', { name: /Jalankan Query/ }).click();
       await reply;
-      const failed = page.getByRole('alertdialog').filter({ hasText: 'Query gagal' });
+      const failed = page.getByRole('alertdialog').filter({ hasText: 'Gagal Eksekusi' });
       await failed.waitFor();
-      assert(/SQL syntax/.test(await failed.textContent()), `the failure shows ${await failed.textContent()}`);
+      assert(/Error: .*SQL syntax/.test(await failed.textContent()), `the failure shows ${await failed.textContent()}`);
       await page.getByRole('button', { name: 'Mengerti' }).click();
 
       // A statement the server refuses for its kind says so.

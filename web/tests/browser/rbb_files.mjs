@@ -183,6 +183,26 @@ export function registerRbbFileTests(test, ctx) {
       if (first) assert((await page.getByTestId('rbb-generate-preview').innerText()) === first.preview, 'the first file is not previewed');
 
       await page.screenshot({ path: path.join(out, 'rbb-generate.png'), fullPage: true });
+      // With the findings and the preview the dialog's body is long: its action row stays on
+      // screen at 1024×700, "Tutup" last in it.
+      await page.setViewportSize({ width: 1024, height: 700 });
+      const actions = page.getByTestId('rbb-generate-actions');
+      const tutup = actions.getByRole('button', { name: 'Tutup', exact: true });
+      await page.waitForFunction(() => {
+        const b = [...document.querySelectorAll('[data-testid="rbb-generate-actions"] button')].at(-1)?.getBoundingClientRect();
+        return b && b.top >= 0 && b.bottom <= window.innerHeight;
+      }, null, { timeout: 5000 }).catch(() => {});
+      const box = await tutup.boundingBox();
+      assert(box && box.y >= 0 && box.y + box.height <= 700, `at 1024×700 "Tutup" lies at ${JSON.stringify(box)}`);
+      const names = await actions.getByRole('button').allTextContents();
+      assert(names.at(-1)?.trim() === 'Tutup', `the action row reads ${JSON.stringify(names)}`);
+      const tall = await page.getByRole('dialog').evaluate((d) => {
+        const scroller = d.querySelector('.overflow-y-auto');
+        return scroller ? scroller.scrollHeight > scroller.clientHeight : false;
+      });
+      assert(tall, 'the dialog body is short enough that the check shows nothing');
+      await page.screenshot({ path: path.join(out, 'rbb-generate-1024x700.png') });
+      await page.setViewportSize({ width: 1366, height: 900 });
       const zipName = reply.data.zipFilename;
       const download = page.waitForEvent('download');
       await page.getByRole('button', { name: 'Download Arsip ZIP' }).click();

@@ -40,6 +40,7 @@ import { registerScvSetupTests } from './scv_setup.mjs';
 import { registerRbbReportTests } from './rbb_reports.mjs';
 import { registerRbbEditorTests } from './rbb_editor.mjs';
 import { registerRbbFileTests } from './rbb_files.mjs';
+import { registerReportFrameTests } from './report_frame.mjs';
 import { registerScvReportTests } from './scv_reports.mjs';
 import { registerScvMonthTests } from './scv_month.mjs';
 import { registerShellTests } from './shell.mjs';
@@ -287,6 +288,8 @@ registerLtbprImportTests(test, { page: () => page, base: () => server.base, asse
 registerCrsScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerEventScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerSipesatScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+// After every module's checks: they made the reports whose screens it walks.
+registerReportFrameTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerModuleRightsTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 
 // Stops the server: stays last.

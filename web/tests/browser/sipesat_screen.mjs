@@ -123,6 +123,29 @@ export function registerSipesatScreenTests(test, ctx) {
     }
     await page.getByRole('alertdialog').getByRole('button').first().click();
 
+    // One pager, the footer's over the server's total, and the table has none of its own; the
+    // cut-off date, batch and search fields follow the dark theme.
+    await page.getByRole('button', { name: /Data Pertama Kali/ }).click();
+    await page.getByTestId('sipesat-total').filter({ hasText: /^[1-9]/ }).waitFor({ timeout: 30_000 });
+    await page.locator('tr[data-row-id]').first().waitFor();
+    const everyone = Number(((await page.getByTestId('sipesat-total').textContent()) ?? '').replace(/\D/g, ''));
+    assert((await page.getByText(/^Halaman \d+ dari \d+$/).count()) === 1, 'more than one pager');
+    assert((await page.getByTestId('table-page').count()) === 0, 'the table pages by itself');
+    const halaman = await page.getByTestId('sipesat-halaman').textContent();
+    assert(halaman === `Halaman 1 dari ${Math.max(1, Math.ceil(everyone / 50))}`, `the footer reads ${halaman} for ${everyone}`);
+    await page.evaluate(() => document.documentElement.classList.add('dark'));
+    const looks = await page.evaluate(() =>
+      [document.querySelector('[data-testid="sipesat-page"] input[type="date"]'), ...['Batch', 'Cari'].map((l) => document.querySelector(`[aria-label="${l}"]`))].map((el) => {
+        const c = el ? getComputedStyle(el) : null;
+        return c ? { bg: c.backgroundColor, fg: c.color } : null;
+      }),
+    );
+    const light = (rgb) => (/\d+/g.test(rgb) ? rgb.match(/\d+/g).slice(0, 3).reduce((a, b) => a + Number(b), 0) > 3 * 128 : true);
+    const clear = (rgb) => /rgba\(.*,\s*0\)$/.test(rgb);
+    assert(looks.every((l) => l && !light(l.bg) && !clear(l.bg) && light(l.fg)), `the fields in dark mode: ${JSON.stringify(looks)}`);
+    await page.screenshot({ path: path.join(out, 'sipesat-initial-dark.png') });
+    await page.evaluate(() => document.documentElement.classList.remove('dark'));
+
     // A reporter id of spaces never leaves the page.
     const posts = [];
     const onRequest = (r) => { if (r.method() === 'POST' && r.url().includes('/api/sipesat/config')) posts.push(r.url()); };

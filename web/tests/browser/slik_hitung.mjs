@@ -191,4 +191,61 @@ export function registerSlikHitungTests(test, ctx) {
       await signOut(page, base, token);
     }
   });
+
+  test('a SLIK stop confirmed after the step ended on the server: the step shows "Selesai", the next does not start, no request is left pending', async () => {
+    const page = ctx.page();
+    const base = ctx.base();
+    const { assert, out } = ctx;
+    let token = '';
+    // The dialog's held reads of the first step are kept from it (they never arrive), so the step
+    // ends on the server while the page still shows it running; reads without a wait go through.
+    const [first, second] = STEPS.map(([key]) => key);
+    const held = (url) => url.includes(`/slik/hitung/${first}/progress`) && /[?&]wait=/.test(url);
+    const holding = (route) => (held(route.request().url()) ? undefined : route.continue());
+    const open = new Map();
+    const onRequest = (r) => r.url().includes('/api/') && open.set(r, r.url());
+    const onEnd = (r) => open.delete(r);
+    try {
+      token = await signIn(page, base);
+      await createReport(base, token, { tahun: 2025, bulan: 12 }, assert);
+      const dialog = await openDialog(page, ctx, token, { periode: '202512', prefixTable: '202512_0' });
+      await page.route('**/api/slik/hitung/**', holding);
+      const starts = [];
+      const onStart = (r) => /\/slik\/hitung\/[^/]+\/hitung/.test(r.url()) && starts.push(new URL(r.url()).pathname.split('/').at(-2));
+      page.on('request', onStart);
+      page.on('request', onRequest);
+      page.on('requestfinished', onEnd);
+      page.on('requestfailed', onEnd);
+      await dialog.getByRole('button', { name: 'Mulai Hitung SLIK' }).click();
+      await page.getByRole('alertdialog').getByRole('button', { name: 'Ya, Mulai' }).click();
+      await dialog.getByRole('button', { name: 'Batalkan Proses' }).waitFor();
+      // The first step ends on the server.
+      for (const until = Date.now() + 120_000; ; ) {
+        const p = (await api(base, token, 'GET', `/slik/hitung/${first}/progress`)).body;
+        if (p?.status === 'done' || p?.status === 'error') break;
+        assert(Date.now() < until, `${first} did not end: ${JSON.stringify(p)}`);
+        await new Promise((r) => setTimeout(r, 200));
+      }
+      const ended = (await api(base, token, 'GET', `/slik/hitung/${first}/progress`)).body.status;
+      assert((await dialog.getByTestId(`slik-step-badge-${first}`).textContent()) !== BADGE[ended], 'the held read reached the page');
+      await dialog.getByRole('button', { name: 'Batalkan Proses' }).click();
+      await page.getByRole('alertdialog').getByRole('button', { name: 'Ya, Hentikan' }).click();
+      await dialog.getByText('Proses dihentikan oleh pengguna.').first().waitFor({ timeout: 30_000 });
+      const badge = await dialog.getByTestId(`slik-step-badge-${first}`).textContent();
+      assert(badge === BADGE[ended], `the ended step is badged ${badge}, the server says ${ended}`);
+      assert(JSON.stringify(starts) === JSON.stringify([first]), `steps started: ${starts}`);
+      assert((await dialog.getByTestId(`slik-step-badge-${second}`).textContent()) === 'Menunggu', `${second} left waiting`);
+      assert(await dialog.isVisible(), 'the dialog closed');
+      for (const until = Date.now() + 20_000; open.size > 0 && Date.now() < until; ) await new Promise((r) => setTimeout(r, 100));
+      assert(open.size === 0, `requests left pending: ${[...open.values()].join(', ')}`);
+      await page.screenshot({ path: path.join(out, 'slik-hitung-stop-after-end.png') });
+      page.off('request', onStart);
+    } finally {
+      page.off('request', onRequest);
+      page.off('requestfinished', onEnd);
+      page.off('requestfailed', onEnd);
+      await page.unroute('**/api/slik/hitung/**', holding).catch(() => {});
+      await signOut(page, base, token);
+    }
+  });
 }

@@ -22,6 +22,8 @@ import {
 } from 'lucide-react';
 import { playSuccess, playWarning } from '@/lib/sounds';
 import { useTabSheet } from '@/lib/tabSheets';
+import { SUMMED_KINDS, useColumnKinds } from '@/lib/columnKinds';
+import { useGridFill } from '@/lib/useFillViewport';
 import { useEscapeLayer } from '../escapeLayers';
 import { useOutsidePress } from '../outsidePress';
 import { exportExcel } from '@/lib/export/exportExcel';
@@ -113,14 +115,20 @@ export interface DataTableProps {
   onRefresh?: () => void;
   numberFormat?: string;
   decimalPlaces?: number;
+  /**
+   * The grid's height limit where the table is not on a workspace view (a dialog) or the screen
+   * leaves it too little; on a report screen the grid takes the height the view leaves it
+   * (useGridFill).
+   */
   maxHeight?: string | number;
-  /** The table takes the height its parent (a flex column) leaves it, in place of `maxHeight`. */
+  /** The table takes the height its parent (a flex column of a fixed height) leaves it. */
   fill?: boolean;
   /**
-   * The column types that are amounts: the TOTAL and JUMLAH rows add only columns of these
-   * types (a year or an audit's number is no amount). Without it every numeric column adds up.
+   * The registry table the rows come from (prefixed or not), for the server's column classifier:
+   * the TOTAL and JUMLAH rows add a numeric column only where the classifier calls it an amount
+   * or a count. Without it the column names alone decide.
    */
-  amountTypes?: readonly string[];
+  kindTable?: string;
   defaultHiddenColumns?: readonly string[];
   /** False: no header or popover sorting (a server that keeps its own row order). Default true. */
   sortable?: boolean;
@@ -216,7 +224,7 @@ export function DataTable(props: DataTableProps) {
     fill = false,
     localPageSize,
     actionsFirst = false,
-    amountTypes,
+    kindTable = '',
     defaultHiddenColumns,
     sortable = true,
   } = props;
@@ -247,6 +255,8 @@ export function DataTable(props: DataTableProps) {
 
   const rootRef = useRef<HTMLDivElement>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
+  // On a report screen the grid is the one scroll area: it takes what the view leaves it.
+  const fitted = useGridFill(scrollRef, !fill);
   const topBarRef = useRef<HTMLDivElement>(null);
   const exportBusy = useRef(false);
 
@@ -281,11 +291,11 @@ export function DataTable(props: DataTableProps) {
       }),
     [data, columns, numericKeys, localQuick, popovers, sort, server, onlyDiff, anomalyOnly, anomalies, numberFormat],
   );
-  const amountKeys = useMemo(() => {
-    if (!amountTypes) return numericKeys;
-    const wanted = new Set(amountTypes.map((t) => t.toLowerCase()));
-    return new Set(columns.filter((c) => numericKeys.has(c.key) && wanted.has((c.type ?? '').toLowerCase())).map((c) => c.key));
-  }, [amountTypes, columns, numericKeys]);
+  // A total over a rate, a code or a date is no figure: a numeric column adds up only where the
+  // server's classifier calls it an amount or a count; until it has answered, none does.
+  const numericList = useMemo(() => columns.filter((c) => numericKeys.has(c.key)).map((c) => c.key), [columns, numericKeys]);
+  const kinds = useColumnKinds(kindTable, numericList);
+  const amountKeys = useMemo(() => new Set(numericList.filter((k) => SUMMED_KINDS.has(kinds?.[k] ?? ''))), [numericList, kinds]);
   const shownNumeric = useMemo(() => shownColumns.filter((c) => amountKeys.has(c.key)).map((c) => c.key), [shownColumns, amountKeys]);
   const totals = useMemo(() => computeTotals(shownRows, shownNumeric), [shownRows, shownNumeric]);
   const summary = useMemo(() => computeSummary(shownRows), [shownRows]);
@@ -626,7 +636,8 @@ export function DataTable(props: DataTableProps) {
 
   // ─── Rendering helpers ───
   const fmt = (n: number) => formatNumber(n, numberFormat, decimalPlaces);
-  const hasNumeric = shownNumeric.length > 0;
+  // The total rows stand for every numeric column, summed or "-".
+  const hasNumeric = shownColumns.some((c) => numericKeys.has(c.key));
   const showsSelisih = hasSelisihColumn(shownColumns);
   // Widths come from the column, never from the cells: with content-sized columns every row
   // that scrolls in made the browser lay the whole table out again (and could make it jump).
@@ -776,6 +787,12 @@ export function DataTable(props: DataTableProps) {
   const btn = `${btnBase} border-slate-200 bg-white text-slate-700 hover:bg-slate-50 dark:border-slate-700 dark:bg-slate-900 dark:text-slate-200 dark:hover:bg-slate-800`;
   const drawerRow = drawerIndex !== null ? shownRows[drawerIndex] ?? null : null;
   const heightLimit = fullScreen ? 'calc(100vh - 170px)' : typeof maxHeight === 'number' ? `${Math.max(200, maxHeight)}px` : `max(200px, ${maxHeight})`;
+  const gridStyle: CSSProperties =
+    fill && !fullScreen
+      ? { flex: '1 1 0', minHeight: 160 }
+      : fitted !== null && !fullScreen
+        ? { maxHeight: fitted, minHeight: Math.min(200, fitted) }
+        : { maxHeight: heightLimit, minHeight: 200 };
   const columnMenuList = columns.filter((c) => {
     const s = columnSearch.trim().toLowerCase();
     return s === '' || c.label.toLowerCase().includes(s) || c.key.toLowerCase().includes(s);
@@ -911,31 +928,8 @@ export function DataTable(props: DataTableProps) {
             {`Reset Filter (${filterCount})`}
           </button>
         )}
-        <div className="ml-auto flex items-center gap-1.5">
-          {onRefresh && (
-            <button type="button" className={btn} onClick={onRefresh} title="Muat ulang tabel" aria-label="Muat ulang tabel">
-              <RefreshCw size={13} />
-            </button>
-          )}
-          <button type="button" className={btn} onClick={() => setShortcuts(true)} title="Lihat daftar pintasan keyboard [?]">
-            <Keyboard size={13} /> ?
-          </button>
-          {showExport && (
-            <button
-              type="button"
-              className="inline-flex items-center gap-1 rounded-md border border-emerald-600 bg-emerald-600 px-2 py-1 text-xs font-semibold text-white hover:bg-emerald-700 disabled:opacity-60 dark:border-emerald-500 dark:bg-emerald-700 dark:hover:bg-emerald-600"
-              onClick={() => void runExport()}
-              disabled={exporting}
-              title="Alt+E"
-            >
-              <Download size={13} /> {exporting ? 'Mengekspor...' : 'Export Excel (All Data)'}
-            </button>
-          )}
-        </div>
-      </div>
-
-      {/* Quick chips and the status, one line where they fit: the rows keep the height. */}
-      <div className="flex flex-wrap items-center gap-x-4 gap-y-1.5">
+        {/* The quick chips and the status share the toolbar's lines: the rows keep the height. */}
+        <div className="contents">
         {chips.length > 0 && (
           <div className="flex flex-wrap items-center gap-1.5 text-xs">
             <span className="font-semibold text-slate-500 dark:text-slate-400">Filter Cepat:</span>
@@ -977,6 +971,28 @@ export function DataTable(props: DataTableProps) {
           )}
         </div>
       </div>
+        <div className="ml-auto flex items-center gap-1.5">
+          {onRefresh && (
+            <button type="button" className={btn} onClick={onRefresh} title="Muat ulang tabel" aria-label="Muat ulang tabel">
+              <RefreshCw size={13} />
+            </button>
+          )}
+          <button type="button" className={btn} onClick={() => setShortcuts(true)} title="Lihat daftar pintasan keyboard [?]">
+            <Keyboard size={13} /> ?
+          </button>
+          {showExport && (
+            <button
+              type="button"
+              className="inline-flex items-center gap-1 rounded-md border border-emerald-600 bg-emerald-600 px-2 py-1 text-xs font-semibold text-white hover:bg-emerald-700 disabled:opacity-60 dark:border-emerald-500 dark:bg-emerald-700 dark:hover:bg-emerald-600"
+              onClick={() => void runExport()}
+              disabled={exporting}
+              title="Alt+E"
+            >
+              <Download size={13} /> {exporting ? 'Mengekspor...' : 'Export Excel (All Data)'}
+            </button>
+          )}
+        </div>
+      </div>
 
       {/* Selection bar */}
       {selectedRows.length > 0 && (
@@ -1006,8 +1022,10 @@ export function DataTable(props: DataTableProps) {
       {/* Grid */}
       <div
         ref={scrollRef}
+        data-testid="data-grid"
+        data-fitted={fitted !== null && !fill && !fullScreen ? 'true' : undefined}
         className="relative overflow-auto rounded-lg border border-slate-200 dark:border-slate-700"
-        style={fill && !fullScreen ? { flex: '1 1 0', minHeight: 160 } : { maxHeight: heightLimit, minHeight: 200 }}
+        style={gridStyle}
         onScroll={() => mirror(scrollRef.current, topBarRef.current)}
       >
         {loading && data.length === 0 ? (
@@ -1071,11 +1089,15 @@ export function DataTable(props: DataTableProps) {
                         <div className="flex items-center gap-1">
                           {sortable ? (
                             <button type="button" className="flex min-w-0 flex-1 items-center gap-1 truncate text-left uppercase" title={`Klik untuk urutkan kolom ${c.label}`} onClick={() => headerSort(c.key)}>
-                              <span className="truncate">{c.label}</span>
+                              <span className="truncate" title={c.label}>
+                                {c.label}
+                              </span>
                               {sort.key === c.key && (sort.direction === 'asc' ? <ArrowUp size={11} /> : <ArrowDown size={11} />)}
                             </button>
                           ) : (
-                            <span className="min-w-0 flex-1 truncate text-left uppercase">{c.label}</span>
+                            <span className="min-w-0 flex-1 truncate text-left uppercase" title={c.label}>
+                              {c.label}
+                            </span>
                           )}
                           <button
                             type="button"

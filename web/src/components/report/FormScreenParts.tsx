@@ -36,15 +36,20 @@ export interface FormScreenHeaderProps {
   addLabel: string;
 }
 
-/** One line: the title gives way to the buttons, which scroll sideways on a narrow window. */
+/**
+ * One line: the buttons scroll sideways on a narrow window; the title keeps room enough to be
+ * read, and what a narrow window shortens of it is its tooltip.
+ */
 export function FormScreenHeader({ icon, title, subtitle, subtitleTestId, compare, onExport, onImport, importing, onUpdate, updateLabel, onAdd, addLabel }: FormScreenHeaderProps) {
   return (
     <div className="flex items-center gap-2">
       {icon && <div className="flex h-7 w-7 shrink-0 items-center justify-center rounded-lg bg-blue-50 text-blue-600 dark:bg-blue-500/15 dark:text-blue-300">{icon}</div>}
-      <div className="min-w-0 flex-1 truncate">
-        <h3 className="text-sm font-semibold text-slate-900 dark:text-white">{title}</h3>
+      <div className="min-w-[10rem] flex-1" data-testid="form-screen-heading">
+        <h3 className="truncate text-sm font-semibold text-slate-900 dark:text-white" title={title}>
+          {title}
+        </h3>
         {subtitle !== undefined && (
-          <p className="truncate text-xs text-slate-500 dark:text-slate-400" data-testid={subtitleTestId}>
+          <p className="truncate text-xs text-slate-500 dark:text-slate-400" title={typeof subtitle === 'string' ? subtitle : undefined} data-testid={subtitleTestId}>
             {subtitle}
           </p>
         )}

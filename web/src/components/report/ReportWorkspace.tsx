@@ -1,7 +1,7 @@
 // The frame of one report's workspace that the report modules share: the bar back to the
 // register with the report's heading, the form list beside the chosen form's pane, the searchable
 // form list with Alt and an arrow to move, and the dialogs opened from the whole-report actions.
-import { useCallback, useMemo, useState, type ComponentType, type ReactNode } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type ComponentType, type ReactNode } from 'react';
 import { ArrowLeft, Search } from 'lucide-react';
 import { Modal } from '@/components/Modal';
 import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
@@ -22,12 +22,27 @@ export function ReportWorkspaceBar({ onBack, children }: { onBack: () => void; c
   );
 }
 
-/** The form list (`side`) beside the chosen form's pane. */
-export function ReportWorkspaceBody({ side, children, padded = false, paneTestId }: { side: ReactNode; children: ReactNode; padded?: boolean; paneTestId?: string }) {
+/**
+ * The form list (`side`) beside the chosen form's pane. The pane sets the height (its table
+ * takes what the window leaves): a list longer than the pane scrolls by itself, so a long list
+ * never makes the page scroll around the table.
+ */
+export function ReportWorkspaceBody({ side, children, padded = false, paneTestId, paneClassName = panel }: { side: ReactNode; children: ReactNode; padded?: boolean; paneTestId?: string; paneClassName?: string }) {
+  const pane = useRef<HTMLDivElement>(null);
+  const [paneHeight, setPaneHeight] = useState<number | null>(null);
+  useLayoutEffect(() => {
+    const el = pane.current;
+    if (!el || typeof ResizeObserver === 'undefined') return;
+    const ro = new ResizeObserver(() => setPaneHeight(el.offsetHeight || null));
+    ro.observe(el);
+    return () => ro.disconnect();
+  }, []);
   return (
-    <div className="flex min-h-0 gap-3">
-      {side}
-      <div className={`min-w-0 flex-1 ${panel}${padded ? ' p-3' : ''}`} data-testid={paneTestId}>
+    <div className="flex min-h-0 items-start gap-3">
+      <div className="flex shrink-0 flex-col overflow-y-auto" style={paneHeight ? { maxHeight: paneHeight } : undefined} data-testid="workspace-side">
+        {side}
+      </div>
+      <div ref={pane} className={`min-w-0 flex-1 ${paneClassName}${padded ? ' p-3' : ''}`} data-testid={paneTestId}>
         {children}
       </div>
     </div>

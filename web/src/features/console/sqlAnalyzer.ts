@@ -24,12 +24,15 @@ export function isAllowedQuery(text: string): boolean {
 const SERVER_PREFIX = 'Terjadi kesalahan: ';
 export const BUSY = 'Query lain masih berjalan';
 
-/** How a failed run reads: a statement the server refuses for its kind, or one the database failed. */
+/**
+ * How a failed run reads: a statement the server refuses for its kind (its cause alone), or one
+ * that failed in the running, shown with the reply's own words after "Error: ".
+ */
 export function failureOf(message: string): { icon: 'warning' | 'error'; title: string; text: string } {
   const cause = message.startsWith(SERVER_PREFIX) ? message.slice(SERVER_PREFIX.length) : message;
   if (/tidak diizinkan|hak akses/i.test(cause)) return { icon: 'warning', title: 'Query Tidak Diizinkan', text: cause };
   if (cause === BUSY) return { icon: 'warning', title: BUSY, text: 'Tunggu query sebelumnya selesai, lalu jalankan lagi.' };
-  return { icon: 'error', title: 'Query gagal', text: cause };
+  return { icon: 'error', title: 'Gagal Eksekusi', text: `Error: ${message}` };
 }
 
 const FROM_NAME = /from\s+([A-Za-z0-9_.`]+)/;

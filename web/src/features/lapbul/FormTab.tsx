@@ -18,9 +18,6 @@ import { SheetRefusal, importAlert, importInBatches, readFormSheet, sendFormBatc
 
 export const FORM_PAGE_SIZE = 100;
 
-// The registry types of amounts: whole numbers (a year, an audit's number, a count) add up to nothing.
-const LAPBUL_AMOUNT_TYPES = ['decimal', 'decimalkoma'] as const;
-
 /** Two filter sets that narrow the same way (empty values count as none). */
 export function sameFilters(a: FilterParams, b: FilterParams): boolean {
   const norm = (f: FilterParams) =>
@@ -272,7 +269,7 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
         exportFileName={`${form.table}_${periode}`}
         onRefresh={reload}
         onRowDoubleClick={form.attachment ? undefined : (row) => openEditor(row as FormRow)}
-        amountTypes={LAPBUL_AMOUNT_TYPES}
+        kindTable={form.table}
         actions={(row) => (
           <div className="flex items-center gap-1">
             {form.attachment && typeof row.path === 'string' && row.path !== '' && (

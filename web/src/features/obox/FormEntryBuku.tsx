@@ -221,7 +221,6 @@ export function FormEntryBuku() {
             setEntry({ ...emptyEntry(), ...row });
             setOpen(true);
           }}
-          fill
         />
       </div>
       {open && (

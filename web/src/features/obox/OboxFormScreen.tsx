@@ -269,6 +269,7 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
       </div>
       <DataTable
         columns={tableColumns}
+        kindTable={form.template}
         data={rows as Row[]}
         loading={loading}
         page={page}
@@ -280,7 +281,6 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
         onRowDoubleClick={(row) => openEditor(row as OboxRow)}
         actionsFirst
         actions={(row) => <UnsButton row={row as OboxRow} onClick={() => setPanelRow(row as OboxRow)} />}
-        fill
       />
       {record && (
         <EditorFrame title={plain ? `${hasId ? 'Edit' : 'Tambah'} ${form.noun}` : ''} tag={`Form ${form.code}`} onClose={closeEditor}

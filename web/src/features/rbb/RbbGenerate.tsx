@@ -2,6 +2,7 @@
 // upload file, the findings and a preview of each file, and the archive's download.
 import { useState } from 'react';
 import { AlertTriangle, CheckCircle2, Download, FileText, Info, RefreshCw, XCircle } from 'lucide-react';
+import { DialogActions } from '@/components/DialogActions';
 import { API_CONFIG } from '@/lib/baseUrl';
 import { downloadUrl } from '@/lib/fileSave';
 import { firstText, sendJson } from '@/lib/reportRequests';
@@ -182,11 +183,11 @@ export function RbbGenerate({ selection, onClose }: { selection: RbbSelection; o
         </>
       )}
 
-      <div className="flex justify-end">
+      <DialogActions testId="rbb-generate-actions">
         <button type="button" className={`${BUTTON} border border-slate-300 dark:border-slate-600`} onClick={onClose}>
           Tutup
         </button>
-      </div>
+      </DialogActions>
     </div>
   );
 }

@@ -210,7 +210,8 @@ export function SipesatPage() {
           <div>Sesuaikan pilihan periode atau gunakan tombol Tarik Data.</div>
         </div>
       ) : (
-        <DataTable columns={COLUMNS} data={rows} exportable={false} sortable={false} localPageSize={f.pageSize} />
+        // The server pages the list: the footer below is its one pager.
+        <DataTable columns={COLUMNS} data={rows} exportable={false} sortable={false} />
       )}
 
       <div className="flex flex-wrap items-center gap-2 text-sm">

@@ -170,11 +170,12 @@ window.openOboxForm = async (token: string, screen: { template: string; periode:
 // as the editor would), or the package dialog. Settings come from the real server.
 window.openRbbScreen = async (token: string, screen: RbbHarnessScreen) => {
   registerSession({ getToken: () => token, onSessionExpired: () => {} });
-  const [dash, letter, gen, preview, { GlobalAlertListener }, { setupApiInterceptor }, { useAuthStore }, { useParameterStore }] = await Promise.all([
+  const [dash, letter, gen, preview, modal, { GlobalAlertListener }, { setupApiInterceptor }, { useAuthStore }, { useParameterStore }] = await Promise.all([
     import('@/features/rbb/RbbProjectionDashboard'),
     import('@/features/rbb/RbbPdfGeneratorModal'),
     import('@/features/rbb/RbbGenerate'),
     import('@/features/rbb/ModalPdfPreview'),
+    import('@/components/ModalOnly'),
     import('@/features/shell/GlobalAlertListener'),
     import('@/lib/interceptor'),
     import('@/stores/authStore'),
@@ -195,7 +196,12 @@ window.openRbbScreen = async (token: string, screen: RbbHarnessScreen) => {
         <p data-testid="rbb-host-open">{open ? 'open' : 'closed'}</p>
         <p data-testid="rbb-host-attached">{attached}</p>
         {screen.view === 'dashboard' && <dash.RbbProjectionDashboard prefixTable={s.prefixTable} modalInti={s.modalInti} />}
-        {screen.view === 'generate' && open && <gen.RbbGenerate selection={s} onClose={() => setOpen(false)} />}
+        {screen.view === 'generate' && (
+          // In the dialog the report screen opens it in.
+          <modal.ModalOnly open={open} onClose={() => setOpen(false)} title="Validasi & Generate File VOZAV OJK" maxWidth="72rem">
+            {open && <gen.RbbGenerate selection={s} onClose={() => setOpen(false)} />}
+          </modal.ModalOnly>
+        )}
         {screen.view === 'letter' && open && (
           <letter.RbbPdfGeneratorModal formCode={screen.formCode ?? '0910'} prefixTable={s.prefixTable} kodeLaporan={s.kodeLaporan} onClose={() => setOpen(false)} onUploaded={setAttached} />
         )}

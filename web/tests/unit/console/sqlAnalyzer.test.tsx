@@ -188,7 +188,8 @@ describe('SqlAnalyzerPage', () => {
     ['Terjadi kesalahan: operasi SQL tidak diizinkan: komentar eksekusi', 'Query Tidak Diizinkan', 'operasi SQL tidak diizinkan: komentar eksekusi'],
     ['Terjadi kesalahan: Akses ke database lain tidak diizinkan', 'Query Tidak Diizinkan', 'Akses ke database lain tidak diizinkan'],
     ['Anda tidak memiliki hak akses untuk fitur ini.', 'Query Tidak Diizinkan', 'Anda tidak memiliki hak akses untuk fitur ini.'],
-    ["Terjadi kesalahan: You have an error in your SQL syntax; near 'SELEC * FROM nope'", 'Query gagal', "You have an error in your SQL syntax; near 'SELEC * FROM nope'"],
+    ["Terjadi kesalahan: You have an error in your SQL syntax; near 'SELEC * FROM nope'", 'Gagal Eksekusi', "Error: Terjadi kesalahan: You have an error in your SQL syntax; near 'SELEC * FROM nope'"],
+    ['Tidak dapat terhubung ke server ROVALT.', 'Gagal Eksekusi', 'Error: Tidak dapat terhubung ke server ROVALT.'],
     ['Terjadi kesalahan: Query lain masih berjalan', 'Query lain masih berjalan', 'Tunggu query sebelumnya selesai, lalu jalankan lagi.'],
   ])('a failure %j reads as %j', (message, title, text) => {
     expect(failureOf(message)).toMatchObject({ title, text });
@@ -212,7 +213,7 @@ describe('SqlAnalyzerPage', () => {
     expect(sheet.getRow(2).values).toEqual([undefined, 'R1', '10.00', '1']);
   });
 
-  test('the run button waits for text; a failed reply shows "Query gagal" with the database\'s message and no rows', async () => {
+  test('the run button waits for text; a failed reply shows "Gagal Eksekusi" with the reply\'s message and no rows', async () => {
     stubNetwork([['/raw-query', json({ responseCode: '99', responseMessage: 'Terjadi kesalahan: tabel hilang', responseData: [] })]]);
     renderPage();
     const run = screen.getByRole('button', { name: /Jalankan Query/ });
@@ -222,8 +223,8 @@ describe('SqlAnalyzerPage', () => {
     setEditor('select * from hilang');
     expect(run).toBeEnabled();
     ctrlEnter();
-    expect(await screen.findByText('Query gagal')).toBeInTheDocument();
-    expect(screen.getByText('tabel hilang')).toBeInTheDocument();
+    expect(await screen.findByText('Gagal Eksekusi')).toBeInTheDocument();
+    expect(screen.getByText('Error: Terjadi kesalahan: tabel hilang')).toBeInTheDocument();
     expect(screen.queryByTestId('sql-result')).toBeNull();
   });
 

@@ -46,20 +46,37 @@ function bodyRows(root: HTMLElement = document.body): HTMLElement[] {
 }
 
 describe('DataTable', () => {
-  it('adds up only the columns of the amount types given: a year or an audit number is no amount', () => {
+  it('TOTAL and JUMLAH add a numeric column only where the server\'s classifier calls it an amount or a count', async () => {
+    // What the classifier answers for these columns of obx_cr_006; the table asks it.
+    const kinds: Record<string, string> = { baki_debet: 'currency', persen_suku_bunga: 'decimal', jumlah_atm: 'integer', kode_pos: 'code' };
+    const net = stubNetwork([
+      [
+        '/column-kinds',
+        (r) => {
+          const asked = new URL(r.url).searchParams.get('columns')!.split(',');
+          return json({ responseCode: '00', responseMessage: 'OK', responseData: Object.fromEntries(asked.map((c) => [c, kinds[c] ?? 'text'])) });
+        },
+      ],
+    ]);
     const cols = [
-      { key: 'nama_bpr', label: 'NAMA', type: 'string' },
-      { key: 'audit_ke', label: 'AUDIT KE', type: 'number' },
-      { key: 'nilai_saham', label: 'NILAI SAHAM', type: 'decimal' },
+      { key: 'nama_debitur', label: 'NAMA', type: 'string' },
+      { key: 'baki_debet', label: 'BAKI DEBET', type: 'decimal' },
+      { key: 'persen_suku_bunga', label: 'PERSEN SUKU BUNGA', type: 'decimal' },
+      { key: 'jumlah_atm', label: 'JUMLAH ATM', type: 'number' },
+      { key: 'kode_pos', label: 'KODE POS', type: 'decimal' },
     ];
     const data = [
-      { nama_bpr: 'A', audit_ke: 1, nilai_saham: '1500.00' },
-      { nama_bpr: 'B', audit_ke: 2, nilai_saham: '500.00' },
+      { nama_debitur: 'A', baki_debet: '1500.00', persen_suku_bunga: '12.00', jumlah_atm: 2, kode_pos: '40121' },
+      { nama_debitur: 'B', baki_debet: '500.00', persen_suku_bunga: '9.50', jumlah_atm: 3, kode_pos: '40122' },
     ];
-    render(<DataTable columns={cols} data={data} amountTypes={['decimal']} />);
-    const cells = within(screen.getByTestId('totals-top')).getAllByRole('cell').map((c) => c.textContent);
-    expect(cells).toContain('2.000,00');
-    expect(cells).not.toContain('3,00');
+    render(<DataTable columns={cols} data={data} kindTable="obx_cr_006" />);
+    const cells = (id: string) => within(screen.getByTestId(id)).getAllByRole('cell').slice(1).map((c) => c.textContent);
+    // Until the classifier has answered, nothing is added.
+    expect(cells('totals-top')).toEqual(['TOTAL', '-', '-', '-', '-']);
+    await waitFor(() => expect(cells('totals-top')).toEqual(['TOTAL', '2.000,00', '-', '5,00', '-']));
+    expect(cells('totals-bottom')).toEqual(['JUMLAH', '2.000,00', '-', '5,00', '-']);
+    const asked = new URL(net.calls('/column-kinds')[0].url).searchParams;
+    expect(asked.get('table')).toBe('obx_cr_006');
   });
 
   it('a column flagged fullTextTitle gives each cell its whole value as tooltip; other cells carry none', () => {
@@ -91,13 +108,14 @@ describe('DataTable', () => {
     expect(within(drawn[0]).getAllByRole('cell')[2].textContent).toBe(long);
   });
 
-  it('shows rows, totals, anomalies and filters locally', () => {
+  it('shows rows, totals, anomalies and filters locally', async () => {
+    stubNetwork([['/column-kinds', json({ responseCode: '00', responseMessage: 'OK', responseData: { plafon: 'currency', baki_debet: 'currency' } })]]);
     render(table());
     expect(bodyRows()).toHaveLength(3);
     expect(screen.getByTestId('table-status')).toHaveTextContent('Total 3 baris');
     const top = screen.getByTestId('totals-top');
     expect(top).toHaveTextContent('TOTAL');
-    expect(top).toHaveTextContent('200.001.500,00');
+    await waitFor(() => expect(top).toHaveTextContent('200.001.500,00'));
     expect(screen.getByTestId('totals-bottom')).toHaveTextContent('JUMLAH');
     expect(screen.getByText('1 Anomali')).toBeInTheDocument();
     const flagged = bodyRows()[0].querySelectorAll('[data-anomaly="true"]');

@@ -217,6 +217,93 @@ describe('a server that holds the read until the end', () => {
   });
 });
 
+/**
+ * A server whose step `a` ends at `endsAt`; each read answers after its whole wait (what the
+ * page sees of a reply held up on its way), so the end may not have reached the page when the
+ * user stops. Its stop answers as the server's do ("not running" once the step has ended), or
+ * never when `stopHangs`.
+ */
+function endingServer(endsAt: number, { stopHangs = false, ends = 'done' } = {}) {
+  const seen: string[] = [];
+  const ended = () => Date.now() >= endsAt;
+  const api: StepApi<K, null, R> = {
+    start: async (key) => void seen.push(`${Date.now()} start ${key}`),
+    progress: (key, signal, waitMs) => {
+      seen.push(`${Date.now()} progress ${key} wait ${waitMs}`);
+      if (key !== 'a' || ended()) return Promise.resolve(key === 'a' ? { status: ends, message: '' } : done);
+      return new Promise((resolve, reject) => {
+        const t = setTimeout(() => resolve(ended() ? { status: ends, message: '' } : running), waitMs);
+        signal.addEventListener('abort', () => (clearTimeout(t), reject(new DOMException('aborted', 'AbortError'))), { once: true });
+      });
+    },
+    stop: (key, signal) => {
+      seen.push(`${Date.now()} stop ${key}`);
+      // A stop that never answers heeds no signal either: the run's bound must end it.
+      if (stopHangs) return new Promise(() => void signal);
+      return Promise.resolve(ended() ? { wasRunning: false } : undefined);
+    },
+  };
+  const config = { ...CONFIG, timings: { ...CONFIG.timings, requestMs: 5000 } };
+  return { seen, run: new StepRun(config, { api, onChange: () => {} }) };
+}
+
+describe('a stop that comes after the step ended on the server', () => {
+  // The user is asked while a read is held; the step ends on the server before the answer, and
+  // the read is cut by the stop before it brings the end.
+  test.each([
+    ['the stop answers that nothing runs', { ends: 'done', stopHangs: false }, 'done', ['start', 'sudah selesai sebelum berhenti', 'akhir done']],
+    ['the stop answers that nothing runs, the step had failed', { ends: 'error', stopHangs: false }, 'error', ['start', 'sudah selesai sebelum berhenti', 'akhir error']],
+    ['the stop never answers', { ends: 'done', stopHangs: true }, 'done', ['start', 'sudah selesai sebelum berhenti', 'akhir done']],
+  ] as const)('%s: the step keeps its end, the next does not start', async (_, opts, status, lines) => {
+    // Reads at 0 (to 150) and 150 (to 450); the step ends at 400; the stop comes at 420.
+    const f = endingServer(400, opts);
+    const out = f.run.run(['a', 'b'], null);
+    await vi.advanceTimersByTimeAsync(350);
+    f.run.hold();
+    await vi.advanceTimersByTimeAsync(70);
+    void f.run.stop();
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(await out).toEqual({ status: 'dihentikan' });
+    expect(f.run.state.states.a.status).toBe(status);
+    expect(f.run.state.states.a.logs.map((l) => l.text)).toEqual(lines);
+    expect(f.seen.some((x) => x.includes('start b'))).toBe(false);
+    // The state is read again at once after the stop's answer, or at the stop's bound.
+    const reread = f.seen.filter((x) => x.includes('wait 0'));
+    expect(reread).toEqual([`${opts.stopHangs ? 5420 : 420} progress a wait 0`]);
+    expect(f.run.state).toMatchObject({ running: false, looping: false, end: status === 'error' ? 'error' : 'stopped', status: 'dihentikan' });
+  });
+
+  test('a stop without an answer over a step still running marks it failed to stop', async () => {
+    const f = endingServer(60_000, { stopHangs: true });
+    const out = f.run.run(['a', 'b'], null);
+    await vi.advanceTimersByTimeAsync(100);
+    void f.run.stop();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(await out).toEqual({ status: 'dihentikan' });
+    expect(f.run.state.states.a.status).toBe('error');
+    expect(f.seen).toEqual(['0 start a', '0 progress a wait 150', '100 stop a', '5100 progress a wait 0']);
+  });
+
+  test('a held read that never answers is given up at its wait and the bound, and the state read again', async () => {
+    const seen: string[] = [];
+    let reads = 0;
+    const api: StepApi<K, null, R> = {
+      start: async () => {},
+      progress: (key, _signal, waitMs) => {
+        seen.push(`${Date.now()} ${key} wait ${waitMs}`);
+        // The first read is lost (it never answers and heeds no abort); the next one ends the step.
+        return reads++ === 0 ? new Promise(() => {}) : Promise.resolve(done);
+      },
+      stop: async () => {},
+    };
+    const run = new StepRun({ ...CONFIG, timings: { ...CONFIG.timings, requestMs: 5000 } }, { api, onChange: () => {} });
+    const out = run.run(['a'], null);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(await out).toEqual({ status: 'selesai done' });
+    expect(seen).toEqual(['0 a wait 150', '5150 a wait 300']);
+  });
+});
+
 describe('the address of a held read', () => {
   test.each([
     ['/api/x/progress', 150, '/api/x/progress?wait=150'],

@@ -29,7 +29,7 @@ export interface LapbulProsesHitungProps {
 const DEFAULT_API: RunApi = {
   start: (key, params, signal) => startKey(key, params, { signal }),
   progress: (key, signal, waitMs) => readProgress(key, signal, waitMs),
-  stop: (key) => stopKey(key),
+  stop: (key, signal) => stopKey(key, signal),
 };
 
 const TONE: Record<LogTone, string> = {

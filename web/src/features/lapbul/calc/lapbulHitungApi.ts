@@ -1,6 +1,7 @@
 // The three calculation endpoints of a LAPBUL key, on the shared step requests.
 import { API_CONFIG } from '@/lib/baseUrl';
 import { readStepProgress, startStep, stopStep, type StartOptions, type StepProgress } from '@/lib/stepRequests';
+import type { StopReply } from '@/lib/stepRun';
 
 export { StartRefused, type StartOptions } from '@/lib/stepRequests';
 
@@ -25,6 +26,6 @@ export function readProgress(key: string, signal?: AbortSignal, waitMs = 0): Pro
   return readStepProgress(keyUrl(key, 'progress'), signal, waitMs);
 }
 
-export function stopKey(key: string): Promise<void> {
-  return stopStep(keyUrl(key, 'stop'));
+export function stopKey(key: string, signal?: AbortSignal): Promise<StopReply | void> {
+  return stopStep(keyUrl(key, 'stop'), signal);
 }

@@ -207,6 +207,7 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
       />
       <DataTable
         columns={columns}
+        kindTable={def.template}
         data={rows}
         total={shownTotal}
         loading={loading}
@@ -216,7 +217,6 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
         // The table's own command writes the whole table, whatever the filters.
         onExport={() => download(new URLSearchParams({ prefixTable }).toString()).catch((err) => notify('error', 'Export Excel Gagal', failText(err, 'Gagal export data ke Excel.')))}
         onRowDoubleClick={(row) => setRecord(openedRow(def, row))}
-        fill
       />
       {record && (
         <EditorFrame

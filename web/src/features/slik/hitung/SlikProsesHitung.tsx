@@ -37,7 +37,7 @@ export interface SlikProsesHitungProps {
 const DEFAULT_API: RunApi = {
   start: (key, params, signal) => startStep(key, params, signal),
   progress: (key, signal, waitMs) => readProgress(key, signal, waitMs),
-  stop: (key) => stopStep(key),
+  stop: (key, signal) => stopStep(key, signal),
 };
 
 

@@ -2,7 +2,7 @@
 // and the register lookup of a paid-off report's range.
 import { apiFetch } from '@/lib/api';
 import { API_CONFIG } from '@/lib/baseUrl';
-import { waitingUrl } from '@/lib/stepRun';
+import { waitingUrl, type StopReply } from '@/lib/stepRun';
 import { authHeaders as headers } from '@/lib/reportRequests';
 import { startStep as startShared, stopStep as stopShared } from '@/lib/stepRequests';
 import { registerLookupQuery, type StepKey } from './slikHitungLogic';
@@ -53,7 +53,7 @@ export async function readProgress(key: StepKey, signal?: AbortSignal, waitMs = 
 }
 
 /** The reply's content is not read: the dialog marks the step itself. */
-export const stopStep = (key: StepKey): Promise<void> => stopShared(stepUrl(key, 'stop'));
+export const stopStep = (key: StepKey, signal?: AbortSignal): Promise<StopReply | void> => stopShared(stepUrl(key, 'stop'), signal);
 
 /** The register's range of a paid-off report; empty texts when the lookup fails. */
 export async function lookupLunasRange(prefix: string): Promise<{ mulai: string; selesai: string }> {

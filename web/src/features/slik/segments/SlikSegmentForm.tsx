@@ -359,12 +359,7 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
       <FormScreenHeader
         icon={<Database size={15} />}
         title={tab.title}
-        subtitle={
-          <>
-            Total {shownTotal}
-            {tab.totalLine}
-          </>
-        }
+        subtitle={`Total ${shownTotal}${tab.totalLine}`}
         subtitleTestId="slik-segment-total"
         compare={
           <>
@@ -397,6 +392,7 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
         // The table's own export writes the whole table, whatever the filters.
         onExportAll={async () => rowsOf((await getJson<SegmentReply | Row[]>(`${path}?${new URLSearchParams({ prefixTable })}`)).body)}
         exportFileName={`${tab.template}_${prefixTable}`}
+        kindTable={tab.template}
         onRowDoubleClick={(row) => editor.open(formFromRow(def, row))}
         renderBatchActions={
           def.sendFlagMode

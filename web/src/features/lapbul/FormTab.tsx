@@ -295,6 +295,7 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
       {editing && editor.values && (
         <FormEditDialog
           formShort={form.short}
+          table={form.table}
           columns={columns}
           row={editing.row}
           values={editor.values}

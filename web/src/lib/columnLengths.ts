@@ -55,11 +55,12 @@ export async function loadColumnLengths(table: string): Promise<Record<string, n
 }
 
 /**
- * The declarations of `table`, read once the first time `wanted` is true (an editor opened);
- * {} until then and when they cannot be read.
+ * The declarations of `table`, read once the first time `wanted` is true (an editor opened):
+ * null until they are read ({} when they cannot be), so an editor holds its "Simpan" until it
+ * can check what it sends.
  */
-export function useColumnSpecs(table: string, wanted = true): Record<string, ColumnSpec> {
-  const [specs, setSpecs] = useState<Record<string, ColumnSpec>>({});
+export function useColumnSpecs(table: string, wanted = true): Record<string, ColumnSpec> | null {
+  const [specs, setSpecs] = useState<{ table: string; specs: Record<string, ColumnSpec> } | null>(null);
   const read = useRef<string | null>(null);
   useEffect(() => {
     if (!wanted || read.current === table) return;
@@ -68,12 +69,12 @@ export function useColumnSpecs(table: string, wanted = true): Record<string, Col
     let done = false;
     void loadColumnSpecs(table).then((s) => {
       done = true;
-      if (live) setSpecs(s);
+      if (live) setSpecs({ table, specs: s });
     });
     return () => {
       live = false;
       if (!done) read.current = null;
     };
   }, [table, wanted]);
-  return specs;
+  return specs?.table === table ? specs.specs : null;
 }

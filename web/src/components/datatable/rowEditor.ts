@@ -118,8 +118,8 @@ export function sendableValues<V extends Record<string, unknown>>(fields: readon
  * The fields with what their columns declare: a text column's length (a text, picker or
  * plain-input field), and, for a plain text input, whether it holds a date or a number.
  */
-export function withColumnSpecs(fields: readonly EditorField[], specs: Readonly<Record<string, ColumnSpec>>): EditorField[] {
-  const byName = new Map(Object.entries(specs).map(([k, v]) => [k.toLowerCase(), v]));
+export function withColumnSpecs(fields: readonly EditorField[], specs: Readonly<Record<string, ColumnSpec>> | null): EditorField[] {
+  const byName = new Map(Object.entries(specs ?? {}).map(([k, v]) => [k.toLowerCase(), v]));
   return fields.map((f) => {
     const spec = byName.get(f.key.toLowerCase());
     if (!spec) return f;

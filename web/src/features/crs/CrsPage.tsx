@@ -45,6 +45,8 @@ const EMPTY_EXT: CrsNasabahExt = {
   negara_domisili_pajak: 'ID', tin_asing: '', nib: '', no_akta: '', is_pasif_nfe: false, keterangan: '',
 };
 const TOAST_MS = 5000;
+// Only the amounts are added up in the TOTAL and JUMLAH rows.
+const AMOUNT_TYPES = ['currency'];
 const btn = 'rounded border px-2 py-1 text-sm hover:bg-slate-100 disabled:opacity-50 dark:hover:bg-slate-700';
 const btnPrimary = 'rounded bg-blue-600 px-3 py-1 text-sm text-white hover:bg-blue-700 disabled:opacity-50';
 const input = 'w-full rounded border px-2 py-1 text-sm dark:bg-slate-800';
@@ -465,7 +467,7 @@ function DomestikTab(p: DomestikTabProps) {
       {visible.length === 0 ? (
         <p className="py-4 text-center text-sm text-slate-500">Belum ada data CRS Domestik untuk tahun {p.tahun}. Klik "Proses &amp; Tarik Data Simpanan".</p>
       ) : (
-        <DataTable columns={columns} data={tableRows} sortable={false} actionsFirst maxHeight="60vh" decimalPlaces={0}
+        <DataTable columns={columns} data={tableRows} sortable={false} actionsFirst maxHeight="60vh" decimalPlaces={0} amountTypes={AMOUNT_TYPES}
           actions={(row) => {
             const r = byKey.get(String(row.id));
             if (!r) return null;
@@ -544,7 +546,7 @@ function useCorrection<R extends object>(row: R, table: string, fields: readonly
     });
     if (closed) onClose();
   };
-  return { editor, r, save };
+  return { editor, r, save, ready: specs !== null };
 }
 
 // Amounts are typed as text, so a mistyped one stays in view and is named on save.
@@ -553,7 +555,7 @@ const amountField = (label: string, value: unknown, onChange: (v: string) => voi
 );
 
 function DomestikEdit({ row, onClose, send }: { row: CrsDomestikItem; onClose: () => void; send: CorrectionSend<CrsDomestikItem> }) {
-  const { editor, r, save } = useCorrection(row, 'rovalt_crs_domestik', DOMESTIC_FIELDS, send, onClose);
+  const { editor, r, save, ready } = useCorrection(row, 'rovalt_crs_domestik', DOMESTIC_FIELDS, send, onClose);
   const set = editor.set;
   const text = (k: keyof CrsDomestikItem, label: string = k, upper = false) => (
     <Field label={label} value={String(r[k] ?? '')} upper={upper} onChange={(v) => set(k, v)} />
@@ -561,7 +563,7 @@ function DomestikEdit({ row, onClose, send }: { row: CrsDomestikItem; onClose: (
   const num = (k: keyof CrsDomestikItem, label: string) => amountField(label, r[k], (v) => set(k, v));
   return (
     <Modal onClose={onClose} title={`Edit Elemen XML <DataRekening> — ${row.nomor_rekening}`} subtitle={`IdentitasUnik: ${row.identitas_unik}`} size="xl"
-      footer={<div className="flex justify-end gap-2"><button className={btn} onClick={onClose}>Batal</button><button className={btnPrimary} disabled={editor.saving} onClick={() => void save()}>Simpan Perubahan</button></div>}>
+      footer={<div className="flex justify-end gap-2"><button className={btn} onClick={onClose}>Batal</button><button className={btnPrimary} disabled={editor.saving || !ready} onClick={() => void save()}>Simpan Perubahan</button></div>}>
       <RefusalBanner refusal={editor.refusal} />
       <Group title="1. Status & Klasifikasi Pelaporan">
         <Select label="JenisData" value={r.jenis_data} options={JENIS_DATA} onChange={(v) => set('jenis_data', v)} />
@@ -678,7 +680,7 @@ function InternasionalTab({ tahun, rows, search, npwp, busy, onHitung, onPreview
           Belum ada rekening CRS Internasional. Tandai nasabah sebagai "Foreign Tax Resident" di tab Master Self-Cert terlebih dahulu.
         </p>
       ) : (
-        <DataTable columns={columns} data={tableRows} sortable={false} maxHeight="60vh" decimalPlaces={0}
+        <DataTable columns={columns} data={tableRows} sortable={false} maxHeight="60vh" decimalPlaces={0} amountTypes={AMOUNT_TYPES}
           actions={(row) => {
             const r = byKey.get(String(row.id));
             return r ? <button className={btn} title="Edit" onClick={() => setEditing(r)}>✎</button> : null;
@@ -690,11 +692,11 @@ function InternasionalTab({ tahun, rows, search, npwp, busy, onHitung, onPreview
 }
 
 function InternasionalEdit({ row, onClose, send }: { row: CrsInternasionalItem; onClose: () => void; send: CorrectionSend<CrsInternasionalItem> }) {
-  const { editor, r, save } = useCorrection(row, 'rovalt_crs_internasional', FOREIGN_FIELDS, send, onClose);
+  const { editor, r, save, ready } = useCorrection(row, 'rovalt_crs_internasional', FOREIGN_FIELDS, send, onClose);
   const set = editor.set;
   return (
     <Modal onClose={onClose} title={`Edit Elemen XML CRS v3.0 — ${row.nomor_rekening}`} size="lg"
-      footer={<div className="flex justify-end gap-2"><button className={btn} onClick={onClose}>Batal</button><button className={btnPrimary} disabled={editor.saving} onClick={() => void save()}>Simpan Perubahan</button></div>}>
+      footer={<div className="flex justify-end gap-2"><button className={btn} onClick={onClose}>Batal</button><button className={btnPrimary} disabled={editor.saving || !ready} onClick={() => void save()}>Simpan Perubahan</button></div>}>
       <RefusalBanner refusal={editor.refusal} />
       <div className="grid grid-cols-2 gap-2">
         <Field label="ResCountryCode" upper value={r.res_country_code} onChange={(v) => set('res_country_code', v)} />

@@ -300,7 +300,7 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
               <button type="button" className="rounded-lg bg-red-600 px-3 py-1.5 text-xs font-semibold text-white disabled:opacity-40" disabled={!hasId || saving} onClick={remove}>
                 Hapus
               </button>
-              <button type="button" className="rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white disabled:opacity-50" disabled={saving} onClick={() => void save()}>
+              <button type="button" className="rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white disabled:opacity-50" disabled={saving || specs === null} onClick={() => void save()}>
                 {saving ? 'Menyimpan...' : 'Simpan'}
               </button>
             </div>

@@ -67,7 +67,7 @@ export function RbbRowDialog({ form, row: initial, isNew, modalInti, longRefs, s
           <button type="button" className={BTN} onClick={onClose}>
             Batal
           </button>
-          <button type="button" className={PRIMARY} disabled={saving || editor.saving} onClick={() => void editor.save(fields, onSave)}>
+          <button type="button" className={PRIMARY} disabled={saving || editor.saving || specs === null} onClick={() => void editor.save(fields, onSave)}>
             {saving ? 'Menyimpan...' : 'Simpan Baris'}
           </button>
         </div>

@@ -165,7 +165,7 @@ export function RowListForm({ config, tab, report, cache }: FormScreenProps & { 
           </div>
         </FieldCheckScope>
         <div className="mt-3 flex gap-2">
-          <button type="button" className={primaryButton} disabled={saving} onClick={() => void save()}>
+          <button type="button" className={primaryButton} disabled={saving || specs === null} onClick={() => void save()}>
             {saving ? 'Menyimpan...' : chosen ? 'Update' : 'Simpan'}
           </button>
           {chosen && (

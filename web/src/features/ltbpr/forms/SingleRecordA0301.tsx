@@ -84,7 +84,7 @@ export function SingleRecordA0301({ report }: FormScreenProps) {
   return (
     <div className="flex flex-col gap-3" data-testid="ltbpr-form-ltbpr_a0301">
       <FormHeading title="Form A0301 - Akta Pendirian & Perubahan">
-        <button type="button" className={primaryButton} disabled={saving || read.state === 'loading'} onClick={() => void save()}>
+        <button type="button" className={primaryButton} disabled={saving || read.state === 'loading' || specs === null} onClick={() => void save()}>
           {saving ? 'Menyimpan...' : 'Simpan'}
         </button>
       </FormHeading>

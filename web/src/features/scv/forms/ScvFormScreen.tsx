@@ -231,7 +231,7 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
               onDelete={() => void remove()}
               deleteDisabled={!canDelete(def, record) || saving}
               onSave={() => void save()}
-              saveDisabled={customers && saving}
+              saveDisabled={(customers && saving) || specs === null}
               saving={saving}
             />
           }

@@ -1,7 +1,7 @@
 // What a table's columns declare, read from the database's own catalogue, so an editor can stop
 // a value the column could not hold before it is sent: a text column's length, and which
 // columns hold dates and numbers.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { apiFetch } from './api';
 import type { ColumnSpec } from '@/components/datatable/rowEditor';
 
@@ -54,26 +54,37 @@ export async function loadColumnLengths(table: string): Promise<Record<string, n
   return out;
 }
 
+// One read per table for the page's life (a failed read is read again next time): the
+// declarations change only with a schema patch.
+const specsRead = new Map<string, Promise<Record<string, ColumnSpec>>>();
+
+/** The declarations of `table`, read once. */
+export function columnSpecs(table: string): Promise<Record<string, ColumnSpec>> {
+  let read = specsRead.get(table);
+  if (!read) {
+    read = loadColumnSpecs(table).then((s) => {
+      if (Object.keys(s).length === 0) specsRead.delete(table);
+      return s;
+    });
+    specsRead.set(table, read);
+  }
+  return read;
+}
+
 /**
- * The declarations of `table`, read once the first time `wanted` is true (an editor opened):
- * null until they are read ({} when they cannot be), so an editor holds its "Simpan" until it
- * can check what it sends.
+ * The declarations of `table` for drawing an editor, read the first time `wanted` is true (an
+ * editor opened); null until they are read. A save waits for them through `columnSpecs`.
  */
 export function useColumnSpecs(table: string, wanted = true): Record<string, ColumnSpec> | null {
   const [specs, setSpecs] = useState<{ table: string; specs: Record<string, ColumnSpec> } | null>(null);
-  const read = useRef<string | null>(null);
   useEffect(() => {
-    if (!wanted || read.current === table) return;
-    read.current = table;
+    if (!wanted) return;
     let live = true;
-    let done = false;
-    void loadColumnSpecs(table).then((s) => {
-      done = true;
+    void columnSpecs(table).then((s) => {
       if (live) setSpecs({ table, specs: s });
     });
     return () => {
       live = false;
-      if (!done) read.current = null;
     };
   }, [table, wanted]);
   return specs?.table === table ? specs.specs : null;

@@ -4,7 +4,7 @@
 // that still shows a text it has not reported (held in `checks`) stops the save too.
 import { useCallback, useRef, useState } from 'react';
 import { useFieldChecks, type FieldChecks } from '../fieldChecks';
-import { firstProblem, sendableValues, type EditRefusal, type EditorField } from './rowEditor';
+import { firstProblem, sendableValues, withColumnSpecs, type ColumnSpec, type EditRefusal, type EditorField } from './rowEditor';
 
 export type EditValues = Record<string, unknown>;
 
@@ -19,10 +19,11 @@ export interface RowEditorState<V extends EditValues> {
   /** One field changed; a refusal naming it is cleared. */
   set: (key: string, value: unknown) => void;
   /**
-   * Checks the fields, then sends the values (numbers with the decimal point); `send` answers
-   * null when the row was saved, else the refusal. Resolves true when the editor closed.
+   * Checks the fields (with what `columns` declares, once it is read), then sends the values
+   * (numbers with the decimal point); `send` answers null when the row was saved, else the
+   * refusal. Resolves true when the editor closed.
    */
-  save: (fields: readonly EditorField[], send: (values: V) => Promise<EditRefusal | null>) => Promise<boolean>;
+  save: (fields: readonly EditorField[], send: (values: V) => Promise<EditRefusal | null>, columns?: Promise<Readonly<Record<string, ColumnSpec>>>) => Promise<boolean>;
 }
 
 /** `initial`: the values of an editor that is open from the start (a form always on screen). */
@@ -46,7 +47,9 @@ export function useRowEditor<V extends EditValues = EditValues>(initial: V | nul
     setValues((v) => (v ? ({ ...v, [key]: value } as V) : v));
     setRefusal((r) => (r && (r.field === key || !r.field) ? null : r));
   }, []);
-  const save = useCallback(async (fields: readonly EditorField[], send: (values: V) => Promise<EditRefusal | null>) => {
+  const save = useCallback(async (given: readonly EditorField[], send: (values: V) => Promise<EditRefusal | null>, columns?: Promise<Readonly<Record<string, ColumnSpec>>>) => {
+    if (!current.current) return false;
+    const fields = columns ? withColumnSpecs(given, await columns) : given;
     const v = current.current;
     if (!v) return false;
     const held = checks.first();

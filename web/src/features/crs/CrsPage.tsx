@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { DataTable, RefusalBanner, useRowEditor, withColumnSpecs, type EditRefusal, type EditorField, type Row } from '@/components/datatable';
-import { useColumnSpecs } from '@/lib/columnLengths';
+import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { Modal } from '@/components/Modal';
 import { downloadBlob } from '@/lib/fileSave';
 import { useCopyText } from '@/lib/useCopyText';
@@ -543,10 +543,10 @@ function useCorrection<R extends object>(row: R, table: string, fields: readonly
       } catch (e) {
         return { message: errText(e) || 'Gagal menyimpan data' };
       }
-    });
+    }, columnSpecs(table));
     if (closed) onClose();
   };
-  return { editor, r, save, ready: specs !== null };
+  return { editor, r, save };
 }
 
 // Amounts are typed as text, so a mistyped one stays in view and is named on save.
@@ -555,7 +555,7 @@ const amountField = (label: string, value: unknown, onChange: (v: string) => voi
 );
 
 function DomestikEdit({ row, onClose, send }: { row: CrsDomestikItem; onClose: () => void; send: CorrectionSend<CrsDomestikItem> }) {
-  const { editor, r, save, ready } = useCorrection(row, 'rovalt_crs_domestik', DOMESTIC_FIELDS, send, onClose);
+  const { editor, r, save } = useCorrection(row, 'rovalt_crs_domestik', DOMESTIC_FIELDS, send, onClose);
   const set = editor.set;
   const text = (k: keyof CrsDomestikItem, label: string = k, upper = false) => (
     <Field label={label} value={String(r[k] ?? '')} upper={upper} onChange={(v) => set(k, v)} />
@@ -563,7 +563,7 @@ function DomestikEdit({ row, onClose, send }: { row: CrsDomestikItem; onClose: (
   const num = (k: keyof CrsDomestikItem, label: string) => amountField(label, r[k], (v) => set(k, v));
   return (
     <Modal onClose={onClose} title={`Edit Elemen XML <DataRekening> — ${row.nomor_rekening}`} subtitle={`IdentitasUnik: ${row.identitas_unik}`} size="xl"
-      footer={<div className="flex justify-end gap-2"><button className={btn} onClick={onClose}>Batal</button><button className={btnPrimary} disabled={editor.saving || !ready} onClick={() => void save()}>Simpan Perubahan</button></div>}>
+      footer={<div className="flex justify-end gap-2"><button className={btn} onClick={onClose}>Batal</button><button className={btnPrimary} disabled={editor.saving} onClick={() => void save()}>Simpan Perubahan</button></div>}>
       <RefusalBanner refusal={editor.refusal} />
       <Group title="1. Status & Klasifikasi Pelaporan">
         <Select label="JenisData" value={r.jenis_data} options={JENIS_DATA} onChange={(v) => set('jenis_data', v)} />
@@ -692,11 +692,11 @@ function InternasionalTab({ tahun, rows, search, npwp, busy, onHitung, onPreview
 }
 
 function InternasionalEdit({ row, onClose, send }: { row: CrsInternasionalItem; onClose: () => void; send: CorrectionSend<CrsInternasionalItem> }) {
-  const { editor, r, save, ready } = useCorrection(row, 'rovalt_crs_internasional', FOREIGN_FIELDS, send, onClose);
+  const { editor, r, save } = useCorrection(row, 'rovalt_crs_internasional', FOREIGN_FIELDS, send, onClose);
   const set = editor.set;
   return (
     <Modal onClose={onClose} title={`Edit Elemen XML CRS v3.0 — ${row.nomor_rekening}`} size="lg"
-      footer={<div className="flex justify-end gap-2"><button className={btn} onClick={onClose}>Batal</button><button className={btnPrimary} disabled={editor.saving || !ready} onClick={() => void save()}>Simpan Perubahan</button></div>}>
+      footer={<div className="flex justify-end gap-2"><button className={btn} onClick={onClose}>Batal</button><button className={btnPrimary} disabled={editor.saving} onClick={() => void save()}>Simpan Perubahan</button></div>}>
       <RefusalBanner refusal={editor.refusal} />
       <div className="grid grid-cols-2 gap-2">
         <Field label="ResCountryCode" upper value={r.res_country_code} onChange={(v) => set('res_country_code', v)} />

@@ -49,7 +49,7 @@ export function FormEditDialog({ formShort, table = '', columns, row, values, re
           <button type="button" className="rounded-lg border border-slate-300 px-4 py-2 text-sm dark:border-slate-600" onClick={onClose}>
             Batal
           </button>
-          <button type="button" disabled={busy || (table !== '' && specs === null)} className="rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white hover:bg-blue-700 disabled:opacity-50" onClick={() => onSave(fields)}>
+          <button type="button" disabled={busy} className="rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white hover:bg-blue-700 disabled:opacity-50" onClick={() => onSave(fields)}>
             {busy ? 'Menyimpan...' : 'Simpan'}
           </button>
         </div>

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Download, FileUp, Plus, RefreshCw } from 'lucide-react';
 import { DataTable, RefusalBanner, refusalOf, useRowEditor, withColumnSpecs, type EditorField, type Row } from '@/components/datatable';
 import { FieldCheckScope } from '@/components/fieldChecks';
-import { useColumnSpecs } from '@/lib/columnLengths';
+import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { EditorFrame } from '@/components/EditorFrame';
 import { FieldFrame } from '@/components/FieldFrame';
 import { InputCurrency } from '@/components/InputCurrency';
@@ -167,7 +167,7 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
       const refusal = refusalOf(reply, 'Gagal menyimpan data', checked);
       showAlert({ icon: 'error', title: 'Gagal Simpan', text: refusal.message });
       return refusal;
-    });
+    }, columnSpecs(form.template));
 
   const remove = () => {
     if (!record || !hasId) {
@@ -300,7 +300,7 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
               <button type="button" className="rounded-lg bg-red-600 px-3 py-1.5 text-xs font-semibold text-white disabled:opacity-40" disabled={!hasId || saving} onClick={remove}>
                 Hapus
               </button>
-              <button type="button" className="rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white disabled:opacity-50" disabled={saving || specs === null} onClick={() => void save()}>
+              <button type="button" className="rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white disabled:opacity-50" disabled={saving} onClick={() => void save()}>
                 {saving ? 'Menyimpan...' : 'Simpan'}
               </button>
             </div>

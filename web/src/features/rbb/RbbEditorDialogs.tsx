@@ -2,7 +2,7 @@
 import { useMemo, useState } from 'react';
 import { Modal } from '@/components/Modal';
 import { RefusalBanner, useRowEditor, withColumnSpecs, type EditRefusal, type EditorField } from '@/components/datatable';
-import { useColumnSpecs } from '@/lib/columnLengths';
+import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { ModalOnly } from '@/components/ModalOnly';
 import { SelectPicker } from '@/components/SelectPicker';
 import {
@@ -67,7 +67,7 @@ export function RbbRowDialog({ form, row: initial, isNew, modalInti, longRefs, s
           <button type="button" className={BTN} onClick={onClose}>
             Batal
           </button>
-          <button type="button" className={PRIMARY} disabled={saving || editor.saving || specs === null} onClick={() => void editor.save(fields, onSave)}>
+          <button type="button" className={PRIMARY} disabled={saving || editor.saving} onClick={() => void editor.save(fields, onSave, columnSpecs(`rbb_${form.code}`))}>
             {saving ? 'Menyimpan...' : 'Simpan Baris'}
           </button>
         </div>

@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { InputCurrency } from '@/components/InputCurrency';
 import { InputField } from '@/components/InputField';
 import { FieldCheckScope } from '@/components/fieldChecks';
-import { RefusalBanner, fieldProblem, numberText, sendableValues, useRowEditor, withColumnSpecs, type EditRefusal, type EditorField } from '@/components/datatable';
+import { RefusalBanner, fieldProblem, numberText, sendableValues, useRowEditor, withColumnSpecs, type ColumnSpec, type EditRefusal, type EditorField } from '@/components/datatable';
 import { columnSpecOf } from '@/lib/columnLengths';
 
 test.each([
@@ -92,7 +92,7 @@ test.each<[Record<string, unknown>, ReturnType<typeof columnSpecOf>]>([
 });
 
 /** A record form as the screens build it: shared fields in the editor's scope, its banner and "Simpan". */
-function Editor({ send, initial }: { send: (v: Record<string, unknown>) => Promise<EditRefusal | null>; initial: Record<string, unknown> }) {
+function Editor({ send, initial, columns }: { send: (v: Record<string, unknown>) => Promise<EditRefusal | null>; initial: Record<string, unknown>; columns?: Promise<Record<string, ColumnSpec>> }) {
   const editor = useRowEditor<Record<string, unknown>>(initial);
   const fields: EditorField[] = [
     { key: 'baki_debet', label: 'Baki Debet', kind: 'number' },
@@ -111,7 +111,7 @@ function Editor({ send, initial }: { send: (v: Record<string, unknown>) => Promi
         <InputField label="Nama" name="nama" value={v.nama} onChange={(e) => editor.set('nama', e.target.value)} />
         <InputField label="Tingkat Kehadiran (%)" name="perc" value={v.perc} onChange={(e) => editor.set('perc', e.target.value)} />
       </FieldCheckScope>
-      <button type="button" onClick={() => void editor.save(fields, send)}>
+      <button type="button" onClick={() => void editor.save(fields, send, columns)}>
         Simpan
       </button>
     </div>
@@ -183,4 +183,18 @@ test('a refusal of the server keeps the editor open with every edit', async () =
   expect(input('Nama').value).toBe('Rapat Dua');
   expect(input('Baki Debet').value).toBe('2.500');
   expect(screen.queryByText('ditutup')).toBeNull();
+});
+
+test('a save opened before the columns are read waits for them and checks against them', async () => {
+  let declare: (s: Record<string, ColumnSpec>) => void = () => {};
+  const columns = new Promise<Record<string, ColumnSpec>>((r) => (declare = r));
+  const send = vi.fn(async () => null as EditRefusal | null);
+  render(<Editor send={send} initial={START} columns={columns} />);
+  fireEvent.change(screen.getByLabelText('Tingkat Kehadiran (%)'), { target: { value: '85,5' } });
+  fireEvent.click(screen.getByRole('button', { name: 'Simpan' }));
+  await Promise.resolve();
+  expect(send).not.toHaveBeenCalled();
+  declare({ perc: { length: 2 } });
+  await screen.findByText('Tingkat Kehadiran (%): paling banyak 2 karakter (terisi 4)');
+  expect(send).not.toHaveBeenCalled();
 });

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useState, type ChangeEvent } from 'rea
 import { Trash2 } from 'lucide-react';
 import { RefusalBanner, refusalOf, useRowEditor, withColumnSpecs, type EditorField } from '@/components/datatable';
 import { FieldCheckScope } from '@/components/fieldChecks';
-import { useColumnSpecs } from '@/lib/columnLengths';
+import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { FieldFrame } from '@/components/FieldFrame';
 import { InputCurrency } from '@/components/InputCurrency';
 import { InputField } from '@/components/InputField';
@@ -119,7 +119,7 @@ export function RowListForm({ config, tab, report, cache }: FormScreenProps & { 
       const refusal = refusalOf(reply, 'Gagal menyimpan data', fields);
       notify('error', 'Gagal Simpan', refusal.message);
       return refusal;
-    });
+    }, columnSpecs(tab));
     if (!saved) return;
     notify('success', 'Berhasil', wasChosen ? 'Data berhasil diupdate!' : 'Data berhasil disimpan!');
     reset();
@@ -165,7 +165,7 @@ export function RowListForm({ config, tab, report, cache }: FormScreenProps & { 
           </div>
         </FieldCheckScope>
         <div className="mt-3 flex gap-2">
-          <button type="button" className={primaryButton} disabled={saving || specs === null} onClick={() => void save()}>
+          <button type="button" className={primaryButton} disabled={saving} onClick={() => void save()}>
             {saving ? 'Menyimpan...' : chosen ? 'Update' : 'Simpan'}
           </button>
           {chosen && (

@@ -4,7 +4,7 @@ import { useEffect } from 'react';
 import { RefusalBanner, refusalOf, useRowEditor, withColumnSpecs, type EditorField } from '@/components/datatable';
 import { FieldCheckScope } from '@/components/fieldChecks';
 import { InputField } from '@/components/InputField';
-import { useColumnSpecs } from '@/lib/columnLengths';
+import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { InputTextAreaField } from '@/components/InputTextAreaField';
 import { Section } from '@/components/Section';
 import { SelectField } from '@/components/SelectField';
@@ -77,14 +77,14 @@ export function SingleRecordA0301({ report }: FormScreenProps) {
       kept = { ...row, id: idAfterSave(row.id, reply) };
       notify('success', 'Berhasil', savedText('Data berhasil disimpan!', reply));
       return null;
-    });
+    }, columnSpecs('ltbpr_a0301'));
     if (saved) editor.open(kept);
   };
 
   return (
     <div className="flex flex-col gap-3" data-testid="ltbpr-form-ltbpr_a0301">
       <FormHeading title="Form A0301 - Akta Pendirian & Perubahan">
-        <button type="button" className={primaryButton} disabled={saving || read.state === 'loading' || specs === null} onClick={() => void save()}>
+        <button type="button" className={primaryButton} disabled={saving || read.state === 'loading'} onClick={() => void save()}>
           {saving ? 'Menyimpan...' : 'Simpan'}
         </button>
       </FormHeading>

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Users } from 'lucide-react';
 import { DataTable, EditorFields, RefusalBanner, refusalOf, useRowEditor, withColumnSpecs, type EditorField, type FilterParams, type Row } from '@/components/datatable';
-import { useColumnSpecs } from '@/lib/columnLengths';
+import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { EditorFrame } from '@/components/EditorFrame';
 import { CompareSummarySection } from '@/components/report/compare';
 import { useFormTable } from '@/components/report/useFormTable';
@@ -126,7 +126,7 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
       const refusal = refusalOf(reply, 'Gagal menyimpan data', fields);
       notify('error', 'Gagal Simpan', refusal.message);
       return refusal;
-    });
+    }, columnSpecs(def.template));
 
   const remove = async () => {
     if (!(await confirmDelete(canDelete(def, record)))) return;
@@ -231,7 +231,7 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
               onDelete={() => void remove()}
               deleteDisabled={!canDelete(def, record) || saving}
               onSave={() => void save()}
-              saveDisabled={(customers && saving) || specs === null}
+              saveDisabled={customers && saving}
               saving={saving}
             />
           }

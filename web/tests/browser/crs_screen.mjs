@@ -119,7 +119,7 @@ async function columnTexts(table, column) {
 export function registerCrsListTests(test, ctx) {
   const { assert } = ctx;
 
-  test('crs list: an account of Rp 475.000.000 shows 475.000.000 without decimals, and TOTAL under "Wajib Lapor" is the sum of the shown rows and the strip\'s <NilaiSaldo>', async () => {
+  test('crs list: an account of Rp 475.000.000 shows 475.000.000 without decimals, and TOTAL under "Wajib Lapor" is the sum of the shown rows and the strip\'s <NilaiSaldo>; its correction dialog names what it cannot send and keeps a refused edit', async () => {
     const page = ctx.page();
     await page.setViewportSize({ width: 1440, height: 900 });
     const base = ctx.base();
@@ -155,5 +155,52 @@ export function registerCrsListTests(test, ctx) {
     assert(shownSum === Number(sum), `TOTAL ${all.total}, the stored rows add up to ${sum}`);
     const strip = ((await page.getByTestId('crs-strip-NilaiSaldo').textContent()) ?? '').trim();
     assert(Number(strip) === shownSum, `TOTAL ${all.total}, <NilaiSaldo> ${strip}`);
+
+    // The correction dialog is the shared row editor: what it cannot send is named, nothing goes,
+    // and a refused save keeps the dialog with the user's values.
+    await page.getByRole('textbox', { name: 'Cari' }).fill(account);
+    await table.getByText(account, { exact: true }).first().waitFor();
+    const puts = [];
+    const onRequest = (r) => r.method() === 'PUT' && /\/crs\/domestik$/.test(new URL(r.url()).pathname) && puts.push(r.url());
+    page.on('request', onRequest);
+    try {
+      await page.getByTitle('Edit Semua Elemen XML').first().click();
+      const dialog = page.getByRole('dialog').filter({ hasText: `Edit Elemen XML <DataRekening> — ${account}` });
+      await dialog.waitFor();
+      const field = (label) => dialog.getByLabel(label, { exact: true });
+      const save = () => dialog.getByRole('button', { name: 'Simpan Perubahan', exact: true }).click();
+      await field('TempatLahirPemegangRek').fill('Bandung Uji');
+      const length = Number(mariadb(`SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '${main}' AND TABLE_NAME = 'rovalt_crs_domestik' AND COLUMN_NAME = 'nama_pemegang_rek'`).trim());
+      // prettier-ignore
+      const typos = [
+        ['SaldoAtauNilai', 'empat ratus juta', 'SaldoAtauNilai: harus berupa angka', '475000000'],
+        ['TglLahirPemegangRek (YYYY-MM-DD)', '2025-13-45', 'TglLahirPemegangRek (YYYY-MM-DD): tanggal tidak valid', '1980-05-17'],
+        ['NamaPemegangRek', 'N'.repeat(length + 1), `NamaPemegangRek: paling banyak ${length} karakter`, 'PT UJI KOREKSI'],
+      ];
+      for (const [label, typed, says, good] of typos) {
+        await field(label).fill(typed);
+        await save();
+        await dialog.getByTestId('row-editor-refusal').filter({ hasText: says }).waitFor();
+        assert(puts.length === 0, `the correction was sent with ${label} = ${typed.slice(0, 20)}`);
+        assert((await field(label).inputValue()) === typed && (await field('TempatLahirPemegangRek').inputValue()) === 'Bandung Uji', `the dialog lost what was typed in ${label}`);
+        await field(label).fill(good);
+      }
+      await page.route(/\/crs\/domestik$/, (route) =>
+        route.request().method() === 'PUT'
+          ? route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ responseCode: '99', responseDesc: 'Data CRS ditolak server' }) })
+          : route.continue(),
+      );
+      await save();
+      await dialog.getByTestId('row-editor-refusal').filter({ hasText: 'Data CRS ditolak server' }).waitFor();
+      assert(puts.length === 1, `the refused correction went ${puts.length} times`);
+      assert((await field('NamaPemegangRek').inputValue()) === 'PT UJI KOREKSI' && (await field('SaldoAtauNilai').inputValue()) === '475000000', 'the refusal lost the edits');
+      await page.unroute(/\/crs\/domestik$/);
+      await save();
+      await dialog.waitFor({ state: 'detached' });
+      assert(mariadb(`SELECT nama_pemegang_rek FROM \`${main}\`.rovalt_crs_domestik WHERE id = ${id}`).trim() === 'PT UJI KOREKSI', 'the accepted correction is not stored');
+    } finally {
+      page.off('request', onRequest);
+      await page.unroute(/\/crs\/domestik$/).catch(() => {});
+    }
   });
 }

@@ -1,6 +1,7 @@
 import { useEffect, useState, type ChangeEvent } from 'react';
 import { RotateCcw } from 'lucide-react';
 import { fieldEvent, type FieldChangeEvent } from './fieldEvent';
+import { heldMessage, useHeldText } from './fieldChecks';
 import { formatCurrency } from './formatCurrency';
 
 export const CURRENCY_CEILING = 999_999_999_999;
@@ -19,12 +20,14 @@ export interface InputCurrencyProps {
 /**
  * Reads a typed amount as a whole number of rupiah. The comma is the decimal separator, so
  * whatever follows the first comma is dropped; every other non-digit (group dots, "Rp", a
- * misplaced "-") is ignored. A lone "-" is an amount still being typed: null.
+ * misplaced "-") is ignored. A lone "-" is an amount still being typed, and a text without a
+ * digit ("satu juta") is no amount at all: both null, never 0. An emptied field is 0.
  */
 export function parseCurrencyInput(text: string, max: number): number | null {
+  if (text.trim() === '') return 0;
   const whole = text.split(',')[0];
   const kept = whole.replace(/[^\d-]/g, '').replace(/(?!^)-/g, '');
-  if (kept === '-') return null;
+  if (!/\d/.test(text) || kept === '-') return null;
   const negative = kept.startsWith('-');
   const digits = negative ? kept.slice(1) : kept;
   const amount = Math.min(Number(digits || '0'), max);
@@ -42,23 +45,40 @@ export function InputCurrency({
   onChange,
 }: InputCurrencyProps) {
   const [text, setText] = useState(() => formatCurrency(value));
+  const [held, setHeld] = useState(false);
+  const hold = useHeldText(name);
+
+  const release = () => {
+    setHeld(false);
+    hold(null);
+  };
 
   useEffect(() => {
     setText(formatCurrency(value));
+    release();
+    // `release` is the same work every time; the caller's value is what matters.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [value]);
 
   const handleChange = (event: ChangeEvent<HTMLInputElement>) => {
-    const amount = parseCurrencyInput(event.target.value, max);
+    const typed = event.target.value;
+    const amount = parseCurrencyInput(typed, max);
     if (amount === null) {
-      setText('-');
+      // Nothing is reported: the caller keeps its last amount, and an editor around the field
+      // refuses to save while the field shows something else.
+      setText(/^\s*(Rp\s*)?-\s*$/i.test(typed) ? '-' : '');
+      setHeld(true);
+      hold({ message: heldMessage(label, name, 'harus berupa angka', typed) });
       return;
     }
     setText(formatCurrency(amount));
+    release();
     onChange?.({ ...event, ...fieldEvent(name, amount) });
   };
 
   const reset = () => {
     setText('');
+    release();
     onChange?.(fieldEvent(name, 0));
   };
 
@@ -81,8 +101,9 @@ export function InputCurrency({
           value={text}
           placeholder={placeholder}
           disabled={disabled}
+          aria-invalid={held || undefined}
           onChange={handleChange}
-          className={`h-9 w-full rounded-lg border border-slate-300 bg-white pl-9 pr-9 text-right font-mono text-sm outline-none transition focus:border-blue-500 focus:ring-2 focus:ring-blue-500/20 disabled:cursor-not-allowed disabled:bg-slate-100 disabled:text-slate-500 dark:border-slate-600 dark:bg-slate-800 dark:focus:border-blue-400 dark:disabled:bg-slate-900 ${
+          className={`h-9 w-full rounded-lg border ${held ? 'border-red-500' : 'border-slate-300'} bg-white pl-9 pr-9 text-right font-mono text-sm outline-none transition focus:border-blue-500 focus:ring-2 focus:ring-blue-500/20 disabled:cursor-not-allowed disabled:bg-slate-100 disabled:text-slate-500 dark:border-slate-600 dark:bg-slate-800 dark:focus:border-blue-400 dark:disabled:bg-slate-900 ${
             negative ? 'text-red-600 dark:text-red-400' : 'text-slate-900 dark:text-slate-100'
           }`}
         />

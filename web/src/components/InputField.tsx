@@ -3,6 +3,7 @@ import { fieldEvent, type FieldChangeEvent } from './fieldEvent';
 import { fieldBorder, fieldClass } from './fieldStyles';
 import { FieldFrame } from './FieldFrame';
 import { isRealDate, toDateDigits } from './dateDigits';
+import { heldMessage, useHeldText } from './fieldChecks';
 
 export interface InputFieldProps {
   label?: string;
@@ -29,10 +30,13 @@ export function InputField({ label, name, value, type = 'text', disabled = false
   const [invalid, setInvalid] = useState(false);
   const inputRef = useRef<HTMLInputElement>(null);
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const hold = useHeldText(isDate ? name : undefined);
 
   useEffect(() => {
-    if (isDate) setTyped(toDateDigits(value));
-  }, [value, isDate]);
+    if (!isDate) return;
+    setTyped(toDateDigits(value));
+    hold(null);
+  }, [value, isDate, hold]);
 
   useEffect(() => () => clearTimeout(timer.current), []);
 
@@ -44,16 +48,19 @@ export function InputField({ label, name, value, type = 'text', disabled = false
   };
 
   // A date is reported only once it is complete and real; until then the caller keeps the last
-  // good value and the user sees the field flagged.
+  // good value, the user sees the field flagged, and an editor around it refuses to save.
   const handleDate = (event: ChangeEvent<HTMLInputElement>) => {
     setTyped(event.target.value);
     const digits = event.target.value.replace(/\D/g, '');
     if (digits === '') {
+      hold(null);
       onChange?.(fieldEvent(name, ''));
     } else if (isRealDate(digits)) {
+      hold(null);
       onChange?.(fieldEvent(name, digits));
     } else {
       markInvalid();
+      hold({ message: heldMessage(label, name, 'tanggal tidak valid', event.target.value), mark: markInvalid });
     }
   };
 

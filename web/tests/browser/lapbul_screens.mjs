@@ -179,4 +179,66 @@ export function registerLapbulScreenTests(test, ctx) {
     }));
     assert(green.bar.includes('bg-emerald-500') && green.pill.includes('text-emerald-700'), `the card is not green: ${JSON.stringify(green)}`);
   });
+
+  test('LAPBUL: the Form 0600 row editor names an amount with letters, an impossible date and a text over its column and sends none; a refused save keeps the dialog with the edits', async () => {
+    const page = ctx.page();
+    const main = process.env.ROVALT_BROWSER_MAIN_DB;
+    const columns = (type) => mariadb(`SELECT COLUMN_NAME, COALESCE(CHARACTER_MAXIMUM_LENGTH, 0) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '${main}' AND TABLE_NAME = 'lbi_2018_06' AND DATA_TYPE = '${type}' ORDER BY ORDINAL_POSITION`)
+      .trim().split('\n').filter(Boolean).map((l) => l.split('\t'));
+    await page.goto(`${ctx.base()}/#/app/lapbul-bpr`);
+    await page.getByTestId('report-list-card').filter({ hasText: NAME }).getByRole('button', { name: 'Buka' }).click();
+    await page.getByTestId('lapbul-preview').waitFor();
+    await page.getByRole('tab', { name: /^0600 Daftar Kredit yang Diberikan$/ }).click();
+    const tab = page.getByTestId('lapbul-form-0600');
+    await tab.getByRole('button', { name: /^Ubah baris / }).first().click();
+    const dialog = page.getByRole('dialog').filter({ hasText: 'Ubah Data Form 0600' });
+    await dialog.waitFor();
+    /** The first column of the list whose field the dialog shows. */
+    const shown = async (list) => {
+      for (const [name, len] of list) if ((await dialog.locator(`#lapbul-edit-${name}`).count()) === 1) return [name, Number(len)];
+      return null;
+    };
+    const date = await shown(columns('date'));
+    const text = await shown(columns('varchar'));
+    assert(date && text, `no date or text field of Form 0600 in the dialog: ${date} ${text}`);
+    const posts = [];
+    const onRequest = (r) => r.method() === 'POST' && /\/lapbul\/form0600$/.test(new URL(r.url()).pathname) && posts.push(r.url());
+    page.on('request', onRequest);
+    try {
+      const save = () => dialog.getByRole('button', { name: 'Simpan', exact: true }).click();
+      const kept = await dialog.locator(`#lapbul-edit-${text[0]}`).inputValue();
+      // prettier-ignore
+      const typos = [
+        ['baki_debet', 'satu juta', 'harus berupa angka'],
+        [date[0], '20251345', 'tanggal tidak valid'],
+        [text[0], 'X'.repeat(text[1] + 1), `paling banyak ${text[1]} karakter`],
+      ];
+      for (const [name, typed, says] of typos) {
+        const input = dialog.locator(`#lapbul-edit-${name}`);
+        const before = await input.inputValue();
+        await input.fill(typed);
+        await save();
+        await dialog.locator(`[data-field="${name}"][data-invalid="true"]`).getByTestId('row-editor-field-error').filter({ hasText: says }).waitFor();
+        assert(posts.length === 0, `Form 0600 was sent with ${name} = ${typed.slice(0, 20)}`);
+        assert((await input.inputValue()) === typed, `the dialog no longer shows what was typed in ${name}`);
+        await input.fill(before);
+      }
+      await page.route(/\/lapbul\/form0600(\?|$)/, (route) =>
+        route.request().method() === 'POST'
+          ? route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ responseCode: '99', responseDesc: 'Data Form 0600 ditolak server', responseData: { field: 'baki_debet' } }) })
+          : route.continue(),
+      );
+      await dialog.locator('#lapbul-edit-baki_debet').fill('1250,75');
+      await save();
+      await dialog.locator('[data-field="baki_debet"][data-invalid="true"]').getByText('Data Form 0600 ditolak server').waitFor();
+      assert(posts.length === 1, `the refused save went ${posts.length} times`);
+      assert((await dialog.locator('#lapbul-edit-baki_debet').inputValue()) === '1250,75' && (await dialog.locator(`#lapbul-edit-${text[0]}`).inputValue()) === kept, 'the refusal lost the edits');
+      await page.getByRole('button', { name: /^(OK|Mengerti|Tutup)$/ }).first().click().catch(() => {});
+    } finally {
+      page.off('request', onRequest);
+      await page.unroute(/\/lapbul\/form0600(\?|$)/).catch(() => {});
+    }
+    await dialog.getByRole('button', { name: 'Batal', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+  });
 }

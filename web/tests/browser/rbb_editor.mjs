@@ -414,4 +414,57 @@ export function registerRbbEditorTests(test, ctx) {
     assert(uploads.seen.length === 0, `${uploads.seen.length} upload request(s) for an oversized file`);
     await removeModuleReports(ctx.base(), token);
   });
+
+  test('rbb editor: the row dialog names letters in an amount and a text over its column and sends neither; a refused save keeps the dialog with the edits', async () => {
+    const page = ctx.page();
+    await page.setViewportSize({ width: 1366, height: 868 });
+    const token = await signIn(page, ctx.base());
+    const year = new Date().getFullYear() + 1;
+    const listed = (await apiCall(ctx.base(), token, 'GET', '/rbb/list-laporan')).body?.data ?? [];
+    if (!listed.some((x) => x.kode_laporan === 'RBBPRK27' && String(x.periode).startsWith(String(year)))) await createReport(ctx.base(), token, assert, { tahun: year });
+    await openReport(page, ctx.base(), `${year}12`);
+    await openForm(page, '1000');
+    const length = Number(mariadb(`SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '${db()}' AND TABLE_NAME = 'rbb_1000' AND COLUMN_NAME = 'alamat_lengkap'`).trim());
+    const posts = [];
+    const onRequest = (r) => r.method() === 'POST' && /\/api\/rbb\/1000$/.test(new URL(r.url()).pathname) && posts.push(r.url());
+    page.on('request', onRequest);
+    try {
+      await page.getByRole('button', { name: 'Tambah Baris' }).click();
+      const dialog = page.getByTestId('rbb-row-dialog');
+      await dialog.waitFor();
+      const modal = page.getByRole('dialog').filter({ has: dialog });
+      const save = () => modal.getByRole('button', { name: 'Simpan Baris', exact: true }).click();
+      const amount = modal.locator('#rbb-row-biaya_investasi');
+      const address = modal.locator('#rbb-row-alamat_lengkap');
+      await address.fill('Jl. Uji Coba 1');
+      // prettier-ignore
+      const typos = [
+        [amount, 'dua miliar', 'harus berupa angka', '2000000000'],
+        [address, 'A'.repeat(length + 1), `paling banyak ${length} karakter`, 'Jl. Uji Coba 1'],
+      ];
+      for (const [input, typed, says, good] of typos) {
+        await input.fill(typed);
+        await save();
+        await modal.getByTestId('row-editor-refusal').filter({ hasText: says }).waitFor();
+        assert(posts.length === 0, `the row was sent with ${typed.slice(0, 20)}`);
+        assert((await input.inputValue()) === typed, 'the dialog no longer shows what was typed');
+        await input.fill(good);
+      }
+      await page.route(/\/api\/rbb\/1000$/, (route) =>
+        route.request().method() === 'POST'
+          ? route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ success: false, error: 'Baris 1000 ditolak server', message: 'Baris 1000 ditolak server' }) })
+          : route.continue(),
+      );
+      await save();
+      await alertSays(page, 'Gagal Simpan', assert);
+      await modal.getByTestId('row-editor-refusal').filter({ hasText: 'Baris 1000 ditolak server' }).waitFor();
+      assert(posts.length === 1, `the refused row went ${posts.length} times`);
+      assert((await amount.inputValue()) === '2000000000' && (await address.inputValue()) === 'Jl. Uji Coba 1', 'the refusal lost the edits');
+    } finally {
+      page.off('request', onRequest);
+      await page.unroute(/\/api\/rbb\/1000$/).catch(() => {});
+    }
+    await page.getByRole('button', { name: 'Batal' }).click();
+    await page.getByTestId('rbb-row-dialog').waitFor({ state: 'detached' });
+  });
 }

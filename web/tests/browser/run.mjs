@@ -17,7 +17,7 @@ import { chromium } from 'playwright-core';
 import { registerAdminRoleTests } from './admin-roles.mjs';
 import { registerAuditViewerTests, startHarnessServer } from './audit-viewer.mjs';
 import { registerConsoleTests } from './console.mjs';
-import { registerCrsScreenTests } from './crs_screen.mjs';
+import { registerCrsListTests, registerCrsScreenTests } from './crs_screen.mjs';
 import { registerDashboardTests } from './dashboard.mjs';
 import { registerDatakitTests } from './datakit.mjs';
 import { registerEventScreenTests } from './events_screens.mjs';
@@ -41,6 +41,7 @@ import { registerRbbReportTests } from './rbb_reports.mjs';
 import { registerRbbEditorTests } from './rbb_editor.mjs';
 import { registerRbbFileTests } from './rbb_files.mjs';
 import { registerReportFrameTests } from './report_frame.mjs';
+import { registerRowEditorTests } from './row_editors.mjs';
 import { registerScvReportTests } from './scv_reports.mjs';
 import { registerScvMonthTests } from './scv_month.mjs';
 import { registerShellTests } from './shell.mjs';
@@ -285,7 +286,9 @@ registerLtbprScreenTests(test, { page: () => page, base: () => server.base, asse
 registerLtbprRowListTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerLtbprRecordTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerLtbprImportTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerRowEditorTests(test, { page: () => page, base: () => server.base, harness: () => harness.origin, assert, out: OUT });
 registerCrsScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
+registerCrsListTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerEventScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 registerSipesatScreenTests(test, { page: () => page, base: () => server.base, assert, out: OUT });
 // After every module's checks: they made the reports whose screens it walks.

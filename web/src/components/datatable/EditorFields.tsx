@@ -1,6 +1,7 @@
 // The fields of a row editor, one look and one behaviour for every module: dates in the kit's
 // eight-digit entry, amounts as numbers, codes with a reference list in the picker, a column's
-// length as the longest value, and the field a refused save names marked and brought into view.
+// length shown and checked on save, and the field a refused save names marked and brought into
+// view.
 import { useEffect, useRef, useState } from 'react';
 import { AlertTriangle } from 'lucide-react';
 import { SelectPicker } from '../SelectPicker';
@@ -98,11 +99,12 @@ export function EditorFields({ fields, values, refusal, onChange, className = 'g
           );
         } else {
           control = (
+            // A number is typed as text (the decimal comma, and letters the check can name), and a
+            // text over its column's length stays as typed: the save names it, nothing is cut.
             <input
               id={id}
-              type={f.kind === 'number' ? 'number' : 'text'}
-              step={f.kind === 'number' ? 'any' : undefined}
-              maxLength={f.maxLength}
+              type="text"
+              inputMode={f.kind === 'number' ? 'decimal' : undefined}
               readOnly={f.readOnly}
               aria-invalid={invalid || undefined}
               value={text(v)}

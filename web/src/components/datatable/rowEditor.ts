@@ -15,6 +15,17 @@ export interface EditorField {
   /** The column's length: a longer value is stopped in the editor. */
   maxLength?: number;
   readOnly?: boolean;
+  /**
+   * What the column holds when the widget does not say it: a plain text input over a date or
+   * number column is checked (and a number's decimal comma read) as that column's value.
+   */
+  holds?: 'date' | 'number';
+}
+
+/** A column as the database declares it: its length, and whether it holds a date or a number. */
+export interface ColumnSpec {
+  length?: number;
+  holds?: 'date' | 'number';
 }
 
 /** A save the server (or the editor itself) refused: its message, and the column it names. */
@@ -58,20 +69,67 @@ export function isoDate(digits: string): string {
   return `${digits.slice(0, 4)}-${digits.slice(4, 6)}-${digits.slice(6, 8)}`;
 }
 
+/**
+ * A typed number as the database reads it, or null when it is none. An Indonesian officer
+ * types the decimal comma ("85,5") and may group thousands with dots ("1.250,75"); a lone dot
+ * stays the decimal point it was ("6.25").
+ */
+export function numberText(typed: string): string | null {
+  // A rate may be written with its sign ("12,5 %").
+  const t = typed.trim().replace(/\s*%$/, '');
+  if (/^-?\d+$/.test(t)) return t;
+  if (/^-?\d+[.,]\d+$/.test(t)) return t.replace(',', '.');
+  if (/^-?\d{1,3}(\.\d{3})+(,\d+)?$/.test(t)) return t.replace(/\./g, '').replace(',', '.');
+  return null;
+}
+
+const holdsOf = (field: EditorField) => field.holds ?? field.kind;
+
 /** What stops a value in the editor, before it is sent; null when it may go. */
 export function fieldProblem(field: EditorField, value: unknown): string | null {
   const text = value === null || value === undefined ? '' : String(value);
   if (field.maxLength !== undefined && field.maxLength > 0 && text.length > field.maxLength) {
     return `${field.label}: paling banyak ${field.maxLength} karakter (terisi ${text.length})`;
   }
-  if (text === '') return null;
-  if (field.kind === 'date') {
+  if (text.trim() === '') return null;
+  const holds = holdsOf(field);
+  if (holds === 'date') {
     // The database's "no date" markers read as empty; anything else must be a real date.
     const digits = toDateDigits(text);
     if (digits !== '' && !isRealDate(digits)) return `${field.label}: tanggal tidak valid (${text})`;
   }
-  if (field.kind === 'number' && !/^-?\d+([.,]\d+)?$/.test(text.trim())) return `${field.label}: harus berupa angka (${text})`;
+  if (holds === 'number' && typeof value !== 'number' && numberText(text) === null) return `${field.label}: harus berupa angka (${text})`;
   return null;
+}
+
+/** The values as they are sent: a number typed with the decimal comma goes with the point. */
+export function sendableValues<V extends Record<string, unknown>>(fields: readonly EditorField[], values: V): V {
+  let out: V | null = null;
+  for (const f of fields) {
+    const v = values[f.key];
+    if (holdsOf(f) !== 'number' || typeof v !== 'string') continue;
+    const n = numberText(v);
+    if (n !== null && n !== v) (out ??= { ...values } as V)[f.key as keyof V] = n as V[keyof V];
+  }
+  return out ?? values;
+}
+
+/**
+ * The fields with what their columns declare: a text column's length (a text, picker or
+ * plain-input field), and, for a plain text input, whether it holds a date or a number.
+ */
+export function withColumnSpecs(fields: readonly EditorField[], specs: Readonly<Record<string, ColumnSpec>> | null): EditorField[] {
+  const byName = new Map(Object.entries(specs ?? {}).map(([k, v]) => [k.toLowerCase(), v]));
+  return fields.map((f) => {
+    const spec = byName.get(f.key.toLowerCase());
+    if (!spec) return f;
+    const plain = (f.kind ?? 'text') === 'text';
+    return {
+      ...f,
+      maxLength: f.maxLength ?? (plain || f.kind === 'select' ? spec.length : undefined),
+      holds: f.holds ?? (plain ? spec.holds : undefined),
+    };
+  });
 }
 
 /** The first field whose value the editor stops, as a refusal. */

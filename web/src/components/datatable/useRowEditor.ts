@@ -1,8 +1,10 @@
 // The row editor's state, the same in every module: the values being edited, the refusal on
 // screen and the save. A save that is refused, by the editor's own checks or by the server,
-// keeps the editor open with every value the user typed; only a saved row closes it.
+// keeps the editor open with every value the user typed; only a saved row closes it. A field
+// that still shows a text it has not reported (held in `checks`) stops the save too.
 import { useCallback, useRef, useState } from 'react';
-import { firstProblem, type EditRefusal, type EditorField } from './rowEditor';
+import { useFieldChecks, type FieldChecks } from '../fieldChecks';
+import { firstProblem, sendableValues, withColumnSpecs, type ColumnSpec, type EditRefusal, type EditorField } from './rowEditor';
 
 export type EditValues = Record<string, unknown>;
 
@@ -10,23 +12,28 @@ export interface RowEditorState<V extends EditValues> {
   values: V | null;
   refusal: EditRefusal | null;
   saving: boolean;
+  /** The held texts of the editor's fields: give them to the fields through `FieldCheckScope`. */
+  checks: FieldChecks;
   open: (values: V) => void;
   close: () => void;
   /** One field changed; a refusal naming it is cleared. */
   set: (key: string, value: unknown) => void;
   /**
-   * Checks the fields, then sends; `send` answers null when the row was saved, else the
+   * Checks the fields (with what `columns` declares, once it is read), then sends the values
+   * (numbers with the decimal point); `send` answers null when the row was saved, else the
    * refusal. Resolves true when the editor closed.
    */
-  save: (fields: readonly EditorField[], send: (values: V) => Promise<EditRefusal | null>) => Promise<boolean>;
+  save: (fields: readonly EditorField[], send: (values: V) => Promise<EditRefusal | null>, columns?: Promise<Readonly<Record<string, ColumnSpec>>>) => Promise<boolean>;
 }
 
-export function useRowEditor<V extends EditValues = EditValues>(): RowEditorState<V> {
-  const [values, setValues] = useState<V | null>(null);
+/** `initial`: the values of an editor that is open from the start (a form always on screen). */
+export function useRowEditor<V extends EditValues = EditValues>(initial: V | null = null): RowEditorState<V> {
+  const [values, setValues] = useState<V | null>(initial);
   const [refusal, setRefusal] = useState<EditRefusal | null>(null);
   const [saving, setSaving] = useState(false);
   const current = useRef<V | null>(null);
   current.current = values;
+  const checks = useFieldChecks();
 
   const open = useCallback((v: V) => {
     setRefusal(null);
@@ -40,10 +47,13 @@ export function useRowEditor<V extends EditValues = EditValues>(): RowEditorStat
     setValues((v) => (v ? ({ ...v, [key]: value } as V) : v));
     setRefusal((r) => (r && (r.field === key || !r.field) ? null : r));
   }, []);
-  const save = useCallback(async (fields: readonly EditorField[], send: (values: V) => Promise<EditRefusal | null>) => {
+  const save = useCallback(async (given: readonly EditorField[], send: (values: V) => Promise<EditRefusal | null>, columns?: Promise<Readonly<Record<string, ColumnSpec>>>) => {
+    if (!current.current) return false;
+    const fields = columns ? withColumnSpecs(given, await columns) : given;
     const v = current.current;
     if (!v) return false;
-    const stopped = firstProblem(fields, v);
+    const held = checks.first();
+    const stopped = held ? { message: held.message, ...(fields.some((f) => f.key === held.field) ? { field: held.field } : {}) } : firstProblem(fields, v);
     if (stopped) {
       setRefusal(stopped);
       return false;
@@ -52,7 +62,7 @@ export function useRowEditor<V extends EditValues = EditValues>(): RowEditorStat
     try {
       let r: EditRefusal | null;
       try {
-        r = await send(v);
+        r = await send(sendableValues(fields, v));
       } catch (err) {
         r = { message: err instanceof Error && err.message ? err.message : 'Gagal menyimpan data' };
       }
@@ -66,6 +76,6 @@ export function useRowEditor<V extends EditValues = EditValues>(): RowEditorStat
     } finally {
       setSaving(false);
     }
-  }, []);
-  return { values, refusal, saving, open, close, set, save };
+  }, [checks]);
+  return { values, refusal, saving, checks, open, close, set, save };
 }

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { DataTable, type Row } from '@/components/datatable';
+import { DataTable, RefusalBanner, useRowEditor, withColumnSpecs, type EditRefusal, type EditorField, type Row } from '@/components/datatable';
+import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { Modal } from '@/components/Modal';
 import { downloadBlob } from '@/lib/fileSave';
 import { useCopyText } from '@/lib/useCopyText';
@@ -27,6 +28,10 @@ import {
   passesFilter,
   personPayload,
   rupiah,
+  amountOf,
+  listColumns,
+  DOMESTIC_AMOUNTS,
+  FOREIGN_AMOUNTS,
   yearOptions,
   type DomFilter,
   type Option,
@@ -40,6 +45,8 @@ const EMPTY_EXT: CrsNasabahExt = {
   negara_domisili_pajak: 'ID', tin_asing: '', nib: '', no_akta: '', is_pasif_nfe: false, keterangan: '',
 };
 const TOAST_MS = 5000;
+// Only the amounts are added up in the TOTAL and JUMLAH rows.
+const AMOUNT_TYPES = ['currency'];
 const btn = 'rounded border px-2 py-1 text-sm hover:bg-slate-100 disabled:opacity-50 dark:hover:bg-slate-700';
 const btnPrimary = 'rounded bg-blue-600 px-3 py-1 text-sm text-white hover:bg-blue-700 disabled:opacity-50';
 const input = 'w-full rounded border px-2 py-1 text-sm dark:bg-slate-800';
@@ -61,13 +68,14 @@ function Select({ label, value, options, onChange }: { label: string; value: str
   );
 }
 
-function Field({ label, value, onChange, type = 'text', upper = false, placeholder, maxLength }: {
+function Field({ label, value, onChange, type = 'text', upper = false, placeholder, maxLength, inputMode }: {
   label: string; value: string | number; onChange: (v: string) => void; type?: string; upper?: boolean; placeholder?: string; maxLength?: number;
+  inputMode?: 'decimal';
 }) {
   return (
     <label className="block text-xs">
       <span>{label}</span>
-      <input aria-label={label} className={input} type={type} value={value} placeholder={placeholder} maxLength={maxLength}
+      <input aria-label={label} className={input} type={type} inputMode={inputMode} value={value} placeholder={placeholder} maxLength={maxLength}
         onChange={(e) => onChange(upper ? e.target.value.toUpperCase() : e.target.value)} />
     </label>
   );
@@ -276,6 +284,19 @@ function CrsDetail({ laporan, firstTab, onBack, toast, show }: DetailProps) {
       setBusy(false);
     }
   };
+  // A correction dialog's save: a refusal is shown and thrown back, so the dialog stays open.
+  const correct = async (work: () => Promise<void>) => {
+    setBusy(true);
+    try {
+      await work();
+    } catch (e) {
+      show(false, errText(e));
+      throw e;
+    } finally {
+      setBusy(false);
+    }
+    void run(reload);
+  };
   const download = (kind: CrsExport, name: string) =>
     run(async () => {
       const file = await fetchExport(kind, tahun, urutan, name).catch((e: unknown) => {
@@ -335,6 +356,7 @@ function CrsDetail({ laporan, firstTab, onBack, toast, show }: DetailProps) {
           onExportXml={() => download('domestik/export-xml', names.xml)}
           onExportExcel={() => download('domestik/export-excel', names.xlsx)}
           onSave={(row, msg) => run(async () => { await crsApi.updateDomestik(row); if (msg) show(true, msg); await reload(); })}
+          onCorrect={(row) => correct(async () => { await crsApi.updateDomestik(row); show(true, 'Data CRS Domestik diperbarui'); })}
           run={run} show={show} reload={reload} />
       )}
       {tab === 'internasional' && (
@@ -342,7 +364,7 @@ function CrsDetail({ laporan, firstTab, onBack, toast, show }: DetailProps) {
           onHitung={() => run(async () => { const r = await crsApi.hitungInternasional(tahun); show(true, r.desc); await reload(); })}
           onPreview={() => showPreview('internasional/export-xml', `Preview XML CRS v3.0 — ${names.intl}`)}
           onExport={() => download('internasional/export-xml', names.intl)}
-          onSave={(row) => run(async () => { await crsApi.updateInternasional(row); show(true, 'Data CRS Internasional diperbarui'); await reload(); })} />
+          onSave={(row) => correct(async () => { await crsApi.updateInternasional(row); show(true, 'Data CRS Internasional diperbarui'); })} />
       )}
       {tab === 'master' && <MasterTab rows={ext} run={run} show={show} reload={reload} />}
       {tab === 'config' && <ConfigTab config={config} run={run} show={show} reload={reload} />}
@@ -376,6 +398,8 @@ interface DomestikTabProps {
   fileName: string; busy: boolean;
   onHitung: (includeAll: boolean) => void; onPreview: () => void; onExportXml: () => void; onExportExcel: () => void;
   onSave: (row: CrsDomestikItem, message?: string) => void;
+  /** The correction dialog's save; throws the refusal. */
+  onCorrect: (row: CrsDomestikItem) => Promise<void>;
   run: (work: () => Promise<void>) => Promise<void>; show: (ok: boolean, t: string) => void; reload: () => Promise<void>;
 }
 
@@ -408,15 +432,16 @@ function DomestikTab(p: DomestikTabProps) {
       'NIB / Akta': [r.nib, r.akta_pemegang_rek].filter(Boolean).join(' / '),
       'WN / TTL': `${r.kewarganegaraan_pemegang_rek || 'ID'} ${[r.tempat_lahir_pemegang_rek, r.tgl_lahir_pemegang_rek].filter(Boolean).join(', ')}`.trim(),
       AlamatDomPemegangRek: r.alamat_dom_pemegang_rek,
-      'SaldoAtauNilai (IDR)': rupiah(r.saldo_atau_nilai),
+      // Amounts go to the table as numbers, which it shows as whole rupiah and totals.
+      'SaldoAtauNilai (IDR)': amountOf(r.saldo_atau_nilai),
       'Total Saldo CIF': `${rupiah(r.total_saldo_cif)}${n > 1 ? ` ${n} rek` : ''}`,
-      AkumulasiDebit: rupiah(r.akumulasi_debit),
-      AkumulasiKredit: rupiah(r.akumulasi_kredit),
-      Bunga: rupiah(r.bunga),
+      AkumulasiDebit: amountOf(r.akumulasi_debit),
+      AkumulasiKredit: amountOf(r.akumulasi_kredit),
+      Bunga: amountOf(r.bunga),
     };
   });
-  const columns = ['grup', 'IdentitasUnik', 'JenisData', 'JenisLK / StsRek', 'NomorCIF', 'NomorRekening', 'JenisPemegang', 'NamaPemegangRek', 'IDPemegangRek',
-    'NIB / Akta', 'WN / TTL', 'AlamatDomPemegangRek', 'SaldoAtauNilai (IDR)', 'Total Saldo CIF', 'AkumulasiDebit', 'AkumulasiKredit', 'Bunga'].map((k) => ({ key: k, label: k === 'grup' ? '' : k }));
+  const columns = listColumns(['grup', 'IdentitasUnik', 'JenisData', 'JenisLK / StsRek', 'NomorCIF', 'NomorRekening', 'JenisPemegang', 'NamaPemegangRek', 'IDPemegangRek',
+    'NIB / Akta', 'WN / TTL', 'AlamatDomPemegangRek', 'SaldoAtauNilai (IDR)', 'Total Saldo CIF', 'AkumulasiDebit', 'AkumulasiKredit', 'Bunga'], DOMESTIC_AMOUNTS);
   const strip: [string, string][] = [
     ['<NPWPLKPelapor>', p.npwp || '-'], ['<TahunData>', p.tahun], ['<JmlDataRekening>', String(p.included)],
     ['<JmlDataPengendaliEntitas>', String(p.header.persons)], ['<NilaiSaldo>', String(p.header.saldo)],
@@ -442,7 +467,7 @@ function DomestikTab(p: DomestikTabProps) {
       {visible.length === 0 ? (
         <p className="py-4 text-center text-sm text-slate-500">Belum ada data CRS Domestik untuk tahun {p.tahun}. Klik "Proses &amp; Tarik Data Simpanan".</p>
       ) : (
-        <DataTable columns={columns} data={tableRows} sortable={false} actionsFirst maxHeight="60vh"
+        <DataTable columns={columns} data={tableRows} sortable={false} actionsFirst maxHeight="60vh" decimalPlaces={0} amountTypes={AMOUNT_TYPES}
           actions={(row) => {
             const r = byKey.get(String(row.id));
             if (!r) return null;
@@ -457,7 +482,7 @@ function DomestikTab(p: DomestikTabProps) {
             );
           }} />
       )}
-      {editing && <DomestikEdit row={editing} onClose={() => setEditing(null)} onSave={(r) => { setEditing(null); p.onSave(r, 'Data CRS Domestik diperbarui'); }} />}
+      {editing && <DomestikEdit row={editing} onClose={() => setEditing(null)} send={p.onCorrect} />}
       {persons && <PersonsDialog row={persons} onClose={() => setPersons(null)} run={p.run} show={p.show} reload={p.reload} />}
     </div>
   );
@@ -472,22 +497,79 @@ function Group({ title, children }: { title: string; children: ReactNode }) {
   );
 }
 
-function DomestikEdit({ row, onClose, onSave }: { row: CrsDomestikItem; onClose: () => void; onSave: (r: CrsDomestikItem) => void }) {
-  const [r, setR] = useState(row);
+/** Sends a corrected row; a throw is the server's refusal, which keeps the dialog open. */
+type CorrectionSend<R> = (row: R) => Promise<void>;
+
+const DOMESTIC_NUMBERS: ReadonlyArray<[keyof CrsDomestikItem, string]> = [
+  ['saldo_atau_nilai', 'SaldoAtauNilai'], ['akumulasi_debit', 'AkumulasiDebit'], ['akumulasi_kredit', 'AkumulasiKredit'], ['bunga', 'Bunga'],
+];
+const DOMESTIC_TEXTS: ReadonlyArray<[keyof CrsDomestikItem, string]> = [
+  ['identitas_unik_koreksi', 'IdentitasUnikKoreksi'], ['nama_pemegang_rek', 'NamaPemegangRek'], ['id_pemegang_rek', 'IDPemegangRek (NPWP16/NIK)'],
+  ['tin_pemegang_rek', 'TINPemegangRek'], ['nib', 'NIB'], ['akta_pemegang_rek', 'AktaPemegangRek'], ['paspor_pemegang_rek', 'PasporPemegangRek'],
+  ['kewarganegaraan_pemegang_rek', 'KewarganegaraanPemegangRek'], ['tempat_lahir_pemegang_rek', 'TempatLahirPemegangRek'],
+  ['tgl_lahir_pemegang_rek', 'TglLahirPemegangRek (YYYY-MM-DD)'], ['alamat_dom_pemegang_rek', 'AlamatDomPemegangRek'],
+  ['alamat_korespondensi_pemegang_rek', 'AlamatKorespondensiPemegangRek'],
+];
+const DOMESTIC_FIELDS: EditorField[] = [
+  ...DOMESTIC_NUMBERS.map(([key, label]): EditorField => ({ key, label, kind: 'number' })),
+  ...DOMESTIC_TEXTS.map(([key, label]): EditorField => ({ key, label, ...(key === 'tgl_lahir_pemegang_rek' ? { holds: 'date' as const } : {}) })),
+];
+const FOREIGN_FIELDS: EditorField[] = [
+  { key: 'res_country_code', label: 'ResCountryCode' }, { key: 'tin', label: 'TIN' }, { key: 'tin_issued_by', label: 'TIN IssuedBy' },
+  { key: 'saldo_atau_nilai', label: 'AccountBalance', kind: 'number' }, { key: 'bunga', label: 'Payment (CRS502 Interest)', kind: 'number' },
+];
+
+/** The corrected row as it is sent: the amounts as numbers (an emptied one is 0). */
+function withNumbers<R extends object>(row: R, fields: readonly EditorField[]): R {
+  const out = { ...row } as Record<string, unknown>;
+  for (const f of fields) if (f.kind === 'number') out[f.key] = amountOf(String(out[f.key] ?? '').trim() === '' ? 0 : out[f.key]);
+  return out as R;
+}
+
+/**
+ * A correction dialog's editor: the shared row editor over the row, its checks with what the
+ * table's columns declare, and a save that closes only once the server took the row.
+ */
+function useCorrection<R extends object>(row: R, table: string, fields: readonly EditorField[], send: CorrectionSend<R>, onClose: () => void) {
+  const editor = useRowEditor<Record<string, unknown>>({ ...row } as Record<string, unknown>);
+  const specs = useColumnSpecs(table);
+  const checked = useMemo(() => withColumnSpecs(fields, specs), [fields, specs]);
+  const r = (editor.values ?? row) as R;
+  const save = async () => {
+    const closed = await editor.save(checked, async (values): Promise<EditRefusal | null> => {
+      try {
+        await send(withNumbers(values as R, checked));
+        return null;
+      } catch (e) {
+        return { message: errText(e) || 'Gagal menyimpan data' };
+      }
+    }, columnSpecs(table));
+    if (closed) onClose();
+  };
+  return { editor, r, save };
+}
+
+// Amounts are typed as text, so a mistyped one stays in view and is named on save.
+const amountField = (label: string, value: unknown, onChange: (v: string) => void) => (
+  <Field label={label} value={value === null || value === undefined ? '' : String(value)} inputMode="decimal" onChange={onChange} />
+);
+
+function DomestikEdit({ row, onClose, send }: { row: CrsDomestikItem; onClose: () => void; send: CorrectionSend<CrsDomestikItem> }) {
+  const { editor, r, save } = useCorrection(row, 'rovalt_crs_domestik', DOMESTIC_FIELDS, send, onClose);
+  const set = editor.set;
   const text = (k: keyof CrsDomestikItem, label: string = k, upper = false) => (
-    <Field label={label} value={String(r[k] ?? '')} upper={upper} onChange={(v) => setR({ ...r, [k]: v })} />
+    <Field label={label} value={String(r[k] ?? '')} upper={upper} onChange={(v) => set(k, v)} />
   );
-  const num = (k: keyof CrsDomestikItem, label: string) => (
-    <Field label={label} type="number" value={Number(r[k] ?? 0)} onChange={(v) => setR({ ...r, [k]: Number(v) })} />
-  );
+  const num = (k: keyof CrsDomestikItem, label: string) => amountField(label, r[k], (v) => set(k, v));
   return (
     <Modal onClose={onClose} title={`Edit Elemen XML <DataRekening> — ${row.nomor_rekening}`} subtitle={`IdentitasUnik: ${row.identitas_unik}`} size="xl"
-      footer={<div className="flex justify-end gap-2"><button className={btn} onClick={onClose}>Batal</button><button className={btnPrimary} onClick={() => onSave(r)}>Simpan Perubahan</button></div>}>
+      footer={<div className="flex justify-end gap-2"><button className={btn} onClick={onClose}>Batal</button><button className={btnPrimary} disabled={editor.saving} onClick={() => void save()}>Simpan Perubahan</button></div>}>
+      <RefusalBanner refusal={editor.refusal} />
       <Group title="1. Status & Klasifikasi Pelaporan">
-        <Select label="JenisData" value={r.jenis_data} options={JENIS_DATA} onChange={(v) => setR({ ...r, jenis_data: v })} />
+        <Select label="JenisData" value={r.jenis_data} options={JENIS_DATA} onChange={(v) => set('jenis_data', v)} />
         {text('identitas_unik_koreksi', 'IdentitasUnikKoreksi')}
-        <Select label="StsRekening" value={r.sts_rekening} options={STS_REKENING} onChange={(v) => setR({ ...r, sts_rekening: v })} />
-        <Select label="JenisPemegangRekening" value={r.jenis_pemegang_rekening} options={JENIS_PEMEGANG} onChange={(v) => setR({ ...r, jenis_pemegang_rekening: v })} />
+        <Select label="StsRekening" value={r.sts_rekening} options={STS_REKENING} onChange={(v) => set('sts_rekening', v)} />
+        <Select label="JenisPemegangRekening" value={r.jenis_pemegang_rekening} options={JENIS_PEMEGANG} onChange={(v) => set('jenis_pemegang_rekening', v)} />
       </Group>
       <Group title="2. Nilai Saldo, Mutasi & Penghasilan">
         {num('saldo_atau_nilai', 'SaldoAtauNilai')}{num('akumulasi_debit', 'AkumulasiDebit')}{num('akumulasi_kredit', 'AkumulasiKredit')}{num('bunga', 'Bunga')}
@@ -557,7 +639,7 @@ function PersonsDialog({ row, onClose, run, show, reload }: {
 
 function InternasionalTab({ tahun, rows, search, npwp, busy, onHitung, onPreview, onExport, onSave }: {
   tahun: string; rows: CrsInternasionalItem[]; search: string; npwp: string; busy: boolean;
-  onHitung: () => void; onPreview: () => void; onExport: () => void; onSave: (r: CrsInternasionalItem) => void;
+  onHitung: () => void; onPreview: () => void; onExport: () => void; onSave: (r: CrsInternasionalItem) => Promise<void>;
 }) {
   const [editing, setEditing] = useState<CrsInternasionalItem | null>(null);
   const visible = rows.filter((r) => matchInternasional(r, search));
@@ -573,12 +655,12 @@ function InternasionalTab({ tahun, rows, search, npwp, busy, onHitung, onPreview
     SelfCert: r.self_cert_holder,
     DDProcedure: r.dd_procedure,
     JointAccount: r.is_joint_account ? `Ya (${r.joint_account_count})` : 'Tidak',
-    AccountBalance: rupiah(r.saldo_atau_nilai),
-    'Payment (CRS502)': rupiah(r.bunga),
+    AccountBalance: amountOf(r.saldo_atau_nilai),
+    'Payment (CRS502)': amountOf(r.bunga),
     Lapor: r.is_included ? 'Ya' : 'Tidak',
   }));
-  const columns = ['DocRefId', 'AccountNumber', 'Closed / Dormant', 'AccountType', 'AccountHolder', 'ResCountry / TIN', 'SelfCert', 'DDProcedure', 'JointAccount',
-    'AccountBalance', 'Payment (CRS502)', 'Lapor'];
+  const columns = listColumns(['DocRefId', 'AccountNumber', 'Closed / Dormant', 'AccountType', 'AccountHolder', 'ResCountry / TIN', 'SelfCert', 'DDProcedure', 'JointAccount',
+    'AccountBalance', 'Payment (CRS502)', 'Lapor'], FOREIGN_AMOUNTS);
   return (
     <div>
       <div className="mb-2 flex flex-wrap items-center gap-3 rounded bg-slate-50 p-2 font-mono text-xs dark:bg-slate-800">
@@ -598,40 +680,42 @@ function InternasionalTab({ tahun, rows, search, npwp, busy, onHitung, onPreview
           Belum ada rekening CRS Internasional. Tandai nasabah sebagai "Foreign Tax Resident" di tab Master Self-Cert terlebih dahulu.
         </p>
       ) : (
-        <DataTable columns={columns} data={tableRows} sortable={false} maxHeight="60vh"
+        <DataTable columns={columns} data={tableRows} sortable={false} maxHeight="60vh" decimalPlaces={0} amountTypes={AMOUNT_TYPES}
           actions={(row) => {
             const r = byKey.get(String(row.id));
             return r ? <button className={btn} title="Edit" onClick={() => setEditing(r)}>✎</button> : null;
           }} />
       )}
-      {editing && <InternasionalEdit row={editing} onClose={() => setEditing(null)} onSave={(r) => { setEditing(null); onSave(r); }} />}
+      {editing && <InternasionalEdit row={editing} onClose={() => setEditing(null)} send={onSave} />}
     </div>
   );
 }
 
-function InternasionalEdit({ row, onClose, onSave }: { row: CrsInternasionalItem; onClose: () => void; onSave: (r: CrsInternasionalItem) => void }) {
-  const [r, setR] = useState(row);
+function InternasionalEdit({ row, onClose, send }: { row: CrsInternasionalItem; onClose: () => void; send: CorrectionSend<CrsInternasionalItem> }) {
+  const { editor, r, save } = useCorrection(row, 'rovalt_crs_internasional', FOREIGN_FIELDS, send, onClose);
+  const set = editor.set;
   return (
     <Modal onClose={onClose} title={`Edit Elemen XML CRS v3.0 — ${row.nomor_rekening}`} size="lg"
-      footer={<div className="flex justify-end gap-2"><button className={btn} onClick={onClose}>Batal</button><button className={btnPrimary} onClick={() => onSave(r)}>Simpan Perubahan</button></div>}>
+      footer={<div className="flex justify-end gap-2"><button className={btn} onClick={onClose}>Batal</button><button className={btnPrimary} disabled={editor.saving} onClick={() => void save()}>Simpan Perubahan</button></div>}>
+      <RefusalBanner refusal={editor.refusal} />
       <div className="grid grid-cols-2 gap-2">
-        <Field label="ResCountryCode" upper value={r.res_country_code} onChange={(v) => setR({ ...r, res_country_code: v })} />
-        <Field label="TIN" value={r.tin} onChange={(v) => setR({ ...r, tin: v })} />
-        <Field label="TIN IssuedBy" upper value={r.tin_issued_by} onChange={(v) => setR({ ...r, tin_issued_by: v })} />
-        <Select label="SelfCert" value={r.self_cert_holder} options={SELF_CERT} onChange={(v) => setR({ ...r, self_cert_holder: v })} />
-        <Select label="DDProcedure" value={r.dd_procedure} options={DD_PROCEDURE} onChange={(v) => setR({ ...r, dd_procedure: v })} />
-        <Select label="AccountType" value={r.account_type} options={ACCOUNT_TYPE} onChange={(v) => setR({ ...r, account_type: v })} />
+        <Field label="ResCountryCode" upper value={r.res_country_code} onChange={(v) => set('res_country_code', v)} />
+        <Field label="TIN" value={r.tin} onChange={(v) => set('tin', v)} />
+        <Field label="TIN IssuedBy" upper value={r.tin_issued_by} onChange={(v) => set('tin_issued_by', v)} />
+        <Select label="SelfCert" value={r.self_cert_holder} options={SELF_CERT} onChange={(v) => set('self_cert_holder', v)} />
+        <Select label="DDProcedure" value={r.dd_procedure} options={DD_PROCEDURE} onChange={(v) => set('dd_procedure', v)} />
+        <Select label="AccountType" value={r.account_type} options={ACCOUNT_TYPE} onChange={(v) => set('account_type', v)} />
         {r.jenis_pemegang_rekening === 'ENTITAS' && (
-          <Select label="AcctHolderType" value={r.acct_holder_type} options={ACCT_HOLDER_TYPE} onChange={(v) => setR({ ...r, acct_holder_type: v })} />
+          <Select label="AcctHolderType" value={r.acct_holder_type} options={ACCT_HOLDER_TYPE} onChange={(v) => set('acct_holder_type', v)} />
         )}
-        <Field label="AccountBalance" type="number" value={r.saldo_atau_nilai} onChange={(v) => setR({ ...r, saldo_atau_nilai: Number(v) })} />
-        <Field label="Payment (CRS502 Interest)" type="number" value={r.bunga} onChange={(v) => setR({ ...r, bunga: Number(v) })} />
+        {amountField('AccountBalance', r.saldo_atau_nilai, (v) => set('saldo_atau_nilai', v))}
+        {amountField('Payment (CRS502 Interest)', r.bunga, (v) => set('bunga', v))}
       </div>
       <div className="mt-2 flex gap-3">
-        <Check label="Closed" checked={r.closed_account} onChange={(v) => setR({ ...r, closed_account: v })} />
-        <Check label="Dormant" checked={r.dormant_account} onChange={(v) => setR({ ...r, dormant_account: v })} />
-        <Check label="Joint" checked={r.is_joint_account} onChange={(v) => setR({ ...r, is_joint_account: v })} />
-        <Check label="Lapor" checked={r.is_included} onChange={(v) => setR({ ...r, is_included: v })} />
+        <Check label="Closed" checked={r.closed_account} onChange={(v) => set('closed_account', v)} />
+        <Check label="Dormant" checked={r.dormant_account} onChange={(v) => set('dormant_account', v)} />
+        <Check label="Joint" checked={r.is_joint_account} onChange={(v) => set('is_joint_account', v)} />
+        <Check label="Lapor" checked={r.is_included} onChange={(v) => set('is_included', v)} />
       </div>
     </Modal>
   );

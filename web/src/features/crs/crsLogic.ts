@@ -198,3 +198,20 @@ export function personPayload(row: CrsDomestikItem, f: PersonForm): CrsControlli
     role_cp: 'CRS801',
   };
 }
+
+/** An amount as the list table takes it: a number (the table shows whole rupiah and totals it). */
+export function amountOf(v: unknown): number {
+  const n = typeof v === 'number' ? v : Number(v ?? 0);
+  return Number.isFinite(n) ? n : 0;
+}
+
+export const DOMESTIC_AMOUNTS: ReadonlySet<string> = new Set(['SaldoAtauNilai (IDR)', 'AkumulasiDebit', 'AkumulasiKredit', 'Bunga']);
+export const FOREIGN_AMOUNTS: ReadonlySet<string> = new Set(['AccountBalance', 'Payment (CRS502)']);
+
+/**
+ * A list's columns: the amounts typed as currency, every other column as text, so the table
+ * totals the amounts alone (a CIF's summed balance "Rp … 2 rek" is no row amount).
+ */
+export function listColumns(keys: readonly string[], amounts: ReadonlySet<string>): Array<{ key: string; label: string; type: string }> {
+  return keys.map((k) => ({ key: k, label: k === 'grup' ? '' : k, type: amounts.has(k) ? 'currency' : 'string' }));
+}

@@ -6,6 +6,7 @@ import { Download, Trash2 } from 'lucide-react';
 import { notify } from '@/lib/alertDialogs';
 import type { AlertIcon } from '@/stores/alertStore';
 import { fieldBorder, fieldClass, labelClass } from '@/components/fieldStyles';
+import { useFieldChecks, useHeldText } from '@/components/fieldChecks';
 
 export type Option = readonly [value: string, label: string];
 
@@ -69,12 +70,45 @@ interface FieldProps {
 }
 
 export function Field({ label, value, onChange, type = 'text', className = '', name, ...rest }: FieldProps) {
+  const caption = typeof label === 'string' ? label.replace(/\s*\*$/, '') : name;
+  const hold = useHeldText(type === 'text' ? undefined : (name ?? caption));
   return (
     <label className={`flex flex-col gap-1 ${className}`}>
       <span className={labelClass}>{label}</span>
-      <input className={inputCls} type={type} name={name} value={value ?? ''} onChange={(e) => onChange?.(e.target.value)} {...rest} />
+      <input
+        className={inputCls}
+        type={type}
+        name={name}
+        value={value ?? ''}
+        // A date or number the browser cannot read (half a date, "1e") is reported as empty, and
+        // an empty field's change may not be reported at all: every input is looked at, nothing
+        // is reported while it is unreadable, and the screen's save is held until it is readable.
+        onInput={(e) => {
+          if (e.currentTarget.validity?.badInput) hold({ message: `${caption || 'Isian'}: ${type === 'date' ? 'tanggal tidak valid' : 'harus berupa angka'}` });
+          else hold(null);
+        }}
+        onChange={(e) => {
+          if (!e.target.validity?.badInput) onChange?.(e.target.value);
+        }}
+        {...rest}
+      />
     </label>
   );
+}
+
+/**
+ * The held fields of an event worksheet: give `checks` to its fields through
+ * `FieldCheckScope`; `stopped()` names the first field whose text was not reported, in the
+ * warning alert, and answers true while one is.
+ */
+export function useHeldFields() {
+  const checks = useFieldChecks();
+  const stopped = () => {
+    const held = checks.first();
+    if (held) say(held.message, 'warning', 'Periksa Isian');
+    return held !== null;
+  };
+  return { checks, stopped };
 }
 
 export function Area({ label, value, onChange, rows = 2, placeholder, name, extra }: { label: ReactNode; value: string | undefined; onChange: (v: string) => void; rows?: number; placeholder?: string; name?: string; extra?: ReactNode }) {

@@ -4,11 +4,14 @@
 import { useMemo } from 'react';
 import { Pencil, Plus } from 'lucide-react';
 import { Modal } from '@/components/Modal';
-import { EditorFields, RefusalBanner, fieldKindOf, type EditRefusal, type EditorField } from '@/components/datatable';
+import { EditorFields, RefusalBanner, fieldKindOf, withColumnSpecs, type EditRefusal, type EditorField } from '@/components/datatable';
+import { useColumnSpecs } from '@/lib/columnLengths';
 import { editableColumns, type FormColumn, type FormRow } from './lapbulApi';
 
 export interface FormEditDialogProps {
   formShort: string;
+  /** The form's master table, whose columns declare the lengths the dialog checks. */
+  table?: string;
   columns: readonly FormColumn[];
   row: FormRow | null;
   values: Readonly<Record<string, unknown>>;
@@ -31,8 +34,9 @@ export function formValues(columns: readonly FormColumn[], row: FormRow | null):
   return Object.fromEntries(editableColumns(columns).map((c) => [c.key, text(row?.[c.key])]));
 }
 
-export function FormEditDialog({ formShort, columns, row, values, refusal, busy, onChange, onClose, onSave }: FormEditDialogProps) {
-  const fields = useMemo(() => formFields(columns), [columns]);
+export function FormEditDialog({ formShort, table = '', columns, row, values, refusal, busy, onChange, onClose, onSave }: FormEditDialogProps) {
+  const specs = useColumnSpecs(table, table !== '');
+  const fields = useMemo(() => withColumnSpecs(formFields(columns), specs), [columns, specs]);
   return (
     <Modal
       onClose={onClose}

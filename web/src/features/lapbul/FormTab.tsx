@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Database, FileSpreadsheet, FileUp, Pencil, Plus, ShieldCheck, Trash2, Download } from 'lucide-react';
 import { DataTable, refusalOf, useRowEditor, type EditorField, type FilterParams, type Row } from '@/components/datatable';
+import { columnSpecs } from '@/lib/columnLengths';
 import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
 import { DynamicUpdateModal } from '@/components/report/DynamicUpdateModal';
 import { API_CONFIG } from '@/lib/baseUrl';
@@ -149,7 +150,7 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
       const refusal = refusalOf(reply, replyMessage(reply), fields);
       showAlert({ icon: 'error', title: 'Gagal Menyimpan', text: refusal.message });
       return refusal;
-    });
+    }, columnSpecs(form.table));
     if (closed) {
       setEditing(null);
       reload();
@@ -292,6 +293,7 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
       {editing && editor.values && (
         <FormEditDialog
           formShort={form.short}
+          table={form.table}
           columns={columns}
           row={editing.row}
           values={editor.values}

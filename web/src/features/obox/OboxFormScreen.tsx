@@ -2,7 +2,9 @@
 import { FilePickButton } from '@/components/FilePickButton';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Download, FileUp, Plus, RefreshCw } from 'lucide-react';
-import { DataTable, type Row } from '@/components/datatable';
+import { DataTable, RefusalBanner, refusalOf, useRowEditor, withColumnSpecs, type EditorField, type Row } from '@/components/datatable';
+import { FieldCheckScope } from '@/components/fieldChecks';
+import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { EditorFrame } from '@/components/EditorFrame';
 import { FieldFrame } from '@/components/FieldFrame';
 import { InputCurrency } from '@/components/InputCurrency';
@@ -67,7 +69,13 @@ function DecimalField({ field, value, onChange }: { field: OboxField; value: unk
   );
 }
 
-function EditorField({ field, value, offices, onChange }: { field: OboxField; value: unknown; offices: ReadonlyArray<{ value: unknown; label?: unknown }>; onChange: (v: unknown) => void }) {
+/** The checks of an OBOX field: its kind as the shared editor reads it. */
+export function oboxEditorField(f: OboxField): EditorField {
+  const kind = f.decimals || f.kind === 'A' ? 'number' : f.kind === 'D' ? 'date' : f.kind === 'S' ? 'select' : 'text';
+  return { key: f.column, label: f.label, kind };
+}
+
+function OboxEditorField({ field, value, offices, onChange }: { field: OboxField; value: unknown; offices: ReadonlyArray<{ value: unknown; label?: unknown }>; onChange: (v: unknown) => void }) {
   const name = `obox-edit-${field.column}`;
   if (field.decimals) return <DecimalField field={field} value={value} onChange={onChange} />;
   switch (field.kind) {
@@ -100,8 +108,9 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
   const [page, setPage] = useState(1);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState('');
-  const [record, setRecord] = useState<OboxRow | null>(null);
-  const [saving, setSaving] = useState(false);
+  const editor = useRowEditor<OboxRow>();
+  const record = editor.values;
+  const saving = editor.saving;
   const [importing, setImporting] = useState(false);
   const [panelRow, setPanelRow] = useState<OboxRow | null>(null);
   const request = useRef(0);
@@ -133,33 +142,32 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
 
   const fields = useMemo(() => editorFields(form), [form]);
   const defaults = useMemo(() => formDefaults(form), [form]);
-  const openEditor = (row: OboxRow | null) => setRecord({ ...defaults, ...(row ?? {}) });
-  const closeEditor = () => setRecord(null);
+  const openEditor = (row: OboxRow | null) => editor.open({ ...defaults, ...(row ?? {}) });
+  const closeEditor = editor.close;
+  const specs = useColumnSpecs(form.template, record !== null);
+  const checked = useMemo(() => withColumnSpecs(fields.map(oboxEditorField), specs), [fields, specs]);
   const hasId = record !== null && record.id !== undefined && record.id !== null && String(record.id) !== '';
 
-  const save = async () => {
-    if (!record) return;
-    setSaving(true);
-    let body: OboxRow = record;
-    // OP002 sends plain values only.
-    if (form.code === 'OP002') body = Object.fromEntries(Object.entries(record).filter(([, v]) => v === null || ['string', 'number', 'boolean'].includes(typeof v)));
-    let reply;
-    try {
-      reply = await saveFormRow(form.segment, prefixTable, body);
-    } catch (err) {
-      reply = { success: false, error: err instanceof Error ? err.message : undefined };
-    }
-    setSaving(false);
-    setRecord(null);
-    if (reply.success) {
-      showAlert({ icon: 'success', title: 'Berhasil', text: doneText(form, 'disimpan') });
-      void load();
-    } else {
-      const text = reply.error || 'Gagal menyimpan data';
-      showAlert({ icon: 'error', title: 'Gagal Simpan', text });
-      if (form.code !== 'OP002' && !isCr006) setError(text);
-    }
-  };
+  // A refused save keeps the editor open with every value as the user left it.
+  const save = () =>
+    editor.save(checked, async (values) => {
+      // OP002 sends plain values only.
+      const body = form.code === 'OP002' ? Object.fromEntries(Object.entries(values).filter(([, v]) => v === null || ['string', 'number', 'boolean'].includes(typeof v))) : values;
+      let reply;
+      try {
+        reply = await saveFormRow(form.segment, prefixTable, body);
+      } catch (err) {
+        reply = { success: false, error: err instanceof Error ? err.message : undefined };
+      }
+      if (reply.success) {
+        showAlert({ icon: 'success', title: 'Berhasil', text: doneText(form, 'disimpan') });
+        void load();
+        return null;
+      }
+      const refusal = refusalOf(reply, 'Gagal menyimpan data', checked);
+      showAlert({ icon: 'error', title: 'Gagal Simpan', text: refusal.message });
+      return refusal;
+    }, columnSpecs(form.template));
 
   const remove = () => {
     if (!record || !hasId) {
@@ -183,7 +191,7 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
         }
         if (reply.success) {
           showAlert({ icon: 'success', title: 'Berhasil', text: doneText(form, 'dihapus') });
-          setRecord(null);
+          editor.close();
           void load();
         } else {
           const text = reply.error || 'Gagal menghapus data';
@@ -298,11 +306,14 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
             </div>
           }
         >
-          <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
-            {fields.map((f) => (
-              <EditorField key={f.column} field={f} value={record[f.column]} offices={offices} onChange={(v) => setRecord((r) => (r ? { ...r, [f.column]: v } : r))} />
-            ))}
-          </div>
+          <RefusalBanner refusal={editor.refusal} />
+          <FieldCheckScope checks={editor.checks}>
+            <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
+              {fields.map((f) => (
+                <OboxEditorField key={f.column} field={f} value={record[f.column]} offices={offices} onChange={(v) => editor.set(f.column, v)} />
+              ))}
+            </div>
+          </FieldCheckScope>
         </EditorFrame>
       )}
       {panelRow && <OboxUnsPanel form={form} prefixTable={prefixTable} row={panelRow} onClose={() => setPanelRow(null)} onMark={mark} onReload={() => void load()} />}

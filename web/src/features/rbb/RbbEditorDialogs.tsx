@@ -1,6 +1,8 @@
 // The editor's dialogs: one row in full, the quick-projection wizard, and the LAPBUL file upload.
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import { Modal } from '@/components/Modal';
+import { RefusalBanner, useRowEditor, withColumnSpecs, type EditRefusal, type EditorField } from '@/components/datatable';
+import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { ModalOnly } from '@/components/ModalOnly';
 import { SelectPicker } from '@/components/SelectPicker';
 import {
@@ -31,17 +33,28 @@ export interface RowDialogProps {
   longRefs: LongRefLists | null;
   saving: boolean;
   onClose: () => void;
-  onSave: (row: GridRow) => void;
+  /** Sends the row: null when it was saved (the caller closes the dialog), else the refusal. */
+  onSave: (row: GridRow) => Promise<EditRefusal | null>;
+}
+
+/** The checks of the row dialog's columns: numbers where the form keeps numbers. */
+export function rbbEditorFields(form: RbbFormMeta): EditorField[] {
+  return visibleColumns(form).map(({ column, label }) => ({ key: column, label, kind: NUMERIC_COLS.has(column) ? 'number' : 'text' }));
 }
 
 export function RbbRowDialog({ form, row: initial, isNew, modalInti, longRefs, saving, onClose, onSave }: RowDialogProps) {
-  const [row, setRow] = useState<GridRow>(initial);
-  const set = (column: string, value: unknown) =>
-    setRow((r) => {
-      const next = { ...r, [column]: value };
-      if (form.code === '1000' && column === 'jaringan_kantor' && !isSkkJaringan(value)) next.kantor_induk = '';
-      return next;
-    });
+  // A refused save keeps the dialog open with every value as typed.
+  const editor = useRowEditor<GridRow>(initial);
+  const row = editor.values ?? initial;
+  const specs = useColumnSpecs(`rbb_${form.code}`);
+  const fields = useMemo(
+    () => withColumnSpecs(rbbEditorFields(form), specs).map((f) => (isProjection50MRestricted(form.code, f.key, modalInti) ? { ...f, readOnly: true } : f)),
+    [form, specs, modalInti],
+  );
+  const set = (column: string, value: unknown) => {
+    editor.set(column, value);
+    if (form.code === '1000' && column === 'jaringan_kantor' && !isSkkJaringan(value)) editor.set('kantor_induk', '');
+  };
   const fixed = FIXED_SANDI_FORMS.has(form.code);
   return (
     <Modal
@@ -54,12 +67,13 @@ export function RbbRowDialog({ form, row: initial, isNew, modalInti, longRefs, s
           <button type="button" className={BTN} onClick={onClose}>
             Batal
           </button>
-          <button type="button" className={PRIMARY} disabled={saving} onClick={() => onSave(row)}>
+          <button type="button" className={PRIMARY} disabled={saving || editor.saving} onClick={() => void editor.save(fields, onSave, columnSpecs(`rbb_${form.code}`))}>
             {saving ? 'Menyimpan...' : 'Simpan Baris'}
           </button>
         </div>
       }
     >
+      <RefusalBanner refusal={editor.refusal} />
       <div className="grid grid-cols-1 gap-3 md:grid-cols-2" data-testid="rbb-row-dialog">
         {visibleColumns(form).map(({ column, label }) => {
           const id = `rbb-row-${column}`;

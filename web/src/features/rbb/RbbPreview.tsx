@@ -31,7 +31,8 @@ import type { RbbSelection } from './rbbLogic';
 import { JENIS_BADGES } from './rbbLogic';
 import { RbbGrid } from './RbbGrid';
 import { RbbNarrativeEditor, saveNarratives } from './RbbNarrativeEditor';
-import { RbbLapbulUploadDialog, RbbRowDialog, RbbWizardDialog, type WizardValues } from './RbbEditorDialogs';
+import { RbbLapbulUploadDialog, RbbRowDialog, RbbWizardDialog, rbbEditorFields, type WizardValues } from './RbbEditorDialogs';
+import { refusalOf, type EditRefusal } from '@/components/datatable';
 import { ModalPdfPreview } from './ModalPdfPreview';
 import { ModalOnly } from '@/components/ModalOnly';
 import { RbbGenerate } from './RbbGenerate';
@@ -371,19 +372,30 @@ export function RbbPreview({ report, onBack }: { report: RbbSelection; onBack: (
     setRowDialog({ row: { flag_detail: 'D01', ...(DEFAULT_ROW_SANDI[form.code] ? { sandi: DEFAULT_ROW_SANDI[form.code] } : {}) }, isNew: true });
   };
 
-  const saveRow = async (row: GridRow) => {
-    if (!form) return;
+  // Answers the row dialog: null once saved (the dialog closes), else the refusal it keeps open.
+  const saveRow = async (row: GridRow): Promise<EditRefusal | null> => {
+    if (!form) return null;
     const refusal = rowDialogRefusal(form, row);
-    if (refusal) return notify('warning', refusal.title, refusal.text);
+    if (refusal) {
+      notify('warning', refusal.title, refusal.text);
+      return { message: refusal.text, field: 'kantor_induk' };
+    }
     setBusy('row');
     try {
       const env = await postRbb(encodeURIComponent(form.code), { ...key, row: rowDialogBody(form, row, report.modalInti) });
-      if (env.success !== true) return notify('error', 'Gagal Simpan', errorText(env, 'Gagal menyimpan baris data.'));
+      if (env.success !== true) {
+        const text = errorText(env, 'Gagal menyimpan baris data.');
+        notify('error', 'Gagal Simpan', text);
+        return refusalOf(env, text, rbbEditorFields(form));
+      }
       notify('success', 'Berhasil Disimpan', `Baris data form ${form.code} berhasil disimpan.`);
       setRowDialog(null);
       await loadForm();
+      return null;
     } catch (err) {
-      notify('error', 'Error', failureText(err, 'Gagal menghubungi server.'));
+      const text = failureText(err, 'Gagal menghubungi server.');
+      notify('error', 'Error', text);
+      return { message: text };
     } finally {
       setBusy(null);
     }
@@ -707,7 +719,7 @@ export function RbbPreview({ report, onBack }: { report: RbbSelection; onBack: (
       </div>
 
       {rowDialog && (
-        <RbbRowDialog form={form} row={rowDialog.row} isNew={rowDialog.isNew} modalInti={report.modalInti} longRefs={longRefs} saving={busy === 'row'} onClose={() => setRowDialog(null)} onSave={(r) => void saveRow(r)} />
+        <RbbRowDialog form={form} row={rowDialog.row} isNew={rowDialog.isNew} modalInti={report.modalInti} longRefs={longRefs} saving={busy === 'row'} onClose={() => setRowDialog(null)} onSave={saveRow} />
       )}
       {dialog === 'wizard' && <RbbWizardDialog modalInti={report.modalInti} running={busy === 'wizard'} onClose={() => setDialog(null)} onRun={(v) => void runWizard(v)} />}
       {dialog === 'lapbul' && <RbbLapbulUploadDialog running={busy === 'lapbul'} onClose={() => setDialog(null)} onUpload={(f) => void uploadLapbul(f)} />}

@@ -7,7 +7,8 @@
 // `window.openLapbulHitung` does the same for a LAPBUL report: "Hitung" opens its calculation
 // window, "Update Data" runs the pipeline alone, and every reload the host would do is counted.
 // `window.openOboxForm` shows one OBOX form screen of the report the test names, as the report
-// preview would, with the page's session on every API request.
+// preview would, with the page's session on every API request. `window.openFormScreen` does the
+// same for an SCV working table or an LTBPR row-list form.
 import '@fontsource/inter/400.css';
 import '@fontsource/inter/500.css';
 import '@fontsource/inter/600.css';
@@ -28,6 +29,8 @@ interface RbbHarnessScreen {
   user?: Record<string, unknown>;
 }
 
+type FormHarnessScreen = { module: 'scv'; key: string; periode: string; prefixTable: string } | { module: 'ltbpr'; tab: string; periode: string; prefixTable: string };
+
 interface SlikHitungReport {
   periode: string;
   prefixTable: string;
@@ -42,6 +45,7 @@ declare global {
     openLapbulHitung?: (token: string, report: { periode: string; prefixTable: string }) => Promise<void>;
     openOboxForm?: (token: string, screen: { template: string; periode: string; prefixTable: string }) => Promise<void>;
     openRbbScreen?: (token: string, screen: RbbHarnessScreen) => Promise<void>;
+    openFormScreen?: (token: string, screen: FormHarnessScreen) => Promise<void>;
   }
 }
 
@@ -212,4 +216,31 @@ window.openRbbScreen = async (token: string, screen: RbbHarnessScreen) => {
     );
   }
   createRoot(document.getElementById('root')!).render(<Harness />);
+};
+
+window.openFormScreen = async (token: string, screen: FormHarnessScreen) => {
+  registerSession({ getToken: () => token, onSessionExpired: () => {} });
+  const [{ ScvFormScreen }, { SCV_FORMS }, { ROW_LIST_SCREENS }, { GlobalAlertListener }, { setupApiInterceptor }] = await Promise.all([
+    import('@/features/scv/forms/ScvFormScreen'),
+    import('@/features/scv/forms/scvForms'),
+    import('@/features/ltbpr/forms/rowListScreens'),
+    import('@/features/shell/GlobalAlertListener'),
+    import('@/lib/interceptor'),
+  ]);
+  setupApiInterceptor();
+  let body;
+  if (screen.module === 'scv') {
+    const def = SCV_FORMS.find((d) => d.key === screen.key)!;
+    body = <ScvFormScreen def={def} prefixTable={screen.prefixTable} periode={screen.periode} />;
+  } else {
+    const Form = ROW_LIST_SCREENS[screen.tab];
+    const report = { periode: screen.periode, jenisPelaporan: '0', noSurat: '', prefixTable: screen.prefixTable, idLaporan: '', statusLapor: '' };
+    body = <Form tab={screen.tab} report={report} cache={new Map()} />;
+  }
+  createRoot(document.getElementById('root')!).render(
+    <div className="flex h-screen flex-col overflow-auto p-4">
+      {body}
+      <GlobalAlertListener />
+    </div>,
+  );
 };

@@ -210,10 +210,11 @@ describe('SlikSegmentForm', () => {
     draw(F01);
     fireEvent.doubleClick(await screen.findByText('Dewi'));
     const editor = await dialogWith('Edit Data Fasilitas Kredit');
-    // The date is the kit's eight-digit entry, the amount a number.
+    // The date is the kit's eight-digit entry, the amount a decimal entry (typed as text, so the
+    // decimal comma and a mistyped letter stay in view).
     const date = within(editor).getByLabelText('Tanggal Mulai') as HTMLInputElement;
     expect(date.value).toBe('20250102');
-    expect((within(editor).getByLabelText('Plafon') as HTMLInputElement).type).toBe('number');
+    expect((within(editor).getByLabelText('Plafon') as HTMLInputElement).inputMode).toBe('decimal');
     fireEvent.change(within(editor).getByLabelText('Keterangan'), { target: { value: 'baru' } });
     const reads = () => net.calls('/slik/f01').filter((r) => r.method === 'GET').length;
     const before = reads();

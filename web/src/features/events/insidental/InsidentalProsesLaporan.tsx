@@ -6,7 +6,8 @@ import { downloadZip, eventCall, eventUrl } from '../eventApi';
 import { draftId, toCompactDate, toIsoDate, todayJakarta } from '../eventDates';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton, applySuggestions } from '../SmartNarrativeButton';
-import { Area, Choice, DialogFooter, DocCard, Field, FirstReport, GenerationCards, LineActions, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, captionOf, cardCls, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useDocList, useSessionReports, type GenResult, type SessionApi } from '../eventUi';
+import { Area, Choice, DialogFooter, DocCard, Field, FirstReport, GenerationCards, LineActions, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, captionOf, cardCls, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useDocList, useSessionReports, type GenResult, type SessionApi, useHeldFields } from '../eventUi';
+import { FieldCheckScope } from '@/components/fieldChecks';
 import { ACTION_STATUS, BUSINESS, DOC_STATUS, NARRATIVE_TOPICS, OFFICES, POSITIONS, PRODUCTS, SECTORS, SUBMISSION, VIOLATIONS, newItem, saveBody, searchItems, upsertItem, type InsidentalHeader, type InsidentalItem } from './insidentalLogic';
 
 interface Report extends Partial<InsidentalHeader> { id: string; items_0100?: InsidentalItem[]; items_0200?: Doc[] }
@@ -21,6 +22,7 @@ const sessionApi: SessionApi<Report> = {
 };
 
 export function InsidentalProsesLaporan() {
+  const held = useHeldFields();
   const [tab, setTab] = useState<Tab>('0100');
   const { view, setView, reports, selected, setSelected, result, setResult, busy, run, loadList, save: saveSession, remove: removeSession, generate } = useSessionReports(sessionApi, () => setTab('generate'));
   const [search, setSearch] = useState('');
@@ -65,7 +67,7 @@ export function InsidentalProsesLaporan() {
     setView('detail');
   };
 
-  const save = () => saveSession(() => call<{ id?: string } | null>('save', 'Gagal menyimpan laporan insidental', { body: saveBody(selected, { ...header, sandi_ljk: header.sandi_ljk || bank }, items) }),
+  const save = () => held.stopped() ? undefined : saveSession(() => call<{ id?: string } | null>('save', 'Gagal menyimpan laporan insidental', { body: saveBody(selected, { ...header, sandi_ljk: header.sandi_ljk || bank }, items) }),
     '✅ Laporan insidental berhasil disimpan!', open);
 
   const remove = (id: string) => removeSession(id, 'Apakah Anda yakin ingin menghapus laporan insidental ini?');
@@ -90,7 +92,7 @@ export function InsidentalProsesLaporan() {
   const removeDoc = (id: string) => dropDoc(id, 'Hapus berkas dokumen PDF ini?', (docId) => call('delete-doc', 'Gagal menghapus dokumen pendukung', { method: 'DELETE', query: { id: docId } }), 'Gagal menghapus: ');
 
   const saveItem = () => {
-    if (!editing) return;
+    if (!editing || held.stopped()) return;
     if (!editing.sandi_laporan || !editing.tanggal_kejadian) return say('Sandi Laporan dan Tanggal Kejadian wajib diisi!', 'warning');
     setItems((list) => upsertItem(list, editing));
     setEditing(null);
@@ -140,6 +142,7 @@ export function InsidentalProsesLaporan() {
 
   const shown = searchItems(items, search);
   return (
+    <FieldCheckScope checks={held.checks}>
     <div className="space-y-3 p-4" data-testid="insidental-screen">
       <SessionBar busy={busy} selected={selected} onBack={() => { setView('list'); void loadList(); }} onFresh={fresh} onSave={() => void save()} onGenerate={() => void generate()} onRemove={() => void remove(selected)} />
       <div className={`${cardCls} grid grid-cols-2 gap-2 md:grid-cols-4 xl:grid-cols-7`}>
@@ -265,5 +268,6 @@ export function InsidentalProsesLaporan() {
         </Modal>
       )}
     </div>
+    </FieldCheckScope>
   );
 }

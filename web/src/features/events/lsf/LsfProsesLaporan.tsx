@@ -7,7 +7,8 @@ import { fallbackBankCode } from '../bankCode';
 import { toCompactDate, toIsoDate } from '../eventDates';
 import { SmartNarrativeButton } from '../SmartNarrativeButton';
 import { grouped, lsfLapbulPeriod, pullLapbul } from '../lapbulPull';
-import { Choice, DocCard, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, messageOf, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useReportList, type Failure, type Option } from '../eventUi';
+import { Choice, DocCard, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, messageOf, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useReportList, type Failure, type Option, useHeldFields } from '../eventUi';
+import { FieldCheckScope } from '@/components/fieldChecks';
 import { CLASSES, KINDS, SECTORS, SEC_NATURE, SEC_STATUS, TABS, UPLOAD_TABS, USES, applyGreenPull, applyNarrative, docName, firstTab, needsCompletion, newReport, periodCode, saveBody, templateL01, templateL03, templateR01, type FormKey, type GreenSummary, type LsfKind, type LsfReport, type Row } from './lsfLogic';
 import { lsfApi } from './lsfApi';
 
@@ -48,6 +49,7 @@ const T1_COLS: readonly Col[] = [['No Rekening', 'nomor_rekening', 'ro'], ['Nama
 const T2_COLS: readonly Col[] = [['Sektor Usaha', 'sektor_usaha_potensial', SECTORS], ['Penggunaan', 'jenis_penggunaan', USES], ['Rata Bunga (%)', 'rata_suku_bunga_setahun', 'num'], ['Plafon (Rp)', 'plafon', 'num'], ['Baki Debet (Rp)', 'baki_debet', 'num'], ['NPL (Rp)', 'jumlah_npl', 'num']];
 
 export function LsfProsesLaporan() {
+  const held = useHeldFields();
   const [view, setView] = useState<'list' | 'detail'>('list');
   const [kind, setKind] = useState<LsfKind>('RAKB');
   const [tab, setTab] = useState('R01');
@@ -109,7 +111,7 @@ export function LsfProsesLaporan() {
     say(`Memuat laporan periode ${r.periode_data ?? periode ?? ''}`, 'info', 'Memuat Data');
   }, failed('Gagal memuat detail laporan', 'Gagal'));
 
-  const save = () => run(async () => {
+  const save = () => held.stopped() ? undefined : run(async () => {
     const saved = await lsfApi.save<LsfReport>(saveBody(report, kind));
     if (saved) setReport((cur) => ({ ...cur, ...saved }));
     say(`Laporan ${kind} berhasil disimpan!`, 'success', 'Berhasil Disimpan');
@@ -248,6 +250,7 @@ export function LsfProsesLaporan() {
   const uploadTab = UPLOAD_TABS.includes(tab);
   const docs = (report.dokumen_list ?? []).filter((d) => (d.kode_form ?? '').toUpperCase() === tab);
   return (
+    <FieldCheckScope checks={held.checks}>
     <div className="space-y-3 p-4" data-testid="lsf-screen">
       <div className="flex flex-wrap items-start justify-between gap-2">
         <div>
@@ -356,5 +359,6 @@ export function LsfProsesLaporan() {
         ))}
       </section>
     </div>
+    </FieldCheckScope>
   );
 }

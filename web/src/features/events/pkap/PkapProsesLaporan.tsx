@@ -7,7 +7,8 @@ import { downloadZip } from '../eventApi';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton } from '../SmartNarrativeButton';
 import { grouped, pkapLapbulPeriod, pullLapbul } from '../lapbulPull';
-import { Choice, DocCard, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useDocList, useReportList } from '../eventUi';
+import { Choice, DocCard, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useDocList, useReportList, useHeldFields } from '../eventUi';
+import { FieldCheckScope } from '@/components/fieldChecks';
 import { ENGAGEMENTS, KINDS, MANNERS, OPINIONS, PARTIES, PURPOSES, QUARTERS, afterNarrative, newEvaluation, newForm0101, newHeader, newPayment, newProduct, saveBody, type PkapHeader, type PkapRows, type Row } from './pkapLogic';
 import { pkapApi } from './pkapApi';
 
@@ -21,6 +22,7 @@ const emptyRows = (): PkapRows => ({ form0101: newForm0101(), pkap0103: [], ekap
 const rupiah = (v: unknown) => 'Rp ' + grouped(v);
 
 export function PkapProsesLaporan() {
+  const held = useHeldFields();
   const [view, setView] = useState<'list' | 'detail'>('list');
   const [reports, loadList] = useReportList(listReports);
   const [bank, setBank] = useState(fallbackBankCode);
@@ -66,7 +68,7 @@ export function PkapProsesLaporan() {
     setView('detail');
   }, 'Gagal mengambil detail laporan: ');
 
-  const save = () => run(async () => {
+  const save = () => held.stopped() ? undefined : run(async () => {
     const saved = await pkapApi.save(saveBody(header, rows));
     say(`✅ Laporan ${header.jenis_laporan} berhasil disimpan!`, 'success');
     await loadList();
@@ -192,6 +194,7 @@ export function PkapProsesLaporan() {
     ['0103', pkap ? 'Form 01.03 - Penunjukan Produk' : 'Form 01.03 - Informasi Transaksi Jasa KAP'],
   ];
   return (
+    <FieldCheckScope checks={held.checks}>
     <div className="space-y-3 p-4" data-testid="pkap-screen">
       <div className="flex flex-wrap items-start justify-between gap-2">
         <div>
@@ -362,5 +365,6 @@ export function PkapProsesLaporan() {
         </section>
       )}
     </div>
+    </FieldCheckScope>
   );
 }

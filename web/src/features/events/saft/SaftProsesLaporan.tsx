@@ -7,7 +7,8 @@ import { downloadZip } from '../eventApi';
 import { draftId, todayJakarta } from '../eventDates';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton, applySuggestions } from '../SmartNarrativeButton';
-import { Area, Choice, DialogFooter, DocCard, Field, FirstReport, GenerationCards, LineActions, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, captionOf, cardCls, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useDocList, useSessionReports, type GenResult, type SessionApi } from '../eventUi';
+import { Area, Choice, DialogFooter, DocCard, Field, FirstReport, GenerationCards, LineActions, RowActions, SessionBar, Tabs, attempt, btnBlue, btnGreen, captionOf, cardCls, pdfSizeRefusal, readDataUrl, say, sizeKb, tableCls, useDocList, useSessionReports, type GenResult, type SessionApi, useHeldFields } from '../eventUi';
+import { FieldCheckScope } from '@/components/fieldChecks';
 import { CASE_STATUS, FRAUD_TYPES, IDENTITY, INJURED, KINDS, LOCATIONS, NARRATIVE_TOPICS, PERPETRATOR, PERP_STATUS, SUBMISSION, amountOf, modeOf, newHeader, newItem01A, newItem01B, saveBody, shownDate, storedDate, type SaftHeader, type SaftItem } from './saftLogic';
 import { saftApi } from './saftApi';
 import { upsertItem } from '../eventRows';
@@ -21,6 +22,7 @@ const rupiah = (v: unknown) => 'Rp ' + Number(v || 0).toLocaleString('id-ID');
 const sessionApi: SessionApi<Report> = { list: () => saftApi.getList<Report>(), remove: (id) => saftApi.delete(id), generate: (id) => saftApi.generateTxt<GenResult>(id) };
 
 export function SaftProsesLaporan() {
+  const held = useHeldFields();
   const [tab, setTab] = useState<Tab>('kejadian');
   const { view, setView, reports, selected, setSelected, result, setResult, busy, run, loadList, save: saveSession, remove: removeSession, generate } = useSessionReports(sessionApi, () => setTab('generate'));
   const [bank, setBank] = useState(fallbackBankCode);
@@ -65,7 +67,7 @@ export function SaftProsesLaporan() {
     setView('detail');
   };
 
-  const save = () => saveSession(() => saftApi.save(saveBody(selected, header, items01a, items01b)), '✅ Laporan Strategi Anti-Fraud (SAFT) berhasil disimpan!', open);
+  const save = () => held.stopped() ? undefined : saveSession(() => saftApi.save(saveBody(selected, header, items01a, items01b)), '✅ Laporan Strategi Anti-Fraud (SAFT) berhasil disimpan!', open);
 
   const remove = (id: string) => removeSession(id, 'Hapus sesi laporan SAFT ini?');
 
@@ -86,7 +88,7 @@ export function SaftProsesLaporan() {
   const removeDoc = (id: string) => dropDoc(id, 'Hapus dokumen PDF ini?', saftApi.deleteDoc, 'Gagal menghapus: ');
 
   const saveItem = () => {
-    if (!editing) return;
+    if (!editing || held.stopped()) return;
     if (!String(editing.item.id_kejadian_fraud ?? '').trim()) return say('ID Kejadian Fraud wajib diisi!', 'warning');
     const put = editing.form === '01A' ? setItems01a : setItems01b;
     put((list) => upsertItem(list, editing.item));
@@ -148,6 +150,7 @@ export function SaftProsesLaporan() {
 
   const ed = editing?.item;
   return (
+    <FieldCheckScope checks={held.checks}>
     <div className="space-y-3 p-4" data-testid="saft-screen">
       {title}
       <div className={`${cardCls} grid grid-cols-2 gap-2 md:grid-cols-3 xl:grid-cols-6`}>
@@ -293,5 +296,6 @@ export function SaftProsesLaporan() {
         </Modal>
       )}
     </div>
+    </FieldCheckScope>
   );
 }

@@ -1,8 +1,11 @@
 // One row-list form of the annual report: the entry panel above the list of the form's rows. A
 // click on a row loads it for editing; a save posts the form with its id (new and chosen rows
 // alike) and reads the list again, as does a confirmed delete.
-import { useCallback, useEffect, useState, type ChangeEvent } from 'react';
+import { useCallback, useEffect, useMemo, useState, type ChangeEvent } from 'react';
 import { Trash2 } from 'lucide-react';
+import { RefusalBanner, refusalOf, useRowEditor, withColumnSpecs, type EditorField } from '@/components/datatable';
+import { FieldCheckScope } from '@/components/fieldChecks';
+import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { FieldFrame } from '@/components/FieldFrame';
 import { InputCurrency } from '@/components/InputCurrency';
 import { InputField } from '@/components/InputField';
@@ -39,12 +42,20 @@ const primaryButton =
 const plainButton =
   'inline-flex items-center gap-1.5 rounded-lg border border-slate-300 bg-white px-4 py-2 text-xs font-semibold text-slate-700 hover:bg-slate-50 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-200';
 
+// Typed as text, so what the user typed stays in view and the save names a text that is no
+// number instead of the browser dropping it.
 function NumberField({ label, name, value, onChange }: { label: string; name: string; value: unknown; onChange: (e: ChangeEvent<HTMLInputElement>) => void }) {
   return (
     <FieldFrame label={label} name={name}>
-      <input id={name} name={name} type="number" step="any" value={shown(value)} onChange={onChange} className={`h-9 ${fieldClass} ${fieldBorder.normal}`} />
+      <input id={name} name={name} type="text" inputMode="decimal" autoComplete="off" value={shown(value)} onChange={onChange} className={`h-9 ${fieldClass} ${fieldBorder.normal}`} />
     </FieldFrame>
   );
+}
+
+/** The checks of a row-list field: its widget as the shared editor reads it. */
+export function rowListEditorField(f: RowField): EditorField {
+  const kind = f.widget === 'number' || f.widget === 'amount' ? 'number' : f.widget === 'date' ? 'date' : f.widget === 'list' ? 'select' : 'text';
+  return { key: f.name, label: f.label, kind };
 }
 
 function EntryField({ field, form, onChange }: { field: RowField; form: RowValues; onChange: (e: Changed) => void }) {
@@ -70,9 +81,14 @@ export function RowListForm({ config, tab, report, cache }: FormScreenProps & { 
   const form = formOfTab(tab);
   const [rows, setRows] = useState<RowValues[] | null>(() => (cache.get(tab) as RowValues[] | undefined) ?? null);
   const [failed, setFailed] = useState(false);
-  const [entry, setEntry] = useState<RowValues>(() => emptyRow(config));
-  const [saving, setSaving] = useState(false);
+  // The entry panel is always open: a save that is refused keeps every value as typed.
+  const editor = useRowEditor<RowValues>(emptyRow(config));
+  const entry = editor.values ?? emptyRow(config);
+  const [deleting, setDeleting] = useState(false);
+  const saving = editor.saving || deleting;
   const chosen = isChosen(entry);
+  const specs = useColumnSpecs(tab);
+  const fields = useMemo(() => withColumnSpecs(config.fields.map(rowListEditorField), specs), [config.fields, specs]);
 
   const read = useCallback(async () => {
     const got = await loadLtbprForm(form, report.prefixTable);
@@ -87,23 +103,24 @@ export function RowListForm({ config, tab, report, cache }: FormScreenProps & { 
 
   // A later read that fails keeps the list as it was shown.
   const reread = () => read().catch(() => undefined);
-  const change = (e: Changed) => setEntry((f) => ({ ...f, [e.target.name]: e.target.value }));
-  const reset = () => setEntry(emptyRow(config));
+  const change = (e: Changed) => editor.set(e.target.name, e.target.value);
+  const reset = () => editor.open(emptyRow(config));
 
   const save = async () => {
-    setSaving(true);
     const wasChosen = chosen;
-    let ok = false;
-    try {
-      ok = (await postLtbpr(form, saveBody(config, entry, report))).success === true;
-    } catch {
-      ok = false;
-    }
-    setSaving(false);
-    if (!ok) {
-      notify('error', 'Gagal Simpan', 'Gagal menyimpan data');
-      return;
-    }
+    const saved = await editor.save(fields, async (values) => {
+      let reply: unknown;
+      try {
+        reply = await postLtbpr(form, saveBody(config, values, report));
+      } catch (err) {
+        reply = { error: err instanceof Error ? err.message : '' };
+      }
+      if ((reply as { success?: unknown } | null)?.success === true) return null;
+      const refusal = refusalOf(reply, 'Gagal menyimpan data', fields);
+      notify('error', 'Gagal Simpan', refusal.message);
+      return refusal;
+    }, columnSpecs(tab));
+    if (!saved) return;
     notify('success', 'Berhasil', wasChosen ? 'Data berhasil diupdate!' : 'Data berhasil disimpan!');
     reset();
     await reread();
@@ -111,14 +128,14 @@ export function RowListForm({ config, tab, report, cache }: FormScreenProps & { 
 
   const remove = async (row: RowValues) => {
     if (!(await ask({ title: 'Konfirmasi Hapus', text: 'Yakin ingin menghapus data ini?', confirm: 'Ya, Hapus', icon: 'warning' }))) return;
-    setSaving(true);
+    setDeleting(true);
     let ok = false;
     try {
       ok = (await deleteLtbprRow(form, report.prefixTable, row.id)).success === true;
     } catch {
       ok = false;
     }
-    setSaving(false);
+    setDeleting(false);
     if (!ok) {
       notify('error', 'Gagal Hapus', 'Gagal menghapus data');
       return;
@@ -135,15 +152,18 @@ export function RowListForm({ config, tab, report, cache }: FormScreenProps & { 
     <div className="flex flex-col gap-3" data-testid={`ltbpr-rowlist-${tab}`}>
       <h3 className="text-sm font-bold text-slate-800 dark:text-slate-100">{config.title}</h3>
       <Section title={config.entryTitle}>
-        <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
-          <InputField label="Flag Detail" name="flag_detail" value={entry.flag_detail} disabled />
-          <InputField label="Kode Komponen" name="kode_komponen" value={entry.kode_komponen} disabled />
-          {config.fields.map((f) => (
-            <div key={f.name} className={f.widget === 'area' ? 'md:col-span-2' : undefined}>
-              <EntryField field={f} form={entry} onChange={change} />
-            </div>
-          ))}
-        </div>
+        <RefusalBanner refusal={editor.refusal} />
+        <FieldCheckScope checks={editor.checks}>
+          <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
+            <InputField label="Flag Detail" name="flag_detail" value={entry.flag_detail} disabled />
+            <InputField label="Kode Komponen" name="kode_komponen" value={entry.kode_komponen} disabled />
+            {config.fields.map((f) => (
+              <div key={f.name} className={f.widget === 'area' ? 'md:col-span-2' : undefined}>
+                <EntryField field={f} form={entry} onChange={change} />
+              </div>
+            ))}
+          </div>
+        </FieldCheckScope>
         <div className="mt-3 flex gap-2">
           <button type="button" className={primaryButton} disabled={saving} onClick={() => void save()}>
             {saving ? 'Menyimpan...' : chosen ? 'Update' : 'Simpan'}
@@ -189,7 +209,7 @@ export function RowListForm({ config, tab, report, cache }: FormScreenProps & { 
                   title="Klik untuk edit"
                   aria-selected={chosen && shown(entry.id) === shown(row.id)}
                   className="cursor-pointer border-b border-slate-100 align-top hover:bg-purple-50 aria-selected:bg-purple-100 dark:border-slate-800 dark:hover:bg-purple-500/10"
-                  onClick={() => setEntry(openedRow(config, row))}
+                  onClick={() => editor.open(openedRow(config, row))}
                 >
                   <td className="px-2 py-1.5">{shown(row.flag_detail) || DEFAULT_FLAG_DETAIL}</td>
                   <td className="px-2 py-1.5">{shown(row.kode_komponen) || config.kodeKomponen}</td>

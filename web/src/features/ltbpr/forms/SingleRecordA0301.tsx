@@ -1,7 +1,10 @@
 // Form A0301: the one row of the deed of establishment and its amendments. The id the server
 // gives the first insert is kept, so every later "Simpan" updates that row.
-import { useEffect, useState } from 'react';
+import { useEffect } from 'react';
+import { RefusalBanner, refusalOf, useRowEditor, withColumnSpecs, type EditorField } from '@/components/datatable';
+import { FieldCheckScope } from '@/components/fieldChecks';
 import { InputField } from '@/components/InputField';
+import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { InputTextAreaField } from '@/components/InputTextAreaField';
 import { Section } from '@/components/Section';
 import { SelectField } from '@/components/SelectField';
@@ -33,33 +36,49 @@ const FIELDS: ReadonlyArray<[string, string, 'text' | 'date']> = [
 
 const NAMES = [...FIELDS.map(([name]) => name), 'opini_akuntan_publik', 'nama_akuntan_publik', 'keterangan'];
 
+const CHECKED: EditorField[] = [
+  ...FIELDS.map(([key, label, kind]) => ({ key, label, kind })),
+  { key: 'opini_akuntan_publik', label: 'Opini Akuntan Publik', kind: 'select' },
+  { key: 'nama_akuntan_publik', label: 'Nama Akuntan Publik' },
+  { key: 'keterangan', label: 'Keterangan' },
+];
+
 export function SingleRecordA0301({ report }: FormScreenProps) {
   const read = useFormRows('forma0301', report.prefixTable);
-  const [row, setRow] = useState<FormRow>(() => a0301Record([], NAMES));
-  const [saving, setSaving] = useState(false);
+  // The record stays on screen: a refused save keeps every value as typed, a saved one its new id.
+  const editor = useRowEditor<FormRow>(a0301Record([], NAMES));
+  const row = editor.values ?? a0301Record([], NAMES);
+  const saving = editor.saving;
+  const specs = useColumnSpecs('ltbpr_a0301');
+  const fields = withColumnSpecs(CHECKED, specs);
+  const { open } = editor;
 
   useEffect(() => {
-    if (read.state === 'read') setRow(a0301Record(read.rows, NAMES));
-  }, [read]);
+    if (read.state === 'read') open(a0301Record(read.rows, NAMES));
+  }, [read, open]);
 
   if (read.state === 'failed') return <ReadFailure code="A0301" />;
-  const set = (name: string, value: unknown) => setRow((r) => ({ ...r, [name]: value }));
+  const set = editor.set;
 
   const save = async () => {
-    setSaving(true);
-    try {
-      const reply = await postLtbpr('forma0301', savedBody(report, row, '0'));
-      if (reply.success !== true) {
-        notify('error', 'Gagal Simpan', 'Gagal menyimpan data');
-        return;
+    let kept: FormRow = row;
+    const saved = await editor.save(fields, async (values) => {
+      let reply;
+      try {
+        reply = await postLtbpr('forma0301', savedBody(report, values, '0'));
+      } catch (err) {
+        reply = { success: false, error: err instanceof Error ? err.message : '' };
       }
-      setRow((r) => ({ ...r, id: idAfterSave(r.id, reply) }));
+      if (reply.success !== true) {
+        const refusal = refusalOf(reply, 'Gagal menyimpan data', fields);
+        notify('error', 'Gagal Simpan', refusal.message);
+        return refusal;
+      }
+      kept = { ...row, id: idAfterSave(row.id, reply) };
       notify('success', 'Berhasil', savedText('Data berhasil disimpan!', reply));
-    } catch {
-      notify('error', 'Gagal Simpan', 'Gagal menyimpan data');
-    } finally {
-      setSaving(false);
-    }
+      return null;
+    }, columnSpecs('ltbpr_a0301'));
+    if (saved) editor.open(kept);
   };
 
   return (
@@ -70,16 +89,19 @@ export function SingleRecordA0301({ report }: FormScreenProps) {
         </button>
       </FormHeading>
       <Section title="Akta Pendirian & Perubahan">
-        <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
-          <InputField label="Flag Detail" name="flag_detail" value={row.flag_detail} disabled />
-          <InputField label="Kode Komponen" name="kode_komponen" value={row.kode_komponen} disabled />
-          {FIELDS.map(([name, label, type]) => (
-            <InputField key={name} label={label} name={name} type={type} value={row[name]} onChange={(e) => set(name, e.target.value)} />
-          ))}
-          <SelectField label="Opini Akuntan Publik" name="opini_akuntan_publik" placeholder="- Pilih Opini (Kosong) -" options={OPINI} value={row.opini_akuntan_publik ?? ''} onChange={(e) => set('opini_akuntan_publik', e.value)} />
-          <InputField label="Nama Akuntan Publik" name="nama_akuntan_publik" value={row.nama_akuntan_publik} onChange={(e) => set('nama_akuntan_publik', e.target.value)} />
-        </div>
-        <InputTextAreaField label="Keterangan" name="keterangan" value={row.keterangan} onChange={(e) => set('keterangan', e.target.value)} />
+        <RefusalBanner refusal={editor.refusal} />
+        <FieldCheckScope checks={editor.checks}>
+          <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
+            <InputField label="Flag Detail" name="flag_detail" value={row.flag_detail} disabled />
+            <InputField label="Kode Komponen" name="kode_komponen" value={row.kode_komponen} disabled />
+            {FIELDS.map(([name, label, type]) => (
+              <InputField key={name} label={label} name={name} type={type} value={row[name]} onChange={(e) => set(name, e.target.value)} />
+            ))}
+            <SelectField label="Opini Akuntan Publik" name="opini_akuntan_publik" placeholder="- Pilih Opini (Kosong) -" options={OPINI} value={row.opini_akuntan_publik ?? ''} onChange={(e) => set('opini_akuntan_publik', e.value)} />
+            <InputField label="Nama Akuntan Publik" name="nama_akuntan_publik" value={row.nama_akuntan_publik} onChange={(e) => set('nama_akuntan_publik', e.target.value)} />
+          </div>
+          <InputTextAreaField label="Keterangan" name="keterangan" value={row.keterangan} onChange={(e) => set('keterangan', e.target.value)} />
+        </FieldCheckScope>
       </Section>
     </div>
   );

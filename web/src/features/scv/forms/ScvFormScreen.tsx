@@ -3,7 +3,8 @@
 // the workbook exchange.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Users } from 'lucide-react';
-import { DataTable, EditorFields, type EditorField, type FilterParams, type Row } from '@/components/datatable';
+import { DataTable, EditorFields, RefusalBanner, refusalOf, useRowEditor, withColumnSpecs, type EditorField, type FilterParams, type Row } from '@/components/datatable';
+import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { EditorFrame } from '@/components/EditorFrame';
 import { CompareSummarySection } from '@/components/report/compare';
 import { useFormTable } from '@/components/report/useFormTable';
@@ -59,8 +60,9 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
   const path = scvFormPath(def);
   const columnsOfForm = formColumns(def);
   const { rows, setRows, columns, total, loading, failure, setFailure, show } = useFormTable(columnsOfForm, rowsOf, setData);
-  const [record, setRecord] = useState<FormValues | null>(null);
-  const [saving, setSaving] = useState(false);
+  const editor = useRowEditor<FormValues>();
+  const record = editor.values;
+  const saving = editor.saving;
   const [importing, setImporting] = useState(false);
   const [updateOpen, setUpdateOpen] = useState(false);
   const [compare, setCompare] = useState<{ prev: Row[]; cur: Row[] }>({ prev: [], cur: [] });
@@ -102,29 +104,29 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
     reloadAll();
   }, [reloadAll]);
 
-  const fields: EditorField[] = def.fields.map(([label, key]) => ({ key, label, kind: 'text' }));
-  const closeEditor = () => setRecord(null);
+  // Plain text inputs, each checked against what its column declares (length, date, number).
+  const specs = useColumnSpecs(def.template, record !== null);
+  const fields: EditorField[] = withColumnSpecs(def.fields.map(([label, key]) => ({ key, label, kind: 'text' })), specs);
+  const closeEditor = editor.close;
 
-  const save = async () => {
-    if (!record) return;
-    setSaving(true);
-    let reply;
-    try {
-      reply = await sendJson('POST', url(path), saveBody(prefixTable, record));
-    } catch (err) {
-      reply = { success: false, error: failText(err, '') };
-    }
-    setSaving(false);
-    setRecord(null);
-    if (reply.success === true) {
-      notify('success', 'Berhasil', 'Data berhasil disimpan!');
-      reloadAll();
-    } else {
-      const text = reply.error || 'Gagal menyimpan data';
-      notify('error', 'Gagal Simpan', text);
-      setFailure(text);
-    }
-  };
+  // A refused save keeps the editor open with every value as the user left it.
+  const save = () =>
+    editor.save(fields, async (values) => {
+      let reply;
+      try {
+        reply = await sendJson('POST', url(path), saveBody(prefixTable, values));
+      } catch (err) {
+        reply = { success: false, error: failText(err, '') };
+      }
+      if (reply.success === true) {
+        notify('success', 'Berhasil', 'Data berhasil disimpan!');
+        reloadAll();
+        return null;
+      }
+      const refusal = refusalOf(reply, 'Gagal menyimpan data', fields);
+      notify('error', 'Gagal Simpan', refusal.message);
+      return refusal;
+    }, columnSpecs(def.template));
 
   const remove = async () => {
     if (!(await confirmDelete(canDelete(def, record)))) return;
@@ -138,7 +140,7 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
     if (reply.success === true) {
       notify('success', 'Berhasil', 'Data berhasil dihapus!');
       reloadAll();
-      setRecord(null);
+      editor.close();
     } else {
       const text = reply.error || 'Gagal menghapus data';
       notify('error', 'Gagal Hapus', text);
@@ -202,7 +204,7 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
         importing={importing}
         onUpdate={() => setUpdateOpen(true)}
         updateLabel={customers ? 'Batch Update' : 'Update'}
-        onAdd={() => setRecord(emptyRow(def))}
+        onAdd={() => editor.open(emptyRow(def))}
         addLabel={customers ? 'Tambah Data' : 'Tambah'}
       />
       <DataTable
@@ -216,7 +218,7 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
         onRefresh={() => void load()}
         // The table's own command writes the whole table, whatever the filters.
         onExport={() => download(new URLSearchParams({ prefixTable }).toString()).catch((err) => notify('error', 'Export Excel Gagal', failText(err, 'Gagal export data ke Excel.')))}
-        onRowDoubleClick={(row) => setRecord(openedRow(def, row))}
+        onRowDoubleClick={(row) => editor.open(openedRow(def, row))}
       />
       {record && (
         <EditorFrame
@@ -234,7 +236,8 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
             />
           }
         >
-          <EditorFields idPrefix={`scv-edit-${def.key}`} fields={fields} values={record} refusal={null} onChange={(k, v) => setRecord((r) => (r ? { ...r, [k]: v } : r))} />
+          <RefusalBanner refusal={editor.refusal} />
+          <EditorFields idPrefix={`scv-edit-${def.key}`} fields={fields} values={record} refusal={editor.refusal} onChange={editor.set} />
         </EditorFrame>
       )}
       <DynamicUpdateModal show={updateOpen} onClose={() => setUpdateOpen(false)} allColumns={updateChoices(columnsOfForm)} jenis="scv" tableName={`${prefixTable}_${def.template}`} onRefresh={reloadAll} />

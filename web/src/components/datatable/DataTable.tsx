@@ -295,7 +295,13 @@ export function DataTable(props: DataTableProps) {
   // server's classifier calls it an amount or a count; until it has answered, none does.
   const numericList = useMemo(() => columns.filter((c) => numericKeys.has(c.key)).map((c) => c.key), [columns, numericKeys]);
   const kinds = useColumnKinds(kindTable, numericList);
-  const amountKeys = useMemo(() => new Set(numericList.filter((k) => SUMMED_KINDS.has(kinds?.[k] ?? ''))), [numericList, kinds]);
+  // A column its screen declares a currency is an amount by that declaration (lists the server
+  // builds, not a registry table the classifier knows).
+  const declaredAmounts = useMemo(() => new Set(columns.filter((c) => c.type === 'currency').map((c) => c.key)), [columns]);
+  const amountKeys = useMemo(
+    () => new Set(numericList.filter((k) => declaredAmounts.has(k) || SUMMED_KINDS.has(kinds?.[k] ?? ''))),
+    [numericList, kinds, declaredAmounts],
+  );
   const shownNumeric = useMemo(() => shownColumns.filter((c) => amountKeys.has(c.key)).map((c) => c.key), [shownColumns, amountKeys]);
   const totals = useMemo(() => computeTotals(shownRows, shownNumeric), [shownRows, shownNumeric]);
   const summary = useMemo(() => computeSummary(shownRows), [shownRows]);

@@ -45,8 +45,6 @@ const EMPTY_EXT: CrsNasabahExt = {
   negara_domisili_pajak: 'ID', tin_asing: '', nib: '', no_akta: '', is_pasif_nfe: false, keterangan: '',
 };
 const TOAST_MS = 5000;
-// Only the amounts are added up in the TOTAL and JUMLAH rows.
-const AMOUNT_TYPES = ['currency'];
 const btn = 'rounded border px-2 py-1 text-sm hover:bg-slate-100 disabled:opacity-50 dark:hover:bg-slate-700';
 const btnPrimary = 'rounded bg-blue-600 px-3 py-1 text-sm text-white hover:bg-blue-700 disabled:opacity-50';
 const input = 'w-full rounded border px-2 py-1 text-sm dark:bg-slate-800';
@@ -467,7 +465,7 @@ function DomestikTab(p: DomestikTabProps) {
       {visible.length === 0 ? (
         <p className="py-4 text-center text-sm text-slate-500">Belum ada data CRS Domestik untuk tahun {p.tahun}. Klik "Proses &amp; Tarik Data Simpanan".</p>
       ) : (
-        <DataTable columns={columns} data={tableRows} sortable={false} actionsFirst maxHeight="60vh" decimalPlaces={0} amountTypes={AMOUNT_TYPES}
+        <DataTable columns={columns} data={tableRows} sortable={false} actionsFirst maxHeight="60vh" decimalPlaces={0}
           actions={(row) => {
             const r = byKey.get(String(row.id));
             if (!r) return null;
@@ -680,7 +678,7 @@ function InternasionalTab({ tahun, rows, search, npwp, busy, onHitung, onPreview
           Belum ada rekening CRS Internasional. Tandai nasabah sebagai "Foreign Tax Resident" di tab Master Self-Cert terlebih dahulu.
         </p>
       ) : (
-        <DataTable columns={columns} data={tableRows} sortable={false} maxHeight="60vh" decimalPlaces={0} amountTypes={AMOUNT_TYPES}
+        <DataTable columns={columns} data={tableRows} sortable={false} maxHeight="60vh" decimalPlaces={0}
           actions={(row) => {
             const r = byKey.get(String(row.id));
             return r ? <button className={btn} title="Edit" onClick={() => setEditing(r)}>✎</button> : null;

@@ -2,8 +2,8 @@
 # OBOX forms benchmark: forms CR007, CR008, CR009, LQ003 and LQ006 of report 20251231_0 through
 # the real server on a generated demo bank (bench/obox_server.sh: generation 2, kept between
 # runs), each started and followed through its progress route, median of three runs, beside the
-# bench's own set-based statement giving the same per-account sums for the same candidates. Target: each
-# form at most 3 times its reference. Prints figures, never fails on a ratio.
+# bench's own set-based statement giving the same per-account sums for the same candidates.
+# Target: each form at most 3 times its reference. Prints figures, never fails on a ratio.
 # Usage: bench/obox_forms.sh [--scale small|medium|large] (large by default).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail

@@ -1,7 +1,7 @@
 // OBOX forms benchmark driver: `bench_obox_forms <main_db> <port> <digest>` runs forms CR007,
-// CR008, CR009 and LQ003 of report 20251231_0 through the server on `port` (signed in as the
-// administrator with the page's `digest`), each in turn with the bench's own set-based statement
-// on one connection for three rounds: the same candidates (the fortnight 2025-12-18 …
+// CR008, CR009, LQ003 and LQ006 of report 20251231_0 through the server on `port` (signed in as
+// the administrator with the page's `digest`), each in turn with the bench's own set-based
+// statement on one connection for three rounds: the same candidates (the fortnight 2025-12-18 …
 // 2025-12-31, the form's own ordering and limit) with their per-account sums in one grouped read.
 // Prints each form's verdict against the target (at most 3×).
 // `bench_obox_forms --patch <main_db>` lays the OBOX templates in before the server starts.
@@ -47,6 +47,17 @@ std::string FlowIn(const std::string& trans, const std::string& account, const s
          "GROUP BY a.nasabah_id";
 }
 
+std::string BalanceSums(const std::vector<std::string>& days) {
+  std::string sql;
+  for (const std::string& d : days) {
+    if (!sql.empty()) sql += " UNION ALL ";
+    sql += "SELECT (SELECT SUM(saldo_bank) FROM kredit_history WHERE tanggal = '" + d +
+           "'), (SELECT SUM(saldo_akhir) FROM tabung_history WHERE tanggal = '" + d +
+           "') + (SELECT SUM(saldo_akhir) FROM deposito_history WHERE tanggal = '" + d + "')";
+  }
+  return sql;
+}
+
 struct Form {
   const char* code;
   const char* table;
@@ -69,6 +80,9 @@ std::vector<Form> Forms() {
            FlowIn("deptrans", "deposito", "pokok_trans") +
            ") f JOIN nasabah c ON c.nasabah_id = f.nasabah_id GROUP BY f.nasabah_id, "
            "c.nama_nasabah, c.no_id ORDER BY total DESC, f.nasabah_id LIMIT 10"},
+      // The loans' and the customers' deposits' balances of the report day and the day a week
+      // before: the sums over the histories by date the form makes beside its ledger reads.
+      {"lq006", "obx_lq_006", BalanceSums({"2025-12-31", "2025-12-24"})},
   };
 }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# OBOX forms benchmark: forms CR007, CR008, CR009 and LQ003 of report 20251231_0 through the real
-# server on a generated demo bank (bench/obox_server.sh: generation 2, kept between runs), each
-# started and followed through its progress route, in turn with the bench's own set-based
-# statement giving the same per-account sums for the same candidates, three rounds. Target: each
-# form at most 3 times its reference. Prints each verdict, never fails on one.
+# OBOX forms benchmark: forms CR007, CR008, CR009, LQ003 and LQ006 of report 20251231_0 through
+# the real server on a generated demo bank (bench/obox_server.sh: generation 2, kept between
+# runs), each started and followed through its progress route, in turn with the bench's own
+# set-based statement giving the same per-account sums for the same candidates, three rounds.
+# Target: each form at most 3 times its reference. Prints each verdict, never fails on one.
 # Usage: bench/obox_forms.sh [--scale small|medium|large] (large by default).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail

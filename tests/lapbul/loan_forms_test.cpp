@@ -1141,6 +1141,30 @@ TEST_F(DemoLoanForms, EveryLoanFormRunsUnderOnlyFullGroupBy) {
   }
 }
 
+// A bank where the SLIK calculation never ran: the first loan form makes the indexes the forms
+// read through, a second run makes nothing more.
+TEST_F(DemoLoanForms, FirstFormMakesTheIndexesItReadsThrough) {
+  auto indexes = [&] {
+    std::string out;
+    for (const char* table : {"kre_agunan", "kre_agunan_relasi", "kretrans"})
+      for (const auto& row : pool_->Query("SHOW INDEX FROM `" + main_ + "`.`" + table + "`").rows)
+        if (row[2] && row[2]->rfind("idx_kuvo_", 0) == 0)
+          out += std::string(table) + "." + *row[2] + "." + row[4].value_or("") + "\n";
+    return out;
+  };
+  ASSERT_EQ(indexes(), "") << "the bank starts without them";
+  EXPECT_EQ(Run("07").value("status", ""), "done");
+  const std::string first = indexes();
+  EXPECT_EQ(first,
+            "kre_agunan.idx_kuvo_agunan_id.agunan_id\n"
+            "kre_agunan_relasi.idx_kuvo_relasi_rek.no_rekening\n"
+            "kre_agunan_relasi.idx_kuvo_relasi_id.agunan_id\n"
+            "kretrans.idx_kuvo_trans_rek_kode.no_rekening\n"
+            "kretrans.idx_kuvo_trans_rek_kode.my_kode_trans\n");
+  EXPECT_EQ(Run("07").value("status", ""), "done");
+  EXPECT_EQ(indexes(), first);
+}
+
 TEST_F(DemoLoanForms, Form06PerOfficeAndQualityEqualsTheHistory) {
   json::Json p = Run("06");
   ASSERT_EQ(p.value("status", ""), "done") << p.dump();

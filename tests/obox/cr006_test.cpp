@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "modules/obox/obox_common.h"
 #include "pkg/utils/global_helper.h"
 #include "modules/obox/obox_credit_frame.h"
+#include "modules/obox/obox_worker_service.h"
 #include "modules/obox/obox_workers.h"
 
 namespace rovalt::testing {
@@ -282,6 +284,60 @@ TEST_P(Cr006Bank, TopLoansMatchTheirOwnQuery) {
   const std::string c = Checksum();
   ASSERT_EQ(Run(Job()), "");
   EXPECT_EQ(Checksum(), c);
+}
+
+// A bank where the SLIK calculation never ran: the first form run makes the indexes OBOX reads
+// through, a second run makes nothing more.
+TEST_P(Cr006Bank, FirstRunMakesTheIndexesItReadsThrough) {
+  auto indexes = [&] {
+    std::set<std::string> out;
+    for (const char* table : {"kre_agunan", "kre_agunan_relasi", "kretrans", "kredit",
+                              "kredit_history", "tabung_history", "deposito_history"}) {
+      if (bank_.Count("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = '" +
+                      bank_.main() + "' AND table_name = '" + table + "'") == 0)
+        continue;
+      for (const auto& row : bank_.Query("SHOW INDEX FROM " + bank_.M(table)).rows)
+        if (row[2] && row[2]->rfind("idx_kuvo_", 0) == 0)
+          out.insert(std::string(table) + "." + *row[2] + "." + row[4].value_or(""));
+    }
+    return out;
+  };
+  ASSERT_EQ(indexes(), std::set<std::string>{}) << "the bank starts without them";
+  bank_.Exec("CREATE TABLE IF NOT EXISTS " + bank_.M("status_pelaporan") +
+             " (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, kode_laporan VARCHAR(20) NOT NULL, "
+             "periode VARCHAR(20) NOT NULL, jenis_pelaporan VARCHAR(50), prefix_table "
+             "VARCHAR(100))");
+  bank_.Exec("INSERT INTO " + bank_.M("status_pelaporan") +
+             " (kode_laporan, periode, jenis_pelaporan, prefix_table) VALUES ('OBOX', "
+             "'20251231', '0', '20251231_0')");
+  auto holder = std::make_shared<service::ReportTargetHolder>(main_, bank_.main());
+  const auto store = progress::NewStore();
+  ObxWorkerService service(holder, sysparam_.get(), nullptr, *store);
+  auto run = [&] {
+    ASSERT_TRUE(service.Start("cr006", "20251231", "20251231_0").started);
+    service.WaitIdle("cr006", Context());
+    EXPECT_EQ(service.GetProgress("cr006").status, "done") << service.GetProgress("cr006").message;
+  };
+  run();
+  const std::set<std::string> first = indexes();
+  std::set<std::string> want{
+      "kre_agunan.idx_kuvo_agunan_id.agunan_id",
+      "kre_agunan_relasi.idx_kuvo_relasi_rek.no_rekening",
+      "kre_agunan_relasi.idx_kuvo_relasi_id.agunan_id",
+      "kretrans.idx_kuvo_trans_rek_kode.no_rekening",
+      "kretrans.idx_kuvo_trans_rek_kode.my_kode_trans",
+      "kredit.idx_kuvo_kre_nasabah.nasabah_id",
+  };
+  if (GetParam() == 2)
+    want.insert({"kredit_history.idx_kuvo_kre_hist_tgl.tanggal",
+                 "kredit_history.idx_kuvo_kre_hist_tgl.saldo_bank",
+                 "tabung_history.idx_kuvo_tab_hist_tgl.tanggal",
+                 "tabung_history.idx_kuvo_tab_hist_tgl.saldo_akhir",
+                 "deposito_history.idx_kuvo_dep_hist_tgl.tanggal",
+                 "deposito_history.idx_kuvo_dep_hist_tgl.saldo_akhir"});
+  EXPECT_EQ(first, want);
+  run();
+  EXPECT_EQ(indexes(), first);
 }
 
 TEST_P(Cr006Bank, StopAndFailureLeaveTheWorkingTableAsItWas) {

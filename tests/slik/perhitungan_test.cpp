@@ -14,6 +14,7 @@
 
 #include "demo_bank_fixture.h"
 #include "log_capture.h"
+#include "modules/common/core_indexes.h"
 #include "pkg/utils/file_util.h"
 #include "modules/slik/pipeline/perhitungan_worker.h"
 #include "modules/slik/pipeline/slik_main_query.h"
@@ -773,10 +774,14 @@ TEST(SlikPerhitunganDemoBank, WriteOffPayOffDatesAndCoreIndexes) {
         "WHERE table_schema = '" +
         bank.main() + "' AND index_name = '" + name + "'");
   };
-  w.ensureIndex(ctx, bank.main(), "tidak_ada", "idx_kuvo_uji_a", "no_rekening");
-  w.ensureIndex(ctx, bank.main(), "kretrans", "idx_kuvo_uji_b", "no_rekening, kolom_tidak_ada");
-  w.ensureIndex(ctx, bank.main(), "kretrans", "idx_kuvo_uji_c", "no_rekening, tgl_trans");
-  w.ensureIndex(ctx, bank.main(), "kretrans", "idx_kuvo_uji_c", "no_rekening, tgl_trans");
+  static constexpr service::CoreIndex kTrial[] = {
+      {"tidak_ada", "idx_kuvo_uji_a", "no_rekening"},
+      {"kretrans", "idx_kuvo_uji_b", "no_rekening, kolom_tidak_ada"},
+      {"kretrans", "idx_kuvo_uji_c", "no_rekening, tgl_trans"},
+      {"kretrans", "idx_kuvo_uji_c", "no_rekening, tgl_trans"},
+  };
+  service::EnsureCoreIndexes(ctx, run.pool(), bank.main(), kTrial, "SLIK");
+  service::EnsureCoreIndexes(ctx, run.pool(), bank.main(), kTrial, "SLIK");
   EXPECT_EQ(indexes("idx_kuvo_uji_a"), 0);
   EXPECT_EQ(indexes("idx_kuvo_uji_b"), 0);
   EXPECT_EQ(indexes("idx_kuvo_uji_c"), 1);

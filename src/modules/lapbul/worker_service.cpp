@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "modules/common/audit_service.h"
+#include "modules/common/core_indexes.h"
 #include "modules/lapbul/calc/asset_forms.h"
 #include "modules/lapbul/calc/deposit_forms.h"
 #include "modules/lapbul/calc/form0016.h"
@@ -28,6 +29,20 @@
 
 namespace rovalt::lapbul {
 namespace {
+
+// The core indexes the forms read through: the collateral and the transactions by account.
+constexpr service::CoreIndex kLapbulIndexes[] = {
+    service::kIdxRelasiRek,
+    service::kIdxRelasiId,
+    service::kIdxAgunanId,
+    service::kIdxKretransRekKode,
+};
+
+void EnsureLapbulIndexes(const Job& job) {
+  if (job.target)
+    service::EnsureCoreIndexes(job.ctx, job.target->pool, job.target->main_name, kLapbulIndexes,
+                               "LAPBUL");
+}
 
 using namespace std::chrono_literals;
 
@@ -438,6 +453,7 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
       *started = std::chrono::steady_clock::now();
       job.ctx = run.ctx;
       job.gate = run.gate;
+      EnsureLapbulIndexes(job);
       RunParallel(std::move(job), std::move(pair), std::move(hooks));
     };
     s.end = [started](service::JobRun& run, const service::JobOutcome& o) -> service::JobEndState {
@@ -461,6 +477,7 @@ bool WorkerService::Start(std::string_view raw, const std::string& periode,
       job.ctx = run.ctx;
       job.gate = run.gate;
       if (!calc) throw Error("worker tidak ditemukan untuk Form " + job.code);
+      EnsureLapbulIndexes(job);
       calc(job);
     };
     s.end = [this, started](service::JobRun& run,

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 
+#include "modules/common/core_indexes.h"
 #include "modules/obox/obox_forms.h"
 #include "modules/obox/obox_uns_sync.h"
 #include "modules/obox/obox_workers.h"
@@ -82,6 +83,16 @@ void RunUpdateData(const ObxJob& job) {
   StoppableWait(job, 300ms);
   job.Report(100, "✅ Update Data OBOX Selesai");
 }
+
+namespace {
+// The core indexes the forms read through: the loans' collateral and transactions by account,
+// the loans by debtor, and the histories' balances by date.
+constexpr service::CoreIndex kOboxIndexes[] = {
+    service::kIdxRelasiRek,       service::kIdxRelasiId,      service::kIdxAgunanId,
+    service::kIdxKretransRekKode, service::kIdxKreditNasabah, service::kIdxKreditHistTgl,
+    service::kIdxTabungHistTgl,   service::kIdxDepositoHistTgl,
+};
+}  // namespace
 
 ObxWorkerService::ObxWorkerService(std::shared_ptr<service::ReportTargetHolder> target,
                                    service::SysParamService* sysparam, service::AccService* acc,
@@ -206,6 +217,9 @@ ObxStartReply ObxWorkerService::Start(std::string_view raw, const std::string& r
     job.report = [&run](int percent, const std::string& message) {
       run.Report(run.code, "processing", percent, message);
     };
+    if (job.target)
+      service::EnsureCoreIndexes(job.ctx, job.target->pool, job.target->main_name, kOboxIndexes,
+                                 "OBOX");
     worker(job);
     job.report = nullptr;
     if (!job.Stopped() && job.target) SyncStatusUns(*job.target, job.prefix, job.code);

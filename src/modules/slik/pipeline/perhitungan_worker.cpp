@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "modules/common/core_indexes.h"
 #include "modules/common/sysparam_service.h"
 #include "modules/slik/pipeline/lunas_exclusion.h"
 #include "modules/slik/pipeline/side_bulanan_lunas.h"
@@ -389,66 +390,13 @@ void PerhitunganWorker::LogStoredCounts(const std::string& head) {
 }
 
 void PerhitunganWorker::EnsureSlikIndexes(const Context& ctx) {
-  static const char* kIndexes[][3] = {
-      {"kre_agunan", "idx_kuvo_agunan_rek", "no_rekening_agunan"},
-      {"kre_agunan", "idx_kuvo_agunan_rek_alt", "no_rekening"},
-      {"kre_agunan", "idx_kuvo_agunan_id", "agunan_id"},
-      {"kre_agunan_relasi", "idx_kuvo_relasi_rek", "no_rekening"},
-      {"kre_agunan_relasi", "idx_kuvo_relasi_id", "agunan_id"},
-      {"slik_keuangan", "idx_kuvo_keu_nasabah", "nasabah_id"},
-      {"slik_pemilik", "idx_kuvo_pemilik_nasabah", "nasabah_id"},
-      {"kredit", "idx_kuvo_kre_nasabah", "nasabah_id"},
-      {"kretrans", kKretransAccountIndex, "no_rekening, my_kode_trans"},
+  using namespace service;
+  static constexpr CoreIndex kIndexes[] = {
+      kIdxAgunanRek,      kIdxAgunanRekAlt,      kIdxAgunanId,
+      kIdxRelasiRek,      kIdxRelasiId,          kIdxKeuNasabah,
+      kIdxPemilikNasabah, kIdxKreditNasabah,     kIdxKretransRekKode,
   };
-  for (const auto& ix : kIndexes) ensureIndex(ctx, db_utama_, ix[0], ix[1], ix[2]);
-}
-
-void PerhitunganWorker::ensureIndex(const Context& ctx, const std::string& schema,
-                                    const std::string& table, const std::string& index,
-                                    const std::string& columns) {
-  const db::PoolPtr& pool = args_.pool;
-  if (!pool) return;
-  auto count = [&](const std::string& sql, const std::vector<db::Value>& a) -> int64_t {
-    ctx.Check();
-    try {
-      auto rs = pool->Query(sql, a);
-      return rs.rows.empty() || !rs.rows[0][0] ? 0 : std::stoll(*rs.rows[0][0]);
-    } catch (const std::exception&) {
-      ctx.Check();
-      return -1;
-    }
-  };
-  if (count("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = ? AND "
-            "table_name = ?",
-            {schema, table}) <= 0)
-    return;
-  if (count("SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = ? AND "
-            "table_name = ? AND index_name = ?",
-            {schema, table, index}) >= 1)
-    return;
-  std::string quoted;
-  std::size_t from = 0;
-  while (from <= columns.size()) {
-    const std::size_t comma = std::min(columns.find(',', from), columns.size());
-    const std::string col = Trim(columns.substr(from, comma - from));
-    from = comma + 1;
-    if (count("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = ? AND "
-              "table_name = ? AND column_name = ?",
-              {schema, table, col}) <= 0)
-      return;
-    if (!quoted.empty()) quoted += ", ";
-    quoted += db::QuoteIdent(col);
-  }
-  try {
-    ctx.Check();
-    pool->Exec("ALTER TABLE " + db::QuoteIdent(schema, table) + " ADD INDEX " +
-               db::QuoteIdent(index) + " (" + quoted + ")");
-    ROVALT_LOG("🔧 [SLIK] Indeks {} ditambahkan pada {}.{}", index, schema, table);
-  } catch (const std::exception& e) {
-    ctx.Check();
-    ROVALT_LOG("⚠️ [SLIK] Gagal menambah indeks {} pada {}.{}: {}", index, schema, table,
-               e.what());
-  }
+  EnsureCoreIndexes(ctx, args_.pool, db_utama_, kIndexes, "SLIK");
 }
 
 namespace {

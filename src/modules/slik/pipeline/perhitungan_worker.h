@@ -39,10 +39,6 @@ class PerhitunganWorker : public SlikStep {
 
   // Missing indexes on the core tables the caches and lookups read by account and debtor.
   void EnsureSlikIndexes(const Context& ctx);
-  // Adds `index` on `columns` to `schema`.`table` when the table and every column exist and the
-  // index does not; every failure passes over.
-  void ensureIndex(const Context& ctx, const std::string& schema, const std::string& table,
-                   const std::string& index, const std::string& columns);
 
   // The latest write-off pay-off date (codes 91–99 and 900–999, positive principal) of the
   // account up to `date` (YYYY-MM-DD); nullopt when none.

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "modules/common/core_indexes.h"
 #include "modules/slik/pipeline/slik_builders.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/context.h"
@@ -52,7 +53,7 @@ std::string buildMainSQL(const std::string& core_db, const std::string& nominati
                          const std::string& extra_columns = "");
 
 // The index on `kretrans` (no_rekening, my_kode_trans) the calculation adds when it is missing.
-inline constexpr const char* kKretransAccountIndex = "idx_kuvo_trans_rek_kode";
+inline constexpr const char* kKretransAccountIndex = service::kIdxKretransRekKode.name;
 
 // Accounts of the nominative table with a pay-off transaction (codes 20–39, 90–99, 200–399,
 // 900–999 or a pay-off word); on a failed read the same over every transaction; empty when that

@@ -1,0 +1,49 @@
+#pragma once
+// The application's own indexes on core-banking tables (named idx_kuvo_*): a report that reads a
+// core table by a column the core system does not index makes the index it reads through, so its
+// speed does not depend on which report ran first. Each index is made once: only when its table
+// and columns exist and no index of its name is there; a process checks each at most once per
+// database after it is in place.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pkg/database/database.h"
+#include "pkg/utils/context.h"
+
+namespace rovalt::service {
+
+struct CoreIndex {
+  const char* table;
+  const char* name;
+  const char* columns;  // comma-separated, in index order
+};
+
+// The catalogue: one name per index, whichever module asks for it.
+inline constexpr CoreIndex kIdxAgunanRek{"kre_agunan", "idx_kuvo_agunan_rek", "no_rekening_agunan"};
+inline constexpr CoreIndex kIdxAgunanRekAlt{"kre_agunan", "idx_kuvo_agunan_rek_alt", "no_rekening"};
+inline constexpr CoreIndex kIdxAgunanId{"kre_agunan", "idx_kuvo_agunan_id", "agunan_id"};
+inline constexpr CoreIndex kIdxRelasiRek{"kre_agunan_relasi", "idx_kuvo_relasi_rek", "no_rekening"};
+inline constexpr CoreIndex kIdxRelasiId{"kre_agunan_relasi", "idx_kuvo_relasi_id", "agunan_id"};
+inline constexpr CoreIndex kIdxKeuNasabah{"slik_keuangan", "idx_kuvo_keu_nasabah", "nasabah_id"};
+inline constexpr CoreIndex kIdxPemilikNasabah{"slik_pemilik", "idx_kuvo_pemilik_nasabah",
+                                              "nasabah_id"};
+inline constexpr CoreIndex kIdxKreditNasabah{"kredit", "idx_kuvo_kre_nasabah", "nasabah_id"};
+inline constexpr CoreIndex kIdxKretransRekKode{"kretrans", "idx_kuvo_trans_rek_kode",
+                                               "no_rekening, my_kode_trans"};
+// The histories by date, with the balance a day's sum reads, so that the sum reads the index only.
+inline constexpr CoreIndex kIdxKreditHistTgl{"kredit_history", "idx_kuvo_kre_hist_tgl",
+                                             "tanggal, saldo_bank"};
+inline constexpr CoreIndex kIdxTabungHistTgl{"tabung_history", "idx_kuvo_tab_hist_tgl",
+                                             "tanggal, saldo_akhir"};
+inline constexpr CoreIndex kIdxDepositoHistTgl{"deposito_history", "idx_kuvo_dep_hist_tgl",
+                                               "tanggal, saldo_akhir"};
+
+// Makes each of `wanted` on `schema` that is missing, logging under `module` ("SLIK"). A failed
+// check or ALTER is logged and left for the next run (the report still runs, only slower); a stop
+// of `ctx` throws as Context::Check does. Safe from several threads at once.
+void EnsureCoreIndexes(const Context& ctx, const db::PoolPtr& pool, const std::string& schema,
+                       std::span<const CoreIndex> wanted, std::string_view module);
+
+}  // namespace rovalt::service

@@ -6,7 +6,9 @@
 # connection timed by the server's own clock so no client start is counted on either side.
 # The tables a step wrote are those of the bank and its reporting database created or updated
 # since the step started (information_schema's CREATE_TIME / UPDATE_TIME, whole seconds: each
-# step starts in a second after the last write before it, outside its time).
+# step starts in a second after the last write before it, outside its time). The shared
+# bookkeeping tables every step appends a few rows to (the audit trail, the job register, the
+# report register) are left out: copying them whole would give each step a floor it does not have.
 #
 #   month.py URL DIGEST MAIN_DB SCALE   (the database account in ROVALT_TEST_DB_*)
 import json
@@ -63,6 +65,7 @@ def written_since(start):
     rows = sql("SELECT TABLE_SCHEMA, TABLE_NAME, COALESCE(TABLE_ROWS, 0) FROM information_schema.TABLES "
                "WHERE TABLE_SCHEMA IN ('%s', '%s') AND TABLE_TYPE = 'BASE TABLE' "
                "AND TABLE_NAME NOT LIKE 'bench\\_floor%%' "
+               "AND TABLE_NAME NOT IN ('sys_audit_adjustment', 'sys_job_run', 'status_pelaporan') "
                "AND GREATEST(COALESCE(UPDATE_TIME, '1970-01-02'), COALESCE(CREATE_TIME, '1970-01-02')) "
                ">= FROM_UNIXTIME(%d)" % (DB, REP, int(start)))
     return [(s, t, int(n)) for s, t, n in rows]

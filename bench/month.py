@@ -180,7 +180,7 @@ def month(run):
         total += took
         tables = written_since(start)
         if not tables:
-            print("%-24s %9.3f %9s %9s %7s  no table (files or reads only)" % (label, took, "-", "-", "-"), flush=True)
+            print("%-24s %9.3f %9s %9s %7s  no table written since it started" % (label, took, "-", "-", "-"), flush=True)
             continue
         floors = [floor_once(tables) for _ in range(3)]
         med = statistics.median(floors)

@@ -1,6 +1,8 @@
 // The HTTP library alone, as the floor under bench/run_http.sh: it answers GET /api/health and
-// POST /api/config/test with a fixed body (the POST's body is read whole, as the library reads
-// any body, and not parsed), with no middleware, routing or JSON of ours.
+// POST /api/config/test with a fixed body, with no middleware or routing of ours. The POST's body
+// is read whole, as the library reads any body, and parsed with the same JSON library the
+// program's connection-test handler parses it with, so the two sides do the same work on it and
+// the ratio shows what the chain costs, not what parsing 1 MiB of JSON costs.
 //
 //   bench_bare_http PORT BODY
 //
@@ -8,6 +10,8 @@
 // long as the client keeps them. Serves until it is killed.
 
 #include <httplib.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +33,14 @@ int main(int argc, char** argv) {
     res.set_content(body, "application/json");
   };
   svr.Get("/api/health", answer);
-  svr.Post("/api/config/test", answer);
+  svr.Post("/api/config/test", [&body](const httplib::Request& req, httplib::Response& res) {
+    const auto posted = nlohmann::json::parse(req.body, nullptr, false);
+    if (!posted.is_object()) {
+      res.status = 400;
+      return;
+    }
+    res.set_content(body, "application/json");
+  });
   if (!svr.listen("127.0.0.1", port)) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
     return 1;

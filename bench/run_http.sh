@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # HTTP backbone benchmark: GET /api/health and a 1 MiB POST through the whole middleware chain,
 # measured from a second process (wrk), each next to the HTTP library alone answering the same
-# body (bench_bare_http, the floor); GET /api/health again while 100 connections hold a POST head
+# body (bench_bare_http, the floor), alternated for three rounds, min and median of both, the
+# median ratio against its target (>= 0.5 of bare) with met/missed. Like for like: the POST goes
+# to the connection-test route, whose handler parses the JSON body, and the bare side parses the
+# same body with the same JSON library before it answers, so the ratio is the chain's own cost
+# (its body reading among it), not the parse's; GET /api/health again while 100 connections hold a POST head
 # whose body never comes and 70 slow requests are in flight, beside its idle figure of the same
 # run; a 100 MiB body on a route without an upload (refused from its head); and the server's peak
 # memory during a 100 MiB JSON upload that an upload route takes (bench_upload_http: the
@@ -35,30 +39,45 @@ HEALTH="$(curl -fs "http://127.0.0.1:$PORT/api/health")"
 BARE_PID=$!
 for _ in $(seq 1 100); do curl -fs "http://127.0.0.1:$BARE_PORT/api/health" >/dev/null 2>&1 && break; sleep 0.1; done
 
-# wrk against the chain, then the same against the bare library, then their ratio.
+# wrk against the chain and against the bare library, alternated for three rounds; min and median
+# requests/s of both and the median ratio against the target.
 compare() {
-  local path=$1 chain bare
+  local path=$1 round chain bare
   shift
-  echo "-- chain"
-  wrk "$@" --latency "http://127.0.0.1:$PORT$path" | tee "$WORK/chain.txt" | grep -E 'Requests/sec|50%|90%|99%|Latency '
-  echo "-- bare library"
-  wrk "$@" --latency "http://127.0.0.1:$BARE_PORT$path" | tee "$WORK/bare.txt" | grep -E 'Requests/sec|50%|90%|99%|Latency '
-  chain=$(awk '/Requests\/sec/{print $2}' "$WORK/chain.txt")
-  bare=$(awk '/Requests\/sec/{print $2}' "$WORK/bare.txt")
-  awk -v c="$chain" -v b="$bare" 'BEGIN{printf "requests/s chain %.0f, bare %.0f, chain/bare %.2f\n", c, b, c / b}'
+  : >"$WORK/chain.all"
+  : >"$WORK/bare.all"
+  for round in 1 2 3; do
+    wrk "$@" --latency "http://127.0.0.1:$PORT$path" >"$WORK/chain.txt"
+    wrk "$@" --latency "http://127.0.0.1:$BARE_PORT$path" >"$WORK/bare.txt"
+    chain=$(awk '/Requests\/sec/{print $2}' "$WORK/chain.txt")
+    bare=$(awk '/Requests\/sec/{print $2}' "$WORK/bare.txt")
+    echo "$chain" >>"$WORK/chain.all"
+    echo "$bare" >>"$WORK/bare.all"
+    echo "round $round: chain $chain req/s (p50 $(awk '$1 == "50%" {print $2}' "$WORK/chain.txt")), bare $bare req/s (p50 $(awk '$1 == "50%" {print $2}' "$WORK/bare.txt")); $(errors "$WORK/chain.txt")"
+  done
+  python3 - "$WORK/chain.all" "$WORK/bare.all" <<'PY'
+import statistics, sys
+chain = [float(x) for x in open(sys.argv[1]).read().split()]
+bare = [float(x) for x in open(sys.argv[2]).read().split()]
+r = statistics.median(chain) / statistics.median(bare)
+print("requests/s chain min %.0f median %.0f, bare min %.0f median %.0f; chain/bare %.2f (target >= 0.50): %s"
+      % (min(chain), statistics.median(chain), min(bare), statistics.median(bare), r, "met" if r >= 0.5 else "missed"))
+PY
 }
+errors() { awk '/Socket errors|Non-2xx/ { print; found = 1 } END { if (!found) print "no errors" }' "$1"; }
 
-echo "== GET /api/health (4 threads, 32 connections, 10 s)"
-compare /api/health -t4 -c32 -d10s
+echo "== GET /api/health (4 threads, 32 connections, 5 s a side, three rounds)"
+compare /api/health -t4 -c32 -d5s
 
-# A 1 MiB JSON body on a route that parses it and answers 200 (a connection test to a closed port).
+# A 1 MiB JSON body on a route that parses it and answers 200 (a connection test to a closed port;
+# the bare side parses it too).
 cat >"$WORK/post.lua" <<'LUA'
 wrk.method = "POST"
 wrk.headers["Content-Type"] = "application/json"
 wrk.body = '{"database":{"host":"127.0.0.1","port":1,"name":"x","user":"x","password":"p"},"pad":"' .. string.rep("a", 1048576) .. '"}'
 LUA
-echo "== POST /api/config/test with a 1 MiB body (4 threads, 16 connections, 10 s)"
-compare /api/config/test -t4 -c16 -d10s -s "$WORK/post.lua"
+echo "== POST /api/config/test with a 1 MiB body (4 threads, 16 connections, 5 s a side, three rounds)"
+compare /api/config/test -t4 -c16 -d5s -s "$WORK/post.lua"
 
 # The two loads that must not starve the server: connections that send a POST head and never its
 # body, and slow requests in flight (a connection test against a database that accepts and never
@@ -109,7 +128,6 @@ sleep 3  # the load builds up: every slow request has reached the server
 wrk -t2 -c8 -d8s --latency "http://127.0.0.1:$PORT/api/health" >"$WORK/loaded.txt"
 wait "$HOLD_PID" || true
 p99() { awk '$1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 } else if (v ~ /ms$/) sub(/ms$/, "", v); else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 }; print v }' "$1"; }
-errors() { awk '/Socket errors|Non-2xx/ { print; found = 1 } END { if (!found) print "no errors" }' "$1"; }
 idle=$(p99 "$WORK/idle.txt")
 loaded=$(p99 "$WORK/loaded.txt")
 echo "idle:   $(grep 'Requests/sec' "$WORK/idle.txt"), p99 ${idle} ms; $(errors "$WORK/idle.txt")"

@@ -1,0 +1,206 @@
+# Driver of bench/month.sh: one reporting month through the server's routes as the report
+# dialogs call them, twice (the first run on the freshly loaded bank, then the rerun), each step
+# followed through its progress route to "done". After each step that writes tables, its floor:
+# the server copying the same rows set-based (CREATE TABLE <scratch> LIKE <t>; INSERT INTO
+# <scratch> SELECT * FROM <t> for every table the step wrote), three rounds, on one client
+# connection timed by the server's own clock so no client start is counted on either side.
+# The tables a step wrote are those of the bank and its reporting database created or updated
+# since the step started (information_schema's CREATE_TIME / UPDATE_TIME, whole seconds: each
+# step starts in a second after the last write before it, outside its time). The shared
+# bookkeeping tables every step appends a few rows to (the audit trail, the job register, the
+# report register) are left out: copying them whole would give each step a floor it does not have.
+#
+#   month.py URL DIGEST MAIN_DB SCALE   (the database account in ROVALT_TEST_DB_*)
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+import urllib.request
+
+URL, DIGEST, DB, SCALE = sys.argv[1:5]
+REP = DB + "_pelaporan"
+MYSQL = ["mariadb", "--protocol=tcp", "-h", os.environ["ROVALT_TEST_DB_HOST"],
+         "-P", os.environ["ROVALT_TEST_DB_PORT"], "-u", os.environ["ROVALT_TEST_DB_USER"],
+         "-p" + os.environ["ROVALT_TEST_DB_PASSWORD"], "-N", "-B"]
+FACTOR = 5.0                                   # each step at most this many times its floor
+TOTAL = {"first run": 120.0, "rerun": 75.0}        # the month's targets on the large bank
+TOKEN = ""
+
+
+def call(method, path, body=None, timeout=7200):
+    data = None if body is None else (body if isinstance(body, str) else json.dumps(body)).encode()
+    req = urllib.request.Request(URL + path, data=data, method=method)
+    req.add_header("Content-Type", "application/json")
+    if TOKEN:
+        req.add_header("Authorization", "Bearer " + TOKEN)
+    try:
+        with urllib.request.urlopen(req, timeout=timeout) as r:
+            return r.status, r.read()
+    except urllib.error.HTTPError as e:
+        return e.code, e.read()
+
+
+def jcall(method, path, body=None):
+    status, raw = call(method, path, body)
+    try:
+        return status, json.loads(raw)
+    except ValueError:
+        return status, {"raw": raw[:300].decode("utf-8", "replace")}
+
+
+def sql(text):
+    out = subprocess.run(MYSQL, input=text, capture_output=True, text=True)
+    if out.returncode != 0:
+        raise RuntimeError("mariadb: " + out.stderr.strip())
+    return [line.split("\t") for line in out.stdout.splitlines() if line]
+
+
+def q(name):
+    return "`" + name.replace("`", "``") + "`"
+
+
+def written_since(start):
+    rows = sql("SELECT TABLE_SCHEMA, TABLE_NAME, COALESCE(TABLE_ROWS, 0) FROM information_schema.TABLES "
+               "WHERE TABLE_SCHEMA IN ('%s', '%s') AND TABLE_TYPE = 'BASE TABLE' "
+               "AND TABLE_NAME NOT LIKE 'bench\\_floor%%' "
+               "AND TABLE_NAME NOT IN ('sys_audit_adjustment', 'sys_job_run', 'status_pelaporan') "
+               "AND GREATEST(COALESCE(UPDATE_TIME, '1970-01-02'), COALESCE(CREATE_TIME, '1970-01-02')) "
+               ">= FROM_UNIXTIME(%d)" % (DB, REP, int(start)))
+    return [(s, t, int(n)) for s, t, n in rows]
+
+
+def after_last_write():
+    """Waits for the second after the schemas' last write, so a step's writes are its own."""
+    last = sql("SELECT COALESCE(UNIX_TIMESTAMP(MAX(GREATEST(COALESCE(UPDATE_TIME, '1970-01-02'), "
+               "COALESCE(CREATE_TIME, '1970-01-02')))), 0) FROM information_schema.TABLES "
+               "WHERE TABLE_SCHEMA IN ('%s', '%s')" % (DB, REP))[0][0]
+    while int(time.time()) <= int(float(last)):
+        time.sleep(0.02)
+
+
+def floor_once(tables):
+    """Seconds the server takes to copy every table's rows into an empty copy of it."""
+    parts, drops = [], []
+    for i, (schema, table, _) in enumerate(tables):
+        scratch = "%s.%s" % (q(schema), q("bench_floor_%d" % i))
+        parts.append("DROP TABLE IF EXISTS %s; CREATE TABLE %s LIKE %s.%s;" % (scratch, scratch, q(schema), q(table)))
+        drops.append("DROP TABLE %s;" % scratch)
+    parts.append("SELECT UNIX_TIMESTAMP(NOW(6));")
+    for i, (schema, table, _) in enumerate(tables):
+        parts.append("INSERT INTO %s.%s SELECT * FROM %s.%s;" % (q(schema), q("bench_floor_%d" % i), q(schema), q(table)))
+    parts.append("SELECT UNIX_TIMESTAMP(NOW(6));")
+    parts.extend(drops)
+    marks = sql("\n".join(parts))
+    return float(marks[-1][0]) - float(marks[0][0])
+
+
+def run_step(module, key, periode, prefix, extra=""):
+    step = "/api/%s/hitung/%s" % (module, key)
+    _, started = jcall("POST", "%s/hitung?periode=%s&prefixTable=%s%s" % (step, periode, prefix, extra), "")
+    if not started.get("success", False):
+        raise RuntimeError("%s %s did not start: %s" % (module, key, started))
+    while True:
+        _, p = jcall("GET", step + "/progress?wait=1000")
+        status = p.get("status", "")
+        if status == "done":
+            return
+        if status != "processing":
+            raise RuntimeError("%s %s ended %s: %s" % (module, key, status, p))
+
+
+def files(path, body):
+    status, raw = call("POST", path, body)
+    if status != 200:
+        raise RuntimeError("%s: HTTP %d %s" % (path, status, raw[:300]))
+
+
+def tks():
+    _, loaded = jcall("GET", "/api/tks/laporan/20251231")
+    _, saved = jcall("POST", "/api/tks/laporan", loaded["data"])
+    _, paper = jcall("GET", "/api/tks/rasio-workpaper?periode=20251231")
+    _, kept = jcall("POST", "/api/tks/rasio-workpaper/save", paper["data"])
+    if not saved.get("success", False) or not kept.get("success", False):
+        raise RuntimeError("tks save: %s %s" % (saved, kept))
+    files("/api/tks/generate-txt", {"periode": "20251231", "targetModule": "ALL"})
+
+
+LAPBUL_FORMS = ["01", "011", "02", "03", "04", "05", "06", "061", "07", "08", "09", "09_1", "10", "11",
+                "12", "13", "14", "14_1", "15", "16", "17", "18", "19", "0007", "0008", "0015",
+                "0016", "0017", "0018"]
+OBOX_FORMS = ["cr006", "cr007", "cr008", "cr009", "op001", "op002", "op003", "lq003", "lq004", "lq005",
+              "lq006"]
+SLIK = ("202512", "202512_0", "&hitungDebius=YA")
+LAPBUL = ("202512", "202512_0")
+OBOX = ("20251231", "20251231_0")
+SCV = ("202512", "202512_0")
+FILE_BODY = {"periode": "202512", "prefixTable": "202512_0"}
+
+# The month in the order the dialogs run it: (label, action); each action a step to its end.
+MONTH = [("SLIK " + k, (lambda k=k: run_step("slik", k, *SLIK)))
+         for k in ("TablePrep", "UpdateDefault", "PerhitunganSlik", "UpdateData")]
+MONTH.append(("SLIK files", lambda: files("/api/slik/generate-txt-folder", FILE_BODY)))
+MONTH += [("LAPBUL " + k, (lambda k=k: run_step("lapbul", k, *LAPBUL))) for k in LAPBUL_FORMS + ["updateData"]]
+MONTH.append(("LAPBUL files", lambda: files("/api/lapbul/generate-txt-folder", dict(FILE_BODY, jenisLaporan="0"))))
+MONTH.append(("TKS report and files", tks))
+MONTH += [("OBOX " + k, (lambda k=k: run_step("obox", k, *OBOX))) for k in OBOX_FORMS + ["updateData"]]
+MONTH.append(("OBOX package", lambda: files("/api/obox/generate-txt-folder",
+                                            {"periode": "20251231", "prefixTable": "20251231_0",
+                                             "jenisLaporan": "0", "noSurat": "", "kodeSurat": ""})))
+MONTH += [("SCV " + k, (lambda k=k: run_step("scv", k, *SCV))) for k in ("DN", "DK", "DS", "updateData")]
+MONTH.append(("SCV files", lambda: files("/api/scv/generate-txt-folder", FILE_BODY)))
+
+
+def sign_in_and_create():
+    global TOKEN
+    _, r = jcall("POST", "/api/auth/login", {"username": "ADMIN", "password": DIGEST})
+    TOKEN = r["responseData"][0]["token"]
+    for module, body in (("slik", {"tahun": 2025, "bulan": "12", "jenis_pelaporan": "0", "kode_laporan": "SLIK",
+                                   "duplikasi_data": "tidak"}),
+                         ("lapbul", {"tahun": "2025", "bulan": "12", "jenis_pelaporan": "0", "nomor_surat": "",
+                                     "duplikasi_data": "tidak"}),
+                         ("obox", {"tahun": "2025", "bulan": "12", "tanggal": "31"}),
+                         ("scv", {"tahun": "2025", "bulan": "12"})):
+        _, made = jcall("POST", "/api/%s/create-laporan" % module, body)
+        if made.get("responseCode") != "00" and "sudah ada" not in made.get("responseMessage", ""):
+            raise RuntimeError("%s create-laporan: %s" % (module, made))
+
+
+def month(run):
+    print("== %s (%s bank %s)" % (run, SCALE, DB), flush=True)
+    print("%-24s %9s %9s %9s %7s  %s" % ("step", "time s", "floor s", "floor min", "ratio", "rows written, estimated (tables)"))
+    total = floor_total = 0.0
+    missed = []
+    for label, action in MONTH:
+        after_last_write()
+        start = time.time()
+        action()
+        took = time.time() - start
+        total += took
+        tables = written_since(start)
+        if not tables:
+            print("%-24s %9.3f %9s %9s %7s  no table written since it started" % (label, took, "-", "-", "-"), flush=True)
+            continue
+        floors = [floor_once(tables) for _ in range(3)]
+        med = statistics.median(floors)
+        floor_total += med
+        ratio = took / max(med, 1e-6)
+        mark = "met" if ratio <= FACTOR else "missed"
+        if mark == "missed":
+            missed.append(label)
+        print("%-24s %9.3f %9.3f %9.3f %6.1fx  %d (%d) %s" % (label, took, med, min(floors), ratio,
+                                                             sum(t[2] for t in tables), len(tables), mark), flush=True)
+    limit = TOTAL[run]
+    scope = "" if SCALE == "large" else " (the target is the large bank's)"
+    print("%s: %.1f s in all, floors %.1f s; target <= %.0f s%s: %s" %
+          (run, total, floor_total, limit, scope, "met" if total <= limit else "missed"))
+    print("%s: steps within %.0fx their floor%s: %s" %
+          (run, FACTOR, scope, "met" if not missed else "missed (" + ", ".join(missed) + ")"), flush=True)
+    return total
+
+
+sign_in_and_create()
+first = month("first run")
+rerun = month("rerun")
+print("== month: first run %.1f s, rerun %.1f s" % (first, rerun))

@@ -7,7 +7,9 @@
 // the update step once through the server beside its five clean-ups as bare DELETEs (in a
 // transaction rolled back, on the same tables). Prints the medians, rows a second, the query
 // plans and the targets (at most 2x the reference; DN memory below 64 MiB plus the key set, DS
-// below 64 MiB plus the caches). `bench_scv_calc --patch <main_db>` lays the SCV templates in
+// below 64 MiB plus the caches); for DN also each run's growth, its time per 1,000 customers
+// (what shows whether it stays linear from one bank size to the next) and a sum over the rows it
+// left in their order, to compare two servers' tables. `bench_scv_calc --patch <main_db>` lays the SCV templates in
 // before the server starts.
 
 #include <httplib.h>
@@ -24,6 +26,7 @@
 
 #include "scv_bench.h"
 #include "modules/scv/scv_deposito_helper.h"
+#include "modules/scv/scv_dn_rules.h"
 #include "modules/scv/scv_query_generator.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
@@ -51,6 +54,7 @@ void PrintPlan(db::Pool& pool, const std::string& title, const std::string& sql)
 // a run grew it over its size at that run's start (what earlier runs left allocated aside).
 struct FormRuns {
   std::vector<double> times;
+  std::vector<long> growths_kib;
   long peak_kib = 0, growth_kib = 0;
 };
 FormRuns RunThrice(Server& server, const std::string& code, const std::string& pid) {
@@ -61,6 +65,7 @@ FormRuns RunThrice(Server& server, const std::string& code, const std::string& p
     out.times.push_back(server.Run(code));
     const long peak = ProcKiB(pid, "VmHWM:");
     out.peak_kib = std::max(out.peak_kib, peak);
+    out.growths_kib.push_back(peak - start);
     out.growth_kib = std::max(out.growth_kib, peak - start);
   }
   return out;
@@ -95,6 +100,10 @@ void PrintComparison(const std::string& form, double rows, const FormRuns& runs,
   std::printf("  ratio %.2fx (target at most 2x); server peak %.1f MiB, a run's growth at most "
               "%.1f MiB\n",
               r > 0 ? d / r : 0.0, runs.peak_kib / 1024.0, runs.growth_kib / 1024.0);
+}
+
+bool GrowthMet(const FormRuns& runs, double keys_mib) {
+  return runs.growth_kib / 1024.0 <= 64.0 + keys_mib;
 }
 
 double Rows(db::Pool& pool, const std::string& table) {
@@ -133,6 +142,19 @@ int main(int argc, char** argv) {
       pool->Query("SELECT COUNT(*), IFNULL(AVG(LENGTH(cif)), 0) FROM " + customers);
   const double dn_rows = std::stod(counted.rows[0][0].value_or("0"));
   const double key_len = std::stod(counted.rows[0][1].value_or("0"));
+  // The rows DN left, in their order, without the id the table counts on from run to run: the
+  // same figure from two servers says they wrote the same table.
+  std::string dn_sum;
+  {
+    std::string cols;
+    for (const char* c : scv::kDnColumns)
+      cols += std::string(cols.empty() ? "" : ", ") + "COALESCE(" + c + ", '\\N')";
+    dn_sum = pool->Query("SELECT CONCAT(COUNT(*), ' rows, sum ', IFNULL(SUM(CRC32(CONCAT_WS('|', "
+                         "rn, " + cols + "))), 0)) FROM (SELECT ROW_NUMBER() OVER (ORDER BY id) "
+                         "rn, t.* FROM " + customers + " t) x")
+                 .rows[0][0]
+                 .value_or("");
+  }
   const std::vector<double> dn_ref = Reference(
       *pool, main, "dn",
       gen2 ? queries.BuildGen2QueryNasabah(main, "2025-12-31")
@@ -197,7 +219,13 @@ int main(int argc, char** argv) {
               gen2 ? 2 : 1, dn_rows, dk_rows, ds_rows, Rows(*pool, shares));
   std::printf("server memory idle %.1f MiB\n", idle / 1024.0);
   PrintComparison("DN", dn_rows, dn, dn_ref);
-  std::printf("  DN target: growth below 64 MiB plus the key set, about %.1f MiB\n", keys_mib);
+  std::printf("  DN target: growth below 64 MiB plus the key set, about %.1f MiB (%s)\n", keys_mib,
+              GrowthMet(dn, keys_mib) ? "met" : "missed");
+  std::printf("  DN growth by run: %.1f/%.1f/%.1f MiB\n", dn.growths_kib[0] / 1024.0,
+              dn.growths_kib[1] / 1024.0, dn.growths_kib[2] / 1024.0);
+  std::printf("  DN per 1,000 customers: %.1f ms (reference %.1f ms); the table DN left: %s\n",
+              dn_rows > 0 ? Median(dn.times) * 1e6 / dn_rows : 0.0,
+              dn_rows > 0 ? Median(dn_ref) * 1e6 / dn_rows : 0.0, dn_sum.c_str());
   PrintComparison("DK", dk_rows, dk, dk_ref);
   PrintComparison("DS", ds_rows, ds, ds_ref);
   std::printf("  DS target: growth below 64 MiB plus the caches, about %.1f MiB\n", caches_kib / 1024.0);

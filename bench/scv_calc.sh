@@ -2,7 +2,8 @@
 # SCV calculation benchmark: forms DN, DK and DS of report 202512_0 through the real server on a
 # generated demo bank of each core generation (bench/obox_server.sh's server, the banks kept
 # between runs), three runs each with the server's peak memory, beside `INSERT INTO <scratch>
-# SELECT` of the same query on one connection (query plans printed); the deposit helper's
+# SELECT` of the same query on one connection (query plans printed), for DN also each run's
+# growth, its time per 1,000 customers and a sum over the rows it left; the deposit helper's
 # Preload alone; the update step beside its five clean-ups as bare DELETEs. Targets: each form at
 # most 2 times its reference, DN memory below 64 MiB plus the key set, DS below 64 MiB plus the
 # caches. Prints figures, never fails on them.

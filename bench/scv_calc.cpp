@@ -25,6 +25,7 @@
 
 #include "scv_bench.h"
 #include "modules/scv/scv_deposito_helper.h"
+#include "modules/scv/scv_dn_rules.h"
 #include "modules/scv/scv_query_generator.h"
 #include "pkg/database/database.h"
 #include "pkg/response/json.h"
@@ -136,6 +137,19 @@ int main(int argc, char** argv) {
       pool->Query("SELECT COUNT(*), IFNULL(AVG(LENGTH(cif)), 0) FROM " + customers);
   const double dn_rows = std::stod(counted.rows[0][0].value_or("0"));
   const double key_len = std::stod(counted.rows[0][1].value_or("0"));
+  // The rows DN left, in their order, without the id the table counts on from run to run: the
+  // same figure from two servers says they wrote the same table.
+  std::string dn_sum;
+  {
+    std::string cols;
+    for (const char* c : scv::kDnColumns)
+      cols += std::string(cols.empty() ? "" : ", ") + "COALESCE(" + c + ", '\\N')";
+    dn_sum = pool->Query("SELECT CONCAT(COUNT(*), ' rows, sum ', IFNULL(SUM(CRC32(CONCAT_WS('|', "
+                         "rn, " + cols + "))), 0)) FROM (SELECT ROW_NUMBER() OVER (ORDER BY id) "
+                         "rn, t.* FROM " + customers + " t) x")
+                 .rows[0][0]
+                 .value_or("");
+  }
   const FormRuns dk =
       Compare(server, *pool, main, "DK",
               gen2 ? queries.BuildGen2QueryKewajiban(main, "kredit_history", "2025-12-31")
@@ -193,6 +207,10 @@ int main(int argc, char** argv) {
               gen2 ? 2 : 1, dn_rows, dk_rows, ds_rows, Rows(*pool, shares));
   std::printf("server memory idle %.1f MiB\n", idle / 1024.0);
   PrintComparison("DN", dn_rows, dn);
+  // Per customer, so that two bank sizes show whether DN stays linear.
+  std::printf("  DN per 1,000 customers: %.1f ms (reference %.1f ms); the table DN left: %s\n",
+              dn_rows > 0 ? Median(dn.rounds.program) * 1e6 / dn_rows : 0.0,
+              dn_rows > 0 ? Median(dn.rounds.reference) * 1e6 / dn_rows : 0.0, dn_sum.c_str());
   PrintBound("  DN server growth beyond the key set", dn.growth_kib / 1024.0 - keys_mib, "MiB",
              true, 64);
   PrintComparison("DK", dk_rows, dk);

@@ -71,12 +71,16 @@ TEST(ScvQueryText, BuildersPerGenerationWithFallbacks) {
         "IF(c.tgllahir IS NULL OR c.tgllahir = '0000-00-00', '1900-01-01', "
         "DATE_FORMAT(c.tgllahir, '%Y-%m-%d')) AS tgllahir"}},
       {q.BuildGen2QueryNasabah("bank", "2025-12-31"),
-       {"`bank`.`kredit_history` a ON a.no_rekening = k.no_rekening AND a.baki_debet > 0 AND "
-        "a.tanggal = '2025-12-31'  WHERE",
-        "a.saldo_debius > 0 AND a.tanggal = '2025-12-31'  WHERE",
-        "`bank`.`tabung_history` h ON h.no_rekening = k.no_rekening AND h.saldo_akhir > 0 AND "
-        "h.tanggal = '2025-12-31' UNION",
-        "`bank`.`deposito_history` h", "c.nasabah_id AS no_cif_slik"}},
+       {"FROM `bank`.`kredit_history` a STRAIGHT_JOIN `bank`.`kredit` k ON k.no_rekening = "
+        "a.no_rekening WHERE a.tanggal = '2025-12-31' AND a.baki_debet > 0 AND "
+        "(k.KODE_chanelling=''",
+        "WHERE a.tanggal = '2025-12-31' AND a.saldo_debius > 0 AND (k.KODE_chanelling=''",
+        "FROM `bank`.`tabung_history` h STRAIGHT_JOIN `bank`.`tabung` k ON k.no_rekening = "
+        "h.no_rekening WHERE h.tanggal = '2025-12-31' AND h.saldo_akhir > 0 UNION",
+        "FROM `bank`.`deposito_history` h STRAIGHT_JOIN `bank`.`deposito` k ON k.no_rekening = "
+        "h.no_rekening WHERE h.tanggal = '2025-12-31' AND h.saldo_akhir > 0) ids ON "
+        "ids.nasabah_id = c.nasabah_id ORDER BY c.nasabah_id",
+        "c.nasabah_id AS no_cif_slik"}},
       {q.BuildGen1QueryKewajiban("bank", "bank", "kredit_240229", "240229"),
        {"FROM `bank`.`kredit_240229` a JOIN `bank`.`kredit` b ON a.no_rekening = b.no_rekening "
         "AND (b.KODE_chanelling='' OR",
@@ -146,6 +150,41 @@ TEST(ScvQueryText, PresentColumnsAndSnapshotDatabase) {
   EXPECT_FALSE(q.isQXBGen2(core.pool(), m));
   core.Exec("CREATE TABLE tabung_history (no_rekening VARCHAR(25))");
   EXPECT_TRUE(q.isQXBGen2(core.pool(), m));
+}
+
+// The history indexes by date come where their table and columns are, once; a history without
+// a column the index carries is left as it is.
+TEST(ScvQueryText, HistoryIndexesWhereTheirColumnsAre) {
+  testing::PooledScratchDb core;
+  const std::string m = core.name();
+  core.Exec("CREATE TABLE kredit_history (no_rekening VARCHAR(25) NOT NULL, tanggal DATE NOT NULL, "
+            "baki_debet DECIMAL(20,2), saldo_debius DECIMAL(20,2), "
+            "UNIQUE KEY uk (no_rekening, tanggal))");
+  core.Exec("CREATE TABLE tabung_history (no_rekening VARCHAR(25) NOT NULL, tanggal DATE NOT NULL, "
+            "saldo_akhir DECIMAL(20,2), PRIMARY KEY (no_rekening, tanggal))");
+  core.Exec("CREATE TABLE deposito_history (no_rekening VARCHAR(25) NOT NULL, "
+            "tanggal DATE NOT NULL, saldo DECIMAL(20,2), PRIMARY KEY (no_rekening, tanggal))");
+  auto indexes = [&] {
+    std::vector<std::string> out;
+    for (const db::Row& r :
+         core.pool()
+             ->Query("SELECT CONCAT(table_name, ':', index_name, ':', "
+                     "GROUP_CONCAT(column_name ORDER BY seq_in_index)) FROM "
+                     "information_schema.statistics WHERE table_schema = ? AND index_name LIKE "
+                     "'idx_kuvo%' GROUP BY table_name, index_name ORDER BY table_name",
+                     {m})
+             .rows)
+      out.push_back(r[0].value_or(""));
+    return out;
+  };
+  const std::vector<std::string> want = {
+      "kredit_history:idx_kuvo_kre_hist_tgl_sisa:tanggal,baki_debet,saldo_debius",
+      "tabung_history:idx_kuvo_tab_hist_tgl:tanggal,saldo_akhir"};
+  QueryGenerator::EnsureHistoryIndexes(core.pool(), m);
+  EXPECT_EQ(indexes(), want);
+  QueryGenerator::EnsureHistoryIndexes(core.pool(), m);
+  EXPECT_EQ(indexes(), want);
+  EXPECT_NO_THROW(QueryGenerator::EnsureHistoryIndexes(nullptr, m));
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ std::string RunDn(const ScvJob& job) {
   }
   std::string select;
   if (job.queries->isQXBGen2(target.pool, target.main_name)) {
+    QueryGenerator::EnsureHistoryIndexes(target.pool, target.main_name);
     select = job.queries->BuildGen2QueryNasabah(target.main_name, end.d);
   } else {
     const std::string re = QueryGenerator::resolveDbRE(target.pool, target.main_name, end.s);

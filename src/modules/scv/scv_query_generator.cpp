@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "modules/common/sysparam_service.h"
+#include "pkg/logger/logger.h"
 #include "pkg/utils/date_util.h"
 #include "pkg/utils/db_column_helper.h"
 #include "pkg/utils/error.h"
@@ -112,31 +113,80 @@ std::string QueryGenerator::CustomerColumns(std::string_view main, bool with_gol
 
 // The ids come as one derived UNION (each id once) joined to the customers, where an IN list of
 // sub-selections would be probed customer by customer; the key order makes "the first row of a
-// key wins" the same on every run.
+// key wins" the same on every run. A month's snapshot table is read whole and its accounts looked
+// up; a history keeps every day of every account, far beyond what the server caches on a large
+// bank, so its day is read first through the date index that carries the balance (made by
+// EnsureHistoryIndexes) and only that day's accounts are looked up, where one probe per account
+// would land on a page of its own.
 std::string QueryGenerator::NasabahQuery(std::string_view main, const std::string& kredit_src,
                                          const std::string& debius_src,
                                          const std::string& tabung_src,
                                          const std::string& deposito_src,
                                          const std::string& date_cond) const {
   const std::string m(main);
-  const std::string channel =
-      ChannellingClause(Setting("SCV_USE_REK_CHANNELING"), "k", "  WHERE ");
-  auto src = [&](const char* alias, const std::string& table, const char* cond) {
-    std::string on = std::string(" ON ") + alias + ".no_rekening = k.no_rekening AND " + alias +
-                     "." + cond;
-    if (!date_cond.empty()) on += std::string(" AND ") + alias + ".tanggal = " + date_cond;
-    return table + " " + alias + on;
+  const std::string setting = Setting("SCV_USE_REK_CHANNELING");
+  auto branch = [&](const char* accounts, const char* alias, const std::string& table,
+                    const char* cond, bool channelled) {
+    const std::string a(alias);
+    if (date_cond.empty()) {
+      return "SELECT k.nasabah_id FROM " + Q(m, accounts) + " k JOIN " + table + " " + a +
+             " ON " + a + ".no_rekening = k.no_rekening AND " + a + "." + cond +
+             (channelled ? ChannellingClause(setting, "k", "  WHERE ") : std::string());
+    }
+    return "SELECT k.nasabah_id FROM " + table + " " + a + " STRAIGHT_JOIN " + Q(m, accounts) +
+           " k ON k.no_rekening = " + a + ".no_rekening WHERE " + a + ".tanggal = " + date_cond +
+           " AND " + a + "." + cond +
+           (channelled ? ChannellingClause(setting, "k", " AND ") : std::string());
   };
-  return "SELECT " + CustomerColumns(main, true) + " FROM " + Q(m, "nasabah") +
-         " c JOIN (SELECT k.nasabah_id FROM " + Q(m, "kredit") + " k JOIN " +
-         src("a", kredit_src, "baki_debet > 0") + channel +
-         " UNION SELECT k.nasabah_id FROM " + Q(m, "kredit") + " k JOIN " +
-         src("a", debius_src, "saldo_debius > 0") + channel +
-         " UNION SELECT k.nasabah_id FROM " + Q(m, "tabung") + " k JOIN " +
-         src("h", tabung_src, "saldo_akhir > 0") +
-         " UNION SELECT k.nasabah_id FROM " + Q(m, "deposito") + " k JOIN " +
-         src("h", deposito_src, "saldo_akhir > 0") +
+  return "SELECT " + CustomerColumns(main, true) + " FROM " + Q(m, "nasabah") + " c JOIN (" +
+         branch("kredit", "a", kredit_src, "baki_debet > 0", true) + " UNION " +
+         branch("kredit", "a", debius_src, "saldo_debius > 0", true) + " UNION " +
+         branch("tabung", "h", tabung_src, "saldo_akhir > 0", false) + " UNION " +
+         branch("deposito", "h", deposito_src, "saldo_akhir > 0", false) +
          ") ids ON ids.nasabah_id = c.nasabah_id ORDER BY c.nasabah_id";
+}
+
+void QueryGenerator::EnsureHistoryIndexes(const db::PoolPtr& pool, std::string_view main) {
+  struct HistoryIndex {
+    const char* table;
+    const char* name;
+    std::vector<const char*> columns;
+  };
+  static const HistoryIndex kIndexes[] = {
+      {"kredit_history", "idx_kuvo_kre_hist_tgl_sisa", {"tanggal", "baki_debet", "saldo_debius"}},
+      {"tabung_history", "idx_kuvo_tab_hist_tgl", {"tanggal", "saldo_akhir"}},
+      {"deposito_history", "idx_kuvo_dep_hist_tgl", {"tanggal", "saldo_akhir"}},
+  };
+  if (!pool) return;
+  const std::string m(main);
+  for (const HistoryIndex& ix : kIndexes) {
+    const std::string table(ix.table), name(ix.name);
+    try {
+      if (!pool->Query("SELECT 1 FROM information_schema.statistics WHERE table_schema = ? AND "
+                       "table_name = ? AND index_name = ? LIMIT 1",
+                       {m, table, name})
+               .rows.empty())
+        continue;
+      std::string columns;
+      bool complete = true;
+      for (const char* col : ix.columns) {
+        complete = complete && !pool->Query("SELECT 1 FROM information_schema.columns WHERE "
+                                            "table_schema = ? AND table_name = ? AND "
+                                            "column_name = ? LIMIT 1",
+                                            {m, table, std::string(col)})
+                                    .rows.empty();
+        if (!columns.empty()) columns += ", ";
+        columns += db::QuoteIdent(col);
+      }
+      if (!complete) continue;
+      pool->Exec("ALTER TABLE " + Q(m, ix.table) + " ADD INDEX " + db::QuoteIdent(ix.name) + " (" +
+                 columns + ")");
+      ROVALT_LOG("🔧 [SCV] Indeks {} ditambahkan pada {}.{}", ix.name, m, ix.table);
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ [SCV] Gagal menambah indeks {} pada {}.{}: {}", ix.name, m, ix.table,
+                 e.what());
+    }
+  }
 }
 
 std::string QueryGenerator::BuildGen1QueryNasabah(std::string_view main, std::string_view re,

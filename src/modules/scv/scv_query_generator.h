@@ -64,6 +64,12 @@ class QueryGenerator {
   std::string BuildGen1QueryNasabah(std::string_view main, std::string_view re,
                                     std::string_view s) const;
   std::string BuildGen2QueryNasabah(std::string_view main, std::string_view d) const;
+  // The generation-2 customer query reads each history's month end through an index by date
+  // that carries the balances it tests (idx_kuvo_kre_hist_tgl_sisa, idx_kuvo_tab_hist_tgl,
+  // idx_kuvo_dep_hist_tgl); this makes those missing on `main`, where the table and its columns
+  // exist. Without them the query gives the same rows, only slower: a failure is logged, never
+  // thrown.
+  static void EnsureHistoryIndexes(const db::PoolPtr& pool, std::string_view main);
 
   // Outstanding loans, then written-off loans (UNION ALL), joined to their customer.
   std::string BuildGen1QueryKewajiban(std::string_view main, std::string_view re,

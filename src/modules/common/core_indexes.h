@@ -35,6 +35,8 @@ inline constexpr CoreIndex kIdxKretransRekKode{"kretrans", "idx_kuvo_trans_rek_k
 // The histories by date, with the balance a day's sum reads, so that the sum reads the index only.
 inline constexpr CoreIndex kIdxKreditHistTgl{"kredit_history", "idx_kuvo_kre_hist_tgl",
                                              "tanggal, saldo_bank"};
+inline constexpr CoreIndex kIdxKreditHistTglSisa{"kredit_history", "idx_kuvo_kre_hist_tgl_sisa",
+                                                 "tanggal, baki_debet, saldo_debius"};
 inline constexpr CoreIndex kIdxTabungHistTgl{"tabung_history", "idx_kuvo_tab_hist_tgl",
                                              "tanggal, saldo_akhir"};
 inline constexpr CoreIndex kIdxDepositoHistTgl{"deposito_history", "idx_kuvo_dep_hist_tgl",

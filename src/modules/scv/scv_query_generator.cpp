@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "modules/common/core_indexes.h"
 #include "modules/common/sysparam_service.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/date_util.h"
@@ -147,46 +148,13 @@ std::string QueryGenerator::NasabahQuery(std::string_view main, const std::strin
 }
 
 void QueryGenerator::EnsureHistoryIndexes(const db::PoolPtr& pool, std::string_view main) {
-  struct HistoryIndex {
-    const char* table;
-    const char* name;
-    std::vector<const char*> columns;
-  };
-  static const HistoryIndex kIndexes[] = {
-      {"kredit_history", "idx_kuvo_kre_hist_tgl_sisa", {"tanggal", "baki_debet", "saldo_debius"}},
-      {"tabung_history", "idx_kuvo_tab_hist_tgl", {"tanggal", "saldo_akhir"}},
-      {"deposito_history", "idx_kuvo_dep_hist_tgl", {"tanggal", "saldo_akhir"}},
-  };
+  // The loan history's sums test two balances, so DN needs its own index beside the one the
+  // OBOX day sums read; the savings and deposit histories share theirs.
+  static constexpr service::CoreIndex kIndexes[] = {service::kIdxKreditHistTglSisa,
+                                                    service::kIdxTabungHistTgl,
+                                                    service::kIdxDepositoHistTgl};
   if (!pool) return;
-  const std::string m(main);
-  for (const HistoryIndex& ix : kIndexes) {
-    const std::string table(ix.table), name(ix.name);
-    try {
-      if (!pool->Query("SELECT 1 FROM information_schema.statistics WHERE table_schema = ? AND "
-                       "table_name = ? AND index_name = ? LIMIT 1",
-                       {m, table, name})
-               .rows.empty())
-        continue;
-      std::string columns;
-      bool complete = true;
-      for (const char* col : ix.columns) {
-        complete = complete && !pool->Query("SELECT 1 FROM information_schema.columns WHERE "
-                                            "table_schema = ? AND table_name = ? AND "
-                                            "column_name = ? LIMIT 1",
-                                            {m, table, std::string(col)})
-                                    .rows.empty();
-        if (!columns.empty()) columns += ", ";
-        columns += db::QuoteIdent(col);
-      }
-      if (!complete) continue;
-      pool->Exec("ALTER TABLE " + Q(m, ix.table) + " ADD INDEX " + db::QuoteIdent(ix.name) + " (" +
-                 columns + ")");
-      ROVALT_LOG("🔧 [SCV] Indeks {} ditambahkan pada {}.{}", ix.name, m, ix.table);
-    } catch (const std::exception& e) {
-      ROVALT_LOG("⚠️ [SCV] Gagal menambah indeks {} pada {}.{}: {}", ix.name, m, ix.table,
-                 e.what());
-    }
-  }
+  service::EnsureCoreIndexes(Context::Background(), pool, std::string(main), kIndexes, "SCV");
 }
 
 std::string QueryGenerator::BuildGen1QueryNasabah(std::string_view main, std::string_view re,

@@ -1,4 +1,5 @@
 #include "modules/events/lsf.h"
+#include "pkg/utils/cat.h"
 
 
 namespace rovalt::events {
@@ -243,7 +244,7 @@ std::vector<FormPreview> LsfPreviews(const Row& report, const LsfNames& n) {
     if (has_rows) {
       for (const auto& row : *it) {
         std::string line = "D01";
-        for (const auto& field : f.fields) line += "|" + Write(row, field);
+        for (const auto& field : f.fields) line += utils::Cat({"|", Write(row, field)});
         lines.push_back(std::move(line));
       }
     }

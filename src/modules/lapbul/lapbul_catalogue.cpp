@@ -121,7 +121,7 @@ std::optional<std::string> TableOfTextCode(std::string_view code) {
     m.emplace("00", "lbi_2018_00");
     for (int i = 1; i <= 21; ++i) {
       std::string code2 = utils::Cat({i < 10 ? "0" : "", std::to_string(i)});
-      m.emplace(code2, "lbi_2018_00_" + std::to_string(i));
+      m.emplace(code2, utils::Cat({"lbi_2018_00_", std::to_string(i)}));
     }
     return m;
   }();

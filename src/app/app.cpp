@@ -16,6 +16,7 @@
 #include "pkg/response/json.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/file_names.h"
+#include "pkg/utils/cat.h"
 #include "pkg/utils/strings.h"
 
 namespace fs = std::filesystem;
@@ -205,7 +206,7 @@ std::string App::SaveToDownloads(const std::string& name, const std::string& con
   const std::string clean = SanitizeFileName(name);
   const std::string ext = ExtensionOf(clean);
   const std::string stem = clean.substr(0, clean.size() - ext.size());
-  const std::string suffix = "_" + LocalHhmmss(now_());
+  const std::string suffix = utils::Cat({"_", LocalHhmmss(now_())});
   int err = 0;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string file = clean;

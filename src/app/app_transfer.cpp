@@ -16,6 +16,7 @@
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace fs = std::filesystem;
 
@@ -183,7 +184,7 @@ std::string App::DownloadToDownloads(const std::string& url, const std::string& 
   const std::string clean = SanitizeFileName(wanted);
   const std::string ext = ExtensionOf(clean);
   const std::string stem = clean.substr(0, clean.size() - ext.size());
-  const std::string suffix = "_" + LocalHhmmss(now_());
+  const std::string suffix = utils::Cat({"_", LocalHhmmss(now_())});
   int fd = -1;
   std::string target;
   int err = 0;

@@ -23,6 +23,7 @@
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
 #include "platform/platform.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt {
 
@@ -103,7 +104,7 @@ int WriteAll(int fd, const std::string& bytes) {
 // left by a killed save is skipped, not reused.
 int CreateTemp(const fs::path& target, fs::path& temp) {
   static std::atomic<uint64_t> counter{0};
-  const std::string base = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid());
+  const std::string base = utils::Cat({".", target.filename().string(), ".tmp-"}) + std::to_string(::getpid());
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = target.parent_path() / (base + "-" + std::to_string(counter++));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
@@ -369,7 +370,7 @@ int64_t ConsoleStatementSeconds(const Config& c) {
 
 int RemoveStaleSaveFiles(const std::string& path) {
   const fs::path target(path);
-  const std::string prefix = "." + target.filename().string() + ".tmp-";
+  const std::string prefix = utils::Cat({".", target.filename().string(), ".tmp-"});
   std::error_code ec;
   fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(),
                             ec);

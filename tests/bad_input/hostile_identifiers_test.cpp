@@ -314,11 +314,13 @@ TEST_F(HostileIdentifiers, EveryRouteRefusesEachWithA4xxAndNothingChangesExports
                            (res->status == 200 && (r.leeway & kEnvelope) && Refuses(*res));
       const bool may_serve =
           (r.leeway & kBoundText) || ((r.leeway & kNamesNothing) && WellFormed(v));
-      if (!may_serve)
+      if (!may_serve) {
         EXPECT_TRUE(refused) << shown << ": " << res->status << " " << res->body.substr(0, 200);
+      }
       // The router's refusal of a path without its last segment has no body.
-      if (refused && res->status != 405)
+      if (refused && res->status != 405) {
         EXPECT_FALSE(MessageOf(res->body).empty()) << shown << ": " << res->status;
+      }
     }
   }
   // Named table by table: a whole-map mismatch would not say which write slipped through.

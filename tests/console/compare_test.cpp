@@ -57,7 +57,7 @@ TEST(Compare, SummaryOfTwoTables) {
   EXPECT_TRUE(r.body["commonColumns"].is_null()) << r.raw;
 
   const std::string bad = R"({"error":"bad_request","message":"Payload JSON tidak valid"})";
-  for (const std::string body : {
+  for (const std::string& body : {
            std::string(R"({"tableA":"no_such","tableB":"other"})"),
            std::string(R"({"tableA":"other","tableB":"other"})"),  // not in the core database
            std::string(R"({"tableA":"STATUS_PELAPORAN","tableB":"status_pelaporan"})"),

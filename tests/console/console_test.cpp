@@ -70,7 +70,7 @@ TEST_F(Console, AnswersRowsAndStatementsExactly) {
   for (const Case& c : cases) {
     Reply x = Run(c.sql);
     EXPECT_EQ(x.code(), "00") << c.sql << " " << x.raw;
-    if (c.data) EXPECT_EQ(x.data().dump(), c.data) << c.sql;
+    if (c.data) { EXPECT_EQ(x.data().dump(), c.data) << c.sql; }
   }
   EXPECT_EQ(Run("SELECT DATABASE() AS d").data()[0]["d"], bank_.main());
   EXPECT_EQ(Run("SELECT DATABASE() AS d", "/api/raw-query-sys").data()[0]["d"], bank_.sys());

@@ -212,7 +212,7 @@ TEST_F(ConsoleHostile, EverySpellingIsRefusedAndNothingChanges) {
           EXPECT_TRUE(ours) << "refused by the console, not by the server: " << m;
         }
         for (const auto& d : digests) EXPECT_EQ(r.raw.find(d), std::string::npos) << r.raw;
-        if (hostname.size() > 3) EXPECT_EQ(r.raw.find(hostname), std::string::npos) << r.raw;
+        if (hostname.size() > 3) { EXPECT_EQ(r.raw.find(hostname), std::string::npos) << r.raw; }
         EXPECT_EQ(r.raw.find("rahasia-lain"), std::string::npos) << r.raw;
       }
     }

@@ -92,7 +92,7 @@ TEST(CrsDocument, TextGoesOutInBoundedPiecesUntilTheReaderLeaves) {
     EXPECT_EQ(got, std::string(c.records * record.size(), 'r')) << scope;
     EXPECT_EQ(pieces.empty(), c.records == 0) << scope;
     for (size_t i = 0; i < pieces.size(); ++i) {
-      if (i + 1 < pieces.size()) EXPECT_GE(pieces[i], DocumentOut::kPiece) << scope;
+      if (i + 1 < pieces.size()) { EXPECT_GE(pieces[i], DocumentOut::kPiece) << scope; }
       EXPECT_LT(pieces[i], DocumentOut::kPiece + record.size()) << scope;
     }
   }

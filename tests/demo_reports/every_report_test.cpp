@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -155,6 +156,21 @@ TEST_P(DemoReports, EveryFormOfTheLoadedBankCarriesFigures) {
     EXPECT_EQ(loans, Scalar("SELECT ROUND(SUM(jumlah)) FROM " + db::QuoteIdent(host_->Rep(), prefix + "_lbi_2018_01") +
                             " WHERE sandi_kantor = '000' AND TRIM(sandi_pos) = '1104010100'"))
         << prefix;
+    // The capital ratios Form 00_8 carries are the ones the soundness rating's work paper derives
+    // from the same month's forms.
+    const std::string month_end = prefix.substr(0, 6) + (std::string(month) == "11" ? "30" : "31");
+    const json::Json paper = Post("/api/tks/rasio-workpaper/sync-lapbul", R"({"periode":")" + month_end + R"("})");
+    ASSERT_TRUE(paper["data"].is_object()) << paper.dump();
+    const json::Json& kpmm = paper["data"]["kpmm"];
+    const auto hundredths = [](double v) { return std::llround(v * 100); };
+    const auto form_ratio = [&](const char* sandi) {
+      return std::stod(Scalar("SELECT nilai_rasio FROM " + db::QuoteIdent(host_->Rep(), prefix + "_lbi_2018_00_8") +
+                              " WHERE sandi_pos = ?", {std::string(sandi)}));
+    };
+    EXPECT_GT(kpmm.value("totalAtmr", 0.0), 0) << prefix;
+    EXPECT_GT(kpmm.value("rasioKpmm", 0.0), 0) << prefix;
+    EXPECT_EQ(hundredths(form_ratio("0101")), hundredths(kpmm.value("rasioKpmm", -1.0))) << prefix << " " << kpmm.dump();
+    EXPECT_EQ(hundredths(form_ratio("0102")), hundredths(kpmm.value("rasioModalInti", -1.0))) << prefix;
   }
   r = Post("/api/rbb/create-laporan", R"({"tahun":2026,"bulan":0,"modal_inti":60000000000})");
   ASSERT_TRUE(r.value("success", false)) << r.dump();

@@ -188,7 +188,7 @@ TEST_F(InsidentalStore, NewReportsNeverTakeOverStoredOnes) {
   ASSERT_EQ(b["responseCode"], "00") << b.dump();
   const std::string ida = a["responseData"]["id"], idb = b["responseData"]["id"];
   EXPECT_NE(ida, idb);
-  if (idb.starts_with(ida)) EXPECT_EQ(idb, ida + "_2");
+  if (idb.starts_with(ida)) { EXPECT_EQ(idb, ida + "_2"); }
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rovalt_insidental_laporan WHERE periode_data = '2025-03-31'"), "2");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rovalt_insidental_items WHERE laporan_id = ?", {ida}), "1");
 

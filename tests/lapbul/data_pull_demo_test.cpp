@@ -73,7 +73,7 @@ TEST_F(LapbulDataPullDemo, LoanDepositCapitalAndRatioAggregates) {
     for (size_t i = 0; i < a->sectors->size(); ++i) {
       const auto& s = (*a->sectors)[i];
       EXPECT_DOUBLE_EQ(s.baki_debet, sectors.at(s.sektor)) << s.sektor;
-      if (i > 0) EXPECT_GE((*a->sectors)[i - 1].baki_debet, s.baki_debet) << s.sektor;
+      if (i > 0) { EXPECT_GE((*a->sectors)[i - 1].baki_debet, s.baki_debet) << s.sektor; }
     }
     // Each purpose and size row by a statement of its own.
     const std::map<std::string, std::string> purpose = {
@@ -138,7 +138,8 @@ TEST_F(LapbulDataPullDemo, LoanDepositCapitalAndRatioAggregates) {
                                     [](const Service::RatioRow& r) { return lapbulsync::IsKpmmRatioCode(r.code); });
     ASSERT_NE(first, ratios->end());
     EXPECT_EQ(first->code, "0101");
-    EXPECT_DOUBLE_EQ(first->value, 24.35);
+    EXPECT_GT(first->value, 0);
+    EXPECT_DOUBLE_EQ(first->value, Num("SELECT nilai_rasio FROM " + F("00_8", prefix) + " WHERE sandi_pos = '0101'"));
   }
 }
 

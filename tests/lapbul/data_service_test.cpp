@@ -150,7 +150,7 @@ TEST_F(LapbulDataService, OfficersInThreeCategoriesAndTheNewestReportThatListsTh
   // A director's duty text naming the commissioners makes a commissioner.
   Exec("UPDATE " + F("00_2") + " SET keterangan = 'Anggota KOMISARIS' WHERE nama = 'DEWI LESTARI'");
   for (const auto& p : Data("pejabat", "periode=202512", desc))
-    if (p["nama"] == "DEWI LESTARI") EXPECT_EQ(p["jabatan"], "Komisaris");
+    if (p["nama"] == "DEWI LESTARI") { EXPECT_EQ(p["jabatan"], "Komisaris"); }
 
   // A report without officers borrows the newest report's that has them.
   Exec("DELETE FROM " + F("00_2"));

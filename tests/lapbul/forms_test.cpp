@@ -456,7 +456,7 @@ TEST_F(LapbulForms, FormBulkWritesEachRowAsASaveAndUndoesAFailedBatch) {
     EXPECT_EQ(r.code(), "99") << c.body;
     EXPECT_FALSE(r.body.value("success", true)) << c.body;
     EXPECT_EQ(r.message().rfind(c.message, 0), 0u) << r.raw;
-    if (c.row > 0) EXPECT_EQ(r.body.value("row", 0), c.row) << r.raw;
+    if (c.row > 0) { EXPECT_EQ(r.body.value("row", 0), c.row) << r.raw; }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM " + f06_), before) << c.body;
   }
 

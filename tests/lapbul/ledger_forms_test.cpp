@@ -518,8 +518,9 @@ TEST_P(LedgerForms, EveryOfficeFromTheLedgerThenTheRecapAndARerunThatChangesNoth
     for (const lapbul::AccountItem& a : lapbul::ParseAccountList(r[0].value_or("")))
       listed.insert(a.code);
   for (const auto& [key, c] : ledger)
-    if (key.second[0] == '4' || key.second[0] == '5')
+    if (key.second[0] == '4' || key.second[0] == '5') {
       EXPECT_TRUE(listed.count(key.second)) << key.second;
+    }
   int64_t sum = 0;
   std::vector<std::string> last_000(offices.begin() + 1, offices.end());
   last_000.push_back("000");
@@ -540,7 +541,7 @@ TEST_P(LedgerForms, EveryOfficeFromTheLedgerThenTheRecapAndARerunThatChangesNoth
                             " WHERE sandi_kantor = ? AND sandi_pos = '3105020000'",
                         {office}),
               want + "/" + want);
-    if (office == "001") EXPECT_NE(result, 0);
+    if (office == "001") { EXPECT_NE(result, 0); }
   }
   // The recap runs on the rows before they are written; the one-office statements, run on a
   // copy whose rows are put back to their ledger values, leave both tables alike.

@@ -15,6 +15,7 @@
 #include "modules/lapbul/lapbul_hitung_handler.h"
 #include "modules/lapbul/worker_service.h"
 #include "pkg/utils/error.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::testing {
 namespace {
@@ -252,8 +253,9 @@ TEST_F(LapbulPublish, CounterpartyOfSeveralOfficesMergesInOfficeOrder) {
                                          const std::string&) {
     {
       std::unique_lock lk(mu);
-      if (k == last)
+      if (k == last) {
         EXPECT_TRUE(cv.wait_for(lk, std::chrono::minutes(2), [&] { return written.size() == 2; }));
+      }
     }
     auto v = [](const std::string& s) { return s.empty() ? db::Value(db::Null{}) : db::Value(s); };
     std::vector<db::Value> row;
@@ -280,7 +282,7 @@ TEST_F(LapbulPublish, CounterpartyOfSeveralOfficesMergesInOfficeOrder) {
   auto rows = [&](const std::string& sql) {
     std::string out;
     for (const auto& r : pool_->Query(sql).rows) {
-      for (size_t i = 0; i < r.size(); ++i) out += (i ? "|" : "") + r[i].value_or("<null>");
+      for (size_t i = 0; i < r.size(); ++i) out += utils::Cat({i ? "|" : "", r[i].value_or("<null>")});
       out += ";";
     }
     return out;

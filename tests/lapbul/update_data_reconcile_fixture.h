@@ -17,6 +17,7 @@
 #include "pkg/database/database.h"
 #include "pkg/progress/progress.h"
 #include "scratch_db.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::testing {
 
@@ -149,7 +150,7 @@ class UdReport : public ::testing::Test {
                      "ORDER BY id")
              .rows) {
       std::string line;
-      for (size_t i = 0; i < 7; ++i) line += (i ? "|" : "") + r[i].value_or("NULL");
+      for (size_t i = 0; i < 7; ++i) line += utils::Cat({i ? "|" : "", r[i].value_or("NULL")});
       out.push_back(line);
       EXPECT_EQ(r[7].value_or(""), "LAPBUL") << line;
       EXPECT_EQ(r[8].value_or(""), "202511") << line;

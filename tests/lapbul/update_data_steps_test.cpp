@@ -422,8 +422,9 @@ TEST_F(UpdateDataSteps, SavingsRollUpWhetherTheirJumlahIsBehindInStepOrMissing) 
           << pos;
     }
     EXPECT_EQ(Logged("⚠️ [uji] lbi_2018_11"), c.warned) << ::testing::PrintToString(Logs());
-    if (!c.warned)  // every row, the template's and the combined office's included
+    if (!c.warned) {  // every row, the template's and the combined office's included
       EXPECT_EQ(Count("SELECT COUNT(*) FROM " + t11 + " WHERE NOT (jumlah <=> nominal - biaya_transaksi)"), 0);
+    }
   }
 }
 

@@ -66,7 +66,7 @@ TEST_F(LtbprList, ListsOnlyLtbprRowsNewestFirstWithTheirFields) {
   for (size_t i = 0; i < 3; ++i) {
     const auto& row = list[i];
     const Want& w = want[i];
-    if (!w.id.empty()) EXPECT_EQ(std::to_string(row["id"].get<int64_t>()), w.id) << i;
+    if (!w.id.empty()) { EXPECT_EQ(std::to_string(row["id"].get<int64_t>()), w.id) << i; }
     EXPECT_EQ(row["kode_laporan"], "LTBPR") << i;
     EXPECT_EQ(row["periode"], w.periode) << i;
     EXPECT_EQ(row["dibuat"], w.dibuat) << i;

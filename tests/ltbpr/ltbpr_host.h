@@ -15,6 +15,7 @@
 #include "patch_templates.h"
 #include "pkg/database/database.h"
 #include "signed_in_host.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::testing {
 
@@ -55,7 +56,7 @@ class LtbprServer : public HostSuite<LtbprHost> {
     std::string out;
     for (const auto& row : host_->pool->Query(sql, args).rows) {
       std::string line;
-      for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + row[i].value_or("<null>");
+      for (size_t i = 0; i < row.size(); ++i) line += utils::Cat({i ? "|" : "", row[i].value_or("<null>")});
       out += line + "\n";
     }
     return out;

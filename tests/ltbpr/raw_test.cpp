@@ -39,8 +39,8 @@ TEST_F(LtbprServer, RawWritesReachOnlyAReportsFormTablesAndReplaceKeepsOldRowsOn
   r = host_->Send("GET", "/api/ltbpr/raw-select?table=ltbpr_E0600", "");
   EXPECT_EQ(Body(r)["responseCode"], "00") << r->body;
   EXPECT_EQ(Body(r)["columns"].size(), 8u);
-  for (const std::string& q : {"table=status_pelaporan", "table=ltbpr_E0600&prefixTable=x%60y", "table="}) {
-    r = host_->Send("GET", "/api/ltbpr/raw-select?" + q, "");
+  for (const char* q : {"table=status_pelaporan", "table=ltbpr_E0600&prefixTable=x%60y", "table="}) {
+    r = host_->Send("GET", std::string("/api/ltbpr/raw-select?") + q, "");
     EXPECT_EQ(r->status, 400) << q;
     EXPECT_EQ(Body(r)["responseCode"], "99");
     EXPECT_EQ(Body(r)["columns"], json::Json::array());

@@ -16,6 +16,7 @@
 #include "pkg/response/json.h"
 #include "scratch_db.h"
 #include "test_support.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::testing {
 
@@ -50,7 +51,7 @@ class ObxBank {
 
   const std::string& Core() const { return core_.name(); }
   std::string Reporting() const { return core_.name() + "_pelaporan"; }
-  std::string Q(const std::string& table) const { return "`" + Reporting() + "`.`" + table + "`"; }
+  std::string Q(const std::string& table) const { return utils::Cat({"`", Reporting(), "`.`", table, "`"}); }
   const db::PoolPtr& pool() const { return pool_; }
   obox::OboxService& service() { return *service_; }
   // What the reconnect listener swaps.

@@ -21,6 +21,7 @@
 #include "modules/common/sysparam_service.h"
 #include "modules/maintenance/patch_master_queries.h"
 #include "modules/obox/obox_job.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::testing {
 
@@ -111,7 +112,7 @@ class OboxSmallCore {
     std::vector<std::string> out;
     for (const auto& r : bank_.Query(sql).rows) {
       std::string line;
-      for (size_t i = 0; i < r.size(); ++i) line += (i ? "|" : "") + r[i].value_or("<null>");
+      for (size_t i = 0; i < r.size(); ++i) line += utils::Cat({i ? "|" : "", r[i].value_or("<null>")});
       out.push_back(std::move(line));
     }
     return out;

@@ -19,6 +19,7 @@
 #include "workbook_io.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/file_util.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::testing {
 namespace {
@@ -263,7 +264,7 @@ class OboxFortnight : public OboxServer {
     return Body(Post("/api/obox/hitung/" + code + "/hitung?periode=20251231&prefixTable=20251231_0",
                      ""));
   }
-  std::string Work() const { return "`" + Rep() + "`.`20251231_0_obx_cr_006`"; }
+  std::string Work() const { return utils::Cat({"`", Rep(), "`.`20251231_0_obx_cr_006`"}); }
 };
 
 TEST_F(OboxFortnight, NewLoansAreComputedAttachedAndPackedForTheRegulator) {

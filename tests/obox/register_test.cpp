@@ -54,7 +54,7 @@ TEST(OboxRegister, CreateRefuseTwiceDeleteAndDeleteAgain) {
                        "ENGINE = 'InnoDB'"),
             12);
   // Each table is its template's copy: the same columns in the same order.
-  for (const std::string& tmpl : {"obx_cr_006", "obx_unstructured"}) {
+  for (const char* tmpl : {"obx_cr_006", "obx_unstructured"}) {
     const std::string cols =
         "SELECT GROUP_CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE ORDER BY ORDINAL_POSITION) FROM "
         "information_schema.COLUMNS WHERE TABLE_SCHEMA = '";

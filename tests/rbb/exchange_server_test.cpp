@@ -194,7 +194,7 @@ TEST_F(RbbExchange, WorkbookRoundTripKeepsEveryStoredValue) {
       bool derived = rows[i].find("sandi=" + sandi + "|") != std::string::npos;
       for (const std::string& t : kTotals0310)
         derived = derived || rows[i].find("sandi=" + t + "|") != std::string::npos;
-      if (!derived) EXPECT_EQ(rows[i], before[table][i]);
+      if (!derived) { EXPECT_EQ(rows[i], before[table][i]); }
     }
   }
 }

@@ -259,7 +259,7 @@ TEST_F(RbbPullServer, SyncTksRasioTakesTheStoredWorkPaperAndKeepsDecember) {
   EXPECT_EQ(Row0400("0421112"), std::round(atmr));
   EXPECT_EQ(Row0400("0421111", "proyeksi_des_prev"), 500);
   const double modal = Num("SELECT JSON_VALUE(rasio_workpaper, '$.kpmm.totalModal') FROM tks_laporan WHERE periode = ?", {used});
-  if (modal > 0) EXPECT_EQ(Row0400("0421111"), std::round(modal));
+  if (modal > 0) { EXPECT_EQ(Row0400("0421111"), std::round(modal)); }
   for (const auto& s : r["data"]["updatedSandis"])
     EXPECT_GT(Num("SELECT COUNT(*) FROM " + Tab("rbb_0400") + " WHERE TRIM(sandi) = ?", {s.get<std::string>()}), 0);
 

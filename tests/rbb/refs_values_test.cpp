@@ -203,7 +203,7 @@ TEST(RbbValues, ImportNumberReader) {
   for (const auto& c : cases) {
     const auto got = parseImportNumber(c.text);
     ASSERT_EQ(got.has_value(), c.value.has_value()) << "[" << c.text << "]";
-    if (got) EXPECT_DOUBLE_EQ(*got, *c.value) << "[" << c.text << "]";
+    if (got) { EXPECT_DOUBLE_EQ(*got, *c.value) << "[" << c.text << "]"; }
   }
 }
 

@@ -26,9 +26,10 @@ TEST(ScvQueryText, ChannellingClauseAndMonthEnd) {
   for (const auto& c : cases) {
     const std::string clause = ChannellingClause(c.setting, "k", "  WHERE ");
     EXPECT_EQ(clause.empty(), !c.filtered) << c.setting;
-    if (c.filtered)
+    if (c.filtered) {
       EXPECT_EQ(clause, "  WHERE (k.KODE_chanelling='' OR k.KODE_chanelling IS NULL OR "
                         "k.KODE_chanelling='000')");
+    }
   }
   struct End {
     const char* periode;

@@ -228,7 +228,7 @@ TEST_F(ScvSchedule, AFormRunningByHandForTheReportIsWaitedForNotRunAgain) {
     Release();
     EXPECT_EQ(run.get(), "<success>");
     EXPECT_EQ(Calls(), c.ran);
-    if (!c.waited) EXPECT_NE(waited.wait_for(0s), std::future_status::ready);
+    if (!c.waited) { EXPECT_NE(waited.wait_for(0s), std::future_status::ready); }
     SetScheduleWaitHookForTest({});
   }
 }

@@ -109,7 +109,7 @@ TEST_F(ScvTxtMonth, WrittenOffLoanLineAndDepositBalancesAsTheCoreHasThem) {
     EXPECT_EQ(l.at(0), "H|60012345|20251231|M|R|" + count);
     EXPECT_EQ(std::to_string(l.size() - 1), count);
     // The generated bank holds no joint accounts: its joint file is the header alone.
-    if (forms[i].first != "DSJ") EXPECT_GT(l.size(), 1u) << "a computed month has rows";
+    if (forms[i].first != "DSJ") { EXPECT_GT(l.size(), 1u) << "a computed month has rows"; }
     for (size_t n = 1; n < l.size(); ++n) {
       ASSERT_EQ(Fields(l[n]).size(), forms[i].second) << l[n];
       ASSERT_TRUE(l[n].starts_with("D|")) << l[n];

@@ -269,7 +269,7 @@ TEST_F(SipesatServer, ListEqualsOwnSqlOverNasabah) {
     const std::vector<std::string> want(newest.begin() + std::min(p.skip, newest.size()),
                                         newest.begin() + std::min(p.skip + p.count, newest.size()));
     EXPECT_EQ(Cifs(pd), want) << p.query;
-    if (want.empty()) EXPECT_TRUE(pd["records"].is_null()) << p.query;
+    if (want.empty()) { EXPECT_TRUE(pd["records"].is_null()) << p.query; }
   }
 
   // A cut-off and a free range count the whole last day, whatever the column's type.

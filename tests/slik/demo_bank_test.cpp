@@ -110,7 +110,7 @@ TEST(SlikDemoBank, SegmentReadsAndSummariesMatchIndependentQueries) {
       "SELECT COALESCE(SUM(a.baki_debet),0) FROM " + src + " JOIN `" + bank.main() +
       "`.kredit b ON a.no_rekening = b.no_rekening JOIN `" + bank.main() +
       "`.app_kode_kantor c ON b.kode_kantor = c.kode_kantor" + cond);
-  if (sum != "<null>") EXPECT_NEAR(core["kredit"].get<double>(), std::stod(sum), 0.01) << src;
+  if (sum != "<null>") { EXPECT_NEAR(core["kredit"].get<double>(), std::stod(sum), 0.01) << src; }
 
   // The bank's own rows pass the save's fit check as the screens send them back: each segment's
   // first rows, read as the page reads them, saved again unchanged.

@@ -14,6 +14,7 @@
 #include "pkg/tablemap/table_map.h"
 #include "scratch_db.h"
 #include "test_support.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::testing {
 
@@ -87,7 +88,7 @@ class SlikBank {
   }
 
   std::string Reporting() const { return core_.name() + "_pelaporan"; }
-  std::string Q(const std::string& table) const { return "`" + Reporting() + "`.`" + table + "`"; }
+  std::string Q(const std::string& table) const { return utils::Cat({"`", Reporting(), "`.`", table, "`"}); }
   void Exec(const std::string& sql) { pool_->Exec(sql); }
   db::ResultSet Query(const std::string& sql) { return pool_->Query(sql); }
   std::string Scalar(const std::string& sql) {

@@ -252,7 +252,7 @@ TEST(SlikUpdateDefaultTable, ChangeClauseLeavesOutRowsHoldingTheNewValue) {
   for (const auto& [number, want] : cases) EXPECT_EQ(of(number), want) << number;
   // Every assignment of a statement without a join is taken apart (none runs without it).
   for (const DefaultStatement& s : statements)
-    if (s.join.empty()) EXPECT_FALSE(slik::pipeline::DefaultChangeClause(s, "`core`").empty()) << s.number;
+    if (s.join.empty()) { EXPECT_FALSE(slik::pipeline::DefaultChangeClause(s, "`core`").empty()) << s.number; }
 }
 
 // Acceptance: 800 customers lose their gender, a run gives all of them "L" and each one audit

@@ -76,8 +76,8 @@ void ExpectPortalBytes(const json::OrderedJson& f) {
   EXPECT_FALSE(text.starts_with("\xEF\xBB\xBF")) << name;
   EXPECT_TRUE(text.ends_with("\r\n")) << name;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << name << " bare CR at " << i;
-    if (text[i] == '\n') EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << name << " bare LF at " << i;
+    if (text[i] == '\r') { EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << name << " bare CR at " << i; }
+    if (text[i] == '\n') { EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << name << " bare LF at " << i; }
   }
 }
 

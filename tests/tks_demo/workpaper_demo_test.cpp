@@ -260,6 +260,10 @@ TEST_F(TksWorkpaperDemo, TheLapbulFillAgreesWithTheFormsAndIsPushedIntoForm0008)
   EXPECT_NEAR(d["kpmm"]["rasioKpmm"].get<double>(), Pct(modal, net), 1e-9);
   EXPECT_NEAR(d["kpmm"]["rasioModalInti"].get<double>(), Pct(inti, net), 1e-9);
   EXPECT_EQ(d["kpmm"]["peringkatKpmm"], AtLeast(Pct(modal, net), {14, 12, 9, 6}));
+  // The generator's Form 00_8 carries the month's own capital ratios, the ones just derived.
+  EXPECT_GT(Pct(modal, net), 0);
+  EXPECT_NEAR(Num("SELECT nilai_rasio FROM " + F("00_8") + " WHERE TRIM(sandi_pos) = '0101'"), Pct(modal, net), 1e-9);
+  EXPECT_NEAR(Num("SELECT nilai_rasio FROM " + F("00_8") + " WHERE TRIM(sandi_pos) = '0102'"), Pct(inti, net), 1e-9);
 
   // The push of the paper just filled: the ratios to two decimals in the month's Form 00_8 and
   // unrounded in the history; a removed row comes back; a second push counts the same; a month

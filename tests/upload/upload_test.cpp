@@ -344,7 +344,7 @@ TEST_F(MultipartUpload, TheFirstNonEmptyFilePartIsTheFile) {
     }
     EXPECT_EQ(got["filename"], c.filename) << c.name << ": " << got.dump().substr(0, 300);
     EXPECT_EQ(got["head"], "isi") << c.name;
-    if (c.name == "large second then a value") EXPECT_EQ(got["params"]["periode"], "202401");
+    if (c.name == "large second then a value") { EXPECT_EQ(got["params"]["periode"], "202401"); }
   }
 }
 

@@ -1,6 +1,10 @@
 #include "fill_lapbul.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "fill_common.h"
@@ -11,6 +15,86 @@ namespace {
 // A date column as the forms want it: the core's zero and placeholder dates become NULL.
 std::string D(const std::string& column) {
   return "IF(YEAR(" + column + ") < 1901, NULL, " + column + ")";
+}
+
+// The month's capital ratios as the soundness rating derives them from the same month's forms:
+// core capital from the balance sheet's equity lines, the risk-weighted assets from its
+// placements and fixed assets and from the loans of Form 06 by the cover Form 06_1 gives them,
+// the general allowance on current loans as supplementary capital up to 1.25 % of the weighted
+// assets. Form 00_8 carries these, so its KPMM is the one the work paper of the month computes.
+struct CapitalRatios {
+  double kpmm = 0, core = 0;
+};
+
+CapitalRatios MonthCapitalRatios(db::Conn& conn, const std::string& f01, const std::string& f06,
+                                 const std::string& f061) {
+  const auto num = [](const std::optional<std::string>& v) { return v ? std::stod(*v) : 0.0; };
+  const auto round2 = [](double v) { return std::round(v * 100) / 100; };
+  const auto percent = [](double a, double b) { return b > 0 ? std::round(a / b * 10000) / 100 : 0.0; };
+  // The balance sheet: each line of the whole bank to its part of capital or weighted assets.
+  const auto b = conn.Query(
+      "SELECT SUM(IF(p IN ('3101010000'), j, 0)), SUM(IF(p IN ('3101020000'), j, 0)),"
+      " SUM(IF(p IN ('3101000000', '3101'), j, 0)), SUM(IF(p IN ('3000000000', '3100000000'), j, 0)),"
+      " SUM(IF(p IN ('3102010000', '3102000000', '3102') OR (LENGTH(p) = 10 AND p IN ('3102020000',"
+      " '3103000000', '3104010000', '3104000000', '3104020000', '3105000000', '3105010000', '3106000000',"
+      " '3105020000', '3107000000', '3201000000', '3103020000')), j, 0)),"
+      " SUM(IF(p IN ('3108000000', '3109000000', '3110000000', '3111000000'), j, 0)),"
+      " SUM(IF(p IN ('3301000000', '3302000000'), j, 0)), SUM(IF(p = '3202000000', j, 0)),"
+      " SUM(IF(p = '3203000000', j, 0)),"
+      " SUM(IF(p IN ('1103010000', '1102000000', '1103000000') OR p LIKE '110301%', j, 0)),"
+      " SUM(IF(p = '1103020000', j, 0)),"
+      " SUM(CASE WHEN p IN ('1200000000', '1201000000', '1202000000', '1201', '1202') OR p LIKE '120101%' OR"
+      " p LIKE '120103%' OR p LIKE '120105%' THEN j WHEN p LIKE '120102%' OR p LIKE '120104%' OR p LIKE"
+      " '120106%' THEN -ABS(j) ELSE 0 END), SUM(IF(p LIKE '1205%' OR p LIKE '1206%' OR p = '1208000000' OR"
+      " p LIKE '1207%', j, 0)) FROM (SELECT TRIM(sandi_pos) p, IFNULL(jumlah, 0) j FROM " + f01 +
+      " WHERE IFNULL(sandi_kantor, '') IN ('000', '')) x").rows.at(0);
+  const double authorised = num(b[0]), unpaid = num(b[1]);
+  double paid = authorised > 0 ? std::max(0.0, authorised - unpaid) : num(b[2]);
+  if (paid == 0 && num(b[3]) > 0) paid = num(b[3]);
+  const double core = std::max(0.0, paid + num(b[4]) - num(b[5]));
+  const double deducted = num(b[6]), loan_capital = num(b[7]), subordinated = num(b[8]);
+  double weighted = 0;
+  const auto weigh = [&](double nominal, double allowance, double weight) {
+    weighted += round2(weight / 100 * std::max(0.0, nominal - allowance));
+  };
+  if (num(b[9]) > 0) weigh(num(b[9]), num(b[10]), 20);
+  if (num(b[11]) > 0) weigh(num(b[11]), 0, 100);
+  if (num(b[12]) > 0) weigh(num(b[12]), 0, 100);
+  // The loans by the cover that weighs them, the first that holds: cash (0 %), gold (15 %), a
+  // state guarantor (20 %), a registered mortgage (30 %), a private guarantor (50 %), land without
+  // one (50 %), a vehicle or machine (70 %), a small business (70 %), anything else and every loss
+  // loan (100 %); each row of the weighted assets is rounded on its own.
+  static const std::map<std::string, double> kLoanWeight = {
+      {"005", 0},  {"008", 15}, {"011", 20}, {"012", 30},  {"015", 50},
+      {"017", 50}, {"019", 70}, {"018", 70}, {"021", 100}, {"022", 100}};
+  const std::string has = "EXISTS (SELECT 1 FROM " + f061 + " c WHERE TRIM(c.no_rekening) = TRIM(l.no_rekening) AND ";
+  const std::string home = "TRIM(c.jenis_agunan) IN ('201', '202') AND LOWER(TRIM(c.ikatan_agunan_detail))";
+  for (const db::Row& r :
+       conn.Query("SELECT w, SUM(baki), SUM(ckpn), SUM(current_loan) FROM (SELECT IFNULL(l.baki_debet, 0) baki,"
+                  " IFNULL(l.cad_kerugian_penurunan, 0) ckpn, IF(IFNULL(CAST(l.kualitas AS SIGNED), 1) = 1,"
+                  " IFNULL(l.baki_debet, 0), 0) current_loan, CASE WHEN CAST(l.kualitas AS SIGNED) = 5 THEN '022'"
+                  " WHEN IFNULL(l.baki_debet, 0) <= IFNULL(l.nilai_agun_liquid, 0) OR " + has +
+                  "TRIM(c.jenis_agunan) IN ('101', '102', '103', '104')) THEN '005' WHEN " + has +
+                  "TRIM(c.jenis_agunan) = '105') THEN '008' WHEN TRIM(l.gol_penjamin) IN ('875', '876') THEN '011'"
+                  " WHEN " + has + home + " IN ('c', 'd')) OR IFNULL(l.baki_debet, 0) <="
+                  " IFNULL(l.nilai_agun_non_liquid, 0) THEN '012' WHEN TRIM(l.gol_penjamin) IN ('880', '881', '882')"
+                  " THEN '015' WHEN " + has + "((" + home + " NOT IN ('c', 'd')) OR TRIM(c.jenis_agunan) = '203'))"
+                  " THEN '017' WHEN " + has + "(TRIM(c.jenis_agunan) = '212' OR (TRIM(c.jenis_agunan) = '211' AND"
+                  " LOWER(TRIM(c.ikatan_agunan_detail)) = 'h'))) THEN '019' WHEN TRIM(l.kategori_usaha) IN ('1', '2')"
+                  " THEN '018' ELSE '021' END w FROM " + f06 + " l) x GROUP BY w")
+           .rows)
+    weigh(num(r[1]), num(r[2]), kLoanWeight.at(r[0].value_or("")));
+  double general = 0;
+  for (const db::Row& r :
+       conn.Query("SELECT SUM(IFNULL(baki_debet, 0)) FROM " + f06 +
+                  " WHERE IFNULL(CAST(kualitas AS SIGNED), 1) = 1").rows)
+    general = 0.005 * num(r[0]);
+  // The general allowance counts up to its cap; what lies above it comes off the weighted assets.
+  const double cap = round2(0.0125 * weighted);
+  const double atmr = std::max(0.0, weighted - std::max(0.0, general - cap));
+  double supplementary = std::max(0.0, loan_capital + std::min(subordinated, 0.5 * core) + std::min(general, cap));
+  if (core > 0) supplementary = std::min(supplementary, core);
+  return {percent(std::max(0.0, core + supplementary - deducted), atmr), percent(core, atmr)};
 }
 
 // What the soundness rating's work paper reads off Forms 06 and 06_1 beyond the loans themselves:
@@ -464,6 +548,11 @@ void FillLapbul(const Target& target, const std::string& prefix, uint64_t seed, 
          " 0)) FROM " + C("lbi_2018_00_18") + " t LEFT JOIN " + S + " s ON s.kantor = '000' AND"
          " FIND_IN_SET(s.kode_perk, REPLACE(t.kode_perk, ';', ',')) > 0 WHERE t.sandi_kantor = '001'"
          " GROUP BY t.id, t.sandi_pos, t.deskripsi, t.kode_perk ORDER BY t.id");
+    // The capital ratios are the month's own, read off the forms just written.
+    const CapitalRatios ratios = MonthCapitalRatios(conn, T("01"), T("06"), T("06_1"));
+    exec("UPDATE " + T("00_8") + " SET nilai_rasio = CASE sandi_pos WHEN '0101' THEN ? ELSE ? END WHERE sandi_pos"
+         " IN ('0101', '0102')",
+         {db::Value(ratios.kpmm), db::Value(ratios.core)});
     tx.Commit();
     exec("DROP TEMPORARY TABLE IF EXISTS " + S);
     exec("DROP TEMPORARY TABLE IF EXISTS " + K);

@@ -7,6 +7,7 @@
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::service {
 namespace {
@@ -130,7 +131,7 @@ std::vector<std::string> FormAliases(std::string_view form) {
       const std::string& n = parts[1];
       add("form" + p + "0" + n);
       add("form" + p + n);
-      add("F" + NoLeadingZeros(p) + "." + n);
+      add(utils::Cat({"F", NoLeadingZeros(p), ".", n}));
     }
   }
   return out;

@@ -10,6 +10,7 @@
 #include "pkg/utils/column_fit.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::service {
 
@@ -42,7 +43,7 @@ RawInsert BuildRawInsert(const std::vector<std::string>& catalogue, const std::s
   std::string names, marks;
   for (const auto& [k, v] : row.items()) {
     out.columns.push_back(ColumnOf(catalogue, k));
-    names += (out.args.empty() ? "" : ",") + db::QuoteIdent(out.columns.back());
+    names += utils::Cat({out.args.empty() ? "" : ",", db::QuoteIdent(out.columns.back())});
     marks += out.args.empty() ? "?" : ",?";
     out.args.push_back(utils::JsonToDbValue(v));
   }

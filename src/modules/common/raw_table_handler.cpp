@@ -10,6 +10,7 @@
 #include "pkg/utils/column_fit.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::service {
 namespace {
@@ -181,7 +182,7 @@ void RawTableHandler::RawBulkInsert(http::Request& req, http::Response& res, boo
   std::string head = "INSERT INTO " + s->qualified + " (", group = "(";
   for (const auto& [k, v] : first.items()) {
     columns.push_back(ColumnOf(s->columns, k));
-    head += (keys.empty() ? "" : ",") + db::QuoteIdent(columns.back());
+    head += utils::Cat({keys.empty() ? "" : ",", db::QuoteIdent(columns.back())});
     group += keys.empty() ? "?" : ",?";
     keys.push_back(k);
   }
@@ -268,7 +269,7 @@ void RawTableHandler::RawUpdate(http::Request& req, http::Response& res) {
   for (const auto& [k, v] : (by_id ? *row : *set).items()) {
     const std::string c = ColumnOf(s->columns, k);
     if (by_id && c == ColumnOf(s->columns, "id")) continue;
-    sql += (args.empty() ? "" : ",") + db::QuoteIdent(c) + "=?";
+    sql += utils::Cat({args.empty() ? "" : ",", db::QuoteIdent(c), "=?"});
     columns.push_back(c);
     args.push_back(utils::JsonToDbValue(v));
   }

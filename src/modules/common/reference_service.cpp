@@ -42,7 +42,7 @@ template <size_t N>
 std::array<std::string, N> KeyTexts(const Fields<N>& fields) {
   std::array<std::string, N> out;
   for (size_t i = 0; i < N; ++i) {
-    out[i] = i == 0 ? "{" : ",";
+    out[i] = i == 0 ? '{' : ',';
     json::AppendQuoted(out[i], fields[i].name);
     out[i] += ':';
   }
@@ -53,7 +53,7 @@ template <size_t N, class Read>
 LookupList Collect(std::string_view table, const Fields<N>& fields, Read&& read) {
   const std::array<std::string, N> keys = KeyTexts(fields);
   LookupList list;
-  list.json = "[";
+  list.json = '[';
   read([&](const db::Row& row) {
     if (row.size() < N) return;
     for (size_t i = 0; i < N; ++i) {

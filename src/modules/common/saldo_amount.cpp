@@ -1,4 +1,5 @@
 #include "modules/common/saldo_amount.h"
+#include "pkg/utils/cat.h"
 
 #include <cstdlib>
 #include <limits>
@@ -78,7 +79,7 @@ std::string AmountText(Amount a) {
   const auto whole = static_cast<uint64_t>(u / kAmountPerRupiah);
   const auto frac = static_cast<unsigned>(u % kAmountPerRupiah);
   std::string f = std::to_string(frac);
-  return (negative ? "-" : "") + std::to_string(whole) + "." + std::string(4 - f.size(), '0') + f;
+  return utils::Cat({negative ? "-" : "", std::to_string(whole), ".", std::string(4 - f.size(), '0'), f});
 }
 
 }  // namespace rovalt::service

@@ -6,6 +6,7 @@
 #include "http/response_helper.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::crs {
 namespace {
@@ -38,7 +39,7 @@ std::string CheckUrutan(std::string_view raw) {
   const std::string_view t = utils::TrimSpace(raw);
   if (t.empty()) return "01";
   if (t.size() > 2 || !AllDigits(t)) throw InvalidInput("urutan tidak valid: " + std::string(raw));
-  return t.size() == 1 ? "0" + std::string(t) : std::string(t);
+  return t.size() == 1 ? utils::Cat({"0", t}) : std::string(t);
 }
 
 void RequireNpwp(const CrsConfig& cfg) {

@@ -13,6 +13,7 @@
 #include "modules/crs/crs_service.h"
 #include "pkg/database/cancellable_conn.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::crs {
 namespace {
@@ -40,7 +41,7 @@ constexpr const char* kInsertTail =
     "is_included = VALUES(is_included)";
 
 std::string RowMarks() {
-  return "(" + db::Placeholders(kInsertColumns) + ")";
+  return utils::Cat({"(", db::Placeholders(kInsertColumns), ")"});
 }
 
 // Writes `rows` (kInsertColumns values each) as one statement; when it fails, finds the account

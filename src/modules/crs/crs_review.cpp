@@ -8,6 +8,7 @@
 
 #include "modules/crs/crs_service.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::crs {
 namespace {
@@ -311,7 +312,7 @@ std::vector<NasabahLookup> CrsService::LookupNasabahByCIF(const Context& ctx,
                                                           const std::string& q) {
   db::PoolPtr main = RequireMain();
   ctx.Check();
-  const std::string pattern = "%" + Trim(q) + "%";
+  const std::string pattern = utils::Cat({"%", Trim(q), "%"});
   db::ResultSet rs = main->Query(
       "SELECT nasabah_id, nama_nasabah, no_id, alamat FROM " +
           db::QuoteIdent(DbMainName(), "nasabah") +

@@ -1,4 +1,5 @@
 #include "modules/events/event_store.h"
+#include "pkg/utils/cat.h"
 
 #include <cstdlib>
 
@@ -6,7 +7,7 @@ namespace rovalt::events {
 
 namespace {
 
-std::string Q(std::string_view name) { return "`" + std::string(name) + "`"; }
+std::string Q(std::string_view name) { return utils::Cat({"`", name, "`"}); }
 
 std::string ColumnList(const std::vector<Column>& cols) {
   std::string out = "`id`";

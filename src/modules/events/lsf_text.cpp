@@ -1,4 +1,5 @@
 #include "modules/events/lsf.h"
+#include "pkg/utils/cat.h"
 
 
 namespace rovalt::events {
@@ -214,12 +215,12 @@ LsfNames LsfNamesOf(const Row& report, const std::string& bank_fallback) {
   n.digits = CleanDate(Text(report, "periode_data")).substr(0, 8);
   n.header_date = FormatLsfDashDate(Text(report, "periode_data"));
   n.submission = Upper(Text(report, "jenis_penyampaian"));
-  if (n.submission.empty()) n.submission = "R";
+  if (n.submission.empty()) n.submission = 'R';
   n.bank = Text(report, "sandi_ljk");
   if (n.bank.empty()) n.bank = bank_fallback;
   n.sector = Text(report, "kode_sektor");
   n.business = Text(report, "kode_jenis_usaha");
-  n.flag = n.submission == "R" ? "0" : "1";
+  n.flag = n.submission == "R" ? '0' : '1';
   n.letter = n.submission == "R" ? "" : Trim(Text(report, "nomor_surat"));
   CheckNameComponent("kode_laporan", n.file_code);
   CheckNameComponent("period_code", n.period_code);
@@ -243,7 +244,7 @@ std::vector<FormPreview> LsfPreviews(const Row& report, const LsfNames& n) {
     if (has_rows) {
       for (const auto& row : *it) {
         std::string line = "D01";
-        for (const auto& field : f.fields) line += "|" + Write(row, field);
+        for (const auto& field : f.fields) line += utils::Cat({"|", Write(row, field)});
         lines.push_back(std::move(line));
       }
     }

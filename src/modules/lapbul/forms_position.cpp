@@ -13,6 +13,7 @@
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::lapbul {
 namespace {
@@ -94,9 +95,9 @@ std::vector<Position> ReadPositions(const Job& job, const FormShape& s, const st
     const std::string rep_tpl = db::QuoteIdent(t.reporting_name, name);
     const std::string main_tpl = db::QuoteIdent(t.main_name, name);
     try {
-      rs = c->Query("(" + TemplatePositions(report, rep_tpl) + ") UNION ALL (" +
-                    TemplatePositions(report, main_tpl) + " AND NOT EXISTS (SELECT 1 FROM " +
-                    rep_tpl + ")) ORDER BY 1");
+      rs = c->Query(utils::Cat({"(", TemplatePositions(report, rep_tpl), ") UNION ALL (",
+                                TemplatePositions(report, main_tpl), " AND NOT EXISTS (SELECT 1 FROM ", rep_tpl,
+                                ")) ORDER BY 1"}));
     } catch (const std::exception& e) {
       job.ctx.Check();
       // A reporting copy that does not exist leaves the core's; else the choice is asked first.

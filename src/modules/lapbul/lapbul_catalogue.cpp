@@ -7,6 +7,7 @@
 #include "pkg/database/database.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::lapbul {
 namespace {
@@ -119,8 +120,8 @@ std::optional<std::string> TableOfTextCode(std::string_view code) {
     // Two-character codes name Forms 00 and 00_1 … 00_21, not Forms 01 … 21.
     m.emplace("00", "lbi_2018_00");
     for (int i = 1; i <= 21; ++i) {
-      std::string code2 = (i < 10 ? "0" : "") + std::to_string(i);
-      m.emplace(code2, "lbi_2018_00_" + std::to_string(i));
+      std::string code2 = utils::Cat({i < 10 ? "0" : "", std::to_string(i)});
+      m.emplace(code2, utils::Cat({"lbi_2018_00_", std::to_string(i)}));
     }
     return m;
   }();

@@ -22,6 +22,7 @@
 #include "pkg/utils/excel_builder.h"
 #include "pkg/utils/sql_filter.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::lapbul {
 namespace {
@@ -767,7 +768,7 @@ struct Applied {
 Applied ApplyRowWrite(db::Conn& c, const FormScope& s, const ColumnTypes& types, const RowWrite& w) {
   const std::string& q = s.qualified;
   std::string set;
-  for (size_t i = 0; i < w.cols.size(); ++i) set += (i ? "," : "") + db::QuoteIdent(w.cols[i]) + "=?";
+  for (size_t i = 0; i < w.cols.size(); ++i) set += utils::Cat({i ? "," : "", db::QuoteIdent(w.cols[i]), "=?"});
   const bool has_id_col = types.count("id") > 0;
   if (w.id && has_id_col && CountOf(c, "SELECT COUNT(*) FROM " + q + " WHERE id=?", {*w.id}) > 0) {
     std::vector<db::Value> args = w.vals;

@@ -7,6 +7,7 @@
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::lapbul {
 namespace {
@@ -159,7 +160,7 @@ service::Amount LedgerDate::At(const std::string& key) const {
 service::Amount LedgerDate::Lookup(std::string_view office, std::string_view code) const {
   if (code.empty()) return 0;
   office = utils::TrimSpace(office);
-  const std::string tail = "_" + std::string(code);
+  const std::string tail = utils::Cat({"_", code});
   if (office.empty() || office == "000") {
     if (auto it = map_.saldo.find("000" + tail); it != map_.saldo.end()) return it->second;
     return At(tail);
@@ -215,7 +216,7 @@ int64_t LedgerDate::CashFlowListValue(std::string_view list) const {
     }
     if (item.empty()) continue;
     service::Amount v = At("000_" + std::string(item));
-    if (v == 0) v = At("_" + std::string(item));
+    if (v == 0) v = At(utils::Cat({"_", item}));
     sum += subtract ? -static_cast<__int128>(v) : static_cast<__int128>(v);
   }
   return Whole(sum);

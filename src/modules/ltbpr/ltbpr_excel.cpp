@@ -27,6 +27,7 @@
 #include "pkg/utils/strings.h"
 #include "pkg/utils/upload_util.h"
 #include "pkg/utils/xlsx_reader.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::ltbpr {
 namespace fs = std::filesystem;
@@ -241,7 +242,7 @@ void LtbprExcelHandler::ImportExcelFolder(http::Request& req, http::Response& re
         const std::string table = db::QuoteIdent(t->reporting_name, out.table);
         std::string cols;
         for (const std::string& h : header) cols += (cols.empty() ? "" : ", ") + db::QuoteIdent(h);
-        const std::string one = "(" + db::Placeholders(header.size()) + ")";
+        const std::string one = utils::Cat({"(", db::Placeholders(header.size()), ")"});
         conn.Exec("DELETE FROM " + table);
         auto values = [&](size_t i, std::vector<db::Value>& args) {
           for (size_t c = 0; c < header.size(); ++c) {

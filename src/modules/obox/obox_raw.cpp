@@ -13,6 +13,7 @@
 #include "pkg/logger/logger.h"
 #include "pkg/utils/column_fit.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::obox {
 namespace {
@@ -229,7 +230,7 @@ void OboxRawHandler::RawBulkInsert(http::Request& req, http::Response& res) {
   std::string sql = "INSERT INTO " + s->table.qualified + " (";
   std::string one = "(";
   for (size_t i = 0; i < columns.size(); ++i) {
-    sql += (i ? "," : "") + db::QuoteIdent(columns[i]);
+    sql += utils::Cat({i ? "," : "", db::QuoteIdent(columns[i])});
     one += i ? ",?" : "?";
   }
   sql += ") VALUES ";
@@ -300,7 +301,7 @@ void OboxRawHandler::RawUpdate(http::Request& req, http::Response& res) {
   for (const auto& [k, v] : (by_id ? *row : *set).items()) {
     const std::string c = ColumnOf(s->columns, k);
     if (by_id && utils::EqualFold(c, "id")) continue;
-    sql += (columns.empty() ? "" : ",") + db::QuoteIdent(c) + "=?";
+    sql += utils::Cat({columns.empty() ? "" : ",", db::QuoteIdent(c), "=?"});
     columns.push_back(c);
     values.push_back(utils::JsonToDbValue(v));
   }

@@ -21,6 +21,7 @@
 #include "pkg/logger/logger.h"
 #include "pkg/utils/strings.h"
 #include "pkg/utils/xlsx_reader.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::rbb {
 namespace {
@@ -172,7 +173,7 @@ void InsertRows(db::Conn& conn, const std::string& table, const std::vector<std:
   std::string head = "INSERT INTO " + table + " (";
   for (size_t k = 0; k < cols.size(); ++k) head += (k ? ", " : "") + db::QuoteIdent(cols[k]);
   head += ") VALUES ";
-  const std::string one = "(" + db::Placeholders(cols.size()) + ")";
+  const std::string one = utils::Cat({"(", db::Placeholders(cols.size()), ")"});
   Chunked(conn, records, [&](db::Conn& c, const std::vector<const ImportRecord*>& part) {
     std::string sql = head;
     std::vector<db::Value> args;

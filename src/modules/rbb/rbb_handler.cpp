@@ -94,7 +94,7 @@ CreateLaporanRequest NormalizeCreateLaporan(const nlohmann::json& body) {
   TextField(body, "dibuatOleh", "dibuat_oleh", r.dibuat_oleh);
   TextField(body, "duplikasiData", "duplikasi_data", r.duplikasi_data);
   if (r.kode_laporan.empty()) r.kode_laporan = std::string(kKodeRbb);
-  if (r.jenis_pelaporan.empty()) r.jenis_pelaporan = "0";
+  if (r.jenis_pelaporan.empty()) r.jenis_pelaporan = '0';
   if (r.dibuat_oleh.empty()) r.dibuat_oleh = "System";
   return r;
 }

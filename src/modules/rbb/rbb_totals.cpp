@@ -12,6 +12,7 @@
 #include "modules/rbb/rbb_names.h"
 #include "pkg/database/database.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::rbb {
 namespace {
@@ -209,7 +210,7 @@ uint64_t write6ColUpdatesBySandi(RbbService& svc, const Context& ctx, std::strin
   args.reserve(rows.size() * 13);
   for (size_t c = 0; c < k6Cols.size(); ++c) {
     if (c) sql += ", ";
-    const std::string col = "`" + std::string(k6Cols[c]) + "`";
+    const std::string col = utils::Cat({"`", k6Cols[c], "`"});
     if (c >= 4 && !three) {
       sql += col + " = NULL";
       continue;

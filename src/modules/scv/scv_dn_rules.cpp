@@ -174,7 +174,7 @@ DnRow JointHolderRowOf(const DnSource& src, const std::string& key, const DnMapp
                        const utils::RefMappingManager::CodeMap& jenis_identitas_values) {
   std::string j = src.jenis_debitur.empty() ? "0" : src.jenis_debitur;
   const std::string g = Code(maps, kGolNasabah, key, "");
-  if (Digits(g) && (g.size() > 12 || std::stoll(g) >= 9100)) j = "1";
+  if (Digits(g) && (g.size() > 12 || std::stoll(g) >= 9100)) j = '1';
 
   DnRow row{};
   Put(row, 0, "D");

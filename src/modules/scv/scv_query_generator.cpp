@@ -11,6 +11,7 @@
 #include "pkg/utils/error.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::scv {
 namespace {
@@ -31,7 +32,7 @@ std::string DateLiteral(std::string_view d) {
   const bool ok = d.size() == 10 && d[4] == '-' && d[7] == '-' && AllDigits(d.substr(0, 4)) &&
                   AllDigits(d.substr(5, 2)) && AllDigits(d.substr(8, 2));
   if (!ok) throw Error("tanggal tidak valid: " + std::string(d));
-  return "'" + std::string(d) + "'";
+  return utils::Cat({"'", d, "'"});
 }
 
 std::string Q(std::string_view schema, std::string_view table) {

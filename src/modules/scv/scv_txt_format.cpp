@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::scv::txt {
 namespace {
@@ -121,7 +122,7 @@ std::optional<std::string> RoundDecimalText(std::string_view text, int places) {
   std::string out;
   if (negative && lead != std::string::npos) out.push_back('-');  // never "-0"
   out += int_part;
-  if (places > 0) out += "." + digits.substr(int_len);
+  if (places > 0) out += utils::Cat({".", digits.substr(int_len)});
   return out;
 }
 

@@ -173,7 +173,7 @@ SipesatRecord RecordOf(const db::Row& row, const std::string& id_pjk) {
   if (!row[1]) throw Error("nama_nasabah NULL pada nasabah_id " + *row[0]);
   SipesatRecord r;
   r.id_pjk = id_pjk;
-  r.kode_nasabah = IsEntity(row[2], *row[1]) ? "2" : "1";
+  r.kode_nasabah = IsEntity(row[2], *row[1]) ? '2' : '1';
   r.nama_nasabah = *row[1];
   r.tempat_lahir = FirstFilled(row[4], row[5]);
   r.tanggal_lahir = DayMonthYear(row[6]);

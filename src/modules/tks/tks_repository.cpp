@@ -65,7 +65,7 @@ std::string LocalTime(const std::optional<std::string>& unix_seconds) {
   char buf[40];
   std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &tm);
   std::string s(buf);
-  if (s.size() >= 5) s.insert(s.size() - 2, ":");
+  if (s.size() >= 5) s.insert(s.size() - 2, 1, ':');
   return s;
 }
 

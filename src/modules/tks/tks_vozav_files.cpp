@@ -12,6 +12,7 @@
 #include "modules/tks/tks_catalogue.h"
 #include "modules/tks/tks_vozav.h"
 #include "pkg/utils/error.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::tks {
 namespace {
@@ -147,7 +148,7 @@ std::string RowValues(const std::string& key, const Json& row) {
           used.insert(s.fallback);
         }
       }
-      out += "|" + SanitizeText(v);
+      out += utils::Cat({"|", SanitizeText(v)});
     }
   }
   // nlohmann's object keeps its names in byte order.

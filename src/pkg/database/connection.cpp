@@ -9,6 +9,7 @@
 #include "pkg/database/column_kind.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::db {
 
@@ -93,12 +94,12 @@ void AppendValue(MYSQL* m, const Value& v, std::string& out) {
 
 std::string QuoteIdent(std::string_view name) {
   CheckIdent(name);
-  return "`" + std::string(name) + "`";
+  return utils::Cat({"`", name, "`"});
 }
 
 std::string QuoteDatabase(std::string_view name) {
   CheckIdent(name, true);
-  return "`" + std::string(name) + "`";
+  return utils::Cat({"`", name, "`"});
 }
 
 std::string QuoteIdent(std::string_view db, std::string_view table) {

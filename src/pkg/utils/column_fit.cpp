@@ -9,6 +9,7 @@
 #include "pkg/utils/date_util.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::utils {
 namespace {
@@ -233,7 +234,7 @@ std::optional<std::string> IntegerMisfit(const ColumnType& col, const std::strin
   }
   for (char c : d->fraction)
     if (c != '0') return "harus bilangan bulat (" + text + ")";
-  if (whole) *whole = (d->negative && !d->whole.empty() ? "-" : "") + (d->whole.empty() ? "0" : d->whole);
+  if (whole) *whole = Cat({d->negative && !d->whole.empty() ? "-" : "", d->whole.empty() ? std::string_view("0") : std::string_view(d->whole)});
   if (!range) return std::nullopt;
   const std::string min = range->min[0] == '-' ? range->min + 1 : range->min;
   if (CompareWhole(d->negative, d->whole, range->min[0] == '-', min) < 0 ||

@@ -6,6 +6,7 @@
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::utils {
 namespace {
@@ -119,7 +120,7 @@ std::string formatSafeColExpr(std::string_view column) {
   const size_t dot = kept.find('.');
   if (dot != std::string::npos && dot > 0 && dot + 1 < kept.size() &&
       kept.find('.', dot + 1) == std::string::npos) {
-    return "`" + kept.substr(0, dot) + "`.`" + kept.substr(dot + 1) + "`";
+    return Cat({"`", kept.substr(0, dot), "`.`", kept.substr(dot + 1), "`"});
   }
   std::string bare;
   for (char c : kept) {

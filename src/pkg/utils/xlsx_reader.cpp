@@ -1,4 +1,5 @@
 #include "pkg/utils/xlsx_reader.h"
+#include "pkg/utils/cat.h"
 
 #include <expat.h>
 
@@ -90,7 +91,7 @@ size_t CodePoints(const char* s, size_t n) {
 
 // A value quoted in a message, cut so that the message stays short.
 std::string Quoted(std::string_view v) {
-  return "'" + std::string(v.substr(0, 40)) + (v.size() > 40 ? "…'" : "'");
+  return Cat({"'", v.substr(0, 40), v.size() > 40 ? "…'" : "'"});
 }
 
 // "B12" → column 1 (0-based); nullopt when it names no column.

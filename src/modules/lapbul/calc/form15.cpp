@@ -18,6 +18,7 @@
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/global_helper.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::lapbul::calc {
 namespace {
@@ -214,7 +215,7 @@ std::shared_ptr<const Form15Cache::ByPair> Form15Cache::Load(const Job& job) {
   auto pick = [&](const char* first, const char* second, const char* fallback) {
     for (const char* c : {first, second})
       if (kredit.Has(c)) return std::string("COALESCE(k.") + db::QuoteIdent(c) + ", '" + fallback + "')";
-    return "'" + std::string(fallback) + "'";
+    return utils::Cat({"'", fallback, "'"});
   };
   // An account's loan in every office row its office code has (the join the pairs are made of),
   // read beside the collateral below: neither waits for the other.

@@ -18,6 +18,7 @@
 #include "pkg/logger/logger.h"
 #include "pkg/utils/date_util.h"
 #include "pkg/utils/error.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::slik::pipeline {
 namespace {
@@ -207,7 +208,7 @@ void UpdateDataWorker::ApplyRows(const Context& ctx, const std::string& label,
   // The temporary table takes the key's and the columns' own types from the segment.
   std::string select = db::QuoteIdent(key) + " AS k", names = "k", dup, set;
   for (size_t i = 0; i < columns.size(); ++i) {
-    const std::string v = "v" + std::to_string(i), col = db::QuoteIdent(columns[i]);
+    const std::string v = utils::Cat({"v", std::to_string(i)}), col = db::QuoteIdent(columns[i]);
     select += ", " + col + " AS " + v;
     names += ", " + v;
     dup += std::string(i ? ", " : "") + v + " = VALUES(" + v + ")";

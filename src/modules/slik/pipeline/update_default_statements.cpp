@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pkg/database/set_clause.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::slik::pipeline {
 namespace {
@@ -275,7 +276,7 @@ std::string DefaultChangeClause(const DefaultStatement& s, const std::string& db
   if (parts.empty()) return "";
   for (const db::Assignment& a : parts)
     if (!IsColumnOfT(a.column) || a.expr.empty()) return "";
-  return "(" + db::ChangesAny(assignment) + ")";
+  return utils::Cat({"(", db::ChangesAny(assignment), ")"});
 }
 
 }  // namespace rovalt::slik::pipeline

@@ -185,7 +185,7 @@ TEST_F(ModuleRights, EachModulesRoleReachesItsRoutesAndTheOpenOnesOnly) {
 // The path repair's spelling reaches the same route, and the same refusal.
 TEST_F(ModuleRights, ARepairedPathIsRefusedAsTheRouteItReaches) {
   const std::string scv = SignInWith(10, "SCVUSER", kModuleMenus.at("SCV"));
-  for (const std::string& path : {"/api/api/crs/domestik", "/api/crs/domestik/", "/api/api/sipesat/data"})
+  for (const char* path : {"/api/api/crs/domestik", "/api/crs/domestik/", "/api/api/sipesat/data"})
     EXPECT_EQ(Status("GET", path, scv), 403) << path;
   EXPECT_NE(Status("GET", "/api/api/scv/nasabah", scv), 403);
 }

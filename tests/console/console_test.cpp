@@ -190,7 +190,7 @@ TEST(ConsoleDeadline, StatementStopsAtTheRequestDeadline) {
   Bank bank;
   http::ConsoleModule console(
       bank.cfg(), bank.pools(), [](const http::Request&) {
-        return std::optional<service::GlobalService::Caller>({.role_id = 0, .session = "t"});
+        return std::optional<service::GlobalService::Caller>({.role_id = 0, .session = "t", .user = ""});
       },
       [](int64_t, const std::vector<std::string>&) { return false; });
   http::Request req;
@@ -221,7 +221,7 @@ TEST(ConsoleLog, FailuresAreLoggedOnceSuccessesNot) {
   Bank bank;
   http::ConsoleModule console(
       bank.cfg(), bank.pools(), [](const http::Request&) {
-        return std::optional<service::GlobalService::Caller>({.role_id = 1, .session = "a"});
+        return std::optional<service::GlobalService::Caller>({.role_id = 1, .session = "a", .user = ""});
       },
       [](int64_t, const std::vector<std::string>&) { return true; });
   auto run = [&](const std::string& sql) {

@@ -625,10 +625,11 @@ TEST_F(CrsDownloadServer, DownloadsNameTheirLengthAndLeaveNoWorkFiles) {
     EXPECT_EQ(r->get_header_value("Content-Length"), std::to_string(r->body.size())) << c.path;
     EXPECT_FALSE(r->has_header("Transfer-Encoding")) << c.path;
     ASSERT_GT(r->body.size(), c.ending.size()) << c.path;
-    if (c.ending.empty())
+    if (c.ending.empty()) {
       EXPECT_EQ(r->body.substr(0, 2), "PK") << c.path;
-    else
+    } else {
       EXPECT_EQ(r->body.substr(r->body.size() - c.ending.size()), c.ending) << c.path;
+    }
     if (!c.schema.empty()) EXPECT_EQ(Validate(r->body, c.schema), "") << c.path;
     // The work file goes once the reply was sent, which the client may see a moment before.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

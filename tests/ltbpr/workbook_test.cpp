@@ -154,7 +154,9 @@ TEST_F(LtbprWorkbook, WorkbookImportedBackRestoresEveryTableWithItsIds) {
     const std::string f = zip.Read(i);
     const bool e0500 = zip.entries()[i].name.find("-E0500-") != std::string::npos;
     EXPECT_EQ(f.find("_x000"), e0500 ? f.find("_x000D_ tetap") : std::string::npos) << zip.entries()[i].name;
-    if (e0500) EXPECT_NE(f.find("baris kedua"), std::string::npos) << f;
+    if (e0500) {
+      EXPECT_NE(f.find("baris kedua"), std::string::npos) << f;
+    }
   }
 }
 

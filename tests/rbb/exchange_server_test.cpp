@@ -162,8 +162,9 @@ TEST_F(RbbExchange, WorkbookRoundTripKeepsEveryStoredValue) {
       ++texts;
       const std::string f = zip.Read(i);
       EXPECT_EQ(f.find("_x000"), std::string::npos) << zip.entries()[i].name;
-      if (zip.entries()[i].name.find("-0100-") != std::string::npos)
+      if (zip.entries()[i].name.find("-0100-") != std::string::npos) {
         EXPECT_NE(f.find("Menjadi BPR pilihan UMKM"), std::string::npos) << f.substr(0, 400);
+      }
     }
     EXPECT_EQ(texts, 17u);
   }

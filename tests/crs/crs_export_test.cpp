@@ -630,7 +630,9 @@ TEST_F(CrsDownloadServer, DownloadsNameTheirLengthAndLeaveNoWorkFiles) {
     } else {
       EXPECT_EQ(r->body.substr(r->body.size() - c.ending.size()), c.ending) << c.path;
     }
-    if (!c.schema.empty()) EXPECT_EQ(Validate(r->body, c.schema), "") << c.path;
+    if (!c.schema.empty()) {
+      EXPECT_EQ(Validate(r->body, c.schema), "") << c.path;
+    }
     // The work file goes once the reply was sent, which the client may see a moment before.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!NoWork() && std::chrono::steady_clock::now() < until)

@@ -15,6 +15,7 @@
 #include "modules/crs/crs_service.h"
 #include "pkg/database/database.h"
 #include "signed_in_host.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::testing {
 namespace {
@@ -52,7 +53,7 @@ class CrsSuite : public HostSuite<Host> {
     std::vector<std::string> out;
     for (const auto& row : H().pool->Query(sql, args).rows) {
       std::string line;
-      for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + row[i].value_or("<null>");
+      for (size_t i = 0; i < row.size(); ++i) line += utils::Cat({i ? "|" : "", row[i].value_or("<null>")});
       out.push_back(line);
     }
     return out;

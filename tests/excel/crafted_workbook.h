@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "pkg/utils/cat.h"
+
 namespace rovalt::testing {
 
 // Archive path → content, in archive order.
@@ -188,7 +190,7 @@ inline std::string HugeCellWorkbook(const std::string& sheet, uint64_t size) {
 // `n` sheets of one row each, every one with its part and relation.
 inline std::string ManySheetsWorkbook(size_t n) {
   std::vector<std::pair<std::string, std::string>> sheets;
-  for (size_t i = 0; i < n; ++i) sheets.emplace_back("S" + std::to_string(i + 1), "<row><c><v>1</v></c></row>");
+  for (size_t i = 0; i < n; ++i) sheets.emplace_back(utils::Cat({"S", std::to_string(i + 1)}), "<row><c><v>1</v></c></row>");
   return ZipParts(Sheets(sheets));
 }
 

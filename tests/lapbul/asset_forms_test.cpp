@@ -82,7 +82,7 @@ TEST(LapbulAssetRules, BorrowingBankCodeCutEndsOnAWholeCharacter) {
   calc::AbpItem a;
   a.no_rek = "P1";
   a.s_bpr = "60012\xC3\xA9" "9";  // "60012é9": six bytes would split the é
-  a.bd = "1";
+  a.bd.assign(1, '1');
   EXPECT_EQ(Text(calc::DeriveForm0007Row(a, false, 0, false)[3]), "60012");
 }
 

@@ -6,6 +6,7 @@
 #include "lapbul_fixture.h"
 #include "modules/lapbul/calc/frame.h"
 #include "pkg/utils/error.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::testing {
 namespace {
@@ -147,7 +148,7 @@ TEST_F(LapbulCalcWriter, BatchesAndNulls) {
     db::Tx tx(c);
     calc::FormWriter w(c, db::QuoteIdent(rep_, "w"), {"a", "d", "n"}, 500, "flushBatchForm06 error: ");
     for (int i = 0; i < 1001; ++i)
-      w.Add({std::string("r") + std::to_string(i), calc::DateValue(i % 2 ? "20251231" : ""),
+      w.Add({utils::Cat({"r", std::to_string(i)}), calc::DateValue(i % 2 ? "20251231" : ""),
              i == 0 ? db::Value(db::Null{}) : db::Value(int64_t{i})});
     w.Flush();
     EXPECT_EQ(w.written(), 1001u);

@@ -4,6 +4,7 @@
 #include "modules/lapbul/lapbul_catalogue.h"
 #include "modules/lapbul/lapbul_handler.h"
 #include "modules/lapbul/lapbul_service.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::lapbul {
 namespace {
@@ -25,7 +26,7 @@ TEST(LapbulCatalogue, CountsPerKind) {
   int text_codes = 0;
   for (const auto& e : Catalogue()) text_codes += TableOfTextCode(e.text_code).has_value();
   for (int i = 0; i <= 21; ++i)
-    text_codes += TableOfTextCode((i < 10 ? "0" : "") + std::to_string(i)).has_value();
+    text_codes += TableOfTextCode(utils::Cat({i < 10 ? "0" : "", std::to_string(i)})).has_value();
   EXPECT_EQ(text_codes, 68);
   EXPECT_EQ(*TableOfTextCode("01"), "lbi_2018_00_1");
   EXPECT_EQ(*TableOfTextCode("0100"), "lbi_2018_01");

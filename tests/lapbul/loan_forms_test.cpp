@@ -548,7 +548,7 @@ TEST_F(LoanForms, Form06MatchesTheCoreAndRerunsAlike) {
   const std::string want = rows(expected);
   std::string have = rows(got);
   // The form holds whole rupiah as DECIMAL(20,2).
-  for (size_t at; (at = have.find(".00|")) != std::string::npos;) have.replace(at, 4, "|");
+  for (size_t at; (at = have.find(".00|")) != std::string::npos;) have.replace(at, 4, 1, '|');
   EXPECT_EQ(have, want);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM " + form_), 4);  // L5 is neither active nor open
   // Row rules on the stored rows.

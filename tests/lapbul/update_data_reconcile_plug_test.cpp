@@ -13,6 +13,7 @@
 
 #include "modules/lapbul/update_data/ud_steps.h"
 #include "update_data_reconcile_fixture.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::testing {
 namespace {
@@ -585,7 +586,7 @@ TEST_F(UdPlug, RunNotesEndAsTheStepsOwnReads) {
         for (const db::Row& r :
              db_->pool()->Query("SELECT * FROM " + T(form) + " ORDER BY id").rows) {
           std::string line = form;
-          for (const auto& v : r) line += "|" + v.value_or("NULL");
+          for (const auto& v : r) line += utils::Cat({"|", v.value_or("NULL")});
           out.push_back(line);
         }
       const std::vector<std::string> w = Warnings();

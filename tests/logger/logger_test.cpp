@@ -16,6 +16,7 @@
 
 #include "pkg/utils/error.h"
 #include "test_support.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::logger {
 namespace {
@@ -348,7 +349,7 @@ TEST_F(LoggerTest, ConcurrentWritersProduceWholeLinesOnly) {
 
   std::multiset<std::string> want;
   for (int t = 0; t < kThreads; ++t) {
-    for (int i = 0; i < kLines; ++i) want.insert("t" + std::to_string(t) + "-" + std::to_string(i) + tail);
+    for (int i = 0; i < kLines; ++i) want.insert(utils::Cat({"t", std::to_string(t), "-", std::to_string(i), tail}));
   }
   EXPECT_EQ(in_files, want);
   EXPECT_EQ(on_stdout, want);

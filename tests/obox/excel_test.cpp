@@ -20,6 +20,7 @@
 #include "workbook_io.h"
 #include "pkg/utils/excel_builder.h"
 #include "pkg/utils/xlsx_reader.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::testing {
 namespace {
@@ -303,7 +304,7 @@ TEST_F(OboxExcel, BadImportsChangeNothing) {
     std::vector<Sheet> book = {{"obx_op_001", {{"sandi_kantor"}, {"009"}}},
                                {"obx_cr_006", {{"no_rekening", "plafon_awal"}}}};
     for (int i = 2; i <= 6; ++i)
-      book[1].rows.push_back({"R" + std::to_string(i), i == 5 ? "abc" : "1000"});
+      book[1].rows.push_back({utils::Cat({"R", std::to_string(i)}), i == 5 ? "abc" : "1000"});
     return WriteBook(book);
   };
   struct Case {

@@ -9,6 +9,7 @@
 
 #include "log_capture.h"
 #include "pkg/progress/progress.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::progress {
 namespace {
@@ -117,7 +118,7 @@ TEST(ProgressStore, RepeatedMessageIsLoggedOnceButStateIsReplaced) {
 TEST(ProgressStore, LogKeepsTheLast300Lines) {
   Store s;
   s.Init("job", "m0");
-  for (int i = 1; i <= 300; ++i) s.AppendLog("job", "m" + std::to_string(i));
+  for (int i = 1; i <= 300; ++i) s.AppendLog("job", utils::Cat({"m", std::to_string(i)}));
   const std::vector<std::string> logs = s.Get("job").logs;
   ASSERT_EQ(logs.size(), 300u);
   EXPECT_TRUE(IsLine(logs.front(), "m1")) << logs.front();

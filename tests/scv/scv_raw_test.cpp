@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scv_api_fixture.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::testing {
 namespace {
@@ -73,8 +74,8 @@ TEST_F(ScvApi, BulkInsertIsAllOrNothingAndTheOtherRawWritesHitTheirRows) {
   // 4,500 rows travel in three statements; the second lacks `cif`, which is stored as NULL.
   json::Json rows = json::Json::array();
   for (int i = 1; i <= 4500; ++i) {
-    json::Json row = {{"detail", "D"}, {"cif", "C" + std::to_string(i)},
-                      {"no_rekening", "R" + std::to_string(i)}, {"kolek", i % 2 ? "" : "1"}};
+    json::Json row = {{"detail", "D"}, {"cif", utils::Cat({"C", std::to_string(i)})},
+                      {"no_rekening", utils::Cat({"R", std::to_string(i)})}, {"kolek", i % 2 ? "" : "1"}};
     if (i == 2) row.erase("cif");
     rows.push_back(row);
   }

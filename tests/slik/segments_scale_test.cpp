@@ -12,6 +12,7 @@
 #include "demo_bank_fixture.h"
 #include "modules/slik/slik_segments.h"
 #include "slik_fixture.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::testing {
 namespace {
@@ -42,7 +43,7 @@ class SlikCascadeScale : public ::testing::Test {
     std::map<std::string, std::vector<std::string>> rows;
     auto flag = [](bool null, bool zero) { return null ? "NULL" : zero ? "0" : "1"; };
     for (int i = 1; i <= kCustomers; ++i) {
-      const std::string cif = "'" + Code("C", i) + "'";
+      const std::string cif = utils::Cat({"'", Code("C", i), "'"});
       const std::string spaced = i % 25 == 0 ? "' " + Code("C", i) + " '" : cif;
       const std::string acc = i % 10 == 0 ? "R-" + Code("", i) : Code("R", i);
       rows["f01"].push_back("('" + acc + "'," + cif + "," + flag(i % 17 == 0, false) + ")");

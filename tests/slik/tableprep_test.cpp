@@ -13,6 +13,7 @@
 #include "modules/slik/pipeline/tableprep_worker.h"
 #include "modules/slik/pipeline/worker_service.h"
 #include "pkg/utils/global_helper.h"
+#include "pkg/utils/cat.h"
 
 namespace rovalt::testing {
 namespace {
@@ -458,7 +459,7 @@ class DemoRun {
     std::set<std::string> out;
     for (const auto& r : bank_.Query(sql).rows) {
       std::string line;
-      for (const auto& c : r) line += (line.empty() ? "" : "|") + c.value_or("NULL");
+      for (const auto& c : r) line += utils::Cat({line.empty() ? "" : "|", c.value_or("NULL")});
       out.insert(line);
     }
     return out;

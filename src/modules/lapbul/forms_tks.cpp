@@ -199,7 +199,8 @@ void HitungForm0018(const Job& job) {
       for (const auto& [cur, last] : pairs) set.insert(set.end(), {cur, last});
       std::vector<KeyedValues> rows;
       for (const RowUpdate& u : updates) {
-        KeyedValues& r = rows.emplace_back(KeyedValues{u.id, {}});
+        KeyedValues& r = rows.emplace_back();
+        r.key = u.id;
         for (size_t i = 0; i < pairs.size(); ++i) r.values.insert(r.values.end(), {u.now, u.before});
       }
       ResetAndUpdateByKey(*c, table, "id", set, {}, {}, rows);

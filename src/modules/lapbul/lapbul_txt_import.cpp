@@ -14,6 +14,7 @@
 #include "pkg/database/database.h"
 #include "pkg/logger/logger.h"
 #include "pkg/tablemap/table_map.h"
+#include "pkg/utils/cat.h"
 #include "pkg/utils/column_fit.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/file_util.h"
@@ -105,7 +106,7 @@ class BatchInsert {
  public:
   BatchInsert(db::Conn& conn, std::string head) : conn_(conn), head_(std::move(head)) {}
   void Add(const std::vector<db::Value>& values) {
-    const std::string tuple = "(" + db::Placeholders(values.size()) + ")";
+    const std::string tuple = utils::Cat({"(", db::Placeholders(values.size()), ")"});
     sql_ += rows_ ? "," : "";
     sql_ += conn_.Bind(tuple, values);
     if (++rows_ >= kBatchRows || sql_.size() >= kBatchBytes) Flush();

@@ -178,14 +178,14 @@ const FieldRule kRules[] = {
      }},
     {20, "A01", "status_kredit_join",
      [](const Ctx&, Value& v) {
-       v = "T";
+       v.emplace(1, 'T');
        return kGoOn;
      }},
     {21, "A01 P01", "operasi_data",
      [](const Ctx& c, Value& v) {
        if (c.row.Has("no_rekening")) {
          auto it = c.state.op_codes.find(Text(c.row.Get("no_rekening")));
-         if (it != c.state.op_codes.end() && it->second == "C") v = "C";
+         if (it != c.state.op_codes.end() && it->second == "C") v.emplace(1, 'C');
        }
        return kGoOn;
      }},
@@ -193,7 +193,7 @@ const FieldRule kRules[] = {
      [](const Ctx& c, Value& v) {
        if (c.row.Has("kode_register_agunan") &&
            c.state.Count(Text(c.row.Get("kode_register_agunan"))) < 2)
-         v = "T";
+         v.emplace(1, 'T');
        return kGoOn;
      }},
     {23, "A01", "bukti_kepemilikan",

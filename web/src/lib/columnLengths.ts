@@ -16,11 +16,11 @@ export function columnSpecOf(row: Record<string, unknown>): [string, ColumnSpec]
   if (!name) return null;
   const n = Number(row.len ?? row.LEN);
   const type = String(row.type ?? row.TYPE ?? '').toLowerCase();
-  const spec: ColumnSpec = {};
-  if (row.len !== null && row.len !== undefined && Number.isFinite(n) && n > 0) spec.length = n;
-  if (DATE_TYPES.has(type)) spec.holds = 'date';
-  else if (NUMBER_TYPES.has(type)) spec.holds = 'number';
-  return spec.length !== undefined || spec.holds ? [name, spec] : null;
+  const declared: ColumnSpec = {};
+  if (row.len !== null && row.len !== undefined && Number.isFinite(n) && n > 0) declared.length = n;
+  if (DATE_TYPES.has(type)) declared.holds = 'date';
+  else if (NUMBER_TYPES.has(type)) declared.holds = 'number';
+  return declared.length !== undefined || declared.holds ? [name, declared] : null;
 }
 
 /** Column name → declaration of `table` in the main database; {} when it cannot be read. */
@@ -38,8 +38,8 @@ export async function loadColumnSpecs(table: string): Promise<Record<string, Col
     });
     const out: Record<string, ColumnSpec> = {};
     for (const r of Array.isArray(reply.responseData) ? reply.responseData : []) {
-      const spec = columnSpecOf(r);
-      if (spec) out[spec[0]] = spec[1];
+      const declared = columnSpecOf(r);
+      if (declared) out[declared[0]] = declared[1];
     }
     return out;
   } catch {
@@ -50,7 +50,7 @@ export async function loadColumnSpecs(table: string): Promise<Record<string, Col
 /** Column name → character length of `table` in the main database; {} when it cannot be read. */
 export async function loadColumnLengths(table: string): Promise<Record<string, number>> {
   const out: Record<string, number> = {};
-  for (const [name, spec] of Object.entries(await loadColumnSpecs(table))) if (spec.length !== undefined) out[name] = spec.length;
+  for (const [name, declared] of Object.entries(await loadColumnSpecs(table))) if (declared.length !== undefined) out[name] = declared.length;
   return out;
 }
 

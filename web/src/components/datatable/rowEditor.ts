@@ -121,13 +121,13 @@ export function sendableValues<V extends Record<string, unknown>>(fields: readon
 export function withColumnSpecs(fields: readonly EditorField[], specs: Readonly<Record<string, ColumnSpec>> | null): EditorField[] {
   const byName = new Map(Object.entries(specs ?? {}).map(([k, v]) => [k.toLowerCase(), v]));
   return fields.map((f) => {
-    const spec = byName.get(f.key.toLowerCase());
-    if (!spec) return f;
+    const declared = byName.get(f.key.toLowerCase());
+    if (!declared) return f;
     const plain = (f.kind ?? 'text') === 'text';
     return {
       ...f,
-      maxLength: f.maxLength ?? (plain || f.kind === 'select' ? spec.length : undefined),
-      holds: f.holds ?? (plain ? spec.holds : undefined),
+      maxLength: f.maxLength ?? (plain || f.kind === 'select' ? declared.length : undefined),
+      holds: f.holds ?? (plain ? declared.holds : undefined),
     };
   });
 }

@@ -87,8 +87,8 @@ test.each<[Record<string, unknown>, ReturnType<typeof columnSpecOf>]>([
   [{ name: 'jml_peserta', len: null, type: 'int' }, ['jml_peserta', { holds: 'number' }]],
   [{ name: 'blob', len: null, type: 'blob' }, null],
   [{ name: '', len: 5, type: 'varchar' }, null],
-])('the catalogue row %o declares %o', (row, spec) => {
-  expect(columnSpecOf(row)).toEqual(spec);
+])('the catalogue row %o declares %o', (row, declared) => {
+  expect(columnSpecOf(row)).toEqual(declared);
 });
 
 /** A record form as the screens build it: shared fields in the editor's scope, its banner and "Simpan". */

@@ -46,6 +46,13 @@ for suite in "$ROOT"/scripts/test-*.sh; do
   [ "$src" -eq 0 ] || rc=1
 done
 
+# What failed, named again beside the summary: a long run's tail is often all that is kept.
+if [ "$failed" -ne 0 ]; then
+  echo
+  echo "Failed:"
+  sed -n '/The following tests FAILED:/,/^$/p' "$LOG" | sed '1d;/^$/d'
+  grep -h -E '^(✗ |FAIL )' "$BUILD_DIR"/test-*.log 2>/dev/null | cut -c1-300
+fi
 echo
 echo "$passed passed, $failed failed"
 [ "$rc" -eq 0 ] && [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

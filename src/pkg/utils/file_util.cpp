@@ -59,6 +59,11 @@ zip_t* CreateZip(const std::string& zip_path) {
   if (!std::ofstream(zip_path, std::ios::binary | std::ios::trunc)) {
     throw Wrap("gagal membuat file zip", "tidak dapat membuat " + zip_path);
   }
+  // The probe only proves the folder takes the file. libzip is then given no file at all: an
+  // existing one is opened as an archive first, and under load that open was seen to come back
+  // read-only, while a new archive is written beside its name and renamed on close.
+  std::error_code gone;
+  fs::remove(zip_path, gone);
   int err = 0;
   zip_t* za = zip_open(zip_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!za) throw Wrap("gagal membuat file zip", OpenErrorText(err));

@@ -12,9 +12,11 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "demo_server.h"
+#include "crs_tie_rows.h"
 #include "pkg/database/database.h"
 #include "workbook_io.h"
 
@@ -214,6 +216,58 @@ TEST_F(CrsExportServer, DomesticXmlHeaderTotalsAndOneRecordByteForByte) {
   EXPECT_NE(block.find("Siti O&#39;Hara"), std::string::npos);
   EXPECT_NE(block.find("Jl. Kenanga 7" + kFffd + "&#34;&#x9;RT 01"), std::string::npos);
   EXPECT_NE(x.find(block), std::string::npos) << "expected block:\n" << block;
+}
+
+// A digest of bytes (FNV-1a, 64 bits): enough to tell one file from another in a comparison.
+uint64_t Digest(std::string_view bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// Every cell of every sheet in order, with the sheets' names: a workbook's content, whatever the
+// dates and the packing of the archive around it.
+std::string BookText(const std::string& bytes) {
+  std::string out;
+  for (const Sheet& s : ReadBook(bytes)) {
+    out += s.name + "\n";
+    for (const auto& row : s.rows) {
+      for (const std::string& cell : row) out += cell + "\x1f";
+      out += "\x1e";
+    }
+  }
+  return out;
+}
+
+TEST_F(CrsExportServer, DomesticFilesAreTheFilesOfTheWholeListByteForByte) {
+  // Rows only the exact order rules place, and an account with two controlling persons.
+  InsertTieRows(*pool_);
+  const std::string entity = Scalar("SELECT nomor_rekening FROM rovalt_crs_domestik WHERE tahun_data = '2025' "
+                                    "AND is_included = 1 AND jenis_pemegang_rekening = 'ENTITAS' ORDER BY 1 LIMIT 1");
+  ASSERT_FALSE(entity.empty());
+  for (const char* name : {"SITI", "BUDI & ANI"}) {
+    auto cp = Send("POST", "/api/crs/controlling-person",
+                   json::Json{{"id", 0}, {"tahun_data", "2025"}, {"no_rekening", entity}, {"nama_cp", name}}.dump());
+    ASSERT_TRUE(cp && cp->status == 200) << (cp ? cp->body : "no reply");
+  }
+  // What the files were when they were made from the whole list held in memory, on this bank.
+  struct Case {
+    std::string path;
+    bool workbook;
+    size_t size;
+    uint64_t digest;
+  } cases[] = {
+      {"/api/crs/domestik/export-xml?tahun=2025", false, 181041, 6212967907011769919ull},
+      {"/api/crs/domestik/export-excel?tahun=2025", true, 33715, 4387356935080724385ull},
+  };
+  for (const Case& c : cases) {
+    auto r = Send("GET", c.path);
+    ASSERT_TRUE(r) << c.path;
+    ASSERT_EQ(r->status, 200) << c.path << ": " << r->body;
+    const std::string content = c.workbook ? BookText(r->body) : r->body;
+    EXPECT_EQ(content.size(), c.size) << c.path;
+    EXPECT_EQ(Digest(content), c.digest) << c.path;
+  }
 }
 
 TEST_F(CrsExportServer, InternationalCalculationAndMessage) {

@@ -13,6 +13,7 @@
 
 #include "modules/crs/crs_records.h"
 #include "modules/crs/crs_service.h"
+#include "crs_tie_rows.h"
 #include "pkg/database/database.h"
 #include "signed_in_host.h"
 #include "pkg/utils/cat.h"
@@ -382,20 +383,7 @@ TEST_F(CrsServer, ReviewOrderPersonsAndComplianceMaster) {
 TEST_F(CrsServer, StreamedListIsTheWholeListByteForByte) {
   Configure();
   ASSERT_EQ(Hitung(nullptr, R"({"tahun":"2025","include_all":true})")["responseCode"], "00");
-  struct Extra {
-    const char *cif, *rek, *saldo;
-    int inc;
-  };
-  const Extra extras[] = {{"C9001", "X-1", "250000000.00", 1}, {"c9001", "X-2", "250000000.00", 1},
-                          {"C9001 ", "X-3", "250000000.00", 1}, {"C9002", "X-4", "7.50", 1},
-                          {"C9002", "X-5", "7.50", 1}, {"C9002", "X-6", "900000000.00", 0},
-                          {"C9003", "X-7", "-1.25", 0}};
-  for (const Extra& e : extras) {
-    H().pool->Exec("INSERT INTO rovalt_crs_domestik (tahun_data, identitas_unik, nomor_cif, nomor_rekening, "
-                   "saldo_atau_nilai, nama_pemegang_rek, id_pemegang_rek, alamat_dom_pemegang_rek, is_included) "
-                   "VALUES ('2025', CONCAT('X', ?), ?, ?, ?, 'UJI <&> \"KUTIP\"', '0', NULL, ?)",
-                   {std::string(e.rek), std::string(e.cif), std::string(e.rek), std::string(e.saldo), int64_t(e.inc)});
-  }
+  InsertTieRows(*H().pool);
   const std::string entity = Scalar("SELECT nomor_rekening FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND jenis_pemegang_rekening = 'ENTITAS' ORDER BY 1 LIMIT 1");
   int status = 0;
   Call("POST", "/api/crs/controlling-person",

@@ -1,7 +1,8 @@
 // The domestic deliverables: the tax authority's XML document and the workbook with the same
-// rows. Both read the review listing (included rows only) and share one rounding, so the
-// workbook's header total is the XML's.
+// rows. Both read the review listing (included rows only) row by row as the database sends it,
+// and share one rounding, so the workbook's header total is the XML's.
 
+#include <fstream>
 #include <memory>
 
 #include "modules/common/export_work.h"
@@ -16,14 +17,12 @@ namespace rovalt::crs {
 
 namespace {
 
-struct DomesticInput {
+// What both files say besides the rows.
+struct DomesticHead {
   std::string tahun, urutan, npwp, jenis_lk;
-  std::vector<CrsDomestikItem> rows;  // included rows only, in the listing's order
 };
 
-// Every code the document and the workbook write, with the document's defaults: a value the
-// receiver refuses never leaves.
-void CheckCodes(const DomesticInput& in, const CrsDomestikItem& r) {
+void CheckCodes(const DomesticHead& in, const CrsDomestikItem& r) {
   const std::string& acct = r.nomor_rekening;
   RequireCode(CodeList::kDataKind, "JenisData", acct, DefaultStr(r.jenis_data, "DJP1"));
   RequireCode(CodeList::kInstitutionKind, "JenisLembagaKeuangan", acct,
@@ -38,23 +37,32 @@ void CheckCodes(const DomesticInput& in, const CrsDomestikItem& r) {
     RequireCode(CodeList::kCountry, "KodeNegaraCP", acct, DefaultStr(p.kode_negara_cp, "ID"));
 }
 
-DomesticInput ReadDomestic(CrsService& svc, const Context& ctx, const std::string& tahun_raw,
-                           const std::string& urutan_raw) {
-  DomesticInput in;
+DomesticHead ReadHead(CrsService& svc, const Context& ctx, const std::string& tahun_raw,
+                      const std::string& urutan_raw) {
+  DomesticHead in;
   in.tahun = CheckTahun(tahun_raw);
   in.urutan = CheckUrutan(urutan_raw);
   const CrsConfig cfg = svc.GetConfig(ctx);
   RequireNpwp(cfg);
   in.npwp = cfg.npwp_lk_pelapor;
   in.jenis_lk = DefaultStr(cfg.jenis_lk, "DI");
-  // Filtered in place: a second vector would hold every record's shell twice.
-  in.rows = svc.ListDomestik(ctx, in.tahun);
-  std::erase_if(in.rows, [](const CrsDomestikItem& r) { return !r.is_included; });
-  for (const CrsDomestikItem& r : in.rows) CheckCodes(in, r);
   return in;
 }
 
-std::string FileName(const DomesticInput& in, const char* ext) {
+// Each included row of the year in the listing's order, its codes checked, as the database
+// sends it: a year is never held whole. A refused code throws at its row.
+template <class OnRow>
+void EachIncluded(CrsService& svc, const Context& ctx, const DomesticHead& in, OnRow&& on_row) {
+  std::unique_ptr<DomestikRows> rows = svc.OpenDomestik(ctx, in.tahun);
+  CrsDomestikItem r;
+  // The included rows come first: the first excluded one ends the file's rows.
+  while (rows->Next(r) && r.is_included) {
+    CheckCodes(in, r);
+    on_row(r);
+  }
+}
+
+std::string FileName(const DomesticHead& in, const char* ext) {
   return in.npwp + "-ID-" + in.tahun + "-" + in.urutan + ext;
 }
 
@@ -71,7 +79,7 @@ void AppendPerson(pugi::xml_node parent, const CrsControllingPerson& p) {
   XmlRecord::TextIfAny(n, "AlamatKorespondensiCP", p.alamat_korespondensi_cp);
 }
 
-void AppendAccount(std::string& out, const DomesticInput& in, const CrsDomestikItem& r,
+void AppendAccount(std::string& out, const DomesticHead& in, const CrsDomestikItem& r,
                    int64_t saldo) {
   XmlRecord rec("DataRekening");
   pugi::xml_node n = rec.root();
@@ -112,14 +120,39 @@ void AppendAccount(std::string& out, const DomesticInput& in, const CrsDomestikI
   rec.AppendTo(out, 2);
 }
 
-void WriteDomesticXml(const DomesticInput& in, const DocumentSink& sink) {
-  // The header comes first but counts the body: one pass for the totals.
-  int64_t total = 0, persons = 0;
-  for (const CrsDomestikItem& r : in.rows) {
+// The document's records, written to a work file as the rows are read, and what its header
+// counts of them: the header comes first but counts the body.
+struct DomesticBody {
+  DomesticHead head;
+  service::ExportWork work;
+  std::string path;
+  int64_t accounts = 0, persons = 0, total = 0;
+};
+
+void WriteBody(CrsService& svc, const Context& ctx, DomesticBody& b) {
+  std::ofstream out(b.path, std::ios::binary | std::ios::trunc);
+  std::string text;
+  text.reserve(DocumentOut::kPiece + DocumentOut::kPiece / 4);
+  const auto pass_on = [&] {
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.clear();
+  };
+  EachIncluded(svc, ctx, b.head, [&](const CrsDomestikItem& r) {
     // The header's total is the sum of the written balances, never a second rounding.
-    total += WholeRupiah(r.saldo_atau_nilai);
-    persons += static_cast<int64_t>(r.pengendali_entitas.size());
-  }
+    const int64_t saldo = WholeRupiah(r.saldo_atau_nilai);
+    b.total += saldo;
+    b.persons += static_cast<int64_t>(r.pengendali_entitas.size());
+    ++b.accounts;
+    AppendAccount(text, b.head, r, saldo);
+    if (text.size() >= DocumentOut::kPiece) pass_on();
+  });
+  pass_on();
+  out.close();
+  if (!out) throw Error("gagal menulis berkas " + FileName(b.head, ".xml"));
+}
+
+void WriteDomesticXml(const DomesticBody& b, const DocumentSink& sink) {
+  const DomesticHead& in = b.head;
   DocumentOut doc(sink);
   std::string& out = doc.text();
   xml_out::Declaration(out);
@@ -129,19 +162,23 @@ void WriteDomesticXml(const DomesticInput& in, const DocumentSink& sink) {
     pugi::xml_node h = header.root();
     XmlRecord::Text(h, "NPWPLKPelapor", in.npwp);
     XmlRecord::Text(h, "TahunData", in.tahun);
-    XmlRecord::Text(h, "JmlDataRekening", std::to_string(in.rows.size()));
-    XmlRecord::Text(h, "JmlDataPengendaliEntitas", std::to_string(persons));
-    XmlRecord::Text(h, "NilaiSaldo", std::to_string(total));
+    XmlRecord::Text(h, "JmlDataRekening", std::to_string(b.accounts));
+    XmlRecord::Text(h, "JmlDataPengendaliEntitas", std::to_string(b.persons));
+    XmlRecord::Text(h, "NilaiSaldo", std::to_string(b.total));
     header.AppendTo(out, 1);
   }
-  if (in.rows.empty()) {
+  if (b.accounts == 0) {
     xml_out::EmptyLine(out, 1, "Body");
   } else {
     xml_out::OpenLine(out, 1, "<Body>");
-    for (const CrsDomestikItem& r : in.rows) {
-      AppendAccount(out, in, r, WholeRupiah(r.saldo_atau_nilai));
+    std::ifstream body(b.path, std::ios::binary);
+    std::string piece(DocumentOut::kPiece, '\0');
+    while (body) {
+      body.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+      out.append(piece.data(), static_cast<size_t>(body.gcount()));
       if (!doc.Flush()) return;
     }
+    if (body.bad()) throw Error("gagal membaca berkas " + FileName(in, ".xml"));
     xml_out::CloseLine(out, 1, "Body");
   }
   xml_out::CloseLine(out, 0, "DJPDomestik", true);
@@ -206,14 +243,19 @@ void PengendaliRow(lxw_worksheet* ws, lxw_row_t row, const std::string& identita
 
 ExportDocument CrsService::ExportDomestikXML(const Context& ctx, const std::string& tahun,
                                              const std::string& urutan) {
-  auto in = std::make_shared<const DomesticInput>(ReadDomestic(*this, ctx, tahun, urutan));
-  std::string name = FileName(*in, ".xml");
-  return {std::move(name), [in](const DocumentSink& sink) { WriteDomesticXml(*in, sink); }};
+  auto body = std::make_shared<DomesticBody>();
+  body->head = ReadHead(*this, ctx, tahun, urutan);
+  // Owner-only and removed with the document: the records hold customers' identities.
+  body->work = service::ExportWork::Create("crs_body_");
+  body->path = body->work.dir() + "/body.xml";
+  WriteBody(*this, ctx, *body);
+  std::string name = FileName(body->head, ".xml");
+  return {std::move(name), [body](const DocumentSink& sink) { WriteDomesticXml(*body, sink); }};
 }
 
 ExportFile CrsService::ExportDomestikExcel(const Context& ctx, const std::string& tahun,
                                                const std::string& urutan) {
-  const DomesticInput in = ReadDomestic(*this, ctx, tahun, urutan);
+  const DomesticHead in = ReadHead(*this, ctx, tahun, urutan);
   const std::string name = FileName(in, ".xlsx");
   // Owner-only and removed on every path: the workbook holds customers' identities.
   auto work = std::make_shared<service::ExportWork>(service::ExportWork::Create("crs_xlsx_"));
@@ -226,11 +268,11 @@ ExportFile CrsService::ExportDomestikExcel(const Context& ctx, const std::string
     Headings(cp, kPengendaliHeadings);
     lxw_row_t rek_row = 1, cp_row = 1;
     int64_t total = 0;
-    for (const CrsDomestikItem& r : in.rows) {
+    EachIncluded(*this, ctx, in, [&](const CrsDomestikItem& r) {
       RekeningRow(rek, rek_row++, r);
       for (const CrsControllingPerson& p : r.pengendali_entitas) PengendaliRow(cp, cp_row++, r.identitas_unik, p);
       total += WholeRupiah(r.saldo_atau_nilai);
-    }
+    });
     lxw_worksheet* induk = wb.Sheet("DataDomestikInduk");
     // Rows are written once, in order (the workbook streams them): label and value together.
     Cell(induk, 0, 0, std::string("NPWPLKPelapor"));

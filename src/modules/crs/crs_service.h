@@ -123,7 +123,7 @@ class CrsService {
   InternasionalResult HitungInternasional(const Context& ctx, const std::string& tahun);
 
   // --- Review and editing (crs_review.cpp) ---------------------------------------------------
-  // The whole list in memory (what the exports read).
+  // The whole list in memory, sorted here (the order OpenDomestik has the database make).
   std::vector<CrsDomestikItem> ListDomestik(const Context& ctx, const std::string& tahun);
   // The same list with the customers' totals and the order made by the query, for a reader that
   // writes each record as it comes. The query has run when this returns: its failure throws here.

@@ -103,6 +103,26 @@ TEST_F(RefMapping, TableMapsKeyTheSourceRecordsAsStored) {
   EXPECT_EQ(m.GetKodeFromTableRef("scv_ref_jenis_identitas", "1"), std::nullopt);
 }
 
+TEST_F(RefMapping, ARecordKeyReadTwiceTakesTheCodeOfTheLastRowThatMaps) {
+  // Read in this order: N6 maps to 0600, then to 0900; N7 maps, then its second row maps nothing
+  // and leaves it; the keys come in no order of their own.
+  db_.Exec("INSERT INTO nasabah VALUES ('N6', 'S122'), ('N7', 'x1'), ('N6', 'X1'), ('N7', 'ZZZ'), "
+           "('A0', 'S123'), ('N10', 'x1')");
+  RefMappingManager m(db_.pool());
+  struct Case {
+    const char* key;
+    const char* want;
+  };
+  const Case cases[] = {{"N6", "0900"}, {"N7", "0900"}, {"A0", "0600"}, {"N10", "0900"},
+                        {"N1", "0600"}, {"N", ""},      {"N100", ""},   {"", ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(m.GetKodeFromRef("scv_ref_gol_nasabah", c.key), c.want) << "'" << c.key << "'";
+  }
+  EXPECT_EQ(m.LoadAll("scv_ref_gol_nasabah"),
+            (Map{{"N1", "0600"}, {"N2", "0600"}, {" N3", "0600"}, {"N6", "0900"}, {"N7", "0900"},
+                 {"A0", "0600"}, {"N10", "0900"}}));
+}
+
 TEST_F(RefMapping, StoredNamesThatAreNoIdentifiersAreRefused) {
   db_.Exec(std::string("CREATE TABLE scv_ref_serang ") + kRefColumns);
   db_.Exec("CREATE TABLE korban (id INT)");

@@ -45,9 +45,9 @@ RefMappingManager::CodeMap ReadValueMap(db::Conn& conn, const std::string& quote
 
 // Each record key of the source table that the table's first complete mapping row names,
 // mapped to the code of its value; empty when no row names a source.
-RefMappingManager::CodeMap ReadTableMap(db::Conn& conn, const std::string& quoted_table,
-                                        const RefMappingManager::CodeMap& values) {
-  RefMappingManager::CodeMap map;
+RefMappingManager::KeyCodes ReadTableMap(db::Conn& conn, const std::string& quoted_table,
+                                         const RefMappingManager::CodeMap& values) {
+  RefMappingManager::KeyCodes map;
   const db::ResultSet head = conn.Query(
       "SELECT tabel_qxb, field_qxb, key_value_qxb FROM " + quoted_table +
       " WHERE tabel_qxb IS NOT NULL AND field_qxb IS NOT NULL AND key_value_qxb IS NOT NULL "
@@ -63,15 +63,53 @@ RefMappingManager::CodeMap ReadTableMap(db::Conn& conn, const std::string& quote
               [&](const db::Row& row) {
                 if (row[0] && row[1]) {
                   if (auto it = values.find(Key(*row[1])); it != values.end()) {
-                    map.insert_or_assign(*row[0], it->second);
+                    map.Add(*row[0], it->second);
                   }
                 }
                 return true;
               });
+  map.Seal();
   return map;
 }
 
 }  // namespace
+
+void RefMappingManager::KeyCodes::Add(std::string_view key, const std::string& code) {
+  auto [it, added] = code_index_.try_emplace(code, static_cast<uint32_t>(codes_.size()));
+  if (added) codes_.push_back(code);
+  entries_.push_back({static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(key.size()), it->second});
+  keys_.append(key);
+}
+
+void RefMappingManager::KeyCodes::Seal() {
+  // Stable: of equal keys the last added stays last, and is the one kept.
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [this](const Entry& a, const Entry& b) { return KeyOf(a) < KeyOf(b); });
+  size_t kept = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (i + 1 < entries_.size() && KeyOf(entries_[i]) == KeyOf(entries_[i + 1])) continue;
+    entries_[kept++] = entries_[i];
+  }
+  entries_.resize(kept);
+  entries_.shrink_to_fit();
+  keys_.shrink_to_fit();
+  codes_.shrink_to_fit();
+  code_index_ = {};
+}
+
+const std::string* RefMappingManager::KeyCodes::Find(std::string_view key) const {
+  const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                   [this](const Entry& e, std::string_view k) { return KeyOf(e) < k; });
+  if (it == entries_.end() || KeyOf(*it) != key) return nullptr;
+  return &codes_[it->code];
+}
+
+RefMappingManager::CodeMap RefMappingManager::KeyCodes::ToMap() const {
+  CodeMap out;
+  out.reserve(entries_.size());
+  for (const Entry& e : entries_) out.emplace(KeyOf(e), codes_[e.code]);
+  return out;
+}
 
 RefMappingManager::RefMappingManager(db::PoolPtr pool) : pool_(std::move(pool)) {}
 
@@ -130,7 +168,7 @@ void RefMappingManager::LoadLocked() {
       const CodeMap& stored = value_only_.emplace(table, std::move(values)).first->second;
       if (!has({"tabel_qxb", "field_qxb", "key_value_qxb"})) continue;
       try {
-        CodeMap keys = ReadTableMap(*conn, quoted, stored);
+        KeyCodes keys = ReadTableMap(*conn, quoted, stored);
         if (!keys.empty()) table_ref_.emplace(table, std::move(keys));
       } catch (const std::exception& e) {
         ROVALT_LOG("⚠️ Mapping tabel referensi {} dilewati: {}", table, e.what());
@@ -165,9 +203,9 @@ std::optional<std::string> RefMappingManager::GetKodeFromTableRef(std::string_vi
   std::shared_lock lock(mu_);
   const auto table = table_ref_.find(std::string(ref_table));
   if (table == table_ref_.end()) return std::nullopt;
-  const auto it = table->second.find(std::string(TrimSpace(key)));
-  if (it == table->second.end()) return std::nullopt;
-  return it->second;
+  const std::string* code = table->second.Find(TrimSpace(key));
+  if (!code) return std::nullopt;
+  return *code;
 }
 
 std::string RefMappingManager::GetKodeByVal(std::string_view ref_table, std::string_view value) {
@@ -191,7 +229,7 @@ RefMappingManager::CodeMap RefMappingManager::LoadAll(std::string_view ref_table
   TryEnsureInitialized();
   std::shared_lock lock(mu_);
   const auto it = table_ref_.find(std::string(ref_table));
-  return it == table_ref_.end() ? CodeMap{} : it->second;
+  return it == table_ref_.end() ? CodeMap{} : it->second.ToMap();
 }
 
 }  // namespace rovalt::utils

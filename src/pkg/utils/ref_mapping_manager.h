@@ -6,11 +6,13 @@
 // a second map, from each record key of that core table to its code. One manager serves the
 // whole process; the reconnect listener hands it the new main pool.
 
+#include <cstdint>
 #include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "pkg/database/database.h"
 
@@ -21,6 +23,31 @@ namespace rovalt::utils {
 class RefMappingManager {
  public:
   using CodeMap = std::unordered_map<std::string, std::string>;
+
+  // A record key → code map kept flat: the keys' bytes in one buffer, sorted (offset, length,
+  // code) triples and the few distinct codes once. A key map holds one entry per customer of
+  // the core, so a node per entry would cost several times the keys themselves.
+  class KeyCodes {
+   public:
+    // Adds an entry; a later Add of the same key wins once Seal has run.
+    void Add(std::string_view key, const std::string& code);
+    // Sorts the entries and drops all but the last added of each key. Call once, after the Adds.
+    void Seal();
+    bool empty() const { return entries_.empty(); }
+    // The key's code, or null. REQUIRES: sealed.
+    const std::string* Find(std::string_view key) const;
+    CodeMap ToMap() const;
+
+   private:
+    struct Entry {
+      uint32_t offset, length, code;
+    };
+    std::string_view KeyOf(const Entry& e) const { return {keys_.data() + e.offset, e.length}; }
+    std::string keys_;
+    std::vector<Entry> entries_;
+    std::vector<std::string> codes_;
+    std::unordered_map<std::string, uint32_t> code_index_;  // only while adding
+  };
 
   explicit RefMappingManager(db::PoolPtr pool);
 
@@ -62,7 +89,7 @@ class RefMappingManager {
   mutable std::shared_mutex mu_;
   db::PoolPtr pool_;
   std::unordered_map<std::string, CodeMap> value_only_;
-  std::unordered_map<std::string, CodeMap> table_ref_;
+  std::unordered_map<std::string, KeyCodes> table_ref_;
   bool initialized_ = false;
 };
 

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
-#include <unordered_set>
 
 #include "modules/crs/crs_checks.h"
 #include "modules/crs/crs_run.h"
@@ -82,6 +85,65 @@ void WriteChunk(db::Conn& conn, const std::vector<std::vector<db::Value>>& rows)
   }
 }
 
+// The year's loaded accounts as the calculation reads them: each row's texts side by side in
+// blocks of one arena beside a fixed record, so that a year costs about its bytes rather than a
+// dozen string objects per account, and nothing doubles and copies while the rows arrive.
+class LoadedAccounts {
+ public:
+  enum Field : uint8_t {
+    kCif, kRekening, kJenis, kStatus, kNama, kNoId, kNpwp, kBadan, kTempat, kTglLahir, kAlamat,
+    kNegara, kFields
+  };
+  struct Account {
+    const char* text;
+    uint32_t end[kFields];
+    int64_t saldo_sen;
+    bool entity;
+    std::string_view Get(Field f) const {
+      const uint32_t from = f == kCif ? 0 : end[f - 1];
+      return {text + from, end[f] - from};
+    }
+    std::string Str(Field f) const { return std::string(Get(f)); }
+  };
+
+  void Add(const RawSimpananRow& r) {
+    const std::string* texts[kFields] = {&r.cif,     &r.no_rekening, &r.jenis_simpanan,
+                                         &r.status_rekening, &r.nama_nasabah, &r.no_id,
+                                         &r.npwp,    &r.no_id_badan_usaha, &r.tempat_lahir,
+                                         &r.tgl_lahir, &r.alamat,    &r.kewarganegaraan};
+    size_t size = 0;
+    for (const std::string* t : texts) size += t->size();
+    Account a{Reserve(size), {}, r.saldo_sen, isEntitasNasabah(r)};
+    uint32_t at = 0;
+    for (size_t f = 0; f < kFields; ++f) {
+      std::memcpy(const_cast<char*>(a.text) + at, texts[f]->data(), texts[f]->size());
+      at += static_cast<uint32_t>(texts[f]->size());
+      a.end[f] = at;
+    }
+    accounts_.push_back(a);
+  }
+  const std::deque<Account>& all() const { return accounts_; }
+
+ private:
+  static constexpr size_t kBlock = size_t{1} << 20;
+  char* Reserve(size_t n) {
+    if (blocks_.empty() || left_ < n) {
+      const size_t size = std::max(n, kBlock);
+      blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+      next_ = blocks_.back().get();
+      left_ = size;
+    }
+    char* at = next_;
+    next_ += n;
+    left_ -= n;
+    return at;
+  }
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  size_t left_ = 0;
+  std::deque<Account> accounts_;
+};
+
 }  // namespace
 
 DomestikResult CrsService::HitungDomestik(const Context& ctx, const std::string& tahun,
@@ -95,34 +157,44 @@ DomestikResult CrsService::HitungDomestik(const Context& ctx, const std::string&
   const Context& run = calc.run;
   db::CancellableConn& conn = calc.conn;
 
-  const std::vector<RawSimpananRow> rows = LoadSimpanan(run, *conn, tahun);
+  using A = LoadedAccounts;
+  LoadedAccounts accounts;
+  LoadSimpanan(run, *conn, tahun, [&accounts](RawSimpananRow&& r) { accounts.Add(r); });
   const auto ext = loadNasabahExtMap(run);
 
-  std::unordered_map<std::string, int64_t> total_by_cif;
-  for (const RawSimpananRow& r : rows) total_by_cif[r.cif] += r.saldo_sen;
-  // Threshold in cents, compared exactly: a customer whose total equals it is included.
-  const int64_t threshold_sen = static_cast<int64_t>(cfg.threshold_op * 100.0 + 0.5);
-
   struct Taken {
-    const RawSimpananRow* row;
-    bool entity, included;
+    const A::Account* row;
+    bool included;
   };
   std::vector<Taken> taken;
-  std::vector<std::string> tab_accounts, dep_accounts;
-  for (const RawSimpananRow& r : rows) {
-    const bool entity = isEntitasNasabah(r);
-    const bool included = entity || total_by_cif[r.cif] >= threshold_sen;
-    if (!included && !include_all) continue;
-    taken.push_back({&r, entity, included});
-    (r.jenis_simpanan == "DEP" ? dep_accounts : tab_accounts).push_back(r.no_rekening);
+  std::unordered_map<std::string, MutasiAgg> mutasi;
+  {
+    std::unordered_map<std::string_view, int64_t> total_by_cif;
+    for (const A::Account& a : accounts.all()) total_by_cif[a.Get(A::kCif)] += a.saldo_sen;
+    // Threshold in cents, compared exactly: a customer whose total equals it is included.
+    const int64_t threshold_sen = static_cast<int64_t>(cfg.threshold_op * 100.0 + 0.5);
+    taken.reserve(accounts.all().size());
+    std::vector<std::string> tab_accounts, dep_accounts;
+    for (const A::Account& a : accounts.all()) {
+      const bool included = a.entity || total_by_cif[a.Get(A::kCif)] >= threshold_sen;
+      if (!included && !include_all) continue;
+      taken.push_back({&a, included});
+      (a.Get(A::kJenis) == "DEP" ? dep_accounts : tab_accounts).push_back(a.Str(A::kRekening));
+    }
+    // Gone before the movements arrive: only what the rows need stays through the writing.
+    total_by_cif = {};
+    mutasi = LoadMutasi(run, *conn, tahun, tab_accounts, dep_accounts,
+                        tab_accounts.size() + dep_accounts.size() > kMutasiScanThreshold);
   }
-  const auto mutasi = LoadMutasi(run, *conn, tahun, tab_accounts, dep_accounts,
-                                 tab_accounts.size() + dep_accounts.size() > kMutasiScanThreshold);
 
   DomestikResult result;
   InTransaction(*conn, run, [&] {
     // Read under the year's lock: no other run hands out numbers meanwhile.
-    std::unordered_map<std::string, std::string> identities;
+    struct Identity {
+      std::string id;
+      bool taken = false;
+    };
+    std::unordered_map<std::string, Identity> identities;
     identities.reserve(taken.size());
     int64_t n = 0;
     conn->Stream(
@@ -130,40 +202,37 @@ DomestikResult CrsService::HitungDomestik(const Context& ctx, const std::string&
         {tahun}, [](const std::vector<db::Column>&) {},
         [&](const db::Row& row) {
           if (!row[0]) return true;
-          const std::string& id = identities[*row[0]] = row[1].value_or("");
+          const std::string& id = identities[*row[0]].id = row[1].value_or("");
           n = std::max(n, maxIdentitasNumber({id}));
           return true;
         });
 
-    std::unordered_set<std::string> taken_accounts;
     std::vector<std::vector<db::Value>> chunk;
     chunk.reserve(kChunk);
     static const CrsNasabahExt kNoExt;
     for (const Taken& t : taken) {
-      const RawSimpananRow& r = *t.row;
-      taken_accounts.insert(r.no_rekening);
-      std::string identitas;
-      if (auto it = identities.find(r.no_rekening); it != identities.end() && !it->second.empty()) {
-        identitas = it->second;
-      } else {
-        identitas = formatIdentitas(tahun, cfg.npwp_lk_pelapor, ++n);
-        identities[r.no_rekening] = identitas;
-      }
-      const std::string id_pemegang = resolveIDPemegangRek(r.npwp, r.no_id);
+      const A::Account& r = *t.row;
+      const std::string rekening = r.Str(A::kRekening), cif = r.Str(A::kCif);
+      Identity& ident = identities[rekening];
+      ident.taken = true;
+      if (ident.id.empty()) ident.id = formatIdentitas(tahun, cfg.npwp_lk_pelapor, ++n);
+      const std::string& identitas = ident.id;
+      const std::string id_pemegang = resolveIDPemegangRek(r.Str(A::kNpwp), r.Str(A::kNoId));
       MutasiAgg m;
-      if (auto it = mutasi.find(r.no_rekening); it != mutasi.end()) m = it->second;
-      auto e = ext.find(r.cif);
+      if (auto it = mutasi.find(rekening); it != mutasi.end()) m = it->second;
+      auto e = ext.find(cif);
       const CrsNasabahExt& x = e != ext.end() ? e->second : kNoExt;
+      const std::string alamat = r.Str(A::kAlamat);
       chunk.push_back({tahun,
                        identitas,
                        "DJP1",
                        "",
                        cfg.jenis_lk,
-                       r.cif,
-                       r.no_rekening,
-                       r.jenis_simpanan,
-                       r.status_rekening,
-                       t.entity ? "ENTITAS" : "INDIVIDUAL",
+                       cif,
+                       rekening,
+                       r.Str(A::kJenis),
+                       r.Str(A::kStatus),
+                       r.entity ? "ENTITAS" : "INDIVIDUAL",
                        "IDR",
                        formatSen(r.saldo_sen),
                        formatSen(m.debit_sen),
@@ -172,19 +241,19 @@ DomestikResult CrsService::HitungDomestik(const Context& ctx, const std::string&
                        formatSen(m.bunga_sen),
                        "0.00",
                        "0.00",
-                       r.nama_nasabah,
+                       r.Str(A::kNama),
                        "",
                        id_pemegang,
                        id_pemegang,
                        "",
-                       x.nib.empty() ? r.no_id_badan_usaha : x.nib,
+                       x.nib.empty() ? r.Str(A::kBadan) : x.nib,
                        x.no_akta,
-                       resolveKewarganegaraan(r.kewarganegaraan, x),
-                       r.tempat_lahir,
-                       r.tgl_lahir,
-                       r.alamat,
+                       resolveKewarganegaraan(r.Str(A::kNegara), x),
+                       r.Str(A::kTempat),
+                       r.Str(A::kTglLahir),
+                       alamat,
                        "",
-                       r.alamat,
+                       alamat,
                        int64_t(t.included ? 1 : 0)});
       if (t.included) ++result.included;
       if (chunk.size() == kChunk) {
@@ -200,8 +269,8 @@ DomestikResult CrsService::HitungDomestik(const Context& ctx, const std::string&
     // Rows of the year this run did not take again stay (with their corrections) but leave
     // the report: a closed account must not be reported with last run's balance.
     std::vector<std::string> stale;
-    for (const auto& [account, _] : identities) {
-      if (!taken_accounts.count(account)) stale.push_back(account);
+    for (const auto& [account, ident] : identities) {
+      if (!ident.taken) stale.push_back(account);
     }
     MarkOutOfReport(*conn, run, "rovalt_crs_domestik", tahun, stale, kChunk);
     result.excluded = static_cast<int64_t>(stale.size());

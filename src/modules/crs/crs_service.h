@@ -9,6 +9,7 @@
 // other error is a server fault (500 "50"). The tables live in the core database.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -158,6 +159,9 @@ class CrsService {
   // The loaders on a given connection (the calculation's own, cancellable one).
   std::vector<RawSimpananRow> LoadSimpanan(const Context& ctx, db::Conn& conn,
                                            const std::string& tahun);
+  // The same rows handed over one at a time, as the database sends them.
+  void LoadSimpanan(const Context& ctx, db::Conn& conn, const std::string& tahun,
+                    const std::function<void(RawSimpananRow&&)>& on_row);
   std::unordered_map<std::string, MutasiAgg> LoadMutasi(const Context& ctx, db::Conn& conn,
                                                         const std::string& tahun,
                                                         const std::vector<std::string>& tabungan,

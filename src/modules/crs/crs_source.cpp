@@ -121,6 +121,13 @@ std::vector<RawSimpananRow> CrsService::loadSimpananGayaSCV(const Context& ctx,
 
 std::vector<RawSimpananRow> CrsService::LoadSimpanan(const Context& ctx, db::Conn& conn,
                                                      const std::string& tahun) {
+  std::vector<RawSimpananRow> out;
+  LoadSimpanan(ctx, conn, tahun, [&out](RawSimpananRow&& r) { out.push_back(std::move(r)); });
+  return out;
+}
+
+void CrsService::LoadSimpanan(const Context& ctx, db::Conn& conn, const std::string& tahun,
+                              const std::function<void(RawSimpananRow&&)>& on_row) {
   db::PoolPtr main = RequireMain();
   const std::string core = DbMainName();
   auto col = [&](const char* table, const char* column, const std::string& fallback,
@@ -200,7 +207,6 @@ std::vector<RawSimpananRow> CrsService::LoadSimpanan(const Context& ctx, db::Con
   std::vector<db::Value> args = tab_args;
   args.insert(args.end(), dep_args.begin(), dep_args.end());
 
-  std::vector<RawSimpananRow> out;
   ctx.Check();
   conn.Stream(sql, args, [](const std::vector<db::Column>&) {}, [&](const db::Row& row) {
     if (row.size() < 16) return true;
@@ -221,11 +227,10 @@ std::vector<RawSimpananRow> CrsService::LoadSimpanan(const Context& ctx, db::Con
     r.tgl_lahir = Trim(row[13]);
     r.alamat = Trim(row[14]);
     r.kewarganegaraan = utils::Upper(Trim(row[15]));
-    out.push_back(std::move(r));
+    on_row(std::move(r));
     return !ctx.Done();
   });
   ctx.Check();
-  return out;
 }
 
 std::unordered_map<std::string, MutasiAgg> CrsService::loadMutasiSetahun(

@@ -9,8 +9,13 @@
 # step starts in a second after the last write before it, outside its time). The shared
 # bookkeeping tables every step appends a few rows to (the audit trail, the job register, the
 # report register) are left out: copying them whole would give each step a floor it does not have.
+# Given the server's process id, also each step's peak memory growth and the server's RSS after
+# each month once it has gone idle (it trims freed memory then); ROVALT_MONTH_ROUNDS months
+# (2 by default) in the one server, and with three or more the check that memory comes back: RSS
+# after the third month within 64 MiB of after the first, PerhitunganSlik growing at most 128 MiB.
+# ROVALT_MONTH_FLOORS=0 leaves the floors out (a memory run that needs no ratios).
 #
-#   month.py URL DIGEST MAIN_DB SCALE   (the database account in ROVALT_TEST_DB_*)
+#   month.py URL DIGEST MAIN_DB SCALE [SERVER_PID]   (the database account in ROVALT_TEST_DB_*)
 import json
 import os
 import statistics
@@ -20,6 +25,11 @@ import time
 import urllib.request
 
 URL, DIGEST, DB, SCALE = sys.argv[1:5]
+PID = sys.argv[5] if len(sys.argv) > 5 else ""
+ROUNDS = int(os.environ.get("ROVALT_MONTH_ROUNDS", "2"))
+FLOORS = os.environ.get("ROVALT_MONTH_FLOORS", "1") != "0"
+RSS_BACK = 64.0                                # MiB: after the third month within this of the first
+STEP_GROWTH = {"SLIK PerhitunganSlik": 128.0}  # MiB of peak growth at most, on the large bank
 REP = DB + "_pelaporan"
 MYSQL = ["mariadb", "--protocol=tcp", "-h", os.environ["ROVALT_TEST_DB_HOST"],
          "-P", os.environ["ROVALT_TEST_DB_PORT"], "-u", os.environ["ROVALT_TEST_DB_USER"],
@@ -27,6 +37,34 @@ MYSQL = ["mariadb", "--protocol=tcp", "-h", os.environ["ROVALT_TEST_DB_HOST"],
 FACTOR = 5.0                                   # each step at most this many times its floor
 TOTAL = {"first run": 120.0, "rerun": 75.0}        # the month's targets on the large bank
 TOKEN = ""
+
+
+def kib(key):
+    with open("/proc/%s/status" % PID) as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def reset_peak():
+    """Makes the server's peak (VmHWM) its present RSS, so the next peak is the next step's own."""
+    with open("/proc/%s/clear_refs" % PID, "w") as f:
+        f.write("5")
+
+
+def idle_rss():
+    """The server's RSS in MiB once it has trimmed: unchanged for a second, at least 2 s idle."""
+    start = time.time()
+    last, since = kib("VmRSS"), time.time()
+    while time.time() - start < 2 or time.time() - since < 1:
+        time.sleep(0.1)
+        now = kib("VmRSS")
+        if now != last:
+            last, since = now, time.time()
+        if time.time() - start > 60:
+            break
+    return last / 1024.0
 
 
 def call(method, path, body=None, timeout=7200):
@@ -169,18 +207,28 @@ def sign_in_and_create():
 
 def month(run):
     print("== %s (%s bank %s)" % (run, SCALE, DB), flush=True)
-    print("%-24s %9s %9s %9s %7s  %s" % ("step", "time s", "floor s", "floor min", "ratio", "rows written, estimated (tables)"))
+    print("%-24s %9s %9s %9s %7s %9s  %s" % ("step", "time s", "floor s", "floor min", "ratio", "peak MiB",
+                                            "rows written, estimated (tables)"))
     total = floor_total = 0.0
     missed = []
+    growth = {}
     for label, action in MONTH:
         after_last_write()
+        if PID:
+            reset_peak()
+            rss0 = kib("VmRSS")
         start = time.time()
         action()
         took = time.time() - start
         total += took
+        peak = "%9s" % "-"
+        if PID:
+            growth[label] = (kib("VmHWM") - rss0) / 1024.0
+            peak = "%+9.1f" % growth[label]
         tables = written_since(start)
-        if not tables:
-            print("%-24s %9.3f %9s %9s %7s  no table written since it started" % (label, took, "-", "-", "-"), flush=True)
+        if not tables or not FLOORS:
+            why = "no table written since it started" if not tables else "floors left out"
+            print("%-24s %9.3f %9s %9s %7s %s  %s" % (label, took, "-", "-", "-", peak, why), flush=True)
             continue
         floors = [floor_once(tables) for _ in range(3)]
         med = statistics.median(floors)
@@ -189,18 +237,36 @@ def month(run):
         mark = "met" if ratio <= FACTOR else "missed"
         if mark == "missed":
             missed.append(label)
-        print("%-24s %9.3f %9.3f %9.3f %6.1fx  %d (%d) %s" % (label, took, med, min(floors), ratio,
-                                                             sum(t[2] for t in tables), len(tables), mark), flush=True)
-    limit = TOTAL[run]
+        print("%-24s %9.3f %9.3f %9.3f %6.1fx %s  %d (%d) %s" % (label, took, med, min(floors), ratio, peak,
+                                                                sum(t[2] for t in tables), len(tables), mark),
+              flush=True)
+    limit = TOTAL["first run" if run == "first run" else "rerun"]
     scope = "" if SCALE == "large" else " (the target is the large bank's)"
     print("%s: %.1f s in all, floors %.1f s; target <= %.0f s%s: %s" %
           (run, total, floor_total, limit, scope, "met" if total <= limit else "missed"))
-    print("%s: steps within %.0fx their floor%s: %s" %
-          (run, FACTOR, scope, "met" if not missed else "missed (" + ", ".join(missed) + ")"), flush=True)
-    return total
+    if FLOORS:
+        print("%s: steps within %.0fx their floor%s: %s" %
+              (run, FACTOR, scope, "met" if not missed else "missed (" + ", ".join(missed) + ")"), flush=True)
+    rss = idle_rss() if PID else None
+    if rss is not None:
+        print("%s: server RSS once idle %.1f MiB" % (run, rss), flush=True)
+    return total, rss, growth
 
 
 sign_in_and_create()
-first = month("first run")
-rerun = month("rerun")
-print("== month: first run %.1f s, rerun %.1f s" % (first, rerun))
+if PID:
+    print("server RSS before the first month, idle: %.1f MiB" % idle_rss())
+runs = [month("first run" if i == 0 else "rerun" if i == 1 else "rerun %d" % i) for i in range(ROUNDS)]
+print("== month: " + ", ".join("%s %.1f s" % ("first run" if i == 0 else "rerun" if i == 1 else "rerun %d" % i, t)
+                              for i, (t, _, _) in enumerate(runs)))
+scope = "" if SCALE == "large" else " (the bounds are the large bank's)"
+if PID and len(runs) >= 3:
+    first, third = runs[0][1], runs[2][1]
+    print("RSS after the first month %.1f MiB, after the third %.1f MiB: %+.1f MiB (target <= %.0f MiB)%s: %s" %
+          (first, third, third - first, RSS_BACK, scope, "met" if third - first <= RSS_BACK else "missed"))
+if PID:
+    for label, bound in STEP_GROWTH.items():
+        figures = [g[label] for _, _, g in runs if label in g]
+        print("%s peak growth: min %.1f, median %.1f, max %.1f MiB over %d months (target <= %.0f MiB)%s: %s" %
+              (label, min(figures), statistics.median(figures), max(figures), len(figures), bound, scope,
+               "met" if max(figures) <= bound else "missed"))

@@ -8,7 +8,9 @@
 # rows set-based (CREATE TABLE <scratch> LIKE <t>; INSERT INTO <scratch> SELECT * FROM <t> for
 # each table the step wrote), three rounds after the step, median and min printed. Targets on the
 # large bank: the first run <= 120 s, the rerun <= 75 s; every step <= 5x its floor; each printed
-# with met/missed. The file steps write no table and print their time only.
+# with met/missed. The file steps write no table and print their time only. Each step also prints
+# the server's peak memory growth, each month the server's RSS once idle; ROVALT_MONTH_ROUNDS=3
+# runs three months and checks that memory comes back (bench/month.py says how).
 # Usage: bench/month.sh [--scale small|medium|large] (large by default). ROVALT_BENCH_FRESH=0 keeps
 # a bank an earlier run generated (its first run is then no longer on fresh data).
 # Needs a built tree (build/, or ROVALT_BUILD: rovalt, demo-bank, bench_obox_forms and
@@ -35,4 +37,4 @@ chmod +x "$BIN_WRAPPED"
 BIN="$BIN_WRAPPED"
 obox_bench_server "$SCALE"
 rm -f "$BIN_WRAPPED"
-python3 "$ROOT/bench/month.py" "http://127.0.0.1:$PORT" "$DIGEST" "$DB" "$SCALE"
+python3 "$ROOT/bench/month.py" "http://127.0.0.1:$PORT" "$DIGEST" "$DB" "$SCALE" "$OBOX_SERVER_PID"

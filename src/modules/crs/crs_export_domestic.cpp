@@ -172,6 +172,7 @@ void WriteDomesticXml(const DomesticBody& b, const DocumentSink& sink) {
   } else {
     xml_out::OpenLine(out, 1, "<Body>");
     std::ifstream body(b.path, std::ios::binary);
+    if (!body) throw Error("gagal membaca berkas " + FileName(in, ".xml"));
     std::string piece(DocumentOut::kPiece, '\0');
     while (body) {
       body.read(piece.data(), static_cast<std::streamsize>(piece.size()));

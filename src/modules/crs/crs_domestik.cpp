@@ -113,10 +113,11 @@ class LoadedAccounts {
                                          &r.tgl_lahir, &r.alamat,    &r.kewarganegaraan};
     size_t size = 0;
     for (const std::string* t : texts) size += t->size();
-    Account a{Reserve(size), {}, r.saldo_sen, isEntitasNasabah(r)};
+    char* text = Reserve(size);
+    Account a{text, {}, r.saldo_sen, isEntitasNasabah(r)};
     uint32_t at = 0;
     for (size_t f = 0; f < kFields; ++f) {
-      std::memcpy(const_cast<char*>(a.text) + at, texts[f]->data(), texts[f]->size());
+      std::memcpy(text + at, texts[f]->data(), texts[f]->size());
       at += static_cast<uint32_t>(texts[f]->size());
       a.end[f] = at;
     }

@@ -4,6 +4,7 @@ import { InputField } from '@/components/InputField';
 import { FieldCheckScope } from '@/components/fieldChecks';
 import { RefusalBanner, fieldProblem, numberText, sendableValues, useRowEditor, withColumnSpecs, type ColumnSpec, type EditRefusal, type EditorField } from '@/components/datatable';
 import { columnSpecOf } from '@/lib/columnLengths';
+import { json, stubNetwork } from '../fetchStub';
 
 test.each([
   ['85,5', '85.5'],
@@ -92,8 +93,8 @@ test.each<[Record<string, unknown>, ReturnType<typeof columnSpecOf>]>([
 });
 
 /** A record form as the screens build it: shared fields in the editor's scope, its banner and "Simpan". */
-function Editor({ send, initial, columns }: { send: (v: Record<string, unknown>) => Promise<EditRefusal | null>; initial: Record<string, unknown>; columns?: Promise<Record<string, ColumnSpec>> }) {
-  const editor = useRowEditor<Record<string, unknown>>(initial);
+function Editor({ send, initial, columns, table }: { send: (v: Record<string, unknown>) => Promise<EditRefusal | null>; initial: Record<string, unknown>; columns?: Promise<Record<string, ColumnSpec>>; table?: string }) {
+  const editor = useRowEditor<Record<string, unknown>>(initial, table);
   const fields: EditorField[] = [
     { key: 'baki_debet', label: 'Baki Debet', kind: 'number' },
     { key: 'tgl_rapat', label: 'Tanggal Rapat', kind: 'date' },
@@ -197,4 +198,25 @@ test('a save opened before the columns are read waits for them and checks agains
   declare({ perc: { length: 2 } });
   await screen.findByText('Tingkat Kehadiran (%): paling banyak 2 karakter (terisi 4)');
   expect(send).not.toHaveBeenCalled();
+});
+
+test('an editor over a table reads its declarations once and a save sent before they answer waits for them', async () => {
+  let answer: (r: Response) => void = () => {};
+  const net = stubNetwork([['/raw-query', () => new Promise<Response>((r) => (answer = r))]]);
+  const send = vi.fn(async () => null as EditRefusal | null);
+  render(<Editor send={send} initial={START} table="uji_editor_meja" />);
+  await waitFor(() => expect(net.calls('/raw-query')).toHaveLength(1));
+  expect(JSON.parse(net.calls('/raw-query')[0].body ?? '{}').query).toContain("LOWER('uji_editor_meja')");
+  fireEvent.change(screen.getByLabelText('Tingkat Kehadiran (%)'), { target: { value: '85,5' } });
+  fireEvent.click(screen.getByRole('button', { name: 'Simpan' }));
+  await Promise.resolve();
+  expect(send).not.toHaveBeenCalled();
+  // The catalogue: "perc" is a text column of 3 characters.
+  answer(json({ responseCode: '00', responseData: [{ name: 'perc', len: 3, type: 'varchar' }] }));
+  await screen.findByText('Tingkat Kehadiran (%): paling banyak 3 karakter (terisi 4)');
+  expect(send).not.toHaveBeenCalled();
+  fireEvent.change(screen.getByLabelText('Tingkat Kehadiran (%)'), { target: { value: '8,5' } });
+  fireEvent.click(screen.getByRole('button', { name: 'Simpan' }));
+  await waitFor(() => expect(send).toHaveBeenCalledWith({ ...START, perc: '8.5' }));
+  expect(net.calls('/raw-query')).toHaveLength(1);
 });

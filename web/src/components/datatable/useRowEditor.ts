@@ -44,11 +44,14 @@ export function useRowEditor<V extends EditValues = EditValues>(initial: V | nul
   current.current = values;
   const checks = useFieldChecks();
 
+  // A save may follow an open at once (a form that stores what it was just given).
   const open = useCallback((v: V) => {
+    current.current = v;
     setRefusal(null);
     setValues(v);
   }, []);
   const close = useCallback(() => {
+    current.current = null;
     setRefusal(null);
     setValues(null);
   }, []);

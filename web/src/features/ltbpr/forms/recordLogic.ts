@@ -92,7 +92,6 @@ export interface FixedRowsConfig {
   noNegatives: boolean;
   /** Value of a new row's columns. */
   newValue: 0 | null;
-  step?: string;
   sums: readonly FixedSum[];
   noteLabel: string;
   notes?: readonly string[];

@@ -1,8 +1,11 @@
 // A shared field that shows a text it has not reported (a partial or impossible date, an
 // amount without a digit) holds it here, so the editor around it can refuse to save: the
 // caller still has the last good value, and saving would store that old value in place of
-// what the user sees on screen.
-import { createContext, useCallback, useContext, useEffect, useRef, type ReactNode } from 'react';
+// what the user sees on screen. A text field inside a scope over a table is watched too: a save
+// asks its column's declared length (read from the catalogue, waited for) before it goes.
+import { createContext, useCallback, useContext, useEffect, useId, useMemo, useRef, type ReactNode } from 'react';
+import { columnSpecs } from '@/lib/columnLengths';
+import { fieldProblem } from './datatable/rowEditor';
 
 export interface HeldText {
   /** What the editor says, the field's label first. */
@@ -11,8 +14,17 @@ export interface HeldText {
   mark?: () => void;
 }
 
+/** A text field watched against its column: the table and column it is saved to, its label and text. */
+interface WatchedText {
+  table: string;
+  column: string;
+  label: string;
+  value: unknown;
+}
+
 export class FieldChecks {
   private held = new Map<string, HeldText>();
+  private watched = new Map<string, WatchedText>();
 
   hold(field: string, text: HeldText | null): void {
     if (text) this.held.set(field, text);
@@ -27,9 +39,29 @@ export class FieldChecks {
     }
     return null;
   }
+
+  watch(key: string, text: WatchedText | null): void {
+    if (text) this.watched.set(key, text);
+    else this.watched.delete(key);
+  }
+
+  /**
+   * The first watched text longer than its column declares, once the declarations are read;
+   * null when every text fits (or a table declares nothing).
+   */
+  async firstTooLong(): Promise<{ field: string; message: string } | null> {
+    const texts = [...this.watched.values()];
+    const specs = new Map(await Promise.all([...new Set(texts.map((t) => t.table))].map(async (t) => [t, await columnSpecs(t)] as const)));
+    for (const t of texts) {
+      const declared = Object.entries(specs.get(t.table) ?? {}).find(([name]) => name.toLowerCase() === t.column.toLowerCase())?.[1];
+      const problem = declared?.length ? fieldProblem({ key: t.column, label: t.label, maxLength: declared.length }, t.value) : null;
+      if (problem) return { field: t.column, message: problem };
+    }
+    return null;
+  }
 }
 
-const FieldChecksContext = createContext<FieldChecks | null>(null);
+const FieldChecksContext = createContext<{ checks: FieldChecks; table?: string } | null>(null);
 
 /** One set of checks for the life of an editor. */
 export function useFieldChecks(): FieldChecks {
@@ -38,8 +70,10 @@ export function useFieldChecks(): FieldChecks {
   return checks.current;
 }
 
-export function FieldCheckScope({ checks, children }: { checks: FieldChecks; children: ReactNode }) {
-  return <FieldChecksContext.Provider value={checks}>{children}</FieldChecksContext.Provider>;
+/** `table`: the table the scope's text fields are saved to, whose column lengths they are watched against. */
+export function FieldCheckScope({ checks, table, children }: { checks: FieldChecks; table?: string; children: ReactNode }) {
+  const scope = useMemo(() => ({ checks, table }), [checks, table]);
+  return <FieldChecksContext.Provider value={scope}>{children}</FieldChecksContext.Provider>;
 }
 
 /**
@@ -47,13 +81,32 @@ export function FieldCheckScope({ checks, children }: { checks: FieldChecks; chi
  * nothing; a field that goes away lets go.
  */
 export function useHeldText(field: string | undefined): (text: HeldText | null) => void {
-  const checks = useContext(FieldChecksContext);
+  const checks = useContext(FieldChecksContext)?.checks;
   useEffect(() => () => {
     if (checks && field) checks.hold(field, null);
   }, [checks, field]);
   return useCallback((text: HeldText | null) => {
     if (checks && field) checks.hold(field, text);
   }, [checks, field]);
+}
+
+/**
+ * Watches a text field saved to `column` of the scope's table, while it is on screen; a field
+ * outside a scope over a table, or without a column, is not watched.
+ */
+export function useColumnWatch(column: string | undefined, label: string | undefined, value: unknown): void {
+  const scope = useContext(FieldChecksContext);
+  const checks = scope?.checks;
+  const table = scope?.table;
+  // Rows of one table repeat a column: every field on screen is watched on its own.
+  const id = useId();
+  const key = table && column ? `${id}.${table}.${column}` : '';
+  useEffect(() => {
+    if (checks && key && table && column) checks.watch(key, { table, column, label: label || column, value });
+  }, [checks, key, table, column, label, value]);
+  useEffect(() => () => {
+    if (checks && key) checks.watch(key, null);
+  }, [checks, key]);
 }
 
 /** The message of a field's unreported text: "<label>: <what is wrong> (<typed>)". */

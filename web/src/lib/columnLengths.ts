@@ -47,13 +47,6 @@ export async function loadColumnSpecs(table: string): Promise<Record<string, Col
   }
 }
 
-/** Column name → character length of `table` in the main database; {} when it cannot be read. */
-export async function loadColumnLengths(table: string): Promise<Record<string, number>> {
-  const out: Record<string, number> = {};
-  for (const [name, declared] of Object.entries(await loadColumnSpecs(table))) if (declared.length !== undefined) out[name] = declared.length;
-  return out;
-}
-
 // One read per table for the page's life (a failed read is read again next time): the
 // declarations change only with a schema patch.
 const specsRead = new Map<string, Promise<Record<string, ColumnSpec>>>();

@@ -135,7 +135,7 @@ export function registerLtbprRecordTests(test, ctx) {
     await missing.getByText(/^Path: .*\/uploads\/pdf\/tidak-ada\.pdf$/).waitFor();
   });
 
-  test('ltbpr records: the NPL generator on an empty A0304 shows one row per suggestion and saves none; a row saved alone warns of the text cut to its column', async () => {
+  test('ltbpr records: the NPL generator on an empty A0304 shows one row per suggestion and saves none; a row whose text is longer than its column is named and not sent, and saved alone once it fits', async () => {
     const page = await openReport(ctx, ['ltbpr_A0304']);
     const pane = await openTab(page, 'A0304');
     await pane.getByRole('button', { name: 'Generate Analisis NPL Otomatis' }).click();
@@ -144,14 +144,26 @@ export function registerLtbprRecordTests(test, ctx) {
     assert((await rows.count()) === 3, `A0304 shows ${await rows.count()} rows`);
     assert((await pane.locator('#uraian_0').inputValue()).startsWith('Faktor penyebab terjadinya kredit bermasalah pada '), 'the first row holds no cause paragraph');
     assert(scalar(`SELECT COUNT(*) FROM ${form('ltbpr_A0304')}`) === '0', 'the generator stored rows');
-    // The component's name is longer than its column holds.
-    await rows.nth(1).getByRole('button', { name: 'Simpan', exact: true }).click();
-    const warning = page.getByRole('alertdialog');
-    await warning.getByText('Sebagian teks dipotong sesuai panjang kolom:', { exact: false }).waitFor({ timeout: 60_000 });
-    const said = (await warning.textContent()) ?? '';
-    assert(said.includes('nama_komponen'), `the warning reads ${said}`);
-    await warning.getByRole('button').first().click();
-    await warning.waitFor({ state: 'detached' });
+    // The component's name is longer than its column holds: the row names it and sends nothing.
+    const posted = [];
+    const onRequest = (r) => r.method() === 'POST' && /\/ltbpr\/forma0304$/.test(new URL(r.url()).pathname) && posted.push(r.url());
+    page.on('request', onRequest);
+    try {
+      const name = rows.nth(1).getByLabel('Nama Komponen', { exact: true });
+      const drafted = await name.inputValue();
+      assert(drafted.length > 50, `the drafted name has ${drafted.length} characters`);
+      await rows.nth(1).getByRole('button', { name: 'Simpan', exact: true }).click();
+      await rows.nth(1).getByTestId('row-editor-refusal').filter({ hasText: `Nama Komponen: paling banyak 50 karakter (terisi ${drafted.length})` }).waitFor();
+      assert(posted.length === 0, `the long name was sent: ${posted}`);
+      assert(scalar(`SELECT COUNT(*) FROM ${form('ltbpr_A0304')}`) === '0', 'the refused row was stored');
+      assert((await name.inputValue()) === drafted, 'the refused row lost its name');
+      await name.fill(drafted.slice(0, 50));
+      await rows.nth(1).getByRole('button', { name: 'Simpan', exact: true }).click();
+      await alertSays(page, 'Data berhasil disimpan!', assert, 60_000);
+      assert(posted.length === 1, `the row was sent ${posted.length} times`);
+    } finally {
+      page.off('request', onRequest);
+    }
     const saved = scalar(`SELECT CONCAT_WS('|', COUNT(*), MAX(CHAR_LENGTH(nama_komponen)), MAX(uraian LIKE 'Strategi dan langkah penanganan%')) FROM ${form('ltbpr_A0304')}`);
     assert(saved === '1|50|1', `A0304 holds ${saved}`);
   });

@@ -1,9 +1,11 @@
 // Every module's row editor against the real server, one table of screens (OBOX CR006, SCV
-// "Data Simpanan", LTBPR E07.01 and E07.02, each mounted alone on the test-only page as its
-// report screen shows it): letters in an amount or number field, 20251345 in a date field and a
-// text one character longer than its column each name the field, send nothing and leave the
-// editor open with what the user typed; a refusal of the save keeps the editor and its values;
-// "85,5" in E07.02's "Tingkat Kehadiran (%)" is stored as 85.50.
+// "Data Simpanan", LTBPR E07.01 and E07.02, LTBPR's fixed-row grid E05.00 and narrative rows
+// A03.04, and an insidental event line, each mounted alone on the test-only page as its report
+// screen shows it): letters in an amount or number field, 20251345 in a date field and a text
+// one character longer than its column each name the field, send nothing and leave the editor
+// open with what the user typed; a refusal of the save keeps the editor and its values; "85,5"
+// in E07.02's "Tingkat Kehadiran (%)" is stored as 85.50; a PDF chapter whose row is refused
+// keeps the uploaded document in view with the refusal.
 import { apiCall, mariadb, signIn } from './common.mjs';
 
 const MAIN = () => process.env.ROVALT_BROWSER_MAIN_DB;
@@ -12,10 +14,11 @@ const OBOX_PREFIX = '20251231_0';
 const SCV_PREFIX = '202509_0';
 // The annual report's forms are dated the period's 31st: December.
 const LTBPR_PREFIX = '202512_0';
+const LTBPR_TABLES = ['ltbpr_E0701', 'ltbpr_E0702', 'ltbpr_E0500', 'ltbpr_A0304', 'ltbpr_A0305'];
 
 /** The templates come with the maintenance patch: run it while the database lacks them. */
 async function ensureTemplates(base, token, assert) {
-  const have = () => Number(scalar(`SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '${MAIN()}' AND TABLE_NAME IN ('obx_cr_006', 'scv_simpanan', 'ltbpr_E0701', 'ltbpr_E0702')`)) === 4;
+  const have = () => Number(scalar(`SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '${MAIN()}' AND TABLE_NAME IN (${LTBPR_TABLES.concat('obx_cr_006', 'scv_simpanan').map((t) => `'${t}'`).join(', ')})`)) === LTBPR_TABLES.length + 2;
   for (const until = Date.now() + 600_000; !have(); ) {
     assert(Date.now() < until, 'the maintenance patch made no templates');
     const r = await apiCall(base, token, 'POST', '/patch-aplikasi');
@@ -29,13 +32,19 @@ async function ensureReports(base, token, assert) {
   assert(obox.body?.responseCode === '00' || /sudah ada/i.test(String(obox.body?.responseMessage ?? '')), `creating OBOX ${OBOX_PREFIX} failed: ${JSON.stringify(obox.body)}`);
   const scv = await apiCall(base, token, 'POST', '/scv/create-laporan', { tahun: 2025, bulan: 9, jenis_pelaporan: '0', dibuat_oleh: 'admin' });
   assert(scv.body?.responseCode === '00' || /sudah ada/i.test(String(scv.body?.responseMessage ?? '')), `creating SCV ${SCV_PREFIX} failed: ${JSON.stringify(scv.body)}`);
-  for (const t of ['ltbpr_E0701', 'ltbpr_E0702']) mariadb(`CREATE TABLE IF NOT EXISTS \`${MAIN()}_pelaporan\`.\`${LTBPR_PREFIX}_${t}\` LIKE \`${MAIN()}\`.\`${t}\``);
+  for (const t of LTBPR_TABLES) mariadb(`CREATE TABLE IF NOT EXISTS \`${MAIN()}_pelaporan\`.\`${LTBPR_PREFIX}_${t}\` LIKE \`${MAIN()}\`.\`${t}\``);
+  // A03.04 shows the rows stored; one stands ready for the editor.
+  const a0304 = work(LTBPR_PREFIX, 'ltbpr_A0304');
+  if (scalar(`SELECT COUNT(*) FROM ${a0304}`) === '0') mariadb(`INSERT INTO ${a0304} (flag_detail, kode_komponen, nama_komponen, uraian, keterangan) VALUES ('D01', '03002', 'Penyebab Utama', '', '')`);
 }
 
 const work = (prefix, table) => `\`${MAIN()}_pelaporan\`.\`${prefix}_${table}\``;
 
 /** The row editor's window (the alert of a refused save is a dialog too, without "Simpan"). */
 const editorDialog = (page) => page.getByRole('dialog').filter({ has: page.getByRole('button', { name: 'Simpan', exact: true }) });
+
+/** Where an editor of the shared piece says why it refused a save: its banner. */
+const banner = (page, editor) => editor.getByTestId('row-editor-refusal');
 
 // prettier-ignore
 const SCREENS = [
@@ -68,6 +77,36 @@ const SCREENS = [
     keep: ['NIK', '3201010101010001'], amount: 'Frekuensi Kehadiran Fisik', long: ['Nama Anggota', 50],
     good: [['Frekuensi Kehadiran Fisik', '11'], ['Nama Anggota', 'Siti Rahma']],
   },
+  {
+    // Its note is a text area that stops at its column's 2000 characters itself; a refused row
+    // stops the rows after it and names its id.
+    name: 'LTBPR E05.00', post: /\/ltbpr\/forme0500(\?|$)/, table: work(LTBPR_PREFIX, 'ltbpr_E0500'),
+    open: (page, harness, base, token) => mountForm(page, harness, base, token, { module: 'ltbpr', tab: 'ltbpr_e0500', periode: '202512', prefixTable: LTBPR_PREFIX }),
+    editor: (page) => page.getByTestId('ltbpr-form-ltbpr_e0500'), save: '💾 Simpan', refused: 'Gagal simpan id ',
+    keep: ['612 Direksi Jumlah Orang', '3'], amount: '611 Direksi Jumlah (Rp)',
+    good: [['611 Direksi Jumlah (Rp)', '1500000']],
+  },
+  {
+    name: 'LTBPR A03.04', post: /\/ltbpr\/forma0304(\?|$)/, table: work(LTBPR_PREFIX, 'ltbpr_A0304'),
+    open: (page, harness, base, token) => mountForm(page, harness, base, token, { module: 'ltbpr', tab: 'ltbpr_a0304', periode: '202512', prefixTable: LTBPR_PREFIX }),
+    editor: (page) => page.getByTestId('a0304-row').first(),
+    keep: ['Uraian', 'Kredit macet di sektor perdagangan'], long: ['Nama Komponen', 50],
+    good: [['Nama Komponen', 'Penyebab Utama']],
+  },
+  {
+    // An event line is kept in the worksheet until "Simpan Data": its dialog's refusals are the
+    // warning alert, and it sends nothing itself.
+    name: 'Insidental Form 0100', post: /\/insidental\/save(\?|$)/, table: `\`${MAIN()}\`.\`rovalt_insidental_items\``,
+    open: async (page, harness, base, token) => {
+      await mountForm(page, harness, base, token, { module: 'insidental' });
+      await page.getByRole('button', { name: '+ Buat Laporan Insidental Baru' }).click();
+      await page.getByRole('button', { name: 'Tambah Kejadian', exact: true }).click();
+    },
+    editor: (page) => page.getByRole('dialog').filter({ hasText: 'Tambah Kejadian Insidental Baru (Form 0100)' }), save: 'Simpan Kejadian',
+    says: (page) => page.getByRole('alertdialog').filter({ hasText: 'Periksa Isian' }),
+    keep: ['Nama Pihak Utama', 'Budi Santoso'], long: ['Sandi Laporan *', 32, 'Sandi Laporan'],
+    good: [['Sandi Laporan *', 'KL001']],
+  },
 ];
 
 async function mountObox(page, harness, base, token) {
@@ -83,9 +122,16 @@ async function mountForm(page, harness, base, token, screen) {
   await page.evaluate(([t, s]) => window.openFormScreen(t, s), [token, screen]);
 }
 
-/** The refusal banner reads `text` while the editor is open. */
-async function refusalSays(editor, text) {
-  await editor.getByTestId('row-editor-refusal').filter({ hasText: text }).waitFor();
+/**
+ * The screen's refusal reads `text` while the editor is open; an alert that says it is
+ * dismissed, so the editor takes the next input.
+ */
+async function refusalSays(page, s, editor, text) {
+  if (!s.says) return banner(page, editor).filter({ hasText: text }).waitFor();
+  const alert = s.says(page).filter({ hasText: text });
+  await alert.waitFor();
+  await alert.getByRole('button').first().click();
+  await alert.waitFor({ state: 'detached' });
 }
 
 export function registerRowEditorTests(test, ctx) {
@@ -109,16 +155,18 @@ export function registerRowEditorTests(test, ctx) {
         const editor = s.editor(page);
         await editor.waitFor();
         const field = (label) => editor.getByLabel(label, { exact: true });
-        const save = () => editor.getByRole('button', { name: 'Simpan', exact: true }).click();
+        // An event line's dialog has its "Simpan Kejadian" in the dialog's footer.
+        const save = () => editor.getByRole('button', { name: s.save ?? 'Simpan', exact: true }).click();
         await field(s.keep[0]).fill(s.keep[1]);
 
-        const typos = [[s.amount, 'satu juta', 'harus berupa angka']];
+        const typos = [];
+        if (s.amount) typos.push([s.amount, 'satu juta', 'harus berupa angka']);
         if (s.date) typos.push([s.date, '20251345', 'tanggal tidak valid']);
-        if (s.long) typos.push([s.long[0], 'X'.repeat(s.long[1] + 1), `paling banyak ${s.long[1]} karakter`]);
-        for (const [label, typed, what] of typos) {
+        if (s.long) typos.push([s.long[0], 'X'.repeat(s.long[1] + 1), `paling banyak ${s.long[1]} karakter`, s.long[2]]);
+        for (const [label, typed, what, named = label] of typos) {
           await field(label).fill(typed);
           await save();
-          await refusalSays(editor, `${label}: ${what}`);
+          await refusalSays(page, s, editor, `${named}: ${what}`);
           assert(sent.length === 0, `${s.name}: "${label}" typed as ${typed.slice(0, 20)} was sent: ${sent}`);
           assert((await field(s.keep[0]).inputValue()) === s.keep[1], `${s.name}: the editor lost "${s.keep[0]}"`);
           // The date field and the text keep what was typed; the amount field empties, as the
@@ -127,6 +175,7 @@ export function registerRowEditorTests(test, ctx) {
           await field(label).fill(s.good.find(([l]) => l === label)[1]);
         }
         assert(scalar(`SELECT COUNT(*) FROM ${s.table}`) === before, `${s.name}: a row was stored`);
+        if (s.says) continue;
 
         // A refusal of the save: the editor stays with every value the user typed.
         await page.route(s.post, (route) =>
@@ -134,7 +183,7 @@ export function registerRowEditorTests(test, ctx) {
         );
         for (const [label, value] of s.good) await field(label).fill(value);
         await save();
-        await refusalSays(editor, 'data ditolak server');
+        await refusalSays(page, s, editor, s.refused ?? 'data ditolak server');
         assert(sent.length === 1, `${s.name}: the refused save was not sent once: ${sent.length}`);
         assert((await field(s.keep[0]).inputValue()) === s.keep[1], `${s.name}: the refusal lost "${s.keep[0]}"`);
         for (const [label, value] of s.good) {
@@ -163,5 +212,27 @@ export function registerRowEditorTests(test, ctx) {
     const stored = scalar(`SELECT perc_kehadiran FROM ${e0702.table} WHERE nik = '3201010101010099'`);
     assert(stored === '85.50', `E07.02 stored ${stored} for 85,5`);
     await pane.getByTestId('ltbpr-rowlist-table').getByText('Budi Santoso').waitFor();
+
+    // A PDF chapter whose row the server refuses keeps the uploaded document in view, with the refusal.
+    const chapterRow = /\/ltbpr\/forma0305(\?|$)/;
+    const chapterTable = work(LTBPR_PREFIX, 'ltbpr_A0305');
+    const storedBefore = scalar(`SELECT COUNT(*) FROM ${chapterTable}`);
+    await mountForm(page, ctx.harness(), base, token, { module: 'ltbpr', tab: 'ltbpr_a0305', periode: '202512', prefixTable: LTBPR_PREFIX });
+    const chapter = page.getByTestId('ltbpr-form-ltbpr_a0305');
+    await chapter.waitFor();
+    await page.route(chapterRow, (route) =>
+      route.request().method() === 'POST'
+        ? route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ success: false, error: 'Gagal insert: data ditolak server' }) })
+        : route.continue(),
+    );
+    try {
+      await chapter.locator('input[type=file]').setInputFiles({ name: 'bab-uji.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n% bab uji\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n') });
+      await banner(page, chapter).filter({ hasText: 'data ditolak server' }).waitFor();
+      const shown = await chapter.getByTestId('pdf-preview').getAttribute('data-path');
+      assert(/bab-uji\.pdf$/.test(shown ?? ''), `after the refusal the chapter previews ${shown}`);
+      assert(scalar(`SELECT COUNT(*) FROM ${chapterTable}`) === storedBefore, 'the refused chapter row was stored');
+    } finally {
+      await page.unroute(chapterRow).catch(() => {});
+    }
   });
 }

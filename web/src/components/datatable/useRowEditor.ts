@@ -1,9 +1,12 @@
 // The row editor's state, the same in every module: the values being edited, the refusal on
 // screen and the save. A save that is refused, by the editor's own checks or by the server,
 // keeps the editor open with every value the user typed; only a saved row closes it. A field
-// that still shows a text it has not reported (held in `checks`) stops the save too.
+// that still shows a text it has not reported (held in `checks`) stops the save too. An editor
+// over a table reads that table's declarations when it opens and every save waits for them, so
+// a value its column cannot hold is stopped even when "Simpan" comes before the catalogue's answer.
 import { useCallback, useRef, useState } from 'react';
 import { useFieldChecks, type FieldChecks } from '../fieldChecks';
+import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { firstProblem, sendableValues, withColumnSpecs, type ColumnSpec, type EditRefusal, type EditorField } from './rowEditor';
 
 export type EditValues = Record<string, unknown>;
@@ -14,32 +17,41 @@ export interface RowEditorState<V extends EditValues> {
   saving: boolean;
   /** The held texts of the editor's fields: give them to the fields through `FieldCheckScope`. */
   checks: FieldChecks;
+  /** The fields with what the editor's table declares, for drawing them; as given until it is read. */
+  declared: (fields: readonly EditorField[]) => EditorField[];
   open: (values: V) => void;
   close: () => void;
   /** One field changed; a refusal naming it is cleared. */
   set: (key: string, value: unknown) => void;
   /**
-   * Checks the fields (with what `columns` declares, once it is read), then sends the values
+   * Checks the fields (with what the editor's table, or `columns`, declares, once it is read), then sends the values
    * (numbers with the decimal point); `send` answers null when the row was saved, else the
    * refusal. Resolves true when the editor closed.
    */
   save: (fields: readonly EditorField[], send: (values: V) => Promise<EditRefusal | null>, columns?: Promise<Readonly<Record<string, ColumnSpec>>>) => Promise<boolean>;
 }
 
-/** `initial`: the values of an editor that is open from the start (a form always on screen). */
-export function useRowEditor<V extends EditValues = EditValues>(initial: V | null = null): RowEditorState<V> {
+/**
+ * `initial`: the values of an editor that is open from the start (a form always on screen);
+ * `table`: the table its row goes to, whose declarations check the fields.
+ */
+export function useRowEditor<V extends EditValues = EditValues>(initial: V | null = null, table?: string): RowEditorState<V> {
   const [values, setValues] = useState<V | null>(initial);
+  const specs = useColumnSpecs(table ?? '', table !== undefined && table !== '' && values !== null);
   const [refusal, setRefusal] = useState<EditRefusal | null>(null);
   const [saving, setSaving] = useState(false);
   const current = useRef<V | null>(null);
   current.current = values;
   const checks = useFieldChecks();
 
+  // A save may follow an open at once (a form that stores what it was just given).
   const open = useCallback((v: V) => {
+    current.current = v;
     setRefusal(null);
     setValues(v);
   }, []);
   const close = useCallback(() => {
+    current.current = null;
     setRefusal(null);
     setValues(null);
   }, []);
@@ -49,7 +61,8 @@ export function useRowEditor<V extends EditValues = EditValues>(initial: V | nul
   }, []);
   const save = useCallback(async (given: readonly EditorField[], send: (values: V) => Promise<EditRefusal | null>, columns?: Promise<Readonly<Record<string, ColumnSpec>>>) => {
     if (!current.current) return false;
-    const fields = columns ? withColumnSpecs(given, await columns) : given;
+    const declaring = columns ?? (table ? columnSpecs(table) : undefined);
+    const fields = declaring ? withColumnSpecs(given, await declaring) : given;
     const v = current.current;
     if (!v) return false;
     const held = checks.first();
@@ -76,6 +89,7 @@ export function useRowEditor<V extends EditValues = EditValues>(initial: V | nul
     } finally {
       setSaving(false);
     }
-  }, [checks]);
-  return { values, refusal, saving, checks, open, close, set, save };
+  }, [checks, table]);
+  const declared = useCallback((fields: readonly EditorField[]) => withColumnSpecs(fields, specs), [specs]);
+  return { values, refusal, saving, checks, declared, open, close, set, save };
 }

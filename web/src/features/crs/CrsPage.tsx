@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { DataTable, RefusalBanner, useRowEditor, withColumnSpecs, type EditRefusal, type EditorField, type Row } from '@/components/datatable';
-import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
+import { DataTable, RefusalBanner, useRowEditor, type EditRefusal, type EditorField, type Row } from '@/components/datatable';
 import { Modal } from '@/components/Modal';
 import { downloadBlob } from '@/lib/fileSave';
 import { useCopyText } from '@/lib/useCopyText';
@@ -529,9 +528,8 @@ function withNumbers<R extends object>(row: R, fields: readonly EditorField[]): 
  * table's columns declare, and a save that closes only once the server took the row.
  */
 function useCorrection<R extends object>(row: R, table: string, fields: readonly EditorField[], send: CorrectionSend<R>, onClose: () => void) {
-  const editor = useRowEditor<Record<string, unknown>>({ ...row } as Record<string, unknown>);
-  const specs = useColumnSpecs(table);
-  const checked = useMemo(() => withColumnSpecs(fields, specs), [fields, specs]);
+  const editor = useRowEditor<Record<string, unknown>>({ ...row } as Record<string, unknown>, table);
+  const checked = useMemo(() => editor.declared(fields), [fields, editor.declared]);
   const r = (editor.values ?? row) as R;
   const save = async () => {
     const closed = await editor.save(checked, async (values): Promise<EditRefusal | null> => {
@@ -541,7 +539,7 @@ function useCorrection<R extends object>(row: R, table: string, fields: readonly
       } catch (e) {
         return { message: errText(e) || 'Gagal menyimpan data' };
       }
-    }, columnSpecs(table));
+    });
     if (closed) onClose();
   };
   return { editor, r, save };

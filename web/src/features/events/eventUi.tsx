@@ -1,12 +1,12 @@
 // Small controls shared by the four event worksheets: labelled native inputs (the date input
 // shows ISO dates as the reports' headers keep them), tabs, the plain alert, the action runner
 // with its failure alert, the list's row actions and the PDF checks.
-import { useCallback, useState, type ReactNode } from 'react';
+import { useCallback, useId, useState, type ReactNode } from 'react';
 import { Download, Trash2 } from 'lucide-react';
 import { notify } from '@/lib/alertDialogs';
 import type { AlertIcon } from '@/stores/alertStore';
 import { fieldBorder, fieldClass, labelClass } from '@/components/fieldStyles';
-import { useFieldChecks, useHeldText } from '@/components/fieldChecks';
+import { useColumnWatch, useFieldChecks, useHeldText } from '@/components/fieldChecks';
 
 export type Option = readonly [value: string, label: string];
 
@@ -67,44 +67,65 @@ interface FieldProps {
   type?: 'text' | 'date' | 'number';
   className?: string;
   name?: string;
+  /** The column a text is saved to, when it is not the field's name. */
+  column?: string;
 }
 
-export function Field({ label, value, onChange, type = 'text', className = '', name, ...rest }: FieldProps) {
-  const caption = typeof label === 'string' ? label.replace(/\s*\*$/, '') : name;
-  const hold = useHeldText(type === 'text' ? undefined : (name ?? caption));
+export function Field({ label, className = '', ...input }: FieldProps) {
+  const caption = typeof label === 'string' ? label.replace(/\s*\*$/, '') : input.name;
   return (
     <label className={`flex flex-col gap-1 ${className}`}>
       <span className={labelClass}>{label}</span>
-      <input
-        className={inputCls}
-        type={type}
-        name={name}
-        value={value ?? ''}
-        // A date or number the browser cannot read (half a date, "1e") is reported as empty, and
-        // an empty field's change may not be reported at all: every input is looked at, nothing
-        // is reported while it is unreadable, and the screen's save is held until it is readable.
-        onInput={(e) => {
-          if (e.currentTarget.validity?.badInput) hold({ message: `${caption || 'Isian'}: ${type === 'date' ? 'tanggal tidak valid' : 'harus berupa angka'}` });
-          else hold(null);
-        }}
-        onChange={(e) => {
-          if (!e.target.validity?.badInput) onChange?.(e.target.value);
-        }}
-        {...rest}
-      />
+      <NativeInput caption={caption} className={inputCls} {...input} />
     </label>
   );
 }
 
 /**
+ * One value of a worksheet's row table, typed in its cell; held and watched as `Field` is, and
+ * named by `label` (the column's heading).
+ */
+export function CellInput({ label, className = 'w-full rounded border px-1 py-0.5 dark:bg-slate-800', ...input }: Omit<FieldProps, 'label'> & { label: string }) {
+  return <NativeInput caption={label} aria-label={label} className={className} inRow {...input} />;
+}
+
+function NativeInput({ caption, value, onChange, type = 'text', name, column = name, inRow = false, ...rest }: Omit<FieldProps, 'label'> & { caption: string | undefined; 'aria-label'?: string; inRow?: boolean }) {
+  // The rows of a table repeat their columns: each cell holds its own text.
+  const id = useId();
+  const held = name ?? caption;
+  const hold = useHeldText(type === 'text' || !held ? undefined : inRow ? `${held}@${id}` : held);
+  // A text saved to a column of the worksheet's table is checked against its declared length.
+  useColumnWatch(type === 'text' && !rest.readOnly ? column : undefined, caption, value);
+  return (
+    <input
+      type={type}
+      name={name}
+      value={value ?? ''}
+      // A date or number the browser cannot read (half a date, "1e") is reported as empty, and
+      // an empty field's change may not be reported at all: every input is looked at, nothing
+      // is reported while it is unreadable, and the screen's save is held until it is readable.
+      onInput={(e) => {
+        if (e.currentTarget.validity?.badInput) hold({ message: `${caption || 'Isian'}: ${type === 'date' ? 'tanggal tidak valid' : 'harus berupa angka'}` });
+        else hold(null);
+      }}
+      onChange={(e) => {
+        if (!e.target.validity?.badInput) onChange?.(e.target.value);
+      }}
+      {...rest}
+    />
+  );
+}
+
+/**
  * The held fields of an event worksheet: give `checks` to its fields through
- * `FieldCheckScope`; `stopped()` names the first field whose text was not reported, in the
+ * `FieldCheckScope` (with the table they are saved to); `stopped()` names the first field whose
+ * text was not reported, or is longer than its column (once the declarations are read), in the
  * warning alert, and answers true while one is.
  */
 export function useHeldFields() {
   const checks = useFieldChecks();
-  const stopped = () => {
-    const held = checks.first();
+  const stopped = async () => {
+    const held = checks.first() ?? (await checks.firstTooLong());
     if (held) say(held.message, 'warning', 'Periksa Isian');
     return held !== null;
   };
@@ -112,6 +133,7 @@ export function useHeldFields() {
 }
 
 export function Area({ label, value, onChange, rows = 2, placeholder, name, extra }: { label: ReactNode; value: string | undefined; onChange: (v: string) => void; rows?: number; placeholder?: string; name?: string; extra?: ReactNode }) {
+  useColumnWatch(name, typeof label === 'string' ? label : name, value);
   return (
     <label className="flex flex-col gap-1">
       <span className={`${labelClass} flex items-center justify-between gap-2`}>{label}{extra}</span>

@@ -4,14 +4,13 @@
 import { useMemo } from 'react';
 import { Pencil, Plus } from 'lucide-react';
 import { Modal } from '@/components/Modal';
-import { EditorFields, RefusalBanner, fieldKindOf, withColumnSpecs, type EditRefusal, type EditorField } from '@/components/datatable';
-import { useColumnSpecs } from '@/lib/columnLengths';
+import { EditorFields, RefusalBanner, fieldKindOf, type EditRefusal, type EditorField } from '@/components/datatable';
 import { editableColumns, type FormColumn, type FormRow } from './lapbulApi';
 
 export interface FormEditDialogProps {
   formShort: string;
-  /** The form's master table, whose columns declare the lengths the dialog checks. */
-  table?: string;
+  /** The fields with what the form's master table declares (the editor's `declared`). */
+  declared?: (fields: readonly EditorField[]) => EditorField[];
   columns: readonly FormColumn[];
   row: FormRow | null;
   values: Readonly<Record<string, unknown>>;
@@ -34,9 +33,8 @@ export function formValues(columns: readonly FormColumn[], row: FormRow | null):
   return Object.fromEntries(editableColumns(columns).map((c) => [c.key, text(row?.[c.key])]));
 }
 
-export function FormEditDialog({ formShort, table = '', columns, row, values, refusal, busy, onChange, onClose, onSave }: FormEditDialogProps) {
-  const specs = useColumnSpecs(table, table !== '');
-  const fields = useMemo(() => withColumnSpecs(formFields(columns), specs), [columns, specs]);
+export function FormEditDialog({ formShort, declared = (f) => [...f], columns, row, values, refusal, busy, onChange, onClose, onSave }: FormEditDialogProps) {
+  const fields = useMemo(() => declared(formFields(columns)), [columns, declared]);
   return (
     <Modal
       onClose={onClose}

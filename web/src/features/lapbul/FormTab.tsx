@@ -3,7 +3,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Database, FileSpreadsheet, FileUp, Pencil, Plus, ShieldCheck, Trash2, Download } from 'lucide-react';
 import { DataTable, refusalOf, useRowEditor, type EditorField, type FilterParams, type Row } from '@/components/datatable';
-import { columnSpecs } from '@/lib/columnLengths';
 import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
 import { DynamicUpdateModal } from '@/components/report/DynamicUpdateModal';
 import { API_CONFIG } from '@/lib/baseUrl';
@@ -57,7 +56,7 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
   const [loading, setLoading] = useState(true);
   const [version, setVersion] = useState(0);
   const [editing, setEditing] = useState<{ row: FormRow | null } | null>(null);
-  const editor = useRowEditor<Record<string, string>>();
+  const editor = useRowEditor<Record<string, string>>(null, form.table);
   const [batch, setBatch] = useState(false);
   const [audit, setAudit] = useState<{ formCode: string; title: string } | null>(null);
   const [importing, setImporting] = useState(false);
@@ -150,7 +149,7 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
       const refusal = refusalOf(reply, replyMessage(reply), fields);
       showAlert({ icon: 'error', title: 'Gagal Menyimpan', text: refusal.message });
       return refusal;
-    }, columnSpecs(form.table));
+    });
     if (closed) {
       setEditing(null);
       reload();
@@ -293,7 +292,7 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
       {editing && editor.values && (
         <FormEditDialog
           formShort={form.short}
-          table={form.table}
+          declared={editor.declared}
           columns={columns}
           row={editing.row}
           values={editor.values}

@@ -2,9 +2,8 @@
 import { FilePickButton } from '@/components/FilePickButton';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Download, FileUp, Plus, RefreshCw } from 'lucide-react';
-import { DataTable, RefusalBanner, refusalOf, useRowEditor, withColumnSpecs, type EditorField, type Row } from '@/components/datatable';
+import { DataTable, RefusalBanner, refusalOf, useRowEditor, type EditorField, type Row } from '@/components/datatable';
 import { FieldCheckScope } from '@/components/fieldChecks';
-import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { EditorFrame } from '@/components/EditorFrame';
 import { FieldFrame } from '@/components/FieldFrame';
 import { InputCurrency } from '@/components/InputCurrency';
@@ -108,7 +107,7 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
   const [page, setPage] = useState(1);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState('');
-  const editor = useRowEditor<OboxRow>();
+  const editor = useRowEditor<OboxRow>(null, form.template);
   const record = editor.values;
   const saving = editor.saving;
   const [importing, setImporting] = useState(false);
@@ -144,8 +143,7 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
   const defaults = useMemo(() => formDefaults(form), [form]);
   const openEditor = (row: OboxRow | null) => editor.open({ ...defaults, ...(row ?? {}) });
   const closeEditor = editor.close;
-  const specs = useColumnSpecs(form.template, record !== null);
-  const checked = useMemo(() => withColumnSpecs(fields.map(oboxEditorField), specs), [fields, specs]);
+  const checked = useMemo(() => editor.declared(fields.map(oboxEditorField)), [fields, editor.declared]);
   const hasId = record !== null && record.id !== undefined && record.id !== null && String(record.id) !== '';
 
   // A refused save keeps the editor open with every value as the user left it.
@@ -167,7 +165,7 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
       const refusal = refusalOf(reply, 'Gagal menyimpan data', checked);
       showAlert({ icon: 'error', title: 'Gagal Simpan', text: refusal.message });
       return refusal;
-    }, columnSpecs(form.template));
+    });
 
   const remove = () => {
     if (!record || !hasId) {

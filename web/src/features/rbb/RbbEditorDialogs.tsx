@@ -1,8 +1,7 @@
 // The editor's dialogs: one row in full, the quick-projection wizard, and the LAPBUL file upload.
 import { useMemo, useState } from 'react';
 import { Modal } from '@/components/Modal';
-import { RefusalBanner, useRowEditor, withColumnSpecs, type EditRefusal, type EditorField } from '@/components/datatable';
-import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
+import { RefusalBanner, useRowEditor, type EditRefusal, type EditorField } from '@/components/datatable';
 import { ModalOnly } from '@/components/ModalOnly';
 import { SelectPicker } from '@/components/SelectPicker';
 import {
@@ -44,12 +43,11 @@ export function rbbEditorFields(form: RbbFormMeta): EditorField[] {
 
 export function RbbRowDialog({ form, row: initial, isNew, modalInti, longRefs, saving, onClose, onSave }: RowDialogProps) {
   // A refused save keeps the dialog open with every value as typed.
-  const editor = useRowEditor<GridRow>(initial);
+  const editor = useRowEditor<GridRow>(initial, `rbb_${form.code}`);
   const row = editor.values ?? initial;
-  const specs = useColumnSpecs(`rbb_${form.code}`);
   const fields = useMemo(
-    () => withColumnSpecs(rbbEditorFields(form), specs).map((f) => (isProjection50MRestricted(form.code, f.key, modalInti) ? { ...f, readOnly: true } : f)),
-    [form, specs, modalInti],
+    () => editor.declared(rbbEditorFields(form)).map((f) => (isProjection50MRestricted(form.code, f.key, modalInti) ? { ...f, readOnly: true } : f)),
+    [form, editor.declared, modalInti],
   );
   const set = (column: string, value: unknown) => {
     editor.set(column, value);
@@ -67,7 +65,7 @@ export function RbbRowDialog({ form, row: initial, isNew, modalInti, longRefs, s
           <button type="button" className={BTN} onClick={onClose}>
             Batal
           </button>
-          <button type="button" className={PRIMARY} disabled={saving || editor.saving} onClick={() => void editor.save(fields, onSave, columnSpecs(`rbb_${form.code}`))}>
+          <button type="button" className={PRIMARY} disabled={saving || editor.saving} onClick={() => void editor.save(fields, onSave)}>
             {saving ? 'Menyimpan...' : 'Simpan Baris'}
           </button>
         </div>

@@ -29,7 +29,10 @@ interface RbbHarnessScreen {
   user?: Record<string, unknown>;
 }
 
-type FormHarnessScreen = { module: 'scv'; key: string; periode: string; prefixTable: string } | { module: 'ltbpr'; tab: string; periode: string; prefixTable: string };
+type FormHarnessScreen =
+  | { module: 'scv'; key: string; periode: string; prefixTable: string }
+  | { module: 'ltbpr'; tab: string; periode: string; prefixTable: string }
+  | { module: 'insidental' };
 
 interface SlikHitungReport {
   periode: string;
@@ -220,10 +223,12 @@ window.openRbbScreen = async (token: string, screen: RbbHarnessScreen) => {
 
 window.openFormScreen = async (token: string, screen: FormHarnessScreen) => {
   registerSession({ getToken: () => token, onSessionExpired: () => {} });
-  const [{ ScvFormScreen }, { SCV_FORMS }, { ROW_LIST_SCREENS }, { GlobalAlertListener }, { setupApiInterceptor }] = await Promise.all([
+  const [{ ScvFormScreen }, { SCV_FORMS }, { ROW_LIST_SCREENS }, { RECORD_SCREENS }, { InsidentalProsesLaporan }, { GlobalAlertListener }, { setupApiInterceptor }] = await Promise.all([
     import('@/features/scv/forms/ScvFormScreen'),
     import('@/features/scv/forms/scvForms'),
     import('@/features/ltbpr/forms/rowListScreens'),
+    import('@/features/ltbpr/forms/recordScreens'),
+    import('@/features/events/insidental/InsidentalProsesLaporan'),
     import('@/features/shell/GlobalAlertListener'),
     import('@/lib/interceptor'),
   ]);
@@ -232,8 +237,10 @@ window.openFormScreen = async (token: string, screen: FormHarnessScreen) => {
   if (screen.module === 'scv') {
     const def = SCV_FORMS.find((d) => d.key === screen.key)!;
     body = <ScvFormScreen def={def} prefixTable={screen.prefixTable} periode={screen.periode} />;
+  } else if (screen.module === 'insidental') {
+    body = <InsidentalProsesLaporan />;
   } else {
-    const Form = ROW_LIST_SCREENS[screen.tab];
+    const Form = ROW_LIST_SCREENS[screen.tab] ?? RECORD_SCREENS[screen.tab];
     const report = { periode: screen.periode, jenisPelaporan: '0', noSurat: '', prefixTable: screen.prefixTable, idLaporan: '', statusLapor: '' };
     body = <Form tab={screen.tab} report={report} cache={new Map()} />;
   }

@@ -4,6 +4,9 @@ import { InputField } from '@/components/InputField';
 import { FieldCheckScope } from '@/components/fieldChecks';
 import { RefusalBanner, fieldProblem, numberText, sendableValues, useRowEditor, withColumnSpecs, type ColumnSpec, type EditRefusal, type EditorField } from '@/components/datatable';
 import { columnSpecOf } from '@/lib/columnLengths';
+import { FixedRowsForm } from '@/features/ltbpr/forms/FixedRowsForm';
+import { useAlertStore } from '@/stores/alertStore';
+import { json, stubNetwork } from '../fetchStub';
 
 test.each([
   ['85,5', '85.5'],
@@ -92,8 +95,8 @@ test.each<[Record<string, unknown>, ReturnType<typeof columnSpecOf>]>([
 });
 
 /** A record form as the screens build it: shared fields in the editor's scope, its banner and "Simpan". */
-function Editor({ send, initial, columns }: { send: (v: Record<string, unknown>) => Promise<EditRefusal | null>; initial: Record<string, unknown>; columns?: Promise<Record<string, ColumnSpec>> }) {
-  const editor = useRowEditor<Record<string, unknown>>(initial);
+function Editor({ send, initial, columns, table }: { send: (v: Record<string, unknown>) => Promise<EditRefusal | null>; initial: Record<string, unknown>; columns?: Promise<Record<string, ColumnSpec>>; table?: string }) {
+  const editor = useRowEditor<Record<string, unknown>>(initial, table);
   const fields: EditorField[] = [
     { key: 'baki_debet', label: 'Baki Debet', kind: 'number' },
     { key: 'tgl_rapat', label: 'Tanggal Rapat', kind: 'date' },
@@ -197,4 +200,62 @@ test('a save opened before the columns are read waits for them and checks agains
   declare({ perc: { length: 2 } });
   await screen.findByText('Tingkat Kehadiran (%): paling banyak 2 karakter (terisi 4)');
   expect(send).not.toHaveBeenCalled();
+});
+
+test('an editor over a table reads its declarations once and a save sent before they answer waits for them', async () => {
+  let answer: (r: Response) => void = () => {};
+  const net = stubNetwork([['/raw-query', () => new Promise<Response>((r) => (answer = r))]]);
+  const send = vi.fn(async () => null as EditRefusal | null);
+  render(<Editor send={send} initial={START} table="uji_editor_meja" />);
+  await waitFor(() => expect(net.calls('/raw-query')).toHaveLength(1));
+  expect(JSON.parse(net.calls('/raw-query')[0].body ?? '{}').query).toContain("LOWER('uji_editor_meja')");
+  fireEvent.change(screen.getByLabelText('Tingkat Kehadiran (%)'), { target: { value: '85,5' } });
+  fireEvent.click(screen.getByRole('button', { name: 'Simpan' }));
+  await Promise.resolve();
+  expect(send).not.toHaveBeenCalled();
+  // The catalogue: "perc" is a text column of 3 characters.
+  answer(json({ responseCode: '00', responseData: [{ name: 'perc', len: 3, type: 'varchar' }] }));
+  await screen.findByText('Tingkat Kehadiran (%): paling banyak 3 karakter (terisi 4)');
+  expect(send).not.toHaveBeenCalled();
+  fireEvent.change(screen.getByLabelText('Tingkat Kehadiran (%)'), { target: { value: '8,5' } });
+  fireEvent.click(screen.getByRole('button', { name: 'Simpan' }));
+  await waitFor(() => expect(send).toHaveBeenCalledWith({ ...START, perc: '8.5' }));
+  expect(net.calls('/raw-query')).toHaveLength(1);
+});
+
+test('a fixed-row grid holds a cell that is no number, reads "85,5" as 85.5, and keeps every value when a row is refused', async () => {
+  let refuse = true;
+  const net = stubNetwork([
+    ['/raw-query', json({ responseCode: '00', responseData: [] })],
+    ['/ltbpr/forme0600', (req) => (req.method === 'GET' ? json([]) : json(refuse ? { success: false } : { success: true, mode: 'insert', insertedId: 7 }))],
+  ]);
+  const report = { periode: '202412', jenisPelaporan: '0', noSurat: '', prefixTable: '202412_0', idLaporan: '', statusLapor: '' };
+  render(<FixedRowsForm tab="ltbpr_e0600" report={report} cache={new Map()} />);
+  const cell = (await screen.findByLabelText('070100000000 Perbandingan (a/b)')) as HTMLInputElement;
+  const save = () => fireEvent.click(screen.getByRole('button', { name: '💾 Simpan' }));
+  const posts = () => net.calls('/ltbpr/forme0600').filter((r) => r.method === 'POST');
+
+  fireEvent.change(cell, { target: { value: 'satu koma lima' } });
+  expect(cell.value).toBe('satu koma lima');
+  save();
+  await waitFor(() => expect(screen.getByTestId('row-editor-refusal')).toHaveTextContent('070100000000 Perbandingan (a/b): harus berupa angka (satu koma lima)'));
+  expect(posts()).toHaveLength(0);
+
+  fireEvent.change(cell, { target: { value: '85,5' } });
+  fireEvent.change(screen.getByLabelText('Keterangan Tambahan'), { target: { value: 'Catatan rasio' } });
+  save();
+  await waitFor(() => expect(screen.getByTestId('row-editor-refusal')).toHaveTextContent('Gagal simpan id 0'));
+  expect(posts()).toHaveLength(1);
+  expect(cell.value).toBe('85,5');
+  expect((screen.getByLabelText('Keterangan Tambahan') as HTMLTextAreaElement).value).toBe('Catatan rasio');
+
+  refuse = false;
+  useAlertStore.getState().clearAlert();
+  save();
+  await waitFor(() => expect(posts()).toHaveLength(6));
+  const sent = posts().slice(1).map((r) => JSON.parse(r.body ?? '{}') as Record<string, unknown>);
+  expect(sent[0]).toMatchObject({ kode_komponen: '070100000000', perbandingan: 85.5 });
+  expect(sent[4]).toMatchObject({ kode_komponen: '070500000000', keterangan: 'Catatan rasio' });
+  await waitFor(() => expect(screen.queryByTestId('row-editor-refusal')).toBeNull());
+  expect(cell.value).toBe('85,5');
 });

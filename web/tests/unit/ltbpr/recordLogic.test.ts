@@ -17,6 +17,7 @@ import {
   setLastNote,
   totalText,
   truncatedNote,
+  typedProblem,
   typedValue,
   type FormRow,
 } from '@/features/ltbpr/forms/recordLogic';
@@ -121,8 +122,20 @@ describe('fixed rows', () => {
     [E0800, '', null],
     [E0800, 'abc', undefined],
     [FIXED_ROWS_CONFIGS.ltbpr_e0600, '1,25', 1.25],
+    [FIXED_ROWS_CONFIGS.ltbpr_e0600, '85,5', 85.5],
+    [E0500, '1.250.000', 1250000],
+    [E0500, 'satu juta', undefined],
   ])('typed values: %#', (cfg, text, want) => {
     expect(typedValue(cfg, text)).toBe(want);
+  });
+
+  it.each([
+    [E0500, 'satu juta', 'harus berupa angka'],
+    [E0800, '-3', 'tidak boleh negatif'],
+    [E0800, '3', null],
+    [E0800, '', null],
+  ])('a refused value says why: %#', (cfg, text, want) => {
+    expect(typedProblem(cfg, text)).toBe(want);
   });
 
   it.each([

@@ -67,8 +67,11 @@ export function InsidentalProsesLaporan() {
     setView('detail');
   };
 
-  const save = () => held.stopped() ? undefined : saveSession(() => call<{ id?: string } | null>('save', 'Gagal menyimpan laporan insidental', { body: saveBody(selected, { ...header, sandi_ljk: header.sandi_ljk || bank }, items) }),
-    '✅ Laporan insidental berhasil disimpan!', open);
+  const save = async () => {
+    if (await held.stopped()) return;
+    await saveSession(() => call<{ id?: string } | null>('save', 'Gagal menyimpan laporan insidental', { body: saveBody(selected, { ...header, sandi_ljk: header.sandi_ljk || bank }, items) }),
+      '✅ Laporan insidental berhasil disimpan!', open);
+  };
 
   const remove = (id: string) => removeSession(id, 'Apakah Anda yakin ingin menghapus laporan insidental ini?');
 
@@ -91,8 +94,8 @@ export function InsidentalProsesLaporan() {
 
   const removeDoc = (id: string) => dropDoc(id, 'Hapus berkas dokumen PDF ini?', (docId) => call('delete-doc', 'Gagal menghapus dokumen pendukung', { method: 'DELETE', query: { id: docId } }), 'Gagal menghapus: ');
 
-  const saveItem = () => {
-    if (!editing || held.stopped()) return;
+  const saveItem = async () => {
+    if (!editing || (await held.stopped())) return;
     if (!editing.sandi_laporan || !editing.tanggal_kejadian) return say('Sandi Laporan dan Tanggal Kejadian wajib diisi!', 'warning');
     setItems((list) => upsertItem(list, editing));
     setEditing(null);
@@ -142,7 +145,7 @@ export function InsidentalProsesLaporan() {
 
   const shown = searchItems(items, search);
   return (
-    <FieldCheckScope checks={held.checks}>
+    <FieldCheckScope checks={held.checks} table="rovalt_insidental_laporan">
     <div className="space-y-3 p-4" data-testid="insidental-screen">
       <SessionBar busy={busy} selected={selected} onBack={() => { setView('list'); void loadList(); }} onFresh={fresh} onSave={() => void save()} onGenerate={() => void generate()} onRemove={() => void remove(selected)} />
       <div className={`${cardCls} grid grid-cols-2 gap-2 md:grid-cols-4 xl:grid-cols-7`}>
@@ -218,7 +221,8 @@ export function InsidentalProsesLaporan() {
       )}
       {editing && (
         <Modal size="3xl" onClose={() => setEditing(null)} title={editing.id ? 'Edit Kejadian Insidental (Form 0100)' : 'Tambah Kejadian Insidental Baru (Form 0100)'}
-          footer={<DialogFooter okLabel="Simpan Kejadian" onCancel={() => setEditing(null)} onOk={saveItem} />}>
+          footer={<DialogFooter okLabel="Simpan Kejadian" onCancel={() => setEditing(null)} onOk={() => void saveItem()} />}>
+          <FieldCheckScope checks={held.checks} table="rovalt_insidental_items">
           <div className="grid grid-cols-1 gap-2 md:grid-cols-3">
             <Field label="Sandi Laporan *" name="sandi_laporan" value={editing.sandi_laporan} placeholder="Contoh: KL001" onChange={setE('sandi_laporan')} />
             <Field label="Tanggal Kejadian *" name="tanggal_kejadian" type="date" value={toIsoDate(editing.tanggal_kejadian)} onChange={dateE('tanggal_kejadian')} />
@@ -227,18 +231,18 @@ export function InsidentalProsesLaporan() {
           <p className="-mt-1 text-[11px] text-slate-500">Contoh: KL001 (Kejadian Insidental)</p>
           <fieldset className="mt-2 grid grid-cols-2 gap-2 rounded border p-2 md:grid-cols-4">
             <legend className="px-1 text-xs font-semibold">Surat Keputusan &amp; Notaris</legend>
-            <Field label="Nomor SK OJK" value={editing.nomor_sk_ojk} onChange={setE('nomor_sk_ojk')} />
+            <Field name="nomor_sk_ojk" label="Nomor SK OJK" value={editing.nomor_sk_ojk} onChange={setE('nomor_sk_ojk')} />
             <Field label="Tanggal SK OJK" type="date" value={toIsoDate(editing.tanggal_sk_ojk)} onChange={dateE('tanggal_sk_ojk')} />
-            <Field label="Nomor Akta Notaris" value={editing.nomor_akta} onChange={setE('nomor_akta')} />
+            <Field name="nomor_akta" label="Nomor Akta Notaris" value={editing.nomor_akta} onChange={setE('nomor_akta')} />
             <Field label="Tanggal Akta Notaris" type="date" value={toIsoDate(editing.tanggal_akta)} onChange={dateE('tanggal_akta')} />
           </fieldset>
           <div className="mt-2 grid grid-cols-1 gap-2 md:grid-cols-3">
-            <Field label="Nama Pihak Utama" value={editing.nama_pihak_utama} onChange={setE('nama_pihak_utama')} />
-            <Field label="NIK / NPWP" value={editing.nik_npwp} onChange={setE('nik_npwp')} />
+            <Field name="nama_pihak_utama" label="Nama Pihak Utama" value={editing.nama_pihak_utama} onChange={setE('nama_pihak_utama')} />
+            <Field name="nik_npwp" label="NIK / NPWP" value={editing.nik_npwp} onChange={setE('nik_npwp')} />
             <Choice label="Jabatan" value={editing.jabatan} options={POSITIONS} onChange={setE('jabatan')} />
             <Choice label="Jenis Kantor" value={editing.jenis_kantor} options={OFFICES} onChange={setE('jenis_kantor')} />
             <Choice label="Jenis Produk / Aktivitas" value={editing.jenis_produk} options={PRODUCTS} onChange={setE('jenis_produk')} />
-            <Field label="Nama Produk / Aktivitas" value={editing.nama_produk} onChange={setE('nama_produk')} />
+            <Field name="nama_produk" label="Nama Produk / Aktivitas" value={editing.nama_produk} onChange={setE('nama_produk')} />
             <Choice label="Pelanggaran / Kondisi Khusus" value={editing.pelanggaran} options={VIOLATIONS} onChange={setE('pelanggaran')} />
           </div>
           <div className="mt-2 space-y-2">
@@ -246,13 +250,14 @@ export function InsidentalProsesLaporan() {
               extra={<SmartNarrativeButton modul="INSIDENTAL" kodeForm="0100" topics={NARRATIVE_TOPICS} contextData={{ sandi_laporan: editing.sandi_laporan ?? '', pelanggaran: editing.pelanggaran ?? '' }}
                 onApply={(s) => setEditing((e) => (e ? applySuggestions(e, s) : e))} />} />
             <Area label="Langkah Perbaikan" name="langkah_perbaikan" value={editing.langkah_perbaikan} onChange={setE('langkah_perbaikan')} />
-            <Area label="Realisasi Perbaikan" value={editing.realisasi} onChange={setE('realisasi')} />
+            <Area name="realisasi" label="Realisasi Perbaikan" value={editing.realisasi} onChange={setE('realisasi')} />
           </div>
           <div className="mt-2 grid grid-cols-1 gap-2 md:grid-cols-3">
             <Choice label="Status Tindakan" value={editing.status} options={ACTION_STATUS} onChange={setE('status')} />
             <Choice label="Status Dokumen Pendukung" value={editing.status_dokumen_pendukung} options={DOC_STATUS} onChange={setE('status_dokumen_pendukung')} />
             <Field label="Target Waktu Selesai" type="date" value={toIsoDate(editing.target_waktu)} onChange={dateE('target_waktu')} />
           </div>
+          </FieldCheckScope>
         </Modal>
       )}
       {upload && (

@@ -7,8 +7,8 @@ import { fallbackBankCode } from '../bankCode';
 import { toCompactDate, toIsoDate } from '../eventDates';
 import { SmartNarrativeButton } from '../SmartNarrativeButton';
 import { grouped, lsfLapbulPeriod, pullLapbul } from '../lapbulPull';
-import { Choice, DocCard, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, messageOf, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useReportList, type Failure, type Option, useHeldFields } from '../eventUi';
-import { FieldCheckScope } from '@/components/fieldChecks';
+import { CellInput, Choice, DocCard, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, messageOf, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useReportList, type Failure, type Option, useHeldFields } from '../eventUi';
+import { FieldCheckScope, useColumnWatch } from '@/components/fieldChecks';
 import { CLASSES, KINDS, SECTORS, SEC_NATURE, SEC_STATUS, TABS, UPLOAD_TABS, USES, applyGreenPull, applyNarrative, docName, firstTab, needsCompletion, newReport, periodCode, saveBody, templateL01, templateL03, templateR01, type FormKey, type GreenSummary, type LsfKind, type LsfReport, type Row } from './lsfLogic';
 import { lsfApi } from './lsfApi';
 
@@ -20,14 +20,14 @@ const listReports = (k: LsfKind) => lsfApi.getList<LsfReport>(k);
 const failed = (fallback: string, title: string): Failure => (err) => say(messageOf(err) || fallback, 'error', title);
 
 function Grid({ rows, cols, onChange, onRemove, mark }: { rows: Row[]; cols: readonly Col[]; onChange: (i: number, member: string, v: string | number) => void; onRemove: (i: number) => void; mark?: (r: Row) => boolean }) {
-  const cell = (r: Row, i: number, [, m, kind = 'text']: Col) => {
+  const cell = (r: Row, i: number, [h, m, kind = 'text']: Col) => {
     const v = r[m];
     const cls = 'w-full rounded border px-1 py-0.5 dark:bg-slate-800';
     if (kind === 'ro') return <span>{String(v ?? '')}</span>;
     if (Array.isArray(kind)) return <select className={cls} name={m} value={String(v ?? '')} onChange={(e) => onChange(i, m, e.target.value)}>{(kind as readonly Option[]).map(([o, l]) => <option key={o} value={o}>{l}</option>)}</select>;
-    if (kind === 'num') return <input className={cls} type="number" name={m} value={String(v ?? 0)} onChange={(e) => onChange(i, m, Number(e.target.value) || 0)} />;
-    if (kind === 'date8') return <input className={cls} type="date" name={m} value={toIsoDate(v)} onChange={(e) => onChange(i, m, toCompactDate(e.target.value))} />;
-    return <input className={cls} name={m} value={String(v ?? '')} onChange={(e) => onChange(i, m, e.target.value)} />;
+    if (kind === 'num') return <CellInput className={cls} label={h} type="number" name={m} value={String(v ?? 0)} onChange={(t) => onChange(i, m, Number(t) || 0)} />;
+    if (kind === 'date8') return <CellInput className={cls} label={h} type="date" name={m} value={toIsoDate(v)} onChange={(t) => onChange(i, m, toCompactDate(t))} />;
+    return <CellInput className={cls} label={h} name={m} value={String(v ?? '')} onChange={(t) => onChange(i, m, t)} />;
   };
   return (
     <table className={tableCls}>
@@ -40,6 +40,12 @@ function Grid({ rows, cols, onChange, onRemove, mark }: { rows: Row[]; cols: rea
       ))}</tbody>
     </table>
   );
+}
+
+/** A row's text area, checked against its column's declared length. */
+function RowText({ name, column, label, placeholder, value, onChange }: { name: string; column: string; label: string; placeholder: string; value: string; onChange: (v: string) => void }) {
+  useColumnWatch(column, label, value);
+  return <textarea className="rounded border p-2 text-sm font-normal dark:bg-slate-800" rows={3} name={name} placeholder={placeholder} value={value} onChange={(e) => onChange(e.target.value)} />;
 }
 
 const R01_COLS: readonly Col[] = [['Kode', 'kode_komponen'], ['Nama Komponen', 'nama_komponen'], ['Posisi 2 Thn Lalu', 'posisi_tahun1', 'num'], ['Realisasi 1 Thn Lalu', 'realisasi_thn2', 'num'], ['Target 1 Thn Lalu', 'target_thn2', 'num'], ['Target Thn Berjalan', 'target_thn3', 'num']];
@@ -111,7 +117,7 @@ export function LsfProsesLaporan() {
     say(`Memuat laporan periode ${r.periode_data ?? periode ?? ''}`, 'info', 'Memuat Data');
   }, failed('Gagal memuat detail laporan', 'Gagal'));
 
-  const save = () => held.stopped() ? undefined : run(async () => {
+  const save = async () => (await held.stopped()) ? undefined : run(async () => {
     const saved = await lsfApi.save<LsfReport>(saveBody(report, kind));
     if (saved) setReport((cur) => ({ ...cur, ...saved }));
     say(`Laporan ${kind} berhasil disimpan!`, 'success', 'Berhasil Disimpan');
@@ -193,14 +199,14 @@ export function LsfProsesLaporan() {
   const narrative = (form: string) => <SmartNarrativeButton modul="LSF" kodeForm={form} onApply={(sg) => setReport((r) => applyNarrative(form, r, sg))} />;
   const texts = (f: FormKey, member: string, title: (r: Row) => string, placeholder: string) => rowsOf(f).map((r, i) => (
     <label key={i} className="mt-2 flex flex-col gap-1 text-xs font-semibold">{title(r)}
-      <textarea className="rounded border p-2 text-sm font-normal dark:bg-slate-800" rows={3} name={`${f}_${i}`} placeholder={placeholder} value={String(r[member] ?? '')} onChange={(e) => edit(f)(i, member, e.target.value)} />
+      <RowText name={`${f}_${i}`} column={member} label={title(r)} placeholder={placeholder} value={String(r[member] ?? '')} onChange={(v) => edit(f)(i, member, v)} />
     </label>
   ));
   const cards = (f: FormKey, title: (r: Row, i: number) => string, fields: readonly (readonly [string, string, ('num')?])[]) => rowsOf(f).map((r, i) => (
     <div key={i} className="mt-2 rounded border p-2">
       <div className="flex items-center justify-between text-xs font-semibold">{title(r, i)}<button type="button" className={btnRed} onClick={() => drop(f)(i)}><Trash2 size={13} /> Hapus</button></div>
       <div className="grid grid-cols-1 gap-2 md:grid-cols-3">
-        {fields.map(([label, m, t]) => <Field key={m} label={label} type={t === 'num' ? 'number' : 'text'} value={r[m] as string | number} onChange={(v) => edit(f)(i, m, t === 'num' ? Math.trunc(Number(v) || 0) : v)} />)}
+        {fields.map(([label, m, t]) => <Field key={m} label={label} column={m} type={t === 'num' ? 'number' : 'text'} value={r[m] as string | number} onChange={(v) => edit(f)(i, m, t === 'num' ? Math.trunc(Number(v) || 0) : v)} />)}
       </div>
     </div>
   ));
@@ -250,7 +256,7 @@ export function LsfProsesLaporan() {
   const uploadTab = UPLOAD_TABS.includes(tab);
   const docs = (report.dokumen_list ?? []).filter((d) => (d.kode_form ?? '').toUpperCase() === tab);
   return (
-    <FieldCheckScope checks={held.checks}>
+    <FieldCheckScope checks={held.checks} table="rovalt_lsf_laporan">
     <div className="space-y-3 p-4" data-testid="lsf-screen">
       <div className="flex flex-wrap items-start justify-between gap-2">
         <div>
@@ -278,6 +284,7 @@ export function LsfProsesLaporan() {
         </div>
       </div>
       <Tabs<string> active={tab} onPick={setTab} tabs={[...TABS[kind], ['export', 'Preview & Ekspor VOZAV']]} />
+      <FieldCheckScope checks={held.checks} table={tab === 'export' ? undefined : `rovalt_lsf_items_${tab.toLowerCase()}`}>
       <section className={cardCls}>
         {tab === 'R01' && <>{head('Form R01 - Pencapaian Target RAKB (Dalam Ribuan Rupiah)', <>
           <button type="button" className={btnPlain} onClick={() => setRows('r01', templateR01())}>Muat Template Standar</button>
@@ -345,6 +352,7 @@ export function LsfProsesLaporan() {
           )}
         </>}
       </section>
+      </FieldCheckScope>
       <section className={cardCls}>
         <div className="flex items-center justify-between"><h3 className="font-semibold">Riwayat Pelaporan LSF Tersimpan ({reports.length})</h3><button type="button" className={btnPlain} onClick={() => void loadList(kind)}><RefreshCw size={13} /> Refresh</button></div>
         {reports.length === 0 ? <p className="text-sm text-slate-500">Belum ada laporan {kind} yang tersimpan.</p> : reports.map((r) => (

@@ -7,7 +7,7 @@ import { downloadZip } from '../eventApi';
 import { fallbackBankCode } from '../bankCode';
 import { SmartNarrativeButton } from '../SmartNarrativeButton';
 import { grouped, pkapLapbulPeriod, pullLapbul } from '../lapbulPull';
-import { Choice, DocCard, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useDocList, useReportList, useHeldFields } from '../eventUi';
+import { CellInput, Choice, DocCard, Field, FirstReport, RowActions, Tabs, attempt, btnBlue, btnGreen, btnPlain, btnRed, cardCls, confirmBox, isPdfName, pdfSizeRefusal, say, sizeKb, tableCls, useBusyAction, useDocList, useReportList, useHeldFields } from '../eventUi';
 import { FieldCheckScope } from '@/components/fieldChecks';
 import { ENGAGEMENTS, KINDS, MANNERS, OPINIONS, PARTIES, PURPOSES, QUARTERS, afterNarrative, newEvaluation, newForm0101, newHeader, newPayment, newProduct, saveBody, type PkapHeader, type PkapRows, type Row } from './pkapLogic';
 import { pkapApi } from './pkapApi';
@@ -20,6 +20,9 @@ type Tab = '0101' | '0102' | '0103' | 'export';
 const listReports = () => pkapApi.getList<Report>();
 const emptyRows = (): PkapRows => ({ form0101: newForm0101(), pkap0103: [], ekap0101: [], ekap0103: [] });
 const rupiah = (v: unknown) => 'Rp ' + grouped(v);
+
+type ListKey = 'pkap0103' | 'ekap0101' | 'ekap0103';
+const LIST_TABLES: Readonly<Record<ListKey, string>> = { pkap0103: 'rovalt_pkap_form_0103', ekap0101: 'rovalt_pkap_ekap_0101', ekap0103: 'rovalt_pkap_ekap_0103' };
 
 export function PkapProsesLaporan() {
   const held = useHeldFields();
@@ -68,7 +71,7 @@ export function PkapProsesLaporan() {
     setView('detail');
   }, 'Gagal mengambil detail laporan: ');
 
-  const save = () => held.stopped() ? undefined : run(async () => {
+  const save = async () => (await held.stopped()) ? undefined : run(async () => {
     const saved = await pkapApi.save(saveBody(header, rows));
     say(`✅ Laporan ${header.jenis_laporan} berhasil disimpan!`, 'success');
     await loadList();
@@ -135,12 +138,14 @@ export function PkapProsesLaporan() {
   const set0101 = (k: string, num = false) => (v: string) => setRows((r) => ({ ...r, form0101: { ...r.form0101, [k]: num ? Number(v) || 0 : v } }));
   const f = rows.form0101;
   const s = (k: string) => String(f[k] ?? '');
-  type ListKey = 'pkap0103' | 'ekap0101' | 'ekap0103';
   const setCell = (list: ListKey, i: number, k: string, num = false) => (v: string) => setRows((r) => ({ ...r, [list]: r[list].map((x, j) => (j === i ? { ...x, [k]: num ? Number(v) || 0 : v } : x)) }));
   const dropRow = (list: ListKey, i: number) => setRows((r) => ({ ...r, [list]: r[list].filter((_, j) => j !== i) }));
   const addRow = (list: ListKey, row: Row) => setRows((r) => ({ ...r, [list]: [...r[list], row] }));
-  const cellIn = (list: ListKey, i: number, k: string, opts: { type?: 'text' | 'date' | 'number'; placeholder?: string } = {}) => (
-    <input className="w-full rounded border px-1 py-0.5" type={opts.type ?? 'text'} placeholder={opts.placeholder} value={String(rows[list][i][k] ?? '')} onChange={(e) => setCell(list, i, k, opts.type === 'number')(e.target.value)} />
+  // A cell is named by its column's heading; its text is checked against the row table's column.
+  const cellIn = (list: ListKey, i: number, k: string, label: string, opts: { type?: 'text' | 'date' | 'number'; placeholder?: string } = {}) => (
+    <FieldCheckScope checks={held.checks} table={LIST_TABLES[list]}>
+      <CellInput className="w-full rounded border px-1 py-0.5" label={label} column={k} type={opts.type ?? 'text'} placeholder={opts.placeholder} value={String(rows[list][i][k] ?? '')} onChange={setCell(list, i, k, opts.type === 'number')} />
+    </FieldCheckScope>
   );
   const cellSel = (list: ListKey, i: number, k: string, options: readonly (readonly [string, string])[]) => (
     <select className="w-full rounded border px-1 py-0.5" value={String(rows[list][i][k] ?? '')} onChange={(e) => setCell(list, i, k)(e.target.value)}>{options.map(([v, l]) => <option key={v} value={v}>{l}</option>)}</select>
@@ -194,7 +199,7 @@ export function PkapProsesLaporan() {
     ['0103', pkap ? 'Form 01.03 - Penunjukan Produk' : 'Form 01.03 - Informasi Transaksi Jasa KAP'],
   ];
   return (
-    <FieldCheckScope checks={held.checks}>
+    <FieldCheckScope checks={held.checks} table="rovalt_pkap_laporan">
     <div className="space-y-3 p-4" data-testid="pkap-screen">
       <div className="flex flex-wrap items-start justify-between gap-2">
         <div>
@@ -230,6 +235,7 @@ export function PkapProsesLaporan() {
         <button type="button" className={btnBlue} disabled={busy} onClick={() => void buildPreviews()}>Ekspor VOZAV OJK (TXT &amp; ZIP)</button>
       </div>
       {tab === '0101' && pkap && (
+        <FieldCheckScope checks={held.checks} table="rovalt_pkap_form_0101">
         <section className={`${cardCls} space-y-3`}>
           <div className="flex items-start justify-between">
             <div><h3 className="font-semibold">Form 01.01 - Laporan Penunjukan AP dan KAP (Lembaga)</h3><p className="text-xs text-slate-500">Informasi penunjukan Kantor Akuntan Publik (KAP) dan Akuntan Publik (Signing Partner)</p></div>
@@ -238,37 +244,38 @@ export function PkapProsesLaporan() {
           <div className="grid grid-cols-1 gap-2 md:grid-cols-3">
             <Choice label="Tujuan Penunjukan" value={s('tujuan_penunjukan') || header.tujuan_penunjukan} options={PURPOSES} onChange={(v) => { setH('tujuan_penunjukan')(v); set0101('tujuan_penunjukan')(v); }} />
             <Choice label="Jenis Perikatan" value={s('jenis_perikatan')} options={ENGAGEMENTS} onChange={set0101('jenis_perikatan')} />
-            <Field label="Posisi Audit (Tahun/Tanggal)" type="date" value={s('posisi_audit')} onChange={set0101('posisi_audit')} />
+            <Field name="posisi_audit" label="Posisi Audit (Tahun/Tanggal)" type="date" value={s('posisi_audit')} onChange={set0101('posisi_audit')} />
           </div>
           <fieldset className="grid grid-cols-1 gap-2 rounded border p-2 md:grid-cols-3">
             <legend className="px-1 text-xs font-semibold">Informasi Kantor Akuntan Publik (KAP)</legend>
             <Field label="Nama Kantor Akuntan Publik (KAP)" name="nama_kap" placeholder="Contoh: KAP Rekan & Mitra" value={s('nama_kap')} onChange={set0101('nama_kap')} />
-            <Field label="Nomor STTD KAP" placeholder="Contoh: STTD.KAP-0123/PM.1/2023" value={s('nomor_sttd_kap')} onChange={set0101('nomor_sttd_kap')} />
-            <Field label="Tanggal STTD KAP" type="date" value={s('tanggal_sttd_kap')} onChange={set0101('tanggal_sttd_kap')} />
-            <Field label="Tahun Penugasan KAP Ke-" type="number" value={f.tahun_penugasan_kap} onChange={set0101('tahun_penugasan_kap', true)} />
+            <Field name="nomor_sttd_kap" label="Nomor STTD KAP" placeholder="Contoh: STTD.KAP-0123/PM.1/2023" value={s('nomor_sttd_kap')} onChange={set0101('nomor_sttd_kap')} />
+            <Field name="tanggal_sttd_kap" label="Tanggal STTD KAP" type="date" value={s('tanggal_sttd_kap')} onChange={set0101('tanggal_sttd_kap')} />
+            <Field name="tahun_penugasan_kap" label="Tahun Penugasan KAP Ke-" type="number" value={f.tahun_penugasan_kap} onChange={set0101('tahun_penugasan_kap', true)} />
             <Choice label="Cara Penunjukan KAP" value={s('cara_penunjukan_kap')} options={MANNERS} onChange={set0101('cara_penunjukan_kap')} />
-            <Field label="Tanggal Penunjukan KAP" type="date" value={s('tanggal_penunjukan_kap')} onChange={set0101('tanggal_penunjukan_kap')} />
+            <Field name="tanggal_penunjukan_kap" label="Tanggal Penunjukan KAP" type="date" value={s('tanggal_penunjukan_kap')} onChange={set0101('tanggal_penunjukan_kap')} />
           </fieldset>
           <fieldset className="grid grid-cols-1 gap-2 rounded border p-2 md:grid-cols-3">
             <legend className="px-1 text-xs font-semibold">Informasi Akuntan Publik (AP - Signing Partner)</legend>
             <Field label="Nama Akuntan Publik (AP)" name="nama_ap" placeholder="Contoh: Drs. Nama Akuntan, CPA" value={s('nama_ap')} onChange={set0101('nama_ap')} />
-            <Field label="Nomor Registrasi AP dari Menteri" placeholder="Contoh: AP.0123" value={s('nomor_registrasi_ap')} onChange={set0101('nomor_registrasi_ap')} />
-            <Field label="Nomor STTD AP" value={s('nomor_sttd_ap')} onChange={set0101('nomor_sttd_ap')} />
-            <Field label="Tanggal STTD AP" type="date" value={s('tanggal_sttd_ap')} onChange={set0101('tanggal_sttd_ap')} />
-            <Field label="Tahun Penugasan AP Ke-" type="number" value={f.tahun_penugasan_ap} onChange={set0101('tahun_penugasan_ap', true)} />
+            <Field name="nomor_registrasi_ap" label="Nomor Registrasi AP dari Menteri" placeholder="Contoh: AP.0123" value={s('nomor_registrasi_ap')} onChange={set0101('nomor_registrasi_ap')} />
+            <Field name="nomor_sttd_ap" label="Nomor STTD AP" value={s('nomor_sttd_ap')} onChange={set0101('nomor_sttd_ap')} />
+            <Field name="tanggal_sttd_ap" label="Tanggal STTD AP" type="date" value={s('tanggal_sttd_ap')} onChange={set0101('tanggal_sttd_ap')} />
+            <Field name="tahun_penugasan_ap" label="Tahun Penugasan AP Ke-" type="number" value={f.tahun_penugasan_ap} onChange={set0101('tahun_penugasan_ap', true)} />
             <Choice label="Cara Penunjukan AP" value={s('cara_penunjukan_ap')} options={MANNERS} onChange={set0101('cara_penunjukan_ap')} />
-            <Field label="Tanggal Penunjukan AP" type="date" value={s('tanggal_penunjukan_ap')} onChange={set0101('tanggal_penunjukan_ap')} />
-            <Field label="Nomor STTD AP Multi Sektor (Opsional)" value={s('nomor_sttd_ap_multi')} onChange={set0101('nomor_sttd_ap_multi')} />
-            <Field label="Tanggal STTD AP Multi Sektor (Opsional)" type="date" value={s('tanggal_sttd_ap_multi')} onChange={set0101('tanggal_sttd_ap_multi')} />
+            <Field name="tanggal_penunjukan_ap" label="Tanggal Penunjukan AP" type="date" value={s('tanggal_penunjukan_ap')} onChange={set0101('tanggal_penunjukan_ap')} />
+            <Field name="nomor_sttd_ap_multi" label="Nomor STTD AP Multi Sektor (Opsional)" value={s('nomor_sttd_ap_multi')} onChange={set0101('nomor_sttd_ap_multi')} />
+            <Field name="tanggal_sttd_ap_multi" label="Tanggal STTD AP Multi Sektor (Opsional)" type="date" value={s('tanggal_sttd_ap_multi')} onChange={set0101('tanggal_sttd_ap_multi')} />
           </fieldset>
           <fieldset className="grid grid-cols-1 gap-2 rounded border p-2 md:grid-cols-4">
             <legend className="px-1 text-xs font-semibold">Informasi Perjanjian Kerja &amp; Imbalan Jasa</legend>
-            <Field label="Nomor Perjanjian Kerja / SPK" placeholder="Contoh: 001/SPK-KAP/2024" value={s('nomor_dokumen_perjanjian')} onChange={set0101('nomor_dokumen_perjanjian')} />
-            <Field label="Tanggal Perjanjian Kerja" type="date" value={s('tanggal_perjanjian_kerja')} onChange={set0101('tanggal_perjanjian_kerja')} />
-            <Field label="Imbalan Jasa Audit (Rp)" type="number" placeholder="Contoh: 25000000" value={f.imbalan_jasa_audit} onChange={set0101('imbalan_jasa_audit', true)} />
+            <Field name="nomor_dokumen_perjanjian" label="Nomor Perjanjian Kerja / SPK" placeholder="Contoh: 001/SPK-KAP/2024" value={s('nomor_dokumen_perjanjian')} onChange={set0101('nomor_dokumen_perjanjian')} />
+            <Field name="tanggal_perjanjian_kerja" label="Tanggal Perjanjian Kerja" type="date" value={s('tanggal_perjanjian_kerja')} onChange={set0101('tanggal_perjanjian_kerja')} />
+            <Field name="imbalan_jasa_audit" label="Imbalan Jasa Audit (Rp)" type="number" placeholder="Contoh: 25000000" value={f.imbalan_jasa_audit} onChange={set0101('imbalan_jasa_audit', true)} />
             <Choice label="Pihak yang Melakukan Rekomendasi" name="pihak_rekomendasi" value={s('pihak_rekomendasi')} options={PARTIES} onChange={set0101('pihak_rekomendasi')} />
           </fieldset>
         </section>
+        </FieldCheckScope>
       )}
       {tab === '0101' && !pkap && (
         <section className={cardCls}>
@@ -283,8 +290,8 @@ export function PkapProsesLaporan() {
             <table className={tableCls}>
               <thead><tr><th>#</th><th>Nama KAP</th><th>STTD KAP</th><th>Nama AP</th><th>No. Reg Menteri</th><th>Opini Audit</th><th>Tgl TTD LAI</th><th>Pihak Evaluasi</th><th>Aksi</th></tr></thead>
               <tbody>{rows.ekap0101.map((r, i) => (
-                <tr key={String(r.id ?? i)}><td>{i + 1}</td><td>{cellIn('ekap0101', i, 'nama_kap', { placeholder: 'Nama KAP' })}</td><td>{cellIn('ekap0101', i, 'nomor_sttd_kap', { placeholder: 'No. STTD KAP' })}</td><td>{cellIn('ekap0101', i, 'nama_ap', { placeholder: 'Nama AP' })}</td>
-                  <td>{cellIn('ekap0101', i, 'nomor_registrasi_ap')}</td><td>{cellSel('ekap0101', i, 'hasil_opini_audit', OPINIONS)}</td><td>{cellIn('ekap0101', i, 'tanggal_ttd_lai', { type: 'date' })}</td><td>{cellSel('ekap0101', i, 'pihak_evaluasi_audit', PARTIES)}</td>{removeCell('ekap0101', i)}</tr>
+                <tr key={String(r.id ?? i)}><td>{i + 1}</td><td>{cellIn('ekap0101', i, 'nama_kap', 'Nama KAP', { placeholder: 'Nama KAP' })}</td><td>{cellIn('ekap0101', i, 'nomor_sttd_kap', 'STTD KAP', { placeholder: 'No. STTD KAP' })}</td><td>{cellIn('ekap0101', i, 'nama_ap', 'Nama AP', { placeholder: 'Nama AP' })}</td>
+                  <td>{cellIn('ekap0101', i, 'nomor_registrasi_ap', 'No. Reg Menteri')}</td><td>{cellSel('ekap0101', i, 'hasil_opini_audit', OPINIONS)}</td><td>{cellIn('ekap0101', i, 'tanggal_ttd_lai', 'Tgl TTD LAI', { type: 'date' })}</td><td>{cellSel('ekap0101', i, 'pihak_evaluasi_audit', PARTIES)}</td>{removeCell('ekap0101', i)}</tr>
               ))}</tbody>
             </table>
           )}
@@ -319,7 +326,7 @@ export function PkapProsesLaporan() {
             <table className={tableCls}>
               <thead><tr><th>#</th><th>Kode Produk</th><th>Nama Produk</th><th>Nama KAP</th><th>Nama AP</th><th>Imbalan Jasa</th><th>Aksi</th></tr></thead>
               <tbody>{rows.pkap0103.map((r, i) => (
-                <tr key={String(r.id ?? i)}><td>{i + 1}</td><td>{cellIn('pkap0103', i, 'kode_produk')}</td><td>{cellIn('pkap0103', i, 'nama_produk')}</td><td>{cellIn('pkap0103', i, 'nama_kap')}</td><td>{cellIn('pkap0103', i, 'nama_ap')}</td><td>{cellIn('pkap0103', i, 'imbalan_jasa_audit', { type: 'number' })}</td>{removeCell('pkap0103', i)}</tr>
+                <tr key={String(r.id ?? i)}><td>{i + 1}</td><td>{cellIn('pkap0103', i, 'kode_produk', 'Kode Produk')}</td><td>{cellIn('pkap0103', i, 'nama_produk', 'Nama Produk')}</td><td>{cellIn('pkap0103', i, 'nama_kap', 'Nama KAP')}</td><td>{cellIn('pkap0103', i, 'nama_ap', 'Nama AP')}</td><td>{cellIn('pkap0103', i, 'imbalan_jasa_audit', 'Imbalan Jasa', { type: 'number' })}</td>{removeCell('pkap0103', i)}</tr>
               ))}</tbody>
             </table>
           )}
@@ -335,8 +342,8 @@ export function PkapProsesLaporan() {
             <table className={tableCls}>
               <thead><tr><th>#</th><th>ID SIPO KAP</th><th>Nomor Kontrak</th><th>Tgl Kontrak</th><th>Tgl Pembayaran</th><th>Triwulan</th><th>Jumlah Pembayaran (Rp)</th><th>Aksi</th></tr></thead>
               <tbody>{rows.ekap0103.map((r, i) => (
-                <tr key={String(r.id ?? i)}><td>{i + 1}</td><td>{cellIn('ekap0103', i, 'id_sipo_kap')}</td><td>{cellIn('ekap0103', i, 'nomor_kontrak', { placeholder: 'No. Kontrak' })}</td><td>{cellIn('ekap0103', i, 'tanggal_kontrak', { type: 'date' })}</td>
-                  <td>{cellIn('ekap0103', i, 'tanggal_pembayaran', { type: 'date' })}</td><td>{cellSel('ekap0103', i, 'triwulan', QUARTERS)}</td><td>{cellIn('ekap0103', i, 'jumlah_pembayaran_kontrak', { type: 'number' })}</td>{removeCell('ekap0103', i)}</tr>
+                <tr key={String(r.id ?? i)}><td>{i + 1}</td><td>{cellIn('ekap0103', i, 'id_sipo_kap', 'ID SIPO KAP')}</td><td>{cellIn('ekap0103', i, 'nomor_kontrak', 'Nomor Kontrak', { placeholder: 'No. Kontrak' })}</td><td>{cellIn('ekap0103', i, 'tanggal_kontrak', 'Tgl Kontrak', { type: 'date' })}</td>
+                  <td>{cellIn('ekap0103', i, 'tanggal_pembayaran', 'Tgl Pembayaran', { type: 'date' })}</td><td>{cellSel('ekap0103', i, 'triwulan', QUARTERS)}</td><td>{cellIn('ekap0103', i, 'jumlah_pembayaran_kontrak', 'Jumlah Pembayaran (Rp)', { type: 'number' })}</td>{removeCell('ekap0103', i)}</tr>
               ))}</tbody>
             </table>
           )}

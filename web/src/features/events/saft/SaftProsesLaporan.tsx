@@ -67,7 +67,10 @@ export function SaftProsesLaporan() {
     setView('detail');
   };
 
-  const save = () => held.stopped() ? undefined : saveSession(() => saftApi.save(saveBody(selected, header, items01a, items01b)), '✅ Laporan Strategi Anti-Fraud (SAFT) berhasil disimpan!', open);
+  const save = async () => {
+    if (await held.stopped()) return;
+    await saveSession(() => saftApi.save(saveBody(selected, header, items01a, items01b)), '✅ Laporan Strategi Anti-Fraud (SAFT) berhasil disimpan!', open);
+  };
 
   const remove = (id: string) => removeSession(id, 'Hapus sesi laporan SAFT ini?');
 
@@ -87,8 +90,8 @@ export function SaftProsesLaporan() {
 
   const removeDoc = (id: string) => dropDoc(id, 'Hapus dokumen PDF ini?', saftApi.deleteDoc, 'Gagal menghapus: ');
 
-  const saveItem = () => {
-    if (!editing || held.stopped()) return;
+  const saveItem = async () => {
+    if (!editing || (await held.stopped())) return;
     if (!String(editing.item.id_kejadian_fraud ?? '').trim()) return say('ID Kejadian Fraud wajib diisi!', 'warning');
     const put = editing.form === '01A' ? setItems01a : setItems01b;
     put((list) => upsertItem(list, editing.item));
@@ -150,7 +153,7 @@ export function SaftProsesLaporan() {
 
   const ed = editing?.item;
   return (
-    <FieldCheckScope checks={held.checks}>
+    <FieldCheckScope checks={held.checks} table="rovalt_saft_laporan">
     <div className="space-y-3 p-4" data-testid="saft-screen">
       {title}
       <div className={`${cardCls} grid grid-cols-2 gap-2 md:grid-cols-3 xl:grid-cols-6`}>
@@ -160,7 +163,7 @@ export function SaftProsesLaporan() {
         <Field label="Periode / Tanggal" name="periode_data" type="date" value={header.periode_data} onChange={setH('periode_data')} />
         <Field label={<>Sandi PJK / Bank <span className="text-amber-600">(Paten)</span></>} value={header.sandi_pjk || bank} readOnly />
         <Choice label="Penyampaian" value={header.jenis_penyampaian} options={SUBMISSION} onChange={setH('jenis_penyampaian')} />
-        <Field label="No Surat OJK (Koreksi)" value={header.nomor_surat} placeholder="Wajib jika koreksi" disabled={header.jenis_penyampaian !== 'K'} onChange={setH('nomor_surat')} />
+        <Field name="nomor_surat" label="No Surat OJK (Koreksi)" value={header.nomor_surat} placeholder="Wajib jika koreksi" disabled={header.jenis_penyampaian !== 'K'} onChange={setH('nomor_surat')} />
       </div>
       <Tabs<Tab> active={tab} onPick={setTab} tabs={[['kejadian', `${mode.eventsTab} (${list.length})`], ['docs', `Dokumen PDF: Form ${mode.docsTab} (${docs.length})`], ['generate', 'Ekspor VOZAV OJK']]} />
       {tab === 'kejadian' && (
@@ -226,7 +229,8 @@ export function SaftProsesLaporan() {
           title={editing.form === '01A' ? `${ed.id ? 'Edit' : 'Tambah'} Kejadian Fraud (Form 01A)` : `${ed.id ? 'Edit' : 'Tambah'} Fraud Signifikan (Form 01B)`}
           actions={<SmartNarrativeButton modul="SAFT" kodeForm={editing.form} topics={NARRATIVE_TOPICS} contextData={{ nama_pelaku: String(ed.nama_pelaku ?? ''), divisi_unit_kerja: String(ed.divisi_unit_kerja ?? '') }}
             onApply={(s) => setEditing((e) => (e ? { ...e, item: applySuggestions(e.item, s) } : e))} />}
-          footer={<DialogFooter okLabel="Simpan Kejadian" onCancel={() => setEditing(null)} onOk={saveItem} />}>
+          footer={<DialogFooter okLabel="Simpan Kejadian" onCancel={() => setEditing(null)} onOk={() => void saveItem()} />}>
+          <FieldCheckScope checks={held.checks} table={editing.form === '01A' ? 'rovalt_saft_items_01a' : 'rovalt_saft_items_01b'}>
           {editing.form === '01A' ? (
             <div className="space-y-2">
               <div className="grid grid-cols-1 gap-2 md:grid-cols-4">
@@ -238,29 +242,29 @@ export function SaftProsesLaporan() {
               <fieldset className="space-y-2 rounded border p-2">
                 <legend className="px-1 text-xs font-semibold">Uraian Naratif Resmi OJK (Dapat diisi instan via tombol Smart di kanan atas)</legend>
                 <Area label="Deskripsi Kasus & Modus Operandi" name="deskripsi_fraud" value={String(ed.deskripsi_fraud ?? '')} placeholder="Uraian modus fraud..." onChange={setE('deskripsi_fraud')} />
-                <Area label="Kelemahan Pengendalian Intern" value={String(ed.ket_kelemahan ?? '')} placeholder="Kelemahan sistem..." onChange={setE('ket_kelemahan')} />
-                <Area label="Tindakan Penanganan & Sanksi" value={String(ed.ket_tindakan ?? '')} placeholder="Penanganan & sanksi..." onChange={setE('ket_tindakan')} />
-                <Area label="Langkah Perbaikan Sistem" value={String(ed.ket_perbaikan ?? '')} placeholder="Perbaikan kontrol..." onChange={setE('ket_perbaikan')} />
+                <Area name="ket_kelemahan" label="Kelemahan Pengendalian Intern" value={String(ed.ket_kelemahan ?? '')} placeholder="Kelemahan sistem..." onChange={setE('ket_kelemahan')} />
+                <Area name="ket_tindakan" label="Tindakan Penanganan & Sanksi" value={String(ed.ket_tindakan ?? '')} placeholder="Penanganan & sanksi..." onChange={setE('ket_tindakan')} />
+                <Area name="ket_perbaikan" label="Langkah Perbaikan Sistem" value={String(ed.ket_perbaikan ?? '')} placeholder="Perbaikan kontrol..." onChange={setE('ket_perbaikan')} />
               </fieldset>
               <div className="grid grid-cols-1 gap-2 md:grid-cols-4">
-                <Field label="Divisi / Unit Kerja Terkait" value={String(ed.divisi_unit_kerja ?? '')} placeholder="Contoh: Operasional / Kredit" onChange={setE('divisi_unit_kerja')} />
-                <Field label="Waktu Awal Terjadi" type="date" value={shownDate(ed.waktu_awal)} onChange={setE('waktu_awal', storedDate)} />
-                <Field label="Waktu Akhir Terjadi" type="date" value={shownDate(ed.waktu_akhir)} onChange={setE('waktu_akhir', storedDate)} />
-                <Field label="Fraud Diketahui" type="date" value={shownDate(ed.waktu_diketahui)} onChange={setE('waktu_diketahui', storedDate)} />
-                <Field label="Kerugian LJK Riil (Rp)" type="number" value={ed.kerugian_ljk_riil} onChange={setE('kerugian_ljk_riil', amountOf)} />
-                <Field label="Kerugian LJK Potensial (Rp)" type="number" value={ed.kerugian_ljk_potensial} onChange={setE('kerugian_ljk_potensial', amountOf)} />
-                <Field label="Pengembalian / Recovery (Rp)" type="number" value={ed.kerugian_ljk_recovery} onChange={setE('kerugian_ljk_recovery', amountOf)} />
+                <Field name="divisi_unit_kerja" label="Divisi / Unit Kerja Terkait" value={String(ed.divisi_unit_kerja ?? '')} placeholder="Contoh: Operasional / Kredit" onChange={setE('divisi_unit_kerja')} />
+                <Field name="waktu_awal" label="Waktu Awal Terjadi" type="date" value={shownDate(ed.waktu_awal)} onChange={setE('waktu_awal', storedDate)} />
+                <Field name="waktu_akhir" label="Waktu Akhir Terjadi" type="date" value={shownDate(ed.waktu_akhir)} onChange={setE('waktu_akhir', storedDate)} />
+                <Field name="waktu_diketahui" label="Fraud Diketahui" type="date" value={shownDate(ed.waktu_diketahui)} onChange={setE('waktu_diketahui', storedDate)} />
+                <Field name="kerugian_ljk_riil" label="Kerugian LJK Riil (Rp)" type="number" value={ed.kerugian_ljk_riil} onChange={setE('kerugian_ljk_riil', amountOf)} />
+                <Field name="kerugian_ljk_potensial" label="Kerugian LJK Potensial (Rp)" type="number" value={ed.kerugian_ljk_potensial} onChange={setE('kerugian_ljk_potensial', amountOf)} />
+                <Field name="kerugian_ljk_recovery" label="Pengembalian / Recovery (Rp)" type="number" value={ed.kerugian_ljk_recovery} onChange={setE('kerugian_ljk_recovery', amountOf)} />
               </div>
               <fieldset className="grid grid-cols-1 gap-2 rounded border p-2 md:grid-cols-5">
                 <legend className="px-1 text-xs font-semibold">Informasi Pelaku Fraud</legend>
-                <Field label="Nama Pelaku" value={String(ed.nama_pelaku ?? '')} placeholder="Nama lengkap pelaku..." onChange={setE('nama_pelaku')} />
+                <Field name="nama_pelaku" label="Nama Pelaku" value={String(ed.nama_pelaku ?? '')} placeholder="Nama lengkap pelaku..." onChange={setE('nama_pelaku')} />
                 <Choice label="Pelaku (Internal/Eksternal)" value={String(ed.pelaku_internal_eksternal ?? '')} options={PERPETRATOR} onChange={setE('pelaku_internal_eksternal')} />
                 <Choice label="Jenis Identitas" value={String(ed.jenis_identitas ?? '')} options={IDENTITY} onChange={setE('jenis_identitas')} />
-                <Field label="Nomor Identitas" value={String(ed.nomor_identitas ?? '')} onChange={setE('nomor_identitas')} />
+                <Field name="nomor_identitas" label="Nomor Identitas" value={String(ed.nomor_identitas ?? '')} onChange={setE('nomor_identitas')} />
                 <Choice label="Status Pelaku" value={String(ed.status_pelaku ?? '')} options={PERP_STATUS} onChange={setE('status_pelaku')} />
               </fieldset>
               <div className="grid grid-cols-1 gap-2 md:grid-cols-2">
-                <Field label="Pengenaan Sanksi" value={String(ed.pengenaan_sanksi ?? '')} placeholder="Contoh: Diberhentikan / SP3 / Dilaporkan ke Polisi" onChange={setE('pengenaan_sanksi')} />
+                <Field name="pengenaan_sanksi" label="Pengenaan Sanksi" value={String(ed.pengenaan_sanksi ?? '')} placeholder="Contoh: Diberhentikan / SP3 / Dilaporkan ke Polisi" onChange={setE('pengenaan_sanksi')} />
                 <Choice label="Status Penanganan" value={String(ed.status_penanganan ?? '')} options={CASE_STATUS} onChange={setE('status_penanganan')} />
               </div>
             </div>
@@ -269,17 +273,18 @@ export function SaftProsesLaporan() {
               <Field label="ID Kejadian Fraud *" name="id_kejadian_fraud" value={String(ed.id_kejadian_fraud ?? '')} placeholder="Contoh: AS12024000011" onChange={setE('id_kejadian_fraud')} />
               <Choice label="Jenis Fraud" value={String(ed.jenis_fraud ?? '')} options={FRAUD_TYPES} onChange={setE('jenis_fraud')} />
               <Choice label="Pihak yang Dirugikan" value={String(ed.pihak_dirugikan ?? '')} options={INJURED} onChange={setE('pihak_dirugikan')} />
-              <Field label="Potensi Kerugian (Rp)" type="number" value={ed.jumlah_kerugian_potensial} onChange={setE('jumlah_kerugian_potensial', amountOf)} />
+              <Field name="jumlah_kerugian_potensial" label="Potensi Kerugian (Rp)" type="number" value={ed.jumlah_kerugian_potensial} onChange={setE('jumlah_kerugian_potensial', amountOf)} />
               <div className="md:col-span-3 space-y-2">
                 <Area label="Deskripsi Kasus & Modus Operandi" name="deskripsi_fraud" value={String(ed.deskripsi_fraud ?? '')} placeholder="Ringkasan modus fraud..." onChange={setE('deskripsi_fraud')} />
-                <Area label="Tindak Lanjut LJK" value={String(ed.tindak_lanjut ?? '')} placeholder="Langkah tindak lanjut penanganan cepat LJK..." onChange={setE('tindak_lanjut')} />
+                <Area name="tindak_lanjut" label="Tindak Lanjut LJK" value={String(ed.tindak_lanjut ?? '')} placeholder="Langkah tindak lanjut penanganan cepat LJK..." onChange={setE('tindak_lanjut')} />
               </div>
-              <Field label="Nama Pelaku" value={String(ed.nama_pelaku ?? '')} onChange={setE('nama_pelaku')} />
+              <Field name="nama_pelaku" label="Nama Pelaku" value={String(ed.nama_pelaku ?? '')} onChange={setE('nama_pelaku')} />
               <Choice label="Pelaku (Internal/Eksternal)" value={String(ed.pelaku_internal_eksternal ?? '')} options={PERPETRATOR} onChange={setE('pelaku_internal_eksternal')} />
-              <Field label="Nomor Identitas" value={String(ed.nomor_identitas ?? '')} onChange={setE('nomor_identitas')} />
+              <Field name="nomor_identitas" label="Nomor Identitas" value={String(ed.nomor_identitas ?? '')} onChange={setE('nomor_identitas')} />
               <Choice label="Status Penanganan" value={String(ed.status_penanganan || '003')} options={CASE_STATUS} onChange={setE('status_penanganan')} />
             </div>
           )}
+          </FieldCheckScope>
         </Modal>
       )}
       {upload && (

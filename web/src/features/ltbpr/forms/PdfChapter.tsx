@@ -1,6 +1,10 @@
 // A PDF chapter: the upload of one document and the preview of the latest. The organisation
-// chart (A0501) is the monthly report's own, read and written through LAPBUL.
+// chart (A0501) is the monthly report's own, read and written through LAPBUL. The row that
+// stores the uploaded path goes through the shared row editor: a path its column cannot hold is
+// named and not stored (a cut path would point at no file), and a refusal stays on screen with
+// the document still previewed.
 import { useEffect, useState } from 'react';
+import { RefusalBanner, refusalOf, useRowEditor, type EditorField } from '@/components/datatable';
 import { FilePickButton } from '@/components/FilePickButton';
 import { Section } from '@/components/Section';
 import { notify } from '@/lib/alertDialogs';
@@ -14,11 +18,14 @@ import { FormHeading, primaryButton, useFirstRead } from './recordParts';
 const readChapter = (def: PdfChapterDef, prefixTable: string): Promise<FormRow[] | null> =>
   def.lapbul ? loadLapbulForm(def.form, prefixTable).catch(() => null) : readFormRows(def.form, prefixTable);
 
+const PATH_FIELD: readonly EditorField[] = [{ key: 'path', label: 'Path' }];
+
 export function PdfChapter({ tab, report }: FormScreenProps) {
   const def = PDF_CHAPTERS[tab];
   const read = useFirstRead(() => (def ? readChapter(def, report.prefixTable) : Promise.resolve([])), `${tab}|${report.prefixTable}`);
   const [path, setPath] = useState('');
   const [uploading, setUploading] = useState(false);
+  const editor = useRowEditor<FormRow>(null, def?.table);
 
   useEffect(() => {
     if (read.state === 'read') setPath(lastPath(read.rows));
@@ -42,15 +49,23 @@ export function PdfChapter({ tab, report }: FormScreenProps) {
         return;
       }
       setPath(stored);
-      try {
-        const saved = def.lapbul
-          ? await postLapbulForm(def.form, { path: stored, prefixTable: report.prefixTable })
-          : await postLtbpr(def.form, savedBody(report, { path: stored }));
-        if (saved.success === true) notify('success', 'Upload & Simpan Berhasil', 'File PDF berhasil diupload dan disimpan!');
-        else notify('error', 'Gagal Simpan', 'Gagal menyimpan data');
-      } catch {
+      editor.open({ path: stored });
+      await editor.save(editor.declared(PATH_FIELD), async (values) => {
+        let saved;
+        try {
+          saved = def.lapbul
+            ? await postLapbulForm(def.form, { path: values.path, prefixTable: report.prefixTable })
+            : await postLtbpr(def.form, savedBody(report, { path: values.path }));
+        } catch {
+          saved = undefined;
+        }
+        if (saved?.success === true) {
+          notify('success', 'Upload & Simpan Berhasil', 'File PDF berhasil diupload dan disimpan!');
+          return null;
+        }
         notify('error', 'Gagal Simpan', 'Gagal menyimpan data');
-      }
+        return refusalOf(saved, 'Gagal menyimpan data', PATH_FIELD);
+      });
     } finally {
       setUploading(false);
     }
@@ -63,6 +78,7 @@ export function PdfChapter({ tab, report }: FormScreenProps) {
           {uploading ? 'Uploading...' : def.button}
         </FilePickButton>
       </FormHeading>
+      <RefusalBanner refusal={editor.refusal} />
       {path !== '' && (
         <Section title="Preview PDF:">
           <PdfPreview path={path} />

@@ -3,9 +3,8 @@
 // alike) and reads the list again, as does a confirmed delete.
 import { useCallback, useEffect, useMemo, useState, type ChangeEvent } from 'react';
 import { Trash2 } from 'lucide-react';
-import { RefusalBanner, refusalOf, useRowEditor, withColumnSpecs, type EditorField } from '@/components/datatable';
+import { RefusalBanner, refusalOf, useRowEditor, type EditorField } from '@/components/datatable';
 import { FieldCheckScope } from '@/components/fieldChecks';
-import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { FieldFrame } from '@/components/FieldFrame';
 import { InputCurrency } from '@/components/InputCurrency';
 import { InputField } from '@/components/InputField';
@@ -82,13 +81,12 @@ export function RowListForm({ config, tab, report, cache }: FormScreenProps & { 
   const [rows, setRows] = useState<RowValues[] | null>(() => (cache.get(tab) as RowValues[] | undefined) ?? null);
   const [failed, setFailed] = useState(false);
   // The entry panel is always open: a save that is refused keeps every value as typed.
-  const editor = useRowEditor<RowValues>(emptyRow(config));
+  const editor = useRowEditor<RowValues>(emptyRow(config), tab);
   const entry = editor.values ?? emptyRow(config);
   const [deleting, setDeleting] = useState(false);
   const saving = editor.saving || deleting;
   const chosen = isChosen(entry);
-  const specs = useColumnSpecs(tab);
-  const fields = useMemo(() => withColumnSpecs(config.fields.map(rowListEditorField), specs), [config.fields, specs]);
+  const fields = useMemo(() => editor.declared(config.fields.map(rowListEditorField)), [config.fields, editor.declared]);
 
   const read = useCallback(async () => {
     const got = await loadLtbprForm(form, report.prefixTable);
@@ -119,7 +117,7 @@ export function RowListForm({ config, tab, report, cache }: FormScreenProps & { 
       const refusal = refusalOf(reply, 'Gagal menyimpan data', fields);
       notify('error', 'Gagal Simpan', refusal.message);
       return refusal;
-    }, columnSpecs(tab));
+    });
     if (!saved) return;
     notify('success', 'Berhasil', wasChosen ? 'Data berhasil diupdate!' : 'Data berhasil disimpan!');
     reset();

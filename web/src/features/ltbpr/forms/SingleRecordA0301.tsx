@@ -1,10 +1,9 @@
 // Form A0301: the one row of the deed of establishment and its amendments. The id the server
 // gives the first insert is kept, so every later "Simpan" updates that row.
 import { useEffect } from 'react';
-import { RefusalBanner, refusalOf, useRowEditor, withColumnSpecs, type EditorField } from '@/components/datatable';
+import { RefusalBanner, refusalOf, useRowEditor, type EditorField } from '@/components/datatable';
 import { FieldCheckScope } from '@/components/fieldChecks';
 import { InputField } from '@/components/InputField';
-import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
 import { InputTextAreaField } from '@/components/InputTextAreaField';
 import { Section } from '@/components/Section';
 import { SelectField } from '@/components/SelectField';
@@ -46,11 +45,10 @@ const CHECKED: EditorField[] = [
 export function SingleRecordA0301({ report }: FormScreenProps) {
   const read = useFormRows('forma0301', report.prefixTable);
   // The record stays on screen: a refused save keeps every value as typed, a saved one its new id.
-  const editor = useRowEditor<FormRow>(a0301Record([], NAMES));
+  const editor = useRowEditor<FormRow>(a0301Record([], NAMES), 'ltbpr_a0301');
   const row = editor.values ?? a0301Record([], NAMES);
   const saving = editor.saving;
-  const specs = useColumnSpecs('ltbpr_a0301');
-  const fields = withColumnSpecs(CHECKED, specs);
+  const fields = editor.declared(CHECKED);
   const { open } = editor;
 
   useEffect(() => {
@@ -77,7 +75,7 @@ export function SingleRecordA0301({ report }: FormScreenProps) {
       kept = { ...row, id: idAfterSave(row.id, reply) };
       notify('success', 'Berhasil', savedText('Data berhasil disimpan!', reply));
       return null;
-    }, columnSpecs('ltbpr_a0301'));
+    });
     if (saved) editor.open(kept);
   };
 

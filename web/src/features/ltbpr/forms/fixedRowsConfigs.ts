@@ -55,7 +55,6 @@ export const FIXED_ROWS_CONFIGS: Readonly<Record<string, FixedRowsConfig>> = {
     onlyD01: true,
     noNegatives: false,
     newValue: null,
-    step: '0.01',
     sums: [],
     noteLabel: 'Keterangan Tambahan',
     success: 'Data berhasil disimpan!',

@@ -2,6 +2,7 @@
 // screen: what a saved row carries, how stored rows meet the fixed component rows, the totals,
 // and how the NPL suggestions land on the narrative rows.
 import { formatCurrency } from '@/components/formatCurrency';
+import { numberText } from '@/components/datatable/rowEditor';
 import type { LtbprSelection } from '../ltbprLogic';
 
 export type FormRow = Record<string, unknown>;
@@ -91,7 +92,6 @@ export interface FixedRowsConfig {
   noNegatives: boolean;
   /** Value of a new row's columns. */
   newValue: 0 | null;
-  step?: string;
   sums: readonly FixedSum[];
   noteLabel: string;
   notes?: readonly string[];
@@ -135,15 +135,23 @@ export const isComputed = (cfg: FixedRowsConfig, code: string) => cfg.sums.some(
 export const totalText = (v: unknown) => (num(v) === 0 ? '' : formatCurrency(num(v)));
 
 /**
- * A typed value: an emptied field is null; text that is no number, or a negative where the form
- * refuses them, is refused (undefined) and the field keeps its value.
+ * A typed value: an emptied field is null; a number as an officer types it ("85,5", "1.250")
+ * is that number; text that is no number, or a negative where the form refuses them, is
+ * refused (undefined) and the field keeps its last value.
  */
 export function typedValue(cfg: FixedRowsConfig, text: string): number | null | undefined {
   const t = text.trim();
   if (t === '') return null;
-  const n = Number(t.replace(',', '.'));
+  const read = numberText(t);
+  const n = read === null ? NaN : Number(read);
   if (!Number.isFinite(n) || (cfg.noNegatives && n < 0)) return undefined;
   return n;
+}
+
+/** Why a typed value is refused, for the field's mark; null when it is taken. */
+export function typedProblem(cfg: FixedRowsConfig, text: string): string | null {
+  if (typedValue(cfg, text) !== undefined) return null;
+  return numberText(text.trim()) === null ? 'harus berupa angka' : 'tidak boleh negatif';
 }
 
 export function setFixedValue(cfg: FixedRowsConfig, rows: readonly FormRow[], index: number, key: string, value: number | null): FormRow[] {

@@ -3,8 +3,7 @@
 // the workbook exchange.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Users } from 'lucide-react';
-import { DataTable, EditorFields, RefusalBanner, refusalOf, useRowEditor, withColumnSpecs, type EditorField, type FilterParams, type Row } from '@/components/datatable';
-import { columnSpecs, useColumnSpecs } from '@/lib/columnLengths';
+import { DataTable, EditorFields, RefusalBanner, refusalOf, useRowEditor, type EditorField, type FilterParams, type Row } from '@/components/datatable';
 import { EditorFrame } from '@/components/EditorFrame';
 import { CompareSummarySection } from '@/components/report/compare';
 import { useFormTable } from '@/components/report/useFormTable';
@@ -60,7 +59,7 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
   const path = scvFormPath(def);
   const columnsOfForm = formColumns(def);
   const { rows, setRows, columns, total, loading, failure, setFailure, show } = useFormTable(columnsOfForm, rowsOf, setData);
-  const editor = useRowEditor<FormValues>();
+  const editor = useRowEditor<FormValues>(null, def.template);
   const record = editor.values;
   const saving = editor.saving;
   const [importing, setImporting] = useState(false);
@@ -105,8 +104,7 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
   }, [reloadAll]);
 
   // Plain text inputs, each checked against what its column declares (length, date, number).
-  const specs = useColumnSpecs(def.template, record !== null);
-  const fields: EditorField[] = withColumnSpecs(def.fields.map(([label, key]) => ({ key, label, kind: 'text' })), specs);
+  const fields: EditorField[] = editor.declared(def.fields.map(([label, key]) => ({ key, label, kind: 'text' })));
   const closeEditor = editor.close;
 
   // A refused save keeps the editor open with every value as the user left it.
@@ -126,7 +124,7 @@ export function ScvFormScreen({ def, prefixTable, periode, setData }: ScvFormScr
       const refusal = refusalOf(reply, 'Gagal menyimpan data', fields);
       notify('error', 'Gagal Simpan', refusal.message);
       return refusal;
-    }, columnSpecs(def.template));
+    });
 
   const remove = async () => {
     if (!(await confirmDelete(canDelete(def, record)))) return;

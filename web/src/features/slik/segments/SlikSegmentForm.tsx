@@ -7,7 +7,6 @@ import { Database } from 'lucide-react';
 import { DataTable, EditorFields, RefusalBanner, fieldKindOf, refusalOf, useRowEditor, type ColumnInput, type EditorField, type FilterParams, type Row } from '@/components/datatable';
 import type { PickerOptionInput } from '@/components/SelectPicker';
 import { apiFetch } from '@/lib/api';
-import { loadColumnLengths } from '@/lib/columnLengths';
 import { CompareSummarySection } from '@/components/report/compare';
 import { useFormTable } from '@/components/report/useFormTable';
 import { EditorFooter, FormScreenFailure, FormScreenHeader, confirmDelete, filterChangeHandler } from '@/components/report/FormScreenParts';
@@ -106,18 +105,17 @@ async function loadCodeList(column: string): Promise<PickerOptionInput[]> {
   }
 }
 
-/** The editor's fields of a segment: kinds from the server's column types, lengths, code lists. */
+/** The editor's fields of a segment: kinds from the server's column types, code lists. */
 export function segmentFields(
   columns: readonly string[],
   types: Readonly<Record<string, string | undefined>>,
-  lengths: Readonly<Record<string, number>>,
   codes: Readonly<Record<string, readonly PickerOptionInput[]>>,
   amounts: ReadonlySet<string>,
   readOnly: ReadonlySet<string>,
 ): EditorField[] {
   return columns.map((c) => {
     const kind = codes[c]?.length ? 'select' : amounts.has(c) ? 'number' : fieldKindOf(types[c], c);
-    return { key: c, label: fieldLabel(c), kind, options: codes[c], maxLength: kind === 'text' || kind === 'select' ? lengths[c] : undefined, readOnly: readOnly.has(c) };
+    return { key: c, label: fieldLabel(c), kind, options: codes[c], readOnly: readOnly.has(c) };
   });
 }
 
@@ -187,10 +185,9 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
   const def = SEGMENT_FORMS[tab.code];
   const path = segmentPath(tab);
   const { rows, setRows, columns, total, loading, failure, show } = useFormTable(def.columns, rowsOf, setData);
-  const editor = useRowEditor<FormValues>();
+  const editor = useRowEditor<FormValues>(null, `slik_${def.code.toLowerCase()}`);
   const form = editor.values;
   const saving = editor.saving;
-  const [lengths, setLengths] = useState<Record<string, number>>({});
   const [codes, setCodes] = useState<Record<string, PickerOptionInput[]>>({});
   const [importing, setImporting] = useState(false);
   const [updateOpen, setUpdateOpen] = useState(false);
@@ -262,13 +259,13 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
 
   const hasKey = (f: FormValues | null) => !!f && String(f[def.deleteKey] ?? '').trim() !== '';
 
-  // The column lengths and code lists are read when an editor first opens, once per segment.
+  // The code lists are read when an editor first opens, once per segment (the column
+  // declarations by the editor itself).
   const editorOpen = form !== null;
   const extrasRead = useRef(false);
   useEffect(() => {
     if (!editorOpen || extrasRead.current) return;
     extrasRead.current = true;
-    void loadColumnLengths(`slik_${def.code.toLowerCase()}`).then(setLengths);
     for (const c of def.columns.filter((k) => CODE_LISTS[k])) void loadCodeList(c).then((list) => setCodes((m) => ({ ...m, [c]: list })));
   }, [editorOpen, def.code, def.columns]);
 
@@ -285,8 +282,8 @@ export function SlikSegmentForm({ tab, prefixTable, periode, setData }: SlikSegm
       const v = String(form?.[k] ?? '');
       withCurrent[k] = v && !list.some((o) => typeof o === 'object' && o !== null && 'value' in o && String(o.value) === v) ? [{ value: v, label: v }, ...list] : list;
     }
-    return segmentFields(def.columns, types, lengths, withCurrent, amounts, readOnly);
-  }, [def.columns, def.zero, def.code, types, lengths, codes, form]);
+    return editor.declared(segmentFields(def.columns, types, withCurrent, amounts, readOnly));
+  }, [def.columns, def.zero, def.code, types, codes, form, editor.declared]);
 
   // A refused save keeps the editor open with the user's values and the form as it was.
   const save = () =>

@@ -6,6 +6,8 @@
 // every earlier statement with the step (see UpdateDefaultBench).
 //   run <main-db>              one whole TablePrep step, phases timed apart; one line per phase
 //   update-default <main-db>   two UpdateDefault runs; one line per statement and a summary
+//   update-default-run <main-db>
+//                              one UpdateDefault run, its seconds as "RESULT seconds=<s>"
 //   update-default-until <main-db> <number>
 //                              one UpdateDefault run up to right before statement <number>: the
 //                              tables as that statement finds them, to look at from outside
@@ -390,14 +392,25 @@ int UpdateDefaultUntil(const std::string& main_db, const std::string& number) {
   return reached ? 0 : 1;
 }
 
+int UpdateDefaultOnce(const std::string& main_db) {
+  UpdateDefaultBank bank(main_db);
+  auto store = progress::NewStore();
+  slik::pipeline::UpdateDefaultWorker worker(bank.Args(*store));
+  const auto t0 = Clock::now();
+  worker.Run(Context());
+  std::printf("RESULT seconds=%.4f\n", Seconds(t0));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "update-default") return UpdateDefaultBench(argv[2]);
+  if (argc >= 3 && std::string(argv[1]) == "update-default-run") return UpdateDefaultOnce(argv[2]);
   if (argc >= 4 && std::string(argv[1]) == "update-default-until")
     return UpdateDefaultUntil(argv[2], argv[3]);
   if (argc < 3 || std::string(argv[1]) != "run") {
-    std::cerr << "pemakaian: bench_slik_tableprep run|update-default <main-db> | "
+    std::cerr << "pemakaian: bench_slik_tableprep run|update-default|update-default-run <main-db> | "
                  "update-default-until <main-db> <nomor>\n";
     return 2;
   }

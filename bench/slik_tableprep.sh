@@ -10,7 +10,8 @@
 # memory flat (growth independent of the bank's size). Then the "UpdateDefault" step's first run
 # on the generator's tables beside the server copying the five tables it writes (INSERT ...
 # SELECT), three rounds in turn, at most 5x.
-# Then the "UpdateDefault" step run twice on the same bank, each statement's time (its audit
+# Then the "UpdateDefault" step run twice on the same bank, statement by statement (each
+# statement its own UPDATE, not the passes the step runs them in), each statement's time (its audit
 # snapshot and entries included; the UPDATE alone and the changed rows as the step logs them)
 # beside, in the same run, right before it, a scratch copy of its table (CREATE TABLE ... LIKE,
 # INSERT ... SELECT) and the statement's own UPDATE run bare on that copy: the same SET

@@ -43,8 +43,9 @@ namespace rovalt::slik::pipeline {
 
 class UpdateDefaultWorker : public SlikStep {
  public:
-  // Called on the step's task before each statement, with the statement's number; a test holds
-  // the step there. It may block until the context is stopped.
+  // Called on the step's task before each statement, with the statement's number (for a pass,
+  // for each of its statements right before the pass runs); a test holds the step there. It may
+  // block until the context is stopped.
   using StatementHook = std::function<void(std::string_view number, const Context& ctx)>;
 
   // Audit entries carry at most this many keys per LogBatch call.

@@ -8,8 +8,9 @@
 # in a process of its own (phase by phase as its progress shows, rows per segment, the step's
 # counts, memory at its start and peak). Beside it, in the same run, the server alone writing ten
 # F01 columns from the same join (kredit, nasabah, the report's nominative) with one
-# INSERT INTO <scratch> SELECT ... Targets: the step's time per segment row at most twice the
-# reference's time per row; peak memory at most 512 MiB above the start; the time per 1,000
+# INSERT INTO <scratch> SELECT ..., program and reference in turn for three rounds (min and
+# median of both). Targets: the step's time per segment row at most twice the reference's time
+# per row; peak memory at most 512 MiB above the start; the time per 1,000
 # accounts flat from medium to large. On the medium bank also the stop check (bench_slik_calc's
 # "stop": a run stopped through its route after 2,000 rows leaves the tables as they were).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
@@ -38,39 +39,43 @@ bench_bank() {
     "$BIN" run "$DB" 4 prepare >/dev/null
   fi
   for W in 4 16; do
-    OUT="$("$BIN" run "$DB" "$W")"
+    # The server alone: ten F01 columns of every account of the nominative, the same join, timed
+    # by the server's clock. Program and reference in turn, three rounds (ROVALT_BENCH_ROUNDS
+    # more); the reference's time is held to the step's rows (its seconds a row times the step's
+    # segment rows), so the ratio is the one of their times a row.
+    local PROG=() REF=() ROUND OUT RESULT SECS ROWS REF_ROWS REF_S PEAK=0 P PER_K US_ROW
+    for ((ROUND = 0; ROUND < ${ROVALT_BENCH_ROUNDS:-3} || ROUND < 3; ROUND++)); do
+      OUT="$("$BIN" run "$DB" "$W")"
+      RESULT=$(echo "$OUT" | grep '^RESULT')
+      SECS=$(echo "$RESULT" | sed 's/.*seconds=\([0-9.]*\).*/\1/')
+      ROWS=$(echo "$RESULT" | sed 's/.* rows=\([0-9]*\).*/\1/')
+      US_ROW=$(echo "$RESULT" | sed 's/.*us_per_row=\([0-9.]*\).*/\1/')
+      PER_K=$(echo "$RESULT" | sed 's/.*s_per_1000_accounts=\([0-9.]*\).*/\1/')
+      P=$(echo "$RESULT" | sed 's/.*peak_above_start_mib=\([0-9.]*\).*/\1/')
+      PEAK=$(awk -v a="$PEAK" -v b="$P" 'BEGIN { print (b > a ? b : a) }')
+      read -r REF_S REF_ROWS < <("${MYSQL[@]}" -N -e "DROP TABLE IF EXISTS $REP.bench_calc_scratch;
+        CREATE TABLE $REP.bench_calc_scratch LIKE $REP.\`202512_0_slik_f01\`;
+        SET @t = NOW(6);
+        INSERT INTO $REP.bench_calc_scratch (no_rekening, cif, no_akad_awal, tanggal_akad_awal,
+          tanggal_mulai, tanggal_jatuh_tempo, suku_bunga, plafon_awal, baki_debet,
+          kode_kantor_cabang)
+        SELECT k.no_rekening, n.nasabah_id, k.no_rekening, k.tgl_realisasi, k.tgl_realisasi,
+          k.tgl_jatuh_tempo, k.suku_bunga_per_tahun, k.jml_pinjaman, t.baki_debet, LEFT(k.kode_kantor, 3)
+        FROM \`$DB\`.kredit k JOIN \`$DB\`.nasabah n ON k.nasabah_id = n.nasabah_id
+        JOIN $REP.\`202512_0_slik_nomi\` t ON k.no_rekening = t.no_rekening
+        ORDER BY n.nasabah_id, k.no_rekening;
+        SELECT TIMESTAMPDIFF(MICROSECOND, @t, NOW(6)) / 1e6, COUNT(*) FROM $REP.bench_calc_scratch;
+        DROP TABLE $REP.bench_calc_scratch")
+      PROG+=("$SECS")
+      REF+=("$(awk -v s="$REF_S" -v n="$REF_ROWS" -v r="$ROWS" 'BEGIN { printf "%.6f", s * r / (n > 0 ? n : 1) }')")
+    done
     echo "$OUT"
-    RESULT=$(echo "$OUT" | grep '^RESULT')
-    US_ROW=$(echo "$RESULT" | sed 's/.*us_per_row=\([0-9.]*\).*/\1/')
-    PER_K=$(echo "$RESULT" | sed 's/.*s_per_1000_accounts=\([0-9.]*\).*/\1/')
-    PEAK=$(echo "$RESULT" | sed 's/.*peak_above_start_mib=\([0-9.]*\).*/\1/')
-
-    # The server alone: ten F01 columns of every account of the nominative, the same join.
-    SQL="DROP TABLE IF EXISTS $REP.bench_calc_scratch;
-      CREATE TABLE $REP.bench_calc_scratch LIKE $REP.\`202512_0_slik_f01\`;
-      INSERT INTO $REP.bench_calc_scratch (no_rekening, cif, no_akad_awal, tanggal_akad_awal,
-        tanggal_mulai, tanggal_jatuh_tempo, suku_bunga, plafon_awal, baki_debet,
-        kode_kantor_cabang)
-      SELECT k.no_rekening, n.nasabah_id, k.no_rekening, k.tgl_realisasi, k.tgl_realisasi,
-        k.tgl_jatuh_tempo, k.suku_bunga_per_tahun, k.jml_pinjaman, t.baki_debet, LEFT(k.kode_kantor, 3)
-      FROM \`$DB\`.kredit k JOIN \`$DB\`.nasabah n ON k.nasabah_id = n.nasabah_id
-      JOIN $REP.\`202512_0_slik_nomi\` t ON k.no_rekening = t.no_rekening
-      ORDER BY n.nasabah_id, k.no_rekening;"
-    START=$(date +%s.%N)
-    "${MYSQL[@]}" -e "$SQL"
-    END=$(date +%s.%N)
-    REF_ROWS=$("${MYSQL[@]}" -N -e "SELECT COUNT(*) FROM $REP.bench_calc_scratch")
-    "${MYSQL[@]}" -e "DROP TABLE $REP.bench_calc_scratch"
-    LINE=$(awk -v s="$START" -v e="$END" -v n="$REF_ROWS" -v us="$US_ROW" -v k="$PER_K" \
-      -v p="$PEAK" -v w="$W" -v sc="$SCALE" -v g="$G" 'BEGIN {
-        ref = (e - s) * 1e6 / (n > 0 ? n : 1); r = us / ref;
-        printf "%s gen %s, %2d workers: %.1f us per segment row vs reference %.1f us per row " \
-               "(%d rows in %.3f s) = %.2fx (target <= 2x): %s; %.3f s per 1,000 accounts; " \
-               "peak +%.1f MiB (target <= 512 MiB): %s",
-               sc, g, w, us, ref, n, e - s, r, (r > 2 ? "missed" : "met"), k, p,
-               (p > 512 ? "missed" : "met") }')
+    LINE="$(bench_verdict "$SCALE gen $G, $W workers: the step against the reference for its $ROWS segment rows ($REF_ROWS rows copied)" 2 "${PROG[@]}" -- "${REF[@]}")"
     echo "$LINE"
     SUMMARY+=("$LINE")
+    LINE="$(bench_bound "$SCALE gen $G, $W workers: peak memory above the start (highest round)" "$PEAK" MiB "<=" 512)"
+    echo "$LINE; last round $US_ROW us per segment row, $PER_K s per 1,000 accounts"
+    SUMMARY+=("$LINE; $PER_K s per 1,000 accounts")
   done
   # The stop check on the medium bank: held after 2,000 rows, stopped through the route, the
   # previous calculation kept, no writer transaction left, a new run done with the same rows.

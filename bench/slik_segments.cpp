@@ -1,7 +1,9 @@
 // SLIK segment benchmark (driven by slik_segments.sh), on report 202511_0 of the bench bank.
 // Each mode runs in a process of its own so that its peak memory is its own.
 //   setup     the register and report 202511_0 (recreated)
-//   sql       prints the row query of the whole F01 read (the shell hands it to the client)
+//   sql       prints the row query of the whole F01 read
+//   client    that query read row by row into /dev/null as `mariadb --batch --quick` writes it,
+//             timed from after its connection is made: the read's reference
 //   read      GET /api/slik/f01?prefixTable=202511_0: rows a second, peak memory growth
 //   page      GET ...&limit=50 in the middle of the table: its time, the rows the server read
 //             sequentially while running it and the plan of its name lookups
@@ -63,6 +65,35 @@ int main(int argc, char** argv) {
     if (mode == "sql") {
       auto plan = slik::PlanDynamicGet(module.service, f01.Table, "", kPrefix, f01.PKs, 0, 0, {});
       std::cout << plan.select_sql << "\n";
+      return 0;
+    }
+
+    // The reference: what `mariadb --batch --quick` does with the route's SELECT (rows read one
+    // by one, written tab-separated to /dev/null), on a connection made before the clock starts,
+    // so a client's start is no part of the figure.
+    if (mode == "client") {
+      auto plan = slik::PlanDynamicGet(module.service, f01.Table, "", kPrefix, f01.PKs, 0, 0, {});
+      db::Conn c = pool->Acquire();
+      c.Query("SELECT 1");
+      std::FILE* out = std::fopen("/dev/null", "wb");
+      if (!out) return 1;
+      int64_t rows = 0;
+      std::string line;
+      const auto start = Clock::now();
+      c.Stream(plan.select_sql, plan.args, [](const std::vector<db::Column>&) {},
+               [&](const db::Row& r) {
+                 line.clear();
+                 for (size_t i = 0; i < r.size(); ++i) {
+                   if (i) line.push_back('\t');
+                   line += r[i] ? *r[i] : std::string("NULL");
+                 }
+                 line.push_back('\n');
+                 std::fwrite(line.data(), 1, line.size(), out);
+                 ++rows;
+                 return true;
+               });
+      std::fclose(out);
+      std::cout << "client: " << rows << " baris dalam " << Seconds(start) << " s\n";
       return 0;
     }
 
@@ -269,6 +300,6 @@ int main(int argc, char** argv) {
     std::cerr << mode << ": " << e.what() << "\n";
     return 1;
   }
-  std::cerr << "mode: setup | sql | read | page | cascade\n";
+  std::cerr << "mode: setup | sql | client | read | page | cascade\n";
   return 2;
 }

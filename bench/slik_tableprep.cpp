@@ -5,7 +5,10 @@
 // copy of its table made right before it, and on a running copy of its table that went through
 // every earlier statement with the step (see UpdateDefaultBench).
 //   run <main-db>              one whole TablePrep step, phases timed apart; one line per phase
-//   update-default <main-db>   two UpdateDefault runs; one line per statement and a summary
+//   update-default <main-db>   two UpdateDefault runs statement by statement (no passes); one
+//                              line per statement and a summary
+//   update-default-run <main-db>
+//                              one UpdateDefault run, its seconds as "RESULT seconds=<s>"
 //   update-default-until <main-db> <number>
 //                              one UpdateDefault run up to right before statement <number>: the
 //                              tables as that statement finds them, to look at from outside
@@ -225,6 +228,9 @@ int UpdateDefaultBench(const std::string& main_db) {
   for (int run = 0; run < 2; ++run) {
     auto store = progress::NewStore();
     slik::pipeline::UpdateDefaultWorker worker(bank.Args(*store));
+    // Statement by statement: each one's own cost beside its bare UPDATE (the step as it runs,
+    // in passes, is timed whole by update-default-run).
+    worker.SetPasses(false);
     auto& figs = runs[run];
     long current = -1;
     Clock::time_point started;
@@ -372,6 +378,8 @@ int UpdateDefaultUntil(const std::string& main_db, const std::string& number) {
   UpdateDefaultBank bank(main_db);
   auto store = progress::NewStore();
   slik::pipeline::UpdateDefaultWorker worker(bank.Args(*store));
+  // One statement at a time, so that the step stops with exactly the statements before it done.
+  worker.SetPasses(false);
   std::stop_source stop;
   bool reached = false;
   worker.SetStatementHook([&](std::string_view n, const Context&) {
@@ -390,14 +398,25 @@ int UpdateDefaultUntil(const std::string& main_db, const std::string& number) {
   return reached ? 0 : 1;
 }
 
+int UpdateDefaultOnce(const std::string& main_db) {
+  UpdateDefaultBank bank(main_db);
+  auto store = progress::NewStore();
+  slik::pipeline::UpdateDefaultWorker worker(bank.Args(*store));
+  const auto t0 = Clock::now();
+  worker.Run(Context());
+  std::printf("RESULT seconds=%.4f\n", Seconds(t0));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "update-default") return UpdateDefaultBench(argv[2]);
+  if (argc >= 3 && std::string(argv[1]) == "update-default-run") return UpdateDefaultOnce(argv[2]);
   if (argc >= 4 && std::string(argv[1]) == "update-default-until")
     return UpdateDefaultUntil(argv[2], argv[3]);
   if (argc < 3 || std::string(argv[1]) != "run") {
-    std::cerr << "pemakaian: bench_slik_tableprep run|update-default <main-db> | "
+    std::cerr << "pemakaian: bench_slik_tableprep run|update-default|update-default-run <main-db> | "
                  "update-default-until <main-db> <nomor>\n";
     return 2;
   }

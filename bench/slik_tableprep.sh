@@ -5,10 +5,13 @@
 # change, ROVALT_BENCH_FRESH=1 to make them anew, ROVALT_BENCH_GENERATIONS="2" or "1" for one of
 # them): the "TablePrep" step of report 202512_0 phase by phase (the nominative copy, the
 # write-off table and the rest apart; rows a second, peak memory), then the server copying the
-# same 17 values under the same rules with one INSERT INTO <scratch> SELECT ... Targets: the
-# report month's nominative copy at most twice the server's copy; memory flat (growth
-# independent of the bank's size).
-# Then the "UpdateDefault" step run twice on the same bank, each statement's time (its audit
+# same 17 values under the same rules with one INSERT INTO <scratch> SELECT ..., the two in turn
+# for three rounds. Targets: the report month's nominative copy at most twice the server's copy;
+# memory flat (growth independent of the bank's size). Then the "UpdateDefault" step's first run
+# on the generator's tables beside the server copying the five tables it writes (INSERT ...
+# SELECT), three rounds in turn, at most 5x.
+# Then the "UpdateDefault" step run twice on the same bank, statement by statement (each
+# statement its own UPDATE, not the passes the step runs them in), each statement's time (its audit
 # snapshot and entries included; the UPDATE alone and the changed rows as the step logs them)
 # beside, in the same run, right before it, a scratch copy of its table (CREATE TABLE ... LIKE,
 # INSERT ... SELECT) and the statement's own UPDATE run bare on that copy: the same SET
@@ -57,11 +60,6 @@ for G in ${ROVALT_BENCH_GENERATIONS:-2 1}; do
     copy_written "$DB" "${DB}_pristine"
   fi
   echo "== QXB Gen $G ($DB)"
-  OUT="$("$BIN" run "$DB")"
-  echo "$OUT"
-  # The report month's nominative copy: the part the server's own copy below also does.
-  STEP=$(echo "$OUT" | sed -n 's/^TablePrep periode 202512:.*(salin nominatif \([0-9.e-]*\) s.*/\1/p')
-
   # The same rows, values and rules written by the server alone.
   if [ "$G" = 2 ]; then
     FROM="\`$DB\`.kredit k JOIN \`$DB\`.kredit_history h ON h.no_rekening = k.no_rekening
@@ -78,6 +76,7 @@ for G in ${ROVALT_BENCH_GENERATIONS:-2 1}; do
   KOLEK="IF(h.kolektibilitas = 'DP', 'DPK', h.kolektibilitas)"
   SQL="DROP TABLE IF EXISTS $REP.bench_tableprep_scratch;
     CREATE TABLE $REP.bench_tableprep_scratch LIKE $REP.\`202512_0_slik_nomi\`;
+    SET @t = NOW(6);
     INSERT INTO $REP.bench_tableprep_scratch (no_rekening, nasabah_id, baki_debet, plafond,
       tunggakan_pokok, tunggakan_bunga, ft_pokok, ft_bunga, ft_jt, kolektibilitas, my_kolek_number,
       reschedulling, lama_tunggakan, lama_tunggakan_bunga, kode_kantor_temp, tgl_mulai_macet, denda)
@@ -86,22 +85,48 @@ for G in ${ROVALT_BENCH_GENERATIONS:-2 1}; do
       COALESCE(NULLIF(FIELD($KOLEK, 'L', 'DPK', 'KL', 'D', 'M'), 0), h.my_kolek_number),
       COALESCE(h.reschedulling, 0), GREATEST(0, $DAYS_P, $DAYS_B), GREATEST(0, $DAYS_B),
       k.kode_kantor, IF($KOLEK = 'M', h.tgl_mulai_macet, NULL), $DENDA
-    FROM $FROM ORDER BY k.no_rekening;"
-  "${MYSQL[@]}" -e "DROP TABLE IF EXISTS $REP.bench_tableprep_scratch"
-  START=$(date +%s.%N)
-  "${MYSQL[@]}" -e "$SQL"
-  END=$(date +%s.%N)
-  ROWS=$("${MYSQL[@]}" -N -e "SELECT COUNT(*) FROM $REP.bench_tableprep_scratch")
-  STEP_ROWS=$("${MYSQL[@]}" -N -e "SELECT COUNT(*) FROM $REP.\`202512_0_slik_nomi\`")
-  "${MYSQL[@]}" -e "DROP TABLE $REP.bench_tableprep_scratch"
-  python3 -c "
-import sys
-s = float(sys.argv[2]) - float(sys.argv[1]); step = float(sys.argv[3])
-r = step / max(s, 1e-9)
-print('server INSERT ... SELECT: %d baris dalam %.3f s = %d baris/s; salinan langkah %d baris dalam %.3f s: %.2fx (target <= 2x): %s%s'
-      % (int(sys.argv[4]), s, int(sys.argv[4]) / max(s, 1e-9), int(sys.argv[5]), step,
-         r, 'met' if r <= 2 else 'missed', '' if sys.argv[4] == sys.argv[5] else '  [jumlah baris berbeda!]'))
-" "$START" "$END" "$STEP" "$ROWS" "$STEP_ROWS"
+    FROM $FROM ORDER BY k.no_rekening;
+    SELECT TIMESTAMPDIFF(MICROSECOND, @t, NOW(6)) / 1e6, COUNT(*) FROM $REP.bench_tableprep_scratch;
+    DROP TABLE $REP.bench_tableprep_scratch"
+  # The step and the server's copy in turn, three rounds (ROVALT_BENCH_ROUNDS more); the
+  # step's report-month nominative copy (the part the server's copy also does) beside the copy,
+  # timed by the server's clock.
+  PROG=() REF=()
+  for ((ROUND = 0; ROUND < ${ROVALT_BENCH_ROUNDS:-3} || ROUND < 3; ROUND++)); do
+    OUT="$("$BIN" run "$DB")"
+    PROG+=("$(echo "$OUT" | sed -n 's/^TablePrep periode 202512:.*(salin nominatif \([0-9.e-]*\) s.*/\1/p')")
+    STEP_ROWS=$("${MYSQL[@]}" -N -e "SELECT COUNT(*) FROM $REP.\`202512_0_slik_nomi\`")
+    read -r REF_S ROWS < <("${MYSQL[@]}" -N -e "$SQL")
+    REF+=("$REF_S")
+  done
+  echo "$OUT"
+  bench_verdict "TablePrep: the report month's nominative copy ($STEP_ROWS rows) against INSERT ... SELECT ($ROWS rows)$([ "$ROWS" = "$STEP_ROWS" ] || echo '  [jumlah baris berbeda!]')" 2 "${PROG[@]}" -- "${REF[@]}"
+
+  # The whole default normalisation on the core tables as the generator made them, beside the
+  # server copying the tables it writes (its floor), in turn for three rounds; the tables (and
+  # the audit log) put back before each run of the step.
+  if "${MYSQL[@]}" -e "USE \`${DB}_pristine\`" 2>/dev/null; then
+    PROG=() REF=()
+    for ((ROUND = 0; ROUND < ${ROVALT_BENCH_ROUNDS:-3} || ROUND < 3; ROUND++)); do
+      copy_written "${DB}_pristine" "$DB"
+      "${MYSQL[@]}" -e "TRUNCATE TABLE \`${DB}_pelaporan\`.sys_audit_adjustment" 2>/dev/null || true
+      PROG+=("$("$BIN" update-default-run "$DB" | sed -n 's/^RESULT seconds=\([0-9.]*\).*/\1/p')")
+      COPY=""
+      for T in nasabah kredit kre_agunan kre_kode_jenis_agunan sid_ref_sektor_ekonomi; do
+        COPY="$COPY DROP TABLE IF EXISTS $REP.bench_floor_$T; CREATE TABLE $REP.bench_floor_$T LIKE \`$DB\`.$T;"
+      done
+      COPY="$COPY SET @t = NOW(6);"
+      for T in nasabah kredit kre_agunan kre_kode_jenis_agunan sid_ref_sektor_ekonomi; do
+        COPY="$COPY INSERT INTO $REP.bench_floor_$T SELECT * FROM \`$DB\`.$T;"
+      done
+      COPY="$COPY SELECT TIMESTAMPDIFF(MICROSECOND, @t, NOW(6)) / 1e6;"
+      for T in nasabah kredit kre_agunan kre_kode_jenis_agunan sid_ref_sektor_ekonomi; do
+        COPY="$COPY DROP TABLE $REP.bench_floor_$T;"
+      done
+      REF+=("$("${MYSQL[@]}" -N -e "$COPY")")
+    done
+    bench_verdict "UpdateDefault, first run on the generator's tables, against copying the tables it writes" 5 "${PROG[@]}" -- "${REF[@]}"
+  fi
 
   # Default normalisation, twice, each statement beside the scratch copy's UPDATE, on the core
   # tables as the generator made them.

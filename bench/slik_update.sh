@@ -7,7 +7,9 @@
 # statements each phase issued). Beside it, in the same run, the server alone copying F01
 # (CREATE TABLE <scratch> AS SELECT * FROM <f01>). Targets: each phase's time per F01 row grows
 # at most 1.5x from medium to large; deduplication and the 50 % phase, the operation codes (80),
-# the cleanup (85) and the unchanged debtors (95) each within 3x the copy at large scale.
+# the cleanup (85) and the unchanged debtors (95) each within 3x the copy at large scale; the whole
+# step within 5x copying the eight segment tables it writes (CREATE TABLE ... AS SELECT), program and copy in turn for three rounds (ROVALT_BENCH_ROUNDS more),
+# the step's rows calculated afresh before each of its rounds (not timed).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,20 +29,37 @@ bench_bank() {
   local REP="\`${DB}_pelaporan\`"
   bench_generate_once "$DB" "$SCALE" --generation 2 --rebuild
   echo "== $SCALE ($DB)"
-  # The calculation benchmark's run (report made when missing, working tables, 4 workers) leaves
-  # freshly calculated rows for the step.
-  "$CALC" run "$DB" 4 prepare | grep -E '^(status|RESULT)'
-  OUT="$("$BIN" run "$DB")"
+  # Rounds in turn: the calculation benchmark's run (report made when missing, working tables,
+  # 4 workers; not timed) leaves freshly calculated rows for the step, which then runs in a
+  # process of its own (its own clock); beside it the server alone, a full copy of F01 as the
+  # step left it.
+  local PROG=() REF=() F01S=() ROUND OUT="" VLINE SQL ALL F01
+  for ((ROUND = 0; ROUND < ${ROVALT_BENCH_ROUNDS:-3} || ROUND < 3; ROUND++)); do
+    "$CALC" run "$DB" 4 $([ "$ROUND" = 0 ] && echo prepare) | grep -E '^(status|RESULT)'
+    OUT="$("$BIN" run "$DB")"
+    PROG+=("$(echo "$OUT" | sed -n 's/^RESULT seconds=\([0-9.]*\).*/\1/p')")
+    # Timed by the server's clock: the client's start is no part of the copy. The floor copies
+    # every segment table the step writes; F01's own copy is what the phases are held to.
+    SQL="SET @all = 0;"
+    for T in d01 d02 f01 f06 p01 a01 m01 k01; do SQL="$SQL DROP TABLE IF EXISTS $REP.bench_update_$T;"; done
+    for T in d01 d02 f01 f06 p01 a01 m01 k01; do
+      SQL="$SQL SET @tt = NOW(6); CREATE TABLE $REP.bench_update_$T AS SELECT * FROM $REP.\`202512_0_slik_$T\`;
+        SET @all = COALESCE(@all, 0) + TIMESTAMPDIFF(MICROSECOND, @tt, NOW(6)) / 1e6;"
+      [ "$T" = f01 ] && SQL="$SQL SET @f = TIMESTAMPDIFF(MICROSECOND, @tt, NOW(6)) / 1e6;"
+    done
+    SQL="$SQL SELECT @all, @f;"
+    for T in d01 d02 f01 f06 p01 a01 m01 k01; do SQL="$SQL DROP TABLE $REP.bench_update_$T;"; done
+    read -r ALL F01 < <("${MYSQL[@]}" -N -e "$SQL")
+    REF+=("$ALL")
+    F01S+=("$F01")
+  done
+  # The last round's phases.
   echo "$OUT"
-
-  # The server alone: a full copy of F01 as the step left it.
-  START=$(date +%s.%N)
-  "${MYSQL[@]}" -e "DROP TABLE IF EXISTS $REP.bench_update_scratch;
-    CREATE TABLE $REP.bench_update_scratch AS SELECT * FROM $REP.\`202512_0_slik_f01\`;"
-  END=$(date +%s.%N)
-  "${MYSQL[@]}" -e "DROP TABLE $REP.bench_update_scratch"
-  COPY=$(awk -v s="$START" -v e="$END" 'BEGIN { printf "%.4f", e - s }')
-  echo "copy of F01: $COPY s"
+  VLINE="$(bench_verdict "$SCALE: UpdateData against copying the eight segment tables" 5 "${PROG[@]}" -- "${REF[@]}")"
+  echo "$VLINE"
+  SUMMARY+=("$VLINE")
+  COPY=$(printf '%s\n' "${F01S[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int(NR / 2) + 1] }')
+  echo "copy of F01 (median): $COPY s"
   while read -r LINE; do
     P=$(echo "$LINE" | sed 's/.*percent=\([0-9]*\).*/\1/')
     S=$(echo "$LINE" | sed 's/.*seconds=\([0-9.]*\).*/\1/')

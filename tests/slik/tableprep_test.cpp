@@ -235,6 +235,26 @@ TEST_F(TablePrepBank, WriteOffBalancesCountOnlyTheirCodes) {
             (std::set<std::string>{"A", "E"}));
 }
 
+// The write-offs are read through an index of their codes carrying what the sums read, made by
+// the first read where none is (a bank's few hundred write-offs among all its transactions).
+TEST_F(TablePrepBank, WriteOffsAreReadThroughTheirCodeIndex) {
+  Loan("A");
+  Trans(1, "A", "2025-03-01", 81, "081", 1000);
+  const std::string columns =
+      "SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM information_schema.STATISTICS "
+      "WHERE TABLE_SCHEMA = '" + bank.core() + "' AND TABLE_NAME = 'kretrans' AND INDEX_NAME = "
+      "'idx_kuvo_trans_kode_tgl'";
+  ASSERT_FALSE(bank.Query(columns).rows.at(0).at(0).has_value());
+  TablePrepWorker w = Worker("202512", "202512_0");
+  const Context ctx;
+  w.prepareTempTables(ctx, "202512_0");
+  w.insertDebiusData(ctx, "202512_0", "2025-12-31", nullptr);
+  EXPECT_EQ(bank.Query(columns).rows.at(0).at(0).value_or(""),
+            "my_kode_trans,tgl_trans,no_rekening,pokok");
+  EXPECT_EQ(Column("SELECT no_rekening FROM " + bank.Q("202512_0_slik_debius")),
+            (std::set<std::string>{"A"}));
+}
+
 TEST_F(TablePrepBank, RestructuringTableFollowsItsSettings) {
   Loan("R");
   Trans(1, "R", "2025-05-01", 61, "061", 0);

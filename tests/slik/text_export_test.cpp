@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "modules/slik/slik_text_export.h"
 #include "pkg/utils/file_util.h"
 #include "slik_fixture.h"
 
@@ -106,6 +107,39 @@ class SlikTextExport : public ::testing::Test {
   }
   SlikBank bank;
 };
+
+// A field's text as a line carries it: each byte that would break the line or its fields is
+// replaced or dropped wherever it stands, every other byte kept, the ends trimmed.
+TEST(SlikFieldText, EveryBreakingByteIsReplacedAndNoOtherIs) {
+  struct Case {
+    std::string in, out;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "plain"},
+      {"a|b", "a b"},
+      {"a`b", "a'b"},
+      {"a\rb", "a b"},
+      {"a\nb", "a b"},
+      {std::string("a\0b", 3), "ab"},
+      {"|lead", "lead"},
+      {"tail|", "tail"},
+      {"  x\t ", "x"},
+      {"caf\xc3\xa9 ~{}\\\"'", "caf\xc3\xa9 ~{}\\\"'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(slik::CleanFieldText(c.in), c.out) << c.in;
+  // Every byte alone: only the five are changed.
+  for (int b = 1; b < 256; ++b) {
+    std::string in = "x";
+    in += static_cast<char>(b);
+    in += 'y';
+    const bool breaking = b == '|' || b == '`' || b == '\r' || b == '\n';
+    if (breaking) {
+      EXPECT_EQ(slik::CleanFieldText(in), b == '`' ? "x'y" : "x y") << b;
+    } else if (b != ' ' && b != '\t' && b != '\v' && b != '\f') {
+      EXPECT_EQ(slik::CleanFieldText(in), in) << b;
+    }
+  }
+}
 
 TEST_F(SlikTextExport, WritesNineFilesWithRules) {
   Fill();

@@ -30,6 +30,7 @@ using slik::pipeline::DefaultGroups;
 using slik::pipeline::DefaultInput;
 using slik::pipeline::DefaultStatement;
 using slik::pipeline::DefaultStatements;
+using slik::pipeline::PlanDefaultPasses;
 using slik::pipeline::StepArgs;
 using slik::pipeline::UpdateDefaultWorker;
 
@@ -440,12 +441,14 @@ TEST(SlikUpdateDefault, StopCutsTheStatementInFlight) {
   EXPECT_EQ(bank.Scalar(waiting), "0");
   holder.Rollback();
   ASSERT_TRUE(ended);
-  const std::string cut = "🛑 [SLIK UpdateDefault] #1 nasabah dihentikan: Query execution was interrupted";
+  // Statement 1 shares its UPDATE with the nasabah statements that may run beside it.
+  const std::string cut =
+      "🛑 [SLIK UpdateDefault] #1+4+6+7 nasabah dihentikan: Query execution was interrupted";
   const auto lines = log.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), cut), lines.end());
   EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM nasabah WHERE no_cif_slik IS NULL"), no_cif);
   std::lock_guard lk(pause.mu);
-  EXPECT_EQ(pause.reached, std::vector<std::string>{"1"});
+  EXPECT_EQ(pause.reached, (std::vector<std::string>{"1", "4", "6", "7"}));
 }
 
 // The snapshot audits only the rows its default really changes: a row already holding the new
@@ -854,6 +857,121 @@ TEST(SlikUpdateDefault, HeldKeysPastTheirMemoryFallBackToTheScans) {
   EXPECT_TRUE(Logged(log, "Kunci nasabah jenis_kelamin tidak terbaca"));
   EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM nasabah WHERE jenis_kelamin IS NULL"), 0);
   EXPECT_EQ(GenderEntriesAfter(bank, before), empty);
+}
+
+// Which statements share a pass: a statement moves to the latest pass of its table only past
+// statements that neither read nor write what it touches, and never past an audited default.
+TEST(SlikUpdateDefaultTable, PassesTakeOnlyStatementsThatMayMove) {
+  using G = slik::pipeline::DefaultGuard;
+  using I = DefaultInput;
+  auto st = [](std::string_view number, std::string_view table, std::string_view join,
+               std::string_view assignment, std::string_view condition, int audit = 0) {
+    return DefaultStatement{number, 5, table, join, assignment, condition, G::kAlways, I::kNone, audit};
+  };
+  const DefaultStatement a = st("a", "nasabah", "", "t.x = 'A'", "{empty t.x}");
+  const DefaultStatement b = st("b", "nasabah", "", "t.y = t.x", "{empty t.y}");
+  const DefaultStatement other = st("o", "kredit", "", "t.z = '1'", "{empty t.z}");
+  const DefaultStatement reads_y = st("r", "kredit", "JOIN {db}.nasabah AS n ON n.nasabah_id = t.nasabah_id",
+                                      "t.z = n.y", "{empty t.z}");
+  const DefaultStatement reads_w = st("w", "kredit", "JOIN {db}.nasabah AS n ON n.nasabah_id = t.nasabah_id",
+                                      "t.z = n.w", "{empty t.z}");
+  const DefaultStatement writes_x = st("x", "nasabah", "", "t.x = 'B'", "t.x = 'C'", 1);
+  const DefaultStatement audited = st("d", "nasabah", "", "t.jenis_kelamin = 'L'", "{empty t.jenis_kelamin}", 1);
+  const DefaultStatement reader = st("e", "nasabah", "JOIN {db}.kredit AS k ON k.nasabah_id = t.nasabah_id",
+                                     "t.v = k.z", "{empty t.v}");
+  const DefaultStatement two = st("2", "nasabah", "", "t.p = '', t.q = NULL", "{empty t.q}");
+  struct Case {
+    const char* name;
+    std::vector<const DefaultStatement*> run;
+    std::vector<std::vector<size_t>> passes;
+  };
+  const std::vector<Case> cases = {
+      {"another table between", {&a, &other, &b}, {{0, 2}, {1}}},
+      {"a join reading what it writes", {&a, &reads_y, &b}, {{0}, {1}, {2}}},
+      {"a join reading another column", {&a, &reads_w, &b}, {{0, 2}, {1}}},
+      {"an audited default between", {&a, &audited, &b}, {{0}, {1}, {2}}},
+      {"a statement writing what it reads", {&a, &reader, &b}, {{0, 2}, {1}}},
+      {"an earlier one of its table writes what it reads", {&b, &writes_x, &a}, {{0}, {1}, {2}}},
+      {"a join waits for what it reads", {&other, &reader, &other}, {{0}, {1}, {2}}},
+      {"two columns set at once run alone", {&a, &two, &b}, {{0, 2}, {1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PlanDefaultPasses(c.run), c.passes);
+  }
+  // The step's own table: whatever it merges, every audited default and every statement with a
+  // join runs alone, and statement 9 waits for the audited 8 before it.
+  std::vector<const DefaultStatement*> all;
+  for (const DefaultStatement& s : DefaultStatements()) all.push_back(&s);
+  const auto passes = PlanDefaultPasses(all);
+  EXPECT_LT(passes.size(), all.size() * 2 / 3);
+  size_t eight = 0, nine = 0;
+  for (size_t u = 0; u < passes.size(); ++u)
+    for (const size_t i : passes[u]) {
+      if (passes[u].size() > 1) {
+        EXPECT_EQ(all[i]->audit, 0) << all[i]->number;
+        EXPECT_TRUE(all[i]->join.empty()) << all[i]->number;
+        EXPECT_EQ(all[i]->table, all[passes[u].front()]->table) << all[i]->number;
+      }
+      if (all[i]->number == "8") eight = u;
+      if (all[i]->number == "9") nine = u;
+    }
+  EXPECT_LT(eight, nine);
+}
+
+// The same core tables and audit entries whether the statements run one by one or in passes,
+// on a fresh demo bank with chains inside one pass (an empty address that 50, 67, 68 and 86 each
+// take from the one before, a value 51 fills before 70 copies it, marital codes 24 to 27).
+TEST(SlikUpdateDefault, PassesWriteWhatTheStatementsOneByOneWrite) {
+  UdBank bank;
+  AddCustomers(bank, 50);
+  bank.Exec("UPDATE kre_agunan SET slik_alamat_agunan = NULL, alamat_agunan = '' ORDER BY agunan_id LIMIT 5");
+  bank.Exec("UPDATE kre_agunan SET slik_nilai_agunan_pelapor = NULL, nilai_agunan_bank = NULL "
+            "ORDER BY agunan_id DESC LIMIT 5");
+  bank.Exec("UPDATE nasabah SET slik_kode_status_perkawinan = NULL ORDER BY nasabah_id LIMIT 40");
+  const std::vector<std::string> tables = {"nasabah", "kredit", "kre_agunan",
+                                           "kre_kode_jenis_agunan", "sid_ref_sektor_ekonomi"};
+  for (const std::string& t : tables) {
+    bank.Exec("CREATE TABLE awal_" + t + " LIKE " + t);
+    bank.Exec("INSERT INTO awal_" + t + " SELECT * FROM " + t);
+  }
+  std::string sums[2], entries[2];
+  int updates[2] = {0, 0};
+  for (const bool passes : {false, true}) {
+    SCOPED_TRACE(passes ? "passes" : "one by one");
+    for (const std::string& t : tables) {
+      bank.Exec("DELETE FROM " + t);
+      bank.Exec("INSERT INTO " + t + " SELECT * FROM awal_" + t);
+    }
+    const std::string before = bank.Scalar("SELECT COALESCE(MAX(id), 0) FROM " + bank.Audit());
+    auto store = progress::NewStore();
+    UpdateDefaultWorker worker(bank.Args(*store, true));
+    worker.SetPasses(passes);
+    LogCapture log;
+    worker.Run(Context());
+    bool merged = false;
+    for (const std::string& line : log.Lines()) {
+      if (line.find("[SLIK UpdateDefault]") == std::string::npos) continue;
+      EXPECT_EQ(line.find("gagal"), std::string::npos) << line;
+      const size_t at = line.find("✅ [SLIK UpdateDefault] #");
+      if (at == std::string::npos || line.find("tidak ada yang berubah") != std::string::npos) continue;
+      ++updates[passes];
+      const std::string label = line.substr(at, line.find(' ', line.find('#')) - at);
+      merged = merged || label.find('+') != std::string::npos;
+    }
+    EXPECT_EQ(merged, passes);
+    for (const std::string& e :
+         bank.Column("SELECT CONCAT_WS('|', modul, periode, prefix_table, form_code, table_name, "
+                     "record_id, field_name, tipe_penyesuaian, nilai_awal, nilai_baru, keterangan) FROM " +
+                     bank.Audit() + " WHERE id > " + before + " ORDER BY id"))
+      entries[passes] += e + "\n";
+    sums[passes] = bank.CoreChecksum();
+  }
+  EXPECT_EQ(sums[1], sums[0]);
+  EXPECT_EQ(entries[1], entries[0]);
+  EXPECT_GT(entries[0].size(), 0u);
+  // Fewer UPDATEs wrote the same rows.
+  EXPECT_LT(updates[1] * 3, updates[0] * 2) << updates[1] << " / " << updates[0];
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ inline constexpr CoreIndex kIdxPemilikNasabah{"slik_pemilik", "idx_kuvo_pemilik_
 inline constexpr CoreIndex kIdxKreditNasabah{"kredit", "idx_kuvo_kre_nasabah", "nasabah_id"};
 inline constexpr CoreIndex kIdxKretransRekKode{"kretrans", "idx_kuvo_trans_rek_kode",
                                                "no_rekening, my_kode_trans"};
+// The write-off transactions by their codes, with what their sums read, so that the month's
+// write-offs are read from the index alone instead of every account's transactions.
+inline constexpr CoreIndex kIdxKretransKodeTgl{"kretrans", "idx_kuvo_trans_kode_tgl",
+                                               "my_kode_trans, tgl_trans, no_rekening, pokok"};
 // The histories by date, with the balance a day's sum reads, so that the sum reads the index only.
 inline constexpr CoreIndex kIdxKreditHistTgl{"kredit_history", "idx_kuvo_kre_hist_tgl",
                                              "tanggal, saldo_bank"};

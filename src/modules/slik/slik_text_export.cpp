@@ -40,16 +40,26 @@ std::string RemoveNul(std::string s) {
   return s;
 }
 
-// A value of a segment table in the export's text form (see formatSlikByType).
-std::optional<std::string> TextForm(const db::Column& col, const std::optional<std::string>& v) {
-  if (!v) return std::nullopt;
-  if (col.kind == db::ColumnKind::kDate || col.kind == db::ColumnKind::kDateTime) {
-    if (v->compare(0, 10, "0000-00-00") == 0) return std::nullopt;
-    if (v->size() > 10 && v->compare(10, std::string::npos, " 00:00:00") == 0)
-      return v->substr(0, 10);
-    return *v;
+// A value of a segment table in the export's text form (see formatSlikByType), into `out`: the
+// text the row before left there keeps its room, so a row costs no allocation a field.
+void TextForm(const db::Column& col, const std::optional<std::string>& v,
+              std::optional<std::string>& out) {
+  if (!v) {
+    out.reset();
+    return;
   }
-  return RemoveNul(*v);
+  std::string_view text = *v;
+  if (col.kind == db::ColumnKind::kDate || col.kind == db::ColumnKind::kDateTime) {
+    if (text.compare(0, 10, "0000-00-00") == 0) {
+      out.reset();
+      return;
+    }
+    if (text.size() > 10 && text.substr(10) == " 00:00:00") text = text.substr(0, 10);
+  }
+  if (!out) out.emplace();
+  out->assign(text);
+  if (out->find('\0') != std::string::npos)
+    out->erase(std::remove(out->begin(), out->end(), '\0'), out->end());
 }
 
 // Removes the export's temporary folder on every path.
@@ -82,8 +92,21 @@ bool isStatusKirimActive(const ColumnValue& value) {
   return !(t == "0" || t == "0.0" || t == "0.00" || t == "false" || t == "f");
 }
 
+namespace {
+
+// The bytes a field may not carry as they are. One look a byte: a find_first_of over the five
+// looked each byte up in the set by a call of its own, and every field of every line paid it.
+constexpr std::array<bool, 256> kUnclean = [] {
+  std::array<bool, 256> t{};
+  for (const unsigned char c : {'\0', '`', '\r', '\n', '|'}) t[c] = true;
+  return t;
+}();
+
+}  // namespace
+
 std::string CleanFieldText(std::string_view text) {
-  if (text.find_first_of(std::string_view("\0`\r\n|", 5)) == std::string_view::npos)
+  if (std::none_of(text.begin(), text.end(),
+                   [](char c) { return kUnclean[static_cast<unsigned char>(c)]; }))
     return TrimUnicode(text);
   std::string s;
   s.reserve(text.size());
@@ -308,18 +331,16 @@ TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& pe
   if (ec) throw Error("gagal membuat direktori temporer: " + ec.message());
 
   // The account set and the collateral counts only read F01, F06 and A01, which the export does
-  // not change: built once up front, they are what the guarantor and collateral segments would
-  // build for themselves, and the nine segments can then be written side by side.
-  BuildAccountSet(n.db, n.pelaporan, prefix, state);
-  BuildCollateralCounts(n.db, n.pelaporan, prefix, state);
-
+  // not change: built once, they are what the guarantor and collateral segments would build for
+  // themselves, and the nine segments can be written side by side. Only those two read them.
+  auto reads_sets = [](std::string_view code) { return code == "P01" || code == "A01"; };
   auto write_segment = [&](const char* tmpl, const char* code) {
     ctx.Check();
     const tablemap::TableDef& def = tablemap::SlikTableRegistry().at(code);
     const std::string table = prefix + "_" + tmpl;
     const std::string name =
         "0103." + bank + "." + yyyy + "." + mm + "." + std::string(code) + ".1.txt";
-    const bool guarded = std::string_view(code) == "P01" || std::string_view(code) == "A01";
+    const bool guarded = reads_sets(code);
     std::error_code ec;
     auto fail = [&](const std::string& cause) {
       return Error("gagal membaca segmen " + std::string(code) + " (" + table + "): " + cause);
@@ -363,7 +384,7 @@ TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& pe
             if (status_col >= 0 && !isStatusKirimActive({r[status_col], cols[status_col].kind}))
               return true;
             values.resize(r.size());
-            for (size_t i = 0; i < r.size(); ++i) values[i] = TextForm(cols[i], r[i]);
+            for (size_t i = 0; i < r.size(); ++i) TextForm(cols[i], r[i], values[i]);
             if (guarded && !state.accounts.empty() && account_col >= 0 &&
                 !state.accounts.count(TrimUnicode(values[account_col].value_or(""))))
               return true;
@@ -423,9 +444,16 @@ TxtArchive SlikService::GenerateTxtZip(const Context& ctx, const std::string& pe
       throw Wrap("gagal zip", e);
     }
   };
-  std::vector<std::future<void>> jobs;
-  for (const auto& [tmpl, code] : kSegments)
-    jobs.push_back(std::async(std::launch::async, write_segment, tmpl, code));
+  // The other seven start first and run while the sets are built.
+  std::vector<std::future<void>> jobs(std::size(kSegments));
+  for (size_t i = 0; i < jobs.size(); ++i)
+    if (!reads_sets(kSegments[i].second))
+      jobs[i] = std::async(std::launch::async, write_segment, kSegments[i].first, kSegments[i].second);
+  BuildAccountSet(n.db, n.pelaporan, prefix, state);
+  BuildCollateralCounts(n.db, n.pelaporan, prefix, state);
+  for (size_t i = 0; i < jobs.size(); ++i)
+    if (reads_sets(kSegments[i].second))
+      jobs[i] = std::async(std::launch::async, write_segment, kSegments[i].first, kSegments[i].second);
   // Every writer ends before the folder may go; the first failure in segment order is the answer.
   std::exception_ptr failure;
   for (auto& job : jobs) {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <tuple>
 
+#include "modules/common/core_indexes.h"
 #include "modules/common/sysparam_service.h"
 #include "modules/slik/pipeline/pipeline_text.h"
 #include "modules/slik/pipeline/slik_periode.h"
@@ -465,6 +466,10 @@ void TablePrepWorker::processPeriode(const Context& ctx, const std::string& peri
 void TablePrepWorker::insertDebiusData(const Context& ctx, const std::string& prefix,
                                        const std::string& tanggal, const ExclusionSet* exclusion) {
   ctx.Check();
+  // The write-off codes are a few hundred of a bank's transactions: read through their index,
+  // not through every account's transactions.
+  static constexpr service::CoreIndex kIndexes[] = {service::kIdxKretransKodeTgl};
+  service::EnsureCoreIndexes(ctx, args_.pool, db_utama_, kIndexes, "SLIK");
   const std::string from = Trim(Setting("SYS_SETTING_PERHITUNGAN_SLIK_DEBIUS_DARI_TANGGAL"));
   const char* c = "t.my_kode_trans";
   const std::string off = "(" + Range(c, 800, 900) + " OR (" + Range(c, 80, 90) + " AND " + c +

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rovalt::slik::pipeline {
 
@@ -83,6 +84,19 @@ const DefaultAudit* FindDefaultAudit(int number);
 // ExpandDefaultSql does; a "?" in it takes the entry's bound value once more.
 std::string DefaultChangeClause(const DefaultStatement& s, const std::string& db_quoted,
                                 std::string_view kota = "kota_kab_usaha");
+
+// The statements of one run (those whose guard held), in their order, grouped into passes: each
+// pass is one UPDATE of one table, its members' indexes into `run` in their order. A statement
+// without join and audit, setting one column, joins the latest pass of its table when it may run
+// there instead of at its own place: every statement it is moved past neither writes what it
+// reads or writes nor reads what it writes, and none is an audited default (those keep their
+// place: a stop before one finds every statement before it written and none after). Every other
+// statement is a pass of its own. `kota` as for ExpandDefaultSql.
+std::vector<std::vector<size_t>> PlanDefaultPasses(const std::vector<const DefaultStatement*>& run,
+                                                   std::string_view kota = "kota_kab_usaha");
+
+// Whether `s` may share a pass with others (see PlanDefaultPasses).
+bool DefaultJoinsPass(const DefaultStatement& s, std::string_view kota = "kota_kab_usaha");
 
 // The fragment with its tokens expanded. `db_quoted` is the back-quoted core name; `kota` the
 // column for {kota} (a fixed name of this code, never input).

@@ -10,7 +10,9 @@
 #include "modules/common/sysparam_service.h"
 #include "modules/slik/pipeline/pipeline_text.h"
 #include "pkg/database/cancellable_conn.h"
+#include "pkg/database/set_clause.h"
 #include "pkg/logger/logger.h"
+#include "pkg/utils/cat.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
 
@@ -111,21 +113,130 @@ void UpdateDefaultWorker::Run(const Context& ctx) {
     throw Wrap("Gagal normalisasi data default SLIK", e);
   }
   RunInputs in;
-  int group = -1;
-  const auto groups = DefaultGroups();
+  // The statements whose guard holds, in their order; the others are passed over here.
+  std::vector<const DefaultStatement*> run;
   for (const DefaultStatement& s : DefaultStatements()) {
-    if (s.group != group) {
-      group = s.group;
-      const auto g = std::find_if(groups.begin(), groups.end(),
-                                  [&](const DefaultGroup& x) { return x.percent == group; });
-      if (g != groups.end())
-        for (int i = 0; i < g->times; ++i) Progress(ctx, g->percent, g->message);
-    }
-    if (hook_) hook_(s.number, ctx);
-    ctx.Check();
-    RunStatement(ctx, s, in);
+    const std::string input = InputOf(ctx, s.input, in);
+    if (GuardHolds(s.guard, input, in))
+      run.push_back(&s);
+    else
+      ROVALT_LOG("⏭️ [SLIK UpdateDefault] #{} {} dilewati (syarat tidak terpenuhi)", s.number, s.table);
   }
+  const std::string kota = InputOf(ctx, DefaultInput::kKotaKabColumn, in);
+  std::vector<std::vector<size_t>> passes;
+  if (passes_ && LeftToRight(ctx)) {
+    passes = PlanDefaultPasses(run, kota);
+  } else {
+    for (size_t i = 0; i < run.size(); ++i) passes.push_back({i});
+  }
+  // A group's message goes out before the first pass that holds one of its statements or a
+  // later group's (a group whose statements were all passed over or moved still shows).
+  const auto groups = DefaultGroups();
+  size_t next_group = 0;
+  auto progress_to = [&](int percent) {
+    for (; next_group < groups.size() && groups[next_group].percent <= percent; ++next_group)
+      for (int i = 0; i < groups[next_group].times; ++i)
+        Progress(ctx, groups[next_group].percent, groups[next_group].message);
+  };
+  for (const std::vector<size_t>& pass : passes) {
+    progress_to(run[pass.front()]->group);
+    for (const size_t i : pass)
+      if (hook_) hook_(run[i]->number, ctx);
+    ctx.Check();
+    if (pass.size() == 1) {
+      RunStatement(ctx, *run[pass.front()], in);
+    } else {
+      std::vector<const DefaultStatement*> members;
+      for (const size_t i : pass) members.push_back(run[i]);
+      RunPass(ctx, members, in);
+    }
+  }
+  progress_to(100);
   Progress(ctx, 100, kDone);
+}
+
+bool UpdateDefaultWorker::LeftToRight(const Context& ctx) {
+  // A pass reads, in each assignment, what the assignments before it wrote into the row; under
+  // SIMULTANEOUS_ASSIGNMENT every one would read the row as stored, so each statement runs alone.
+  return FirstValue(ctx, "SELECT @@SESSION.sql_mode NOT LIKE '%SIMULTANEOUS_ASSIGNMENT%'",
+                    "sql_mode") == "1";
+}
+
+void UpdateDefaultWorker::RunPass(const Context& ctx, const std::vector<const DefaultStatement*>& members,
+                                  RunInputs& in) {
+  // One UPDATE for statements that each set one column of the same table: each assignment takes
+  // its statement's value where its condition holds on the row as the assignments before it
+  // left it, and keeps the column otherwise, so every row ends as the statements one after the
+  // other would leave it, written once instead of once a statement. A row none of the
+  // conditions takes as stored is one no statement would change (the first to change it sees
+  // it as stored).
+  std::string set, where, label;
+  std::vector<db::Value> set_args, where_args;
+  auto bind = [](std::vector<db::Value>& args, const std::string& sql, const std::string& input) {
+    for (const char c : sql)
+      if (c == '?') args.emplace_back(input);
+  };
+  for (const DefaultStatement* s : members) {
+    const std::string input = InputOf(ctx, s->input, in);
+    const std::string_view kota = s->input == DefaultInput::kKotaKabColumn ? std::string_view(input)
+                                                                          : "kota_kab_usaha";
+    const bool binds = s->input == DefaultInput::kKtpCode || s->input == DefaultInput::kPenjaminDefault ||
+                       s->input == DefaultInput::kBankCode || s->input == DefaultInput::kKabDefault;
+    const db::Assignment a = db::SplitSet(ExpandDefaultSql(s->assignment, db_quoted_, kota)).at(0);
+    const std::string takes = utils::Cat({"(", ExpandDefaultSql(s->condition, db_quoted_, kota),
+                                          ") AND ", DefaultChangeClause(*s, db_quoted_, kota)});
+    if (!set.empty()) {
+      set += ", ";
+      where += " OR ";
+      label += "+";
+    }
+    set += utils::Cat({a.column, " = IF(", takes, ", ", a.expr, ", ", a.column, ")"});
+    where += utils::Cat({"(", takes, ")"});
+    label += std::string(s->number);
+    if (binds) {
+      bind(set_args, takes, input);
+      bind(set_args, a.expr, input);
+      bind(where_args, takes, input);
+    }
+  }
+  const std::string table(members.front()->table);
+  const std::string from = db::QuoteIdent(db_utama_, table) + " AS t";
+  const auto t0 = std::chrono::steady_clock::now();
+  auto since = [&t0] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 t0).count();
+  };
+  if (!AnyRow(ctx, "FROM " + from + " WHERE " + where, where_args)) {
+    // Each statement of it would have found nothing to change: each says so.
+    const auto ms = since();
+    for (const DefaultStatement* s : members)
+      ROVALT_LOG("✅ [SLIK UpdateDefault] #{} {}: 0 baris ({} ms), tidak ada yang berubah",
+                 s->number, table, ms);
+    return;
+  }
+  ctx.Check();
+  std::vector<db::Value> args = set_args;
+  args.insert(args.end(), where_args.begin(), where_args.end());
+  try {
+    db::CancellableConn c(args_.pool, ctx.stop_token(), ConnDeadline(ctx));
+    const db::ExecResult r = c->Exec("UPDATE " + from + " SET " + set + " WHERE " + where, args);
+    ROVALT_LOG("✅ [SLIK UpdateDefault] #{} {}: {} baris ({} ms)", label, table, r.affected_rows,
+               since());
+    return;
+  } catch (const std::exception& e) {
+    // A stop ends the step here; a pass the server refused (one statement's value does not fit,
+    // say) is taken back whole and its statements run one by one, each failing or not alone.
+    if (ctx.Done()) {
+      ROVALT_LOG("🛑 [SLIK UpdateDefault] #{} {} dihentikan: {}", label, table, e.what());
+      ctx.Check();
+    }
+    ROVALT_LOG("⚠️ [SLIK UpdateDefault] #{} {} gagal bersama, dijalankan satu per satu: {}", label,
+               table, e.what());
+  }
+  for (const DefaultStatement* s : members) {
+    ctx.Check();
+    RunStatement(ctx, *s, in);
+  }
 }
 
 const std::string& UpdateDefaultWorker::InitSetting(RunInputs& in) {

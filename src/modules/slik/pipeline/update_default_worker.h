@@ -4,7 +4,11 @@
 // segment builders read, with the statements of update_default_statements.h in their order.
 //
 // Each statement is one set-based UPDATE committed on its own (no enclosing transaction on the
-// live core tables): a statement that fails is logged and passed over; a stop ends the step at
+// live core tables), except that statements setting one column each of the same table, with
+// nothing between them that reads or writes what they touch, run as one UPDATE (a pass, see
+// PlanDefaultPasses): a fresh core's rows are then written once a pass instead of once a
+// statement. A statement that fails is logged and passed over (a pass that fails, statement by
+// statement); a stop ends the step at
 // once, cutting the statement in flight (KILL QUERY), and nothing is written after it, neither a
 // statement nor a progress message. Every key a fallback default is about to change gets its
 // audit entry, made by the server itself from the table (one INSERT … SELECT committed before
@@ -39,8 +43,9 @@ namespace rovalt::slik::pipeline {
 
 class UpdateDefaultWorker : public SlikStep {
  public:
-  // Called on the step's task before each statement, with the statement's number; a test holds
-  // the step there. It may block until the context is stopped.
+  // Called on the step's task before each statement, with the statement's number (for a pass,
+  // for each of its statements right before the pass runs); a test holds the step there. It may
+  // block until the context is stopped.
   using StatementHook = std::function<void(std::string_view number, const Context& ctx)>;
 
   // Audit entries carry at most this many keys per LogBatch call.
@@ -58,6 +63,8 @@ class UpdateDefaultWorker : public SlikStep {
   void SetStatementHook(StatementHook hook) { hook_ = std::move(hook); }
   // Lowers (or raises) kKeyedRows for this worker; 0 writes every audited default by its scans.
   void SetKeyedRows(size_t rows) { keyed_rows_ = rows; }
+  // false: every statement runs as an UPDATE of its own (see PlanDefaultPasses); for comparing.
+  void SetPasses(bool on) { passes_ = on; }
 
   // Throws rovalt::Error "proses dibatalkan" once stopped (also when the stop cut a statement);
   // otherwise returns normally, whatever single statements failed.
@@ -133,6 +140,11 @@ class UpdateDefaultWorker : public SlikStep {
               const std::vector<db::Value>& args);
 
   void RunStatement(const Context& ctx, const DefaultStatement& s, RunInputs& in);
+  // The statements of one pass of PlanDefaultPasses as one UPDATE; refused, one by one.
+  void RunPass(const Context& ctx, const std::vector<const DefaultStatement*>& members,
+               RunInputs& in);
+  // Whether the server evaluates an UPDATE's assignments one after the other (its sql_mode).
+  bool LeftToRight(const Context& ctx);
   void Progress(const Context& ctx, int percent, std::string_view message);
   std::string InputOf(const Context& ctx, DefaultInput input, RunInputs& in);
   bool GuardHolds(DefaultGuard guard, const std::string& input, RunInputs& in);
@@ -147,6 +159,7 @@ class UpdateDefaultWorker : public SlikStep {
   StatementHook hook_;
   bool stream_audit_ = false;  // the server refused an INSERT … SELECT of entries this run
   size_t keyed_rows_ = kKeyedRows;
+  bool passes_ = true;
   std::map<std::string, bool> key_indexed_;  // "table.column" -> KeyIndexed
 };
 

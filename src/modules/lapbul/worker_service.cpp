@@ -803,6 +803,9 @@ void WorkerService::RunParallel(Job job, PairCalculator pair, RunHooks hooks) {
         for (const std::string& p : products) pairs.emplace_back(o, p);
     }
     pairs = InterleaveOffices(std::move(pairs));
+    for (const auto& [office, product] : pairs)
+      if (std::find(job.run_offices.begin(), job.run_offices.end(), office) == job.run_offices.end())
+        job.run_offices.push_back(office);
     const int64_t n = static_cast<int64_t>(pairs.size());
     ROVALT_LOG("🚀 [LAPBUL Form {}] Memulai kalkulasi paralel ({} kombinasi aktif)...", job.code, n);
     job.Report(job.code, "processing", 5, "🔄 Menjalankan " + std::to_string(n) + " kombinasi...");

@@ -32,6 +32,9 @@ inline constexpr CoreIndex kIdxPemilikNasabah{"slik_pemilik", "idx_kuvo_pemilik_
 inline constexpr CoreIndex kIdxKreditNasabah{"kredit", "idx_kuvo_kre_nasabah", "nasabah_id"};
 inline constexpr CoreIndex kIdxKretransRekKode{"kretrans", "idx_kuvo_trans_rek_kode",
                                                "no_rekening, my_kode_trans"};
+// The savings of one office and product (LAPBUL Form 11 reads them so, pair by pair).
+inline constexpr CoreIndex kIdxTabungKantorProduk{"tabung", "idx_kuvo_tab_kantor_produk",
+                                                  "kode_kantor, kode_produk"};
 // The histories by date, with the balance a day's sum reads, so that the sum reads the index only.
 inline constexpr CoreIndex kIdxKreditHistTgl{"kredit_history", "idx_kuvo_kre_hist_tgl",
                                              "tanggal, saldo_bank"};

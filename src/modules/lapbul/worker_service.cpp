@@ -30,12 +30,15 @@
 namespace rovalt::lapbul {
 namespace {
 
-// The core indexes the forms read through: the collateral and the transactions by account.
+// The core indexes the forms read through: the collateral and the transactions by account, and
+// the savings by office and product (without it every pair of Form 11 read all the savings and
+// looked up each one's month end, to keep its own office's).
 constexpr service::CoreIndex kLapbulIndexes[] = {
     service::kIdxRelasiRek,
     service::kIdxRelasiId,
     service::kIdxAgunanId,
     service::kIdxKretransRekKode,
+    service::kIdxTabungKantorProduk,
 };
 
 void EnsureLapbulIndexes(const Job& job) {

@@ -9,7 +9,7 @@
 # - the thirteen forms 05, 06, 06_1, 07, 08, 11, 12, 13, 15, 17, 00_7, 00_15, 00_16, each in a
 #   process of its own (cold program caches) in the dialog's order: time, rows, pairs, the
 #   server's SELECT/INSERT/UPDATE counts during the run, the most statements at once, peak memory
-#   growth;
+#   growth; the references and the forms in turn for three rounds, min and median of each;
 # - all thirteen at once in one process (06_1 once 06 has ended): wall time, peak memory growth.
 # Targets: each form at most 2x the reference per row (00_15: at most 2x its SELECT); statements
 # that grow with pairs, offices and template rows, not accounts (here: fewer statements than
@@ -34,17 +34,35 @@ fig() { sed -n "s/^$1=//p" "$2"; }
 OFFICES=$("${MYSQL[@]}" -N -e "SELECT COUNT(DISTINCT sandi_cabang) FROM \`$DB\`.app_kode_kantor")
 ACCOUNTS=$("${MYSQL[@]}" -N -e "SELECT (SELECT COUNT(*) FROM \`$DB\`.kredit) + (SELECT COUNT(*) FROM \`$DB\`.tabung) + (SELECT COUNT(*) FROM \`$DB\`.deposito)")
 
-"$LOANS_BIN" reference | tee "$WORK/ref.txt" | grep -Ev '^[a-z_]+='
-"$BIN" reference | tee "$WORK/sel.txt" | grep -Ev '^[a-z_]+='
 "$BIN" floor | tee "$WORK/floor.txt" | grep -Ev '^[a-z_]+='
 CODES="05 06 061 07 08 11 12 13 15 17 0007 0015 0016"
 status=0
+# Three rounds, each the references and then every form in the dialog's order; a form's rounds
+# against the references of the same rounds, the INSERT ... SELECT scaled to the form's rows (so
+# the ratio is the one per row), Form 00_15 against its SELECT.
+declare -A PROG_S REF_S
+for round in 1 2 3; do
+  "$LOANS_BIN" reference | tee "$WORK/ref.txt" | grep -Ev '^[a-z_]+='
+  "$BIN" reference | tee "$WORK/sel.txt" | grep -Ev '^[a-z_]+='
+  for code in $CODES; do
+    "$BIN" form "$code" | tee "$WORK/$code.txt" | grep -Ev '^[a-z_]+=' || status=1
+    PROG_S[$code]+="$(fig seconds "$WORK/$code.txt") "
+    if [ "$code" = 0015 ]; then
+      REF_S[$code]+="$(fig select_s "$WORK/sel.txt") "
+    else
+      REF_S[$code]+="$(awk -v s="$(fig reference_s "$WORK/ref.txt")" -v rr="$(fig reference_rows "$WORK/ref.txt")" \
+                       -v r="$(fig rows "$WORK/$code.txt")" 'BEGIN { printf "%.6f", (rr > 0 ? s * r / rr : s) }') "
+    fi
+  done
+done
 for code in $CODES; do
-  "$BIN" form "$code" | tee "$WORK/$code.txt" | grep -Ev '^[a-z_]+=' || status=1
+  # shellcheck disable=SC2086
+  bench_verdict "Form $code / $([ "$code" = 0015 ] && echo "SELECT tabtrans" || echo "acuan INSERT ... SELECT per baris")" 2 \
+    ${PROG_S[$code]} -- ${REF_S[$code]}
 done
 "$BIN" all | tee "$WORK/all.txt" | grep -Ev '^[a-z_]+=' || status=1
-awk -v ref="$(fig reference_s "$WORK/ref.txt")" -v refrows="$(fig reference_rows "$WORK/ref.txt")" \
-    -v sel="$(fig select_s "$WORK/sel.txt")" -v floor="$(fig floor_s "$WORK/floor.txt")" -v offices="$OFFICES" -v accounts="$ACCOUNTS" \
+awk -v floor="$(fig floor_s "$WORK/floor.txt")" -v offices="$OFFICES" -v accounts="$ACCOUNTS" \
+    -v refrows="$(fig reference_rows "$WORK/ref.txt")" -v ref="$(fig reference_s "$WORK/ref.txt")" \
     -v all_s="$(fig all_seconds "$WORK/all.txt")" -v all_kib="$(fig all_growth_kib "$WORK/all.txt")" \
     -v all_busiest="$(fig all_busiest "$WORK/all.txt")" \
     -v forms="$(for c in $CODES; do printf '%s:%s:%s:%s:%s:%s:%s ' "$c" \
@@ -53,21 +71,14 @@ awk -v ref="$(fig reference_s "$WORK/ref.txt")" -v refrows="$(fig reference_rows
               "$(fig busiest "$WORK/$c.txt")" "$(fig growth_kib "$WORK/$c.txt")"; done)" 'BEGIN {
   ok = "met"; no = "missed"
   pr = refrows > 0 ? ref / refrows : 0
-  printf "kantor %d, rekening %d; acuan %.2f us per baris, SELECT tabtrans %.3f s\n", offices, accounts, pr * 1e6, sel
+  printf "kantor %d, rekening %d\n", offices, accounts
   n = split(forms, list, " ")
   for (i = 1; i <= n; i++) {
     split(list[i], f, ":")
-    code = f[1]; s = f[2]; rows = f[3]; st = f[4]; pairs = (f[5] < 0) ? 1 : f[5]
-    if (code == "0015") {
-      x = sel > 0 ? s / sel : 0
-      printf "Form %-4s: %.3f s = %.2fx SELECT (target <= 2x: %s); ", code, s, x, ((sel > 0 && s <= 2 * sel) ? ok : no)
-    } else {
-      pf = rows > 0 ? s / rows : 0; x = pr > 0 ? pf / pr : 0
-      printf "Form %-4s: %.2f us per baris = %.2fx acuan (target <= 2x: %s); ", code, pf * 1e6, x, \
-             ((pr > 0 && rows > 0 && pf <= 2 * pr) ? ok : no)
-      # Under the floor share per row the target cannot be met by any form of this size.
-      if (rows > 0 && floor / rows > 2 * pr) printf "(lantai transaksi saja %.0f us per baris); ", floor / rows * 1e6
-    }
+    code = f[1]; rows = f[3]; st = f[4]; pairs = (f[5] < 0) ? 1 : f[5]
+    printf "Form %-4s: ", code
+    # Under the floor share per row the target cannot be met by any form of this size.
+    if (code != "0015" && rows > 0 && floor / rows > 2 * pr) printf "(lantai transaksi saja %.0f us per baris); ", floor / rows * 1e6
     limit = rows > 200 ? rows : 200
     printf "%d pernyataan, %d kombinasi, %d baris (target < max(baris, 200): %s); ", st, pairs, rows, ((st < limit) ? ok : no)
     printf "paling banyak %d bersamaan (target <= 17: %s); memori +%.1f MiB\n", f[6], ((f[6] <= 17) ? ok : no), f[7] / 1024

@@ -7,7 +7,8 @@
 # - the reference: per date (2025-12-31, 2024-12-31) one plain grouped SELECT on the ledger
 #   source, streamed, the median of 3 after one warm-up, the two medians added;
 # - forms 01, 011, 02, 09, 10, 14 and 0018, each process from a cold balance cache, one after the
-#   other and then all seven at once: wall times, ledger loads (2 expected), peak memory growth.
+#   other (in turn with the reference for three rounds, min and median of both) and then all
+#   seven at once: wall times, ledger loads (2 expected), peak memory growth.
 # Targets: journal source in turn at most 2x the reference, at once at most in turn, memory
 # growth at most 64 MiB; history source in turn less than 2 s beyond the reference.
 # ROVALT_BENCH_TRACE=1 prints the engine's log with milliseconds on stderr (where a form's time
@@ -43,33 +44,45 @@ if ! "${MYSQL[@]}" -e "USE \`$DB\`" 2>/dev/null; then
 fi
 "$BIN" setup
 fig() { sed -n "s/^$1=//p" "$2"; }
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
 
 status=0
 for source in journal history; do
   echo "== sumber $source"
-  "$BIN" reference "$source" | tee "$WORK/ref.txt" | grep -Ev '^[a-z_]+='
-  "$BIN" inturn "$source" | tee "$WORK/inturn.txt" | grep -Ev '^[a-z_]+=' || status=1
+  # The reference and the seven forms in turn, three rounds; then all seven at once.
+  SEQ_S=() REF_S=()
+  for round in 1 2 3; do
+    "$BIN" reference "$source" | tee "$WORK/ref.txt" | grep -Ev '^[a-z_]+='
+    REF_S+=("$(fig reference_s "$WORK/ref.txt")")
+    "$BIN" inturn "$source" | tee "$WORK/inturn.txt" | grep -Ev '^[a-z_]+=' || status=1
+    SEQ_S+=("$(fig total_s "$WORK/inturn.txt")")
+  done
   "$BIN" atonce "$source" | tee "$WORK/atonce.txt" | grep -Ev '^[a-z_]+=' || status=1
-  awk -v src="$source" -v ref="$(fig reference_s "$WORK/ref.txt")" \
+  if [ "$source" = journal ]; then
+    bench_verdict "sumber journal: berurutan / acuan" 2 "${SEQ_S[@]}" -- "${REF_S[@]}"
+  else
+    # At most 2 s beyond the reference, as a ratio of the reference's median.
+    target=$(printf '%s\n' "${REF_S[@]}" | sort -g | sed -n 2p | awk '{ printf "%.4f", ($1 + 2) / ($1 > 0 ? $1 : 0.001) }')
+    bench_verdict "sumber history: berurutan / acuan (target: acuan + 2 s)" "$target" "${SEQ_S[@]}" -- "${REF_S[@]}"
+  fi
+  SEQ_MED=$(printf '%s\n' "${SEQ_S[@]}" | sort -g | sed -n 2p)
+  awk -v src="$source" \
       -v lines="$(fig journal_lines "$WORK/ref.txt")" -v hist="$(fig history_rows "$WORK/ref.txt")" \
-      -v seq="$(fig total_s "$WORK/inturn.txt")" -v par="$(fig total_s "$WORK/atonce.txt")" \
+      -v seq="$SEQ_MED" -v par="$(fig total_s "$WORK/atonce.txt")" \
       -v lseq="$(fig loads "$WORK/inturn.txt")" -v lpar="$(fig loads "$WORK/atonce.txt")" \
       -v gseq="$(fig growth_kib "$WORK/inturn.txt")" -v gpar="$(fig growth_kib "$WORK/atonce.txt")" 'BEGIN {
     ok = "met"; no = "missed"
-    r = ref > 0 ? ref : 0.001
     printf "baris jurnal s.d. 2025-12-31: %d; baris riwayat kedua tanggal: %d\n", lines, hist
-    printf "acuan (2 tanggal): %.3f s; berurutan %.3f s = %.2fx; sekaligus %.3f s = %.2fx berurutan\n",
-           ref, seq, seq / r, par, par / (seq > 0 ? seq : 0.001)
+    printf "sekaligus %.3f s = %.2fx berurutan (median)\n", par, par / (seq > 0 ? seq : 0.001)
     printf "muat buku besar: berurutan %d, sekaligus %d (target 2: %s)\n", lseq, lpar,
            (lseq == 2 && lpar == 2 ? ok : no)
     if (src == "journal") {
-      printf "target berurutan <= 2x acuan: %s; sekaligus <= berurutan: %s\n",
-             (seq <= 2 * ref ? ok : no), (par <= seq ? ok : no)
+      printf "target sekaligus <= berurutan: %s\n", (par <= seq ? ok : no)
       printf "pertumbuhan memori puncak: berurutan %.1f MiB, sekaligus %.1f MiB (target <= 64 MiB: %s)\n",
              gseq / 1024, gpar / 1024, (gseq <= 65536 && gpar <= 65536 ? ok : no)
     } else {
-      printf "berurutan - acuan = %.3f s (target < 2 s: %s); pertumbuhan memori %.1f / %.1f MiB\n",
-             seq - ref, (seq - ref < 2 ? ok : no), gseq / 1024, gpar / 1024
+      printf "pertumbuhan memori %.1f / %.1f MiB\n", gseq / 1024, gpar / 1024
     }
   }'
 done

@@ -8,7 +8,8 @@
 #   06, the median of 3 after one warm-up;
 # - Forms 06, 061, 15 and 07, each in a process of its own (cold program caches) in that order
 #   (06_1 reads the published Form 06): time, rows, pairs, the server's Com_select / Com_insert
-#   during the run, the most statements running at once, peak memory growth.
+#   during the run, the most statements running at once, peak memory growth. Form 06 runs in
+#   turn with the reference for three rounds (min and median of both printed).
 # Targets: Form 06 at most 2x the reference per row; statements that grow with pairs and offices,
 # not accounts (here: fewer statements than rows written, which a query per account could not
 # give); memory growth at most 128 MiB;
@@ -28,24 +29,28 @@ fig() { sed -n "s/^$1=//p" "$2"; }
 OFFICES=$("${MYSQL[@]}" -N -e "SELECT COUNT(DISTINCT sandi_cabang) FROM \`$DB\`.app_kode_kantor")
 LOANS=$("${MYSQL[@]}" -N -e "SELECT COUNT(*) FROM \`$DB\`.kredit")
 
-"$BIN" reference | tee "$WORK/ref.txt" | grep -Ev '^[a-z_]+='
 status=0
-for code in 06 061 15 07; do
+# Form 06 and the reference in turn, three rounds; the reference's time scaled to Form 06's rows,
+# so the ratio is the one per row. Then 06_1, 15 and 07 once each (06_1 reads the last Form 06).
+F06_S=() REF_S=()
+for round in 1 2 3; do
+  "$BIN" reference | tee "$WORK/ref.txt" | grep -Ev '^[a-z_]+='
+  "$BIN" form 06 | tee "$WORK/06.txt" | grep -Ev '^[a-z_]+=' || status=1
+  F06_S+=("$(fig seconds "$WORK/06.txt")")
+  REF_S+=("$(awk -v s="$(fig reference_s "$WORK/ref.txt")" -v rr="$(fig reference_rows "$WORK/ref.txt")" \
+             -v r="$(fig rows "$WORK/06.txt")" 'BEGIN { printf "%.6f", (rr > 0 ? s * r / rr : s) }')")
+done
+for code in 061 15 07; do
   "$BIN" form "$code" | tee "$WORK/$code.txt" | grep -Ev '^[a-z_]+=' || status=1
 done
-awk -v ref="$(fig reference_s "$WORK/ref.txt")" -v refrows="$(fig reference_rows "$WORK/ref.txt")" \
-    -v s06="$(fig seconds "$WORK/06.txt")" -v r06="$(fig rows "$WORK/06.txt")" \
-    -v offices="$OFFICES" -v loans="$LOANS" \
+echo "kantor $OFFICES, rekening kredit $LOANS"
+bench_verdict "Form 06 / acuan INSERT ... SELECT (per baris: acuan pada baris Form 06)" 2 "${F06_S[@]}" -- "${REF_S[@]}"
+awk -v offices="$OFFICES" -v loans="$LOANS" \
     -v stm="$(for c in 06 061 15 07; do printf '%s:%s:%s:%s:%s:%s:%s ' "$c" \
               "$(fig com_select "$WORK/$c.txt")" "$(fig com_insert "$WORK/$c.txt")" \
               "$(fig pairs "$WORK/$c.txt")" "$(fig growth_kib "$WORK/$c.txt")" \
               "$(fig busiest "$WORK/$c.txt")" "$(fig rows "$WORK/$c.txt")"; done)" 'BEGIN {
   ok = "met"; no = "missed"
-  pr = refrows > 0 ? ref / refrows : 0; pf = r06 > 0 ? s06 / r06 : 0
-  printf "kantor %d, rekening kredit %d\n", offices, loans
-  x = pr > 0 ? pf / pr : 0
-  printf "Form 06 per baris: %.2f us, acuan %.2f us = %.2fx (target <= 2x: %s)\n",
-         pf * 1e6, pr * 1e6, x, ((pr > 0 && pf <= 2 * pr) ? ok : no)
   n = split(stm, forms, " ")
   for (i = 1; i <= n; i++) {
     split(forms[i], f, ":")

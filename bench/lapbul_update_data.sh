@@ -7,9 +7,10 @@
 # 12) and its ledger forms 01, 02 and 011 computed; then:
 # - the reference: one grouped scan per detail form, summing per office every column the
 #   pipeline sums, the median of 3 after one warm-up;
-# - the pipeline twice, each in a process of its own: on the forms as filled, then with 1 % of
+# - the pipeline, each run in a process of its own: on the forms as filled, then with 1 % of
 #   the rows of Forms 06, 06_1, 11 and 12 changed so that the plugs run: wall time, time per
-#   step, peak memory growth, correction entries written.
+#   step, peak memory growth, correction entries written. Each in turn with the reference for
+#   three rounds, every round from a copy of the filled report put back; min and median of both.
 # Targets: each run at most 10x the reference; per-row time of each step at the largest scale
 # at most 2x that at the smallest (nothing grows faster than the rows; steps under 0.05 s at the
 # largest scale are too short to judge); memory growth at most 64 MiB.
@@ -37,6 +38,8 @@ SCALES="${ROVALT_BENCH_SCALES:-medium large}"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 fig() { sed -n "s/^$1=//p" "$2"; }
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
 
 # The other build's run of LABEL from a copy of the report, which is then put back.
 baseline() {
@@ -72,21 +75,36 @@ for scale in $SCALES; do
   (cd "$WORK" && "$GEN" --fill-lapbul 202512_0 "${ACCOUNT[@]}" --main-db "$DB" \
     --sys-db "${DB}_sys" | tail -1)
   "$BIN" ledger
-  "$BIN" reference | tee "$WORK/ref-$scale.txt" | grep -Ev '^[a-z_0-9]+='
-  baseline terisi
-  "$BIN" run terisi | tee "$WORK/filled-$scale.txt" | grep -Ev '^[a-z_0-9]+=' || status=1
-  same terisi
-  "$BIN" disturb | grep -Ev '^[a-z_0-9]+='
-  baseline diganggu
-  "$BIN" run diganggu | tee "$WORK/disturbed-$scale.txt" | grep -Ev '^[a-z_0-9]+=' || status=1
-  same diganggu
-  awk -v ref="$(fig reference_s "$WORK/ref-$scale.txt")" \
-      -v f="$(fig total_s "$WORK/filled-$scale.txt")" -v d="$(fig total_s "$WORK/disturbed-$scale.txt")" \
-      -v gf="$(fig growth_kib "$WORK/filled-$scale.txt")" -v gd="$(fig growth_kib "$WORK/disturbed-$scale.txt")" \
+  # Every round starts from the forms as filled: the reference and the pipeline in turn, three
+  # rounds on the filled forms, then three on the disturbed ones (the other build's run, when
+  # named, in the last disturbed round, whose start it copies).
+  "$BIN" snapshot
+  # `rounds <label> <file> <disturb> <baseline round>`: three rounds, each from the filled copy
+  # put back (then disturbed when <disturb> is 1); leaves RUN_S and REF_S.
+  rounds() {
+    local label="$1" file="$2" disturb="$3" at="$4" round
+    RUN_S=() REF_S=()
+    for round in 1 2 3; do
+      "$BIN" restore > /dev/null
+      if [ "$disturb" = 1 ]; then "$BIN" disturb | grep -Ev '^[a-z_0-9]+='; fi
+      if [ "$round" = "$at" ]; then baseline "$label"; fi
+      "$BIN" reference | tee "$WORK/ref-$scale.txt" | grep -Ev '^[a-z_0-9]+='
+      REF_S+=("$(fig reference_s "$WORK/ref-$scale.txt")")
+      "$BIN" run "$label" | tee "$file" | grep -Ev '^[a-z_0-9]+=' || status=1
+      RUN_S+=("$(fig total_s "$file")")
+      if [ "$round" = "$at" ]; then same "$label"; fi
+    done
+  }
+  rounds terisi "$WORK/filled-$scale.txt" 0 1
+  FILLED_S=("${RUN_S[@]}") REF_F_S=("${REF_S[@]}")
+  rounds diganggu "$WORK/disturbed-$scale.txt" 1 3
+  DISTURBED_S=("${RUN_S[@]}") REF_D_S=("${REF_S[@]}")
+  bench_verdict "skala $scale: update data terisi / acuan" 10 "${FILLED_S[@]}" -- "${REF_F_S[@]}"
+  bench_verdict "skala $scale: update data diganggu / acuan" 10 "${DISTURBED_S[@]}" -- "${REF_D_S[@]}"
+  awk -v gf="$(fig growth_kib "$WORK/filled-$scale.txt")" -v gd="$(fig growth_kib "$WORK/disturbed-$scale.txt")" \
       -v ef="$(fig entries "$WORK/filled-$scale.txt")" -v ed="$(fig entries "$WORK/disturbed-$scale.txt")" 'BEGIN {
-    ok = "met"; no = "missed"; r = ref > 0 ? ref : 0.001
-    printf "acuan %.3f s; terisi %.3f s = %.1fx (%d entri koreksi); diganggu %.3f s = %.1fx (%d entri) (target <= 10x: %s)\n",
-           ref, f, f / r, ef, d, d / r, ed, (f <= 10 * r && d <= 10 * r ? ok : no)
+    ok = "met"; no = "missed"
+    printf "entri koreksi: terisi %d, diganggu %d\n", ef, ed
     printf "pertumbuhan memori puncak: terisi %.1f MiB, diganggu %.1f MiB (target <= 64 MiB: %s)\n",
            gf / 1024, gd / 1024, (gf <= 65536 && gd <= 65536 ? ok : no)
   }'

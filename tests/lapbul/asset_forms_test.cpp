@@ -190,6 +190,17 @@ class AssetForms : public CalcFormsBank {
     Exec("INSERT INTO " + M("app_kode_kantor") + " VALUES ('01', '001'), ('02', '002')");
     Exec("INSERT INTO `" + rep_ + "`.`202511_0_lbi_2018_00_4` (sandi_kantor) VALUES ('001'), ('002')");
   }
+  // Form 00 naming the bank's regency and an empty Form 00_16; returns the form's columns.
+  std::string Form0016Tables(const std::string& regency) {
+    Table(Form("00"), "flag_detail VARCHAR(3), dati_II_bpr VARCHAR(10)");
+    Exec("INSERT INTO " + Form("00") + " (dati_II_bpr) VALUES ('" + regency + "')");
+    std::string cols;
+    for (const std::string& c : calc::Form0016ColumnNames())
+      cols += (cols.empty() ? "" : ", ") + c +
+              (c.rfind("tgl_", 0) == 0 ? " DATE" : c == "no_identitas" ? " VARCHAR(30)" : " VARCHAR(255)");
+    Table(Form("00_16"), cols);
+    return cols;
+  }
   // The core's Form 00_15 template of `rows` and an empty report table of its columns (returned).
   std::string Template0015(const std::string& rows) {
     Exec("DROP TABLE IF EXISTS " + M("lbi_2018_00_15"));
@@ -596,14 +607,8 @@ TEST_F(AssetForms, Form0015LeavesOutTheExcludedProductsHoweverManyAccounts) {
 }
 
 TEST_F(AssetForms, Form0016OneRowPerCounterpartyCleanedAfterTheLastOffice) {
-  Table(Form("00"), "flag_detail VARCHAR(3), dati_II_bpr VARCHAR(10)");
-  Exec("INSERT INTO " + Form("00") + " (dati_II_bpr) VALUES (' 3471 ')");
-  std::string cols;
-  for (const std::string& c : calc::Form0016ColumnNames())
-    cols += (cols.empty() ? "" : ", ") + c +
-            (c.rfind("tgl_", 0) == 0 ? " DATE" : c == "no_identitas" ? " VARCHAR(30)" : " VARCHAR(255)");
+  const std::string cols = Form0016Tables(" 3471 ");
   const std::string f = Form("00_16");
-  Table(f, cols);
   Exec("INSERT INTO " + f + " (flag_detail, id_pihak_lawan) VALUES ('D01', 'OLD')");
   // Last month's report of the same kind lends the bank its tax number and telephone.
   Table(Form("00_16", "202510_0"), cols);
@@ -681,6 +686,39 @@ TEST_F(AssetForms, Form0016OneRowPerCounterpartyCleanedAfterTheLastOffice) {
   RerunAndBreak("0016", f,
                 {"UPDATE " + M("nasabah") + " SET no_id = REPEAT('7', 40) WHERE nasabah_id = 'C2'"},
                 "kombinasi gagal");
+}
+
+// A customer's accounts count for every office their office code belongs to: the office of that
+// code itself and the office it maps to. Each office keeps its own first account of a customer,
+// so one customer read through two offices takes each field from the first office that has it.
+TEST_F(AssetForms, Form0016EveryOfficeOfAnAccountKeepsItsOwnRowUntilTheMerge) {
+  Form0016Tables("3471");
+  const std::string f = Form("00_16");
+  // Core office 001 is office 001 by its own code and maps to office 002.
+  Exec("INSERT INTO " + M("app_kode_kantor") + " VALUES ('001', '002')");
+  for (const char* t : {"nasabah", "tabung", "kredit"}) Exec("DROP TABLE " + M(t));
+  Exec("CREATE TABLE " + M("nasabah") + " (nasabah_id VARCHAR(20), no_id VARCHAR(60), nama_nasabah "
+       "VARCHAR(100), jenis_debitur VARCHAR(2))");
+  Exec("INSERT INTO " + M("nasabah") + " VALUES ('C1', '11', 'Satu', '0'), ('C2', '22', 'Dua', '0'), "
+       "('C3', '33', 'Tiga', '0')");
+  Exec("CREATE TABLE " + M("tabung") + " (no_rekening VARCHAR(20), nasabah_id VARCHAR(20), kode_kantor "
+       "VARCHAR(5), kode_keterkaitan VARCHAR(5), kode_bi_pemilik VARCHAR(5))");
+  Exec("INSERT INTO " + M("tabung") + " VALUES ('T1', 'C1', '01', '1', ''), ('T2', 'C2', '001', '', '874'), "
+       "('T3', 'C3', '09', '', '874')");
+  Exec("CREATE TABLE " + M("tabung_251130") + " (no_rekening VARCHAR(20), saldo_akhir DECIMAL(20,2))");
+  Exec("INSERT INTO " + M("tabung_251130") + " VALUES ('T1', 100), ('T2', 5), ('T3', 7)");
+  Exec("CREATE TABLE " + M("kredit") + " (no_rekening VARCHAR(20), nasabah_id VARCHAR(20), kode_kantor "
+       "VARCHAR(5), kode_keterkaitan VARCHAR(5), bi_gol_debitur VARCHAR(5))");
+  Exec("INSERT INTO " + M("kredit") + " VALUES ('K1', 'C1', '02', '', '907')");
+  Exec("CREATE TABLE " + M("kredit_251130") + " (no_rekening VARCHAR(20), baki_debet DECIMAL(20,2))");
+  Exec("INSERT INTO " + M("kredit_251130") + " VALUES ('K1', 10)");
+  json::Json p = Run("0016");
+  ASSERT_EQ(p.value("status", ""), "done") << p.dump();
+  // C1: office 001's savings (relation 12, no group) and office 002's loan (group 907); C2 once
+  // though both offices read it; C3's office belongs to no office of the report.
+  EXPECT_EQ(Rows("SELECT id_pihak_lawan, hub_dengan_pelapor, gol_pihak_lawan, no_identitas FROM " + f +
+                 " ORDER BY id_pihak_lawan"),
+            "C1|12|907|11|;C2|20|874|22|;");
 }
 
 }  // namespace

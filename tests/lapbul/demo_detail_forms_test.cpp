@@ -17,6 +17,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A form's rows as DemoDetailForms::RowsDigest gives them.
+struct PinnedRows {
+  const char* code;
+  const char* form;
+  const char* digest;
+};
+
 class DemoDetailForms : public LapbulDemoBank {
  protected:
   virtual std::string BankArgs() const { return "--scale small --months 13 --generation 2"; }
@@ -137,6 +144,28 @@ class DemoDetailForms : public LapbulDemoBank {
     for (const Position& pos : kPositions) {
       EXPECT_EQ(details(pos), before[pos.pos]) << pos.pos << ": corrected";
       EXPECT_EQ(positions(pos), before[pos.pos]) << pos.pos;
+    }
+  }
+
+  // The rows of a form, whatever their order: their count and a sum of one hash per row over
+  // every column (NULL told apart from any text), so two tables agree only row for row.
+  std::string RowsDigest(const std::string& form) {
+    const std::string name = "202512_0_lbi_2018_" + form;
+    std::string cells;
+    for (const std::string& c :
+         Column("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" + rep_ +
+                "' AND TABLE_NAME = '" + name + "' ORDER BY ORDINAL_POSITION"))
+      cells += (cells.empty() ? "" : ", ") + std::string("IFNULL(CONCAT('v', `") + c + "`), 'n')";
+    if (cells.empty()) return "<no table>";
+    return Scalar("SELECT CONCAT_WS('|', COUNT(*), CAST(SUM(CAST(CONV(LEFT(MD5(CONCAT_WS(0x1F, " + cells +
+                  ")), 15), 16, 10) AS DECIMAL(30,0))) AS DECIMAL(40,0))) FROM " + F(form));
+  }
+  // Runs each form and compares its rows with the pinned digest.
+  void ExpectRows(const std::vector<PinnedRows>& cases) {
+    for (const PinnedRows& c : cases) {
+      const progress::ProgressState p = Run(c.code);
+      ASSERT_EQ(p.status, "done") << c.code << ": " << p.message;
+      EXPECT_EQ(RowsDigest(c.form), c.digest) << c.code;
     }
   }
 
@@ -619,6 +648,21 @@ TEST_F(DemoDetailForms, CounterpartyBatchIsRetriedOnALockAndGivesUpAfterThreeRet
       EXPECT_EQ(Scalar("SELECT nama FROM " + table + " WHERE id_pihak_lawan = '" + key + "'"), "LAMA");
     }
   }
+}
+
+// The counterparties and the savings as they were written when every office read the core for
+// itself: however the calculation reads its sources, each demo bank's rows stay the same, row
+// for row (the digests follow the demo generator: a change there gives them anew).
+TEST_F(DemoDetailForms, CounterpartiesAndSavingsAreTheRowsTheyWere) {
+  ExpectRows({{"0016", "00_16", "178|104730163958306023299"}, {"11", "11", "300|165121694959989289185"}});
+}
+
+TEST_F(DemoDetailFormsMedium, CounterpartiesAndSavingsAreTheRowsTheyWere) {
+  ExpectRows({{"0016", "00_16", "16984|9776738940533643241872"}, {"11", "11", "30000|17252877066356082882852"}});
+}
+
+TEST_F(DemoDetailFormsGen1, CounterpartiesAndSavingsAreTheRowsTheyWere) {
+  ExpectRows({{"0016", "00_16", "178|104730163958306023299"}, {"11", "11", "300|165121694959989289185"}});
 }
 
 }  // namespace

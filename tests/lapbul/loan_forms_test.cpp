@@ -1146,7 +1146,7 @@ TEST_F(DemoLoanForms, EveryLoanFormRunsUnderOnlyFullGroupBy) {
 TEST_F(DemoLoanForms, FirstFormMakesTheIndexesItReadsThrough) {
   auto indexes = [&] {
     std::string out;
-    for (const char* table : {"kre_agunan", "kre_agunan_relasi", "kretrans"})
+    for (const char* table : {"kre_agunan", "kre_agunan_relasi", "kretrans", "tabung"})
       for (const auto& row : pool_->Query("SHOW INDEX FROM `" + main_ + "`.`" + table + "`").rows)
         if (row[2] && row[2]->rfind("idx_kuvo_", 0) == 0)
           out += std::string(table) + "." + *row[2] + "." + row[4].value_or("") + "\n";
@@ -1160,7 +1160,9 @@ TEST_F(DemoLoanForms, FirstFormMakesTheIndexesItReadsThrough) {
             "kre_agunan_relasi.idx_kuvo_relasi_rek.no_rekening\n"
             "kre_agunan_relasi.idx_kuvo_relasi_id.agunan_id\n"
             "kretrans.idx_kuvo_trans_rek_kode.no_rekening\n"
-            "kretrans.idx_kuvo_trans_rek_kode.my_kode_trans\n");
+            "kretrans.idx_kuvo_trans_rek_kode.my_kode_trans\n"
+            "tabung.idx_kuvo_tab_kantor_produk.kode_kantor\n"
+            "tabung.idx_kuvo_tab_kantor_produk.kode_produk\n");
   EXPECT_EQ(Run("07").value("status", ""), "done");
   EXPECT_EQ(indexes(), first);
 }

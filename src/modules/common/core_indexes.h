@@ -36,6 +36,9 @@ inline constexpr CoreIndex kIdxKretransRekKode{"kretrans", "idx_kuvo_trans_rek_k
 // write-offs are read from the index alone instead of every account's transactions.
 inline constexpr CoreIndex kIdxKretransKodeTgl{"kretrans", "idx_kuvo_trans_kode_tgl",
                                                "my_kode_trans, tgl_trans, no_rekening, pokok"};
+// The savings of one office and product (LAPBUL Form 11 reads them so, pair by pair).
+inline constexpr CoreIndex kIdxTabungKantorProduk{"tabung", "idx_kuvo_tab_kantor_produk",
+                                                  "kode_kantor, kode_produk"};
 // The histories by date, with the balance a day's sum reads, so that the sum reads the index only.
 inline constexpr CoreIndex kIdxKreditHistTgl{"kredit_history", "idx_kuvo_kre_hist_tgl",
                                              "tanggal, saldo_bank"};

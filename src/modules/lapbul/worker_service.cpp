@@ -30,12 +30,15 @@
 namespace rovalt::lapbul {
 namespace {
 
-// The core indexes the forms read through: the collateral and the transactions by account.
+// The core indexes the forms read through: the collateral and the transactions by account, and
+// the savings by office and product (without it every pair of Form 11 read all the savings and
+// looked up each one's month end, to keep its own office's).
 constexpr service::CoreIndex kLapbulIndexes[] = {
     service::kIdxRelasiRek,
     service::kIdxRelasiId,
     service::kIdxAgunanId,
     service::kIdxKretransRekKode,
+    service::kIdxTabungKantorProduk,
 };
 
 void EnsureLapbulIndexes(const Job& job) {
@@ -803,6 +806,9 @@ void WorkerService::RunParallel(Job job, PairCalculator pair, RunHooks hooks) {
         for (const std::string& p : products) pairs.emplace_back(o, p);
     }
     pairs = InterleaveOffices(std::move(pairs));
+    for (const auto& [office, product] : pairs)
+      if (std::find(job.run_offices.begin(), job.run_offices.end(), office) == job.run_offices.end())
+        job.run_offices.push_back(office);
     const int64_t n = static_cast<int64_t>(pairs.size());
     ROVALT_LOG("🚀 [LAPBUL Form {}] Memulai kalkulasi paralel ({} kombinasi aktif)...", job.code, n);
     job.Report(job.code, "processing", 5, "🔄 Menjalankan " + std::to_string(n) + " kombinasi...");

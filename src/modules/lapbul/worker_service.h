@@ -113,6 +113,8 @@ struct Job {
   // writes into, and the run's audit entries, which the coordinator publishes with the rows.
   std::string write_table;
   std::shared_ptr<calc::AuditCollector> audit;
+  // Parallel runs: the offices of the run's pairs, each once, in the order the pairs start.
+  std::vector<std::string> run_offices;
   // The job's progress writes; closed by Stop, so nothing reported later hides the stop.
   std::shared_ptr<service::JobGate> gate;
 

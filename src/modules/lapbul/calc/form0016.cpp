@@ -1,6 +1,12 @@
 #include "modules/lapbul/calc/form0016.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
+#include <thread>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -34,6 +40,101 @@ void ReadSource(const Job& job, const std::string& sql, const std::vector<db::Va
 
 struct LastMonth {
   std::string npwp, no_telp;
+};
+
+// One office's counterparties met so far and its rows not yet written.
+struct OfficeRows {
+  std::set<std::string> seen;
+  std::vector<std::vector<db::Value>> batch;
+};
+
+// Writes the offices' batches while the sources are still read: a few writers, each office's
+// batches always to the same one, so an office's rows go in the order they were read (a later
+// row of one counterparty updates the earlier). At most two batches wait per writer; the first
+// failure ends the writing and is thrown by the next Send or by Finish.
+class OfficeWriters {
+ public:
+  OfficeWriters(const Job& job, size_t offices) : job_(job), lanes_(std::clamp<size_t>(offices, 1, 4)) {
+    for (Lane& l : lanes_) l.thread = std::thread([this, &l] { Run(l); });
+  }
+  ~OfficeWriters() { Stop(); }
+  void Send(size_t office, std::vector<std::vector<db::Value>> rows,
+            const std::vector<std::string>& names) {
+    Lane& l = lanes_[office % lanes_.size()];
+    {
+      std::unique_lock lk(l.mu);
+      l.cv.wait(lk, [&] { return l.queue.size() < 2 || failed_.load(); });
+      if (!failed_.load()) l.queue.push_back(Batch{names[office], std::move(rows)});
+    }
+    l.cv.notify_all();
+    ThrowFailure();
+  }
+  void Finish() {
+    Stop();
+    ThrowFailure();
+  }
+
+ private:
+  struct Batch {
+    std::string office;
+    std::vector<std::vector<db::Value>> rows;
+  };
+  struct Lane {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::deque<Batch> queue;
+    bool closed = false;
+    std::thread thread;
+  };
+  void Run(Lane& l) {
+    for (;;) {
+      Batch b;
+      {
+        std::unique_lock lk(l.mu);
+        l.cv.wait(lk, [&] { return !l.queue.empty() || l.closed; });
+        if (l.queue.empty()) return;
+        b = std::move(l.queue.front());
+        l.queue.pop_front();
+      }
+      l.cv.notify_all();
+      if (failed_.load()) continue;
+      try {
+        FlushBatchForm0016(job_, job_.write_table, b.rows, b.office);
+      } catch (...) {
+        {
+          std::lock_guard lk(failure_mu_);
+          if (!failure_) failure_ = std::current_exception();
+          failed_.store(true);
+        }
+        for (Lane& other : lanes_) {
+          { std::lock_guard wake(other.mu); }  // a sender between its test and its wait still wakes
+          other.cv.notify_all();
+        }
+      }
+    }
+  }
+  void Stop() {
+    for (Lane& l : lanes_) {
+      {
+        std::lock_guard lk(l.mu);
+        l.closed = true;
+      }
+      l.cv.notify_all();
+    }
+    for (Lane& l : lanes_)
+      if (l.thread.joinable()) l.thread.join();
+  }
+  void ThrowFailure() {
+    if (!failed_.load()) return;
+    std::lock_guard lk(failure_mu_);
+    std::rethrow_exception(failure_);
+  }
+
+  const Job& job_;
+  std::vector<Lane> lanes_;
+  std::atomic<bool> failed_{false};
+  std::mutex failure_mu_;
+  std::exception_ptr failure_;
 };
 
 }  // namespace
@@ -192,45 +293,62 @@ void MergeForm0016Offices(const Job& job, const std::string& schema, const std::
   }
   merged += ", ROW_NUMBER() OVER (PARTITION BY id_pihak_lawan ORDER BY " + office + ", `id`) AS urut";
   const std::string scratch = "`kalk_0016_gabung`";
+  const std::string met = "`kalk_0016_ganda`";
   BoundConn c = job.Acquire();
   if (c->Query("SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? "
                "AND COLUMN_NAME = ?",
                {schema, work_name, std::string(kForm0016OfficeColumn)})
           .rows.empty())
     return;  // not prepared (no identifier): nothing to merge
+  auto drop_scratch = [&] {
+    try {
+      c->Exec("DROP TEMPORARY TABLE IF EXISTS " + scratch);
+      c->Exec("DROP TEMPORARY TABLE IF EXISTS " + met);
+    } catch (const std::exception&) {
+      // the connection is gone; its temporary tables with it
+    }
+  };
+  // Only a counterparty several offices met has rows to merge: most have one office's row,
+  // which is already what the merge would make of it, and sorting every row once per field
+  // cost most of the run. The identifiers are compared as the key compares them.
+  c->Exec("DROP TEMPORARY TABLE IF EXISTS " + met);
+  c->Exec("CREATE TEMPORARY TABLE " + met + " ENGINE=InnoDB AS SELECT id_pihak_lawan FROM " + work +
+          " GROUP BY id_pihak_lawan HAVING COUNT(*) > 1");
+  if (c->Query("SELECT 1 FROM " + met + " LIMIT 1").rows.empty()) {
+    drop_scratch();
+    return;
+  }
+  const std::string several = " WHERE id_pihak_lawan IN (SELECT id_pihak_lawan FROM " + met + ")";
   c->Exec("DROP TEMPORARY TABLE IF EXISTS " + scratch);
   c->Exec("CREATE TEMPORARY TABLE " + scratch + " ENGINE=InnoDB AS SELECT " + list + " FROM (SELECT " +
-          merged + " FROM " + work + ") AS m WHERE urut = 1");
+          merged + " FROM " + work + several + ") AS m WHERE urut = 1");
   // The work table is the run's own: a failure here fails the run and the form keeps its rows,
   // so the two statements need no transaction of their own.
   try {
-    c->Exec("DELETE FROM " + work);
+    c->Exec("DELETE FROM " + work + several);
     c->Exec("INSERT INTO " + work + " (" + list + ") SELECT " + list + " FROM " + scratch +
             " ORDER BY id_pihak_lawan");
   } catch (...) {
-    try {
-      c->Exec("DROP TEMPORARY TABLE IF EXISTS " + scratch);
-    } catch (const std::exception&) {
-      // the connection is gone; its temporary table with it
-    }
+    drop_scratch();
     throw;
   }
-  c->Exec("DROP TEMPORARY TABLE IF EXISTS " + scratch);
+  drop_scratch();
 }
 
 void CleanUpForm0016(const Job& job, const std::string& table) {
   BoundConn c = job.Acquire();
   // "Equals 0 as a number" without converting texts, which strict mode refuses in an UPDATE: a
   // value is non-zero when its leading number has a non-zero digit.
-  c->Exec("UPDATE " + table +
-          " SET jenis_kelamin = NULL WHERE COALESCE(gol_pihak_lawan, '') NOT IN ('874', '875') OR "
-          "jenis_kelamin IS NULL OR jenis_kelamin NOT REGEXP "
-          "'^[[:space:]]*[-+]?[0-9]*[.]?[0-9]*[1-9]'");
-  c->Exec("UPDATE " + table +
-          " SET tgl_lahir = NULL WHERE tgl_lahir IN ('1900-01-01', '19000101') AND "
-          "COALESCE(gol_pihak_lawan, '') NOT IN ('874', '875')");
-  c->Exec("UPDATE " + table +
-          " SET tgl_pemeringkatan = NULL WHERE tgl_pemeringkatan IN ('1899-12-30', '18991230')");
+  const std::string sex = "COALESCE(gol_pihak_lawan, '') NOT IN ('874', '875') OR jenis_kelamin IS NULL OR "
+                          "jenis_kelamin NOT REGEXP '^[[:space:]]*[-+]?[0-9]*[.]?[0-9]*[1-9]'";
+  const std::string birth = "tgl_lahir IN ('1900-01-01', '19000101') AND COALESCE(gol_pihak_lawan, '') "
+                            "NOT IN ('874', '875')";
+  const std::string rating = "tgl_pemeringkatan IN ('1899-12-30', '18991230')";
+  // One pass for the three: each value's test reads only its own column and the group, which
+  // none of them changes.
+  c->Exec("UPDATE " + table + " SET jenis_kelamin = IF(" + sex + ", NULL, jenis_kelamin), tgl_lahir = IF(" +
+          birth + ", NULL, tgl_lahir), tgl_pemeringkatan = IF(" + rating +
+          ", NULL, tgl_pemeringkatan) WHERE (" + sex + ") OR (" + birth + ") OR (" + rating + ")");
 }
 
 std::string Form0016LastMonthTable(const std::string& periode, const std::string& prefix) {
@@ -246,7 +364,7 @@ std::string Form0016LastMonthTable(const std::string& periode, const std::string
   return std::string(ym) + kind + "_lbi_2018_00_16";
 }
 
-void HitungForm0016PerKantor(const Job& job, const std::string& office) {
+void HitungForm0016SemuaKantor(const Job& job) {
   const EndOfMonth eom = ParseEndOfMonth(job.periode);
   CheckPrefix(job.prefix);
   if (job.write_table.empty()) throw Error("tabel kerja Form 00_16 belum disiapkan");
@@ -273,9 +391,11 @@ void HitungForm0016PerKantor(const Job& job, const std::string& office) {
                                                  Setting(job, "OBX_VARIAN_QXB")});
   s.has_pemegang_usaha = CheckColumnExists(job.ctx, pool, m, "nasabah", "no_id_pemegang_usaha");
 
-  // The office's own counterparties only: what another office has written meanwhile depends on
-  // timing, and every office's values go to the merge after the last office.
-  std::set<std::string> seen;
+  // Each office keeps its own counterparties: every office's values go to the merge after the
+  // last office, which picks among them by office.
+  const std::vector<std::string>& offices = job.run_offices;
+  if (offices.empty()) return;
+  std::vector<OfficeRows> per(offices.size());
   std::map<std::string, std::string> groups;
   if (CheckColumnExists(job.ctx, pool, m, "kredit", "kode_kelompok_debitur"))
     ReadSource(job,
@@ -295,8 +415,37 @@ void HitungForm0016PerKantor(const Job& job, const std::string& office) {
     if (regency.empty()) regency = "9999";
   }
 
-  // The office's customers: their own office code, or one that maps to the office.
+  // A row's offices: its own office code, or the offices its code maps to. One derived table of
+  // (code, office number) pairs, each pair once, so a row meets each of its offices once and the
+  // server compares the codes as it compares them everywhere else.
   const std::string kantor = db::QuoteIdent(m, "app_kode_kantor");
+  std::string listed;
+  std::vector<db::Value> listed_args;
+  for (size_t i = 0; i < offices.size(); ++i) {
+    listed += i ? " UNION ALL SELECT ?, ?" : "SELECT ? AS kantor, ? AS urut";
+    listed_args.emplace_back(offices[i]);
+    listed_args.emplace_back(static_cast<int64_t>(i));
+  }
+  const std::string office_map = "(SELECT x.kantor AS kode, x.urut FROM (" + listed + ") x UNION SELECT "
+                                 "k.kode_kantor, x.urut FROM " + kantor + " k JOIN (" + listed +
+                                 ") x ON k.sandi_cabang = x.kantor)";
+  std::vector<db::Value> office_args = listed_args;
+  office_args.insert(office_args.end(), listed_args.begin(), listed_args.end());
+  // The office number a row ends with, as read.
+  auto office_at = [&](const db::Row& r) -> OfficeRows* {
+    if (r.empty() || !r.back()) return nullptr;
+    const size_t i = static_cast<size_t>(std::stoull(*r.back()));
+    return i < per.size() ? &per[i] : nullptr;
+  };
+  OfficeWriters writers(job, offices.size());
+  auto add = [&](OfficeRows& o, std::vector<db::Value> row) {
+    o.batch.push_back(std::move(row));
+    if (o.batch.size() >= kBatch) writers.Send(static_cast<size_t>(&o - per.data()), std::move(o.batch), offices);
+  };
+  auto flush_all = [&] {
+    for (size_t i = 0; i < per.size(); ++i)
+      if (!per[i].batch.empty()) writers.Send(i, std::move(per[i].batch), offices);
+  };
   auto nas = [&](const std::vector<std::string>& cols, const char* fallback) {
     return ColumnOrConst(job, m, "nasabah", "n", cols, fallback);
   };
@@ -314,8 +463,9 @@ void HitungForm0016PerKantor(const Job& job, const std::string& office) {
       nas({"jenis_id"}, "NULL") + ", '1'), COALESCE(" + nas({"kota_kab"}, "''") + ", ''), COALESCE(" +
       nas({"jenis_debitur"}, "NULL") + ", '0')";
 
-  std::vector<std::vector<db::Value>> batch;
   auto take_customer = [&](const db::Row& r) {
+    OfficeRows* o = office_at(r);
+    if (!o) return;
     Customer0016 c;
     c.nasabah_id = Cell(r, 0);
     c.no_cif_slik = Cell(r, 1);
@@ -339,12 +489,8 @@ void HitungForm0016PerKantor(const Job& job, const std::string& office) {
     c.keterkaitan = Cell(r, 19);
     c.gol_rekening = Cell(r, 20);
     const std::string id = Form0016Identifier(s, c);
-    if (id.empty() || !seen.insert(id).second) return;
-    batch.push_back(DeriveForm0016Customer(s, c, id, regency, groups));
-    if (batch.size() >= kBatch) {
-      FlushBatchForm0016(job, job.write_table, batch, office);
-      batch.clear();
-    }
+    if (id.empty() || !o->seen.insert(id).second) return;
+    add(*o, DeriveForm0016Customer(s, c, id, regency, groups));
   };
   for (const char* kind : {"tabung", "deposito", "kredit"}) {
     const std::string k = kind;
@@ -371,10 +517,6 @@ void HitungForm0016PerKantor(const Job& job, const std::string& office) {
     const std::string office_of =
         nas_office.empty() ? ColumnOrConst(job, m, k, "a", {"kode_kantor"}, "NULL")
                            : nas_office;
-    where += " AND (" + office_of + " = ? OR " + office_of + " IN (SELECT kode_kantor FROM " +
-             kantor + " WHERE sandi_cabang = ?))";
-    args.push_back(office);
-    args.push_back(office);
     std::string account_group;
     if (k == "kredit") {
       const std::string bi = ColumnOrConst(job, m, k, "a", {"bi_gol_debitur"}, "NULL");
@@ -387,13 +529,15 @@ void HitungForm0016PerKantor(const Job& job, const std::string& office) {
     const std::string sql =
         "SELECT " + customer_cols + ", COALESCE(" +
         ColumnOrConst(job, m, k, "a", {"kode_keterkaitan"}, "NULL") + ", '20'), " +
-        account_group + " FROM " + source + " h JOIN " + db::QuoteIdent(m, k) +
+        account_group + ", o.urut FROM " + source + " h JOIN " + db::QuoteIdent(m, k) +
         " a ON h.no_rekening = a.no_rekening JOIN " + db::QuoteIdent(m, "nasabah") +
-        " n ON a.nasabah_id = n.nasabah_id WHERE " + where + " ORDER BY h.no_rekening";
-    ReadSource(job, sql, args, take_customer);
+        " n ON a.nasabah_id = n.nasabah_id JOIN " + office_map + " o ON " + office_of +
+        " = o.kode WHERE " + where + " ORDER BY h.no_rekening, o.urut";
+    std::vector<db::Value> all = office_args;
+    all.insert(all.end(), args.begin(), args.end());
+    ReadSource(job, sql, all, take_customer);
   }
-  FlushBatchForm0016(job, job.write_table, batch, office);
-  batch.clear();
+  flush_all();
 
   // Last month's tax numbers and telephones of the same kind of report fill what a bank lacks.
   const std::string last_table = Form0016LastMonthTable(job.periode, job.prefix);
@@ -426,15 +570,18 @@ void HitungForm0016PerKantor(const Job& job, const std::string& office) {
         "), MAX(b.sandi_bank), MAX(LEFT(b.sandi_bpr, 6)), MAX(LEFT(" + col({"nama_bank"}, "''") +
         ", 50)), MAX(" + col({"lokasi_bank"}, "''") + "), MAX(" + col({"alamat"}, "''") +
         "), MAX(COALESCE(" + col({"keterkaitan"}, "NULL") + ", '20')), MAX(COALESCE(" +
-        col({"jenis_bank"}, "NULL") + ", '600')) FROM " + db::QuoteIdent(m, master) + " b JOIN " +
-        db::QuoteIdent(m, trans) + " t ON b.no_rekening = t.no_rekening WHERE t.tgl_trans <= ? AND (" +
-        office_of + " = ? OR " + office_of + " IN (SELECT kode_kantor FROM " + kantor +
-        " WHERE sandi_cabang = ?)) GROUP BY b.sandi_bank, b.sandi_bpr HAVING " + having +
-        " ORDER BY MAX(b.sandi_bank), MAX(b.sandi_bpr)";
-    ReadSource(job, sql, {eom.iso, office, office}, [&](const db::Row& r) {
+        col({"jenis_bank"}, "NULL") + ", '600')), o.urut FROM " + db::QuoteIdent(m, master) +
+        " b JOIN " + db::QuoteIdent(m, trans) + " t ON b.no_rekening = t.no_rekening JOIN " + office_map +
+        " o ON " + office_of + " = o.kode WHERE t.tgl_trans <= ? GROUP BY o.urut, b.sandi_bank, "
+        "b.sandi_bpr HAVING " + having + " ORDER BY o.urut, MAX(b.sandi_bank), MAX(b.sandi_bpr)";
+    std::vector<db::Value> all = office_args;
+    all.emplace_back(eom.iso);
+    ReadSource(job, sql, all, [&](const db::Row& r) {
+      OfficeRows* o = office_at(r);
+      if (!o) return;
       std::string id = Trimmed(Cell(r, 2));
       if (id.empty()) id = Trimmed(Cell(r, 3));
-      if (id.empty() || !seen.insert(id).second) return;
+      if (id.empty() || !o->seen.insert(id).second) return;
       const LastMonth* before = nullptr;
       if (auto it = last.find(id); it != last.end()) before = &it->second;
       std::string npwp = Cell(r, 0);
@@ -449,14 +596,15 @@ void HitungForm0016PerKantor(const Job& job, const std::string& office) {
       if (gol.empty()) gol = "600";
       std::string alamat = Trimmed(Cell(r, 6));
       if (alamat.empty()) alamat = "alamat";
-      batch.push_back({std::string("D01"), id, alamat, std::string(), std::string(), db::Null{},
+      add(*o, {std::string("D01"), id, alamat, std::string(), std::string(), db::Null{},
                        CutUtf8(Trimmed(Cell(r, 4)), 50), npwp, std::string("ID"), std::string("ID"),
                        std::string(gol == "600" || gol == "700" ? "1" : "2"), Relation(Cell(r, 7)),
                        gol, std::string("9"), std::string(), db::Null{}, std::string("1900-01-01"),
-                       Cell(r, 5), std::string(), std::string(), CutUtf8(tel, 15)});
+                    Cell(r, 5), std::string(), std::string(), CutUtf8(tel, 15)});
     });
   }
-  FlushBatchForm0016(job, job.write_table, batch, office);
+  flush_all();
+  writers.Finish();
 }
 
 }  // namespace rovalt::lapbul::calc

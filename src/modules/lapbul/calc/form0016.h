@@ -1,7 +1,7 @@
 #pragma once
 // Form 00_16, the counterparties: per office, one row per customer with a positive savings,
 // deposit or loan position at the month end and one per other bank with a positive interbank
-// balance. Each office writes its own rows into the run's work table; after the last office the
+// balance. Each office's rows go into the run's work table under its code; after the last office the
 // rows of a counterparty met by several offices are merged (the same whichever office ended
 // first), then the clean-ups run once over the work table.
 
@@ -81,7 +81,9 @@ void CleanUpForm0016(const Job& job, const std::string& table);
 // `prefix` ("_0" when the prefix does not begin with the period). Throws a malformed period.
 std::string Form0016LastMonthTable(const std::string& periode, const std::string& prefix);
 
-// The pair calculator (office only): writes the office's rows into the run's work table.
-void HitungForm0016PerKantor(const Job& job, const std::string& office);
+// Writes every office's rows of the run (Job::run_offices) into the run's work table, each
+// office's under its own code: every source is read once for all offices, the offices told
+// apart by the server's comparison of their codes. Throws a failure.
+void HitungForm0016SemuaKantor(const Job& job);
 
 }  // namespace rovalt::lapbul::calc

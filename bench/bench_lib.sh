@@ -277,3 +277,16 @@ bench_small_bank_server() {
   bench_serve "$BIN" "$WORK/home" "$2" "$DIGEST" "$WORK/tmp"
   SPID="$(pgrep -P "$PID" rovalt || echo "$PID")"
 }
+
+# `bench_route_vs_select <label> <target> <GET|POST> <path> <JSON body> <SELECT> [rounds]`: the
+# route of the server bench_admin_server or bench_serve started (PORT or URL's, TOKEN) beside the
+# database sending the SELECT's rows of DB, alternated [rounds] (three) times from one driver
+# (bench_route_vs_select: one kept-alive connection to each, so no client start is timed); prints
+# its verdict line and leaves VERDICT.
+bench_route_vs_select() {
+  local driver="${BUILD:-$ROOT/build}/bench/bench_route_vs_select" line
+  bench_need "$driver"
+  line="$("$driver" "${PORT:-${URL##*:}}" "$TOKEN" "$3" "$4" "$5" "$DB" "$6" "${7:-3}" "$2" "$1")"
+  echo "$line"
+  VERDICT="${line##* }"
+}

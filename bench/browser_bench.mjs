@@ -144,13 +144,25 @@ export function markScroller(page, selector) {
 /** Resolves after the next two frames: what was rendered is painted. */
 export const painted = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
-/** Prints figure rows `[name, measured, target]` as aligned columns. */
+/**
+ * Prints figure rows `[name, measured, target, met]` as aligned columns, each figure with a target
+ * followed by "met" or "missed", then the verdict line: how many targets were met, and "met" only
+ * when all were.
+ */
 export function printTable(rows) {
   const w = Math.max(...rows.map((r) => r[0].length));
   const v = Math.max(...rows.map((r) => r[1].length));
   console.log(`${'figure'.padEnd(w)}  ${'measured'.padEnd(v)}  target`);
-  for (const [name, value, target] of rows) console.log(`${name.padEnd(w)}  ${value.padEnd(v)}  ${target}`);
+  for (const [name, value, target, met] of rows) {
+    console.log(`${name.padEnd(w)}  ${value.padEnd(v)}  ${target}${met === undefined ? '' : `: ${met ? 'met' : 'missed'}`}`);
+  }
+  const judged = rows.filter((r) => r[3] !== undefined);
+  const met = judged.filter((r) => r[3]).length;
+  console.log(`verdict: ${met} of ${judged.length} targets met: ${met === judged.length ? 'met' : 'missed'}`);
 }
+
+/** A figure's target: at most `bound` (in the figure's unit), `why` saying where it comes from. */
+export const atMost = (bound, why = '') => ({ bound, why });
 
 /** The median of three GETs of `url` from Node on `bearer`'s session, in ms: the server's share. */
 export async function getMedianMs(url, bearer) {
@@ -247,9 +259,17 @@ export async function benchPage() {
   return { browser, page, cdp: await context.newCDPSession(page) };
 }
 
-/** The table of figures being gathered, and the call that adds one. */
+/**
+ * The table of figures being gathered, and the call that adds one: `target` is '-' for a figure
+ * shown for its own sake, or atMost(…), which the figure is judged against.
+ */
 export function figures() {
   const rows = [];
-  const report = (name, value, unit, target) => rows.push([name, Number.isFinite(value) ? `${value.toFixed(1)} ${unit}`.trim() : String(value), target]);
+  const text = (value, unit) => (Number.isFinite(value) ? `${value.toFixed(1)} ${unit}`.trim() : String(value));
+  const report = (name, value, unit, target) => {
+    if (typeof target !== 'object') return rows.push([name, text(value, unit), target]);
+    const bound = `≤ ${text(target.bound, unit)}${target.why ? ` (${target.why})` : ''}`;
+    return rows.push([name, text(value, unit), bound, Number.isFinite(value) && value <= target.bound]);
+  };
   return { rows, report };
 }

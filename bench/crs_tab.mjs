@@ -5,7 +5,7 @@
 // the reference's), beside the page's own read of the rows; then a scripted scroll through the
 // whole table. Figures and met/missed only; nothing fails on a figure.
 import { apiCall, signIn } from '../web/tests/browser/common.mjs';
-import { benchPage, env, figures, markScroller, painted, printTable, quantile, scrollFrames } from './browser_bench.mjs';
+import { atMost, benchPage, env, figures, markScroller, painted, printTable, quantile, scrollFrames } from './browser_bench.mjs';
 
 const YEAR = '2025';
 const SCROLL_FRAMES = 900;
@@ -112,7 +112,7 @@ async function main() {
     report(`first rows drawn, median of ${rounds}`, quantile(firsts, 0.5), 'ms', '-');
     report(`reference: GET /api/crs/domestik from Node with its parse, min of ${rounds}`, Math.min(...gets), 'ms', '-');
     report(`reference, median of ${rounds}`, quantile(gets, 0.5), 'ms', '-');
-    report('first rows / reference (medians)', ratio, '×', `≤ 2: ${ratio <= 2 ? 'met' : 'missed'}`);
+    report('first rows / reference (medians)', ratio, '×', atMost(2));
     report('the page\'s GET /api/crs/domestik, last opening', tab.fetchMs, 'ms', '-');
     report('  its start after "Buka"', tab.fetchStart, 'ms', '-');
     report('  its first byte after "Buka"', tab.fetchFirstByte, 'ms', '-');

@@ -7,7 +7,7 @@ import { demoPasswords, mariadb, signIn } from '../web/tests/browser/common.mjs'
 import { FixtureServer } from '../web/tests/browser/datakit.mjs';
 import { scvTable } from '../web/tests/browser/scv_setup.mjs';
 import { api } from '../web/tests/browser/slik_screens.mjs';
-import { benchPage, env, figures, getMedianMs, heapMb, kitTableLoad, painted, printTable, sleep, startServer, stopBench, timeRowsAndComparison } from './browser_bench.mjs';
+import { atMost, benchPage, env, figures, getMedianMs, heapMb, kitTableLoad, painted, printTable, sleep, startServer, stopBench, timeRowsAndComparison } from './browser_bench.mjs';
 
 const PREFIX = '202512_0';
 const TABLE = `${PREFIX}_scv_simpanan`;
@@ -95,7 +95,7 @@ async function main() {
     for (const u of urls) reads.push(await getMedianMs(u, token));
 
     report('first rows, kit table (fetch included)', kitFirst, 'ms', '-');
-    report('first rows, Data Simpanan (fetch included)', tab.first, 'ms', `≤ ${(1.5 * kitFirst).toFixed(0)} ms (1.5× kit)`);
+    report('first rows, Data Simpanan (fetch included)', tab.first, 'ms', atMost(1.5 * kitFirst, '1.5× kit'));
     report('Data Simpanan with the comparison drawn', tab.all, 'ms', '-');
     report('GET of the rows from Node, kit fixture (median of 3)', kitGet, 'ms', '-');
     urls.forEach((u, i) => report(`GET from Node, read ${i + 1} of ${urls.length}: ${new URL(u).search} (median of 3)`, reads[i], 'ms', '-'));
@@ -103,7 +103,7 @@ async function main() {
     report('JS heap, signed-in page with Data Simpanan', tabHeap, 'MB', '-');
     const kitOwn = kitHeap - kitBaseHeap;
     report('JS heap of the kit table (over its empty page)', kitOwn, 'MB', '-');
-    report('JS heap of Data Simpanan (over the customers tab)', tabHeap - shellHeap, 'MB', `≤ ${(1.5 * kitOwn).toFixed(1)} MB (1.5× kit)`);
+    report('JS heap of Data Simpanan (over the customers tab)', tabHeap - shellHeap, 'MB', atMost(1.5 * kitOwn, '1.5× kit'));
     console.log(`(Data Simpanan holds its ${n(cur)} rows and the comparison's ${n(prev)} + ${n(cur)}; the kit table its ${n(cur)} rows.)`);
     printTable(rows);
   } finally {

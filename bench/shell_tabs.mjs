@@ -4,7 +4,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { freePort } from '../web/tests/browser/datakit.mjs';
-import { chromium, env, heapMb, quantile, sleep } from './browser_bench.mjs';
+import { atMost, chromium, env, figures, heapMb, printTable, quantile, sleep } from './browser_bench.mjs';
 
 const SWITCHES = 100;
 const MOUNTS = 20;
@@ -132,14 +132,19 @@ async function main() {
       IDLE_MS,
     );
 
-    const ms = (v) => `${v.toFixed(1)} ms`;
+    const { rows, report } = figures();
     const switchMedian = quantile(switches, 0.5);
     const mountMedian = quantile(mounts, 0.5);
-    console.log(`tab switch (${SWITCHES}):      median ${ms(switchMedian)}, p95 ${ms(quantile(switches, 0.95))}`);
-    console.log(`fresh mount (${MOUNTS}):      median ${ms(mountMedian)}, p95 ${ms(quantile(mounts, 0.95))}`);
-    console.log(`switch / mount:         ${(switchMedian / mountMedian).toFixed(2)} (target ≤ 0.50)`);
-    console.log(`idle ${IDLE_MS / 1000} s, 7 tabs:      ${idle.mutations} DOM mutations in hidden tabs, ${idle.longTasks.length} long tasks (target 0 and 0)`);
-    console.log(`JS heap:                ${heapOne.toFixed(1)} MiB at one tab, ${heapSeven.toFixed(1)} MiB at seven`);
+    report(`tab switch (${SWITCHES}), median`, switchMedian, 'ms', '-');
+    report(`tab switch (${SWITCHES}), p95`, quantile(switches, 0.95), 'ms', '-');
+    report(`fresh mount (${MOUNTS}), median`, mountMedian, 'ms', '-');
+    report(`fresh mount (${MOUNTS}), p95`, quantile(mounts, 0.95), 'ms', '-');
+    report('switch / mount (medians)', switchMedian / mountMedian, '×', atMost(0.5));
+    report(`DOM mutations in hidden tabs, idle ${IDLE_MS / 1000} s with 7 tabs`, idle.mutations, '', atMost(0));
+    report(`long tasks, idle ${IDLE_MS / 1000} s with 7 tabs`, idle.longTasks.length, '', atMost(0));
+    report('JS heap at one tab', heapOne, 'MiB', '-');
+    report('JS heap at seven tabs', heapSeven, 'MiB', '-');
+    printTable(rows);
   } finally {
     await browser?.close().catch(() => {});
     proc.kill('SIGTERM');

@@ -2,9 +2,9 @@
 // over its address and the ADMIN password): the SIPESAT screen in chromium at 1366×868, initial
 // data of every customer; the legacy .xls export from the click to the saved files, with the
 // JS heap before and at its peak, beside the fetch of the same list as JSON in the same page.
-// Prints its figures; nothing fails on a figure.
+// Prints its figures and the verdict on its target; nothing fails on a figure.
 import { captchaRecorder } from '../web/tests/browser/common.mjs';
-import { chromium, heapMb } from './browser_bench.mjs';
+import { atMost, chromium, figures, heapMb, printTable } from './browser_bench.mjs';
 
 const [base, password] = process.argv.slice(2);
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid?.() === 0 ? ['--no-sandbox'] : [] });
@@ -56,9 +56,15 @@ try {
   const exportMs = Date.now() - start;
   sampling = false;
   await sampler;
-  console.log(`page: ${total} customers; JSON fetch of the list ${(fetchMs / 1000).toFixed(3)}s`);
-  console.log(`page .xls export ${(exportMs / 1000).toFixed(3)}s (${files.length} files: ${files.join(', ')}), ratio ${(exportMs / fetchMs).toFixed(2)} to the fetch`);
-  console.log(`page JS heap ${before.toFixed(1)} MB before, ${peak.toFixed(1)} MB at the export's peak (sampled every 100 ms)`);
+  const { rows, report } = figures();
+  report(`page: JSON fetch of the list (${total} customers)`, fetchMs, 'ms', '-');
+  report(`page .xls export (${files.length} files: ${files.join(', ')})`, exportMs, 'ms', '-');
+  // The export builds its files from the same list in the page: three times the list's own
+  // arrival is its budget, as the server's workbook has beside the database.
+  report('page .xls export / the JSON fetch', exportMs / fetchMs, '×', atMost(3));
+  report('page JS heap before the export', before, 'MB', '-');
+  report("page JS heap at the export's peak (sampled every 100 ms)", peak, 'MB', '-');
+  printTable(rows);
 } finally {
   await browser.close();
 }

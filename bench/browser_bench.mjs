@@ -265,7 +265,8 @@ export async function benchPage() {
  */
 export function figures() {
   const rows = [];
-  const text = (value, unit) => (Number.isFinite(value) ? `${value.toFixed(1)} ${unit}`.trim() : String(value));
+  // Ratios sit near their bounds, so they keep two decimals.
+  const text = (value, unit) => (Number.isFinite(value) ? `${value.toFixed(unit === '×' ? 2 : 1)} ${unit}`.trim() : String(value));
   const report = (name, value, unit, target) => {
     if (typeof target !== 'object') return rows.push([name, text(value, unit), target]);
     const bound = `≤ ${text(target.bound, unit)}${target.why ? ` (${target.why})` : ''}`;

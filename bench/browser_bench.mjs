@@ -161,6 +161,30 @@ export function printTable(rows) {
   console.log(`verdict: ${met} of ${judged.length} targets met: ${met === judged.length ? 'met' : 'missed'}`);
 }
 
+/**
+ * The browser benchmarks' way of comparing the page with its reference, as bench/rounds.h is the
+ * drivers': `rounds` rounds (three at least) of `program` then `reference`, each an async call
+ * answering its milliseconds, so a warming cache or a busy neighbour falls on both alike.
+ */
+export async function alternate(rounds, program, reference) {
+  const out = { program: [], reference: [] };
+  for (let i = 0; i < Math.max(rounds, 3); i++) {
+    out.program.push(await program());
+    out.reference.push(await reference());
+  }
+  return out;
+}
+
+/** Adds the rounds of `alternate` to the figures: min and median of both, and the ratio of the medians against `target`. */
+export function reportRounds(report, label, r, target, why = '') {
+  const n = r.program.length;
+  report(`${label}: program, min of ${n}`, Math.min(...r.program), 'ms', '-');
+  report(`${label}: program, median of ${n}`, quantile(r.program, 0.5), 'ms', '-');
+  report(`${label}: reference, min of ${n}`, Math.min(...r.reference), 'ms', '-');
+  report(`${label}: reference, median of ${n}`, quantile(r.reference, 0.5), 'ms', '-');
+  report(`${label}: program / reference (medians)`, quantile(r.program, 0.5) / Math.max(quantile(r.reference, 0.5), 1e-9), '×', atMost(target, why));
+}
+
 /** A figure's target: at most `bound` (in the figure's unit), `why` saying where it comes from. */
 export const atMost = (bound, why = '') => ({ bound, why });
 

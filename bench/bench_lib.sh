@@ -240,6 +240,8 @@ r = [float(t) for t in sys.argv[4 + n:]]
 def med(v):
     return sorted(v)[len(v) // 2]
 def t(s):
+    if s < 0.001:
+        return '%.1f µs' % (s * 1e6)
     return '%.1f ms' % (s * 1000) if s < 1 else '%.3f s' % s
 ratio = med(p) / max(med(r), 1e-9)
 print('%s: program min %s median %s; reference min %s median %s (%d/%d rounds); '

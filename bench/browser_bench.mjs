@@ -145,9 +145,9 @@ export function markScroller(page, selector) {
 export const painted = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
 /**
- * Prints figure rows `[name, measured, target, met]` as aligned columns, each figure with a target
- * followed by "met" or "missed", then the verdict line: how many targets were met, and "met" only
- * when all were.
+ * Prints figure rows `[name, measured, target, met]` as aligned columns, each judged target
+ * followed by "met" or "missed", then (when some target was judged) the verdict line: how many
+ * were met, and "met" only when all were.
  */
 export function printTable(rows) {
   const w = Math.max(...rows.map((r) => r[0].length));
@@ -158,7 +158,8 @@ export function printTable(rows) {
   }
   const judged = rows.filter((r) => r[3] !== undefined);
   const met = judged.filter((r) => r[3]).length;
-  console.log(`verdict: ${met} of ${judged.length} targets met: ${met === judged.length ? 'met' : 'missed'}`);
+  // A table whose targets are texts alone has nothing to judge.
+  if (judged.length) console.log(`verdict: ${met} of ${judged.length} targets met: ${met === judged.length ? 'met' : 'missed'}`);
 }
 
 /**

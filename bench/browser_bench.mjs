@@ -176,14 +176,17 @@ export async function alternate(rounds, program, reference) {
   return out;
 }
 
-/** Adds the rounds of `alternate` to the figures: min and median of both, and the ratio of the medians against `target`. */
+/**
+ * Adds the rounds of `alternate` to the figures: min and median of both, and the ratio of the
+ * medians against `target` (shown unjudged when there is none).
+ */
 export function reportRounds(report, label, r, target, why = '') {
   const n = r.program.length;
   report(`${label}: program, min of ${n}`, Math.min(...r.program), 'ms', '-');
   report(`${label}: program, median of ${n}`, quantile(r.program, 0.5), 'ms', '-');
   report(`${label}: reference, min of ${n}`, Math.min(...r.reference), 'ms', '-');
   report(`${label}: reference, median of ${n}`, quantile(r.reference, 0.5), 'ms', '-');
-  report(`${label}: program / reference (medians)`, quantile(r.program, 0.5) / Math.max(quantile(r.reference, 0.5), 1e-9), '×', atMost(target, why));
+  report(`${label}: program / reference (medians)`, quantile(r.program, 0.5) / Math.max(quantile(r.reference, 0.5), 1e-9), '×', target == null ? '-' : atMost(target, why));
 }
 
 /** A figure's target: at most `bound` (in the figure's unit), `why` saying where it comes from. */

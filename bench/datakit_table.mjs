@@ -2,7 +2,7 @@
 // test page up). Every figure is printed beside its target; nothing fails on a figure.
 import fs from 'node:fs';
 import { FixtureServer, sql } from '../web/tests/browser/datakit.mjs';
-import { atMost, chromium, env, figures, heapMb, markScroller, printTable, quantile, scrollFrames, sleep } from './browser_bench.mjs';
+import { alternate, atMost, chromium, env, figures, heapMb, markScroller, printTable, quantile, reportRounds, scrollFrames, sleep } from './browser_bench.mjs';
 
 const ROWS = 100_000;
 const DEC = '202512_0_lbi_2018_11';
@@ -112,8 +112,13 @@ async function main() {
     const tableScroller = '[data-testid="data-table"] table';
     const scrollerOf = () => markScroller(page, tableScroller);
 
-    // The ceiling: the same cells in a bare virtual list.
-    const bareFirst = await open(`bare?table=${DEC}`, '[data-testid="bare-scroll"] [data-index]');
+    // The data table over every row in turn with its ceiling, the same cells in a bare virtual
+    // list; the bare list, opened last, is then measured further.
+    const firsts = await alternate(
+      3,
+      () => open(`client?table=${DEC}`, 'tbody tr[data-row-id]'),
+      () => open(`bare?table=${DEC}`, '[data-testid="bare-scroll"] [data-index]'),
+    );
     const bareHeap = await heap();
     const bareNodes = await domNodes();
     const bare = await scroll('[data-testid="bare-scroll"]');
@@ -122,14 +127,13 @@ async function main() {
     // The data table over every row, and over a tenth of them for the DOM count.
     await open(`client?table=${DEC}&limit=${small}`, 'tbody tr[data-row-id]');
     const nodes10k = await domNodes();
-    const first = await open(`client?table=${DEC}`, 'tbody tr[data-row-id]');
+    await open(`client?table=${DEC}`, 'tbody tr[data-row-id]');
     const tableHeap = await heap();
     const nodes100k = await domNodes();
     if (!(await scrollerOf())) throw new Error('the table has no scroll area');
     const table = await scroll('[data-bench-scroll]');
 
-    report('first paint, bare list (fetch included)', bareFirst, 'ms', '-');
-    report('first paint, DataTable (fetch included)', first, 'ms', '-');
+    reportRounds(report, 'first paint (fetch included), DataTable / bare list', firsts);
     const p95Bare = quantile(bare.gaps, 0.95);
     report('scroll frame p50, bare', quantile(bare.gaps, 0.5), 'ms', '-');
     report('scroll frame p95, bare (ceiling)', p95Bare, 'ms', '-');
@@ -148,19 +152,36 @@ async function main() {
     const wideCount = makeWideF01(mainDb);
     // From the rows' arrival in the page to their first frame (the listing's fetch left out).
     const sinceRows = () => page.evaluate(() => performance.now() - (window.kit.rowsFrom ?? NaN));
-    const wideBareFirst = await open(`bare?table=${WIDE}&limit=${WIDE_ROWS}`, '[data-testid="bare-scroll"] [data-index]');
-    const wideBareRows = await sinceRows();
+    // The table in turn with the bare list, each round's time from the rows' arrival kept too;
+    // the bare list, opened last, is scrolled first.
+    const tableRows = [];
+    const bareRows = [];
+    const opened = (hash, shown, since) => async () => {
+      const ms = await open(hash, shown);
+      since.push(await sinceRows());
+      return ms;
+    };
+    const wide = await alternate(
+      3,
+      opened(`client?table=${WIDE}&limit=${WIDE_ROWS}`, 'tbody tr[data-row-id]', tableRows),
+      opened(`bare?table=${WIDE}&limit=${WIDE_ROWS}`, '[data-testid="bare-scroll"] [data-index]', bareRows),
+    );
+    const wideBareFirst = quantile(wide.reference, 0.5);
+    const wideFirst = quantile(wide.program, 0.5);
+    const wideBareRows = quantile(bareRows, 0.5);
+    const wideRows = quantile(tableRows, 0.5);
     const wideBare = await scroll('[data-testid="bare-scroll"]');
-    const wideFirst = await open(`client?table=${WIDE}&limit=${WIDE_ROWS}`, 'tbody tr[data-row-id]');
-    const wideRows = await sinceRows();
+    await open(`client?table=${WIDE}&limit=${WIDE_ROWS}`, 'tbody tr[data-row-id]');
     if (!(await scrollerOf())) throw new Error('the wide table has no scroll area');
     const wideTable = await scroll('[data-bench-scroll]');
     const wideP95Bare = quantile(wideBare.gaps, 0.95);
     const wideName = `${n(wideCount)} × 51`;
-    report(`first paint, bare list ${wideName} (fetch included)`, wideBareFirst, 'ms', '-');
-    report(`first paint, DataTable ${wideName} (fetch included)`, wideFirst, 'ms', atMost(wideBareFirst + 1000, 'bare + 1 s'));
-    report(`rows in to first rows, bare list ${wideName}`, wideBareRows, 'ms', '-');
-    report(`rows in to first rows, DataTable ${wideName}`, wideRows, 'ms', atMost(1000));
+    report(`first paint, bare list ${wideName} (fetch included), min of ${wide.reference.length}`, Math.min(...wide.reference), 'ms', '-');
+    report(`first paint, bare list ${wideName} (fetch included), median`, wideBareFirst, 'ms', '-');
+    report(`first paint, DataTable ${wideName} (fetch included), min of ${wide.program.length}`, Math.min(...wide.program), 'ms', '-');
+    report(`first paint, DataTable ${wideName} (fetch included), median`, wideFirst, 'ms', atMost(wideBareFirst + 1000, 'bare + 1 s'));
+    report(`rows in to first rows, bare list ${wideName}, median`, wideBareRows, 'ms', '-');
+    report(`rows in to first rows, DataTable ${wideName}, median`, wideRows, 'ms', atMost(1000));
     report(`scroll frame p50, bare ${wideName}`, quantile(wideBare.gaps, 0.5), 'ms', '-');
     report(`scroll frame p95, bare ${wideName}`, wideP95Bare, 'ms', '-');
     report(`scroll frame p50, DataTable ${wideName}`, quantile(wideTable.gaps, 0.5), 'ms', '-');

@@ -40,6 +40,9 @@ HEALTH="$(curl -fs "http://127.0.0.1:$PORT/api/health")"
 "$BARE" "$BARE_PORT" "$HEALTH" >"$WORK/bare.log" 2>&1 &
 BARE_PID=$!
 for _ in $(seq 1 100); do curl -fs "http://127.0.0.1:$BARE_PORT/api/health" >/dev/null 2>&1 && break; sleep 0.1; done
+# The ports lie among the system's outgoing ones, so a client's connection can hold one: a bare
+# side that could not listen would leave every figure of it an error.
+kill -0 "$BARE_PID" 2>/dev/null || { echo "the bare server did not start (BENCH_BARE_PORT picks another port):" >&2; cat "$WORK/bare.log" >&2; exit 1; }
 
 # wrk against the chain and against the bare library, alternated for three rounds; the verdict
 # (bench_verdict) on the time a request takes at each side's rate, whose ratio at most 2 is the

@@ -240,6 +240,8 @@ r = [float(t) for t in sys.argv[4 + n:]]
 def med(v):
     return sorted(v)[len(v) // 2]
 def t(s):
+    if s < 0.001:
+        return '%.1f µs' % (s * 1e6)
     return '%.1f ms' % (s * 1000) if s < 1 else '%.3f s' % s
 ratio = med(p) / max(med(r), 1e-9)
 print('%s: program min %s median %s; reference min %s median %s (%d/%d rounds); '
@@ -276,4 +278,17 @@ bench_small_bank_server() {
   bench_fresh_small_bank
   bench_serve "$BIN" "$WORK/home" "$2" "$DIGEST" "$WORK/tmp"
   SPID="$(pgrep -P "$PID" rovalt || echo "$PID")"
+}
+
+# `bench_route_vs_select <label> <target> <GET|POST> <path> <JSON body> <SELECT> [rounds]`: the
+# route of the server bench_admin_server or bench_serve started (PORT or URL's, TOKEN) beside the
+# database sending the SELECT's rows of DB, alternated [rounds] (three) times from one driver
+# (bench_route_vs_select: one kept-alive connection to each, so no client start is timed); prints
+# its verdict line and leaves VERDICT.
+bench_route_vs_select() {
+  local driver="${BUILD:-$ROOT/build}/bench/bench_route_vs_select" line
+  bench_need "$driver"
+  line="$("$driver" "${PORT:-${URL##*:}}" "$TOKEN" "$3" "$4" "$5" "$DB" "$6" "${7:-3}" "$2" "$1")"
+  echo "$line"
+  VERDICT="${line##* }"
 }

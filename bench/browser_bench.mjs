@@ -144,13 +144,53 @@ export function markScroller(page, selector) {
 /** Resolves after the next two frames: what was rendered is painted. */
 export const painted = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
-/** Prints figure rows `[name, measured, target]` as aligned columns. */
+/**
+ * Prints figure rows `[name, measured, target, met]` as aligned columns, each judged target
+ * followed by "met" or "missed", then (when some target was judged) the verdict line: how many
+ * were met, and "met" only when all were.
+ */
 export function printTable(rows) {
   const w = Math.max(...rows.map((r) => r[0].length));
   const v = Math.max(...rows.map((r) => r[1].length));
   console.log(`${'figure'.padEnd(w)}  ${'measured'.padEnd(v)}  target`);
-  for (const [name, value, target] of rows) console.log(`${name.padEnd(w)}  ${value.padEnd(v)}  ${target}`);
+  for (const [name, value, target, met] of rows) {
+    console.log(`${name.padEnd(w)}  ${value.padEnd(v)}  ${target}${met === undefined ? '' : `: ${met ? 'met' : 'missed'}`}`);
+  }
+  const judged = rows.filter((r) => r[3] !== undefined);
+  const met = judged.filter((r) => r[3]).length;
+  // A table whose targets are texts alone has nothing to judge.
+  if (judged.length) console.log(`verdict: ${met} of ${judged.length} targets met: ${met === judged.length ? 'met' : 'missed'}`);
 }
+
+/**
+ * The browser benchmarks' way of comparing the page with its reference, as bench/rounds.h is the
+ * drivers': `rounds` rounds (three at least) of `program` then `reference`, each an async call
+ * answering its milliseconds, so a warming cache or a busy neighbour falls on both alike.
+ */
+export async function alternate(rounds, program, reference) {
+  const out = { program: [], reference: [] };
+  for (let i = 0; i < Math.max(rounds, 3); i++) {
+    out.program.push(await program());
+    out.reference.push(await reference());
+  }
+  return out;
+}
+
+/**
+ * Adds the rounds of `alternate` to the figures: min and median of both, and the ratio of the
+ * medians against `target` (shown unjudged when there is none).
+ */
+export function reportRounds(report, label, r, target, why = '') {
+  const n = r.program.length;
+  report(`${label}: program, min of ${n}`, Math.min(...r.program), 'ms', '-');
+  report(`${label}: program, median of ${n}`, quantile(r.program, 0.5), 'ms', '-');
+  report(`${label}: reference, min of ${n}`, Math.min(...r.reference), 'ms', '-');
+  report(`${label}: reference, median of ${n}`, quantile(r.reference, 0.5), 'ms', '-');
+  report(`${label}: program / reference (medians)`, quantile(r.program, 0.5) / Math.max(quantile(r.reference, 0.5), 1e-9), '×', target == null ? '-' : atMost(target, why));
+}
+
+/** A figure's target: at most `bound` (in the figure's unit), `why` saying where it comes from. */
+export const atMost = (bound, why = '') => ({ bound, why });
 
 /** The median of three GETs of `url` from Node on `bearer`'s session, in ms: the server's share. */
 export async function getMedianMs(url, bearer) {
@@ -247,9 +287,18 @@ export async function benchPage() {
   return { browser, page, cdp: await context.newCDPSession(page) };
 }
 
-/** The table of figures being gathered, and the call that adds one. */
+/**
+ * The table of figures being gathered, and the call that adds one: `target` is '-' for a figure
+ * shown for its own sake, or atMost(…), which the figure is judged against.
+ */
 export function figures() {
   const rows = [];
-  const report = (name, value, unit, target) => rows.push([name, Number.isFinite(value) ? `${value.toFixed(1)} ${unit}`.trim() : String(value), target]);
+  // Ratios sit near their bounds, so they keep two decimals.
+  const text = (value, unit) => (Number.isFinite(value) ? `${value.toFixed(unit === '×' ? 2 : 1)} ${unit}`.trim() : String(value));
+  const report = (name, value, unit, target) => {
+    if (typeof target !== 'object') return rows.push([name, text(value, unit), target]);
+    const bound = `≤ ${text(target.bound, unit)}${target.why ? ` (${target.why})` : ''}`;
+    return rows.push([name, text(value, unit), bound, Number.isFinite(value) && value <= target.bound]);
+  };
   return { rows, report };
 }

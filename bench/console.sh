@@ -3,11 +3,12 @@
 # rovalt_bench_console, or rovalt_bench_console_<scale> for a smaller one, unless it exists),
 # against the real program (headless) over HTTP:
 #   - POST /api/raw-query of 200,000 journal lines (loan transactions, BENCH_JOURNAL_TABLE)
-#     against `mariadb --batch --quick` of the same SELECT into /dev/null (bound: 2x its time),
-#     and the program's peak memory growth against the reply's size (bound: 2x);
-#   - GET /api/nasabah (every customer) against its bare SELECT through `mariadb --batch --quick`
+#     against the database sending the same SELECT's rows (bound: 2x its time), and the
+#     program's peak memory growth against the reply's size (bound: 2x);
+#   - GET /api/nasabah (every customer) against the database sending its bare SELECT's rows
 #     (bound: 1.5x).
-# Each route in turn with its SELECT for three rounds after one warm-up; prints the verdicts.
+# Each route in turn with its SELECT for three rounds after one warm-up, both from one driver on
+# one connection each (bench_route_vs_select: no client start is timed); prints the verdicts.
 # Usage: bench/console.sh [--scale small|medium|large] (large by default). Needs a built tree (build/, or
 # ROVALT_BUILD; ROVALT_BIN for the program) and the private MariaDB of the test command
 # (ROVALT_TEST_DB_*). BENCH_PORT sets the program's port (45995).
@@ -27,28 +28,21 @@ console() {
   curl -s -o "$WORK/reply.json" -H "Authorization: Bearer $TOKEN" -H 'Content-Type: application/json' \
     -H 'X-Silent: true' -d "{\"query\":\"$JOURNAL\"}" "http://127.0.0.1:$PORT/api/raw-query"
 }
-bare_journal() { "${MDB[@]}" --batch --quick "$DB" -e "$JOURNAL" >/dev/null; }
 
 echo "== POST /api/raw-query: $JOURNAL"
-# Memory: the first reply's peak over the idle program; time: a second run after both warmed up.
+# Memory: the first reply's peak over the idle program; time: the rounds after both warmed up.
 before=$(awk '/VmHWM/{print $2}' "/proc/$SPID/status")
 console
 after=$(awk '/VmHWM/{print $2}' "/proc/$SPID/status")
-bare_journal
-bench_alternate 3 console bare_journal
 rows=$(grep -o '},{' "$WORK/reply.json" | wc -l)
 bytes=$(stat -c %s "$WORK/reply.json")
 head -c 120 "$WORK/reply.json"; echo " …"
 echo "console: $((rows + 1)) rows, $((bytes / 1024)) KiB"
-bench_verdict "POST /api/raw-query / mariadb --batch --quick" 2
+bench_route_vs_select "POST /api/raw-query / the database sending its rows" 2 POST /api/raw-query \
+  "{\"query\":\"$JOURNAL\"}" "$JOURNAL"
 bench_bound "peak RSS growth over the reply's size, $(((after - before) / 1024)) MiB for $((bytes / 1048576)) MiB," "$(ratio "$((after - before))" "$((bytes / 1024))")" x "<=" 2
 
 NASABAH="SELECT nasabah_id, nama_nasabah, alamat, jenis_debitur FROM nasabah ORDER BY nasabah_id"
-lookup() { curl -s -o "$WORK/nasabah.json" -H "Authorization: Bearer $TOKEN" -H 'X-Silent: true' "http://127.0.0.1:$PORT/api/nasabah"; }
-bare_nasabah() { "${MDB[@]}" --batch --quick "$DB" -e "$NASABAH" >/dev/null; }
 echo "== GET /api/nasabah ($("${MDB[@]}" -N "$DB" -e 'SELECT COUNT(*) FROM nasabah') customers)"
-lookup
-bare_nasabah
-bench_alternate 3 lookup bare_nasabah
-echo "lookup: $(stat -c %s "$WORK/nasabah.json") bytes"
-bench_verdict "GET /api/nasabah / its SELECT by mariadb --batch --quick" 1.5
+bench_route_vs_select "GET /api/nasabah / the database sending its SELECT's rows" 1.5 GET /api/nasabah \
+  "" "$NASABAH"

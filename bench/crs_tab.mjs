@@ -5,7 +5,7 @@
 // the reference's), beside the page's own read of the rows; then a scripted scroll through the
 // whole table. Figures and met/missed only; nothing fails on a figure.
 import { apiCall, signIn } from '../web/tests/browser/common.mjs';
-import { benchPage, env, figures, markScroller, painted, printTable, quantile, scrollFrames } from './browser_bench.mjs';
+import { alternate, benchPage, env, figures, markScroller, painted, printTable, quantile, reportRounds, scrollFrames } from './browser_bench.mjs';
 
 const YEAR = '2025';
 const SCROLL_FRAMES = 900;
@@ -82,16 +82,18 @@ async function main() {
     };
     const rounds = Number(process.env.ROVALT_BENCH_ROUNDS || 3);
     const tabs = [];
-    const gets = [];
-    for (let i = 0; i < rounds; i++) {
+    const openedTab = async () => {
       tabs.push(await openTab());
+      return tabs.at(-1).first;
+    };
+    const fetched = async () => {
       const t0 = Date.now();
       const res = await fetch(`${base}/api/crs/domestik?tahun=${YEAR}`, { headers: { Authorization: `Bearer ${token}` } });
       await res.json();
-      gets.push(Date.now() - t0);
-    }
+      return Date.now() - t0;
+    };
+    const r = await alternate(rounds, openedTab, fetched);
     const tab = tabs[tabs.length - 1];
-    const firsts = tabs.map((t) => t.first);
     const count = await page.evaluate(() => document.querySelector('[data-testid="crs-strip-JmlDataRekening"]')?.textContent ?? '?');
 
     // Through the whole table in SCROLL_FRAMES frames.
@@ -107,12 +109,8 @@ async function main() {
     });
 
     console.log(`domestic tab of ${YEAR}: ${count} included rows, ${(tab.bytes / 1048576).toFixed(1)} MB of JSON`);
-    const ratio = quantile(firsts, 0.5) / Math.max(quantile(gets, 0.5), 1);
-    report(`first rows drawn, from "Buka" (fetch included), min of ${rounds}`, Math.min(...firsts), 'ms', '-');
-    report(`first rows drawn, median of ${rounds}`, quantile(firsts, 0.5), 'ms', '-');
-    report(`reference: GET /api/crs/domestik from Node with its parse, min of ${rounds}`, Math.min(...gets), 'ms', '-');
-    report(`reference, median of ${rounds}`, quantile(gets, 0.5), 'ms', '-');
-    report('first rows / reference (medians)', ratio, '×', `≤ 2: ${ratio <= 2 ? 'met' : 'missed'}`);
+    // The reference: GET /api/crs/domestik from Node with its parse.
+    reportRounds(report, 'first rows from "Buka" (fetch included) / the GET from Node', r, 2);
     report('the page\'s GET /api/crs/domestik, last opening', tab.fetchMs, 'ms', '-');
     report('  its start after "Buka"', tab.fetchStart, 'ms', '-');
     report('  its first byte after "Buka"', tab.fetchFirstByte, 'ms', '-');

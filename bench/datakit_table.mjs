@@ -2,7 +2,7 @@
 // test page up). Every figure is printed beside its target; nothing fails on a figure.
 import fs from 'node:fs';
 import { FixtureServer, sql } from '../web/tests/browser/datakit.mjs';
-import { chromium, env, heapMb, markScroller, printTable, quantile, scrollFrames, sleep } from './browser_bench.mjs';
+import { alternate, atMost, chromium, env, figures, heapMb, markScroller, printTable, quantile, reportRounds, scrollFrames, sleep } from './browser_bench.mjs';
 
 const ROWS = 100_000;
 const DEC = '202512_0_lbi_2018_11';
@@ -79,8 +79,7 @@ async function main() {
   const server = new FixtureServer({ mainDb, sysDb: env('ROVALT_BENCH_SYS_DB'), staticDir: env('ROVALT_BENCH_KIT_DIR') });
   const password = Object.fromEntries(fs.readFileSync(env('ROVALT_BENCH_PASSWORD_FILE'), 'utf8').trim().split('\n').map((l) => l.trim().split(/\s+/))).ADMIN;
   let browser;
-  const rows = [];
-  const report = (name, value, unit, target) => rows.push([name, Number.isFinite(value) ? `${value.toFixed(1)} ${unit}` : String(value), target]);
+  const { rows, report } = figures();
   try {
     await server.start();
     for (let i = 0; sql(`SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME='${mainDb}_pelaporan'`)[0][0] !== '1'; i++) {
@@ -113,8 +112,13 @@ async function main() {
     const tableScroller = '[data-testid="data-table"] table';
     const scrollerOf = () => markScroller(page, tableScroller);
 
-    // The ceiling: the same cells in a bare virtual list.
-    const bareFirst = await open(`bare?table=${DEC}`, '[data-testid="bare-scroll"] [data-index]');
+    // The data table over every row in turn with its ceiling, the same cells in a bare virtual
+    // list; the bare list, opened last, is then measured further.
+    const firsts = await alternate(
+      3,
+      () => open(`client?table=${DEC}`, 'tbody tr[data-row-id]'),
+      () => open(`bare?table=${DEC}`, '[data-testid="bare-scroll"] [data-index]'),
+    );
     const bareHeap = await heap();
     const bareNodes = await domNodes();
     const bare = await scroll('[data-testid="bare-scroll"]');
@@ -123,49 +127,65 @@ async function main() {
     // The data table over every row, and over a tenth of them for the DOM count.
     await open(`client?table=${DEC}&limit=${small}`, 'tbody tr[data-row-id]');
     const nodes10k = await domNodes();
-    const first = await open(`client?table=${DEC}`, 'tbody tr[data-row-id]');
+    await open(`client?table=${DEC}`, 'tbody tr[data-row-id]');
     const tableHeap = await heap();
     const nodes100k = await domNodes();
     if (!(await scrollerOf())) throw new Error('the table has no scroll area');
     const table = await scroll('[data-bench-scroll]');
 
-    report('first paint, bare list (fetch included)', bareFirst, 'ms', '-');
-    report('first paint, DataTable (fetch included)', first, 'ms', '-');
+    reportRounds(report, 'first paint (fetch included), DataTable / bare list', firsts);
     const p95Bare = quantile(bare.gaps, 0.95);
     report('scroll frame p50, bare', quantile(bare.gaps, 0.5), 'ms', '-');
     report('scroll frame p95, bare (ceiling)', p95Bare, 'ms', '-');
     report('scroll frame p50, DataTable', quantile(table.gaps, 0.5), 'ms', '-');
-    report('scroll frame p95, DataTable', quantile(table.gaps, 0.95), 'ms', `≤ ${(1.5 * p95Bare).toFixed(1)} ms (1.5× ceiling)`);
+    report('scroll frame p95, DataTable', quantile(table.gaps, 0.95), 'ms', atMost(1.5 * p95Bare, '1.5× ceiling'));
     report('dropped frames, bare', bare.gaps.filter((g) => g > 1.5 * frame).length, `of ${bare.gaps.length}`, '-');
     report('dropped frames, DataTable', table.gaps.filter((g) => g > 1.5 * frame).length, `of ${table.gaps.length}`, '-');
     report('long tasks while scrolling, DataTable', table.longTasks.length, `(max ${Math.max(0, ...table.longTasks).toFixed(0)} ms)`, '-');
     report('JS heap, bare', bareHeap, 'MB', '-');
-    report('JS heap, DataTable', tableHeap, 'MB', `≤ ${(2 * bareHeap).toFixed(1)} MB (2× ceiling)`);
+    report('JS heap, DataTable', tableHeap, 'MB', atMost(2 * bareHeap, '2× ceiling'));
     report('DOM nodes, bare', bareNodes, '', '-');
     report(`DOM nodes, DataTable ${n(small)} rows`, nodes10k, '', '-');
-    report(`DOM nodes, DataTable ${n(count)} rows`, nodes100k, '', `≈ ${nodes10k} (flat in the row count)`);
+    report(`DOM nodes, DataTable ${n(count)} rows`, nodes100k, '', atMost(1.1 * nodes10k, `flat in the row count: within 10 % of ${n(small)} rows`));
 
     // F01 as wide as it is: the bare list and the table over the same 40,000 × 51 cells.
     const wideCount = makeWideF01(mainDb);
     // From the rows' arrival in the page to their first frame (the listing's fetch left out).
     const sinceRows = () => page.evaluate(() => performance.now() - (window.kit.rowsFrom ?? NaN));
-    const wideBareFirst = await open(`bare?table=${WIDE}&limit=${WIDE_ROWS}`, '[data-testid="bare-scroll"] [data-index]');
-    const wideBareRows = await sinceRows();
+    // The table in turn with the bare list, each round's time from the rows' arrival kept too;
+    // the bare list, opened last, is scrolled first.
+    const tableRows = [];
+    const bareRows = [];
+    const opened = (hash, shown, since) => async () => {
+      const ms = await open(hash, shown);
+      since.push(await sinceRows());
+      return ms;
+    };
+    const wide = await alternate(
+      3,
+      opened(`client?table=${WIDE}&limit=${WIDE_ROWS}`, 'tbody tr[data-row-id]', tableRows),
+      opened(`bare?table=${WIDE}&limit=${WIDE_ROWS}`, '[data-testid="bare-scroll"] [data-index]', bareRows),
+    );
+    const wideBareFirst = quantile(wide.reference, 0.5);
+    const wideFirst = quantile(wide.program, 0.5);
+    const wideBareRows = quantile(bareRows, 0.5);
+    const wideRows = quantile(tableRows, 0.5);
     const wideBare = await scroll('[data-testid="bare-scroll"]');
-    const wideFirst = await open(`client?table=${WIDE}&limit=${WIDE_ROWS}`, 'tbody tr[data-row-id]');
-    const wideRows = await sinceRows();
+    await open(`client?table=${WIDE}&limit=${WIDE_ROWS}`, 'tbody tr[data-row-id]');
     if (!(await scrollerOf())) throw new Error('the wide table has no scroll area');
     const wideTable = await scroll('[data-bench-scroll]');
     const wideP95Bare = quantile(wideBare.gaps, 0.95);
     const wideName = `${n(wideCount)} × 51`;
-    report(`first paint, bare list ${wideName} (fetch included)`, wideBareFirst, 'ms', '-');
-    report(`first paint, DataTable ${wideName} (fetch included)`, wideFirst, 'ms', `≤ ${(wideBareFirst + 1000).toFixed(0)} ms (bare + 1 s)`);
-    report(`rows in to first rows, bare list ${wideName}`, wideBareRows, 'ms', '-');
-    report(`rows in to first rows, DataTable ${wideName}`, wideRows, 'ms', '≤ 1000 ms');
+    report(`first paint, bare list ${wideName} (fetch included), min of ${wide.reference.length}`, Math.min(...wide.reference), 'ms', '-');
+    report(`first paint, bare list ${wideName} (fetch included), median`, wideBareFirst, 'ms', '-');
+    report(`first paint, DataTable ${wideName} (fetch included), min of ${wide.program.length}`, Math.min(...wide.program), 'ms', '-');
+    report(`first paint, DataTable ${wideName} (fetch included), median`, wideFirst, 'ms', atMost(wideBareFirst + 1000, 'bare + 1 s'));
+    report(`rows in to first rows, bare list ${wideName}, median`, wideBareRows, 'ms', '-');
+    report(`rows in to first rows, DataTable ${wideName}, median`, wideRows, 'ms', atMost(1000));
     report(`scroll frame p50, bare ${wideName}`, quantile(wideBare.gaps, 0.5), 'ms', '-');
     report(`scroll frame p95, bare ${wideName}`, wideP95Bare, 'ms', '-');
     report(`scroll frame p50, DataTable ${wideName}`, quantile(wideTable.gaps, 0.5), 'ms', '-');
-    report(`scroll frame p95, DataTable ${wideName}`, quantile(wideTable.gaps, 0.95), 'ms', `≤ ${Math.min(33, 2 * wideP95Bare).toFixed(1)} ms (2× bare, at most 33)`);
+    report(`scroll frame p95, DataTable ${wideName}`, quantile(wideTable.gaps, 0.95), 'ms', atMost(Math.min(33, 2 * wideP95Bare), '2× bare, at most 33'));
     await open(`client?table=${DEC}`, 'tbody tr[data-row-id]');
 
     // Keystroke and sort to paint: from the input event to the frame after the status changed.
@@ -191,7 +211,7 @@ async function main() {
           }),
         act,
       );
-    report(`keystroke to paint (${n(count)} rows)`, await toPaint('key'), 'ms', '≤ 200 ms');
+    report(`keystroke to paint (${n(count)} rows)`, await toPaint('key'), 'ms', atMost(200));
     await page.getByRole('textbox', { name: 'Filter nomor cif', exact: true }).fill('');
     await page.waitForFunction(() => document.querySelector('[data-testid="table-status"]')?.textContent?.startsWith('Total'));
     report(`sort to paint (${n(count)} rows)`, await toPaint('sort'), 'ms', '-');
@@ -236,7 +256,7 @@ async function main() {
     }
     const getMs = quantile(gets, 0.5);
     report('GET of a 500-row page from Node (median)', getMs, 'ms', '-');
-    report('server page round trip to paint (median)', quantile(trips, 0.5), 'ms', `≤ ${(getMs + 100).toFixed(0)} ms (GET + 100)`);
+    report('server page round trip to paint (median)', quantile(trips, 0.5), 'ms', atMost(getMs + 100, 'GET + 100'));
     report('the same, by the driver (its click included)', quantile(driverTrips, 0.5), 'ms', '-');
 
     // compareTables of the two months (a Web Worker above 5,000 rows a set).
@@ -251,7 +271,7 @@ async function main() {
     });
     report('compare of the two months (fetch included)', compareMs, 'ms', '-');
     report('longest task while reading the two months', Math.max(0, ...loading), 'ms', '-');
-    report('longest task while comparing', Math.max(0, ...comparing), 'ms', '≤ 100 ms');
+    report('longest task while comparing', Math.max(0, ...comparing), 'ms', atMost(100));
 
     printTable(rows);
   } finally {

@@ -3,11 +3,12 @@
 # generated demo bank, Debian's chromium through playwright-core at 1366×868 on the kit's test
 # page. Two LBI savings tables of 100,000 accounts (month ends of November and December 2025):
 # client-mode DataTable over every row beside a bare TanStack Virtual list of the same cells (the
-# ceiling) — first paint, scripted-scroll frame times (p50, p95, dropped), long tasks, heap, DOM
+# ceiling) — first paint (the two in turn for three rounds), scripted-scroll frame times (p50,
+# p95, dropped), long tasks, heap, DOM
 # nodes at 10,000 and 100,000 rows —, the same two side by side on F01's 51 columns over 40,000
-# rows (first paint, scroll frames), keystroke and sort to paint, a 500-row server page beside
-# the same GET from Node, and compareTables of the two months. Prints each figure beside its
-# target. Not part of the test command. Needs a built tree with the tests (ROVALT_BIN names
+# rows (first paint in turn for three rounds, scroll frames), keystroke and sort to paint, a
+# 500-row server page beside the same GET from Node, and compareTables of the two months. Prints
+# each figure beside its target, met or missed, and the verdict line. Not part of the test command. Needs a built tree with the tests (ROVALT_BIN names
 # build/src/rovalt) and the private MariaDB of the test command (ROVALT_TEST_DB_*);
 # ROVALT_BENCH_SCALE (default large) picks the demo bank's size, small for a quick try of the script.
 set -euo pipefail

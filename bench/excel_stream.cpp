@@ -4,17 +4,20 @@
 //   bench_excel_stream setup    creates the database rovalt_bench_excel with the table
 //   bench_excel_stream stream   StreamQueryToXlsx of the whole table
 //   bench_excel_stream ceiling  the same cells, read into memory first, written bare
+//   bench_excel_stream compare [rounds]  the two in turn (three rounds at least), with the verdict
 //
 // The server account comes from ROVALT_TEST_DB_HOST/_PORT/_USER/_PASSWORD. Each run prints its
-// rows per second and the process's peak memory. bench/excel_stream.sh runs all of them and
-// Python's openpyxl for comparison.
+// rows per second and the process's peak memory (the export's against its bound).
+// bench/excel_stream.sh runs all of them and Python's openpyxl for comparison.
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "bench_env.h"
 #include "pkg/database/database.h"
@@ -58,22 +61,20 @@ void Setup() {
   std::printf("setup: %s.t with 500000 rows\n", kDb);
 }
 
-void Stream() {
-  auto pool = db::Pool::Create(Account(kDb));
-  const auto start = std::chrono::steady_clock::now();
+// Writes the whole table through StreamQueryToXlsx; its rows and file size.
+std::pair<size_t, uintmax_t> StreamOnce(const db::PoolPtr& pool) {
   const std::string path = utils::StreamQueryToXlsx(pool, kSelect, {}, "Data", "rovalt_bench", "t");
+  const uintmax_t bytes = std::filesystem::file_size(path);
+  std::filesystem::remove(path);
   size_t rows = 0;
   pool->Acquire().Stream("SELECT COUNT(*) FROM t", {}, [](auto&) {},
                          [&](const db::Row& r) { return rows = std::stoul(*r[0]), true; });
-  Report("stream", rows, start);
-  std::printf("         file %s, %.1f MiB\n", path.c_str(),
-              std::filesystem::file_size(path) / 1048576.0);
-  std::filesystem::remove(path);
+  return {rows, bytes};
 }
 
-void Ceiling() {
-  auto pool = db::Pool::Create(Account(kDb));
-  db::ResultSet rs = pool->Query(kSelect);
+// The cells of `rs` written bare by libxlsxwriter from memory; its seconds (the read before it
+// not counted).
+double CeilingOnce(const db::ResultSet& rs) {
   const std::string path = (std::filesystem::temp_directory_path() / "ceiling.xlsx").string();
   const auto start = std::chrono::steady_clock::now();
   lxw_workbook_options opt{};
@@ -103,8 +104,39 @@ void Ceiling() {
     }
   }
   workbook_close(wb);
-  Report("ceiling", rs.rows.size(), start);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::filesystem::remove(path);
+  return s;
+}
+
+// The export alone, in a process of its own: its rows a second and its peak memory against the
+// bound of a streamed export (the table is 500,000 rows; the process holds none of them).
+void Stream() {
+  auto pool = db::Pool::Create(Account(kDb));
+  const auto start = std::chrono::steady_clock::now();
+  const auto [rows, bytes] = StreamOnce(pool);
+  Report("stream", rows, start);
+  std::printf("         file %.1f MiB\n", bytes / 1048576.0);
+  PrintBound("stream peak RSS", PeakRssKiB() / 1024.0, "MiB", true, 64);
+}
+
+void Ceiling() {
+  auto pool = db::Pool::Create(Account(kDb));
+  db::ResultSet rs = pool->Query(kSelect);
+  const auto start = std::chrono::steady_clock::now();
+  CeilingOnce(rs);
+  Report("ceiling", rs.rows.size(), start);
+}
+
+// The export and the library writing the same cells from memory, in turn for `rounds` rounds:
+// the export reads its rows from the database as it writes, so twice the bare writer's time is
+// its budget.
+void Compare(int rounds) {
+  auto pool = db::Pool::Create(Account(kDb));
+  const db::ResultSet rs = pool->Query(kSelect);
+  const Rounds r = Alternate(
+      rounds, [&] { StreamOnce(pool); }, [&] { return CeilingOnce(rs); });
+  PrintVerdict("StreamQueryToXlsx from the database / libxlsxwriter from memory", r, 2);
 }
 
 }  // namespace
@@ -115,8 +147,9 @@ int main(int argc, char** argv) {
     if (mode == "setup") Setup();
     else if (mode == "stream") Stream();
     else if (mode == "ceiling") Ceiling();
+    else if (mode == "compare") Compare(argc > 2 ? std::atoi(argv[2]) : kMinRounds);
     else {
-      std::fprintf(stderr, "usage: %s setup|stream|ceiling\n", argv[0]);
+      std::fprintf(stderr, "usage: %s setup|stream|ceiling|compare [rounds]\n", argv[0]);
       return 2;
     }
   } catch (const std::exception& e) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Excel export benchmark: StreamQueryToXlsx of 500,000 rows × 20 columns from MariaDB, next to
 # libxlsxwriter writing the same cells from memory (the library's ceiling) and Python's openpyxl
-# in write-only mode (what a user would otherwise script). Prints rows/s and peak memory of each.
+# in write-only mode (what a user would otherwise script). Prints rows/s and peak memory of each,
+# the export's peak against its bound (64 MiB), and the export alternated with the ceiling for
+# three rounds against its target (at most twice the ceiling's time), with met/missed.
 # Needs a built tree (build/bench/bench_excel_stream, or ROVALT_BENCH_BIN) and the private
 # MariaDB of the test command (ROVALT_TEST_DB_* as the test command exports them).
 set -euo pipefail
@@ -15,6 +17,7 @@ export ROVALT_TEST_DB_HOST ROVALT_TEST_DB_PORT ROVALT_TEST_DB_USER ROVALT_TEST_D
 "$BIN" setup
 "$BIN" stream
 "$BIN" ceiling
+"$BIN" compare 3
 
 # Debian's openpyxl lives with the system interpreter; the same values, generated in memory.
 /usr/bin/python3 - <<'PY'

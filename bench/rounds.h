@@ -57,10 +57,12 @@ Rounds Alternate(int rounds, P program, R reference) {
 
 inline const char* Verdict(bool met) { return met ? "met" : "missed"; }
 
-// A time as "12.3 ms" under a second, "4.567 s" from one on.
+// A time as "45.6 µs" under a millisecond, "12.3 ms" under a second, "4.567 s" from one on.
 inline std::string Time(double s) {
   char b[32];
-  if (s < 1)
+  if (s < 0.001)
+    std::snprintf(b, sizeof b, "%.1f µs", s * 1e6);
+  else if (s < 1)
     std::snprintf(b, sizeof b, "%.1f ms", s * 1000);
   else
     std::snprintf(b, sizeof b, "%.3f s", s);

@@ -2,7 +2,7 @@
 # HTTP backbone benchmark: GET /api/health and a 1 MiB POST through the whole middleware chain,
 # measured from a second process (wrk), each next to the HTTP library alone answering the same
 # body (bench_bare_http, the floor), alternated for three rounds, min and median of both, the
-# median ratio against its target (>= 0.5 of bare) with met/missed. Like for like: the POST goes
+# median ratio against its target (>= 0.5 of bare's requests a second) with met/missed. Like for like: the POST goes
 # to the connection-test route, whose handler parses the JSON body, and the bare side parses the
 # same body with the same JSON library before it answers, so the ratio is the chain's own cost
 # (its body reading among it), not the parse's; GET /api/health again while 100 connections hold a POST head
@@ -16,6 +16,8 @@
 #   BENCH_PORT, BENCH_BARE_PORT, BENCH_UPLOAD_PORT   their ports (45993, 45994, 45996)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
 BIN="${ROVALT_BIN:-$ROOT/build/src/rovalt}"
 [ -x "$BIN" ] || { echo "build first: $BIN missing" >&2; exit 1; }
 BARE="${ROVALT_BARE_BIN:-$(dirname "$BIN")/../bench/bench_bare_http}"
@@ -38,31 +40,29 @@ HEALTH="$(curl -fs "http://127.0.0.1:$PORT/api/health")"
 "$BARE" "$BARE_PORT" "$HEALTH" >"$WORK/bare.log" 2>&1 &
 BARE_PID=$!
 for _ in $(seq 1 100); do curl -fs "http://127.0.0.1:$BARE_PORT/api/health" >/dev/null 2>&1 && break; sleep 0.1; done
+# The ports lie among the system's outgoing ones, so a client's connection can hold one: a bare
+# side that could not listen would leave every figure of it an error.
+kill -0 "$BARE_PID" 2>/dev/null || { echo "the bare server did not start (BENCH_BARE_PORT picks another port):" >&2; cat "$WORK/bare.log" >&2; exit 1; }
 
-# wrk against the chain and against the bare library, alternated for three rounds; min and median
-# requests/s of both and the median ratio against the target.
+# wrk against the chain and against the bare library, alternated for three rounds; the verdict
+# (bench_verdict) on the time a request takes at each side's rate, whose ratio at most 2 is the
+# chain at least half the bare library's requests a second, and that rate ratio beside it.
 compare() {
-  local path=$1 round chain bare
+  local path=$1 round chain bare chain_s=() bare_s=()
   shift
-  : >"$WORK/chain.all"
-  : >"$WORK/bare.all"
   for round in 1 2 3; do
     wrk "$@" --latency "http://127.0.0.1:$PORT$path" >"$WORK/chain.txt"
     wrk "$@" --latency "http://127.0.0.1:$BARE_PORT$path" >"$WORK/bare.txt"
     chain=$(awk '/Requests\/sec/{print $2}' "$WORK/chain.txt")
     bare=$(awk '/Requests\/sec/{print $2}' "$WORK/bare.txt")
-    echo "$chain" >>"$WORK/chain.all"
-    echo "$bare" >>"$WORK/bare.all"
+    chain_s+=("$(awk -v r="$chain" 'BEGIN {printf "%.9f", 1 / r}')")
+    bare_s+=("$(awk -v r="$bare" 'BEGIN {printf "%.9f", 1 / r}')")
     echo "round $round: chain $chain req/s (p50 $(awk '$1 == "50%" {print $2}' "$WORK/chain.txt")), bare $bare req/s (p50 $(awk '$1 == "50%" {print $2}' "$WORK/bare.txt")); $(errors "$WORK/chain.txt")"
   done
-  python3 - "$WORK/chain.all" "$WORK/bare.all" <<'PY'
-import statistics, sys
-chain = [float(x) for x in open(sys.argv[1]).read().split()]
-bare = [float(x) for x in open(sys.argv[2]).read().split()]
-r = statistics.median(chain) / statistics.median(bare)
-print("requests/s chain min %.0f median %.0f, bare min %.0f median %.0f; chain/bare %.2f (target >= 0.50): %s"
-      % (min(chain), statistics.median(chain), min(bare), statistics.median(bare), r, "met" if r >= 0.5 else "missed"))
-PY
+  bench_verdict "$path, time a request (1 / requests a second), chain / bare" 2 "${chain_s[@]}" -- "${bare_s[@]}"
+  awk -v c="$(printf '%s\n' "${chain_s[@]}" | sort -g | sed -n 2p)" \
+      -v b="$(printf '%s\n' "${bare_s[@]}" | sort -g | sed -n 2p)" \
+      'BEGIN { printf "requests/s chain/bare (medians) %.2f (target >= 0.50): %s\n", b / c, (b / c >= 0.5 ? "met" : "missed") }'
 }
 errors() { awk '/Socket errors|Non-2xx/ { print; found = 1 } END { if (!found) print "no errors" }' "$1"; }
 

@@ -1,13 +1,13 @@
 // The figures of bench/scv_forms.sh (which sets the environment, the demo bank and the kit's test
-// page up): the "Data Simpanan" tab of a computed SCV report in the real page beside the data
-// kit's client-mode table fed the same rows. Every figure is printed beside its target; nothing
-// fails on a figure.
+// page up): the "Data Simpanan" tab of a computed SCV report in the real page in turn for three
+// rounds with the data kit's client-mode table fed the same rows. Every figure is printed beside
+// its target; nothing fails on a figure.
 import path from 'node:path';
-import { demoPasswords, mariadb, signIn } from '../web/tests/browser/common.mjs';
+import { captchaRecorder, demoPasswords, mariadb, signIn } from '../web/tests/browser/common.mjs';
 import { FixtureServer } from '../web/tests/browser/datakit.mjs';
 import { scvTable } from '../web/tests/browser/scv_setup.mjs';
 import { api } from '../web/tests/browser/slik_screens.mjs';
-import { benchPage, env, figures, getMedianMs, heapMb, kitTableLoad, painted, printTable, sleep, startServer, stopBench, timeRowsAndComparison } from './browser_bench.mjs';
+import { alternate, atMost, benchPage, env, figures, getMedianMs, heapMb, kitTableLoad, painted, printTable, reportRounds, sleep, startServer, stopBench, timeRowsAndComparison } from './browser_bench.mjs';
 
 const PREFIX = '202512_0';
 const TABLE = `${PREFIX}_scv_simpanan`;
@@ -74,36 +74,54 @@ async function main() {
       return timeRowsAndComparison(page, '[data-testid="scv-form-area"] [data-testid="scv-form-simpanan"]', '[data-testid="scv-sidebar"] [data-testid="scv-form-simpanan"]');
     };
     const back = () => page.getByTestId('scv-sidebar').getByTestId('scv-form-nasabah').click();
-    // The first open loads the tab's code; the measured second one is what a user sees later.
+    // The first open loads the tab's code; the measured ones are what a user sees later.
     await openTab();
     await back();
     await page.getByTestId('scv-form-area').getByTestId('scv-form-nasabah').waitFor();
     const shellHeap = await heapMb(cdp);
+    // The data kit's table fed the same rows, in a browser context of its own so that its heap is
+    // its page's alone; as for the tab, only reading and drawing count. The two in turn.
+    const kitContext = await browser.newContext({ viewport: { width: 1366, height: 868 }, locale: 'id-ID' });
+    await kitContext.addInitScript(captchaRecorder);
+    const kitPage = await kitContext.newPage();
+    kitPage.setDefaultTimeout(300_000);
+    const kitCdp = await kitContext.newCDPSession(kitPage);
     const urls = [];
     const note = (r) => r.url().includes('/api/scv/simpanan?') && urls.push(r.url());
-    page.on('request', note);
-    const tab = await openTab();
-    page.off('request', note);
-    const tabHeap = await heapMb(cdp);
-
-    // The data kit's table fed the same rows; as for the tab, only reading and drawing count.
-    const { first: kitFirst, baseHeap: kitBaseHeap, heap: kitHeap, urls: kitUrls, token: kitToken } = await kitTableLoad(page, cdp, kit.base, TABLE, password);
+    let tab;
+    let tabHeap;
+    let kitLoad;
+    const tabRound = async () => {
+      urls.length = 0;
+      page.on('request', note);
+      tab = await openTab();
+      page.off('request', note);
+      tabHeap = await heapMb(cdp);
+      await back();
+      await page.getByTestId('scv-form-area').getByTestId('scv-form-nasabah').waitFor();
+      return tab.first;
+    };
+    const kitRound = async () => {
+      kitLoad = await kitTableLoad(kitPage, kitCdp, kit.base, TABLE, password);
+      return kitLoad.first;
+    };
+    const firsts = await alternate(3, tabRound, kitRound);
+    const { baseHeap: kitBaseHeap, heap: kitHeap, urls: kitUrls, token: kitToken } = kitLoad;
 
     // The same reads from Node: how much of each first-rows time is the server's.
     const kitGet = kitUrls.length ? await getMedianMs(kitUrls[kitUrls.length - 1], kitToken) : NaN;
     const reads = [];
     for (const u of urls) reads.push(await getMedianMs(u, token));
 
-    report('first rows, kit table (fetch included)', kitFirst, 'ms', '-');
-    report('first rows, Data Simpanan (fetch included)', tab.first, 'ms', `≤ ${(1.5 * kitFirst).toFixed(0)} ms (1.5× kit)`);
-    report('Data Simpanan with the comparison drawn', tab.all, 'ms', '-');
+    reportRounds(report, 'first rows (fetch included), Data Simpanan / kit table', firsts, 1.5, '1.5× kit');
+    report('Data Simpanan with the comparison drawn, last round', tab.all, 'ms', '-');
     report('GET of the rows from Node, kit fixture (median of 3)', kitGet, 'ms', '-');
     urls.forEach((u, i) => report(`GET from Node, read ${i + 1} of ${urls.length}: ${new URL(u).search} (median of 3)`, reads[i], 'ms', '-'));
     report('JS heap, kit page with its table', kitHeap, 'MB', '-');
     report('JS heap, signed-in page with Data Simpanan', tabHeap, 'MB', '-');
     const kitOwn = kitHeap - kitBaseHeap;
     report('JS heap of the kit table (over its empty page)', kitOwn, 'MB', '-');
-    report('JS heap of Data Simpanan (over the customers tab)', tabHeap - shellHeap, 'MB', `≤ ${(1.5 * kitOwn).toFixed(1)} MB (1.5× kit)`);
+    report('JS heap of Data Simpanan (over the customers tab)', tabHeap - shellHeap, 'MB', atMost(1.5 * kitOwn, '1.5× kit'));
     console.log(`(Data Simpanan holds its ${n(cur)} rows and the comparison's ${n(prev)} + ${n(cur)}; the kit table its ${n(cur)} rows.)`);
     printTable(rows);
   } finally {

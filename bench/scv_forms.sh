@@ -6,8 +6,9 @@
 # customers and deposits computed through the progress routes; the "Data Simpanan" tab of
 # 202512_0 (its three reads: the table, and last month's and this month's rows for the
 # comparison) is timed to its first drawn rows and to the comparison, its JS heap weighed,
-# beside the kit's client-mode DataTable fed the same rows (bench/datakit_table.mjs's table).
-# Prints each figure beside its target (within 1.5× the kit); not part of the test command.
+# in turn for three rounds with the kit's client-mode DataTable fed the same rows
+# (bench/datakit_table.mjs's table, in a browser context of its own). Prints each figure beside
+# its target (within 1.5× the kit), met or missed; not part of the test command.
 # Needs a built tree with the tests (ROVALT_BIN names build/src/rovalt) and the private MariaDB
 # of the test command (ROVALT_TEST_DB_*); ROVALT_BENCH_SCALE (default large) picks the demo
 # bank's size, small for a quick try of the script.

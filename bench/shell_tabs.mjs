@@ -4,9 +4,10 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { freePort } from '../web/tests/browser/datakit.mjs';
-import { chromium, env, heapMb, quantile, sleep } from './browser_bench.mjs';
+import { alternate, atMost, chromium, env, figures, heapMb, printTable, quantile, reportRounds, sleep } from './browser_bench.mjs';
 
-const SWITCHES = 100;
+// Rounds of switches then a fresh mount.
+const SWITCHES_A_ROUND = 6;
 const MOUNTS = 20;
 const IDLE_MS = 10_000;
 
@@ -90,27 +91,32 @@ async function main() {
           }),
         target,
       );
+    // A round: a few switches between two tabs (ending on the one to be closed), then that screen
+    // mounted afresh, its tab closed and opened again until its rows show; the switches' median
+    // is the round's figure.
     const switches = [];
-    for (let i = 0; i < SWITCHES; i++) switches.push(await switchOnce(i % 2 === 0 ? '/app/pengaturan/menu' : '/app/pengaturan/user'));
-
-    // The same screen mounted afresh: its tab closed and opened again, until its rows show.
-    const mounts = [];
-    for (let i = 0; i < MOUNTS; i++) {
+    const switchRound = async () => {
+      const round = [];
+      for (let i = 0; i < SWITCHES_A_ROUND; i++) round.push(await switchOnce(i % 2 === 0 ? '/app/pengaturan/menu' : '/app/pengaturan/user'));
+      switches.push(...round);
+      return quantile(round, 0.5);
+    };
+    const mountOnce = async () => {
       await page.locator('[data-tab-path="/app/pengaturan/user"]').getByRole('button', { name: 'Tutup Tab (atau klik tengah mouse)' }).click();
       await page.locator('[data-tab-path="/app/pengaturan/user"]').waitFor({ state: 'detached' });
-      mounts.push(
-        await page.evaluate(
-          () =>
-            new Promise((resolve) => {
-              const start = performance.now();
-              location.hash = '/app/pengaturan/user';
-              const seen = () => [...document.querySelectorAll('[data-tab-view="/app/pengaturan/user"] tr')].some((r) => r.textContent.includes('TELLER01'));
-              const poll = () => (seen() ? requestAnimationFrame(() => resolve(performance.now() - start)) : requestAnimationFrame(poll));
-              poll();
-            }),
-        ),
+      return page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const start = performance.now();
+            location.hash = '/app/pengaturan/user';
+            const seen = () => [...document.querySelectorAll('[data-tab-view="/app/pengaturan/user"] tr')].some((r) => r.textContent.includes('TELLER01'));
+            const poll = () => (seen() ? requestAnimationFrame(() => resolve(performance.now() - start)) : requestAnimationFrame(poll));
+            poll();
+          }),
       );
-    }
+    };
+    const rounds = await alternate(MOUNTS, switchRound, mountOnce);
+    const mounts = rounds.reference;
 
     // Idle with seven tabs: what changes in the hidden ones, and what blocks the main thread.
     const idle = await page.evaluate(
@@ -132,14 +138,15 @@ async function main() {
       IDLE_MS,
     );
 
-    const ms = (v) => `${v.toFixed(1)} ms`;
-    const switchMedian = quantile(switches, 0.5);
-    const mountMedian = quantile(mounts, 0.5);
-    console.log(`tab switch (${SWITCHES}):      median ${ms(switchMedian)}, p95 ${ms(quantile(switches, 0.95))}`);
-    console.log(`fresh mount (${MOUNTS}):      median ${ms(mountMedian)}, p95 ${ms(quantile(mounts, 0.95))}`);
-    console.log(`switch / mount:         ${(switchMedian / mountMedian).toFixed(2)} (target ≤ 0.50)`);
-    console.log(`idle ${IDLE_MS / 1000} s, 7 tabs:      ${idle.mutations} DOM mutations in hidden tabs, ${idle.longTasks.length} long tasks (target 0 and 0)`);
-    console.log(`JS heap:                ${heapOne.toFixed(1)} MiB at one tab, ${heapSeven.toFixed(1)} MiB at seven`);
+    const { rows, report } = figures();
+    reportRounds(report, `tab switch (median of ${SWITCHES_A_ROUND} a round) / fresh mount`, rounds, 0.5);
+    report(`tab switch, p95 of all ${switches.length}`, quantile(switches, 0.95), 'ms', '-');
+    report(`fresh mount, p95 of ${mounts.length}`, quantile(mounts, 0.95), 'ms', '-');
+    report(`DOM mutations in hidden tabs, idle ${IDLE_MS / 1000} s with 7 tabs`, idle.mutations, '', atMost(0));
+    report(`long tasks, idle ${IDLE_MS / 1000} s with 7 tabs`, idle.longTasks.length, '', atMost(0));
+    report('JS heap at one tab', heapOne, 'MiB', '-');
+    report('JS heap at seven tabs', heapSeven, 'MiB', '-');
+    printTable(rows);
   } finally {
     await browser?.close().catch(() => {});
     proc.kill('SIGTERM');

@@ -2,14 +2,15 @@
 # Customer-list benchmark on a generated demo bank (made once into rovalt_bench_sipesat, or
 # rovalt_bench_sipesat_<scale> for a smaller one, unless it exists), against the real program
 # (headless) over HTTP:
-#   - GET /api/sipesat/export-excel?mode=initial (the upload workbook) beside `mariadb --batch
-#     --quick` running the same SELECT into /dev/null (target: 3x its time), and the program's
-#     peak memory growth over the first export (target: 32 MiB);
+#   - GET /api/sipesat/export-excel?mode=initial (the upload workbook) beside the database
+#     sending the same SELECT's rows (target: 3x its time), and the program's peak memory growth
+#     over the first export (target: 32 MiB);
 #   - GET /api/sipesat/data?mode=initial&page_size=-1 (every customer) beside the same SELECT
 #     (target: 3x);
 #   - the page's .xls export of them in chromium (time, JS heap) beside its JSON fetch of the list.
-# Each route in turn with the SELECT for three rounds after one warm-up; prints rows/s and the
-# verdicts, never fails on a figure. Usage: bench/sipesat.sh [--scale small|medium|large]
+# Each route in turn with the SELECT for three rounds after one warm-up, both from one driver on
+# one connection each (bench_route_vs_select: no client start is timed); prints the verdicts,
+# never fails on a figure. Usage: bench/sipesat.sh [--scale small|medium|large]
 # (large by default). Needs a built tree (build/, or ROVALT_BUILD; ROVALT_BIN for the program)
 # and the private MariaDB of the test command (ROVALT_TEST_DB_*). BENCH_PORT sets the program's
 # port (45997).
@@ -22,30 +23,22 @@ bench_large_bank "${ROVALT_BENCH_DB:-rovalt_bench_sipesat}$([ "$SCALE" = large ]
 "${MDB[@]}" -e "REPLACE INTO \`${DB}_sys\`.sys_mysysid (KEYNAME, KEYVALUE) VALUES ('SIPESAT_ID_PJK', '0012345')"
 bench_admin_server "${BENCH_PORT:-45997}" 'BENCH-SIPESAT'
 
-per_second() { awk -v n="$1" -v t="$2" 'BEGIN{printf "%.0f", n / t}'; }
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int(NR / 2) + 1]}'; }
-
 SELECT="SELECT nasabah_id, nama_nasabah, jenis_debitur, tgl_register, tempatlahir, kota_kab_lahir, tgllahir, alamat_ktp, alamat, no_id, online_id, no_paspor, npwp, slik_npwp FROM nasabah ORDER BY tgl_register ASC, nasabah_id ASC"
 ROWS="$("${MDB[@]}" -N "$DB" -e "SELECT COUNT(*) FROM nasabah")"
-bare() { "${MDB[@]}" --batch --quick "$DB" -e "$SELECT" >/dev/null; }
-list() { curl -s -o "$WORK/list.json" -H "Authorization: Bearer $TOKEN" "http://127.0.0.1:$PORT/api/sipesat/data?mode=initial&page_size=-1"; }
 export_xlsx() { curl -s -o "$WORK/list.xlsx" -H "Authorization: Bearer $TOKEN" "http://127.0.0.1:$PORT/api/sipesat/export-excel?mode=initial"; }
 
-bare
 # Memory: the program's peak before and after the first export (before any list reply, whose
 # buffered page would hide it), which is also the export's warm-up.
 before=$(awk '/VmHWM/{print $2}' "/proc/$SPID/status")
 export_xlsx
 after=$(awk '/VmHWM/{print $2}' "/proc/$SPID/status")
-bench_alternate 3 export_xlsx bare
-echo "$ROWS customers; mariadb --batch --quick $(per_second "$ROWS" "$(median "${REFERENCE_S[@]}")") rows/s; export $(per_second "$ROWS" "$(median "${PROGRAM_S[@]}")") rows/s, $(($(stat -c %s "$WORK/list.xlsx") / 1024)) KiB"
-bench_verdict "GET /api/sipesat/export-excel / the SELECT by mariadb" 3
+echo "$ROWS customers; the workbook $(($(stat -c %s "$WORK/list.xlsx") / 1024)) KiB"
+bench_route_vs_select "GET /api/sipesat/export-excel / the database sending the SELECT's rows" 3 GET \
+  "/api/sipesat/export-excel?mode=initial" "" "$SELECT"
 bench_bound "peak memory growth over the first export" "$(awk -v a="$after" -v b="$before" 'BEGIN {print (a - b) / 1024}')" MiB "<=" 32
 
-list
-bench_alternate 3 list bare
-echo "GET /api/sipesat/data (all) $(per_second "$ROWS" "$(median "${PROGRAM_S[@]}")") rows/s, $(($(stat -c %s "$WORK/list.json") / 1024)) KiB"
-bench_verdict "GET /api/sipesat/data (all) / the SELECT by mariadb" 3
+bench_route_vs_select "GET /api/sipesat/data (all) / the database sending the SELECT's rows" 3 GET \
+  "/api/sipesat/data?mode=initial&page_size=-1" "" "$SELECT"
 
 # The page's .xls export of the same customers, in chromium on the same program.
 (cd "$ROOT/web" && node "$ROOT/bench/sipesat_xls.mjs" "http://127.0.0.1:$PORT" 'BENCH-SIPESAT')

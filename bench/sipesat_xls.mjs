@@ -1,10 +1,11 @@
 // The page's side of bench/sipesat.sh (which starts the program on the large demo bank and hands
 // over its address and the ADMIN password): the SIPESAT screen in chromium at 1366×868, initial
 // data of every customer; the legacy .xls export from the click to the saved files, with the
-// JS heap before and at its peak, beside the fetch of the same list as JSON in the same page.
-// Prints its figures; nothing fails on a figure.
+// JS heap before and at its peak, in turn for three rounds with the fetch of the same list as
+// JSON in the same page.
+// Prints its figures and the verdict on its target; nothing fails on a figure.
 import { captchaRecorder } from '../web/tests/browser/common.mjs';
-import { chromium, heapMb } from './browser_bench.mjs';
+import { alternate, chromium, figures, heapMb, printTable, reportRounds } from './browser_bench.mjs';
 
 const [base, password] = process.argv.slice(2);
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: process.getuid?.() === 0 ? ['--no-sandbox'] : [] });
@@ -31,12 +32,13 @@ try {
   await page.getByTestId('sipesat-periode').filter({ hasText: 'Seluruh Database Nasabah' }).waitFor();
   const total = (await page.getByTestId('sipesat-total').textContent()).trim();
 
-  const fetchMs = await page.evaluate(async ([b, t]) => {
-    const s = performance.now();
-    const r = await fetch(`${b}/api/sipesat/data?mode=initial&page=1&page_size=-1`, { headers: { Authorization: `Bearer ${t}` } });
-    await r.json();
-    return performance.now() - s;
-  }, [base, token]);
+  const fetchList = () =>
+    page.evaluate(async ([b, t]) => {
+      const s = performance.now();
+      const r = await fetch(`${b}/api/sipesat/data?mode=initial&page=1&page_size=-1`, { headers: { Authorization: `Bearer ${t}` } });
+      await r.json();
+      return performance.now() - s;
+    }, [base, token]);
 
   const cdp = await context.newCDPSession(page);
   const before = await heapMb(cdp);
@@ -48,17 +50,30 @@ try {
       await new Promise((r) => setTimeout(r, 100));
     }
   })();
-  const files = [];
+  let files = [];
   page.on('download', (d) => files.push(d.suggestedFilename()));
-  const start = Date.now();
-  await page.getByRole('button', { name: 'Ekspor SIPESAT (.xls)' }).click();
-  await page.getByRole('alertdialog').getByText('Export SIPESAT Berhasil').waitFor();
-  const exportMs = Date.now() - start;
+  const exportXls = async () => {
+    files = [];
+    const start = Date.now();
+    await page.getByRole('button', { name: 'Ekspor SIPESAT (.xls)' }).click();
+    const done = page.getByRole('alertdialog');
+    await done.getByText('Export SIPESAT Berhasil').waitFor();
+    const ms = Date.now() - start;
+    await done.getByRole('button').last().click();
+    await done.waitFor({ state: 'detached' });
+    return ms;
+  };
+  const r = await alternate(3, exportXls, fetchList);
   sampling = false;
   await sampler;
-  console.log(`page: ${total} customers; JSON fetch of the list ${(fetchMs / 1000).toFixed(3)}s`);
-  console.log(`page .xls export ${(exportMs / 1000).toFixed(3)}s (${files.length} files: ${files.join(', ')}), ratio ${(exportMs / fetchMs).toFixed(2)} to the fetch`);
-  console.log(`page JS heap ${before.toFixed(1)} MB before, ${peak.toFixed(1)} MB at the export's peak (sampled every 100 ms)`);
+  const { rows, report } = figures();
+  report(`page: ${total} customers; .xls export, last round`, `${files.length} files: ${files.join(', ')}`, '', '-');
+  // The export builds its files from the same list in the page: three times the list's own
+  // arrival is its budget, as the server's workbook has beside the database.
+  reportRounds(report, 'page .xls export / its JSON fetch of the list', r, 3);
+  report('page JS heap before the exports', before, 'MB', '-');
+  report("page JS heap at the exports' peak (sampled every 100 ms)", peak, 'MB', '-');
+  printTable(rows);
 } finally {
   await browser.close();
 }

@@ -446,15 +446,17 @@ class SocketStream final : public httplib::Stream {
     }
   }
 
+  // The library asks both for every request; a connection's ends do not move, so they are asked
+  // of the system once per stream.
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage a{};
-    socklen_t len = sizeof a;
-    if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) AddressOf(a, ip, port);
+    if (!remote_) remote_ = Address(::getpeername);
+    ip = remote_->first;
+    port = remote_->second;
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage a{};
-    socklen_t len = sizeof a;
-    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) AddressOf(a, ip, port);
+    if (!local_) local_ = Address(::getsockname);
+    ip = local_->first;
+    port = local_->second;
   }
   socket_t socket() const override { return fd_; }
 
@@ -497,6 +499,30 @@ class SocketStream final : public httplib::Stream {
 
   // What the connection holds of this request and beyond, from its head on.
   std::string_view Unread() const { return std::string_view(buf_).substr(off_); }
+
+  // The stream goes on with the connection's next request: its body's deadline is that
+  // request's own (LimitBody again).
+  void NextRequest() {
+    received_ = 0;
+    body_rate_ = 0;
+  }
+
+  // Waits at most `limit` for bytes and appends what the socket holds to the unread ones: their
+  // count, 0 when nothing came in time, -1 when the client closed or the connection broke.
+  ssize_t Fill(std::chrono::microseconds limit) {
+    pollfd p{fd_, POLLIN, 0};
+    const timespec ts{static_cast<time_t>(limit.count() / 1000000),
+                      static_cast<long>(limit.count() % 1000000 * 1000)};
+    int ready = ::ppoll(&p, 1, &ts, nullptr);
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    if (ready == 0) return 0;
+    char chunk[4096];
+    ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+    if (n == 0) return -1;
+    buf_.append(chunk, static_cast<size_t>(n));
+    return n;
+  }
 
   std::string TakeUnread() {
     std::string rest = buf_.substr(off_);
@@ -543,7 +569,17 @@ class SocketStream final : public httplib::Stream {
     return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
   }
 
+  using NameFn = int (*)(int, sockaddr*, socklen_t*);
+  std::pair<std::string, int> Address(NameFn name) const {
+    std::pair<std::string, int> out{"", 0};
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    if (name(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) AddressOf(a, out.first, out.second);
+    return out;
+  }
+
   int fd_;
+  mutable std::optional<std::pair<std::string, int>> remote_, local_;
   std::string buf_;
   size_t off_ = 0;
   std::chrono::milliseconds read_limit_;
@@ -594,6 +630,12 @@ class WorkerPool {
       if (jobs_.size() > idle_ && threads_.size() < max_) Spawn();
     }
     cv_.notify_one();
+  }
+  // Another thread would take a job enqueued now (an idle one, or one the pool may still
+  // start), so the caller may keep its own thread a moment longer.
+  bool Spare() {
+    std::lock_guard lock(mu_);
+    return !stop_ && (jobs_.size() < idle_ || threads_.size() < max_);
   }
   // Runs what is queued, then ends the threads.
   void Join() {
@@ -821,6 +863,8 @@ struct HttpServer::Impl {
       }
       --busy;
       freed = true;
+      // Only the trimmer waits on it, and only for the server to fall quiet.
+      if (busy != 0) return;
     }
     quiet.notify_all();
   }
@@ -875,13 +919,55 @@ struct HttpServer::Impl {
   // until it closes, so the client reads the reply rather than a reset.
   void Close(int fd) { room->Linger(fd); }
 
-  // One request of a connection whose head has arrived; the connection then waits in the room
-  // for its next one, or is closed.
-  void ServeConnection(int fd, std::string pending) {
+  // Hands a connection whose next request has arrived to a pool: the probe and the sign-in to
+  // the workers while one is free (they are as quick there), else to their reserve.
+  void Dispatch(int fd, std::string pending) {
+    const bool reserved = ReserveRequest(pending) && !workers.Spare();
+    WorkerPool& pool = reserved ? reserve : workers;
+    pool.Enqueue([this, fd, reserved, pending = std::move(pending)]() mutable {
+      ServeConnection(fd, std::move(pending), reserved);
+    });
+  }
+
+  // The requests of a connection whose head has arrived, on a thread of the reserve when
+  // `reserved`, else of the workers. A kept-alive client mostly sends its next request at once:
+  // when that one is whole within `next_request_wait` (and another thread of the pool is free for
+  // anybody else), it is served on the same thread, without the trip through the room and the
+  // queue that cost a request most of its time; otherwise the connection waits in the room. A
+  // reserve thread serves only the probe and the sign-in, and hands any other request on.
+  void ServeConnection(int fd, std::string pending, bool reserved) {
     SocketStream strm(fd, std::move(pending), opts.body_timeout, opts.write_timeout);
+    WorkerPool& pool = reserved ? reserve : workers;
+    for (;;) {
+      if (!ServeRequest(fd, strm)) return;
+      if (!AwaitNext(strm, pool)) return room->Admit(fd, strm.TakeUnread(), false);
+      if (reserved && !ReserveRequest(strm.Unread())) return Dispatch(fd, strm.TakeUnread());
+      strm.NextRequest();
+    }
+  }
+
+  // True when the connection's next request is whole in `strm` within `next_request_wait`.
+  // A client that closed meanwhile is left to the room, which closes its connection.
+  bool AwaitNext(SocketStream& strm, WorkerPool& pool) {
+    if (RequestReady(strm.Unread(), opts.room_body)) return true;
+    if (opts.next_request_wait <= std::chrono::microseconds(0) || stopping || !pool.Spare())
+      return false;
+    const auto until = std::chrono::steady_clock::now() + opts.next_request_wait;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+          until - std::chrono::steady_clock::now());
+      if (left <= std::chrono::microseconds(0) || strm.Unread().size() >= opts.max_head ||
+          strm.Fill(left) <= 0)
+        return false;
+      if (RequestReady(strm.Unread(), opts.room_body)) return !stopping;
+    }
+  }
+
+  // One request whose head is in `strm`: false when the connection was closed or handed on.
+  bool ServeRequest(int fd, SocketStream& strm) {
     if (!strm.ReadHead(opts.max_head)) {
       ::close(fd);
-      return;
+      return false;
     }
     const std::string head = strm.Head();
     const BodyFraming framing = FramingOf(head);
@@ -893,13 +979,15 @@ struct HttpServer::Impl {
     if (framing.length && *framing.length > most) {
       SendRefusal(fd, 413, "Payload Too Large",
                   "Ukuran permintaan melebihi batas " + std::to_string(most >> 20) + " MiB");
-      return Close(fd);
+      Close(fd);
+      return false;
     }
     const std::string session_key = SessionKey(head);
     RequestSlot session{*this, session_key, UserKey(session_key, strm.Unread())};
     if (!session.Enter()) {
       SendRefusal(fd, 429, "Too Many Requests", "Terlalu banyak permintaan");
-      return Close(fd);  // its body, if any, is never read
+      Close(fd);  // its body, if any, is never read
+      return false;
     }
     // The library refuses methods it does not know; it parses the request as a GET and the
     // router gets the real method back (405 with Allow on a known path). Such a request's body
@@ -917,8 +1005,11 @@ struct HttpServer::Impl {
     });
     t_slot = nullptr;
     session.Leave();
-    if (!ok || closed || close_after || stopping || t_end_connection) return Close(fd);
-    room->Admit(fd, strm.TakeUnread(), false);
+    if (!ok || closed || close_after || stopping || t_end_connection) {
+      Close(fd);
+      return false;
+    }
+    return true;
   }
 };
 
@@ -1017,12 +1108,8 @@ bool HttpServer::Listen() {
   room.body_grace = impl_->opts.body_grace;
   room.body_rate = impl_->opts.body_rate;
   Impl* impl = impl_.get();
-  impl_->room = std::make_unique<WaitingRoom>(room, [impl](int fd, std::string pending) {
-    WorkerPool& pool = ReserveRequest(pending) ? impl->reserve : impl->workers;
-    pool.Enqueue([impl, fd, pending = std::move(pending)]() mutable {
-      impl->ServeConnection(fd, std::move(pending));
-    });
-  });
+  impl_->room = std::make_unique<WaitingRoom>(
+      room, [impl](int fd, std::string pending) { impl->Dispatch(fd, std::move(pending)); });
   impl_->workers.Start(impl_->opts.workers, impl_->opts.max_workers);
   impl_->reserve.Start(impl_->opts.reserve, impl_->opts.max_reserve);
   if (impl_->opts.trim_after > std::chrono::milliseconds(0))

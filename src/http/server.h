@@ -5,7 +5,10 @@
 // Connections wait for their request head, and for a short body, in one watching thread (see
 // waiting_room.h); requests whose head has arrived run on a pool of workers that grows within a
 // bound, and the health probe and the sign-in run on a small reserve of their own, so they answer
-// while every worker is busy. A request without Content-Length or Transfer-Encoding has no body.
+// while every worker is busy (while a worker is free they run there). A worker that has answered
+// a kept-alive connection serves its next request too when it is whole within
+// `next_request_wait`, so a busy client's requests do not each pass through the room. A request
+// without Content-Length or Transfer-Encoding has no body.
 // A body longer than the server takes (by Content-Length) is refused with 413 before it is read,
 // and so is a body read whole (not multipart) beyond `max_whole_body`: only multipart bodies,
 // which their handlers read as they arrive, may be larger (restores of whole databases).
@@ -87,6 +90,10 @@ struct ServerOptions {
   // Requests of no live session (none named, or a token the sessions do not know) in the server
   // at once; the health probe and the sign-in are not counted. Page files need a handful.
   size_t anonymous_requests = 64;
+  // How long a worker that has answered a kept-alive connection waits on it for the next
+  // request (whole head, and a short body whole) before the connection goes back to the room;
+  // only while another worker is free. 0: never.
+  std::chrono::microseconds next_request_wait = std::chrono::milliseconds(2);
   // How long the server is without requests before freed memory is given back; 0: never.
   std::chrono::milliseconds trim_after = std::chrono::seconds(1);
 };

@@ -56,6 +56,17 @@ BodyFraming FramingOf(std::string_view head) {
   return f;
 }
 
+bool AwaitedBody(const BodyFraming& f, size_t max_body) {
+  return !f.chunked && !f.expect && f.length && *f.length > 0 && *f.length <= max_body;
+}
+
+bool RequestReady(std::string_view pending, size_t max_body) {
+  const size_t end = HeadEnd(pending);
+  if (end == std::string_view::npos) return false;
+  const BodyFraming f = FramingOf(pending.substr(0, end));
+  return !AwaitedBody(f, max_body) || pending.size() - end >= *f.length;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -118,8 +129,7 @@ struct WaitingRoom::Impl {
         return e.pending.size() >= opts.max_head ? Verdict::kTooLarge : Verdict::kWait;
       const BodyFraming f = FramingOf(std::string_view(e.pending).substr(0, end));
       // Chunked bodies, clients waiting for "100 Continue" and long bodies are the workers'.
-      if (f.chunked || f.expect || !f.length || *f.length == 0 || *f.length > opts.max_body ||
-          awaited + *f.length > opts.body_budget)
+      if (!AwaitedBody(f, opts.max_body) || awaited + *f.length > opts.body_budget)
         return Verdict::kReady;
       e.phase = Phase::kBody;
       e.need = end + static_cast<size_t>(*f.length);

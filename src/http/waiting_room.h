@@ -88,6 +88,14 @@ struct BodyFraming {
 // REQUIRES: `head` is a complete head (HeadEnd found its end).
 BodyFraming FramingOf(std::string_view head);
 
+// True when the body `f` announces is one the room waits for (a length of 1 to `max_body`
+// bytes, not chunked, no Expect): a worker never waits for such a body's bytes.
+bool AwaitedBody(const BodyFraming& f, size_t max_body);
+
+// True when `pending` holds a whole head and, when its body is one the room would wait for
+// (AwaitedBody), the whole body: what the room hands a worker.
+bool RequestReady(std::string_view pending, size_t max_body);
+
 // The value of the first field `name` (any letter case) of a complete head, trimmed; nullopt when
 // the head has none.
 std::optional<std::string_view> HeadField(std::string_view head, std::string_view name);

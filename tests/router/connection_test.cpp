@@ -77,6 +77,16 @@ class ConnectionTest : public ::testing::Test {
     open_ = true;
     gate_cv_.notify_all();
   }
+  // Options with pools of these sizes.
+  static ServerOptions Pools(size_t workers, size_t max_workers, size_t reserve,
+                             size_t max_reserve) {
+    ServerOptions opts;
+    opts.workers = workers;
+    opts.max_workers = max_workers;
+    opts.reserve = reserve;
+    opts.max_reserve = max_reserve;
+    return opts;
+  }
   void Start(ServerOptions opts = {}) {
     server_ = std::make_unique<HttpServer>(
         [this](Request& q, Response& r) { router_.Serve(q, r); }, opts);
@@ -248,12 +258,7 @@ TEST_F(ConnectionTest, ABodyBeyondTheLimitIsRefusedFromItsHeadAndTheClientReadsT
 }
 
 TEST_F(ConnectionTest, WorkersGrowWithinTheirBoundAndTheProbeHasAReserve) {
-  ServerOptions opts;
-  opts.workers = 2;
-  opts.max_workers = 6;
-  opts.reserve = 1;
-  opts.max_reserve = 1;
-  Start(opts);
+  Start(Pools(2, 6, 1, 1));
   std::vector<RawClient> slow;
   for (int i = 0; i < 5; ++i) slow.push_back(SendSlow());
   ASSERT_TRUE(WaitSlow(5));  // more than the workers kept: the pool grew
@@ -506,6 +511,76 @@ TEST_F(ConnectionTest, KeptAliveConnectionsServePipelinedRequestsAndEndWhenIdle)
   c.Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
   EXPECT_NE(c.ReadReply().find("ok"), std::string::npos);
   EXPECT_TRUE(c.Closed());
+}
+
+// A worker that answered a kept-alive connection serves its next request itself when it comes
+// at once; a request that comes in pieces (its head, or its short body) still reaches the room
+// whole with every byte the worker had read of it.
+TEST_F(ConnectionTest, AKeptAliveConnectionsNextRequestIsServedWholeHoweverItArrives) {
+  Start();
+  RawClient c = Connect();
+  struct Piece {
+    std::string first, rest, reply;
+  };
+  const std::vector<Piece> cases = {
+      {"POST /echo HTTP/1.1\r\nHost: localhost\r\nContent-Length: 3\r\n\r\nabc", "", "POST:3"},
+      {"PUT /echo HTTP/1.1\r\nHost: localhost\r\nContent-Length: 2\r\n\r\nxy", "", "PUT:2"},
+      {"GET /hea", "lth HTTP/1.1\r\nHost: localhost\r\n\r\n", "\r\n\r\nok"},
+      {"POST /echo HTTP/1.1\r\nHost: localhost\r\nContent-Length: 6\r\n\r\nab", "cdef",
+       "POST:6"},
+      {"PATCH /echo HTTP/1.1\r\nHost: localhost\r\nContent-Length: 1\r\n\r\nz", "", "PATCH:1"},
+  };
+  for (const Piece& k : cases) {
+    ASSERT_TRUE(c.Send(k.first));
+    if (!k.rest.empty()) {
+      std::this_thread::sleep_for(50ms);  // the client's pace: far past a worker's wait
+      ASSERT_TRUE(c.Send(k.rest));
+    }
+    std::string reply = c.ReadReply();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << k.first << ": " << reply;
+    EXPECT_NE(reply.find(k.reply), std::string::npos) << k.first << ": " << reply;
+  }
+}
+
+// A reserve thread serves the probe and the sign-in only: another request behind a probe on the
+// same connection goes to the workers and waits there, and the reserve still answers probes.
+TEST_F(ConnectionTest, TheReserveHandsAConnectionsOtherRequestsToTheWorkers) {
+  Start(Pools(1, 1, 1, 1));
+  RawClient busy = SendSlow();
+  ASSERT_TRUE(WaitSlow(1));
+  RawClient c = Connect();
+  c.Send(
+      "GET /api/health HTTP/1.1\r\nHost: localhost\r\n\r\n"
+      "GET /slow HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  EXPECT_NE(c.ReadReply().find("ok"), std::string::npos);
+  RawClient probe = Connect();
+  probe.Send("GET /api/health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  std::string reply = probe.ReadReply();
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+  OpenGate();
+  EXPECT_NE(busy.ReadReply().find("slow"), std::string::npos);
+  EXPECT_NE(c.ReadReply().find("slow"), std::string::npos);
+}
+
+// A kept-alive connection that sends nothing more gives its worker back: with two workers, one
+// idle connection and one slow request leave a worker for a third client.
+TEST_F(ConnectionTest, AnIdleKeptAliveConnectionGivesItsWorkerBack) {
+  ServerOptions opts;
+  opts.workers = 2;
+  opts.max_workers = 2;
+  Start(opts);
+  RawClient idle = Connect();
+  idle.Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  ASSERT_NE(idle.ReadReply().find("ok"), std::string::npos);
+  RawClient slow = SendSlow();
+  ASSERT_TRUE(WaitSlow(1));
+  std::string reply = Health();
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+  OpenGate();
+  EXPECT_NE(slow.ReadReply().find("slow"), std::string::npos);
+  // The idle connection is still open for its next request.
+  idle.Send("GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  EXPECT_NE(idle.ReadReply().find("ok"), std::string::npos);
 }
 
 TEST_F(ConnectionTest, ShutdownClosesWaitingConnections) {

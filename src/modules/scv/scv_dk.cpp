@@ -65,7 +65,8 @@ std::string RunDk(const ScvJob& job) {
   const std::string table = db::QuoteIdent(target.reporting_name, base);
   // The side table an earlier version of the step wrote through; a crash could leave it behind.
   try {
-    target.pool->Exec("DROP TABLE IF EXISTS " + db::QuoteIdent(target.reporting_name, base + "_work"));
+    target.pool->Exec("DROP TABLE IF EXISTS " +
+                      db::QuoteIdent(target.reporting_name, base + "_work"));
   } catch (const std::exception& e) {
     ROVALT_LOG("⚠️ [SCV Form DK] tabel kerja lama tidak terhapus: {}", e.what());
   }

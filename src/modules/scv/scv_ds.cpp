@@ -35,7 +35,8 @@ constexpr size_t kQueueBatches = 10;
 
 // The kinds of batch the writer is handed, each with the step's own line of its failure.
 enum Kind { kAccounts, kShares, kRestAccounts, kRestShares };
-constexpr const char* kFailedLine[] = {"Error insert batch simpanan: ", "Error insert batch joint: ",
+constexpr const char* kFailedLine[] = {"Error insert batch simpanan: ",
+                                       "Error insert batch joint: ",
                                        "Error insert sisa batch simpanan: ",
                                        "Error insert sisa batch joint: "};
 

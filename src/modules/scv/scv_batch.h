@@ -28,6 +28,9 @@ inline constexpr size_t kMaxBoundValues = 65535;
 std::string MultiRowInsert(std::string_view table, std::span<const std::string_view> columns,
                            size_t rows);
 
+// How many batches may wait between a step's reader and its writer.
+inline constexpr size_t kQueueBatches = 10;
+
 // Rows of one many-row INSERT, values in column order; `kind` tells a step's tables apart.
 struct RowBatch {
   int kind = 0;

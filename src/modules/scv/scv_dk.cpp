@@ -22,7 +22,6 @@ namespace rovalt::scv {
 namespace {
 
 constexpr size_t kBatchRows = 2000;
-constexpr size_t kQueueBatches = 10;
 static_assert(kBatchRows * kKewajibanColumns.size() < kMaxBoundValues);
 
 BatchHook g_hook;

@@ -31,7 +31,6 @@ const std::vector<std::string_view> kAccountColumns(kSimpananColumns.begin(),
 const std::vector<std::string_view> kShareColumns(kSimpananJointColumns.begin(),
                                                   kSimpananJointColumns.end());
 
-constexpr size_t kQueueBatches = 10;
 
 // The kinds of batch the writer is handed, each with the step's own line of its failure.
 enum Kind { kAccounts, kShares, kRestAccounts, kRestShares };

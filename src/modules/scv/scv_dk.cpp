@@ -5,6 +5,7 @@
 // once to a side table and then copied cost the rows twice, and writers of their own each
 // committing their batches only contended for the table.
 
+#include <future>
 #include <optional>
 
 #include "modules/scv/scv_batch.h"
@@ -38,13 +39,15 @@ std::string RunDk(const ScvJob& job) {
   if (!IsValidPrefix(job.prefix)) throw Error("Parameter prefixTable tidak valid: " + job.prefix);
   job.CheckStop();
 
-  // A failed reload keeps what was loaded; a code it leaves out takes its default.
-  try {
-    job.refmap->Reload();
-  } catch (const std::exception& e) {
-    ROVALT_LOG("⚠️ [SCV Form DK] reload mapping gagal: {}", e.what());
-  }
-  job.CheckStop();
+  // A failed reload keeps what was loaded; a code it leaves out takes its default. The mappings
+  // load while the table is emptied and the source query runs: the first row waits for them.
+  std::future<void> reload = std::async(std::launch::async, [&job] {
+    try {
+      job.refmap->Reload();
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ [SCV Form DK] reload mapping gagal: {}", e.what());
+    }
+  });
 
   MonthEnd end;
   try {
@@ -117,6 +120,7 @@ std::string RunDk(const ScvJob& job) {
           },
           [&](const db::Row& row) {
             if (columns_failure || job.Stopped() || inserts.Failed()) return false;
+            if (reload.valid()) reload.get();
             for (auto& v : BuildKewajibanRow(utils::MakeRowMap(cols, row), codes, clean))
               batch.values.push_back(std::move(v));
             if (++batch.rows < kBatchRows) return true;

@@ -291,7 +291,7 @@ TEST_P(Cr006Bank, TopLoansMatchTheirOwnQuery) {
 TEST_P(Cr006Bank, FirstRunMakesTheIndexesItReadsThrough) {
   auto indexes = [&] {
     std::set<std::string> out;
-    for (const char* table : {"kre_agunan", "kre_agunan_relasi", "kretrans", "kredit",
+    for (const char* table : {"kre_agunan", "kre_agunan_relasi", "kretrans", "kredit", "nasabah",
                               "kredit_history", "tabung_history", "deposito_history"}) {
       if (bank_.Count("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = '" +
                       bank_.main() + "' AND table_name = '" + table + "'") == 0)
@@ -326,7 +326,12 @@ TEST_P(Cr006Bank, FirstRunMakesTheIndexesItReadsThrough) {
       "kre_agunan_relasi.idx_kuvo_relasi_id.agunan_id",
       "kretrans.idx_kuvo_trans_rek_kode.no_rekening",
       "kretrans.idx_kuvo_trans_rek_kode.my_kode_trans",
+      "kretrans.idx_kuvo_trans_kode_tgl.my_kode_trans",
+      "kretrans.idx_kuvo_trans_kode_tgl.tgl_trans",
+      "kretrans.idx_kuvo_trans_kode_tgl.no_rekening",
+      "kretrans.idx_kuvo_trans_kode_tgl.pokok",
       "kredit.idx_kuvo_kre_nasabah.nasabah_id",
+      "nasabah.idx_kuvo_nasabah_cif_slik.no_cif_slik",
   };
   if (GetParam() == 2)
     want.insert({"kredit_history.idx_kuvo_kre_hist_tgl.tanggal",

@@ -228,7 +228,7 @@ TEST_F(OboxCr007, AStopOrAFailureLeavesTheFormAsItWas) {
 
   // Stopped while the candidates are read, and while the form is being replaced.
   EXPECT_EQ(core_.StopWhileWaitingOn(obox::RunCr007, core_.bank_.M("kretrans"),
-                                     "%STRAIGHT_JOIN kretrans a%"),
+                                     "%FROM kretrans a STRAIGHT_JOIN kredit b%"),
             "dibatalkan");
   EXPECT_EQ(core_.Checksum(Form()), c);
   {

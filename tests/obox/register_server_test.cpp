@@ -366,6 +366,39 @@ TEST_F(OboxFortnight, AStopLeavesTheFormAsItWasAndTheCodeStartsAgain) {
 // reads from the core itself; a stop and a failure leave a form as it was; the workbook of the
 // computed report goes out and back with one edited amount, and a refused workbook changes none
 // of the twelve tables.
+// The loan and ratio forms read the transactions of one code by date and the customers by
+// reporting number through indexes of their own: the rows are those of a bank without them.
+TEST_F(OboxFortnight, FormsWriteTheSameRowsWithOrWithoutTheirIndexes) {
+  const std::pair<const char*, const char*> forms[] = {
+      {"lq006", "obx_lq_006"}, {"cr007", "obx_cr_007"}, {"cr008", "obx_cr_008"}};
+  const auto run_all = [&] {
+    std::map<std::string, std::string> sums;
+    for (const auto& [code, tmpl] : forms) {
+      if (!Start(code).value("success", false)) {
+        ADD_FAILURE() << code << " did not start";
+        continue;
+      }
+      const json::Json end = AwaitEnd([&, code = code] { return Progress(code); });
+      EXPECT_EQ(end.value("status", ""), "done") << code << " " << end.dump();
+      const std::string table = "`" + Rep() + "`.`20251231_0_" + tmpl + "`";
+      EXPECT_NE(Scalar("SELECT COUNT(*) FROM " + table), "0") << code;
+      sums[code] = pool_->Query("CHECKSUM TABLE " + table).rows.at(0)[1].value_or("<null>");
+    }
+    return sums;
+  };
+  const std::string made =
+      "SELECT GROUP_CONCAT(DISTINCT CONCAT(table_name, '.', index_name) ORDER BY 1) FROM "
+      "information_schema.statistics WHERE table_schema = '" + target_.main_db +
+      "' AND index_name IN ('idx_kuvo_trans_kode_tgl', 'idx_kuvo_nasabah_cif_slik')";
+  const auto with = run_all();
+  EXPECT_EQ(Scalar(made), "kretrans.idx_kuvo_trans_kode_tgl,nasabah.idx_kuvo_nasabah_cif_slik");
+  // The process made them once and does not look again: gone, the next runs read without them.
+  pool_->Exec("ALTER TABLE kretrans DROP INDEX idx_kuvo_trans_kode_tgl");
+  pool_->Exec("ALTER TABLE nasabah DROP INDEX idx_kuvo_nasabah_cif_slik");
+  EXPECT_EQ(run_all(), with);
+  EXPECT_EQ(Scalar(made), "<null>");
+}
+
 TEST_F(OboxFortnight, EveryFormComputedOverTheRoutesAndItsWorkbookOutAndBack) {
   // Row 6 of LQ006 saved as the page saves it: the borrowings counted are 20701 less 20703.
   auto r = Post(

@@ -32,13 +32,17 @@ inline constexpr CoreIndex kIdxPemilikNasabah{"slik_pemilik", "idx_kuvo_pemilik_
 inline constexpr CoreIndex kIdxKreditNasabah{"kredit", "idx_kuvo_kre_nasabah", "nasabah_id"};
 inline constexpr CoreIndex kIdxKretransRekKode{"kretrans", "idx_kuvo_trans_rek_kode",
                                                "no_rekening, my_kode_trans"};
-// The write-off transactions by their codes, with what their sums read, so that the month's
-// write-offs are read from the index alone instead of every account's transactions.
+// The loans' transactions of one code over a span of days (the month's write-offs, foreclosed
+// assets and their releases, a fortnight's repayments), where the code's rows are few among all of
+// the journal's; with what the write-off sums read, so those are read from the index alone.
 inline constexpr CoreIndex kIdxKretransKodeTgl{"kretrans", "idx_kuvo_trans_kode_tgl",
                                                "my_kode_trans, tgl_trans, no_rekening, pokok"};
 // The savings of one office and product (LAPBUL Form 11 reads them so, pair by pair).
 inline constexpr CoreIndex kIdxTabungKantorProduk{"tabung", "idx_kuvo_tab_kantor_produk",
                                                   "kode_kantor, kode_produk"};
+// Customers by their reporting number, as a report's rows name them.
+inline constexpr CoreIndex kIdxNasabahCifSlik{"nasabah", "idx_kuvo_nasabah_cif_slik",
+                                              "no_cif_slik"};
 // The histories by date, with the balance a day's sum reads, so that the sum reads the index only.
 inline constexpr CoreIndex kIdxKreditHistTgl{"kredit_history", "idx_kuvo_kre_hist_tgl",
                                              "tanggal, saldo_bank"};

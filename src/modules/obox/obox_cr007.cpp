@@ -102,9 +102,10 @@ void RunCr007(const ObxJob& job) {
                      "b.type_kredit <> '500') OR (a.my_kode_trans = 100 AND b.type_kredit = '500'))"
                    : "a.my_kode_trans IN (80, 60, 10)";
   } else {
-    // The day's history row is looked up only for the loans with a top-up in the window: read
-    // for every loan first, the lookups into the whole history cost more than the rest.
-    from = " FROM kredit b STRAIGHT_JOIN kretrans a ON a.no_rekening = b.no_rekening"
+    // The window's top-ups first, through the code-and-date index OBOX makes; only their loans
+    // and those loans' history rows of the day are looked up (by key). Led by the loans, every
+    // loan's whole journal was read; a lookup into the history for every loan cost more still.
+    from = " FROM kretrans a STRAIGHT_JOIN kredit b ON a.no_rekening = b.no_rekening"
            " JOIN nasabah c ON b.nasabah_id = c.nasabah_id"
            " STRAIGHT_JOIN kredit_history d ON b.no_rekening = d.no_rekening AND d.tanggal = ?";
     args.push_back(d_iso);

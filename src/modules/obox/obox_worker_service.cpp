@@ -86,11 +86,13 @@ void RunUpdateData(const ObxJob& job) {
 
 namespace {
 // The core indexes the forms read through: the loans' collateral and transactions by account,
-// the loans by debtor, and the histories' balances by date.
+// the transactions of one code by date, the loans by debtor, the customers by reporting number,
+// and the histories' balances by date.
 constexpr service::CoreIndex kOboxIndexes[] = {
-    service::kIdxRelasiRek,       service::kIdxRelasiId,      service::kIdxAgunanId,
-    service::kIdxKretransRekKode, service::kIdxKreditNasabah, service::kIdxKreditHistTgl,
-    service::kIdxTabungHistTgl,   service::kIdxDepositoHistTgl,
+    service::kIdxRelasiRek,       service::kIdxRelasiId,        service::kIdxAgunanId,
+    service::kIdxKretransRekKode, service::kIdxKretransKodeTgl, service::kIdxKreditNasabah,
+    service::kIdxNasabahCifSlik,  service::kIdxKreditHistTgl,   service::kIdxTabungHistTgl,
+    service::kIdxDepositoHistTgl,
 };
 }  // namespace
 

@@ -36,6 +36,76 @@ void FailStep(const ScvJob& job, std::string_view what, const std::string& cause
   throw Error(cause);
 }
 
+BatchWriter::BatchWriter(std::stop_token stop, size_t max_queued,
+                         std::function<void(RowBatch&)> write)
+    : stop_(std::move(stop)), max_queued_(max_queued), write_(std::move(write)) {
+  thread_ = std::thread([this] { Loop(); });
+}
+
+BatchWriter::~BatchWriter() {
+  {
+    std::lock_guard lk(mu_);
+    closed_ = true;
+    items_.clear();
+  }
+  cv_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool BatchWriter::Push(RowBatch batch) {
+  std::unique_lock lk(mu_);
+  if (!cv_.wait(lk, stop_, [&] { return failure_ || items_.size() < max_queued_; }) || failure_ ||
+      stop_.stop_requested())
+    return false;
+  items_.push_back(std::move(batch));
+  cv_.notify_all();
+  return true;
+}
+
+std::optional<std::string> BatchWriter::Finish() {
+  {
+    std::lock_guard lk(mu_);
+    closed_ = true;
+  }
+  cv_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  std::lock_guard lk(mu_);
+  return failure_;
+}
+
+bool BatchWriter::Failed() const {
+  std::lock_guard lk(mu_);
+  return failure_.has_value();
+}
+
+void BatchWriter::Loop() {
+  for (;;) {
+    RowBatch batch;
+    {
+      std::unique_lock lk(mu_);
+      if (!cv_.wait(lk, stop_, [&] { return closed_ || !items_.empty(); }) ||
+          stop_.stop_requested()) {
+        items_.clear();
+        cv_.notify_all();
+        return;
+      }
+      if (items_.empty()) return;  // closed and drained
+      batch = std::move(items_.front());
+      items_.pop_front();
+    }
+    cv_.notify_all();
+    try {
+      write_(batch);
+    } catch (const std::exception& e) {
+      std::lock_guard lk(mu_);
+      failure_ = e.what();
+      items_.clear();
+      cv_.notify_all();
+      return;
+    }
+  }
+}
+
 void BatchHook::Set(std::function<void(int)> hook) {
   std::lock_guard lk(mu_);
   hook_ = std::move(hook);

@@ -1,16 +1,23 @@
 #pragma once
 // What the SCV steps that stream a source query into a table share: the many-row INSERT, the
-// counted progress lines, the way a step ends with its own prefixed error line, and the test
-// hook that holds a run after a batch.
+// writer that inserts batches beside the reading, the counted progress lines, the way a step
+// ends with its own prefixed error line, and the test hook that holds a run after a batch.
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+#include <vector>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "modules/scv/scv_job.h"
+#include "pkg/database/database.h"
 
 namespace rovalt::scv {
 
@@ -20,6 +27,48 @@ inline constexpr size_t kMaxBoundValues = 65535;
 // "INSERT INTO <table> (<c1>,…) VALUES (?,…),(?,…)" for `rows` rows; `table` already quoted.
 std::string MultiRowInsert(std::string_view table, std::span<const std::string_view> columns,
                            size_t rows);
+
+// How many batches may wait between a step's reader and its writer.
+inline constexpr size_t kQueueBatches = 10;
+
+// Rows of one many-row INSERT, values in column order; `kind` tells a step's tables apart.
+struct RowBatch {
+  int kind = 0;
+  std::vector<db::Value> values;
+  size_t rows = 0;
+};
+
+// One thread that writes the batches a reader hands it, in the order handed, while the reader
+// goes on reading: the source query and the inserts overlap instead of taking turns. At most
+// `max_queued` batches wait between them. The first batch `write` fails (it throws) ends the
+// writing: what is queued and whatever comes later is dropped, and Finish names the cause. A
+// stop of `stop` drops the queue as well. `write` runs on the writer's thread only.
+class BatchWriter {
+ public:
+  BatchWriter(std::stop_token stop, size_t max_queued, std::function<void(RowBatch&)> write);
+  ~BatchWriter();  // waits for the thread; what is still queued is dropped
+  BatchWriter(const BatchWriter&) = delete;
+  BatchWriter& operator=(const BatchWriter&) = delete;
+
+  // False when the batch will not be written (a write failed, or the run was stopped).
+  bool Push(RowBatch batch);
+  // Waits for every handed batch to be written; the first failure's cause, if any.
+  std::optional<std::string> Finish();
+  bool Failed() const;
+
+ private:
+  void Loop();
+
+  std::stop_token stop_;
+  size_t max_queued_;
+  std::function<void(RowBatch&)> write_;
+  mutable std::mutex mu_;
+  std::condition_variable_any cv_;
+  std::deque<RowBatch> items_;
+  bool closed_ = false;
+  std::optional<std::string> failure_;
+  std::thread thread_;
+};
 
 // `fmt` with one %llu filled by n ("Diproses: %llu nasabah...").
 std::string CountLine(const char* fmt, size_t n);

@@ -1,15 +1,12 @@
 // Form DK: the report's liabilities into <prefix>_scv_kewajiban. One reader streams the source
-// query into batches; four writers insert them, each on its own connection, into a work table
-// beside the report's; once every batch is in, the report's table is rewritten from the work
-// table in one transaction. The report's table therefore shows its last complete run until that
-// commit, whatever stops or fails this one, and the work table goes however the run ends.
+// query into batches; one writer inserts them straight into the report's table while the reader
+// goes on, inside the one transaction that first emptied it. The report's table therefore shows
+// its last complete run until that commit, whatever stops or fails this one. A batch written
+// once to a side table and then copied cost the rows twice, and writers of their own each
+// committing their batches only contended for the table.
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <future>
 #include <optional>
-#include <thread>
 
 #include "modules/scv/scv_batch.h"
 #include "modules/scv/scv_dk_rows.h"
@@ -26,100 +23,11 @@ namespace rovalt::scv {
 namespace {
 
 constexpr size_t kBatchRows = 2000;
-constexpr size_t kQueueBatches = 10;
-constexpr int kWriters = 4;
 static_assert(kBatchRows * kKewajibanColumns.size() < kMaxBoundValues);
 
 BatchHook g_hook;
 
-struct Batch {
-  std::vector<db::Value> values;
-  size_t rows = 0;
-};
-
-// At most kQueueBatches batches between the reader and the writers. A stop or Abort drops what
-// is queued and wakes everyone waiting.
-class BatchQueue {
- public:
-  explicit BatchQueue(std::stop_token stop) : stop_(std::move(stop)) {}
-
-  // False when the batch will not be written (stopped or aborted).
-  bool Push(Batch batch) {
-    std::unique_lock lk(mu_);
-    if (!cv_.wait(lk, stop_, [&] { return aborted_ || items_.size() < kQueueBatches; }) || aborted_)
-      return false;
-    items_.push_back(std::move(batch));
-    cv_.notify_all();
-    return true;
-  }
-  // The next batch; none once closed and drained, aborted or stopped.
-  std::optional<Batch> Pop() {
-    std::unique_lock lk(mu_);
-    if (!cv_.wait(lk, stop_, [&] { return aborted_ || closed_ || !items_.empty(); }) || aborted_) {
-      items_.clear();
-      return std::nullopt;
-    }
-    if (items_.empty()) return std::nullopt;
-    Batch b = std::move(items_.front());
-    items_.pop_front();
-    cv_.notify_all();
-    return b;
-  }
-  void Close() {
-    std::lock_guard lk(mu_);
-    closed_ = true;
-    cv_.notify_all();
-  }
-  void Abort() {
-    std::lock_guard lk(mu_);
-    aborted_ = true;
-    items_.clear();
-    cv_.notify_all();
-  }
-  bool Aborted() const {
-    std::lock_guard lk(mu_);
-    return aborted_;
-  }
-
- private:
-  std::stop_token stop_;
-  mutable std::mutex mu_;
-  std::condition_variable_any cv_;
-  std::deque<Batch> items_;
-  bool closed_ = false, aborted_ = false;
-};
-
-// The run's work table: made fresh LIKE the report's table, dropped at scope end on a plain
-// connection (the run's own may have been cut by its stop).
-class WorkTable {
- public:
-  WorkTable(db::PoolPtr pool, std::string name) : pool_(std::move(pool)), name_(std::move(name)) {}
-  ~WorkTable() {
-    try {
-      pool_->Exec("DROP TABLE IF EXISTS " + name_);
-    } catch (const std::exception& e) {
-      ROVALT_LOG("⚠️ [SCV Form DK] tabel kerja {} tidak terhapus: {}", name_, e.what());
-    }
-  }
-  WorkTable(const WorkTable&) = delete;
-  WorkTable& operator=(const WorkTable&) = delete;
-  const std::string& name() const { return name_; }
-
- private:
-  db::PoolPtr pool_;
-  std::string name_;
-};
-
 std::string CleanText(std::string_view s) { return std::string(utils::TrimSpace(NameSafe(s))); }
-
-std::string ColumnList() {
-  std::string out;
-  for (const auto c : kKewajibanColumns) {
-    if (!out.empty()) out += ',';
-    out += c;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -131,13 +39,15 @@ std::string RunDk(const ScvJob& job) {
   if (!IsValidPrefix(job.prefix)) throw Error("Parameter prefixTable tidak valid: " + job.prefix);
   job.CheckStop();
 
-  // A failed reload keeps what was loaded; a code it leaves out takes its default.
-  try {
-    job.refmap->Reload();
-  } catch (const std::exception& e) {
-    ROVALT_LOG("⚠️ [SCV Form DK] reload mapping gagal: {}", e.what());
-  }
-  job.CheckStop();
+  // A failed reload keeps what was loaded; a code it leaves out takes its default. The mappings
+  // load while the table is emptied and the source query runs: the first row waits for them.
+  std::future<void> reload = std::async(std::launch::async, [&job] {
+    try {
+      job.refmap->Reload();
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ [SCV Form DK] reload mapping gagal: {}", e.what());
+    }
+  });
 
   MonthEnd end;
   try {
@@ -155,112 +65,85 @@ std::string RunDk(const ScvJob& job) {
 
   const std::string base = WorkingTable(job.prefix, kForms[1].tmpl);
   const std::string table = db::QuoteIdent(target.reporting_name, base);
-  WorkTable work(target.pool, db::QuoteIdent(target.reporting_name, base + "_work"));
+  // The side table an earlier version of the step wrote through; a crash could leave it behind.
   try {
-    target.pool->Exec("DROP TABLE IF EXISTS " + work.name());
-    target.pool->Exec("CREATE TABLE " + work.name() + " LIKE " + table);
+    target.pool->Exec("DROP TABLE IF EXISTS " +
+                      db::QuoteIdent(target.reporting_name, base + "_work"));
   } catch (const std::exception& e) {
-    FailStep(job, "Error tabel kerja kewajiban: ", e.what());
+    ROVALT_LOG("⚠️ [SCV Form DK] tabel kerja lama tidak terhapus: {}", e.what());
   }
   job.CheckStop();
 
   job.Report(5, "🔄 Memulai streaming data kewajiban...");
   auto reader = job.Acquire();
-  std::vector<std::unique_ptr<db::CancellableConn>> writers;
-  for (int i = 0; i < kWriters; ++i) writers.push_back(job.Acquire());
-
-  const std::string full = MultiRowInsert(work.name(), kKewajibanColumns, kBatchRows);
-  BatchQueue queue(job.ctx.stop_token());
-  std::mutex progress_mu;
-  size_t saved = 0;  // under progress_mu while the writers run
-  std::atomic<int> batches{0};
-  std::once_flag first_failure_once;
-  std::optional<std::string> insert_failure;
-
-  auto write = [&](db::CancellableConn& conn) {
-    while (auto batch = queue.Pop()) {
-      if (job.Stopped()) continue;
-      try {
-        conn->Exec(batch->rows == kBatchRows
-                       ? full
-                       : MultiRowInsert(work.name(), kKewajibanColumns, batch->rows),
-                   batch->values);
-      } catch (const std::exception& e) {
-        // Nothing of this run reaches the table once a batch fails: the rest is dropped.
-        if (!job.Stopped()) std::call_once(first_failure_once, [&] { insert_failure = e.what(); });
-        queue.Abort();
-        continue;
-      }
-      {
-        // One writer at a time, so the counts the page shows only grow.
-        std::lock_guard lk(progress_mu);
-        saved += batch->rows;
-        job.Report(50, CountLine("Diproses: %llu kewajiban...", saved));
-      }
-      g_hook.Call(++batches);
-    }
-  };
-  std::vector<std::thread> threads;
-  auto finish = [&] {
-    queue.Close();
-    for (auto& t : threads)
-      if (t.joinable()) t.join();
-  };
-  struct Joiner {
-    std::function<void()> f;
-    ~Joiner() { f(); }
-  } joiner{finish};
-  for (auto& w : writers) threads.emplace_back(write, std::ref(*w));
-
-  RefMappingCodes codes(*job.refmap);
-  const TextCleaner clean = CleanText;
-  std::optional<std::string> stream_failure, columns_failure;
-  std::vector<db::Column> cols;
-  Batch batch;
-  batch.values.reserve(kBatchRows * kKewajibanColumns.size());
+  auto writer = job.Acquire();
+  db::Tx tx(**writer);
   try {
-    (*reader)->Stream(
-        select, {},
-        [&](const std::vector<db::Column>& columns) {
-          cols = columns;
-          bool id = false, account = false;
-          for (const auto& c : columns) {
-            id = id || c.name == "nasabah_id";
-            account = account || c.name == "no_rekening";
-          }
-          if (!id || !account) columns_failure = "kolom nasabah_id/no_rekening tidak ada";
-        },
-        [&](const db::Row& row) {
-          if (columns_failure || job.Stopped() || queue.Aborted()) return false;
-          for (auto& v : BuildKewajibanRow(utils::MakeRowMap(cols, row), codes, clean))
-            batch.values.push_back(std::move(v));
-          if (++batch.rows < kBatchRows) return true;
-          if (!queue.Push(std::move(batch))) return false;
-          batch = Batch{};
-          batch.values.reserve(kBatchRows * kKewajibanColumns.size());
-          return true;
-        });
+    (*writer)->Exec("DELETE FROM " + table);
   } catch (const std::exception& e) {
-    stream_failure = e.what();
+    FailStep(job, "Error simpan kewajiban: ", e.what());
   }
-  if (!stream_failure && !columns_failure && batch.rows > 0 && !job.Stopped())
-    queue.Push(std::move(batch));
-  finish();
-  reader.reset();
-  writers.clear();
 
-  job.CheckStop();
-  if (stream_failure) FailStep(job, "Error query kewajiban: ", *stream_failure);
-  if (columns_failure) FailStep(job, "Error columns kewajiban: ", *columns_failure);
+  const std::string full = MultiRowInsert(table, kKewajibanColumns, kBatchRows);
+  size_t saved = 0;  // the writer's
+  int batches = 0;
+  std::optional<std::string> insert_failure;
+  {
+    BatchWriter inserts(job.ctx.stop_token(), kQueueBatches, [&](RowBatch& batch) {
+      if (job.Stopped()) return;
+      (**writer).Exec(batch.rows == kBatchRows
+                          ? full
+                          : MultiRowInsert(table, kKewajibanColumns, batch.rows),
+                      batch.values);
+      saved += batch.rows;
+      job.Report(50, CountLine("Diproses: %llu kewajiban...", saved));
+      g_hook.Call(++batches);
+    });
+
+    RefMappingCodes codes(*job.refmap);
+    const TextCleaner clean = CleanText;
+    std::optional<std::string> stream_failure, columns_failure;
+    std::vector<db::Column> cols;
+    RowBatch batch;
+    batch.values.reserve(kBatchRows * kKewajibanColumns.size());
+    try {
+      (*reader)->Stream(
+          select, {},
+          [&](const std::vector<db::Column>& columns) {
+            cols = columns;
+            bool id = false, account = false;
+            for (const auto& c : columns) {
+              id = id || c.name == "nasabah_id";
+              account = account || c.name == "no_rekening";
+            }
+            if (!id || !account) columns_failure = "kolom nasabah_id/no_rekening tidak ada";
+          },
+          [&](const db::Row& row) {
+            if (columns_failure || job.Stopped() || inserts.Failed()) return false;
+            if (reload.valid()) reload.get();
+            for (auto& v : BuildKewajibanRow(utils::MakeRowMap(cols, row), codes, clean))
+              batch.values.push_back(std::move(v));
+            if (++batch.rows < kBatchRows) return true;
+            if (!inserts.Push(std::move(batch))) return false;
+            batch = RowBatch{};
+            batch.values.reserve(kBatchRows * kKewajibanColumns.size());
+            return true;
+          });
+    } catch (const std::exception& e) {
+      stream_failure = e.what();
+    }
+    if (!stream_failure && !columns_failure && batch.rows > 0 && !job.Stopped())
+      inserts.Push(std::move(batch));
+    insert_failure = inserts.Finish();
+    reader.reset();
+
+    job.CheckStop();
+    if (stream_failure) FailStep(job, "Error query kewajiban: ", *stream_failure);
+    if (columns_failure) FailStep(job, "Error columns kewajiban: ", *columns_failure);
+  }
   if (insert_failure) FailStep(job, "Error insert batch kewajiban: ", *insert_failure);
 
   try {
-    auto conn = job.Acquire();
-    db::Tx tx(**conn);
-    (*conn)->Exec("DELETE FROM " + table);
-    const std::string list = ColumnList();
-    (*conn)->Exec("INSERT INTO " + table + " (" + list + ") SELECT " + list + " FROM " +
-                  work.name() + " ORDER BY id");
     job.CheckStop();
     tx.Commit();
   } catch (const std::exception& e) {

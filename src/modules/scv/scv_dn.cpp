@@ -106,11 +106,22 @@ std::string RunDn(const ScvJob& job) {
   }
 
   std::unordered_set<std::string> taken;
-  std::vector<db::Value> params;
-  params.reserve(kBatchRows * kDnWidth);
-  size_t pending = 0, saved = 0;
+  size_t saved = 0;  // the writer's until Finish
   int batches = 0;
-  std::optional<std::string> insert_failure, columns_failure;
+  bool rest = false;  // the writer's: the batch failing was the last, short one
+  // The writer inserts each full batch while the reader goes on streaming.
+  BatchWriter inserts(job.ctx.stop_token(), kQueueBatches, [&](RowBatch& batch) {
+    if (job.Stopped()) return;
+    rest = batch.rows != kBatchRows;
+    (**writer).Exec(rest ? InsertStatement(table, batch.rows) : full, batch.values);
+    saved += batch.rows;
+    if (rest) return;
+    job.Report(50, CountLine("Diproses: %llu nasabah...", saved));
+    g_hook.Call(++batches);
+  });
+  RowBatch batch;
+  batch.values.reserve(kBatchRows * kDnWidth);
+  std::optional<std::string> columns_failure;
   std::unordered_map<std::string, int> index;
   auto at = [&index](const char* name) {
     const auto it = index.find(name);
@@ -134,7 +145,7 @@ std::string RunDn(const ScvJob& job) {
           if (c.id < 0) columns_failure = "kolom nasabah_id tidak ada";
         },
         [&](const db::Row& row) {
-          if (columns_failure || job.Stopped()) return false;
+          if (columns_failure || job.Stopped() || inserts.Failed()) return false;
           std::string key = DnKey(Text(row, c.id));
           if (key.empty() || !taken.insert(key).second) return true;
           const DnSource src{Text(row, c.id),   Text(row, c.nama),  Text(row, c.jd),
@@ -143,31 +154,28 @@ std::string RunDn(const ScvJob& job) {
                              Text(row, c.ibu),  Text(row, c.lahir), Text(row, c.alamat),
                              Text(row, c.kota), Text(row, c.telp)};
           for (auto& v : DnRowOf(src, key, maps))
-            params.emplace_back(v ? db::Value(std::move(*v)) : db::Value(db::Null{}));
-          if (++pending < kBatchRows) return true;
-          try {
-            (*writer)->Exec(full, params);
-          } catch (const std::exception& e) {
-            insert_failure = e.what();
-            return false;
-          }
-          saved += pending;
-          pending = 0;
-          params.clear();
-          job.Report(50, CountLine("Diproses: %llu nasabah...", saved));
-          g_hook.Call(++batches);
+            batch.values.emplace_back(v ? db::Value(std::move(*v)) : db::Value(db::Null{}));
+          if (++batch.rows < kBatchRows) return true;
+          if (!inserts.Push(std::move(batch))) return false;
+          batch = RowBatch{};
+          batch.values.reserve(kBatchRows * kDnWidth);
           return true;
         });
   } catch (const std::exception& e) {
+    inserts.Finish();
     FailStep(job, "Error query nasabah: ", e.what());
   }
-  if (columns_failure) FailStep(job, "Error columns nasabah: ", *columns_failure);
-  if (insert_failure) FailStep(job, "Error insert batch nasabah: ", *insert_failure);
+  if (columns_failure) {
+    inserts.Finish();
+    FailStep(job, "Error columns nasabah: ", *columns_failure);
+  }
+  if (!job.Stopped() && batch.rows > 0) inserts.Push(std::move(batch));
+  const std::optional<std::string> insert_failure = inserts.Finish();
   job.CheckStop();
+  if (insert_failure)
+    FailStep(job, rest ? "Error insert sisa batch nasabah: " : "Error insert batch nasabah: ",
+             *insert_failure);
   try {
-    if (pending > 0) (*writer)->Exec(InsertStatement(table, pending), params);
-    saved += pending;
-    job.CheckStop();
     tx.Commit();
   } catch (const std::exception& e) {
     FailStep(job, "Error insert sisa batch nasabah: ", e.what());

@@ -1,5 +1,7 @@
 // Form DS: the report's savings and time deposits into <prefix>_scv_simpanan and the shares of
-// the joint ones into <prefix>_scv_simpanan_joint, both rewritten in one transaction.
+// the joint ones into <prefix>_scv_simpanan_joint, both rewritten in one transaction. The rows
+// are built as the source query streams them; a writer inserts them meanwhile, so the reading
+// does not wait for the writing.
 
 #include <optional>
 #include <vector>
@@ -29,24 +31,30 @@ const std::vector<std::string_view> kAccountColumns(kSimpananColumns.begin(),
 const std::vector<std::string_view> kShareColumns(kSimpananJointColumns.begin(),
                                                   kSimpananJointColumns.end());
 
+
+// The kinds of batch the writer is handed, each with the step's own line of its failure.
+enum Kind { kAccounts, kShares, kRestAccounts, kRestShares };
+constexpr const char* kFailedLine[] = {"Error insert batch simpanan: ",
+                                       "Error insert batch joint: ",
+                                       "Error insert sisa batch simpanan: ",
+                                       "Error insert sisa batch joint: "};
+
 // Rows waiting for their statement, values in column order.
 struct Pending {
-  const std::vector<std::string_view>& columns;
-  std::string full;  // the statement of a full batch
-  std::vector<db::Value> values;
-  size_t rows = 0;
-
   void Add(std::vector<db::Value>& row) {
-    for (auto& v : row) values.push_back(std::move(v));
-    ++rows;
+    for (auto& v : row) batch.values.push_back(std::move(v));
+    ++batch.rows;
   }
-  // Writes what is pending; the caller owns the failure.
-  void Flush(db::Conn& conn, const std::string& table) {
-    if (rows == 0) return;
-    conn.Exec(rows == kBatchRows ? full : MultiRowInsert(table, columns, rows), values);
-    values.clear();
-    rows = 0;
+  size_t rows() const { return batch.rows; }
+  // Hands what is pending to the writer (as `kind`); false when it will not be written.
+  bool Hand(BatchWriter& writer, int as) {
+    if (batch.rows == 0) return true;
+    batch.kind = as;
+    const bool taken = writer.Push(std::move(batch));
+    batch = RowBatch{};
+    return taken;
   }
+  RowBatch batch;
 };
 
 SimpananPrefixes ReadPrefixes(service::SysParamService* sysparam) {
@@ -114,70 +122,77 @@ std::string RunDs(const ScvJob& job) {
     FailStep(job, "Error hapus data simpanan: ", e.what());
   }
 
-  Pending account_rows{kAccountColumns, MultiRowInsert(accounts, kAccountColumns, kBatchRows), {}, 0};
-  Pending share_rows{kShareColumns, MultiRowInsert(shares, kShareColumns, kBatchRows), {}, 0};
-  account_rows.values.reserve(kBatchRows * kAccountColumns.size());
-  share_rows.values.reserve(kBatchRows * kShareColumns.size());
-  size_t saved = 0;
+  const std::string full_accounts = MultiRowInsert(accounts, kAccountColumns, kBatchRows);
+  const std::string full_shares = MultiRowInsert(shares, kShareColumns, kBatchRows);
+  size_t saved = 0;  // the writer's until Finish
   int batches = 0;
-  // The step's own line of a failure inside the stream, and its cause.
-  std::optional<std::pair<std::string, std::string>> failure;
-  std::vector<db::Column> columns;
+  const char* failed_line = "";  // the writer's until Finish
+  std::optional<std::string> write_failure;
+  {
+    BatchWriter inserts(job.ctx.stop_token(), kQueueBatches, [&](RowBatch& batch) {
+      if (job.Stopped()) return;
+      const bool account = batch.kind == kAccounts || batch.kind == kRestAccounts;
+      const std::string& table = account ? accounts : shares;
+      const auto& columns = account ? kAccountColumns : kShareColumns;
+      try {
+        (**writer).Exec(batch.rows == kBatchRows ? (account ? full_accounts : full_shares)
+                                                 : MultiRowInsert(table, columns, batch.rows),
+                        batch.values);
+      } catch (const std::exception&) {
+        failed_line = kFailedLine[batch.kind];
+        throw;
+      }
+      if (!account) return;
+      saved += batch.rows;
+      if (batch.kind != kAccounts) return;
+      job.Report(50, CountLine("Diproses: %llu simpanan...", saved));
+      ds_batch_hook.Call(++batches);
+    });
 
-  try {
-    (*reader)->Stream(
-        select, {}, [&](const std::vector<db::Column>& c) { columns = c; },
-        [&](const db::Row& row) {
-          if (job.Stopped()) return false;
-          SimpananRow built;
-          try {
-            built = builder->Build(utils::MakeRowMap(columns, row));
-          } catch (const std::exception& e) {
-            failure.emplace("", e.what());
-            return false;
-          }
-          account_rows.Add(built.account);
-          for (auto& share : built.shares) {
-            share_rows.Add(share);
-            if (share_rows.rows < kBatchRows) continue;
+    Pending account_rows, share_rows;
+    account_rows.batch.values.reserve(kBatchRows * kAccountColumns.size());
+    // The step's own line of a failure inside the stream, and its cause.
+    std::optional<std::pair<std::string, std::string>> failure;
+    std::vector<db::Column> columns;
+    try {
+      (*reader)->Stream(
+          select, {}, [&](const std::vector<db::Column>& c) { columns = c; },
+          [&](const db::Row& row) {
+            if (job.Stopped() || inserts.Failed()) return false;
+            SimpananRow built;
             try {
-              share_rows.Flush(**writer, shares);
+              built = builder->Build(utils::MakeRowMap(columns, row));
             } catch (const std::exception& e) {
-              failure.emplace("Error insert batch joint: ", e.what());
+              failure.emplace("", e.what());
               return false;
             }
-          }
-          if (account_rows.rows < kBatchRows) return true;
-          try {
-            account_rows.Flush(**writer, accounts);
-          } catch (const std::exception& e) {
-            failure.emplace("Error insert batch simpanan: ", e.what());
-            return false;
-          }
-          saved += kBatchRows;
-          job.Report(50, CountLine("Diproses: %llu simpanan...", saved));
-          ds_batch_hook.Call(++batches);
-          return true;
-        });
-  } catch (const std::exception& e) {
-    FailStep(job, "Error query simpanan: ", e.what());
-  }
-  if (failure) FailStep(job, failure->first, failure->second);
-  job.CheckStop();
-
-  const size_t rest = account_rows.rows;
-  try {
-    account_rows.Flush(**writer, accounts);
-  } catch (const std::exception& e) {
-    FailStep(job, "Error insert sisa batch simpanan: ", e.what());
-  }
-  saved += rest;
-  try {
-    share_rows.Flush(**writer, shares);
-  } catch (const std::exception& e) {
-    FailStep(job, "Error insert sisa batch joint: ", e.what());
+            account_rows.Add(built.account);
+            for (auto& share : built.shares) {
+              share_rows.Add(share);
+              if (share_rows.rows() == kBatchRows && !share_rows.Hand(inserts, kShares))
+                return false;
+            }
+            if (account_rows.rows() < kBatchRows) return true;
+            if (!account_rows.Hand(inserts, kAccounts)) return false;
+            account_rows.batch.values.reserve(kBatchRows * kAccountColumns.size());
+            return true;
+          });
+    } catch (const std::exception& e) {
+      inserts.Finish();
+      FailStep(job, "Error query simpanan: ", e.what());
+    }
+    if (failure) {
+      inserts.Finish();
+      FailStep(job, failure->first, failure->second);
+    }
+    if (!job.Stopped()) {
+      account_rows.Hand(inserts, kRestAccounts);
+      share_rows.Hand(inserts, kRestShares);
+    }
+    write_failure = inserts.Finish();
   }
   job.CheckStop();
+  if (write_failure) FailStep(job, failed_line, *write_failure);
   // A share whose holder has no customer row names no one the report knows; without DN for the
   // report every share goes.
   try {

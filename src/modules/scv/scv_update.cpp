@@ -104,18 +104,43 @@ struct Cleanup {
   const char* label;  // names the clean-up in the step's own lines
 };
 
-// The entries of the rows about to go, made by the server from the same condition, then the
-// delete; a failed delete takes its entries back and counts 0. A failed entry write ends the run.
-uint64_t RunCleanup(const ScvJob& job, db::Conn& conn, const Cleanup& c) {
+// The rows about to go are found once, by the clean-up's condition, into a scratch table that
+// the entries and the delete both read: the condition reads the whole table, the scratch holds
+// only the rows it found. Then the entries, made by the server from the scratch, then the
+// delete; a failed search or delete takes its entries back and counts 0. A failed entry write
+// ends the run.
+uint64_t RunCleanup(const ScvJob& job, db::Conn& conn, const Cleanup& c, const std::string& gone) {
   try {
     conn.Exec("SAVEPOINT scv_cleanup");
   } catch (const std::exception& e) {
     FailStep(job, std::string("Error hapus ") + c.label + ": ", e.what());
   }
+  // A temporary table's making and dropping leave the transaction open.
+  auto drop_gone = [&] { conn.Exec("DROP TEMPORARY TABLE IF EXISTS " + gone); };
+  auto undo = [&](const std::exception& e) {
+    StopIfAsked(job);
+    ROVALT_LOG("⚠️ [SCV updateData] {}: {}", c.label, e.what());
+    // Without the savepoint (a deadlock ends the whole transaction) nothing of the run is left.
+    try {
+      conn.Exec("ROLLBACK TO SAVEPOINT scv_cleanup");
+      drop_gone();
+    } catch (const std::exception& again) {
+      FailStep(job, std::string("Error hapus ") + c.label + ": ", again.what());
+    }
+    job.Report(c.percent, CountLine(c.line, 0));
+    return uint64_t{0};
+  };
+  try {
+    drop_gone();
+    conn.Exec("CREATE TEMPORARY TABLE " + gone + " (PRIMARY KEY (id)) SELECT id, cif FROM " +
+              c.table + " WHERE " + c.where);
+  } catch (const std::exception& e) {
+    return undo(e);
+  }
   if (job.audit) {
     const std::string select =
         "SELECT ?, ?, ?, ?, ?, d.cif, ?, ?, d.cif, '', CONCAT(?, d.cif, ?) FROM (SELECT DISTINCT "
-        "cif FROM " + c.table + " WHERE " + c.where + " AND cif IS NOT NULL AND cif <> '') d";
+        "cif FROM " + gone + " WHERE cif IS NOT NULL AND cif <> '') d";
     try {
       job.audit->LogSelected(job.ctx, conn, select,
                              {std::string(kModul), job.periode, job.prefix, std::string(kForm),
@@ -128,18 +153,12 @@ uint64_t RunCleanup(const ScvJob& job, db::Conn& conn, const Cleanup& c) {
   }
   uint64_t removed = 0;
   try {
-    removed = conn.Exec("DELETE FROM " + c.table + " WHERE " + c.where).affected_rows;
+    removed = conn.Exec("DELETE t FROM " + c.table + " t JOIN " + gone + " g ON g.id = t.id")
+                  .affected_rows;
     conn.Exec("RELEASE SAVEPOINT scv_cleanup");
+    drop_gone();
   } catch (const std::exception& e) {
-    StopIfAsked(job);
-    ROVALT_LOG("⚠️ [SCV updateData] {}: {}", c.label, e.what());
-    // Without the savepoint (a deadlock ends the whole transaction) nothing of the run is left.
-    try {
-      conn.Exec("ROLLBACK TO SAVEPOINT scv_cleanup");
-    } catch (const std::exception& again) {
-      FailStep(job, std::string("Error hapus ") + c.label + ": ", again.what());
-    }
-    removed = 0;
+    return undo(e);
   }
   job.Report(c.percent, CountLine(c.line, removed));
   return removed;
@@ -155,12 +174,6 @@ std::string RunUpdateData(const ScvJob& job) {
   if (!IsValidPrefix(job.prefix)) throw Error("Parameter prefixTable tidak valid: " + job.prefix);
   const std::string& rep = target.reporting_name;
 
-  try {
-    job.refmap->Reload();
-  } catch (const std::exception& e) {
-    ROVALT_LOG("⚠️ [SCV updateData] reload mapping: {}", e.what());
-  }
-
   auto conn = job.Acquire();
   job.Report(3, "⚡ Mengoptimalkan index database pelaporan...");
   // Index changes commit by themselves: they come before the transaction.
@@ -171,6 +184,7 @@ std::string RunUpdateData(const ScvJob& job) {
   const std::string loans = db::QuoteIdent(rep, WorkingTable(job.prefix, kForms[1].tmpl));
   const std::string accounts = db::QuoteIdent(rep, WorkingTable(job.prefix, kForms[2].tmpl));
   const std::string shares = db::QuoteIdent(rep, WorkingTable(job.prefix, kForms[3].tmpl));
+  const std::string gone = db::QuoteIdent(rep, "scv_cleanup_gone");
 
   db::Tx tx(**conn);
   // The log of a report holds the corrections of its latest run only.
@@ -196,6 +210,12 @@ std::string RunUpdateData(const ScvJob& job) {
   job.Report(20, CountLine("📦 Total missing CIF: %llu", total));
 
   if (total > 0) {
+    // Reloaded only for the holders it codes: a run that adds none reads no mapping.
+    try {
+      job.refmap->Reload();
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ [SCV updateData] reload mapping: {}", e.what());
+    }
     // The codes are read in the loaded maps themselves, as DN reads them.
     DnMappings maps;
     maps.loaded = job.refmap;
@@ -306,7 +326,7 @@ std::string RunUpdateData(const ScvJob& job) {
        "🗑️ Hapus orphan simpanan: %llu", "orphan simpanan"},
   };
   for (int i = 0; i < 3; ++i) {
-    removed[i] = RunCleanup(job, **conn, orphans[i]);
+    removed[i] = RunCleanup(job, **conn, orphans[i], gone);
     g_hook.Call(i + 1);
     StopIfAsked(job);
   }
@@ -337,7 +357,7 @@ std::string RunUpdateData(const ScvJob& job) {
          "🗑️ Hapus kewajiban tanpa simpanan: %llu", "kewajiban tanpa simpanan"},
     };
     for (int i = 0; i < 2; ++i) {
-      removed[3 + i] = RunCleanup(job, **conn, bare[i]);
+      removed[3 + i] = RunCleanup(job, **conn, bare[i], gone);
       g_hook.Call(4 + i);
       StopIfAsked(job);
     }

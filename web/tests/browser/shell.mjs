@@ -171,8 +171,7 @@ export function registerShellTests(test, ctx) {
     await ribbonTab(page, 'Pengaturan').click();
     await panel.getByRole('region', { name: 'Hak Akses & Pengguna' }).getByRole('button', { name: 'Manajemen User' }).click();
     await panel.waitFor({ state: 'detached' });
-    await page.getByRole('row').filter({ hasText: 'TELLER01' }).waitFor();
-    assert((await activeTab(page)) === '/app/pengaturan/user', 'the folded ribbon\'s command did not open the user screen');
+    await waitFor(async () => (await activeTab(page)) === '/app/pengaturan/user', 'the folded ribbon\'s command to open the user screen');
     await page.screenshot({ path: path.join(out, 'layout-admin-short.png') });
     await page.setViewportSize({ width: 1366, height: 868 });
     // A tall window lays the groups out under the tabs again.

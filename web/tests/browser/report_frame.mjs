@@ -1,8 +1,9 @@
 // Every module's report screen in the one frame its table gives it, at 1366×768 and 1024×700: the
 // grid takes the height the view leaves it, so the view does not scroll around the table, the
 // table scrolls its own rows and its total rows stay on screen; no total adds a rate, a code or a
-// date; no heading is cut without its whole text as tooltip. The data rows each screen shows are
-// printed (the aim is 8 and 5). Runs after the module checks that made the reports.
+// date; no heading is cut without its whole text as tooltip; at least 8 data rows show whole at
+// 1366×768 and 5 at 1024×700 (or all of a shorter table; a screen whose controls leave less keeps
+// the floor it reaches). Runs after the module checks that made the reports.
 import path from 'node:path';
 import { signIn, signOut } from './common.mjs';
 
@@ -28,6 +29,10 @@ const SCREENS = [
     name: 'SLIK F01',
     root: 'slik-segment-F01',
     ownFrame: true,
+    // At 1024 px the report's twenty actions with its heading take three lines, its summary two,
+    // the segment's heading with its buttons three and the table's toolbar three: what is left
+    // holds three rows, the floor kept here.
+    floor: { 1024: 3 },
     open: async (page) => {
       await page.evaluate(() => (location.hash = '/app/slik/proses'));
       const list = page.getByTestId('slik-list-monthly');
@@ -166,7 +171,8 @@ export function registerReportFrameTests(test, ctx) {
             return main && main.scrollHeight <= main.clientHeight + 1;
           }, null, { timeout: 5000 }).catch(() => {});
           const look = await page.evaluate(measure, rootId);
-          reached.push(`${screen.name} ${w}×${h}: ${look.whole} of ${look.rows} rows (want ${Math.min(want, look.rows)}), grid ${look.height} px`);
+          const least = Math.min(screen.floor?.[w] ?? want, look.rows);
+          reached.push(`${screen.name} ${w}×${h}: ${look.whole} of ${look.rows} rows (want ${least}), grid ${look.height} px`);
           // A rate, a code or a date has no sum.
           const unsummed = look.totals.filter(([head, sum]) => /SUKU BUNGA|PERSEN|RASIO|^TGL|TANGGAL|^KODE|^SANDI|^NO[ .]|NOMOR/i.test(head) && sum !== '-');
           if (unsummed.length > 0) faults.push(`${screen.name}: totals over ${JSON.stringify(unsummed)}`);
@@ -186,6 +192,7 @@ export function registerReportFrameTests(test, ctx) {
             if (fits && !look.footShown) faults.push(`${where}: the JUMLAH row is off screen`);
             if (fits && look.rows > look.whole && !look.gridScrolls) faults.push(`${where}: the table does not scroll its rows`);
             if (look.cut.length > 0) faults.push(`${where}: cut headings ${JSON.stringify(look.cut)}`);
+            if (look.whole < least) faults.push(`${where}: ${look.whole} whole data rows on screen, fewer than ${least}`);
           }
           await page.screenshot({ path: path.join(out, `frame-${screen.name.replace(/\W+/g, '-')}-${w}x${h}.png`) });
         }

@@ -151,7 +151,32 @@ export function registerShellTests(test, ctx) {
     await page.setViewportSize({ width: 1024, height: 700 });
     const narrow = await geometry();
     assert(!narrow.pageScroll && narrow.oneLine && narrow.tabsScroll, `ribbon tabs at 1024: ${JSON.stringify(narrow)}`);
+    // A short window folds the ribbon to its tabs and the tab bar to its compact height; a tab
+    // opens its groups over the screen until a command is chosen, Escape or a press outside.
+    const short = await page.evaluate(() => ({
+      folded: document.querySelector('[data-testid="ribbon"]')?.dataset.folded === 'true',
+      groups: document.querySelector('[data-testid="ribbon-groups"]') !== null,
+      bar: Math.round(document.querySelector('[data-testid="workspace-tab-bar"]').getBoundingClientRect().height),
+      main: Math.round(document.querySelector('main').getBoundingClientRect().top),
+    }));
+    assert(short.folded && !short.groups && short.bar === 28 && short.main <= 38 + 32 + 28 + 2, `the shell at 1024×700: ${JSON.stringify(short)}`);
+    const panel = page.getByTestId('ribbon-panel');
+    await ribbonTab(page, 'Pengaturan').click();
+    await panel.getByRole('region', { name: 'Hak Akses & Pengguna' }).waitFor();
+    await page.keyboard.press('Escape');
+    await panel.waitFor({ state: 'detached' });
+    await ribbonTab(page, 'Pengaturan').click();
+    await page.getByTestId('header-module').click();
+    await panel.waitFor({ state: 'detached' });
+    await ribbonTab(page, 'Pengaturan').click();
+    await panel.getByRole('region', { name: 'Hak Akses & Pengguna' }).getByRole('button', { name: 'Manajemen User' }).click();
+    await panel.waitFor({ state: 'detached' });
+    await waitFor(async () => (await activeTab(page)) === '/app/pengaturan/user', 'the folded ribbon\'s command to open the user screen');
+    await page.screenshot({ path: path.join(out, 'layout-admin-short.png') });
     await page.setViewportSize({ width: 1366, height: 868 });
+    // A tall window lays the groups out under the tabs again.
+    await page.getByTestId('ribbon-groups').waitFor();
+    assert((await page.getByTestId('ribbon').getAttribute('data-folded')) === null, 'the ribbon stays folded at 1366×868');
     await setDark(page, false);
 
     const errors = pageErrors(ctx.consoleErrors().slice(errorsBefore));

@@ -139,6 +139,11 @@ export interface DataTableProps {
   localPageSize?: number;
   /** The "Aksi" column right after the row's checkbox, in place of after the last column. */
   actionsFirst?: boolean;
+  /**
+   * The screen's own controls that belong with the rows (a server's pager), put on the toolbar's
+   * line before the refresh, keys and export buttons, so they take no line of their own.
+   */
+  toolbarEnd?: ReactNode;
 }
 
 const DENSITY_NEXT: Record<Density, Density> = { compact: 'normal', normal: 'spacious', spacious: 'compact' };
@@ -224,6 +229,7 @@ export function DataTable(props: DataTableProps) {
     fill = false,
     localPageSize,
     actionsFirst = false,
+    toolbarEnd,
     kindTable = '',
     defaultHiddenColumns,
     sortable = true,
@@ -810,7 +816,7 @@ export function DataTable(props: DataTableProps) {
     <div
       ref={rootRef}
       data-testid="data-table"
-      className={`flex flex-col gap-2 text-slate-800 dark:text-slate-100 ${fullScreen ? 'fixed inset-0 z-[60] overflow-auto bg-white p-4 dark:bg-slate-950' : `relative ${fill ? 'min-h-0 flex-1' : ''}`}`}
+      className={`flex flex-col gap-1.5 text-slate-800 dark:text-slate-100 ${fullScreen ? 'fixed inset-0 z-[60] overflow-auto bg-white p-4 dark:bg-slate-950' : `relative ${fill ? 'min-h-0 flex-1' : ''}`}`}
     >
       {/* Toolbar */}
       <div className="flex flex-wrap items-center gap-1.5">
@@ -937,15 +943,15 @@ export function DataTable(props: DataTableProps) {
         {/* The quick chips and the status share the toolbar's lines: the rows keep the height. */}
         <div className="contents">
         {chips.length > 0 && (
-          <div className="flex flex-wrap items-center gap-1.5 text-xs">
-            <span className="font-semibold text-slate-500 dark:text-slate-400">Filter Cepat:</span>
+          <div className="contents text-xs">
+            <span className="text-xs font-semibold text-slate-500 dark:text-slate-400">Filter Cepat:</span>
             {chips.map((c) => (
               <button
                 key={c.id}
                 type="button"
                 onClick={c.onClick}
                 aria-pressed={c.active}
-                className={`rounded-full border px-2 py-0.5 ${c.active ? 'border-blue-500 bg-blue-600 text-white' : 'border-slate-200 bg-white text-slate-700 hover:bg-slate-50 dark:border-slate-700 dark:bg-slate-900 dark:text-slate-200'}`}
+                className={`rounded-full border px-2 py-0.5 text-xs ${c.active ? 'border-blue-500 bg-blue-600 text-white' : 'border-slate-200 bg-white text-slate-700 hover:bg-slate-50 dark:border-slate-700 dark:bg-slate-900 dark:text-slate-200'}`}
               >
                 {c.icon} {c.label}
               </button>
@@ -954,7 +960,7 @@ export function DataTable(props: DataTableProps) {
         )}
 
         {/* Status line */}
-        <div className="flex flex-wrap items-center gap-2 text-xs text-slate-600 dark:text-slate-400">
+        <div className="contents text-xs text-slate-600 dark:text-slate-400">
           {filtered || onlyDiff ? (
             <span data-testid="table-status">
               {`Menampilkan ${shownRows.length} dari ${data.length} baris (Tersaring)`}
@@ -978,6 +984,7 @@ export function DataTable(props: DataTableProps) {
         </div>
       </div>
         <div className="ml-auto flex items-center gap-1.5">
+          {toolbarEnd}
           {onRefresh && (
             <button type="button" className={btn} onClick={onRefresh} title="Muat ulang tabel" aria-label="Muat ulang tabel">
               <RefreshCw size={13} />

@@ -6,6 +6,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Loader2 } from 'lucide-react';
 import { SelectPicker } from '@/components/SelectPicker';
 import { FormReport } from '@/components/report/FormReport';
+import { ReportControls, ReportFrame, ReportHeading } from '@/components/report/ReportFrame';
 import { currentMonthInput, rowsOfReply, type FormReportDef } from '@/components/report/formReport';
 import type { ReportRow } from '@/lib/export/reportTable';
 
@@ -96,13 +97,12 @@ export function FormReportScreen<O extends PeriodChoice>(p: Props<O>) {
 
   const monthValue = /^\d{6}$/.test(p.periode) ? `${p.periode.slice(0, 4)}-${p.periode.slice(4)}` : '';
   return (
-    <div className="flex h-full flex-col gap-3 p-4" data-testid={`${p.idPrefix}-page`} data-prefix={p.dataPrefix}>
+    <ReportFrame testId={`${p.idPrefix}-page`} prefix={p.dataPrefix} padded>
       <header>
-        <h2 className="text-lg font-bold text-slate-900 dark:text-white">{p.title}</h2>
-        <p className="text-xs text-slate-500">{p.subtitle}</p>
+        <ReportHeading title={p.title} subtitle={p.subtitle} />
       </header>
 
-      <div className="flex flex-wrap items-end gap-3 rounded-xl border border-slate-200 bg-white p-3 dark:border-slate-800 dark:bg-slate-900">
+      <ReportControls boxed className="!items-end">
         <div className="flex w-80 flex-col gap-1 text-xs font-semibold text-slate-600 dark:text-slate-300" data-testid={`${p.idPrefix}-periode`}>
           {p.options.length > 0 && !manual ? (
             <SelectPicker
@@ -158,7 +158,7 @@ export function FormReportScreen<O extends PeriodChoice>(p: Props<O>) {
           {loading && <Loader2 size={14} className="animate-spin" />}
           {loading ? 'Memuat data...' : 'Tampilkan Laporan'}
         </button>
-      </div>
+      </ReportControls>
 
       {!shown || !form ? (
         <p className="rounded-xl border border-dashed border-slate-300 p-8 text-center text-sm text-slate-500" data-testid={`${p.idPrefix}-empty`}>
@@ -167,6 +167,6 @@ export function FormReportScreen<O extends PeriodChoice>(p: Props<O>) {
       ) : (
         <FormReport key={shown.serial} form={form} periode={shown.periode} rows={shown.rows} loading={loading} error={shown.error} idPrefix={p.idPrefix} />
       )}
-    </div>
+    </ReportFrame>
   );
 }

@@ -3,6 +3,7 @@
 import type { MutableRefObject, ReactNode } from 'react';
 import { Download, FileUp, Pencil, Plus } from 'lucide-react';
 import { FilePickButton } from '@/components/FilePickButton';
+import { ReportControls } from '@/components/report/ReportFrame';
 import type { FilterParams } from '@/components/datatable';
 import { ask, notify } from '@/lib/alertDialogs';
 
@@ -37,12 +38,12 @@ export interface FormScreenHeaderProps {
 }
 
 /**
- * One line: the buttons scroll sideways on a narrow window; the title keeps room enough to be
- * read, and what a narrow window shortens of it is its tooltip.
+ * As few lines as fit: the buttons go on to a next line on a narrow window; the title keeps
+ * room enough to be read, and what a narrow window shortens of it is its tooltip.
  */
 export function FormScreenHeader({ icon, title, subtitle, subtitleTestId, compare, onExport, onImport, importing, onUpdate, updateLabel, onAdd, addLabel }: FormScreenHeaderProps) {
   return (
-    <div className="flex items-center gap-2">
+    <ReportControls>
       {icon && <div className="flex h-7 w-7 shrink-0 items-center justify-center rounded-lg bg-blue-50 text-blue-600 dark:bg-blue-500/15 dark:text-blue-300">{icon}</div>}
       <div className="min-w-[10rem] flex-1" data-testid="form-screen-heading">
         <h3 className="truncate text-sm font-semibold text-slate-900 dark:text-white" title={title}>
@@ -54,7 +55,8 @@ export function FormScreenHeader({ icon, title, subtitle, subtitleTestId, compar
           </p>
         )}
       </div>
-      <div className="flex min-w-0 shrink items-center gap-1.5 overflow-x-auto">
+      {/* The comparison and the buttons flow on after the title, each to the next line when full. */}
+      <div className="contents">
         {compare}
         <button type="button" className={formScreenButton} onClick={onExport}>
           <Download size={13} /> Export Excel
@@ -69,7 +71,7 @@ export function FormScreenHeader({ icon, title, subtitle, subtitleTestId, compar
           <Plus size={13} /> {addLabel}
         </button>
       </div>
-    </div>
+    </ReportControls>
   );
 }
 

@@ -9,11 +9,12 @@ import { ask, notify } from '@/lib/alertDialogs';
 import { downloadBlob } from '@/lib/fileSave';
 import { backupFileName, fetchBackup, restoreBackup } from '@/lib/reportFiles';
 import { firstText, type Envelope, type FileReply } from '@/lib/reportRequests';
+import { frameButton, frameSelect } from '@/components/report/ReportFrame';
 
 export const STATUS_CHOICES = ['Draft', 'Belum Lapor', 'Sudah Lapor'] as const;
 
-export const toolbarButton =
-  'inline-flex items-center gap-1.5 rounded-lg border border-slate-300 bg-white px-3 py-2 text-xs font-semibold text-slate-700 hover:bg-slate-50 disabled:opacity-50 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-200 dark:hover:bg-slate-700';
+/** The whole-report actions' buttons: those of every report screen's controls. */
+export const toolbarButton = frameButton;
 
 const errorText = (err: unknown, fallback: string) => (err instanceof Error && err.message ? err.message : fallback);
 
@@ -52,6 +53,26 @@ export interface ReportToolbarProps {
   testId: string;
   /** Whether the status save refuses when any of id, prefix and period is missing, or only all. */
   identity?: 'every' | 'any';
+}
+
+/** What a module's register offers the toolbar: the status save and the report's workbook. */
+export interface RegisterToolbarApi<R> {
+  postRegister: (path: string, body: unknown) => Promise<Envelope>;
+  statusBody: (report: R, status: string) => unknown;
+  exportExcel: (report: R) => Promise<FileReply>;
+  importExcel: (file: File, prefixTable: string) => Promise<Envelope>;
+}
+
+/** The toolbar's requests over a module's register, and its buttons opening the workspace's dialogs. */
+export function registerToolbarActions<R extends ReportToolbarReport>(report: R, api: RegisterToolbarApi<R>, open: (dialog: 'hitung' | 'generate' | 'audit') => void) {
+  return {
+    postStatus: (status: string) => api.postRegister('update-status-laporan', api.statusBody(report, status)),
+    exportExcel: () => api.exportExcel(report),
+    importExcel: (file: File) => api.importExcel(file, report.prefixTable),
+    onHitung: () => open('hitung'),
+    onGenerate: () => open('generate'),
+    onAudit: () => open('audit'),
+  };
 }
 
 export function ReportToolbar({ report, module, backupType, labels, postStatus, exportExcel, importExcel, onHitung, onGenerate, onAudit, onRestored, extra, testId, identity = 'every' }: ReportToolbarProps) {
@@ -150,7 +171,8 @@ export function ReportToolbar({ report, module, backupType, labels, postStatus, 
   };
 
   return (
-    <div className="flex flex-wrap items-center gap-2" data-testid={testId}>
+    // Its buttons flow into the line of the bar it stands in (ReportWorkspaceBar).
+    <div className="contents" data-testid={testId}>
       {busy && <LoaderOverlay text="Memproses data..." absolute={false} />}
       <button type="button" className={toolbarButton} onClick={onHitung}>
         <Calculator size={14} /> {labels.hitung}
@@ -193,7 +215,7 @@ export function ReportToolbar({ report, module, backupType, labels, postStatus, 
           aria-label="Status laporan"
           value={status}
           onChange={(e) => setStatus(e.target.value)}
-          className="h-9 rounded-lg border border-slate-300 bg-white px-2 text-sm dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100"
+          className={frameSelect}
         >
           {(STATUS_CHOICES as readonly string[]).includes(status) ? null : <option value={status}>{status}</option>}
           {STATUS_CHOICES.map((s) => (

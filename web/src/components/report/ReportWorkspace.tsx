@@ -5,20 +5,24 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState, type Component
 import { ArrowLeft, Search } from 'lucide-react';
 import { Modal } from '@/components/Modal';
 import { AuditAdjustmentModal } from '@/components/audit/AuditAdjustmentModal';
+import { ReportControls } from '@/components/report/ReportFrame';
 import { toolbarButton } from '@/components/report/ReportToolbar';
 import { useFormStepKeys } from '@/lib/useFormStepKeys';
 
 const panel = 'rounded-xl border border-slate-200 bg-white dark:border-slate-700 dark:bg-slate-900';
 
-/** The bar above the workspace: back to the register, then the report's heading (children). */
+/**
+ * The report's card above the workspace: back to the register, then the report's heading and
+ * its whole-report actions (children), in as few lines as the width allows.
+ */
 export function ReportWorkspaceBar({ onBack, children }: { onBack: () => void; children: ReactNode }) {
   return (
-    <div className={`flex flex-wrap items-center gap-3 p-3 ${panel}`}>
+    <ReportControls boxed>
       <button type="button" className={toolbarButton} onClick={onBack}>
         <ArrowLeft size={14} /> Kembali ke Daftar Pelaporan
       </button>
       {children}
-    </div>
+    </ReportControls>
   );
 }
 

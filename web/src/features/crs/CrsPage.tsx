@@ -3,6 +3,7 @@ import { DataTable, RefusalBanner, useRowEditor, type EditRefusal, type EditorFi
 import { Modal } from '@/components/Modal';
 import { downloadBlob } from '@/lib/fileSave';
 import { useCopyText } from '@/lib/useCopyText';
+import { ControlsGap, ReportControls, ReportFigure, ReportFrame, ReportHeading } from '@/components/report/ReportFrame';
 import { crsApi, fetchExport, type CrsExport } from './crsApi';
 import {
   ACCOUNT_TYPE,
@@ -45,6 +46,8 @@ const EMPTY_EXT: CrsNasabahExt = {
 };
 const TOAST_MS = 5000;
 const btn = 'rounded border px-2 py-1 text-sm hover:bg-slate-100 disabled:opacity-50 dark:hover:bg-slate-700';
+// A row's own buttons keep the row at the table's line height.
+const rowBtn = 'rounded border px-1.5 text-xs leading-5 hover:bg-slate-100 disabled:opacity-50 dark:hover:bg-slate-700';
 const btnPrimary = 'rounded bg-blue-600 px-3 py-1 text-sm text-white hover:bg-blue-700 disabled:opacity-50';
 const input = 'w-full rounded border px-2 py-1 text-sm dark:bg-slate-800';
 
@@ -311,41 +314,43 @@ function CrsDetail({ laporan, firstTab, onBack, toast, show }: DetailProps) {
     });
 
   return (
-    <div className="p-4" data-testid="crs-detail">
+    <ReportFrame testId="crs-detail" padded>
       <ToastBar toast={toast} />
-      <div className="mb-2 flex flex-wrap items-center gap-2">
+      <ReportControls>
         <button className={btn} onClick={onBack}>Kembali</button>
-        <div className="flex-1">
-          <h2 className="font-semibold">Pelaporan AIK / CRS — Tahun Data {tahun} <span className="text-xs text-slate-500">{laporan.id}</span></h2>
-          <p className="text-xs text-slate-500">
-            NPWP LK Pelapor: {npwp || '-'} · Jenis LK: {config.jenis_lk} · Batas Saldo Orang Pribadi: {rupiah(config.threshold_op)}
-          </p>
-        </div>
+        <ReportHeading
+          className="flex-1"
+          title={`Pelaporan AIK / CRS — Tahun Data ${tahun} ${laporan.id}`}
+          subtitle={`NPWP LK Pelapor: ${npwp || '-'} · Jenis LK: ${config.jenis_lk} · Batas Saldo Orang Pribadi: ${rupiah(config.threshold_op)}`}
+        />
         <select aria-label="Tahun" className="rounded border px-2 py-1 text-sm" value={tahun} onChange={(e) => setTahun(e.target.value)}>
           {yearOptions().map(([v, l]) => <option key={v} value={v}>{l}</option>)}
         </select>
         <label className="text-sm">Urutan: <input aria-label="Urutan" className="w-14 rounded border px-1" value={urutan} onChange={(e) => setUrutan(e.target.value)} /></label>
         <button className={btn} onClick={() => void reload()}>Refresh</button>
+      </ReportControls>
+      <div className="grid grid-cols-4 gap-2 text-sm">
+        <ReportFigure title="JmlDataRekening (Domestik)" value={String(included)} note={`dari ${dom.length} rekening`} />
+        <ReportFigure title="NilaiSaldo (Header XML)" value={rupiah(header.saldo)} testId="crs-card-nilai-saldo" />
+        <ReportFigure title="AccountReport (CRS Intl v3.0)" value={String(intl.filter((r) => r.is_included).length)} note={`${summary?.total_rek_internasional ?? intl.length} rekening`} />
+        <ReportFigure title="JmlDataPengendaliEntitas" value={String(header.persons)} note={`${header.persons} pengendali`} />
       </div>
-      <div className="mb-3 grid grid-cols-4 gap-2 text-sm">
-        <Card title="JmlDataRekening (Domestik)" value={String(included)} note={`dari ${dom.length} rekening`} />
-        <Card title="NilaiSaldo (Header XML)" value={rupiah(header.saldo)} testId="crs-card-nilai-saldo" />
-        <Card title="AccountReport (CRS Intl v3.0)" value={String(intl.filter((r) => r.is_included).length)} note={`${summary?.total_rek_internasional ?? intl.length} rekening`} />
-        <Card title="JmlDataPengendaliEntitas" value={String(header.persons)} note={`${header.persons} pengendali`} />
-      </div>
-      <div className="mb-2 flex gap-1 border-b" role="tablist">
+      <div className="flex flex-wrap items-end gap-1 border-b">
+      <div className="flex gap-1" role="tablist">
         {([
           ['domestik', 'CRS Domestik (DJPDomestik v2.0)'],
           ['internasional', 'CRS Internasional (CRS_OECD v3.0)'],
           ['master', 'Master Self-Cert & Tax Residency'],
           ['config', 'Konfigurasi LK Pelapor'],
         ] as const).map(([k, l]) => (
-          <button key={k} role="tab" aria-selected={tab === k} className={`px-3 py-1 text-sm ${tab === k ? 'border-b-2 border-blue-600 font-semibold' : ''}`} onClick={() => setTab(k)}>{l}</button>
+          <button key={k} role="tab" aria-selected={tab === k} className={`px-2 py-1 text-xs ${tab === k ? 'border-b-2 border-blue-600 font-semibold' : ''}`} onClick={() => setTab(k)}>{l}</button>
         ))}
       </div>
+      {/* The search of the account tabs stands at the strip's end, a line of its own only when the strip is full. */}
       {(tab === 'domestik' || tab === 'internasional') && (
-        <input aria-label="Cari" className={`${input} mb-2`} placeholder="Cari CIF / Rek / Nama / ID / NIB..." value={search} onChange={(e) => setSearch(e.target.value)} />
+        <input aria-label="Cari" className={`${input} mb-1 min-w-[12rem] flex-1 !py-0.5`} placeholder="Cari CIF / Rek / Nama / ID / NIB..." value={search} onChange={(e) => setSearch(e.target.value)} />
       )}
+      </div>
       {tab === 'domestik' && (
         <DomestikTab tahun={tahun} rows={dom} search={search} npwp={npwp} header={header} included={included} fileName={names.xml} busy={busy}
           onHitung={(all) => run(async () => { const r = await crsApi.hitungDomestik(tahun, all); show(true, r.desc); await reload(); })}
@@ -366,17 +371,7 @@ function CrsDetail({ laporan, firstTab, onBack, toast, show }: DetailProps) {
       {tab === 'master' && <MasterTab rows={ext} run={run} show={show} reload={reload} />}
       {tab === 'config' && <ConfigTab config={config} run={run} show={show} reload={reload} />}
       {preview && <PreviewDialog title={preview.title} text={preview.text} onClose={() => setPreview(null)} />}
-    </div>
-  );
-}
-
-function Card({ title, value, note, testId }: { title: string; value: string; note?: string; testId?: string }) {
-  return (
-    <div className="rounded border p-2">
-      <div className="text-xs text-slate-500">{title}</div>
-      <div className="text-lg font-semibold" data-testid={testId}>{value}</div>
-      {note && <div className="text-xs text-slate-500">{note}</div>}
-    </div>
+    </ReportFrame>
   );
 }
 
@@ -444,23 +439,22 @@ function DomestikTab(p: DomestikTabProps) {
     ['<JmlDataPengendaliEntitas>', String(p.header.persons)], ['<NilaiSaldo>', String(p.header.saldo)],
   ];
   return (
-    <div>
-      <div className="mb-2 flex flex-wrap items-center gap-3 rounded bg-slate-50 p-2 font-mono text-xs dark:bg-slate-800">
+    <div className="flex flex-col gap-2">
+      <div className="flex flex-wrap items-center gap-x-3 gap-y-1 rounded bg-slate-50 px-2 py-1 font-mono text-xs dark:bg-slate-800">
         {strip.map(([k, v]) => <span key={k}>{k} <b data-testid={`crs-strip-${k.replace(/[<>]/g, '')}`}>{v}</b></span>)}
         <span>File: <b>{p.fileName}</b></span>
       </div>
-      <div className="mb-2 flex flex-wrap items-center gap-2">
+      <ReportControls>
         <button className={btnPrimary} disabled={p.busy} onClick={() => p.onHitung(includeAll)}>Proses &amp; Tarik Data Simpanan</button>
         <Check label="Sertakan seluruh rekening (termasuk di bawah Rp 1 Miliar)" checked={includeAll} onChange={setIncludeAll} />
         <button className={btn} disabled={p.busy} onClick={p.onPreview}>Preview XML</button>
         <button className={btn} disabled={p.busy} onClick={p.onExportXml}>Export XML</button>
         <button className={btn} disabled={p.busy} onClick={p.onExportExcel}>Export Excel</button>
-      </div>
-      <div className="mb-2 flex gap-1">
+        <ControlsGap />
         {([['SEMUA', 'Semua'], ['WAJIB', 'Wajib Lapor'], ['ENTITAS', 'ENTITAS'], ['INDIVIDUAL', 'INDIVIDUAL']] as const).map(([k, l]) => (
           <button key={k} className={`${btn} ${filter === k ? 'bg-blue-100' : ''}`} aria-pressed={filter === k} onClick={() => setFilter(k)}>{l} ({counts[k]})</button>
         ))}
-      </div>
+      </ReportControls>
       {visible.length === 0 ? (
         <p className="py-4 text-center text-sm text-slate-500">Belum ada data CRS Domestik untuk tahun {p.tahun}. Klik "Proses &amp; Tarik Data Simpanan".</p>
       ) : (
@@ -471,9 +465,9 @@ function DomestikTab(p: DomestikTabProps) {
             return (
               <span className="flex items-center gap-1">
                 <input type="checkbox" title="Lapor" aria-label={`Lapor ${r.nomor_rekening}`} checked={r.is_included} onChange={(e) => p.onSave({ ...r, is_included: e.target.checked })} />
-                <button className={btn} title="Edit Semua Elemen XML" onClick={() => setEditing(r)}>✎</button>
+                <button className={rowBtn} title="Edit Semua Elemen XML" onClick={() => setEditing(r)}>✎</button>
                 {r.jenis_pemegang_rekening === 'ENTITAS' && (
-                  <button className={btn} title="Kelola DataPengendaliEntitas" onClick={() => setPersons(r)}>CP ({r.pengendali_entitas?.length ?? 0})</button>
+                  <button className={rowBtn} title="Kelola DataPengendaliEntitas" onClick={() => setPersons(r)}>CP ({r.pengendali_entitas?.length ?? 0})</button>
                 )}
               </span>
             );
@@ -658,8 +652,8 @@ function InternasionalTab({ tahun, rows, search, npwp, busy, onHitung, onPreview
   const columns = listColumns(['DocRefId', 'AccountNumber', 'Closed / Dormant', 'AccountType', 'AccountHolder', 'ResCountry / TIN', 'SelfCert', 'DDProcedure', 'JointAccount',
     'AccountBalance', 'Payment (CRS502)', 'Lapor'], FOREIGN_AMOUNTS);
   return (
-    <div>
-      <div className="mb-2 flex flex-wrap items-center gap-3 rounded bg-slate-50 p-2 font-mono text-xs dark:bg-slate-800">
+    <div className="flex flex-col gap-2">
+      <div className="flex flex-wrap items-center gap-x-3 gap-y-1 rounded bg-slate-50 px-2 py-1 font-mono text-xs dark:bg-slate-800">
         <span>{'<CRS_OECD version="3.0">'}</span>
         <span>{'<SendingCompanyIN>'} <b>{npwp || '-'}</b></span>
         <span>{'<ReportingPeriod>'} <b>{tahun}-12-31</b></span>

@@ -9,6 +9,7 @@ import { API_CONFIG } from '@/lib/baseUrl';
 import { notifyExported } from '@/lib/exportNotice';
 import { downloadUrl } from '@/lib/fileSave';
 import { useAlertStore } from '@/stores/alertStore';
+import { ControlsGap, ReportControls, frameButton as button } from '@/components/report/ReportFrame';
 import { deleteRow, editableColumns, isSuccess, lapbulUrl, loadFormCount, loadFormRows, pagerTotal, replyMessage, saveBody, saveRow, uploadPdf, type FormColumn, type FormRow } from './lapbulApi';
 import type { LapbulForm } from './lapbulForms';
 import { FilePickButton } from '@/components/FilePickButton';
@@ -29,7 +30,6 @@ export function sameFilters(a: FilterParams, b: FilterParams): boolean {
   return norm(a) === norm(b);
 }
 
-const button = 'inline-flex items-center gap-1.5 rounded-lg border border-slate-300 bg-white px-3 py-1.5 text-xs font-semibold text-slate-700 hover:bg-slate-50 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-200 dark:hover:bg-slate-700';
 
 export interface FormTabProps {
   form: LapbulForm;
@@ -219,11 +219,11 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
 
   return (
     <div className="flex flex-col gap-2" data-testid={`lapbul-form-${form.short}`}>
-      <div className="flex flex-wrap items-center gap-2">
+      <ReportControls>
         <span className="text-sm font-semibold text-slate-700 dark:text-slate-200">
           Form {form.short} <span className="font-mono text-xs text-slate-400">{tableName}</span>
         </span>
-        <span className="flex-1" />
+        <ControlsGap />
         {firstShown && <FormCompareBar form={form} prefixTable={prefixTable} previousPrefix={previousPrefix} reloadKey={reloadKey} editKey={version} />}
         {form.attachment ? (
           <FilePickButton accept=".pdf,application/pdf" label={`Unggah PDF Form ${form.short}`} className={button} onFiles={([f]) => void attach(f)}>
@@ -253,7 +253,7 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
             <ShieldCheck size={14} /> Audit Penyesuaian Form 0600 (Kredit yang Diberikan)
           </button>
         )}
-      </div>
+      </ReportControls>
       <DataTable
         columns={shownColumns}
         data={rows as Row[]}
@@ -270,6 +270,8 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
         onRefresh={reload}
         onRowDoubleClick={form.attachment ? undefined : (row) => openEditor(row as FormRow)}
         kindTable={form.table}
+        // The server's pages on the table's toolbar line: a line of their own would take rows.
+        toolbarEnd={<FormPager page={page} total={total} counting={counting} loading={loading} onPage={setPage} />}
         actions={(row) => (
           <div className="flex items-center gap-1">
             {form.attachment && typeof row.path === 'string' && row.path !== '' && (
@@ -288,7 +290,6 @@ export function FormTab({ form, prefixTable, periode, reloadKey = 0, previousPre
           </div>
         )}
       />
-      <FormPager page={page} total={total} counting={counting} loading={loading} onPage={setPage} />
       {editing && editor.values && (
         <FormEditDialog
           formShort={form.short}

@@ -1,9 +1,10 @@
 // The report's check panels: the resume beside the core resume (per office or the whole bank),
 // the cross-validation's twelve items and the comparison with last month's report. Each loads
 // when it is opened, and again when the report's data changes.
-import { useEffect, useState } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { formatCurrency } from '@/components/formatCurrency';
 import { useReferenceStore } from '@/stores/referenceStore';
+import { ControlsGap, ReportControls, frameSelect } from '@/components/report/ReportFrame';
 import type { LapbulReport } from './lapbulApi';
 import { RESUME_ROWS, loadKomparasi, loadResume, loadValidasi, previousReport, type Figures, type KomparasiResult, type ValidasiResult } from './lapbulChecks';
 
@@ -17,41 +18,63 @@ const PANELS: ReadonlyArray<[Exclude<Panel, null>, string]> = [
 
 const money = (v: unknown) => formatCurrency(v) || '0';
 
-export function ReportPanels({ report, reports, reloadKey }: { report: LapbulReport; reports: readonly LapbulReport[]; reloadKey: number }) {
+export interface ReportPanelsProps {
+  report: LapbulReport;
+  reports: readonly LapbulReport[];
+  reloadKey: number;
+  /**
+   * Where the panel buttons with the office choice (`bar`) and the opened panel (`panel`, null
+   * while none is open) go: a screen may put the bar among its own controls. Without it they
+   * stand in a card of their own.
+   */
+  layout?: (bar: ReactNode, panel: ReactNode) => ReactNode;
+}
+
+export function ReportPanels({ report, reports, reloadKey, layout }: ReportPanelsProps) {
   const [open, setOpen] = useState<Panel>(null);
   const offices = useReferenceStore((s) => s.data.app_kode_kantor) ?? [];
   const [kantor, setKantor] = useState('');
 
+  const bar = (
+    <>
+      {PANELS.map(([key, label]) => (
+        <button
+          key={key}
+          type="button"
+          aria-expanded={open === key}
+          className={`rounded-lg px-2.5 py-1 text-xs font-semibold ${open === key ? 'bg-indigo-600 text-white' : 'border border-slate-300 text-slate-700 dark:border-slate-600 dark:text-slate-200'}`}
+          onClick={() => setOpen(open === key ? null : key)}
+        >
+          {label}
+        </button>
+      ))}
+      <ControlsGap />
+      <label className="inline-flex items-center gap-2 text-xs text-slate-600 dark:text-slate-300">
+        Kantor
+        <select aria-label="Kantor" className={frameSelect} value={kantor} onChange={(e) => setKantor(e.target.value)}>
+          <option value="">Seluruh Bank</option>
+          {offices.map((o) => (
+            <option key={String(o.value)} value={String(o.value)}>
+              {String(o.value)} - {String(o.label ?? '')}
+            </option>
+          ))}
+        </select>
+      </label>
+    </>
+  );
+  const panel =
+    open === 'resume' ? (
+      <ResumePanel report={report} kantor={kantor} reloadKey={reloadKey} />
+    ) : open === 'validasi' ? (
+      <ValidasiPanel report={report} kantor={kantor} reloadKey={reloadKey} />
+    ) : open === 'komparasi' ? (
+      <KomparasiPanel report={report} previous={previousReport(reports, report)} kantor={kantor} reloadKey={reloadKey} />
+    ) : null;
+  if (layout) return <>{layout(bar, panel)}</>;
   return (
-    <section className="rounded-xl border border-slate-200 bg-white p-3 dark:border-slate-700 dark:bg-slate-900">
-      <div className="flex flex-wrap items-center gap-2">
-        {PANELS.map(([key, label]) => (
-          <button
-            key={key}
-            type="button"
-            aria-expanded={open === key}
-            className={`rounded-lg px-3 py-1.5 text-xs font-semibold ${open === key ? 'bg-indigo-600 text-white' : 'border border-slate-300 text-slate-700 dark:border-slate-600 dark:text-slate-200'}`}
-            onClick={() => setOpen(open === key ? null : key)}
-          >
-            {label}
-          </button>
-        ))}
-        <span className="flex-1" />
-        <label className="inline-flex items-center gap-2 text-xs text-slate-600 dark:text-slate-300">
-          Kantor
-          <select aria-label="Kantor" className="h-8 rounded-lg border border-slate-300 px-2 text-xs dark:border-slate-600 dark:bg-slate-800" value={kantor} onChange={(e) => setKantor(e.target.value)}>
-            <option value="">Seluruh Bank</option>
-            {offices.map((o) => (
-              <option key={String(o.value)} value={String(o.value)}>
-                {String(o.value)} - {String(o.label ?? '')}
-              </option>
-            ))}
-          </select>
-        </label>
-      </div>
-      {open === 'resume' && <ResumePanel report={report} kantor={kantor} reloadKey={reloadKey} />}
-      {open === 'validasi' && <ValidasiPanel report={report} kantor={kantor} reloadKey={reloadKey} />}
-      {open === 'komparasi' && <KomparasiPanel report={report} previous={previousReport(reports, report)} kantor={kantor} reloadKey={reloadKey} />}
+    <section className="rounded-xl border border-slate-200 bg-white px-2 py-1.5 dark:border-slate-700 dark:bg-slate-900">
+      <ReportControls>{bar}</ReportControls>
+      {panel}
     </section>
   );
 }

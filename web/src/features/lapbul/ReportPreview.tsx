@@ -7,6 +7,7 @@ import { DEFAULT_JENIS_LABELS, formatPeriode } from '@/components/report/ReportL
 import { notifyExported } from '@/lib/exportNotice';
 import { downloadBlob } from '@/lib/fileSave';
 import { useAlertStore } from '@/stores/alertStore';
+import { ReportControls, ReportFrame, ReportHeading, frameButton as button } from '@/components/report/ReportFrame';
 import { exportTxt, exportWorkbook, importTxt, importWorkbook, isSuccess, postRegister, replyMessage, statusBody, type LapbulReport } from './lapbulApi';
 import { LapbulProsesHitung } from './calc/LapbulProsesHitung';
 import { UpdateDataButton } from './calc/UpdateDataButton';
@@ -17,8 +18,6 @@ import { ReportPanels } from './ReportPanels';
 import { previousReport } from './lapbulChecks';
 import { StatusPicker } from './StatusPicker';
 
-const button =
-  'inline-flex items-center gap-1.5 rounded-lg border border-slate-300 bg-white px-3 py-2 text-xs font-semibold text-slate-700 hover:bg-slate-50 disabled:opacity-50 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-200 dark:hover:bg-slate-700';
 
 export interface ReportPreviewProps {
   report: LapbulReport;
@@ -83,45 +82,49 @@ export function ReportPreview({ report, reports, onBack, onChanged }: ReportPrev
     });
 
   return (
-    <div className="flex flex-col gap-3 p-4" data-testid="lapbul-preview">
-      <div className="flex flex-wrap items-center gap-3 rounded-xl border border-slate-200 bg-white p-3 dark:border-slate-700 dark:bg-slate-900">
-        <button type="button" className={button} onClick={onBack}>
-          <ArrowLeft size={14} /> Kembali
-        </button>
-        <div className="min-w-0">
-          <h2 className="truncate text-base font-bold text-slate-800 dark:text-slate-100">{report.nama_laporan ?? '-'}</h2>
-          <p className="text-xs text-slate-500 dark:text-slate-400">
-            Periode: {formatPeriode(periode)} • Jenis: {DEFAULT_JENIS_LABELS[jenis] ?? 'Rutin'} • Prefix: <span className="font-mono">{prefix || '-'}</span>
-          </p>
-        </div>
-        <span className="flex-1" />
-        <StatusPicker stored={report.status_lapor ?? ''} disabled={busy !== null} onPick={(s) => void setStatus(s)} />
-      </div>
-
-      <div className="flex flex-wrap items-center gap-2">
-        <button type="button" className={button} onClick={() => setHitung(true)}>
-          <Calculator size={14} /> Hitung
-        </button>
-        {/* The resume, the checks and the open tab read the new figures when the work ends. */}
-        <UpdateDataButton periode={periode} prefixTable={prefix} onDone={() => setReloadKey((k) => k + 1)} className={button} />
-        <button type="button" className={button} onClick={() => setAudit(true)}>
-          <ShieldCheck size={14} /> Audit Penyesuaian & Selisih Sistem (LAPBUL)
-        </button>
-        <button type="button" className={button} disabled={busy !== null} onClick={() => void save('Export TXT', () => exportTxt(report))}>
-          <FileArchive size={14} /> {busy === 'Export TXT' ? 'Menyusun TXT...' : 'Export TXT (ZIP)'}
-        </button>
-        <button type="button" className={button} disabled={busy !== null} onClick={() => void save('Export Excel', () => exportWorkbook(report))}>
-          <FileSpreadsheet size={14} /> Export Excel
-        </button>
-        <FilePickButton accept=".txt,.zip" multiple label="Pilih file TXT atau ZIP Lapbul" className={button} disabled={busy !== null} onFiles={(files) => void importFiles(files)}>
-          <Upload size={14} /> Import TXT
-        </FilePickButton>
-        <FilePickButton accept=".xlsx" label="Pilih file Excel Lapbul" className={button} disabled={busy !== null} onFiles={([f]) => void importXls(f)}>
-          <FileUp size={14} /> Import Excel
-        </FilePickButton>
-      </div>
-
-      <ReportPanels report={report} reports={reports} reloadKey={reloadKey} />
+    <ReportFrame testId="lapbul-preview" padded>
+      {/* The check panels' buttons and office share the report's card; an opened panel shows under it. */}
+      <ReportPanels
+        report={report}
+        reports={reports}
+        reloadKey={reloadKey}
+        layout={(bar, panel) => (
+          <>
+            <ReportControls boxed>
+              <button type="button" className={button} onClick={onBack}>
+                <ArrowLeft size={14} /> Kembali
+              </button>
+              <ReportHeading
+                title={report.nama_laporan ?? '-'}
+                subtitle={`Periode: ${formatPeriode(periode)} • Jenis: ${DEFAULT_JENIS_LABELS[jenis] ?? 'Rutin'} • Prefix: ${prefix || '-'}`}
+              />
+              <button type="button" className={button} onClick={() => setHitung(true)}>
+                <Calculator size={14} /> Hitung
+              </button>
+              {/* The resume, the checks and the open tab read the new figures when the work ends. */}
+              <UpdateDataButton periode={periode} prefixTable={prefix} onDone={() => setReloadKey((k) => k + 1)} />
+              <button type="button" className={button} onClick={() => setAudit(true)}>
+                <ShieldCheck size={14} /> Audit Penyesuaian & Selisih Sistem (LAPBUL)
+              </button>
+              <button type="button" className={button} disabled={busy !== null} onClick={() => void save('Export TXT', () => exportTxt(report))}>
+                <FileArchive size={14} /> {busy === 'Export TXT' ? 'Menyusun TXT...' : 'Export TXT (ZIP)'}
+              </button>
+              <button type="button" className={button} disabled={busy !== null} onClick={() => void save('Export Excel', () => exportWorkbook(report))}>
+                <FileSpreadsheet size={14} /> Export Excel
+              </button>
+              <FilePickButton accept=".txt,.zip" multiple label="Pilih file TXT atau ZIP Lapbul" className={button} disabled={busy !== null} onFiles={(files) => void importFiles(files)}>
+                <Upload size={14} /> Import TXT
+              </FilePickButton>
+              <FilePickButton accept=".xlsx" label="Pilih file Excel Lapbul" className={button} disabled={busy !== null} onFiles={([f]) => void importXls(f)}>
+                <FileUp size={14} /> Import Excel
+              </FilePickButton>
+              {bar}
+              <StatusPicker stored={report.status_lapor ?? ''} disabled={busy !== null} onPick={(s) => void setStatus(s)} />
+            </ReportControls>
+            {panel && <section className="rounded-xl border border-slate-200 bg-white px-2 py-1.5 dark:border-slate-700 dark:bg-slate-900">{panel}</section>}
+          </>
+        )}
+      />
 
       <div role="tablist" aria-label="Form Lapbul" className="flex gap-1 overflow-x-auto border-b border-slate-200 pb-1 dark:border-slate-700">
         {LAPBUL_FORMS.map((f) => (
@@ -130,7 +133,7 @@ export function ReportPreview({ report, reports, onBack, onChanged }: ReportPrev
             type="button"
             role="tab"
             aria-selected={f.code === active}
-            className={`shrink-0 rounded-t-lg px-3 py-1.5 text-xs font-semibold ${f.code === active ? 'bg-blue-600 text-white' : 'text-slate-600 hover:bg-slate-100 dark:text-slate-300 dark:hover:bg-slate-800'}`}
+            className={`shrink-0 rounded-t-lg px-3 py-1 text-xs font-semibold ${f.code === active ? 'bg-blue-600 text-white' : 'text-slate-600 hover:bg-slate-100 dark:text-slate-300 dark:hover:bg-slate-800'}`}
             onClick={() => setActive(f.code)}
             title={formLabel(f)}
           >
@@ -158,6 +161,6 @@ export function ReportPreview({ report, reports, onBack, onChanged }: ReportPrev
         />
       )}
       <AuditAdjustmentModal isOpen={audit} onClose={() => setAudit(false)} modul="LAPBUL" periode={periode} prefixTable={prefix} title="Audit Penyesuaian & Selisih Sistem (LAPBUL)" />
-    </div>
+    </ReportFrame>
   );
 }

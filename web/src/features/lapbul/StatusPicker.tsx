@@ -18,7 +18,7 @@ export function StatusPicker({ stored, disabled, onPick }: { stored: string; dis
         aria-label="Status Laporan"
         disabled={disabled}
         value={shown}
-        className={`h-9 rounded-lg border px-3 text-sm font-semibold outline-none ${green ? 'border-emerald-300 bg-emerald-50 text-emerald-700' : 'border-amber-300 bg-amber-50 text-amber-700'}`}
+        className={`h-[26px] rounded-lg border px-2 text-xs font-semibold outline-none ${green ? 'border-emerald-300 bg-emerald-50 text-emerald-700' : 'border-amber-300 bg-amber-50 text-amber-700'}`}
         onChange={(e) => {
           const v = e.target.value;
           if (v !== shown && (STATUS_OPTIONS as readonly string[]).includes(v)) onPick(v);

@@ -9,6 +9,7 @@ import { ask, notify, withLoader } from '@/lib/alertDialogs';
 import { downloadBlob } from '@/lib/fileSave';
 import { backupFileName, fetchBackup, restoreBackup } from '@/lib/reportFiles';
 import { authHeaders, envelopeOf, fileOrFailure, firstText, postForm } from '@/lib/reportRequests';
+import { ReportFrame, ReportHeading, frameSelect } from '@/components/report/ReportFrame';
 import { postLtbpr, ltbprUrl } from './ltbprApi';
 import { STATUS_CHOICES, kindBadge, missingIdentity, reportHeading, statusBody, type LtbprSelection } from './ltbprLogic';
 import { LAPBUL_VIEW_TABS, LTBPR_TAB_CATEGORIES, FIRST_TAB, tabLabel } from './ltbprTabs';
@@ -154,53 +155,51 @@ export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
 
   const badge = kindBadge(report.jenisPelaporan);
   return (
-    <div className="flex flex-col gap-3" data-testid="ltbpr-preview">
+    <ReportFrame testId="ltbpr-preview">
       <ReportWorkspaceBar onBack={onBack}>
-        <h2 className="truncate text-base font-bold text-slate-800 dark:text-slate-100" data-testid="ltbpr-heading">
-          {reportHeading(report.periode)}
-        </h2>
+        <ReportHeading title={reportHeading(report.periode)} testId="ltbpr-heading" />
         <span className="rounded-full bg-purple-50 px-2.5 py-0.5 text-xs font-semibold text-purple-700 dark:bg-purple-500/10 dark:text-purple-300" data-testid="ltbpr-kind-badge">
           {badge}
           {report.noSurat ? ` — Nomor Surat: ${report.noSurat}` : ''}
         </span>
-      </ReportWorkspaceBar>
-
-      <div className="flex flex-wrap items-center gap-2 rounded-xl border border-slate-200 bg-white p-3 dark:border-slate-700 dark:bg-slate-900" data-testid="ltbpr-toolbar">
-        <button type="button" className={toolbarButton} onClick={() => setGenerating(true)}>
-          <FileArchive size={14} /> Generate File Kirim
-        </button>
-        <button type="button" className={toolbarButton} title="Tarik data Direksi, Dewan Komisaris, Komite, dan Hasil Penilaian Tata Kelola (GCG)" disabled={syncing} onClick={() => void sync()}>
-          <RefreshCw size={14} /> {syncing ? 'Menyinkronkan...' : 'Tarik Lapbul & TKS'}
-        </button>
-        <button type="button" className={toolbarButton} onClick={() => setImportingTxt(true)}>
-          <FileUp size={14} /> Import TXT
-        </button>
-        <button type="button" className={toolbarButton} onClick={() => void exportExcel()}>
-          <FileSpreadsheet size={14} /> Export Excel
-        </button>
-        <FilePickButton accept=".xlsx" label="Pilih file Excel LTBPR" className={toolbarButton} onFiles={([f]) => f && void importExcel(f)}>
-          <FileUp size={14} /> Import Excel
-        </FilePickButton>
-        <button type="button" className={toolbarButton} onClick={() => void backup()}>
-          <DatabaseBackup size={14} /> Backup Data
-        </button>
-        <FilePickButton accept=".zo4vezeve,.json" label="Pilih file backup LTBPR" className={toolbarButton} onFiles={([f]) => f && void restore(f)}>
-          <History size={14} /> Restore Data
-        </FilePickButton>
-        <select aria-label="Status Laporan" className="h-9 rounded-lg border border-slate-300 bg-white px-2 text-xs dark:border-slate-600 dark:bg-slate-800" value={status} onChange={(e) => setStatus(e.target.value)}>
-          <option value="" disabled>
-            Pilih status...
-          </option>
-          {STATUS_CHOICES.map((s) => (
-            <option key={s} value={s}>
-              {s}
+        {/* The whole-report actions flow on in the card's lines. */}
+        <div className="contents" data-testid="ltbpr-toolbar">
+          <button type="button" className={toolbarButton} onClick={() => setGenerating(true)}>
+            <FileArchive size={14} /> Generate File Kirim
+          </button>
+          <button type="button" className={toolbarButton} title="Tarik data Direksi, Dewan Komisaris, Komite, dan Hasil Penilaian Tata Kelola (GCG)" disabled={syncing} onClick={() => void sync()}>
+            <RefreshCw size={14} /> {syncing ? 'Menyinkronkan...' : 'Tarik Lapbul & TKS'}
+          </button>
+          <button type="button" className={toolbarButton} onClick={() => setImportingTxt(true)}>
+            <FileUp size={14} /> Import TXT
+          </button>
+          <button type="button" className={toolbarButton} onClick={() => void exportExcel()}>
+            <FileSpreadsheet size={14} /> Export Excel
+          </button>
+          <FilePickButton accept=".xlsx" label="Pilih file Excel LTBPR" className={toolbarButton} onFiles={([f]) => f && void importExcel(f)}>
+            <FileUp size={14} /> Import Excel
+          </FilePickButton>
+          <button type="button" className={toolbarButton} onClick={() => void backup()}>
+            <DatabaseBackup size={14} /> Backup Data
+          </button>
+          <FilePickButton accept=".zo4vezeve,.json" label="Pilih file backup LTBPR" className={toolbarButton} onFiles={([f]) => f && void restore(f)}>
+            <History size={14} /> Restore Data
+          </FilePickButton>
+          <select aria-label="Status Laporan" className={frameSelect} value={status} onChange={(e) => setStatus(e.target.value)}>
+            <option value="" disabled>
+              Pilih status...
             </option>
-          ))}
-        </select>
-        <button type="button" className={toolbarButton} title="Simpan perubahan status" disabled={saving} onClick={() => void saveStatus()}>
-          <Save size={14} /> {saving ? 'Menyimpan...' : 'Update Status Laporan'}
-        </button>
-      </div>
+            {STATUS_CHOICES.map((s) => (
+              <option key={s} value={s}>
+                {s}
+              </option>
+            ))}
+          </select>
+          <button type="button" className={toolbarButton} title="Simpan perubahan status" disabled={saving} onClick={() => void saveStatus()}>
+            <Save size={14} /> {saving ? 'Menyimpan...' : 'Update Status Laporan'}
+          </button>
+        </div>
+      </ReportWorkspaceBar>
 
       <ReportWorkspaceBody side={<LtbprTabBar selected={active} onSelect={setActive} />} padded paneTestId="ltbpr-pane">
         {LAPBUL_VIEW_TABS.has(active) ? (
@@ -222,7 +221,7 @@ export function LTBPRPreview({ report, onBack }: LTBPRPreviewProps) {
           <FormImportDataInti periode={report.periode} prefixTable={report.prefixTable} />
         </TxtImportDialog>
       )}
-    </div>
+    </ReportFrame>
   );
 }
 

@@ -14,6 +14,7 @@ import { exportExcel, labelOfKey } from '@/lib/export/exportExcel';
 import { cellText, importOutcome, readFirstSheet, saveEach } from '@/lib/import/sheetImport';
 import { useAlertStore } from '@/stores/alertStore';
 import { useReferenceStore } from '@/stores/referenceStore';
+import { ReportControls, ReportHeading } from '@/components/report/ReportFrame';
 import { deleteFormRow, distinctUrl, loadFormRows, saveFormRow } from './oboxFormApi';
 import { OboxUnsPanel } from './OboxUnsPanel';
 import { doneText, editorFields, findOboxForm, formColumns, formDefaults, hasUns, importKey, rowReference, type OboxField, type OboxFormDef } from './oboxForms';
@@ -258,11 +259,8 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
   const plain = form.noun !== undefined;
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-2" data-testid={`obox-form-${form.code}`}>
-      <div className="flex flex-wrap items-center gap-2">
-        <div className="min-w-0 flex-1">
-          <h2 className="text-base font-bold text-slate-800 dark:text-slate-100">{form.title}</h2>
-          {form.subtitle && <p className="text-xs text-slate-500 dark:text-slate-400">{`Total ${rows.length}${form.subtitle}`}</p>}
-        </div>
+      <ReportControls>
+        <ReportHeading title={form.title} subtitle={form.subtitle ? `Total ${rows.length}${form.subtitle}` : undefined} className="flex-1" />
         <button type="button" className={button} onClick={() => void exportRows()}>
           <Download size={13} /> Export Excel
         </button>
@@ -272,7 +270,7 @@ function FormScreen({ form, prefixTable, slot }: { form: OboxFormDef; prefixTabl
         <button type="button" className="inline-flex shrink-0 items-center gap-1.5 rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white" onClick={() => openEditor(null)}>
           <Plus size={13} /> {plain ? 'Tambah Data' : 'Tambah'}
         </button>
-      </div>
+      </ReportControls>
       <DataTable
         columns={tableColumns}
         kindTable={form.template}

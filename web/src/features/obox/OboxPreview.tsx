@@ -2,7 +2,8 @@
 // selected form. The rows each form screen loaded are kept per report, so going from form to
 // form does not read them again; a restore drops them.
 import { useMemo, useRef, useState } from 'react';
-import { ReportToolbar } from '@/components/report/ReportToolbar';
+import { ReportFrame, ReportHeading } from '@/components/report/ReportFrame';
+import { ReportToolbar, registerToolbarActions } from '@/components/report/ReportToolbar';
 import { ReportWorkspaceBar, ReportWorkspaceBody, WorkspaceDialogs, useRebuildKey, type WorkspaceDialog } from '@/components/report/ReportWorkspace';
 import { exportExcel, importExcel, postRegister } from './oboxApi';
 import { OBOX_FORMS } from './oboxForms';
@@ -28,39 +29,28 @@ export function OboxPreview({ report, onBack }: OboxPreviewProps) {
   const slot = useMemo<OboxRowSlot>(() => ({ get: (t) => rows.current.get(t), set: (t, r) => void rows.current.set(t, r) }), []);
 
   return (
-    <div className="flex flex-col gap-3" data-testid="obox-preview">
+    <ReportFrame testId="obox-preview">
       <ReportWorkspaceBar onBack={onBack}>
-        <div className="min-w-0">
-          <h2 className="truncate text-base font-bold text-slate-800 dark:text-slate-100" data-testid="obox-heading">
-            {reportHeading(report.periode)}
-          </h2>
-          <p className="text-xs text-slate-500 dark:text-slate-400">Otoritas Jasa Keuangan • On-line Banking System</p>
-        </div>
+        <ReportHeading title={reportHeading(report.periode)} testId="obox-heading" subtitle="Otoritas Jasa Keuangan • On-line Banking System" />
+        <ReportToolbar
+          report={report}
+          module="OBOX"
+          backupType="obox"
+          labels={OBOX_LABELS}
+          testId="obox-toolbar"
+          {...registerToolbarActions(report, { postRegister, statusBody, exportExcel, importExcel }, setDialog)}
+          onRestored={() => {
+            rows.current.clear();
+            rebuild();
+          }}
+        />
       </ReportWorkspaceBar>
-
-      <ReportToolbar
-        report={report}
-        module="OBOX"
-        backupType="obox"
-        labels={OBOX_LABELS}
-        testId="obox-toolbar"
-        postStatus={(status) => postRegister('update-status-laporan', statusBody(report, status))}
-        exportExcel={() => exportExcel(report)}
-        importExcel={(file) => importExcel(file, report.prefixTable)}
-        onHitung={() => setDialog('hitung')}
-        onGenerate={() => setDialog('generate')}
-        onAudit={() => setDialog('audit')}
-        onRestored={() => {
-          rows.current.clear();
-          rebuild();
-        }}
-      />
 
       <ReportWorkspaceBody side={<OboxSidebar selected={active} onSelect={setActive} />}>
         <OboxFormScreen key={`${report.prefixTable}-${active}-${build}`} template={active} prefixTable={report.prefixTable} periode={report.periode} slot={slot} />
       </ReportWorkspaceBody>
 
       <WorkspaceDialogs module="OBOX" report={report} dialog={dialog} onClose={() => setDialog(null)} onChanged={rebuild} Hitung={OboxProsesHitung} Generate={OboxGenerate} />
-    </div>
+    </ReportFrame>
   );
 }

@@ -2,7 +2,8 @@
 // chosen form. Closing the calculation dialog or a restore reloads the shown form.
 import { useState } from 'react';
 import { FileUp } from 'lucide-react';
-import { ReportToolbar, toolbarButton } from '@/components/report/ReportToolbar';
+import { ReportFrame, ReportHeading } from '@/components/report/ReportFrame';
+import { ReportToolbar, registerToolbarActions, toolbarButton } from '@/components/report/ReportToolbar';
 import {
   FormSidebar,
   FormSidebarItem,
@@ -34,36 +35,28 @@ export function ScvPreview({ report, onBack }: ScvPreviewProps) {
   const [build, rebuild] = useRebuildKey();
 
   return (
-    <div className="flex flex-col gap-3" data-testid="scv-preview">
+    <ReportFrame testId="scv-preview">
       <ReportWorkspaceBar onBack={onBack}>
-        <h2 className="truncate text-base font-bold text-slate-800 dark:text-slate-100" data-testid="scv-heading">
-          {reportHeading(report.periode)}
-        </h2>
+        <ReportHeading title={reportHeading(report.periode)} testId="scv-heading" />
         <span className="font-mono text-xs text-slate-500" data-testid="scv-prefix">
           {report.prefixTable}
         </span>
+        <ReportToolbar
+          report={report}
+          module="SCV"
+          backupType="scv"
+          labels={SCV_LABELS}
+          identity="any"
+          testId="scv-toolbar"
+          {...registerToolbarActions(report, { postRegister, statusBody, exportExcel, importExcel }, setDialog)}
+          onRestored={rebuild}
+          extra={
+            <button type="button" className={toolbarButton} onClick={() => setDialog('import')}>
+              <FileUp size={14} /> Import TXT
+            </button>
+          }
+        />
       </ReportWorkspaceBar>
-
-      <ReportToolbar
-        report={report}
-        module="SCV"
-        backupType="scv"
-        labels={SCV_LABELS}
-        identity="any"
-        testId="scv-toolbar"
-        postStatus={(status) => postRegister('update-status-laporan', statusBody(report, status))}
-        exportExcel={() => exportExcel(report)}
-        importExcel={(file) => importExcel(file, report.prefixTable)}
-        onHitung={() => setDialog('hitung')}
-        onGenerate={() => setDialog('generate')}
-        onAudit={() => setDialog('audit')}
-        onRestored={rebuild}
-        extra={
-          <button type="button" className={toolbarButton} onClick={() => setDialog('import')}>
-            <FileUp size={14} /> Import TXT
-          </button>
-        }
-      />
 
       <ReportWorkspaceBody side={<ScvFormTabs selected={active} onSelect={setActive} />}>
         <ScvFormArea key={`${report.prefixTable}-${active}-${build}`} form={active} prefixTable={report.prefixTable} periode={report.periode} />
@@ -80,7 +73,7 @@ export function ScvPreview({ report, onBack }: ScvPreviewProps) {
           <FormImportDataSCV periode={report.periode} prefixTable={report.prefixTable} />
         </TxtImportDialog>
       )}
-    </div>
+    </ReportFrame>
   );
 }
 

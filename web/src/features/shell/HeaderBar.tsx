@@ -3,6 +3,7 @@ import { useLocation } from 'react-router';
 import { Keyboard, RefreshCw, RotateCw, Search, SlidersHorizontal, Sparkles } from 'lucide-react';
 import { resolveAssetPath } from '@/lib/assets';
 import { isAltLetter, isCtrlOrCmd, isLetter, isTyping } from '@/lib/shortcutKeys';
+import { useShortWindow } from '@/lib/useShortWindow';
 import type { AuthUser } from '@/stores/authStore';
 import { useReferenceStore } from '@/stores/referenceStore';
 import { useUpdaterStore } from '@/stores/updaterStore';
@@ -76,8 +77,17 @@ export function HeaderBar({ user, onLogout, drawerOpen, onToggleDrawer, onOpenPa
   const [logOpen, setLogOpen] = useState(false);
   const [guideOpen, setGuideOpen] = useState(false);
   const [syncing, setSyncing] = useState(false);
+  // A short window folds the ribbon to its tabs; a tab opens its groups over the screen.
+  const folded = useShortWindow();
+  const [panelOpen, setPanelOpen] = useState(false);
 
-  useEffect(() => setActiveTab(ribbonTabOf(pathname)), [pathname]);
+  useEffect(() => {
+    setActiveTab(ribbonTabOf(pathname));
+    setPanelOpen(false);
+  }, [pathname]);
+  useEffect(() => {
+    if (!folded) setPanelOpen(false);
+  }, [folded]);
 
   const setCollapsed = useCallback((value: boolean) => {
     setCollapsedState(value);
@@ -104,6 +114,18 @@ export function HeaderBar({ user, onLogout, drawerOpen, onToggleDrawer, onOpenPa
   };
 
   const onTabClick = (tab: RibbonTab) => {
+    if (folded) {
+      // The open panel plays the expanded ribbon: its tab clicked again goes home.
+      if (tab.id === activeTab && panelOpen) {
+        setPanelOpen(false);
+        onNavigate(tab.home);
+        return;
+      }
+      setActiveTab(tab.id);
+      if (tab.goesHome) onNavigate(tab.home);
+      setPanelOpen(true);
+      return;
+    }
     if (tab.id === activeTab && !collapsed) {
       onNavigate(tab.home);
       return;
@@ -116,7 +138,7 @@ export function HeaderBar({ user, onLogout, drawerOpen, onToggleDrawer, onOpenPa
   const actions = useRef<HeaderKeyActions | null>(null);
   useLayoutEffect(() => {
     actions.current = {
-      toggleRibbon: () => setCollapsed(!collapsed),
+      toggleRibbon: () => (folded ? setPanelOpen((v) => !v) : setCollapsed(!collapsed)),
       toggleLog: () => setLogOpen((v) => !v),
       reloadReferences,
       syncParameters: () => void runSync(),
@@ -197,10 +219,14 @@ export function HeaderBar({ user, onLogout, drawerOpen, onToggleDrawer, onOpenPa
         path={pathname}
         activeTab={activeTab}
         collapsed={collapsed}
+        folded={folded}
+        panelOpen={panelOpen}
+        onClosePanel={() => setPanelOpen(false)}
         drawerOpen={drawerOpen}
         onToggleDrawer={onToggleDrawer}
         onTabClick={onTabClick}
-        onToggleCollapsed={() => setCollapsed(!collapsed)}
+        onToggleCollapsed={() => (folded ? setPanelOpen((v) => !v) : setCollapsed(!collapsed))}
+        onToggleStored={() => setCollapsed(!collapsed)}
         onNavigate={onNavigate}
         onAction={onAction}
         busy={(a) => (a === 'syncReferences' ? referencesLoading : a === 'syncParameters' ? syncing : false)}

@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { Columns2, FileSpreadsheet, Layers, MoreVertical, Pin, PinOff, X, XSquare } from 'lucide-react';
 import { useOutsidePress } from '@/components/outsidePress';
 import { iconFor } from '@/lib/icons';
+import { useShortWindow } from '@/lib/useShortWindow';
 import { playClick, playSuccess } from '@/lib/sounds';
 import { hasTabSheet, useTabSheetsVersion } from '@/lib/tabSheets';
 import { getRouteConfig } from '@/lib/workspaceRoutes';
@@ -19,10 +20,15 @@ export function WorkspaceTabBar({ onNavigate }: WorkspaceTabBarProps) {
   const activeTabId = useTabWorkspaceStore((s) => s.activeTabId);
   const splitTabPath = useTabWorkspaceStore((s) => s.splitTabPath);
   const setSplitTabPath = useTabWorkspaceStore((s) => s.setSplitTabPath);
+  const compact = useShortWindow();
 
   return (
-    <div className="flex h-9 shrink-0 items-stretch gap-2 border-b border-slate-200 bg-slate-100/80 px-2 dark:border-slate-800 dark:bg-slate-950">
-      <div role="tablist" aria-label="Tab Workspace" className="flex min-w-0 flex-1 items-end gap-1 overflow-x-auto pt-1 [scrollbar-width:thin]">
+    <div
+      data-testid="workspace-tab-bar"
+      data-compact={compact ? 'true' : undefined}
+      className={`group/bar flex shrink-0 items-stretch gap-2 border-b border-slate-200 bg-slate-100/80 px-2 dark:border-slate-800 dark:bg-slate-950 ${compact ? 'h-7' : 'h-9'}`}
+    >
+      <div role="tablist" aria-label="Tab Workspace" className={`flex min-w-0 flex-1 items-end gap-1 overflow-x-auto [scrollbar-width:thin] ${compact ? 'pt-0.5' : 'pt-1'}`}>
         {tabs.map((tab) => (
           <TabButton key={tab.path} tab={tab} active={tab.path === activeTabId} split={tab.path === splitTabPath} onNavigate={onNavigate} />
         ))}
@@ -87,7 +93,7 @@ function TabButton({ tab, active, split, onNavigate }: { tab: WorkspaceTab; acti
         playSuccess();
         window.dispatchEvent(new CustomEvent(REFRESH_TAB_EVENT));
       }}
-      className={`group flex h-7 max-w-[220px] shrink-0 cursor-pointer select-none items-center gap-1.5 rounded-t-lg border border-b-0 px-2.5 text-xs font-medium transition ${tone}`}
+      className={`group flex h-7 max-w-[220px] group-data-[compact=true]/bar:h-[26px] shrink-0 cursor-pointer select-none items-center gap-1.5 rounded-t-lg border border-b-0 px-2.5 text-xs font-medium transition ${tone}`}
     >
       <Icon size={13} className="shrink-0" />
       <span className="truncate">{title}</span>

@@ -6,6 +6,7 @@ import { DataTable } from '@/components/datatable';
 import { notify } from '@/lib/alertDialogs';
 import { downloadBlob } from '@/lib/fileSave';
 import { loadXlsx } from '@/lib/export/loaders';
+import { ControlsGap, ReportControls, ReportFigure, ReportFrame } from '@/components/report/ReportFrame';
 import { fetchIdPjk, fetchList, saveIdPjk } from './sipesatApi';
 import {
   PAGE_SIZES, QUARTER_OPTIONS, REPORTER_ID, clampBatch, dataQuery, displayRow, initialFilters,
@@ -126,16 +127,15 @@ export function SipesatPage() {
     update({ triwulan, tahun, tglAwal: r.start, tglAkhir: r.end });
   };
   const years = [today.year - 2, today.year - 1, today.year, today.year + 1];
-  const btn = 'inline-flex items-center gap-1 rounded-lg border px-3 py-1.5 text-sm font-semibold disabled:opacity-50';
+  const btn = 'inline-flex items-center gap-1 rounded-lg border px-3 py-1 text-sm font-semibold disabled:opacity-50';
 
   return (
-    <div className="flex flex-col gap-4 p-4" data-testid="sipesat-page">
-      <div className="flex flex-wrap items-start justify-between gap-3">
-        <div>
-          <h1 className="text-2xl font-bold">SIPESAT PPATK</h1>
-          <span className="rounded bg-blue-100 px-2 py-0.5 text-xs text-blue-700">Pusat Pelaporan &amp; Analisis Transaksi Keuangan</span>
-          <p className="text-sm text-slate-500">Sistem Informasi Pengguna Jasa Terpadu — Penarikan &amp; Ekspor Data Nasabah Resmi PPATK</p>
-        </div>
+    <ReportFrame testId="sipesat-page" padded>
+      <ReportControls>
+        <h1 className="text-lg font-bold">SIPESAT PPATK</h1>
+        <span className="rounded bg-blue-100 px-2 py-0.5 text-xs text-blue-700">Pusat Pelaporan &amp; Analisis Transaksi Keuangan</span>
+        <p className="text-sm text-slate-500">Sistem Informasi Pengguna Jasa Terpadu — Penarikan &amp; Ekspor Data Nasabah Resmi PPATK</p>
+        <ControlsGap />
         <div className="flex items-center gap-2">
           <span className="text-sm">ID PJK Bank: <b data-testid="sipesat-id">{idPjk || 'belum diatur'}</b></span>
           <button type="button" className={btn} title="Ubah ID PJK PPATK" onClick={openDialog}><Settings className="h-4 w-4" /></button>
@@ -143,9 +143,9 @@ export function SipesatPage() {
             <Download className="h-4 w-4" />{exporting ? 'Membuat Berkas .xls...' : 'Ekspor SIPESAT (.xls)'}
           </button>
         </div>
-      </div>
+      </ReportControls>
 
-      <div className="flex flex-wrap items-center gap-2">
+      <ReportControls>
         <button type="button" className={`${btn} ${f.mode === 'baru' ? 'bg-blue-600 text-white' : ''}`} onClick={() => setMode('baru')}>
           2. Penambahan Pengguna Jasa Baru <span className="text-xs">Triwulanan</span>
         </button>
@@ -153,23 +153,20 @@ export function SipesatPage() {
           1. Data Pertama Kali (Initial Data) <span className="text-xs">Seluruh CIF</span>
         </button>
         <span className="text-sm">Kondisi: <b data-testid="sipesat-periode">{list?.summary.periode_desc || 'Sedang memuat filter...'}</b></span>
-      </div>
+      </ReportControls>
 
-      <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
+      <div className="grid grid-cols-2 gap-2 md:grid-cols-4">
         {[
           ['Total Pengguna Jasa', count(list?.summary.total_nasabah), 'sipesat-total'],
           ['Perorangan (Kode 1)', count(list?.summary.total_perorangan), 'sipesat-perorangan'],
           ['Korporasi / Badan Usaha (2)', count(list?.summary.total_korporasi), 'sipesat-korporasi'],
           ['Tgl Register Terawal - Terakhir', registerSpan(list?.summary ?? null), 'sipesat-register'],
         ].map(([label, value, id]) => (
-          <div key={id} className="rounded-xl border p-3">
-            <div className="text-xs text-slate-500">{label}</div>
-            <div className="text-lg font-bold" data-testid={id}>{value}</div>
-          </div>
+          <ReportFigure key={id} title={label} value={value} testId={id} />
         ))}
       </div>
 
-      <div className="flex flex-wrap items-center gap-2 text-sm">
+      <ReportControls className="text-sm">
         {f.mode === 'baru' && !f.customDates && (
           <>
             <label>Triwulan: <select aria-label="Triwulan" value={f.triwulan} onChange={(e) => setQuarter(Number(e.target.value), f.tahun)}>
@@ -200,7 +197,7 @@ export function SipesatPage() {
           onChange={(e) => setBatch(clampBatch(Number(e.target.value)))} /></label>
         <input aria-label="Cari" placeholder="Cari Nama / CIF / NIK..." value={f.search} onChange={(e) => update({ search: e.target.value }, true)} />
         <button type="button" className={btn} onClick={() => void load(f)}><RefreshCw className="h-4 w-4" />Tarik Data</button>
-      </div>
+      </ReportControls>
 
       {loading ? (
         <div className="p-6 text-center text-sm">Mengambil data nasabah SIPESAT...</div>
@@ -241,6 +238,6 @@ export function SipesatPage() {
           </div>
         </div>
       )}
-    </div>
+    </ReportFrame>
   );
 }

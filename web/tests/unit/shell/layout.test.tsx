@@ -8,6 +8,7 @@ import { HeaderBar } from '@/features/shell/HeaderBar';
 import { MainLayout } from '@/features/shell/MainLayout';
 import { Sidebar } from '@/features/shell/Sidebar';
 import { WorkspaceTabBar } from '@/features/shell/WorkspaceTabBar';
+import { RIBBON_GROUPS, RIBBON_TABS } from '@/features/shell/headerData';
 import { ZoomControlWidget } from '@/features/shell/ZoomControlWidget';
 import { escapeLayerCount } from '@/components/escapeLayers';
 import { DEFAULT_FAVORITES, STATIC_MENUS, buildMenuTree } from '@/lib/menus';
@@ -323,7 +324,16 @@ describe('tab bar', () => {
   });
 });
 
+/** The window's height as the shell reads it (jsdom's own is 768). */
+function windowHeight(px: number) {
+  Object.defineProperty(window, 'innerHeight', { configurable: true, writable: true, value: px });
+  act(() => void window.dispatchEvent(new Event('resize')));
+}
+
 describe('header', () => {
+  // The full ribbon of a tall window; the folded one of a short window has its own test.
+  beforeEach(() => windowHeight(900));
+  afterEach(() => windowHeight(768));
   const drawHeader = (path = '/app') => {
     const go = vi.fn();
     let at = '';
@@ -363,6 +373,61 @@ describe('header', () => {
     expect(go).toHaveBeenLastCalledWith('/app/crs');
     expect(localStorage.getItem('rovalt_ribbon_collapsed')).toBe('false');
     expect(screen.getByRole('button', { name: /Ciutkan/ })).toHaveAttribute('title', 'Ciutkan Ribbon Toolbar (Ctrl+F1)');
+  });
+
+  test('a short window folds the ribbon to its tabs: a tab opens its groups over the screen, closed by a command, Escape or a press outside; every command keeps its label', () => {
+    windowHeight(700);
+    const { go } = drawHeader('/app/lapbul-bpr/report');
+    expect(screen.getByTestId('ribbon')).toHaveAttribute('data-folded', 'true');
+    expect(screen.queryByTestId('ribbon-groups')).toBeNull();
+    expect(screen.getByRole('button', { name: /Buka Ribbon/ })).toHaveAttribute('title', 'Sematkan / Buka Ribbon Toolbar (Ctrl+F1)');
+
+    // The active tab opens its panel without going anywhere; Escape shuts it.
+    fireEvent.click(ribbonTab('Lapbul BPR'));
+    expect(go).not.toHaveBeenCalled();
+    expect(within(screen.getByTestId('ribbon-panel')).getByRole('region', { name: 'Pelaporan Bulanan' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: /Ciutkan/ })).toBeInTheDocument();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByTestId('ribbon-panel')).toBeNull();
+
+    // A press outside the ribbon shuts it; a press on its own tabs does not.
+    fireEvent.click(ribbonTab('SLIK OJK'));
+    fireEvent.mouseDown(ribbonTab('SLIK OJK'));
+    expect(screen.getByRole('region', { name: 'Debitur & Tagihan' })).toBeInTheDocument();
+    fireEvent.mouseDown(document.body);
+    expect(screen.queryByTestId('ribbon-panel')).toBeNull();
+
+    // A command chosen runs and shuts the panel.
+    fireEvent.click(ribbonTab('SLIK OJK'));
+    fireEvent.click(within(screen.getByRole('region', { name: 'Debitur & Tagihan' })).getByRole('button', { name: 'Daftar Debius' }));
+    expect(go).toHaveBeenLastCalledWith('/app/slik/debius');
+    expect(screen.queryByTestId('ribbon-panel')).toBeNull();
+
+    // The open panel's tab clicked again goes home, as the expanded ribbon's does.
+    fireEvent.click(ribbonTab('SLIK OJK'));
+    fireEvent.click(ribbonTab('SLIK OJK'));
+    expect(go).toHaveBeenLastCalledWith('/app/slik/proses');
+    expect(screen.queryByTestId('ribbon-panel')).toBeNull();
+
+    // Every tab's every command is in its panel under its own label, with the utilities.
+    for (const tab of RIBBON_TABS) {
+      fireEvent.click(ribbonTab(tab.label));
+      const panel = screen.getByTestId('ribbon-panel');
+      for (const group of RIBBON_GROUPS.filter((g) => g.tab === tab.id)) {
+        const region = within(panel).getByRole('region', { name: group.title });
+        for (const entry of group.entries) expect(within(region).getByRole('button', { name: new RegExp(`^${entry.title.replace(/[()&/]/g, '\\$&')}`) })).toBeInTheDocument();
+      }
+      expect(within(within(panel).getByRole('region', { name: 'Utilitas' })).getByRole('button', { name: /Keluar/ })).toBeInTheDocument();
+      fireEvent.keyDown(window, { key: 'Escape' });
+    }
+
+    // The stored choice stays the tall window's: a double click still toggles it.
+    fireEvent.doubleClick(ribbonTab('CRS'));
+    expect(localStorage.getItem('rovalt_ribbon_collapsed')).toBe('true');
+    // A taller window lays the groups out again, as stored (collapsed here).
+    windowHeight(900);
+    expect(screen.getByTestId('ribbon')).not.toHaveAttribute('data-folded');
+    expect(screen.queryByTestId('ribbon-panel')).toBeNull();
   });
 
   test('header keys: "?" opens the guide unless typing, Ctrl+/ always; Alt+R asks first; a claimed key does nothing', () => {

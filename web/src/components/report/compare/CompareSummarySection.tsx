@@ -119,10 +119,10 @@ export function CompareSummarySection({ dataA, dataB, keyColumn = 'id', excludeC
 
   const busy = computing || refreshing;
   const count = (kind: CompareKind) => listOf(result, kind).length;
-  const chip = 'flex items-center gap-1.5 rounded-lg border px-2.5 py-1 text-xs font-semibold transition disabled:cursor-default';
+  const chip = 'flex items-center gap-1.5 rounded-lg border px-2 py-0.5 text-xs font-semibold transition disabled:cursor-default';
 
   return (
-    <div className="flex flex-wrap items-center gap-2 rounded-xl border border-slate-200 bg-white px-3 py-2 text-slate-700 shadow-sm dark:border-slate-700 dark:bg-slate-900 dark:text-slate-200">
+    <div className="flex flex-wrap items-center gap-1.5 rounded-xl border border-slate-200 bg-white px-2 py-0.5 text-slate-700 shadow-sm dark:border-slate-700 dark:bg-slate-900 dark:text-slate-200">
       <span className="flex items-center gap-1.5 text-xs font-semibold text-slate-600 dark:text-slate-300">
         <GitCompare size={14} className="text-indigo-500" />
         Bandingkan:
@@ -133,7 +133,7 @@ export function CompareSummarySection({ dataA, dataB, keyColumn = 'id', excludeC
         aria-label="Bandingkan ulang data periode bulan lalu"
         onClick={() => void recompare()}
         disabled={refreshing}
-        className="rounded-lg border border-slate-200 p-1.5 text-slate-500 hover:bg-slate-100 hover:text-indigo-600 dark:border-slate-700 dark:text-slate-400 dark:hover:bg-slate-800"
+        className="rounded-lg border border-slate-200 p-1 text-slate-500 hover:bg-slate-100 hover:text-indigo-600 dark:border-slate-700 dark:text-slate-400 dark:hover:bg-slate-800"
       >
         {busy ? <Loader2 size={14} className="animate-spin" data-testid="compare-spinner" /> : <RefreshCw size={14} />}
       </button>

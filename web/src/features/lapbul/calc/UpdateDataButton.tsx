@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { RefreshCw } from 'lucide-react';
+import { frameButton } from '@/components/report/ReportFrame';
 import { StartRefused, readProgress, startKey } from './lapbulHitungApi';
 
 export const UPDATE_POLL_MS = 1200;
@@ -84,7 +85,7 @@ export function UpdateDataButton({ periode, prefixTable, onDone, className = '',
         type="button"
         onClick={() => void go()}
         disabled={busy}
-        className="inline-flex items-center gap-1.5 rounded-lg border border-slate-300 bg-white px-3 py-2 text-xs font-semibold text-slate-700 hover:bg-slate-50 disabled:opacity-50 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-200 dark:hover:bg-slate-700"
+        className={frameButton}
       >
         <RefreshCw className={`h-3.5 w-3.5 ${busy ? 'animate-spin' : ''}`} />
         {busy ? 'Proses Update...' : 'Update Data'}

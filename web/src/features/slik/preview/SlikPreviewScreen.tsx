@@ -11,6 +11,7 @@ import { useTabPath } from '@/lib/tabSheets';
 import { useFillViewport } from '@/lib/useFillViewport';
 import { useReferenceStore } from '@/stores/referenceStore';
 import { useTabWorkspaceStore } from '@/stores/tabWorkspaceStore';
+import { ReportControls } from '@/components/report/ReportFrame';
 import { SlikProsesHitung } from '../hitung/SlikProsesHitung';
 import { FormImportDataSlik } from '../import/FormImportDataSlik';
 import { apiUrl, authHeaders, firstRow, getJson, postFile, postJson, type Envelope } from '../slikReportApi';
@@ -337,8 +338,9 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
 
   // ── Drawing ──
   const difference = num(resume?.baki_debet) - num(core?.kredit);
+  // The heading and the actions flow on in the frame's lines (contents): as few lines as fit.
   const header = lunas ? (
-    <div className="flex flex-wrap items-center gap-2">
+    <div className="contents">
       <button type="button" className={btn} onClick={onBack}>
         <ArrowLeft size={14} /> Kembali ke Daftar Pelaporan
       </button>
@@ -346,7 +348,7 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
       <span className="rounded-md bg-indigo-100 px-2 py-0.5 text-xs font-semibold text-indigo-700">Laporan Lunas</span>
     </div>
   ) : (
-    <div className="flex flex-wrap items-center gap-2">
+    <div className="contents">
       <button type="button" className={btn} onClick={onBack}>
         <ArrowLeft size={14} /> Kembali
       </button>
@@ -385,7 +387,7 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
   );
 
   const summaryBar = lunas ? (
-    <div className="flex shrink-0 items-center gap-4 overflow-x-auto whitespace-nowrap rounded-xl border border-slate-200 bg-white px-3 py-1 dark:border-slate-800 dark:bg-slate-900" data-testid="slik-summary-bar">
+    <div className="flex shrink-0 flex-wrap items-center gap-x-4 gap-y-1 whitespace-nowrap rounded-xl border border-slate-200 bg-white px-3 py-1 dark:border-slate-800 dark:bg-slate-900" data-testid="slik-summary-bar">
       {officeSelect}
       {item('Jumlah Rekening Lunas (SLIK F01):', `${countText(num(resume?.jumlah_lunas))} Rek`, 'slik-sum-lunas')}
       {item('Total Baki Debet Pelaporan:', 'Rp 0,00 (Lunas-Only)')}
@@ -394,7 +396,7 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
       </button>
     </div>
   ) : (
-    <div className="flex shrink-0 items-center gap-4 overflow-x-auto whitespace-nowrap rounded-xl border border-slate-200 bg-white px-3 py-1 dark:border-slate-800 dark:bg-slate-900" data-testid="slik-summary-bar">
+    <div className="flex shrink-0 flex-wrap items-center gap-x-4 gap-y-1 whitespace-nowrap rounded-xl border border-slate-200 bg-white px-3 py-1 dark:border-slate-800 dark:bg-slate-900" data-testid="slik-summary-bar">
       {officeSelect}
       {item('SLIK F01:', `${countText(num(resume?.jumlah_aktif))} Rek ${rupiah(num(resume?.baki_debet))}`, 'slik-sum-f01')}
       {item('Core Kredit:', rupiah(num(core?.kredit)), 'slik-sum-core')}
@@ -424,7 +426,7 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
 
   const code = tab.code;
   const toolbar = (
-    <div className="flex flex-wrap items-center gap-1.5">
+    <div className="contents">
       <select aria-label="Status laporan" className="rounded-md border border-slate-300 bg-white px-2 py-1 text-xs dark:border-slate-700 dark:bg-slate-800" value={status} onChange={(e) => setStatus(e.target.value)}>
         <option value="" disabled>
           Pilih status...
@@ -571,11 +573,11 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
 
   // The screen fills the window below its top: the segment's table is the only thing that scrolls.
   return (
-    <div ref={fillRef} style={fillHeight ? { height: fillHeight } : undefined} className="flex flex-col gap-2 overflow-hidden p-3" data-testid={`slik-preview-${variant}`} data-prefix={prefixTable}>
-      <div className="flex shrink-0 flex-wrap items-center gap-x-3 gap-y-1.5">
+    <div ref={fillRef} style={fillHeight ? { height: fillHeight } : undefined} className="flex flex-col gap-2 overflow-hidden p-2" data-testid={`slik-preview-${variant}`} data-prefix={prefixTable}>
+      <ReportControls className="shrink-0">
         {header}
         {toolbar}
-      </div>
+      </ReportControls>
       {summaryBar}
       <div className="flex min-h-0 flex-1 gap-3">
         {tabList}

@@ -365,6 +365,30 @@ TEST_F(CrsExportServer, InternationalCalculationAndMessage) {
   EXPECT_NE(x.find(report), std::string::npos) << "expected report:\n" << report;
 }
 
+TEST_F(CrsExportServer, InternationalMessageIsTheMessageOfTheWholeListByteForByte) {
+  ASSERT_NO_FATAL_FAILURE(ForeignYear());
+  // An entity's account with controlling persons, one a name of three words.
+  const std::string entity = Scalar("SELECT nomor_rekening FROM rovalt_crs_internasional WHERE tahun_data = '2025' "
+                                    "AND is_included = 1 AND jenis_pemegang_rekening = 'ENTITAS' ORDER BY 1 LIMIT 1");
+  ASSERT_FALSE(entity.empty());
+  for (const char* name : {"SITI", "BUDI & ANI SANTOSO"}) {
+    auto cp = Send("POST", "/api/crs/controlling-person",
+                   json::Json{{"id", 0}, {"tahun_data", "2025"}, {"no_rekening", entity}, {"nama_cp", name}}.dump());
+    ASSERT_TRUE(cp && cp->status == 200) << (cp ? cp->body : "no reply");
+  }
+  auto r = Send("GET", "/api/crs/internasional/export-xml?tahun=2025");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  // The moment of writing is the one part that differs from run to run.
+  const std::string content =
+      std::regex_replace(r->body, std::regex("<crs:Timestamp>[^<]*</crs:Timestamp>"), "<crs:Timestamp/>");
+  ASSERT_EQ(All(content, "(<crs:Timestamp/>)").size(), 1u);
+  ASSERT_EQ(All(content, "(<crs:ControllingPerson>)").size(), 2u);
+  // What the message was when it was made from the whole list held in memory, on this bank.
+  EXPECT_EQ(content.size(), 18085u);
+  EXPECT_EQ(Digest(content), 180818214341657470ull);
+}
+
 TEST_F(CrsExportServer, InternationalRerunKeepsCorrectionsAndMarksStaleRowsOut) {
   const std::string firm = Scalar(
       "SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND jenis_pemegang_rekening = 'ENTITAS' "

@@ -389,6 +389,37 @@ TEST_F(CrsExportServer, InternationalMessageIsTheMessageOfTheWholeListByteForByt
   EXPECT_EQ(Digest(content), 180818214341657470ull);
 }
 
+// The message is checked as its rows arrive, yet refuses as a check over the whole list would:
+// a missing residence anywhere before any code, and of two bad codes the earlier account's.
+TEST_F(CrsExportServer, InternationalRefusalNamesWhatTheWholeListWould) {
+  ASSERT_NO_FATAL_FAILURE(ForeignYear());
+  const std::string included = " FROM rovalt_crs_internasional WHERE tahun_data = '2025' AND is_included = 1 ";
+  const std::string first = Scalar("SELECT nomor_rekening" + included + "ORDER BY saldo_atau_nilai DESC LIMIT 1");
+  const std::string last = Scalar("SELECT nomor_rekening" + included + "ORDER BY saldo_atau_nilai LIMIT 1");
+  ASSERT_FALSE(first.empty());
+  ASSERT_NE(Scalar("SELECT saldo_atau_nilai" + included + "AND nomor_rekening = ?", {first}),
+            Scalar("SELECT saldo_atau_nilai" + included + "AND nomor_rekening = ?", {last}));
+  const std::string set = "UPDATE rovalt_crs_internasional SET ";
+  const std::string at = " WHERE tahun_data = '2025' AND nomor_rekening = ?";
+  pool_->Exec(set + "mata_uang = 'rp'" + at, {first});
+  pool_->Exec(set + "res_country_code = ''" + at, {last});
+  struct Case {
+    std::string step, body;
+  } cases[] = {
+      {"", "negara domisili pajak belum diisi: 1 rekening (" + last + ")\n"},
+      {"UPDATE rovalt_crs_internasional SET res_country_code = 'SG', mata_uang = 'xx' WHERE tahun_data = '2025' AND "
+       "nomor_rekening = '" + last + "'",
+       "currCode tidak valid pada rekening " + first + ": rp\n"},
+  };
+  for (const Case& c : cases) {
+    if (!c.step.empty()) pool_->Exec(c.step);
+    auto r = Send("GET", "/api/crs/internasional/export-xml?tahun=2025");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << c.body;
+    EXPECT_EQ(r->body, c.body);
+  }
+}
+
 TEST_F(CrsExportServer, InternationalRerunKeepsCorrectionsAndMarksStaleRowsOut) {
   const std::string firm = Scalar(
       "SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND jenis_pemegang_rekening = 'ENTITAS' "

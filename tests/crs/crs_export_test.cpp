@@ -750,5 +750,53 @@ TEST_F(CrsDownloadServer, DownloadsNameTheirLengthAndLeaveNoWorkFiles) {
   }
 }
 
+// A table the server cannot read (a view over a dropped table) fails every route that reads
+// it with the system's own text: the server's message, which names its objects, stays in the
+// log. A failed download leaves no work files either.
+TEST_F(CrsDownloadServer, UnreadableTablesAnswerClearTextsNeverTheServersWords) {
+  ASSERT_NO_FATAL_FAILURE(ForeignYear());
+  const std::string kind = ": kesalahan database (kode 1356)";
+  struct Case {
+    std::string table, path;
+    bool download;
+    std::string text;
+  } cases[] = {
+      {"rovalt_crs_domestik", "/api/crs/domestik/export-xml?tahun=2025", true, "gagal membuat berkas XML CRS Domestik"},
+      {"rovalt_crs_domestik", "/api/crs/domestik/export-excel?tahun=2025", true, "gagal membuat berkas Excel CRS Domestik"},
+      {"rovalt_crs_internasional", "/api/crs/internasional/export-xml?tahun=2025", true,
+       "gagal membuat berkas XML CRS Internasional"},
+      {"rovalt_crs_domestik", "/api/crs/domestik?tahun=2025", false, "gagal memproses data CRS"},
+      {"rovalt_crs_internasional", "/api/crs/internasional?tahun=2025", false, "gagal memproses data CRS"},
+  };
+  for (const Case& c : cases) {
+    pool_->Exec("RENAME TABLE " + c.table + " TO zz_crs_keep");
+    pool_->Exec("CREATE TABLE zz_crs_gone (id INT)");
+    pool_->Exec("CREATE VIEW " + c.table + " AS SELECT * FROM zz_crs_gone");
+    pool_->Exec("DROP TABLE zz_crs_gone");
+    auto r = Send("GET", c.path);
+    pool_->Exec("DROP VIEW " + c.table);
+    pool_->Exec("RENAME TABLE zz_crs_keep TO " + c.table);
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(r->status, 500) << c.path;
+    if (c.download) {
+      EXPECT_EQ(r->get_header_value("Content-Type"), "text/plain; charset=utf-8") << c.path;
+      EXPECT_EQ(r->body, c.text + kind + "\n") << c.path;
+    } else {
+      const json::Json j = json::Json::parse(r->body);
+      EXPECT_EQ(j["responseCode"], "50") << c.path;
+      EXPECT_EQ(j["responseDesc"], c.text + kind) << c.path;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!NoWork() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(NoWork()) << c.path;
+  }
+  // Each table is back as it was: the downloads answer again.
+  for (const char* path : {"/api/crs/domestik/export-xml?tahun=2025", "/api/crs/internasional/export-xml?tahun=2025"}) {
+    auto r = Send("GET", path);
+    ASSERT_TRUE(r && r->status == 200) << path << ": " << (r ? r->body : "no reply");
+  }
+}
+
 }  // namespace
 }  // namespace rovalt::testing

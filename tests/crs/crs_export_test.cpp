@@ -365,6 +365,61 @@ TEST_F(CrsExportServer, InternationalCalculationAndMessage) {
   EXPECT_NE(x.find(report), std::string::npos) << "expected report:\n" << report;
 }
 
+TEST_F(CrsExportServer, InternationalMessageIsTheMessageOfTheWholeListByteForByte) {
+  ASSERT_NO_FATAL_FAILURE(ForeignYear());
+  // An entity's account with controlling persons, one a name of three words.
+  const std::string entity = Scalar("SELECT nomor_rekening FROM rovalt_crs_internasional WHERE tahun_data = '2025' "
+                                    "AND is_included = 1 AND jenis_pemegang_rekening = 'ENTITAS' ORDER BY 1 LIMIT 1");
+  ASSERT_FALSE(entity.empty());
+  for (const char* name : {"SITI", "BUDI & ANI SANTOSO"}) {
+    auto cp = Send("POST", "/api/crs/controlling-person",
+                   json::Json{{"id", 0}, {"tahun_data", "2025"}, {"no_rekening", entity}, {"nama_cp", name}}.dump());
+    ASSERT_TRUE(cp && cp->status == 200) << (cp ? cp->body : "no reply");
+  }
+  auto r = Send("GET", "/api/crs/internasional/export-xml?tahun=2025");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  // The moment of writing is the one part that differs from run to run.
+  const std::string content =
+      std::regex_replace(r->body, std::regex("<crs:Timestamp>[^<]*</crs:Timestamp>"), "<crs:Timestamp/>");
+  ASSERT_EQ(All(content, "(<crs:Timestamp/>)").size(), 1u);
+  ASSERT_EQ(All(content, "(<crs:ControllingPerson>)").size(), 2u);
+  // What the message was when it was made from the whole list held in memory, on this bank.
+  EXPECT_EQ(content.size(), 18085u);
+  EXPECT_EQ(Digest(content), 180818214341657470ull);
+}
+
+// The message is checked as its rows arrive, yet refuses as a check over the whole list would:
+// a missing residence anywhere before any code, and of two bad codes the earlier account's.
+TEST_F(CrsExportServer, InternationalRefusalNamesWhatTheWholeListWould) {
+  ASSERT_NO_FATAL_FAILURE(ForeignYear());
+  const std::string included = " FROM rovalt_crs_internasional WHERE tahun_data = '2025' AND is_included = 1 ";
+  const std::string first = Scalar("SELECT nomor_rekening" + included + "ORDER BY saldo_atau_nilai DESC LIMIT 1");
+  const std::string last = Scalar("SELECT nomor_rekening" + included + "ORDER BY saldo_atau_nilai LIMIT 1");
+  ASSERT_FALSE(first.empty());
+  ASSERT_NE(Scalar("SELECT saldo_atau_nilai" + included + "AND nomor_rekening = ?", {first}),
+            Scalar("SELECT saldo_atau_nilai" + included + "AND nomor_rekening = ?", {last}));
+  const std::string set = "UPDATE rovalt_crs_internasional SET ";
+  const std::string at = " WHERE tahun_data = '2025' AND nomor_rekening = ?";
+  pool_->Exec(set + "mata_uang = 'rp'" + at, {first});
+  pool_->Exec(set + "res_country_code = ''" + at, {last});
+  struct Case {
+    std::string step, body;
+  } cases[] = {
+      {"", "negara domisili pajak belum diisi: 1 rekening (" + last + ")\n"},
+      {"UPDATE rovalt_crs_internasional SET res_country_code = 'SG', mata_uang = 'xx' WHERE tahun_data = '2025' AND "
+       "nomor_rekening = '" + last + "'",
+       "currCode tidak valid pada rekening " + first + ": rp\n"},
+  };
+  for (const Case& c : cases) {
+    if (!c.step.empty()) pool_->Exec(c.step);
+    auto r = Send("GET", "/api/crs/internasional/export-xml?tahun=2025");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << c.body;
+    EXPECT_EQ(r->body, c.body);
+  }
+}
+
 TEST_F(CrsExportServer, InternationalRerunKeepsCorrectionsAndMarksStaleRowsOut) {
   const std::string firm = Scalar(
       "SELECT nomor_cif FROM rovalt_crs_domestik WHERE tahun_data = '2025' AND jenis_pemegang_rekening = 'ENTITAS' "
@@ -692,6 +747,54 @@ TEST_F(CrsDownloadServer, DownloadsNameTheirLengthAndLeaveNoWorkFiles) {
     while (!NoWork() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(NoWork()) << c.path;
+  }
+}
+
+// A table the server cannot read (a view over a dropped table) fails every route that reads
+// it with the system's own text: the server's message, which names its objects, stays in the
+// log. A failed download leaves no work files either.
+TEST_F(CrsDownloadServer, UnreadableTablesAnswerClearTextsNeverTheServersWords) {
+  ASSERT_NO_FATAL_FAILURE(ForeignYear());
+  const std::string kind = ": kesalahan database (kode 1356)";
+  struct Case {
+    std::string table, path;
+    bool download;
+    std::string text;
+  } cases[] = {
+      {"rovalt_crs_domestik", "/api/crs/domestik/export-xml?tahun=2025", true, "gagal membuat berkas XML CRS Domestik"},
+      {"rovalt_crs_domestik", "/api/crs/domestik/export-excel?tahun=2025", true, "gagal membuat berkas Excel CRS Domestik"},
+      {"rovalt_crs_internasional", "/api/crs/internasional/export-xml?tahun=2025", true,
+       "gagal membuat berkas XML CRS Internasional"},
+      {"rovalt_crs_domestik", "/api/crs/domestik?tahun=2025", false, "gagal memproses data CRS"},
+      {"rovalt_crs_internasional", "/api/crs/internasional?tahun=2025", false, "gagal memproses data CRS"},
+  };
+  for (const Case& c : cases) {
+    pool_->Exec("RENAME TABLE " + c.table + " TO zz_crs_keep");
+    pool_->Exec("CREATE TABLE zz_crs_gone (id INT)");
+    pool_->Exec("CREATE VIEW " + c.table + " AS SELECT * FROM zz_crs_gone");
+    pool_->Exec("DROP TABLE zz_crs_gone");
+    auto r = Send("GET", c.path);
+    pool_->Exec("DROP VIEW " + c.table);
+    pool_->Exec("RENAME TABLE zz_crs_keep TO " + c.table);
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(r->status, 500) << c.path;
+    if (c.download) {
+      EXPECT_EQ(r->get_header_value("Content-Type"), "text/plain; charset=utf-8") << c.path;
+      EXPECT_EQ(r->body, c.text + kind + "\n") << c.path;
+    } else {
+      const json::Json j = json::Json::parse(r->body);
+      EXPECT_EQ(j["responseCode"], "50") << c.path;
+      EXPECT_EQ(j["responseDesc"], c.text + kind) << c.path;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!NoWork() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(NoWork()) << c.path;
+  }
+  // Each table is back as it was: the downloads answer again.
+  for (const char* path : {"/api/crs/domestik/export-xml?tahun=2025", "/api/crs/internasional/export-xml?tahun=2025"}) {
+    auto r = Send("GET", path);
+    ASSERT_TRUE(r && r->status == 200) << path << ": " << (r ? r->body : "no reply");
   }
 }
 

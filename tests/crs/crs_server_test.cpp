@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/crs/crs_checks.h"
 #include "modules/crs/crs_records.h"
 #include "modules/crs/crs_service.h"
 #include "crs_tie_rows.h"
@@ -202,7 +203,8 @@ TEST_F(CrsServer, SettingsRefuseBadInputAndSaveInOneWrite) {
   auto failed = Call("POST", "/api/crs/config", R"({"npwp_lk_pelapor":"1111222233334444"})", &status);
   H().pool->Exec("DROP TRIGGER " + trigger);
   EXPECT_EQ(status, 400) << failed.dump();
-  EXPECT_EQ(failed["responseDesc"], "ditolak");
+  // The trigger's own words are the server's: the user reads the kind of failure.
+  EXPECT_EQ(failed["responseDesc"], "gagal menyimpan konfigurasi CRS: kesalahan database (kode 1644)");
   EXPECT_EQ(Scalar("SELECT keyvalue FROM " + t + " WHERE KEYNAME = 'CRS_NPWP_LK'"), "0123456789012345");
   auto huge = Call("POST", "/api/crs/config",
                    R"({"npwp_lk_pelapor":"1111222233334444","threshold_op":1e300})", &status);
@@ -429,14 +431,16 @@ TEST_F(CrsServer, StreamedListIsTheWholeListByteForByte) {
     }
   }
 
-  // A failure before the first byte answers the envelope the whole list answers with.
+  // A failure before the first byte answers the envelope the whole list answers with, in the
+  // system's words.
   H().pool->Exec("RENAME TABLE rovalt_crs_domestik TO rovalt_crs_domestik_away");
   std::string cause;
   try {
     svc.ListDomestik(Context(), "2025");
   } catch (const std::exception& e) {
-    cause = e.what();
+    cause = crs::FailureText(e, "gagal memproses data CRS");
   }
+  EXPECT_EQ(cause, "gagal memproses data CRS: tabel tidak ditemukan");
   auto r = H().Send("GET", "/api/crs/domestik?tahun=2025", "");
   H().pool->Exec("RENAME TABLE rovalt_crs_domestik_away TO rovalt_crs_domestik");
   ASSERT_FALSE(cause.empty());
@@ -450,26 +454,24 @@ TEST_F(CrsServer, BadInputLeavesTablesAsTheyWere) {
   Configure();
   ASSERT_EQ(Hitung()["responseCode"], "00");
   const std::string m = H().Main();
-  auto expect_refusal = [&](const std::string& body, int want_status, const std::string& want_desc,
-                            bool prefix) {
+  auto expect_refusal = [&](const std::string& body, int want_status, const std::string& want_desc) {
     const auto before = Checksums();
     int status = 0;
     auto j = Hitung(&status, body);
     EXPECT_EQ(status, want_status) << j.dump();
     EXPECT_EQ(j["responseCode"], want_status == 400 ? "40" : "50");
     const std::string desc = j["responseDesc"].is_string() ? j["responseDesc"].template get<std::string>() : "";
-    if (prefix) EXPECT_EQ(desc.substr(0, want_desc.size()), want_desc) << desc;
-    else EXPECT_EQ(desc, want_desc);
+    EXPECT_EQ(desc, want_desc);
     EXPECT_EQ(Checksums(), before) << body;
   };
-  expect_refusal(R"({"tahun":"2025x"})", 400, "tahun tidak valid: 2025x", false);
-  expect_refusal("{not json", 400, "JSON tidak valid", false);
+  expect_refusal(R"({"tahun":"2025x"})", 400, "tahun tidak valid: 2025x");
+  expect_refusal("{not json", 400, "JSON tidak valid");
 
   // Without the institution's tax number.
   const std::string t = db::QuoteIdent(H().Sys(), "sys_mysysid");
   H().pool->Exec("DELETE FROM " + t + " WHERE KEYNAME = 'CRS_NPWP_LK'");
   Call("POST", "/api/admin/refresh-sysparam", "{}");
-  expect_refusal(R"({"tahun":"2025"})", 400, "NPWP LK Pelapor belum diatur", false);
+  expect_refusal(R"({"tahun":"2025"})", 400, "NPWP LK Pelapor belum diatur");
   Configure();
 
   // A movement table that cannot be read.
@@ -478,7 +480,7 @@ TEST_F(CrsServer, BadInputLeavesTablesAsTheyWere) {
   H().pool->Exec("CREATE TABLE " + db::QuoteIdent(m, "zz_gone") + " (no_rekening VARCHAR(25), tgl_trans DATE, kode_trans VARCHAR(5), my_kode_trans INT, pokok DECIMAL(20,2))");
   H().pool->Exec("CREATE VIEW " + tabtrans + " AS SELECT * FROM " + db::QuoteIdent(m, "zz_gone"));
   H().pool->Exec("DROP TABLE " + db::QuoteIdent(m, "zz_gone"));
-  expect_refusal(R"({"tahun":"2025"})", 500, "gagal membaca mutasi tabtrans: ", true);
+  expect_refusal(R"({"tahun":"2025"})", 500, "gagal membaca mutasi tabtrans: kesalahan database (kode 1356)");
   H().pool->Exec("DROP VIEW " + tabtrans);
   H().pool->Exec("RENAME TABLE " + db::QuoteIdent(m, "tabtrans_keep") + " TO " + tabtrans);
 
@@ -488,14 +490,14 @@ TEST_F(CrsServer, BadInputLeavesTablesAsTheyWere) {
   H().pool->Exec("CREATE TRIGGER " + trigger + " BEFORE INSERT ON " + db::QuoteIdent(m, "rovalt_crs_domestik") +
                  " FOR EACH ROW BEGIN IF NEW.nomor_rekening = " + H().pool->Query("SELECT QUOTE(?)", {account}).rows[0][0].value_or("''") +
                  " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'ditolak'; END IF; END");
-  expect_refusal(R"({"tahun":"2025"})", 500, "gagal menyimpan rekening " + account + ": ditolak", false);
+  expect_refusal(R"({"tahun":"2025"})", 500, "gagal menyimpan rekening " + account + ": kesalahan database (kode 1644)");
   H().pool->Exec("DROP TRIGGER " + trigger);
 
   // Another calculation of the year holds the lock.
   {
     db::Conn holder = H().pool->Acquire();
     ASSERT_EQ(holder.Query("SELECT GET_LOCK(?, 0)", {"rovalt_crs_" + m + "_2025"}).rows[0][0].value_or(""), "1");
-    expect_refusal(R"({"tahun":"2025"})", 500, "perhitungan CRS tahun 2025 sedang berjalan", false);
+    expect_refusal(R"({"tahun":"2025"})", 500, "perhitungan CRS tahun 2025 sedang berjalan");
     holder.Query("SELECT RELEASE_LOCK(?)", {"rovalt_crs_" + m + "_2025"});
   }
   EXPECT_EQ(Hitung()["responseCode"], "00");

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "http/response_helper.h"
+#include "modules/common/raw_table.h"
+#include "pkg/database/database.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/strings.h"
 #include "pkg/utils/cat.h"
@@ -70,13 +72,20 @@ void writeOK(http::Response& res, const std::string& desc, json::OrderedJson dat
   writeJSON(res, 200, "00", desc, std::move(data));
 }
 
+std::string FailureText(const std::exception& e, std::string_view doing) {
+  if (dynamic_cast<const Error*>(&e) && !dynamic_cast<const db::DbError*>(&e)) return e.what();
+  const std::string subject(doing);
+  return subject + ": " + service::DbCause(e, "CRS", subject);
+}
+
 void writeFailure(http::Response& res, const std::exception& e) {
   if (dynamic_cast<const InvalidInput*>(&e)) {
     writeJSON(res, 400, "40", e.what());
     return;
   }
-  ROVALT_LOG("⚠️ [CRS] {}", e.what());
-  writeJSON(res, 500, "50", e.what());
+  const std::string text = FailureText(e, "gagal memproses data CRS");
+  ROVALT_LOG("⚠️ [CRS] {}", text);
+  writeJSON(res, 500, "50", text);
 }
 
 void writeDownload(http::Response& res, ExportFile file, const std::string& content_type) {

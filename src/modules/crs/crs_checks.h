@@ -42,7 +42,13 @@ void writeOK(http::Response& res, const std::string& desc, json::OrderedJson dat
 // the last one, from a query that has already run; no records answers null as writeOK does.
 template <class Item, class Next>
 void writeOKStream(http::Response& res, const std::string& desc, Next next);
-// A service failure: InvalidInput 400 "40", anything else 500 "50", its text as `responseDesc`.
+// The text a user reads of a failure met while `doing` (e.g. "gagal membuat berkas XML CRS
+// Domestik"): the system's own text (a rovalt::Error) as it stands; a database failure, or any
+// other, as `doing`, ": " and the kind of refusal (service::DbCause), never the server's own
+// words, which go to the log.
+std::string FailureText(const std::exception& e, std::string_view doing);
+// A service failure: InvalidInput 400 "40", anything else 500 "50", its FailureText as
+// `responseDesc`.
 void writeFailure(http::Response& res, const std::exception& e);
 
 // 200 with the file read while it is sent, its Content-Type, Content-Disposition and

@@ -4,6 +4,7 @@
 // bytes. A document holds one piece of its text in memory, never the whole file.
 
 #include <cstddef>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +56,29 @@ class DocumentOut {
   const DocumentSink& sink_;
   std::string text_;
   bool open_ = true;
+};
+
+// A document's records, kept in a work file while the rows are read, for a document whose head
+// comes before them but depends on them (their counts, or whether there are any): a year is
+// never held whole. `name` is the download's, for the failure texts.
+class RecordFile {
+ public:
+  RecordFile(std::string path, std::string name);
+
+  // Where the next record is appended; passed on to the file once a piece is full.
+  std::string& text() { return text_; }
+  void Pass();
+  // Writes what is left and closes the file. Throws Error "gagal menulis berkas <name>".
+  void Close();
+
+  // Appends the records, piece by piece, to `doc` and passes each on. False when the sink
+  // refused. Throws Error "gagal membaca berkas <name>".
+  bool CopyInto(DocumentOut& doc) const;
+
+ private:
+  std::string path_, name_;
+  std::ofstream out_;
+  std::string text_;
 };
 
 }  // namespace rovalt::crs

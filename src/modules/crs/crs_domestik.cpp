@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "modules/common/raw_table.h"
 #include "modules/crs/crs_checks.h"
 #include "modules/crs/crs_run.h"
 #include "modules/crs/crs_service.h"
@@ -66,7 +67,7 @@ void WriteChunk(db::Conn& conn, const std::vector<std::vector<db::Value>>& rows)
     return;
   } catch (const std::exception& chunk_error) {
     std::string account = std::get<std::string>(rows.front()[6]);
-    std::string cause = chunk_error.what();
+    std::string cause = service::DbCause(chunk_error, "CRS", "rovalt_crs_domestik");
     try {
       conn.Exec("ROLLBACK TO SAVEPOINT crs_chunk");
       for (const auto& row : rows) {
@@ -74,7 +75,7 @@ void WriteChunk(db::Conn& conn, const std::vector<std::vector<db::Value>>& rows)
           conn.Exec(std::string(kInsertHead) + RowMarks() + kInsertTail, row);
         } catch (const std::exception& e) {
           account = std::get<std::string>(row[6]);
-          cause = e.what();
+          cause = service::DbCause(e, "CRS", "rovalt_crs_domestik");
           break;
         }
       }

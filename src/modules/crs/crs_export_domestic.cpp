@@ -2,8 +2,8 @@
 // rows. Both read the review listing (included rows only) row by row as the database sends it,
 // and share one rounding, so the workbook's header total is the XML's.
 
-#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "modules/common/export_work.h"
 #include "modules/crs/crs_checks.h"
@@ -125,30 +125,22 @@ void AppendAccount(std::string& out, const DomesticHead& in, const CrsDomestikIt
 struct DomesticBody {
   DomesticHead head;
   service::ExportWork work;
-  std::string path;
+  std::optional<RecordFile> records;
   int64_t accounts = 0, persons = 0, total = 0;
 };
 
 void WriteBody(CrsService& svc, const Context& ctx, DomesticBody& b) {
-  std::ofstream out(b.path, std::ios::binary | std::ios::trunc);
-  std::string text;
-  text.reserve(DocumentOut::kPiece + DocumentOut::kPiece / 4);
-  const auto pass_on = [&] {
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    text.clear();
-  };
+  RecordFile& records = *b.records;
   EachIncluded(svc, ctx, b.head, [&](const CrsDomestikItem& r) {
     // The header's total is the sum of the written balances, never a second rounding.
     const int64_t saldo = WholeRupiah(r.saldo_atau_nilai);
     b.total += saldo;
     b.persons += static_cast<int64_t>(r.pengendali_entitas.size());
     ++b.accounts;
-    AppendAccount(text, b.head, r, saldo);
-    if (text.size() >= DocumentOut::kPiece) pass_on();
+    AppendAccount(records.text(), b.head, r, saldo);
+    records.Pass();
   });
-  pass_on();
-  out.close();
-  if (!out) throw Error("gagal menulis berkas " + FileName(b.head, ".xml"));
+  records.Close();
 }
 
 void WriteDomesticXml(const DomesticBody& b, const DocumentSink& sink) {
@@ -171,15 +163,7 @@ void WriteDomesticXml(const DomesticBody& b, const DocumentSink& sink) {
     xml_out::EmptyLine(out, 1, "Body");
   } else {
     xml_out::OpenLine(out, 1, "<Body>");
-    std::ifstream body(b.path, std::ios::binary);
-    if (!body) throw Error("gagal membaca berkas " + FileName(in, ".xml"));
-    std::string piece(DocumentOut::kPiece, '\0');
-    while (body) {
-      body.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-      out.append(piece.data(), static_cast<size_t>(body.gcount()));
-      if (!doc.Flush()) return;
-    }
-    if (body.bad()) throw Error("gagal membaca berkas " + FileName(in, ".xml"));
+    if (!b.records->CopyInto(doc)) return;
     xml_out::CloseLine(out, 1, "Body");
   }
   xml_out::CloseLine(out, 0, "DJPDomestik", true);
@@ -248,7 +232,7 @@ ExportDocument CrsService::ExportDomestikXML(const Context& ctx, const std::stri
   body->head = ReadHead(*this, ctx, tahun, urutan);
   // Owner-only and removed with the document: the records hold customers' identities.
   body->work = service::ExportWork::Create("crs_body_");
-  body->path = body->work.dir() + "/body.xml";
+  body->records.emplace(body->work.dir() + "/body.xml", FileName(body->head, ".xml"));
   WriteBody(*this, ctx, *body);
   std::string name = FileName(body->head, ".xml");
   return {std::move(name), [body](const DocumentSink& sink) { WriteDomesticXml(*body, sink); }};

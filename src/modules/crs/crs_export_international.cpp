@@ -3,9 +3,11 @@
 // is not a date, a missing or repeated document reference) refuses the whole export with the
 // account to fix, because a delivered message cannot be taken back.
 
-#include <unordered_map>
+#include <memory>
+#include <optional>
 #include <unordered_set>
 
+#include "modules/common/export_work.h"
 #include "modules/crs/crs_checks.h"
 #include "modules/crs/crs_codes.h"
 #include "modules/crs/crs_service.h"
@@ -22,21 +24,29 @@ constexpr std::string_view kRootOpen =
     "xmlns:stf=\"urn:oecd:ties:crsstf:v5\" version=\"3.0\">";
 constexpr size_t kNamedAccounts = 5;
 
-void RequireResidence(const std::vector<CrsInternasionalItem>& rows) {
-  size_t missing = 0;
-  std::string named;
-  for (const CrsInternasionalItem& r : rows) {
-    if (!utils::TrimSpace(r.res_country_code).empty()) continue;
-    if (missing < kNamedAccounts) {
-      if (missing) named += ", ";
-      named += r.nomor_rekening;
+// The included accounts without a residence, counted over the whole year before any other
+// refusal: staff fill them in at once rather than one export at a time.
+class MissingResidence {
+ public:
+  void Count(const CrsInternasionalItem& r) {
+    if (!utils::TrimSpace(r.res_country_code).empty()) return;
+    if (missing_ < kNamedAccounts) {
+      if (missing_) named_ += ", ";
+      named_ += r.nomor_rekening;
     }
-    ++missing;
+    ++missing_;
   }
-  if (missing)
-    throw InvalidInput("negara domisili pajak belum diisi: " + std::to_string(missing) +
-                       " rekening (" + named + ")");
-}
+  bool any() const { return missing_ != 0; }
+  void Require() const {
+    if (missing_)
+      throw InvalidInput("negara domisili pajak belum diisi: " + std::to_string(missing_) +
+                         " rekening (" + named_ + ")");
+  }
+
+ private:
+  size_t missing_ = 0;
+  std::string named_;
+};
 
 // A stored birth date that may be written: empty (left out) or a real YYYY-MM-DD.
 void CheckedBirthDate(const std::string& account, const std::string& value) {
@@ -129,17 +139,6 @@ struct StoredAmounts {
   std::string saldo, bunga;
 };
 
-std::unordered_map<int64_t, StoredAmounts> ReadStoredAmounts(db::Pool& pool, const std::string& tahun) {
-  std::unordered_map<int64_t, StoredAmounts> out;
-  db::ResultSet rs = pool.Query(
-      "SELECT id, CAST(saldo_atau_nilai AS CHAR), CAST(bunga AS CHAR) FROM rovalt_crs_internasional "
-      "WHERE tahun_data = ? AND is_included = 1",
-      {tahun});
-  for (const db::Row& row : rs.rows)
-    if (row[0] && row[1] && row[2]) out[std::stoll(*row[0])] = {*row[1], *row[2]};
-  return out;
-}
-
 // What would make an account's report wrong, in the order the report meets it, so the first
 // account to fix is named as the message would have found it.
 // Every code is checked as Holder, ControllingPerson and AccountReport write it (with the same
@@ -204,14 +203,51 @@ void AccountReport(std::string& out, const CrsInternasionalItem& r, const Stored
   rec.AppendTo(out, 3);
 }
 
-// All the message needs, read and checked before its first byte.
-struct InternationalInput {
+// All the message needs besides its timestamp, read and checked before its first byte: the
+// account reports wait in a work file, so a year is never held whole.
+struct InternationalBody {
   std::string tahun, urutan, npwp, nama_lk, alamat_lk, message_ref, fi_ref;
-  std::vector<CrsInternasionalItem> rows;  // included rows only, in the listing's order
-  std::unordered_map<int64_t, StoredAmounts> stored;
+  service::ExportWork work;
+  std::optional<RecordFile> records;
+  int64_t accounts = 0;
 };
 
-void WriteInternationalXml(const InternationalInput& in, const DocumentSink& sink) {
+// Each included row of the year in the listing's order, checked and written as the database
+// sends it. A refusal names the account to fix as a check over the whole list would: a missing
+// residence anywhere first, else the first account that fails its check.
+void WriteBody(CrsService& svc, const Context& ctx, InternationalBody& b) {
+  DocRefIds ids;
+  ids.Take(b.fi_ref);
+  MissingResidence missing;
+  std::optional<InvalidInput> refused;
+  RecordFile& records = *b.records;
+  std::unique_ptr<InternasionalRows> rows = svc.OpenInternasional(ctx, b.tahun);
+  CrsInternasionalItem r;
+  while (rows->Next(r)) {
+    if (!r.is_included) continue;
+    missing.Count(r);
+    // Once the export is refused, only the count of missing residences still matters.
+    if (missing.any() || refused) continue;
+    try {
+      CheckAccount(r, ids);
+    } catch (const InvalidInput& e) {
+      refused.emplace(e);
+      continue;
+    }
+    const StoredAmounts amounts =
+        !rows->stored_saldo().empty()
+            ? StoredAmounts{rows->stored_saldo(), rows->stored_bunga()}
+            : StoredAmounts{AmountText(r.saldo_atau_nilai), AmountText(r.bunga)};
+    AccountReport(records.text(), r, amounts);
+    records.Pass();
+    ++b.accounts;
+  }
+  missing.Require();
+  if (refused) throw *refused;
+  records.Close();
+}
+
+void WriteInternationalXml(const InternationalBody& in, const DocumentSink& sink) {
   DocumentOut doc(sink);
   std::string& out = doc.text();
   xml_out::Declaration(out);
@@ -241,19 +277,11 @@ void WriteInternationalXml(const InternationalInput& in, const DocumentSink& sin
     DocSpec(f, in.fi_ref);
     fi.AppendTo(out, 2);
   }
-  if (in.rows.empty()) {
+  if (in.accounts == 0) {
     xml_out::EmptyLine(out, 2, "crs:ReportingGroup");
   } else {
     xml_out::OpenLine(out, 2, "<crs:ReportingGroup>");
-    for (const CrsInternasionalItem& r : in.rows) {
-      const auto it = in.stored.find(r.id);
-      // A row changed between the two reads keeps the listing's value, printed to two decimals.
-      const StoredAmounts amounts =
-          it != in.stored.end() ? it->second
-                                : StoredAmounts{AmountText(r.saldo_atau_nilai), AmountText(r.bunga)};
-      AccountReport(out, r, amounts);
-      if (!doc.Flush()) return;
-    }
+    if (!in.records->CopyInto(doc)) return;
     xml_out::CloseLine(out, 2, "crs:ReportingGroup");
   }
   xml_out::CloseLine(out, 1, "crs:CrsBody");
@@ -265,7 +293,7 @@ void WriteInternationalXml(const InternationalInput& in, const DocumentSink& sin
 
 ExportDocument CrsService::ExportInternasionalXML(const Context& ctx, const std::string& tahun_raw,
                                                   const std::string& urutan_raw) {
-  auto in = std::make_shared<InternationalInput>();
+  auto in = std::make_shared<InternationalBody>();
   in->tahun = CheckTahun(tahun_raw);
   in->urutan = CheckUrutan(urutan_raw);
   const CrsConfig cfg = GetConfig(ctx);
@@ -273,19 +301,14 @@ ExportDocument CrsService::ExportInternasionalXML(const Context& ctx, const std:
   in->npwp = cfg.npwp_lk_pelapor;
   in->nama_lk = cfg.nama_lk_pelapor;
   in->alamat_lk = cfg.alamat_lk;
-  in->rows = ListInternasional(ctx, in->tahun);
-  std::erase_if(in->rows, [](const CrsInternasionalItem& r) { return !r.is_included; });
-  RequireResidence(in->rows);
-
   in->message_ref = "ID" + in->tahun + in->npwp + in->urutan;
   in->fi_ref = in->message_ref + "-FI";
-  DocRefIds ids;
-  ids.Take(in->fi_ref);
-  in->stored = ReadStoredAmounts(*RequireMain(), in->tahun);
-  for (const CrsInternasionalItem& r : in->rows) CheckAccount(r, ids);
-
   std::string name = "CRS_INTL_v3_" + in->npwp + "_" + in->tahun + "_" + in->urutan + ".xml";
-  return {std::move(name), [in = std::shared_ptr<const InternationalInput>(std::move(in))](
+  // Owner-only and removed with the document: the reports hold customers' identities.
+  in->work = service::ExportWork::Create("crs_intl_");
+  in->records.emplace(in->work.dir() + "/reports.xml", name);
+  WriteBody(*this, ctx, *in);
+  return {std::move(name), [in = std::shared_ptr<const InternationalBody>(std::move(in))](
                                const DocumentSink& sink) { WriteInternationalXml(*in, sink); }};
 }
 

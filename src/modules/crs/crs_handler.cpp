@@ -66,7 +66,7 @@ void CrsHandler::SaveConfig(http::Request& q, http::Response& s) {
     writeOK(s, "Konfigurasi CRS tersimpan");
   } catch (const std::exception& e) {
     // Every failure of the save is the caller's to mend (or to retry): 400.
-    writeJSON(s, 400, "40", e.what());
+    writeJSON(s, 400, "40", FailureText(e, "gagal menyimpan konfigurasi CRS"));
   }
 }
 

@@ -164,19 +164,34 @@ std::unique_ptr<DomestikRows> CrsService::OpenDomestik(const Context& ctx,
   return rows;
 }
 
-bool DomestikRows::Next(CrsDomestikItem& it) {
-  while (cursor_->Next(row_)) {
-    RowReader rd{row_};
-    it = CrsDomestikItem();
-    CrsDomestikItem::VisitColumns(it, rd);
+namespace {
+
+// The cursor's next record that can be read (every column of the record in order), then `tail`
+// given the reader of the columns after them, and the account's controlling persons attached.
+template <class Item, class Tail>
+bool NextRecord(db::Conn::Cursor& cursor, db::Row& row,
+                const std::map<std::string, std::vector<CrsControllingPerson>>& persons, Item& it,
+                Tail&& tail) {
+  while (cursor.Next(row)) {
+    RowReader rd{row};
+    it = Item();
+    Item::VisitColumns(it, rd);
     if (!rd.ok) continue;
-    it.total_saldo_cif = static_cast<double>(parseSen(rd.Next().value_or("0"))) / 100.0;
-    if (auto p = persons_.find(it.nomor_rekening); p != persons_.end()) {
+    tail(rd);
+    if (auto p = persons.find(it.nomor_rekening); p != persons.end()) {
       it.pengendali_entitas = p->second;
     }
     return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool DomestikRows::Next(CrsDomestikItem& it) {
+  return NextRecord(*cursor_, row_, persons_, it, [&](RowReader& rd) {
+    it.total_saldo_cif = static_cast<double>(parseSen(rd.Next().value_or("0"))) / 100.0;
+  });
 }
 
 void CrsService::UpdateDomestikItem(const Context& ctx, const CrsDomestikItem& it) {
@@ -204,26 +219,37 @@ void CrsService::UpdateDomestikItem(const Context& ctx, const CrsDomestikItem& i
 
 std::vector<CrsInternasionalItem> CrsService::ListInternasional(const Context& ctx,
                                                                 const std::string& tahun) {
+  std::unique_ptr<InternasionalRows> rows = OpenInternasional(ctx, tahun);
+  std::vector<CrsInternasionalItem> out;
+  CrsInternasionalItem it;
+  while (rows->Next(it)) out.push_back(std::move(it));
+  return out;
+}
+
+std::unique_ptr<InternasionalRows> CrsService::OpenInternasional(const Context& ctx,
+                                                                 const std::string& tahun) {
   db::PoolPtr main = RequireMain();
-  auto persons = loadControllingPersonMap(ctx, tahun);
+  auto rows = std::make_unique<InternasionalRows>();
+  rows->persons_ = loadControllingPersonMap(ctx, tahun);
   ctx.Check();
   std::string cols = Columns<CrsInternasionalItem>();
   cols.replace(cols.find(", alamat,"), 9, ", IFNULL(alamat, ''),");
-  db::ResultSet rs = main->Query("SELECT " + cols +
-                                     " FROM rovalt_crs_internasional WHERE tahun_data = ? "
-                                     "ORDER BY saldo_atau_nilai DESC",
-                                 {tahun});
-  std::vector<CrsInternasionalItem> out;
-  for (db::Row& row : rs.rows) {
-    CrsInternasionalItem it;
-    RowReader rd{row};
-    CrsInternasionalItem::VisitColumns(it, rd);
-    db::Row().swap(row);
-    if (!rd.ok) continue;
-    if (auto p = persons.find(it.nomor_rekening); p != persons.end()) it.pengendali_entitas = p->second;
-    out.push_back(std::move(it));
-  }
-  return out;
+  rows->cursor_ = std::make_unique<db::Conn::Cursor>(
+      main->Acquire(),
+      "SELECT " + cols +
+          ", CAST(saldo_atau_nilai AS CHAR), CAST(bunga AS CHAR) FROM rovalt_crs_internasional "
+          "WHERE tahun_data = ? ORDER BY saldo_atau_nilai DESC",
+      std::vector<db::Value>{tahun});
+  return rows;
+}
+
+bool InternasionalRows::Next(CrsInternasionalItem& it) {
+  return NextRecord(*cursor_, row_, persons_, it, [&](RowReader& rd) {
+    std::optional<std::string>& saldo = rd.Next();
+    std::optional<std::string>& bunga = rd.Next();
+    saldo_ = saldo && bunga ? std::move(*saldo) : std::string();
+    bunga_ = saldo && bunga ? std::move(*bunga) : std::string();
+  });
 }
 
 void CrsService::UpdateInternasionalItem(const Context& ctx, const CrsInternasionalItem& it) {

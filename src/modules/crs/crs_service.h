@@ -58,6 +58,25 @@ class DomestikRows {
   db::Row row_;
 };
 
+// The year's international rows in ListInternasional's order, read one row at a time as the
+// database sends it (CrsService::OpenInternasional). Holds a connection until destroyed.
+class InternasionalRows {
+ public:
+  // The next record; false after the last. Throws DbError when the reading breaks off.
+  bool Next(CrsInternasionalItem& out);
+  // The record's balance and interest as the table stores them (DECIMAL text, not a binary
+  // float's rendering); empty when the server sent none.
+  const std::string& stored_saldo() const { return saldo_; }
+  const std::string& stored_bunga() const { return bunga_; }
+
+ private:
+  friend class CrsService;
+  std::unique_ptr<db::Conn::Cursor> cursor_;
+  std::map<std::string, std::vector<CrsControllingPerson>> persons_;
+  db::Row row_;
+  std::string saldo_, bunga_;
+};
+
 class CrsService {
  public:
   // `sysparam`, `parameters` and `columns` may be null (tests of the pure rules); when set they
@@ -131,6 +150,9 @@ class CrsService {
   std::unique_ptr<DomestikRows> OpenDomestik(const Context& ctx, const std::string& tahun);
   void UpdateDomestikItem(const Context& ctx, const CrsDomestikItem& item);
   std::vector<CrsInternasionalItem> ListInternasional(const Context& ctx, const std::string& tahun);
+  // The same list for a reader that writes each record as it comes. The query has run when this
+  // returns: its failure throws here.
+  std::unique_ptr<InternasionalRows> OpenInternasional(const Context& ctx, const std::string& tahun);
   void UpdateInternasionalItem(const Context& ctx, const CrsInternasionalItem& item);
   // Never throws: a failed read is an empty map.
   std::map<std::string, std::vector<CrsControllingPerson>> loadControllingPersonMap(

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "modules/common/raw_table.h"
 #include "modules/crs/crs_service.h"
 #include "pkg/utils/global_helper.h"
 #include "pkg/utils/strings.h"
@@ -308,7 +309,8 @@ std::unordered_map<std::string, MutasiAgg> CrsService::LoadMutasi(
         }
       }
     } catch (const std::exception& e) {
-      throw Error(std::string("gagal membaca mutasi ") + src.table + ": " + e.what());
+      throw Error(std::string("gagal membaca mutasi ") + src.table + ": " +
+                  service::DbCause(e, "CRS", src.table));
     }
   }
   return out;

@@ -250,7 +250,7 @@ void FunctionSlik::ClearCaches() {
   {
     std::unique_lock lk(cache_mu_);
     std::swap(dropped->agunan, agunan_cache_);
-    dropped->agunan_trans.swap(agunan_trans_cache_);
+    std::swap(dropped->agunan_trans, agunan_trans_cache_);
     std::swap(dropped->k01, k01_cache_);
     std::swap(dropped->m01, m01_cache_);
     std::swap(dropped->pemilik_keys, pemilik_keys_);

@@ -237,8 +237,7 @@ class FunctionSlik {
   };
   mutable std::shared_mutex cache_mu_;
   CacheStore agunan_cache_;
-  std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>>
-      agunan_trans_cache_;  // "<account>:<id>" → (code, date) oldest first
+  CacheStore agunan_trans_cache_;  // "<account>:<id>" → (code, date) oldest first
   CacheStore k01_cache_;
   CacheStore m01_cache_;
   KeyIndex pemilik_keys_;
@@ -258,8 +257,7 @@ class FunctionSlik {
   // the destructor).
   struct Dropped {
     CacheStore agunan;
-    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>>
-        agunan_trans;
+    CacheStore agunan_trans;
     CacheStore k01;
     CacheStore m01;
     KeyIndex pemilik_keys;

@@ -130,37 +130,43 @@ void FunctionSlik::LoadAgunanCache(const Context& ctx) {
 
   // The collateral transactions, read side by side with the collateral on a connection of
   // their own.
+  // Each transaction held once as (trimmed code, date's first ten characters).
   auto trans_read = std::async(std::launch::async, [&] {
-    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> trans;
+    CacheStore trans{TextRecords(2), {}};
     if (utils::CheckTableExists(pool, core, "kre_data_agunan_trans")) {
       const std::string base =
           "SELECT COALESCE(no_rekening, ''), COALESCE(agunan_id, ''), COALESCE(kode_trans, ''), "
           "COALESCE(tgl_trans, '') FROM " + db::QuoteIdent(core, "kre_data_agunan_trans");
-      db::ResultSet rs;
-      bool ok = false;
       for (const char* order : {" ORDER BY tgl_trans, id_trans", " ORDER BY tgl_trans"}) {
+        trans = CacheStore{TextRecords(2), {}};
         try {
-          rs = pool->Query(base + order);
-          ok = true;
+          db::Conn conn = pool->Acquire(ctx.DeadlineWithin(std::chrono::minutes(1)));
+          conn.Stream(
+              base + order, {}, [](const std::vector<db::Column>&) {},
+              [&](const db::Row& r) {
+                if (r.size() < 4) return true;
+                const std::string acc = r[0].value_or(""), id = r[1].value_or("");
+                const std::string cid = cleanCode(id);
+                if (cid.empty()) return true;
+                std::string date = r[3].value_or("");
+                if (date.size() > 10) date.resize(10);
+                const std::uint32_t t =
+                    trans.items.Add(db::Row{TrimUnicode(r[2].value_or("")), std::move(date)}, 0);
+                const std::string k1 = cleanCode(acc) + ":" + cid;
+                const std::string k2 = TrimUnicode(acc) + ":" + TrimUnicode(id);
+                trans.index.Add(k1, t);
+                if (k2 != k1) trans.index.Add(k2, t);
+                return !ctx.Stopped();
+              });
           break;
         } catch (const std::exception& e) {
+          trans = CacheStore{TextRecords(2), {}};
           if (std::string_view(order).find("id_trans") == std::string_view::npos)
             ROVALT_LOG("⚠️ [SLIK] Gagal memuat kre_data_agunan_trans: {}", e.what());
         }
       }
-      if (ok)
-        for (const db::Row& r : rs.rows) {
-          const std::string acc = r[0].value_or(""), id = r[1].value_or("");
-          const std::string cid = cleanCode(id);
-          if (cid.empty()) continue;
-          std::string date = r[3].value_or("");
-          if (date.size() > 10) date.resize(10);
-          const std::pair<std::string, std::string> t{TrimUnicode(r[2].value_or("")), date};
-          const std::string k1 = cleanCode(acc) + ":" + cid;
-          const std::string k2 = TrimUnicode(acc) + ":" + TrimUnicode(id);
-          trans[k1].push_back(t);
-          if (k2 != k1) trans[k2].push_back(t);
-        }
+      trans.items.Shrink();
+      trans.index.Finish();
     }
     return trans;
   });
@@ -228,16 +234,14 @@ std::string FunctionSlik::getLatestKodeTrans(const std::string& account,
   if (!second.empty() && second != account)
     for (const auto& f : forms) keys.push_back(second + ":" + f);
   for (const auto& f : forms) keys.push_back(":" + f);
-  for (const std::string& k : keys) {
-    auto it = agunan_trans_cache_.find(k);
-    if (it == agunan_trans_cache_.end() || it->second.empty()) continue;
-    const auto& list = it->second;
-    if (cutoff.empty()) return list.back().first;
-    for (auto r = list.rbegin(); r != list.rend(); ++r)
-      if (r->second <= cutoff) return r->first;
-    return list.front().first;
-  }
-  return "01";
+  const auto list = FirstFiled(agunan_trans_cache_.index, keys);
+  if (list.empty()) return "01";
+  const TextRecords& items = agunan_trans_cache_.items;
+  auto code = [&](std::uint32_t t) { return std::string(items.Get(t, 0).value_or("")); };
+  if (cutoff.empty()) return code(list.back());
+  for (auto r = list.rbegin(); r != list.rend(); ++r)
+    if (items.Get(*r, 1).value_or("") <= cutoff) return code(*r);
+  return code(list.front());
 }
 
 void FunctionSlik::LoadKeuanganCache(const Context& ctx) {

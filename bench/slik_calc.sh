@@ -9,7 +9,7 @@
 # counts, memory at its start and peak). Beside it, in the same run, the server alone writing ten
 # F01 columns from the same join (kredit, nasabah, the report's nominative) with one
 # INSERT INTO <scratch> SELECT ... Targets: the step's time per segment row at most twice the
-# reference's time per row; peak memory at most 512 MiB above the start; the time per 1,000
+# reference's time per row; peak memory at most 128 MiB above the start; the time per 1,000
 # accounts flat from medium to large. On the medium bank also the stop check (bench_slik_calc's
 # "stop": a run stopped through its route after 2,000 rows leaves the tables as they were).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
@@ -66,9 +66,9 @@ bench_bank() {
         ref = (e - s) * 1e6 / (n > 0 ? n : 1); r = us / ref;
         printf "%s gen %s, %2d workers: %.1f us per segment row vs reference %.1f us per row " \
                "(%d rows in %.3f s) = %.2fx (target <= 2x): %s; %.3f s per 1,000 accounts; " \
-               "peak +%.1f MiB (target <= 512 MiB): %s",
+               "peak +%.1f MiB (target <= 128 MiB): %s",
                sc, g, w, us, ref, n, e - s, r, (r > 2 ? "missed" : "met"), k, p,
-               (p > 512 ? "missed" : "met") }')
+               (p > 128 ? "missed" : "met") }')
     echo "$LINE"
     SUMMARY+=("$LINE")
   done

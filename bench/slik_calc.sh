@@ -10,7 +10,7 @@
 # F01 columns from the same join (kredit, nasabah, the report's nominative) with one
 # INSERT INTO <scratch> SELECT ..., program and reference in turn for three rounds (min and
 # median of both). Targets: the step's time per segment row at most twice the reference's time
-# per row; peak memory at most 512 MiB above the start; the time per 1,000
+# per row; peak memory at most 128 MiB above the start; the time per 1,000
 # accounts flat from medium to large. On the medium bank also the stop check (bench_slik_calc's
 # "stop": a run stopped through its route after 2,000 rows leaves the tables as they were).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
@@ -73,7 +73,7 @@ bench_bank() {
     LINE="$(bench_verdict "$SCALE gen $G, $W workers: the step against the reference for its $ROWS segment rows ($REF_ROWS rows copied)" 2 "${PROG[@]}" -- "${REF[@]}")"
     echo "$LINE"
     SUMMARY+=("$LINE")
-    LINE="$(bench_bound "$SCALE gen $G, $W workers: peak memory above the start (highest round)" "$PEAK" MiB "<=" 512)"
+    LINE="$(bench_bound "$SCALE gen $G, $W workers: peak memory above the start (highest round)" "$PEAK" MiB "<=" 128)"
     echo "$LINE; last round $US_ROW us per segment row, $PER_K s per 1,000 accounts"
     SUMMARY+=("$LINE; $PER_K s per 1,000 accounts")
   done

@@ -880,5 +880,56 @@ TEST(SlikPerhitunganDemoBank, AFreshBanksFirstFullRunGivesTheFilesOfItsRerun) {
     EXPECT_EQ(line.find("Gagal membaca rekening pelunasan"), std::string::npos) << line;
 }
 
+
+// What a run writes, held as one digest per table: the rows (all columns but `id`) sorted, so
+// that the order the writers stored them in does not count.
+std::map<std::string, std::string> Digests(CalcRun& run, const std::string& prefix) {
+  std::map<std::string, std::string> out;
+  for (const auto& [seg, rows] : run.Rows(prefix)) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the sorted rows
+    for (const std::string& row : rows) {
+      for (unsigned char c : row) h = (h ^ c) * 1099511628211ull;
+      h = (h ^ '\n') * 1099511628211ull;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%zu:%016llx", rows.size(),
+                  static_cast<unsigned long long>(h));
+    out[seg] = text;
+  }
+  return out;
+}
+
+// The rows of every segment table as the calculation wrote them before its caches were held in
+// compact stores (digests taken then on these generated banks): collateral linked under padded
+// account numbers (second generation) or named by the collateral row itself (first), owners under
+// several forms of their debtor's id.
+TEST(SlikPerhitunganDemoBank, EverySegmentTableHoldsTheRowsItAlwaysHeld) {
+  const struct {
+    const char* bank;
+    std::map<std::string, std::string> want;
+  } cases[] = {
+      {"--scale small",
+       {{"a01", "79:f3573f676c7355b0"}, {"d01", "58:a0c99542ff684225"},
+        {"d02", "8:c35ba0dd95b9d5f1"}, {"f01", "95:396ffb3e741f78f5"},
+        {"f06", "1:55ca51e68dd74c09"}, {"k01", "8:be81bb477d2330e2"},
+        {"m01", "17:dc5b025255b553bc"}, {"p01", "19:62b8a98500878b7c"}}},
+      {"--scale small --generation 1",
+       {{"a01", "79:bd807c73d8212877"}, {"d01", "59:c46bb64bc440d733"},
+        {"d02", "9:710b84ece37bf563"}, {"f01", "97:8ed753f1066d3a35"},
+        {"f06", "1:55ca51e68dd74c09"}, {"k01", "9:f2db41f8f79400f5"},
+        {"m01", "18:43b0e97118204ff1"}, {"p01", "20:414404dd39a459c4"}}},
+  };
+  for (const auto& c : cases) {
+    DemoBank bank(c.bank);
+    CalcRun run(bank);
+    MakeAndPrepare(bank, run);
+    ASSERT_EQ(run.Run("UpdateDefault", "202512", "202512_0").status, "done") << c.bank;
+    const auto st = run.Run("PerhitunganSlik", "202512", "202512_0");
+    ASSERT_EQ(st.status, "done") << c.bank << ": " << st.message;
+    EXPECT_GT(bank.Count("SELECT COUNT(*) FROM " + run.Q("202512_0_slik_a01")), 0) << c.bank;
+    EXPECT_EQ(Digests(run, "202512_0"), c.want) << c.bank;
+  }
+}
+
 }  // namespace
 }  // namespace rovalt::testing

@@ -249,11 +249,11 @@ void FunctionSlik::ClearCaches() {
   auto dropped = std::make_unique<Dropped>();
   {
     std::unique_lock lk(cache_mu_);
-    dropped->agunan.swap(agunan_cache_);
-    dropped->agunan_trans.swap(agunan_trans_cache_);
-    dropped->k01.swap(k01_cache_);
-    dropped->m01.swap(m01_cache_);
-    dropped->pemilik_keys.swap(pemilik_keys_);
+    std::swap(dropped->agunan, agunan_cache_);
+    std::swap(dropped->agunan_trans, agunan_trans_cache_);
+    std::swap(dropped->k01, k01_cache_);
+    std::swap(dropped->m01, m01_cache_);
+    std::swap(dropped->pemilik_keys, pemilik_keys_);
     dropped->realisasi.swap(realisasi_cache_);
     kantor_cache_.clear();
     agunan_loaded_ = k01_loaded_ = m01_loaded_ = pemilik_keys_loaded_ = realisasi_loaded_ =

@@ -34,6 +34,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "modules/slik/pipeline/cache_store.h"
 #include "modules/slik/pipeline/slik_builders.h"
 #include "modules/slik/pipeline/slik_columns.h"
 #include "pkg/database/database.h"
@@ -222,13 +223,24 @@ class FunctionSlik {
   std::string col_rek_agunan_ = "ka.no_rekening_agunan";
   bool has_relasi_table_ = false;
 
+  // REQUIRES: cache_mu_ held. The records filed under the first of `keys` that has any.
+  std::vector<CollateralItem> CachedCollateralLocked(std::span<const std::string> keys) const;
+  std::vector<OwnerItem> CachedOwnersLocked(std::span<const std::string> keys) const;
+  // The statement filed last under the first of `keys` that has one.
+  std::optional<FinancialItem> CachedFinancialLocked(std::span<const std::string> keys) const;
+
+  // Each cache holds a core row once (TextRecords) and files it under every form of its key
+  // (KeyIndex); a lookup builds the builder's record from the stored texts.
+  struct CacheStore {
+    TextRecords items;
+    KeyIndex index;
+  };
   mutable std::shared_mutex cache_mu_;
-  std::unordered_map<std::string, std::vector<CollateralItem>> agunan_cache_;
-  std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>>
-      agunan_trans_cache_;  // "<account>:<id>" → (code, date) oldest first
-  std::unordered_map<std::string, FinancialItem> k01_cache_;
-  std::unordered_map<std::string, std::vector<OwnerItem>> m01_cache_;
-  std::unordered_set<std::string> pemilik_keys_;
+  CacheStore agunan_cache_;
+  CacheStore agunan_trans_cache_;  // "<account>:<id>" → (code, date) oldest first
+  CacheStore k01_cache_;
+  CacheStore m01_cache_;
+  KeyIndex pemilik_keys_;
   std::unordered_map<std::string, double> realisasi_cache_;
   std::map<std::string, std::string> kantor_cache_;  // kode_kantor → sandi_bank
   bool agunan_loaded_ = false, k01_loaded_ = false, m01_loaded_ = false,
@@ -244,12 +256,11 @@ class FunctionSlik {
   // What ClearCaches took out, being freed on release_ (joined by the next ClearCaches and by
   // the destructor).
   struct Dropped {
-    std::unordered_map<std::string, std::vector<CollateralItem>> agunan;
-    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>>
-        agunan_trans;
-    std::unordered_map<std::string, FinancialItem> k01;
-    std::unordered_map<std::string, std::vector<OwnerItem>> m01;
-    std::unordered_set<std::string> pemilik_keys;
+    CacheStore agunan;
+    CacheStore agunan_trans;
+    CacheStore k01;
+    CacheStore m01;
+    KeyIndex pemilik_keys;
     std::unordered_map<std::string, double> realisasi;
     std::unordered_map<std::string, std::string> prev_d01, prev_d02;
   };

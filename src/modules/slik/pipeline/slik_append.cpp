@@ -87,14 +87,7 @@ int FunctionSlik::InsertDataM01(const Context& ctx, const SlikRow& row, const st
       const std::string ci = cleanCode(id);
       const std::string keys[] = {ci, cif, TrimUnicode(id), TrimUnicode(cif), Unpadded(ci),
                                   Unpadded(cif)};
-      for (const std::string& k : keys) {
-        if (k.empty()) continue;
-        auto it = m01_cache_.find(k);
-        if (it != m01_cache_.end() && !it->second.empty()) {
-          owners = it->second;
-          break;
-        }
-      }
+      owners = CachedOwnersLocked(keys);
     }
   }
   if (!loaded) {
@@ -160,13 +153,7 @@ int FunctionSlik::InsertDataK01(const Context& ctx, const SlikRow& row, const st
       const std::string keys[] = {cleanCode(id), cif,          ti,           tc,          e,
                                   f,             Padded(e, 8), Padded(f, 8), Padded(e, 9),
                                   Padded(f, 9)};
-      for (const std::string& k : keys) {
-        if (k.empty()) continue;
-        if (auto it = k01_cache_.find(k); it != k01_cache_.end()) {
-          items.push_back(it->second);
-          break;
-        }
-      }
+      if (auto found = CachedFinancialLocked(keys)) items.push_back(std::move(*found));
     }
   }
   if (!loaded) {
@@ -346,14 +333,7 @@ int FunctionSlik::InsertDataA01(const Context& ctx, const SlikRow& row, const st
       // under it too, so its list is what the direct query would find.
       const std::string keys[] = {Unpadded(clean_raw), clean_raw, account, raw,
                                   cleanCode(slik_rek), slik_rek, CifOf(row)};
-      for (const std::string& k : keys) {
-        if (k.empty()) continue;
-        auto it = agunan_cache_.find(k);
-        if (it != agunan_cache_.end() && !it->second.empty()) {
-          items = it->second;
-          break;
-        }
-      }
+      items = CachedCollateralLocked(keys);
     }
   }
   if (loaded) {

@@ -1,6 +1,7 @@
-// The preload caches: each filled with one ordered query per run, so building a row costs map
-// lookups only. Every cache is filled under several forms of its key (debtor ids and account
-// numbers are not written alike across core tables) and every lookup tries several forms.
+// The preload caches: each filled with one ordered query per run, so building a row costs
+// lookups only. Every cache files its rows under several forms of their key (debtor ids and
+// account numbers are not written alike across core tables) and every lookup tries several
+// forms; a row is held once, whatever the number of its forms.
 
 #include <algorithm>
 #include <future>
@@ -33,6 +34,22 @@ void LookupForms(const std::string& v, std::vector<std::string>& out) {
   out.push_back(clean);
   out.push_back(TrimUnicode(v));
   if (const std::string u = Unpadded(clean); !u.empty()) out.push_back(u);
+}
+
+// A stored record as the row it was read from.
+db::Row RowOf(const TextRecords& items, std::uint32_t record) {
+  db::Row row(items.fields());
+  for (std::size_t i = 0; i < row.size(); ++i)
+    if (auto v = items.Get(record, i)) row[i].emplace(*v);
+  return row;
+}
+
+// The first of `keys` under which `index` files anything.
+std::span<const std::uint32_t> FirstFiled(const KeyIndex& index,
+                                          std::span<const std::string> keys) {
+  for (const std::string& k : keys)
+    if (auto found = index.Find(k); !found.empty()) return found;
+  return {};
 }
 
 std::vector<db::Value> IdArgs(const std::string& id, const std::string& cif) {
@@ -113,42 +130,48 @@ void FunctionSlik::LoadAgunanCache(const Context& ctx) {
 
   // The collateral transactions, read side by side with the collateral on a connection of
   // their own.
+  // Each transaction held once as (trimmed code, date's first ten characters).
   auto trans_read = std::async(std::launch::async, [&] {
-    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> trans;
+    CacheStore trans{TextRecords(2), {}};
     if (utils::CheckTableExists(pool, core, "kre_data_agunan_trans")) {
       const std::string base =
           "SELECT COALESCE(no_rekening, ''), COALESCE(agunan_id, ''), COALESCE(kode_trans, ''), "
           "COALESCE(tgl_trans, '') FROM " + db::QuoteIdent(core, "kre_data_agunan_trans");
-      db::ResultSet rs;
-      bool ok = false;
       for (const char* order : {" ORDER BY tgl_trans, id_trans", " ORDER BY tgl_trans"}) {
+        trans = CacheStore{TextRecords(2), {}};
         try {
-          rs = pool->Query(base + order);
-          ok = true;
+          db::Conn conn = pool->Acquire(ctx.DeadlineWithin(std::chrono::minutes(1)));
+          conn.Stream(
+              base + order, {}, [](const std::vector<db::Column>&) {},
+              [&](const db::Row& r) {
+                if (r.size() < 4) return true;
+                const std::string acc = r[0].value_or(""), id = r[1].value_or("");
+                const std::string cid = cleanCode(id);
+                if (cid.empty()) return true;
+                std::string date = r[3].value_or("");
+                if (date.size() > 10) date.resize(10);
+                const std::uint32_t t =
+                    trans.items.Add(db::Row{TrimUnicode(r[2].value_or("")), std::move(date)}, 0);
+                const std::string k1 = cleanCode(acc) + ":" + cid;
+                const std::string k2 = TrimUnicode(acc) + ":" + TrimUnicode(id);
+                trans.index.Add(k1, t);
+                if (k2 != k1) trans.index.Add(k2, t);
+                return !ctx.Stopped();
+              });
           break;
         } catch (const std::exception& e) {
+          trans = CacheStore{TextRecords(2), {}};
           if (std::string_view(order).find("id_trans") == std::string_view::npos)
             ROVALT_LOG("⚠️ [SLIK] Gagal memuat kre_data_agunan_trans: {}", e.what());
         }
       }
-      if (ok)
-        for (const db::Row& r : rs.rows) {
-          const std::string acc = r[0].value_or(""), id = r[1].value_or("");
-          const std::string cid = cleanCode(id);
-          if (cid.empty()) continue;
-          std::string date = r[3].value_or("");
-          if (date.size() > 10) date.resize(10);
-          const std::pair<std::string, std::string> t{TrimUnicode(r[2].value_or("")), date};
-          const std::string k1 = cleanCode(acc) + ":" + cid;
-          const std::string k2 = TrimUnicode(acc) + ":" + TrimUnicode(id);
-          trans[k1].push_back(t);
-          if (k2 != k1) trans[k2].push_back(t);
-        }
+      trans.items.Shrink();
+      trans.index.Finish();
     }
     return trans;
   });
 
-  std::unordered_map<std::string, std::vector<CollateralItem>> cache;
+  CacheStore cache{TextRecords(kA01ColCount), {}};
   std::unordered_set<std::string> taken;
   std::size_t counted = 0;
   try {
@@ -161,25 +184,24 @@ void FunctionSlik::LoadAgunanCache(const Context& ctx) {
             ROVALT_LOG("⚠️ [SLIK] LoadAgunanCache scan error: {} kolom", r.size());
             return true;
           }
-          CollateralItem item;
-          for (std::size_t i = 0; i < kA01ColCount; ++i) item[i] = r[2 + i];
           ++counted;
-          std::string id = TrimUnicode(item[kSlikAgunanId].value_or(""));
-          if (id.empty()) id = TrimUnicode(item[kAgunanId].value_or(""));
+          std::string id = TrimUnicode(r[2 + kSlikAgunanId].value_or(""));
+          if (id.empty()) id = TrimUnicode(r[2 + kAgunanId].value_or(""));
           const std::string rek2 = r[1].value_or("");
           const std::string account = rek2.empty() ? r[0].value_or("") : rek2;
           const std::string clean = cleanCode(account);
           if (clean.empty()) return true;
           if (!taken.insert(clean + "|" + cleanCode(id)).second) return true;
-          std::vector<std::string> keys{clean};
-          if (account != clean) keys.push_back(account);
+          const std::uint32_t item = cache.items.Add(r, 2);
+          cache.index.Add(clean, item);
+          if (account != clean) cache.index.Add(account, item);
           // The form the direct query matches too, so a loaded cache never needs it.
-          if (const std::string u = Unpadded(clean); !u.empty() && u != clean) keys.push_back(u);
-          // Copied under every key but the last, which takes it.
-          for (std::size_t i = 0; i + 1 < keys.size(); ++i) cache[keys[i]].push_back(item);
-          cache[keys.back()].push_back(std::move(item));
+          if (const std::string u = Unpadded(clean); !u.empty() && u != clean)
+            cache.index.Add(u, item);
           return !ctx.Stopped();
         });
+    cache.items.Shrink();
+    cache.index.Finish();
   } catch (const std::exception& e) {
     throw Wrap("Gagal memuat cache agunan", e);
   }
@@ -196,7 +218,7 @@ void FunctionSlik::LoadAgunanCache(const Context& ctx) {
     seen_a01_.clear();
   }
   ROVALT_LOG("📦 [SLIK] LoadAgunanCache selesai: {} agunan dimuat, {} unik rekening terpetakan",
-             counted, agunan_cache_.size());
+             counted, agunan_cache_.index.Keys());
 }
 
 std::string FunctionSlik::getLatestKodeTrans(const std::string& account,
@@ -212,50 +234,51 @@ std::string FunctionSlik::getLatestKodeTrans(const std::string& account,
   if (!second.empty() && second != account)
     for (const auto& f : forms) keys.push_back(second + ":" + f);
   for (const auto& f : forms) keys.push_back(":" + f);
-  for (const std::string& k : keys) {
-    auto it = agunan_trans_cache_.find(k);
-    if (it == agunan_trans_cache_.end() || it->second.empty()) continue;
-    const auto& list = it->second;
-    if (cutoff.empty()) return list.back().first;
-    for (auto r = list.rbegin(); r != list.rend(); ++r)
-      if (r->second <= cutoff) return r->first;
-    return list.front().first;
-  }
-  return "01";
+  const auto list = FirstFiled(agunan_trans_cache_.index, keys);
+  if (list.empty()) return "01";
+  const TextRecords& items = agunan_trans_cache_.items;
+  auto code = [&](std::uint32_t t) { return std::string(items.Get(t, 0).value_or("")); };
+  if (cutoff.empty()) return code(list.back());
+  for (auto r = list.rbegin(); r != list.rend(); ++r)
+    if (items.Get(*r, 1).value_or("") <= cutoff) return code(*r);
+  return code(list.front());
 }
 
 void FunctionSlik::LoadKeuanganCache(const Context& ctx) {
   const db::PoolPtr pool = Pool();
   const std::string core = DbUtama();
-  std::unordered_map<std::string, FinancialItem> cache;
+  CacheStore cache{TextRecords(20), {}};
   try {
     if (!pool) throw Error("database belum terhubung");
     ctx.Check();
-    // Ordered by date, so a debtor's latest statement is read last and wins.
-    auto rs = pool->Query(
+    // Ordered by date, so a debtor's latest statement is filed last and wins.
+    db::Conn conn = pool->Acquire(ctx.DeadlineWithin(std::chrono::minutes(1)));
+    conn.Stream(
         "SELECT COALESCE(nasabah_id, ''), aset, aset_lancar, kas, piutang_lancar, "
         "investasi_lancar, aset_tidak_lancar, 0.00, liabilitas, liabilitas_jnk_pendek, "
         "pinjaman_jnk_pendek, utang_jnk_pendek, liabilitas_jnk_panjang, pinjaman_jnk_panjang, "
         "ekuitas, pendapatan_operasional, beban_operasional, laba_rugi_sebelum_pajak, "
         "laba_rugi_tahun_berjalan, DATE_FORMAT(tgl_laporan, '%Y-%m-%d'), kode_kantor FROM " +
-        db::QuoteIdent(core, "slik_keuangan") + " ORDER BY tgl_laporan, nasabah_id, id");
-    for (const db::Row& r : rs.rows) {
-      const std::string id = r[0].value_or("");
-      if (id.empty()) continue;
-      FinancialItem f;
-      for (std::size_t i = 0; i < 18; ++i)
-        if (r[1 + i]) f.amounts[i] = utils::ToFloat64(utils::DbValue::Bytes(*r[1 + i]));
-      f.posisi = r[19].value_or("");
-      f.kantor = r[20].value_or("");
-      const std::string trimmed = TrimUnicode(id);
-      std::vector<std::string> keys{cleanCode(id), trimmed, id};
-      if (const std::string u = Unpadded(trimmed); !u.empty()) {
-        keys.push_back(u);
-        if (u.size() < 8) keys.push_back(Padded(u, 8));
-        if (u.size() <= 8) keys.push_back(Padded(u, 9));
-      }
-      for (const std::string& k : keys) cache[k] = f;
-    }
+            db::QuoteIdent(core, "slik_keuangan") + " ORDER BY tgl_laporan, nasabah_id, id",
+        {}, [](const std::vector<db::Column>&) {},
+        [&](const db::Row& r) {
+          const std::string id = r.size() < 21 ? std::string() : r[0].value_or("");
+          if (id.empty()) return true;
+          const std::uint32_t item = cache.items.Add(r, 1);
+          const std::string trimmed = TrimUnicode(id);
+          cache.index.Add(cleanCode(id), item);
+          cache.index.Add(trimmed, item);
+          cache.index.Add(id, item);
+          if (const std::string u = Unpadded(trimmed); !u.empty()) {
+            cache.index.Add(u, item);
+            if (u.size() < 8) cache.index.Add(Padded(u, 8), item);
+            if (u.size() <= 8) cache.index.Add(Padded(u, 9), item);
+          }
+          return !ctx.Stopped();
+        });
+    ctx.Check();
+    cache.items.Shrink();
+    cache.index.Finish();
   } catch (const std::exception& e) {
     ROVALT_LOG("⚠️ [SLIK] LoadKeuanganCache query notice: {}", e.what());
     return;
@@ -263,6 +286,30 @@ void FunctionSlik::LoadKeuanganCache(const Context& ctx) {
   std::unique_lock lk(cache_mu_);
   k01_cache_ = std::move(cache);
   k01_loaded_ = true;
+}
+
+std::optional<FinancialItem> FunctionSlik::CachedFinancialLocked(
+    std::span<const std::string> keys) const {
+  const auto found = FirstFiled(k01_cache_.index, keys);
+  if (found.empty()) return std::nullopt;
+  const db::Row r = RowOf(k01_cache_.items, found.back());
+  FinancialItem f;
+  for (std::size_t i = 0; i < 18; ++i)
+    if (r[i]) f.amounts[i] = utils::ToFloat64(utils::DbValue::Bytes(*r[i]));
+  f.posisi = r[18].value_or("");
+  f.kantor = r[19].value_or("");
+  return f;
+}
+
+std::vector<CollateralItem> FunctionSlik::CachedCollateralLocked(
+    std::span<const std::string> keys) const {
+  std::vector<CollateralItem> out;
+  for (std::uint32_t record : FirstFiled(agunan_cache_.index, keys)) {
+    CollateralItem& item = out.emplace_back();
+    for (std::size_t i = 0; i < kA01ColCount; ++i)
+      if (auto v = agunan_cache_.items.Get(record, i)) item[i].emplace(*v);
+  }
+  return out;
 }
 
 namespace {
@@ -285,24 +332,35 @@ const char* kOwnerColumns =
 
 }  // namespace
 
+std::vector<OwnerItem> FunctionSlik::CachedOwnersLocked(std::span<const std::string> keys) const {
+  std::vector<OwnerItem> out;
+  for (std::uint32_t record : FirstFiled(m01_cache_.index, keys))
+    out.push_back(OwnerFrom(RowOf(m01_cache_.items, record), 0));
+  return out;
+}
+
 void FunctionSlik::LoadPemilikCache(const Context& ctx) {
   const db::PoolPtr pool = Pool();
   const std::string core = DbUtama();
-  std::unordered_map<std::string, std::vector<OwnerItem>> cache;
+  CacheStore cache{TextRecords(12), {}};
   try {
     if (!pool) throw Error("database belum terhubung");
     ctx.Check();
-    auto rs = pool->Query("SELECT COALESCE(nasabah_id, ''), " + std::string(kOwnerColumns) +
-                          " FROM " + db::QuoteIdent(core, "slik_pemilik") +
-                          " ORDER BY nasabah_id, no_identitas_pemilik, nama_pemilik");
-    for (const db::Row& r : rs.rows) {
-      const std::string id = r[0].value_or("");
-      if (id.empty()) continue;
-      OwnerItem o = OwnerFrom(r, 1);
-      const std::vector<std::string> keys = OwnerKeys(id);
-      for (std::size_t i = 0; i + 1 < keys.size(); ++i) cache[keys[i]].push_back(o);
-      cache[keys.back()].push_back(std::move(o));
-    }
+    db::Conn conn = pool->Acquire(ctx.DeadlineWithin(std::chrono::minutes(1)));
+    conn.Stream("SELECT COALESCE(nasabah_id, ''), " + std::string(kOwnerColumns) + " FROM " +
+                    db::QuoteIdent(core, "slik_pemilik") +
+                    " ORDER BY nasabah_id, no_identitas_pemilik, nama_pemilik",
+                {}, [](const std::vector<db::Column>&) {},
+                [&](const db::Row& r) {
+                  const std::string id = r.size() < 13 ? std::string() : r[0].value_or("");
+                  if (id.empty()) return true;
+                  const std::uint32_t item = cache.items.Add(r, 1);
+                  for (const std::string& k : OwnerKeys(id)) cache.index.Add(k, item);
+                  return !ctx.Stopped();
+                });
+    ctx.Check();
+    cache.items.Shrink();
+    cache.index.Finish();
   } catch (const std::exception& e) {
     ROVALT_LOG("⚠️ [SLIK] LoadPemilikCache gagal query slik_pemilik: {}", e.what());
     throw Wrap("Gagal memuat cache pemilik", e);
@@ -315,23 +373,27 @@ void FunctionSlik::LoadPemilikCache(const Context& ctx) {
     seen_m01_.clear();
   }
   ROVALT_LOG("📦 [SLIK] LoadPemilikCache selesai: {} nasabah memiliki data pengurus/pemilik M01",
-             m01_cache_.size());
+             m01_cache_.index.Keys());
 }
 
 void FunctionSlik::LoadPemilikKeys(const Context& ctx) {
   const db::PoolPtr pool = Pool();
-  std::unordered_set<std::string> keys;
+  KeyIndex keys;
   try {
     if (!pool) throw Error("database belum terhubung");
     ctx.Check();
-    auto rs = pool->Query("SELECT DISTINCT COALESCE(nasabah_id, '') FROM " +
-                          db::QuoteIdent(DbUtama(), "slik_pemilik") + " ORDER BY 1");
-    for (const db::Row& r : rs.rows) {
-      const std::string id = r[0].value_or("");
-      if (id.empty()) continue;
-      for (const std::string& k : OwnerKeys(id))
-        if (!k.empty()) keys.insert(k);
-    }
+    db::Conn conn = pool->Acquire(ctx.DeadlineWithin(std::chrono::minutes(1)));
+    conn.Stream("SELECT DISTINCT COALESCE(nasabah_id, '') FROM " +
+                    db::QuoteIdent(DbUtama(), "slik_pemilik") + " ORDER BY 1",
+                {}, [](const std::vector<db::Column>&) {},
+                [&](const db::Row& r) {
+                  const std::string id = r.empty() ? std::string() : r[0].value_or("");
+                  if (id.empty()) return true;
+                  for (const std::string& k : OwnerKeys(id)) keys.Add(k, 0);
+                  return !ctx.Stopped();
+                });
+    ctx.Check();
+    keys.Finish();
   } catch (const std::exception& e) {
     ROVALT_LOG("⚠️ [SLIK] LoadPemilikCache gagal query slik_pemilik: {}", e.what());
     return;
@@ -351,12 +413,7 @@ bool FunctionSlik::HasPemilik(const Context& ctx, const std::string& nasabah_id,
       LookupForms(cif, keys);
       for (const std::string& k : keys) {
         if (k.empty()) continue;
-        if (m01_loaded_) {
-          auto it = m01_cache_.find(k);
-          if (it != m01_cache_.end() && !it->second.empty()) return true;
-        } else if (pemilik_keys_.count(k)) {
-          return true;
-        }
+        if (m01_loaded_ ? m01_cache_.index.Contains(k) : pemilik_keys_.Contains(k)) return true;
       }
       return false;
     }

@@ -398,7 +398,7 @@ void UpdateDataWorker::Run(const Context& ctx) {
     Progress(ctx, 20, "🔄 Memproses operasi data debitur baru...");
     updateOperasiDataDebiturBaru(ctx);
     Progress(ctx, 30, "🔄 Memproses kode kantor cabang (paralel multi-tabel)...");
-    for (std::string_view seg : kNine) updateKodeKantor(ctx, std::string(seg));
+    MapOffices(ctx);
     Progress(ctx, 50, "🔄 Memproses tanggal macet...");
     updateTanggalMacet(ctx);
     deduplicateM01A01(ctx);
@@ -494,37 +494,72 @@ void UpdateDataWorker::updateOperasiDataDebiturBaru(const Context& ctx) {
          {month_start_, report_date_});
 }
 
-void UpdateDataWorker::updateKodeKantor(const Context& ctx, const std::string& segment) {
+void UpdateDataWorker::MapOffices(const Context& ctx) {
+  if (passes_) {
+    // Every table's UPDATE changes only rows of an office whose reported code differs from its
+    // own: a bank without one has nothing to map, and its loans are not read at all. A failed
+    // read leaves the question open, and the mapping runs.
+    const auto rs = Read(ctx, "30% kantor berubah",
+                         "SELECT COUNT(*) FROM " + db::QuoteIdent(db_utama_, "app_kode_kantor") +
+                             " WHERE kode_kantor <> sandi_cabang");
+    if (rs && Int(*rs, 0) == 0) return;
+  }
+  BuildOfficeKeys(ctx);
+  for (std::string_view seg : kNine) updateKodeKantor(ctx, std::string(seg));
+}
+
+void UpdateDataWorker::BuildOfficeKeys(const Context& ctx) {
   // Each row's original office comes from the core loan of its account (or of its debtor), never
   // from the segment's own, possibly already mapped, value: a second pass over the same rows
   // (a paid-off report meets the mapping twice) then gives the same code even where offices
   // chain (001 -> 101, 101 -> 201). A row whose loan is not found keeps its code.
-  if (!temps_.contains("ud_kk_rek")) {
-    const std::string kredit = db::QuoteIdent(db_utama_, "kredit");
-    Temp(ctx, "30% kantor rekening", "ud_kk_rek",
-         "CREATE TEMPORARY TABLE ud_kk_rek (UNIQUE KEY (k)) ENGINE=InnoDB AS SELECT "
-         "TRIM(k.no_rekening) AS k, k.kode_kantor AS kantor FROM " + kredit + " AS k WHERE 1 = 0");
-    for (const std::string& key : {std::string("TRIM(k.no_rekening)"), Normalised("k.no_rekening_slik"),
-                                   Normalised("k.no_rekening")})
-      Stmt(ctx, "30% kantor rekening",
-           "INSERT IGNORE INTO ud_kk_rek (k, kantor) SELECT " + key + ", k.kode_kantor FROM " +
-               kredit + " AS k WHERE COALESCE(" + key + ", '') <> '' ORDER BY k.no_rekening");
-    Temp(ctx, "30% kantor debitur", "ud_kk_cif",
-         "CREATE TEMPORARY TABLE ud_kk_cif (UNIQUE KEY (k)) ENGINE=InnoDB AS SELECT "
-         "TRIM(k.no_rekening) AS k, k.kode_kantor AS kantor FROM " + kredit + " AS k WHERE 1 = 0");
-    // The loans with their debtor's numbers, read from the core once.
-    Temp(ctx, "30% kantor debitur", "ud_kk_deb",
-         "CREATE TEMPORARY TABLE ud_kk_deb ENGINE=InnoDB AS SELECT k.no_rekening, k.kode_kantor, "
-         "n.no_cif_slik, n.nasabah_id FROM " + kredit + " AS k JOIN " +
-             db::QuoteIdent(db_utama_, "nasabah") + " AS n ON n.nasabah_id = k.nasabah_id");
-    // The debtor's key as the calculation writes it, then the numbers as the core keeps them.
-    for (const std::string& key : {CifSql("d.no_cif_slik", "d.nasabah_id"), Normalised("d.nasabah_id"),
-                                   std::string("TRIM(d.no_cif_slik)"), std::string("TRIM(d.nasabah_id)")})
-      Stmt(ctx, "30% kantor debitur",
-           "INSERT IGNORE INTO ud_kk_cif (k, kantor) SELECT " + key +
-               ", d.kode_kantor FROM ud_kk_deb AS d WHERE COALESCE(" + key +
-               ", '') <> '' ORDER BY d.no_rekening");
+  // A key met more than once keeps the loan of its first form, and within a form the lowest
+  // account number (INSERT IGNORE in that order).
+  const std::string kredit = db::QuoteIdent(db_utama_, "kredit");
+  const std::string nasabah = db::QuoteIdent(db_utama_, "nasabah");
+  const std::vector<std::string> rek_keys = {"TRIM(k.no_rekening)", Normalised("k.no_rekening_slik"),
+                                             Normalised("k.no_rekening")};
+  // The debtor's key as the calculation writes it, then the numbers as the core keeps them.
+  const std::vector<std::string> cif_keys = {CifSql("n.no_cif_slik", "n.nasabah_id"),
+                                             Normalised("n.nasabah_id"), "TRIM(n.no_cif_slik)",
+                                             "TRIM(n.nasabah_id)"};
+  for (const char* name : {"ud_kk_rek", "ud_kk_cif"})
+    Temp(ctx, "30% kantor", name,
+         "CREATE TEMPORARY TABLE " + std::string(name) +
+             " (UNIQUE KEY (k)) ENGINE=InnoDB AS SELECT TRIM(k.no_rekening) AS k, k.kode_kantor "
+             "AS kantor FROM " + kredit + " AS k WHERE 1 = 0");
+  const std::string deb_from = kredit + " AS k JOIN " + nasabah + " AS n ON n.nasabah_id = k.nasabah_id";
+  if (passes_) {
+    // Each map in one statement: the loans read once, each form of the key a row, in the order
+    // the forms are tried.
+    const auto one = [&](const std::string& table, const std::string& from,
+                         const std::vector<std::string>& keys) {
+      std::string forms, key = "CASE f.n";
+      for (size_t i = 0; i < keys.size(); ++i) {
+        forms += (i ? " UNION ALL SELECT " : "SELECT ") + std::to_string(i) + " AS n";
+        key += " WHEN " + std::to_string(i) + " THEN " + keys[i];
+      }
+      key += " END";
+      Stmt(ctx, "30% kantor " + table,
+           "INSERT IGNORE INTO " + table + " (k, kantor) SELECT x.k, x.kantor FROM (SELECT " + key +
+               " AS k, k.kode_kantor AS kantor, f.n, k.no_rekening AS r FROM " + from + " JOIN (" +
+               forms + ") AS f) AS x WHERE COALESCE(x.k, '') <> '' ORDER BY x.n, x.r");
+    };
+    one("ud_kk_rek", kredit + " AS k", rek_keys);
+    one("ud_kk_cif", deb_from, cif_keys);
+    return;
   }
+  for (const std::string& key : rek_keys)
+    Stmt(ctx, "30% kantor rekening",
+         "INSERT IGNORE INTO ud_kk_rek (k, kantor) SELECT " + key + ", k.kode_kantor FROM " +
+             kredit + " AS k WHERE COALESCE(" + key + ", '') <> '' ORDER BY k.no_rekening");
+  for (const std::string& key : cif_keys)
+    Stmt(ctx, "30% kantor debitur",
+         "INSERT IGNORE INTO ud_kk_cif (k, kantor) SELECT " + key + ", k.kode_kantor FROM " +
+             deb_from + " WHERE COALESCE(" + key + ", '') <> '' ORDER BY k.no_rekening");
+}
+
+void UpdateDataWorker::updateKodeKantor(const Context& ctx, const std::string& segment) {
   const std::string office = db::QuoteIdent(db_utama_, "app_kode_kantor");
   // The row's key as it stands, then cleaned of ".", "-", "/" and " " (an account keyed with
   // dashes in the report is the same loan).

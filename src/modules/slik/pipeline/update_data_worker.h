@@ -50,6 +50,9 @@ class UpdateDataWorker : public SlikStep {
   explicit UpdateDataWorker(const StepArgs& args);
 
   void SetPhaseHook(PhaseHook hook) { hook_ = std::move(hook); }
+  // false: the office maps built one key form a statement, and built even when no office
+  // changes its code; for comparing.
+  void SetPasses(bool on) { passes_ = on; }
 
   // Throws rovalt::Error "proses dibatalkan" once stopped (nothing of the step stays), and an
   // error when the transaction cannot be opened or committed; otherwise returns normally,
@@ -80,6 +83,9 @@ class UpdateDataWorker : public SlikStep {
                     const std::string& column);
 
   void updateOperasiDataDebiturBaru(const Context& ctx);
+  // The office codes of the nine tables: the loan-key maps, then updateKodeKantor of each.
+  void MapOffices(const Context& ctx);
+  void BuildOfficeKeys(const Context& ctx);
   void updateKodeKantor(const Context& ctx, const std::string& segment);
   void updateTanggalMacet(const Context& ctx);
   void ensureIdAutoIncrement(const Context& ctx, const std::string& full_name);
@@ -154,6 +160,7 @@ class UpdateDataWorker : public SlikStep {
   std::vector<service::AuditAdjustmentEntry> audit_;
   std::string bank_code_;
   bool akad_ok_ = false, rest_ok_ = false, history_ya_ = false;
+  bool passes_ = true;
   Summary summary_;
   int failed_ = 0;
   int statements_ = 0;

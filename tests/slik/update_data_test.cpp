@@ -106,10 +106,11 @@ class UdRun {
         [this](const StepArgs& a) {
           auto w = std::make_unique<UpdateDataWorker>(a);
           w->SetPasses(passes);
-          w->SetPhaseHook([this](int pct, const Context& ctx) {
+          w->SetPhaseHook([this, self = w.get()](int pct, const Context& ctx) {
             {
               std::lock_guard lk(mu_);
               percents.push_back(pct);
+              statements = self->StatementCount();
             }
             if (hook) hook(pct, ctx);
           });
@@ -197,6 +198,7 @@ class UdRun {
   slik::pipeline::WorkerService& runner() { return worker_; }
   std::function<void(int, const Context&)> hook;
   bool passes = true;  // the worker's SetPasses
+  int statements = 0;   // the worker's StatementCount at its last phase
 
  private:
   DemoBank& bank_;
@@ -518,16 +520,20 @@ TEST(SlikUpdateDataDemoBank, ChainedOfficesMapOnceAndAStopRollsEverythingBack) {
   EXPECT_EQ(run.Checksums(), sums);
 }
 
-// The office maps built set by set and the bank without a renamed office passed over write the
-// same tables and audit entries as the maps built one key form a statement: on the demo bank as
-// it comes (no office reports under another code), then with a chain of renamed offices and a
-// key two loans share in different forms (the first form's loan wins).
+// The office maps built set by set, the bank without a renamed office passed over and the
+// corrections run in passes write the same tables and audit entries as the maps built one key
+// form a statement and every correction alone: on the demo bank as it comes (no office reports
+// under another code), then with a chain of renamed offices and a key two loans share in
+// different forms (the first form's loan wins).
 TEST(SlikUpdateDataDemoBank, SetBasedStepWritesWhatTheStatementsOneByOneWrite) {
   DemoBank bank;
   ASSERT_NO_FATAL_FAILURE(Fill(bank));
   UdRun run(bank);
-  run.Keep();
   const std::string f01 = run.Q("f01");
+  // Facilities whose blank condition one correction sets to "00" before another clears the
+  // date of every "00": both in one pass, the second must see the first's value.
+  bank.Exec("UPDATE " + f01 + " SET kode_kondisi = '', tanggal_kondisi = '2025-06-30' ORDER BY id LIMIT 3");
+  run.Keep();
   auto column = [&](const std::string& sql) {
     std::vector<std::string> out;
     for (const auto& row : bank.Query(sql).rows) out.push_back(row[0].value_or(""));
@@ -556,13 +562,17 @@ TEST(SlikUpdateDataDemoBank, SetBasedStepWritesWhatTheStatementsOneByOneWrite) {
                 two[1] + "', '-') WHERE no_rekening = '" + two[0] + "'");
     }
     std::vector<std::string> rows[2];
+    int statements[2] = {0, 0};
     for (const bool passes : {false, true}) {
       run.Restore();
       run.passes = passes;
       const auto st = run.Run();
       ASSERT_EQ(st.status, "done") << st.message;
       rows[passes] = run.Rows();
+      statements[passes] = run.statements;
     }
+    // Fewer statements wrote the same rows.
+    EXPECT_LT(statements[1] + 15, statements[0]) << statements[1] << " / " << statements[0];
     EXPECT_GT(rows[0].size(), 300u);
     ASSERT_EQ(rows[1].size(), rows[0].size());
     size_t differ = 0;
@@ -572,6 +582,7 @@ TEST(SlikUpdateDataDemoBank, SetBasedStepWritesWhatTheStatementsOneByOneWrite) {
       }
     }
     EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + f01 + " WHERE kode_kondisi = '00' AND tanggal_kondisi IS NOT NULL"), 0);
     if (renamed) {
       EXPECT_GT(bank.Count("SELECT COUNT(*) FROM " + f01 + " WHERE kode_kantor_cabang = 'X01'"), 0);
       const std::string code = "SELECT kode_kantor_cabang FROM " + f01 + " WHERE no_rekening = '";

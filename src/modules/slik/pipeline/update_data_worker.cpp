@@ -13,8 +13,10 @@
 #include "modules/slik/pipeline/pipeline_text.h"
 #include "modules/slik/pipeline/slik_builders.h"
 #include "modules/slik/pipeline/slik_periode.h"
+#include "modules/slik/pipeline/update_passes.h"
 #include "modules/slik/slik_sanitize.h"
 #include "pkg/database/cancellable_conn.h"
+#include "pkg/database/set_clause.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/date_util.h"
 #include "pkg/utils/error.h"
@@ -692,28 +694,116 @@ void UpdateDataWorker::deduplicateM01A01(const Context& ctx) {
 
 // --- Batch corrections ------------------------------------------------------------------------
 
+bool UpdateDataWorker::GuardHolds(const UdStatement& s) const {
+  switch (s.guard) {
+    case UdGuard::kAlways:
+      return true;
+    case UdGuard::kBankCode:
+      return !bank_code_.empty();
+    case UdGuard::kAkadColumn:
+      return akad_ok_;
+    case UdGuard::kRestTable:
+      return rest_ok_;
+    case UdGuard::kNotHistory:
+      return !history_ya_;
+  }
+  return true;
+}
+
+bool UpdateDataWorker::JoinsPass(const UdStatement& s) const {
+  if (s.kind != UdKind::kUpdate || !s.prep.empty() || !s.join.empty()) return false;
+  const std::vector<db::Assignment> parts = db::SplitSet(Expand(s.assignment));
+  return parts.size() == 1 && parts[0].column.starts_with("t.") && !parts[0].expr.empty();
+}
+
 void UpdateDataWorker::batchUpdates(const Context& ctx) {
-  for (const UdStatement& s : UpdateDataStatements()) RunCorrection(ctx, s);
+  std::vector<const UdStatement*> run;
+  for (const UdStatement& s : UpdateDataStatements())
+    if (GuardHolds(s)) run.push_back(&s);
+  std::vector<std::vector<size_t>> passes;
+  bool left_to_right = false;
+  if (passes_) {
+    const auto rs = Read(ctx, "#pass sql_mode", kLeftToRightSql);
+    left_to_right = rs && Int(*rs, 0) == 1;
+  }
+  if (left_to_right) {
+    // Only plain one-table UPDATEs are looked into: a statement with a join, a temporary table
+    // of its own, a delete, an audit read or a correction computed here keeps its place and
+    // nothing is moved past it.
+    std::vector<PassStatement> plan;
+    try {
+      for (const UdStatement* s : run) {
+        PassStatement p;
+        p.table = std::string(s->table);
+        p.pinned = s->kind != UdKind::kUpdate || !s->prep.empty() || !s->join.empty();
+        if (!p.pinned) {
+          p.assignment = Expand(s->assignment);
+          p.condition = Expand(s->condition);
+        }
+        p.joins = JoinsPass(*s);
+        plan.push_back(std::move(p));
+      }
+      passes = PlanPasses(plan);
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ {} koreksi tidak dapat digabung: {}", kTag, e.what());
+      passes.clear();
+    }
+  }
+  if (passes.empty())
+    for (size_t i = 0; i < run.size(); ++i) passes.push_back({i});
+  for (const std::vector<size_t>& pass : passes) {
+    if (pass.size() == 1) {
+      RunCorrection(ctx, *run[pass.front()]);
+      continue;
+    }
+    std::vector<const UdStatement*> members;
+    for (const size_t i : pass) members.push_back(run[i]);
+    RunPass(ctx, members);
+  }
+}
+
+std::vector<db::Value> UpdateDataWorker::Binds(const UdStatement& s, const std::string& sql) const {
+  if (s.bind == UdBind::kNone) return {};
+  std::vector<db::Value> args;
+  const size_t n = static_cast<size_t>(std::count(sql.begin(), sql.end(), '?'));
+  for (size_t i = 0; i < n; ++i)
+    args.emplace_back(s.bind == UdBind::kBankCode ? bank_code_ : report_date_);
+  return args;
+}
+
+void UpdateDataWorker::RunPass(const Context& ctx, const std::vector<const UdStatement*>& members) {
+  // See ComposePass.
+  std::vector<PassMember> parts;
+  for (const UdStatement* s : members) {
+    const std::string assignment = Expand(s->assignment);
+    PassMember m;
+    m.label = std::to_string(s->number);
+    m.assignment = db::SplitSet(assignment).at(0);
+    m.takes = utils::Cat({"(", Expand(s->condition), ") AND (", db::ChangesAny(assignment), ")"});
+    m.takes_args = Binds(*s, m.takes);
+    m.expr_args = Binds(*s, m.assignment.expr);
+    parts.push_back(std::move(m));
+  }
+  const PassUpdate pass = ComposePass(parts);
+  const std::string label = "#" + pass.label + " " + std::string(members.front()->table);
+  std::vector<db::Value> args = pass.set_args;
+  args.insert(args.end(), pass.where_args.begin(), pass.where_args.end());
+  uint64_t n = 0;
+  if (Stmt(ctx, label,
+           "UPDATE " + T(members.front()->table) + " AS t SET " + pass.set + " WHERE " + pass.where,
+           args, &n)) {
+    if (n > 0) ROVALT_LOG("✅ {} {}: {} baris", kTag, label, n);
+    return;
+  }
+  // Refused whole (one value does not fit, say): the server took the pass back, and its
+  // corrections run one by one, each failing or not alone.
+  --failed_;
+  for (const UdStatement* s : members) RunCorrection(ctx, *s);
 }
 
 void UpdateDataWorker::RunCorrection(const Context& ctx, const UdStatement& s) {
   const std::string label = "#" + std::to_string(s.number) + " " + std::string(s.table);
-  switch (s.guard) {
-    case UdGuard::kAlways:
-      break;
-    case UdGuard::kBankCode:
-      if (bank_code_.empty()) return;
-      break;
-    case UdGuard::kAkadColumn:
-      if (!akad_ok_) return;
-      break;
-    case UdGuard::kRestTable:
-      if (!rest_ok_) return;
-      break;
-    case UdGuard::kNotHistory:
-      if (history_ya_) return;
-      break;
-  }
+  if (!GuardHolds(s)) return;
   if (s.kind == UdKind::kD01Clean) return CleanD01Texts(ctx);
   if (s.kind == UdKind::kAkadClean) return CleanNoAkad(ctx);
   if (s.kind == UdKind::kAudit && !args_.audit) return;
@@ -729,13 +819,7 @@ void UpdateDataWorker::RunCorrection(const Context& ctx, const UdStatement& s) {
     ++failed_;
     return;
   }
-  const auto binds = [&](const std::string& sql) {
-    std::vector<db::Value> args;
-    const size_t n = static_cast<size_t>(std::count(sql.begin(), sql.end(), '?'));
-    for (size_t i = 0; i < n; ++i)
-      args.emplace_back(s.bind == UdBind::kBankCode ? bank_code_ : report_date_);
-    return s.bind == UdBind::kNone ? std::vector<db::Value>{} : args;
-  };
+  const auto binds = [&](const std::string& sql) { return Binds(s, sql); };
   if (!prep.empty()) {
     const size_t at = prep.find("TEMPORARY TABLE ") + 16;
     const std::string name = prep.substr(at, prep.find(' ', at) - at);

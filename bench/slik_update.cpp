@@ -45,13 +45,16 @@ struct Stamp {
   size_t timings;  // the step's timed statements so far
 };
 
-// The three slowest statements of a phase (timings [from, to) of the step).
+// The slowest statements of a phase (timings [from, to) of the step): three, or
+// ROVALT_BENCH_SLOWEST of them.
 void PrintSlowest(const std::vector<slik::pipeline::UpdateDataWorker::Timing>& all, size_t from,
                   size_t to) {
   std::vector<const slik::pipeline::UpdateDataWorker::Timing*> phase;
   for (size_t i = from; i < std::min(to, all.size()); ++i) phase.push_back(&all[i]);
   std::sort(phase.begin(), phase.end(), [](auto* a, auto* b) { return a->ms > b->ms; });
-  for (size_t i = 0; i < std::min<size_t>(3, phase.size()); ++i)
+  const char* env = std::getenv("ROVALT_BENCH_SLOWEST");
+  const size_t n = env ? std::strtoul(env, nullptr, 10) : 3;
+  for (size_t i = 0; i < std::min(n, phase.size()); ++i)
     std::printf("             %9.1f ms  %s\n", phase[i]->ms, phase[i]->label.c_str());
 }
 

@@ -10,6 +10,7 @@
 # the cleanup (85) and the unchanged debtors (95) each within 3x the copy at large scale; the whole
 # step within 5x copying the eight segment tables it writes (CREATE TABLE ... AS SELECT), program and copy in turn for three rounds (ROVALT_BENCH_ROUNDS more),
 # the step's rows calculated afresh before each of its rounds (not timed).
+# ROVALT_BENCH_SLOWEST=<n> lists the n slowest statements of each phase (3 unless set).
 # Needs a built tree (build/, or ROVALT_BUILD) and the private MariaDB of the test command.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -105,10 +105,12 @@ class UdRun {
         "UpdateData",
         [this](const StepArgs& a) {
           auto w = std::make_unique<UpdateDataWorker>(a);
-          w->SetPhaseHook([this](int pct, const Context& ctx) {
+          w->SetPasses(passes);
+          w->SetPhaseHook([this, self = w.get()](int pct, const Context& ctx) {
             {
               std::lock_guard lk(mu_);
               percents.push_back(pct);
+              statements = self->StatementCount();
             }
             if (hook) hook(pct, ctx);
           });
@@ -172,8 +174,31 @@ class UdRun {
     std::lock_guard lk(mu_);
     return percents;
   }
+  // Every row of the tables the step writes (the nine, the debtor history) and of its audit
+  // entries, each over all its columns, sorted: equal whatever order the rows were written in.
+  std::vector<std::string> Rows() {
+    std::vector<std::string> out;
+    auto add = [&](const std::string& name, const std::string& sql) {
+      std::vector<std::string> rows;
+      for (const auto& row : bank_.Query(sql).rows) {
+        std::string line = name;
+        for (const auto& v : row) line += v ? "|" + *v : "|<NULL>";
+        rows.push_back(line);
+      }
+      std::sort(rows.begin(), rows.end());
+      out.insert(out.end(), rows.begin(), rows.end());
+    };
+    for (const char* seg : kNine) add(seg, "SELECT * FROM " + Q(seg));
+    add("history_debitur", "SELECT * FROM " + Q("history_debitur"));
+    add("audit", "SELECT modul, periode, prefix_table, form_code, table_name, record_id, field_name, "
+                 "tipe_penyesuaian, nilai_awal, nilai_baru, keterangan FROM " + Audit() +
+                 " WHERE prefix_table = '" + std::string(kPrefix) + "'");
+    return out;
+  }
   slik::pipeline::WorkerService& runner() { return worker_; }
   std::function<void(int, const Context&)> hook;
+  bool passes = true;  // the worker's SetPasses
+  int statements = 0;   // the worker's StatementCount at its last phase
 
  private:
   DemoBank& bank_;
@@ -493,6 +518,78 @@ TEST(SlikUpdateDataDemoBank, ChainedOfficesMapOnceAndAStopRollsEverythingBack) {
   ASSERT_EQ(st.status, "done") << st.message;
   EXPECT_EQ(bank.Count(wrong), 0);
   EXPECT_EQ(run.Checksums(), sums);
+}
+
+// The office maps built set by set, the bank without a renamed office passed over and the
+// corrections run in passes write the same tables and audit entries as the maps built one key
+// form a statement and every correction alone: on the demo bank as it comes (no office reports
+// under another code), then with a chain of renamed offices and a key two loans share in
+// different forms (the first form's loan wins).
+TEST(SlikUpdateDataDemoBank, SetBasedStepWritesWhatTheStatementsOneByOneWrite) {
+  DemoBank bank;
+  ASSERT_NO_FATAL_FAILURE(Fill(bank));
+  UdRun run(bank);
+  const std::string f01 = run.Q("f01");
+  // Facilities whose blank condition one correction sets to "00" before another clears the
+  // date of every "00": both in one pass, the second must see the first's value.
+  bank.Exec("UPDATE " + f01 + " SET kode_kondisi = '', tanggal_kondisi = '2025-06-30' ORDER BY id LIMIT 3");
+  run.Keep();
+  auto column = [&](const std::string& sql) {
+    std::vector<std::string> out;
+    for (const auto& row : bank.Query(sql).rows) out.push_back(row[0].value_or(""));
+    return out;
+  };
+  std::vector<std::string> two;
+  std::string office_b;
+  for (const bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed ? "renamed offices" : "offices as they come");
+    if (renamed) {
+      const auto offices = column("SELECT kode_kantor FROM " + run.M("app_kode_kantor") +
+                                       " ORDER BY kode_kantor");
+      ASSERT_GE(offices.size(), 2u);
+      bank.Exec("UPDATE " + run.M("app_kode_kantor") + " SET sandi_cabang = 'X01' WHERE kode_kantor = '" +
+                offices[0] + "'");
+      bank.Exec("INSERT INTO " + run.M("app_kode_kantor") +
+                " (kode_kantor, nama_kantor, sandi_cabang, sandi_bank) VALUES ('X01', 'Uji', 'X02', '600123')");
+      // Loan B's reported number is that of loan A, a later account, with dashes: A's number
+      // as a key is A's own (the first form wins over B's lower account), B maps by its own.
+      two = column("SELECT k.no_rekening FROM " + run.M("kredit") + " AS k JOIN " + f01 +
+                   " AS t ON t.no_rekening = k.no_rekening WHERE k.kode_kantor = '" + offices[1] +
+                   "' ORDER BY k.no_rekening LIMIT 2");
+      office_b = offices[1];
+      ASSERT_EQ(two.size(), 2u);
+      bank.Exec("UPDATE " + run.M("kredit") + " SET kode_kantor = 'X01', no_rekening_slik = CONCAT('-', '" +
+                two[1] + "', '-') WHERE no_rekening = '" + two[0] + "'");
+    }
+    std::vector<std::string> rows[2];
+    int statements[2] = {0, 0};
+    for (const bool passes : {false, true}) {
+      run.Restore();
+      run.passes = passes;
+      const auto st = run.Run();
+      ASSERT_EQ(st.status, "done") << st.message;
+      rows[passes] = run.Rows();
+      statements[passes] = run.statements;
+    }
+    // Fewer statements wrote the same rows.
+    EXPECT_LT(statements[1] + 15, statements[0]) << statements[1] << " / " << statements[0];
+    EXPECT_GT(rows[0].size(), 300u);
+    ASSERT_EQ(rows[1].size(), rows[0].size());
+    size_t differ = 0;
+    for (size_t i = 0; i < rows[0].size(); ++i) {
+      if (rows[1][i] != rows[0][i] && differ++ < 5) {
+        ADD_FAILURE() << "one by one: " << rows[0][i] << "\nset based: " << rows[1][i];
+      }
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM " + f01 + " WHERE kode_kondisi = '00' AND tanggal_kondisi IS NOT NULL"), 0);
+    if (renamed) {
+      EXPECT_GT(bank.Count("SELECT COUNT(*) FROM " + f01 + " WHERE kode_kantor_cabang = 'X01'"), 0);
+      const std::string code = "SELECT kode_kantor_cabang FROM " + f01 + " WHERE no_rekening = '";
+      EXPECT_EQ(bank.Scalar(code + two[0] + "'"), "X02");
+      EXPECT_EQ(bank.Scalar(code + two[1] + "'"), office_b);
+    }
+  }
 }
 
 // The whole chain for two months: debtors whose demographic columns equal last month's are

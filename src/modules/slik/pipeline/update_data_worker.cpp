@@ -13,8 +13,10 @@
 #include "modules/slik/pipeline/pipeline_text.h"
 #include "modules/slik/pipeline/slik_builders.h"
 #include "modules/slik/pipeline/slik_periode.h"
+#include "modules/slik/pipeline/update_passes.h"
 #include "modules/slik/slik_sanitize.h"
 #include "pkg/database/cancellable_conn.h"
+#include "pkg/database/set_clause.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/date_util.h"
 #include "pkg/utils/error.h"
@@ -398,7 +400,7 @@ void UpdateDataWorker::Run(const Context& ctx) {
     Progress(ctx, 20, "🔄 Memproses operasi data debitur baru...");
     updateOperasiDataDebiturBaru(ctx);
     Progress(ctx, 30, "🔄 Memproses kode kantor cabang (paralel multi-tabel)...");
-    for (std::string_view seg : kNine) updateKodeKantor(ctx, std::string(seg));
+    MapOffices(ctx);
     Progress(ctx, 50, "🔄 Memproses tanggal macet...");
     updateTanggalMacet(ctx);
     deduplicateM01A01(ctx);
@@ -494,37 +496,72 @@ void UpdateDataWorker::updateOperasiDataDebiturBaru(const Context& ctx) {
          {month_start_, report_date_});
 }
 
-void UpdateDataWorker::updateKodeKantor(const Context& ctx, const std::string& segment) {
+void UpdateDataWorker::MapOffices(const Context& ctx) {
+  if (passes_) {
+    // Every table's UPDATE changes only rows of an office whose reported code differs from its
+    // own: a bank without one has nothing to map, and its loans are not read at all. A failed
+    // read leaves the question open, and the mapping runs.
+    const auto rs = Read(ctx, "30% kantor berubah",
+                         "SELECT COUNT(*) FROM " + db::QuoteIdent(db_utama_, "app_kode_kantor") +
+                             " WHERE kode_kantor <> sandi_cabang");
+    if (rs && Int(*rs, 0) == 0) return;
+  }
+  BuildOfficeKeys(ctx);
+  for (std::string_view seg : kNine) updateKodeKantor(ctx, std::string(seg));
+}
+
+void UpdateDataWorker::BuildOfficeKeys(const Context& ctx) {
   // Each row's original office comes from the core loan of its account (or of its debtor), never
   // from the segment's own, possibly already mapped, value: a second pass over the same rows
   // (a paid-off report meets the mapping twice) then gives the same code even where offices
   // chain (001 -> 101, 101 -> 201). A row whose loan is not found keeps its code.
-  if (!temps_.contains("ud_kk_rek")) {
-    const std::string kredit = db::QuoteIdent(db_utama_, "kredit");
-    Temp(ctx, "30% kantor rekening", "ud_kk_rek",
-         "CREATE TEMPORARY TABLE ud_kk_rek (UNIQUE KEY (k)) ENGINE=InnoDB AS SELECT "
-         "TRIM(k.no_rekening) AS k, k.kode_kantor AS kantor FROM " + kredit + " AS k WHERE 1 = 0");
-    for (const std::string& key : {std::string("TRIM(k.no_rekening)"), Normalised("k.no_rekening_slik"),
-                                   Normalised("k.no_rekening")})
-      Stmt(ctx, "30% kantor rekening",
-           "INSERT IGNORE INTO ud_kk_rek (k, kantor) SELECT " + key + ", k.kode_kantor FROM " +
-               kredit + " AS k WHERE COALESCE(" + key + ", '') <> '' ORDER BY k.no_rekening");
-    Temp(ctx, "30% kantor debitur", "ud_kk_cif",
-         "CREATE TEMPORARY TABLE ud_kk_cif (UNIQUE KEY (k)) ENGINE=InnoDB AS SELECT "
-         "TRIM(k.no_rekening) AS k, k.kode_kantor AS kantor FROM " + kredit + " AS k WHERE 1 = 0");
-    // The loans with their debtor's numbers, read from the core once.
-    Temp(ctx, "30% kantor debitur", "ud_kk_deb",
-         "CREATE TEMPORARY TABLE ud_kk_deb ENGINE=InnoDB AS SELECT k.no_rekening, k.kode_kantor, "
-         "n.no_cif_slik, n.nasabah_id FROM " + kredit + " AS k JOIN " +
-             db::QuoteIdent(db_utama_, "nasabah") + " AS n ON n.nasabah_id = k.nasabah_id");
-    // The debtor's key as the calculation writes it, then the numbers as the core keeps them.
-    for (const std::string& key : {CifSql("d.no_cif_slik", "d.nasabah_id"), Normalised("d.nasabah_id"),
-                                   std::string("TRIM(d.no_cif_slik)"), std::string("TRIM(d.nasabah_id)")})
-      Stmt(ctx, "30% kantor debitur",
-           "INSERT IGNORE INTO ud_kk_cif (k, kantor) SELECT " + key +
-               ", d.kode_kantor FROM ud_kk_deb AS d WHERE COALESCE(" + key +
-               ", '') <> '' ORDER BY d.no_rekening");
+  // A key met more than once keeps the loan of its first form, and within a form the lowest
+  // account number (INSERT IGNORE in that order).
+  const std::string kredit = db::QuoteIdent(db_utama_, "kredit");
+  const std::string nasabah = db::QuoteIdent(db_utama_, "nasabah");
+  const std::vector<std::string> rek_keys = {"TRIM(k.no_rekening)", Normalised("k.no_rekening_slik"),
+                                             Normalised("k.no_rekening")};
+  // The debtor's key as the calculation writes it, then the numbers as the core keeps them.
+  const std::vector<std::string> cif_keys = {CifSql("n.no_cif_slik", "n.nasabah_id"),
+                                             Normalised("n.nasabah_id"), "TRIM(n.no_cif_slik)",
+                                             "TRIM(n.nasabah_id)"};
+  for (const char* name : {"ud_kk_rek", "ud_kk_cif"})
+    Temp(ctx, "30% kantor", name,
+         "CREATE TEMPORARY TABLE " + std::string(name) +
+             " (UNIQUE KEY (k)) ENGINE=InnoDB AS SELECT TRIM(k.no_rekening) AS k, k.kode_kantor "
+             "AS kantor FROM " + kredit + " AS k WHERE 1 = 0");
+  const std::string deb_from = kredit + " AS k JOIN " + nasabah + " AS n ON n.nasabah_id = k.nasabah_id";
+  if (passes_) {
+    // Each map in one statement: the loans read once, each form of the key a row, in the order
+    // the forms are tried.
+    const auto one = [&](const std::string& table, const std::string& from,
+                         const std::vector<std::string>& keys) {
+      std::string forms, key = "CASE f.n";
+      for (size_t i = 0; i < keys.size(); ++i) {
+        forms += (i ? " UNION ALL SELECT " : "SELECT ") + std::to_string(i) + " AS n";
+        key += " WHEN " + std::to_string(i) + " THEN " + keys[i];
+      }
+      key += " END";
+      Stmt(ctx, "30% kantor " + table,
+           "INSERT IGNORE INTO " + table + " (k, kantor) SELECT x.k, x.kantor FROM (SELECT " + key +
+               " AS k, k.kode_kantor AS kantor, f.n, k.no_rekening AS r FROM " + from + " JOIN (" +
+               forms + ") AS f) AS x WHERE COALESCE(x.k, '') <> '' ORDER BY x.n, x.r");
+    };
+    one("ud_kk_rek", kredit + " AS k", rek_keys);
+    one("ud_kk_cif", deb_from, cif_keys);
+    return;
   }
+  for (const std::string& key : rek_keys)
+    Stmt(ctx, "30% kantor rekening",
+         "INSERT IGNORE INTO ud_kk_rek (k, kantor) SELECT " + key + ", k.kode_kantor FROM " +
+             kredit + " AS k WHERE COALESCE(" + key + ", '') <> '' ORDER BY k.no_rekening");
+  for (const std::string& key : cif_keys)
+    Stmt(ctx, "30% kantor debitur",
+         "INSERT IGNORE INTO ud_kk_cif (k, kantor) SELECT " + key + ", k.kode_kantor FROM " +
+             deb_from + " WHERE COALESCE(" + key + ", '') <> '' ORDER BY k.no_rekening");
+}
+
+void UpdateDataWorker::updateKodeKantor(const Context& ctx, const std::string& segment) {
   const std::string office = db::QuoteIdent(db_utama_, "app_kode_kantor");
   // The row's key as it stands, then cleaned of ".", "-", "/" and " " (an account keyed with
   // dashes in the report is the same loan).
@@ -657,28 +694,116 @@ void UpdateDataWorker::deduplicateM01A01(const Context& ctx) {
 
 // --- Batch corrections ------------------------------------------------------------------------
 
+bool UpdateDataWorker::GuardHolds(const UdStatement& s) const {
+  switch (s.guard) {
+    case UdGuard::kAlways:
+      return true;
+    case UdGuard::kBankCode:
+      return !bank_code_.empty();
+    case UdGuard::kAkadColumn:
+      return akad_ok_;
+    case UdGuard::kRestTable:
+      return rest_ok_;
+    case UdGuard::kNotHistory:
+      return !history_ya_;
+  }
+  return true;
+}
+
+bool UpdateDataWorker::JoinsPass(const UdStatement& s) const {
+  if (s.kind != UdKind::kUpdate || !s.prep.empty() || !s.join.empty()) return false;
+  const std::vector<db::Assignment> parts = db::SplitSet(Expand(s.assignment));
+  return parts.size() == 1 && parts[0].column.starts_with("t.") && !parts[0].expr.empty();
+}
+
 void UpdateDataWorker::batchUpdates(const Context& ctx) {
-  for (const UdStatement& s : UpdateDataStatements()) RunCorrection(ctx, s);
+  std::vector<const UdStatement*> run;
+  for (const UdStatement& s : UpdateDataStatements())
+    if (GuardHolds(s)) run.push_back(&s);
+  std::vector<std::vector<size_t>> passes;
+  bool left_to_right = false;
+  if (passes_) {
+    const auto rs = Read(ctx, "#pass sql_mode", kLeftToRightSql);
+    left_to_right = rs && Int(*rs, 0) == 1;
+  }
+  if (left_to_right) {
+    // Only plain one-table UPDATEs are looked into: a statement with a join, a temporary table
+    // of its own, a delete, an audit read or a correction computed here keeps its place and
+    // nothing is moved past it.
+    std::vector<PassStatement> plan;
+    try {
+      for (const UdStatement* s : run) {
+        PassStatement p;
+        p.table = std::string(s->table);
+        p.pinned = s->kind != UdKind::kUpdate || !s->prep.empty() || !s->join.empty();
+        if (!p.pinned) {
+          p.assignment = Expand(s->assignment);
+          p.condition = Expand(s->condition);
+        }
+        p.joins = JoinsPass(*s);
+        plan.push_back(std::move(p));
+      }
+      passes = PlanPasses(plan);
+    } catch (const std::exception& e) {
+      ROVALT_LOG("⚠️ {} koreksi tidak dapat digabung: {}", kTag, e.what());
+      passes.clear();
+    }
+  }
+  if (passes.empty())
+    for (size_t i = 0; i < run.size(); ++i) passes.push_back({i});
+  for (const std::vector<size_t>& pass : passes) {
+    if (pass.size() == 1) {
+      RunCorrection(ctx, *run[pass.front()]);
+      continue;
+    }
+    std::vector<const UdStatement*> members;
+    for (const size_t i : pass) members.push_back(run[i]);
+    RunPass(ctx, members);
+  }
+}
+
+std::vector<db::Value> UpdateDataWorker::Binds(const UdStatement& s, const std::string& sql) const {
+  if (s.bind == UdBind::kNone) return {};
+  std::vector<db::Value> args;
+  const size_t n = static_cast<size_t>(std::count(sql.begin(), sql.end(), '?'));
+  for (size_t i = 0; i < n; ++i)
+    args.emplace_back(s.bind == UdBind::kBankCode ? bank_code_ : report_date_);
+  return args;
+}
+
+void UpdateDataWorker::RunPass(const Context& ctx, const std::vector<const UdStatement*>& members) {
+  // See ComposePass.
+  std::vector<PassMember> parts;
+  for (const UdStatement* s : members) {
+    const std::string assignment = Expand(s->assignment);
+    PassMember m;
+    m.label = std::to_string(s->number);
+    m.assignment = db::SplitSet(assignment).at(0);
+    m.takes = utils::Cat({"(", Expand(s->condition), ") AND (", db::ChangesAny(assignment), ")"});
+    m.takes_args = Binds(*s, m.takes);
+    m.expr_args = Binds(*s, m.assignment.expr);
+    parts.push_back(std::move(m));
+  }
+  const PassUpdate pass = ComposePass(parts);
+  const std::string label = "#" + pass.label + " " + std::string(members.front()->table);
+  std::vector<db::Value> args = pass.set_args;
+  args.insert(args.end(), pass.where_args.begin(), pass.where_args.end());
+  uint64_t n = 0;
+  if (Stmt(ctx, label,
+           "UPDATE " + T(members.front()->table) + " AS t SET " + pass.set + " WHERE " + pass.where,
+           args, &n)) {
+    if (n > 0) ROVALT_LOG("✅ {} {}: {} baris", kTag, label, n);
+    return;
+  }
+  // Refused whole (one value does not fit, say): the server took the pass back, and its
+  // corrections run one by one, each failing or not alone.
+  --failed_;
+  for (const UdStatement* s : members) RunCorrection(ctx, *s);
 }
 
 void UpdateDataWorker::RunCorrection(const Context& ctx, const UdStatement& s) {
   const std::string label = "#" + std::to_string(s.number) + " " + std::string(s.table);
-  switch (s.guard) {
-    case UdGuard::kAlways:
-      break;
-    case UdGuard::kBankCode:
-      if (bank_code_.empty()) return;
-      break;
-    case UdGuard::kAkadColumn:
-      if (!akad_ok_) return;
-      break;
-    case UdGuard::kRestTable:
-      if (!rest_ok_) return;
-      break;
-    case UdGuard::kNotHistory:
-      if (history_ya_) return;
-      break;
-  }
+  if (!GuardHolds(s)) return;
   if (s.kind == UdKind::kD01Clean) return CleanD01Texts(ctx);
   if (s.kind == UdKind::kAkadClean) return CleanNoAkad(ctx);
   if (s.kind == UdKind::kAudit && !args_.audit) return;
@@ -694,13 +819,7 @@ void UpdateDataWorker::RunCorrection(const Context& ctx, const UdStatement& s) {
     ++failed_;
     return;
   }
-  const auto binds = [&](const std::string& sql) {
-    std::vector<db::Value> args;
-    const size_t n = static_cast<size_t>(std::count(sql.begin(), sql.end(), '?'));
-    for (size_t i = 0; i < n; ++i)
-      args.emplace_back(s.bind == UdBind::kBankCode ? bank_code_ : report_date_);
-    return s.bind == UdBind::kNone ? std::vector<db::Value>{} : args;
-  };
+  const auto binds = [&](const std::string& sql) { return Binds(s, sql); };
   if (!prep.empty()) {
     const size_t at = prep.find("TEMPORARY TABLE ") + 16;
     const std::string name = prep.substr(at, prep.find(' ', at) - at);

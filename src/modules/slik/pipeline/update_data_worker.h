@@ -12,6 +12,10 @@
 // ends it with the stop's error. Audit entries are collected while the step reads the rows they
 // describe and written only after the commit, in chunks of at most 500.
 //
+// Corrections that each set one column of the same table with no join, and that may run there
+// with the same result, run as one UPDATE (a pass, see PlanPasses); a pass the server refuses
+// runs its corrections one by one.
+//
 // Values the process computes row by row go to the tables through per-run temporary tables and
 // one UPDATE … JOIN each; the trimmed or unpadded key matches run over indexed temporary key
 // tables, never as a nested loop over trimmed columns.
@@ -50,6 +54,9 @@ class UpdateDataWorker : public SlikStep {
   explicit UpdateDataWorker(const StepArgs& args);
 
   void SetPhaseHook(PhaseHook hook) { hook_ = std::move(hook); }
+  // false: the office maps built one key form a statement, and built even when no office
+  // changes its code, and every correction an UPDATE of its own; for comparing.
+  void SetPasses(bool on) { passes_ = on; }
 
   // Throws rovalt::Error "proses dibatalkan" once stopped (nothing of the step stays), and an
   // error when the transaction cannot be opened or committed; otherwise returns normally,
@@ -80,6 +87,9 @@ class UpdateDataWorker : public SlikStep {
                     const std::string& column);
 
   void updateOperasiDataDebiturBaru(const Context& ctx);
+  // The office codes of the nine tables: the loan-key maps, then updateKodeKantor of each.
+  void MapOffices(const Context& ctx);
+  void BuildOfficeKeys(const Context& ctx);
   void updateKodeKantor(const Context& ctx, const std::string& segment);
   void updateTanggalMacet(const Context& ctx);
   void ensureIdAutoIncrement(const Context& ctx, const std::string& full_name);
@@ -96,6 +106,13 @@ class UpdateDataWorker : public SlikStep {
 
   // One batch entry: its guard, its prep, then the statement or the audit read.
   void RunCorrection(const Context& ctx, const UdStatement& s);
+  bool GuardHolds(const UdStatement& s) const;
+  // Whether `s` may share a pass (see PlanPasses): a plain UPDATE of one column.
+  bool JoinsPass(const UdStatement& s) const;
+  // The corrections of one pass as one UPDATE; refused, one by one.
+  void RunPass(const Context& ctx, const std::vector<const UdStatement*>& members);
+  // The values of the "?" of `sql`, a text of `s`.
+  std::vector<db::Value> Binds(const UdStatement& s, const std::string& sql) const;
   void CleanD01Texts(const Context& ctx);
   void CleanNoAkad(const Context& ctx);
   // The keys of `sources` (segment, column), with the `extra` columns of their rows, in one
@@ -154,6 +171,7 @@ class UpdateDataWorker : public SlikStep {
   std::vector<service::AuditAdjustmentEntry> audit_;
   std::string bank_code_;
   bool akad_ok_ = false, rest_ok_ = false, history_ya_ = false;
+  bool passes_ = true;
   Summary summary_;
   int failed_ = 0;
   int statements_ = 0;

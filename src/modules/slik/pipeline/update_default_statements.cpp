@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "modules/slik/pipeline/update_passes.h"
 #include "pkg/database/set_clause.h"
 #include "pkg/utils/cat.h"
 
@@ -280,76 +281,6 @@ std::string DefaultChangeClause(const DefaultStatement& s, const std::string& db
   return utils::Cat({"(", db::ChangesAny(assignment), ")"});
 }
 
-namespace {
-
-bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-// A word of `text` from `at` on (letters, digits, '_').
-std::string WordAt(std::string_view text, size_t at) {
-  size_t end = at;
-  while (end < text.size() && IsWordChar(text[end])) ++end;
-  return std::string(text.substr(at, end - at));
-}
-
-// The columns a statement reads and writes, as "table.column".
-struct Touches {
-  std::set<std::string> reads, writes;
-};
-
-Touches TouchesOf(const DefaultStatement& s, std::string_view kota) {
-  // Expanded against a placeholder name, a table of the core reads as "`x`.<table> AS <alias>".
-  const std::string q = "`x`";
-  std::vector<std::pair<std::string, std::string>> aliases = {{"t", std::string(s.table)}};
-  const std::string join = ExpandDefaultSql(s.join, q, kota);
-  for (size_t at = join.find(q + "."); at != std::string::npos; at = join.find(q + ".", at + 1)) {
-    const std::string table = WordAt(join, at + q.size() + 1);
-    const size_t as = join.find(" AS ", at);
-    if (as != std::string::npos) aliases.emplace_back(WordAt(join, as + 4), table);
-  }
-  auto table_of = [&](const std::string& alias) -> const std::string* {
-    for (const auto& [a, t] : aliases)
-      if (a == alias) return &t;
-    return nullptr;
-  };
-  Touches out;
-  const std::string assignment = ExpandDefaultSql(s.assignment, q, kota);
-  const std::string text = join + " " + assignment + " " + ExpandDefaultSql(s.condition, q, kota);
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\'') quoted = !quoted;
-    if (quoted || !IsWordChar(text[i]) || (i > 0 && (IsWordChar(text[i - 1]) || text[i - 1] == '.' ||
-                                                      text[i - 1] == '`')))
-      continue;
-    const std::string alias = WordAt(text, i);
-    const size_t dot = i + alias.size();
-    if (dot + 1 >= text.size() || text[dot] != '.' || !IsWordChar(text[dot + 1])) continue;
-    if (const std::string* table = table_of(alias))
-      out.reads.insert(*table + "." + WordAt(text, dot + 1));
-  }
-  for (const db::Assignment& a : db::SplitSet(assignment))
-    if (a.column.size() > 2 && a.column.substr(0, 2) == "t.")
-      out.writes.insert(std::string(s.table) + "." + a.column.substr(2));
-  if (const DefaultAudit* audit = FindDefaultAudit(s.audit)) {
-    out.reads.insert(std::string(s.table) + "." + std::string(audit->key_column));
-    out.reads.insert(std::string(s.table) + "." + std::string(audit->field));
-  }
-  return out;
-}
-
-bool Meets(const std::set<std::string>& a, const std::set<std::string>& b) {
-  for (const std::string& x : a)
-    if (b.count(x)) return true;
-  return false;
-}
-
-// Whether `moved` may run before `passed` without either seeing the other's writes.
-bool Commute(const Touches& moved, const Touches& passed) {
-  return !Meets(moved.writes, passed.reads) && !Meets(moved.writes, passed.writes) &&
-         !Meets(passed.writes, moved.reads);
-}
-
-}  // namespace
-
 bool DefaultJoinsPass(const DefaultStatement& s, std::string_view kota) {
   if (s.audit != 0 || !s.join.empty()) return false;
   const std::vector<db::Assignment> parts = db::SplitSet(ExpandDefaultSql(s.assignment, "`x`", kota));
@@ -358,31 +289,25 @@ bool DefaultJoinsPass(const DefaultStatement& s, std::string_view kota) {
 
 std::vector<std::vector<size_t>> PlanDefaultPasses(const std::vector<const DefaultStatement*>& run,
                                                    std::string_view kota) {
-  std::vector<Touches> touches;
-  touches.reserve(run.size());
-  for (const DefaultStatement* s : run) touches.push_back(TouchesOf(*s, kota));
-  std::vector<std::vector<size_t>> passes;
-  std::vector<bool> shared;  // whether the pass may take further statements
-  for (size_t i = 0; i < run.size(); ++i) {
-    const bool joins = DefaultJoinsPass(*run[i], kota);
-    bool placed = false;
-    for (size_t u = passes.size(); joins && u-- > 0;) {
-      if (shared[u] && run[passes[u].front()]->table == run[i]->table) {
-        passes[u].push_back(i);
-        placed = true;
-        break;
-      }
-      bool past = true;
-      for (const size_t p : passes[u])
-        past = past && run[p]->audit == 0 && Commute(touches[i], touches[p]);
-      if (!past) break;
+  // Expanded against a placeholder name, a table of the core reads as "`x`.<table> AS <alias>".
+  const std::string q = "`x`";
+  std::vector<PassStatement> plan;
+  plan.reserve(run.size());
+  for (const DefaultStatement* s : run) {
+    PassStatement p;
+    p.table = std::string(s->table);
+    p.join = ExpandDefaultSql(s->join, q, kota);
+    p.assignment = ExpandDefaultSql(s->assignment, q, kota);
+    p.condition = ExpandDefaultSql(s->condition, q, kota);
+    if (const DefaultAudit* audit = FindDefaultAudit(s->audit)) {
+      p.reads.push_back(p.table + "." + std::string(audit->key_column));
+      p.reads.push_back(p.table + "." + std::string(audit->field));
     }
-    if (!placed) {
-      passes.push_back({i});
-      shared.push_back(joins);
-    }
+    p.joins = DefaultJoinsPass(*s, kota);
+    p.pinned = s->audit != 0;
+    plan.push_back(std::move(p));
   }
-  return passes;
+  return PlanPasses(plan);
 }
 
 }  // namespace rovalt::slik::pipeline

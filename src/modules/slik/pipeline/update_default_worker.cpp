@@ -9,6 +9,7 @@
 #include "modules/common/audit_service.h"
 #include "modules/common/sysparam_service.h"
 #include "modules/slik/pipeline/pipeline_text.h"
+#include "modules/slik/pipeline/update_passes.h"
 #include "pkg/database/cancellable_conn.h"
 #include "pkg/database/set_clause.h"
 #include "pkg/logger/logger.h"
@@ -156,25 +157,19 @@ void UpdateDefaultWorker::Run(const Context& ctx) {
 }
 
 bool UpdateDefaultWorker::LeftToRight(const Context& ctx) {
-  // A pass reads, in each assignment, what the assignments before it wrote into the row; under
-  // SIMULTANEOUS_ASSIGNMENT every one would read the row as stored, so each statement runs alone.
-  return FirstValue(ctx, "SELECT @@SESSION.sql_mode NOT LIKE '%SIMULTANEOUS_ASSIGNMENT%'",
+  return FirstValue(ctx, kLeftToRightSql,
                     "sql_mode") == "1";
 }
 
 void UpdateDefaultWorker::RunPass(const Context& ctx, const std::vector<const DefaultStatement*>& members,
                                   RunInputs& in) {
-  // One UPDATE for statements that each set one column of the same table: each assignment takes
-  // its statement's value where its condition holds on the row as the assignments before it
-  // left it, and keeps the column otherwise, so every row ends as the statements one after the
-  // other would leave it, written once instead of once a statement. A row none of the
-  // conditions takes as stored is one no statement would change (the first to change it sees
-  // it as stored).
-  std::string set, where, label;
-  std::vector<db::Value> set_args, where_args;
-  auto bind = [](std::vector<db::Value>& args, const std::string& sql, const std::string& input) {
+  // See ComposePass.
+  std::vector<PassMember> parts;
+  auto bind = [](const std::string& sql, const std::string& input) {
+    std::vector<db::Value> args;
     for (const char c : sql)
       if (c == '?') args.emplace_back(input);
+    return args;
   };
   for (const DefaultStatement* s : members) {
     const std::string input = InputOf(ctx, s->input, in);
@@ -182,23 +177,23 @@ void UpdateDefaultWorker::RunPass(const Context& ctx, const std::vector<const De
                                                                           : "kota_kab_usaha";
     const bool binds = s->input == DefaultInput::kKtpCode || s->input == DefaultInput::kPenjaminDefault ||
                        s->input == DefaultInput::kBankCode || s->input == DefaultInput::kKabDefault;
-    const db::Assignment a = db::SplitSet(ExpandDefaultSql(s->assignment, db_quoted_, kota)).at(0);
-    const std::string takes = utils::Cat({"(", ExpandDefaultSql(s->condition, db_quoted_, kota),
-                                          ") AND ", DefaultChangeClause(*s, db_quoted_, kota)});
-    if (!set.empty()) {
-      set += ", ";
-      where += " OR ";
-      label += "+";
-    }
-    set += utils::Cat({a.column, " = IF(", takes, ", ", a.expr, ", ", a.column, ")"});
-    where += utils::Cat({"(", takes, ")"});
-    label += std::string(s->number);
+    PassMember m;
+    m.label = std::string(s->number);
+    m.assignment = db::SplitSet(ExpandDefaultSql(s->assignment, db_quoted_, kota)).at(0);
+    m.takes = utils::Cat({"(", ExpandDefaultSql(s->condition, db_quoted_, kota), ") AND ",
+                          DefaultChangeClause(*s, db_quoted_, kota)});
     if (binds) {
-      bind(set_args, takes, input);
-      bind(set_args, a.expr, input);
-      bind(where_args, takes, input);
+      m.takes_args = bind(m.takes, input);
+      m.expr_args = bind(m.assignment.expr, input);
     }
+    parts.push_back(std::move(m));
   }
+  const PassUpdate pass = ComposePass(parts);
+  const std::string& set = pass.set;
+  const std::string& where = pass.where;
+  const std::string& label = pass.label;
+  const std::vector<db::Value>& set_args = pass.set_args;
+  const std::vector<db::Value>& where_args = pass.where_args;
   const std::string table(members.front()->table);
   const std::string from = db::QuoteIdent(db_utama_, table) + " AS t";
   const auto t0 = std::chrono::steady_clock::now();

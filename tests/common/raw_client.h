@@ -16,16 +16,21 @@ namespace rovalt::testing {
 
 using namespace std::chrono_literals;
 
+// Connects the socket `fd` to `port` on 127.0.0.1; false when refused.
+inline bool ConnectLoopback(int fd, int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+}
+
 // A raw client socket on the loopback; every read waits at most `limit`.
 class RawClient {
  public:
   explicit RawClient(int port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    connected_ = ConnectLoopback(fd_, port);
   }
   ~RawClient() {
     if (fd_ >= 0) ::close(fd_);

@@ -29,10 +29,14 @@ const SCREENS = [
     name: 'SLIK F01',
     root: 'slik-segment-F01',
     ownFrame: true,
-    // At 1024 px the report's twenty actions with its heading take three lines, its summary two,
-    // the segment's heading with its buttons three and the table's toolbar three: what is left
-    // holds three rows, the floor kept here.
-    floor: { 1024: 3 },
+    // At 1024 px the report's heading and first actions take one line (the rest in its menu), its
+    // summary two, the segment's heading with its buttons two and the table's toolbar three: what
+    // is left holds the five rows every screen shows.
+    // On a short window the rarely used actions sit in one menu, each with its own label.
+    more: {
+      testId: 'slik-more-actions',
+      labels: ['Import TXT', 'Import Excel', 'Export Excel', 'Upload File Error', 'Backup Data', 'Restore Data', 'Audit Sistem', 'Kirim Semua (F01)', 'Lewati Semua (F01)', 'Lewati Semua Segmen', 'Set Massal (Sinkron)'],
+    },
     open: async (page) => {
       await page.evaluate(() => (location.hash = '/app/slik/proses'));
       const list = page.getByTestId('slik-list-monthly');
@@ -195,6 +199,18 @@ export function registerReportFrameTests(test, ctx) {
             if (look.whole < least) faults.push(`${where}: ${look.whole} whole data rows on screen, fewer than ${least}`);
           }
           await page.screenshot({ path: path.join(out, `frame-${screen.name.replace(/\W+/g, '-')}-${w}x${h}.png`) });
+          if (screen.more) {
+            const more = page.getByTestId(screen.more.testId);
+            await more.getByRole('button', { name: 'Lainnya' }).click();
+            const menu = more.getByRole('group', { name: 'Aksi lainnya' });
+            await menu.waitFor();
+            for (const label of screen.more.labels) {
+              if (!(await menu.getByRole('button', { name: label, exact: true }).isVisible())) faults.push(`${screen.name} at ${w}×${h}: "${label}" is not in the menu`);
+            }
+            await page.screenshot({ path: path.join(out, `frame-${screen.name.replace(/\W+/g, '-')}-${w}x${h}-more.png`) });
+            await page.keyboard.press('Escape');
+            await menu.waitFor({ state: 'detached' });
+          }
         }
       }
       console.log(`    rows reached: ${reached.join('; ')}`);

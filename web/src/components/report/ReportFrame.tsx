@@ -3,7 +3,11 @@
 // lines as fit, and the table under them takes the rest of the view (the grid measures what is
 // left, see useGridFill). Controls wrap onto a further line rather than being cut or dropped; a
 // heading too long for its line is shortened with its whole text as tooltip.
-import type { ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
+import { MoreHorizontal } from 'lucide-react';
+import { useEscapeLayer } from '@/components/escapeLayers';
+import { useOutsidePress } from '@/components/outsidePress';
+import { useShortWindow } from '@/lib/useShortWindow';
 
 /** A button of a report screen's controls: one line high, its label whole. */
 export const frameButton =
@@ -77,6 +81,43 @@ export function ReportFigure({ title, value, note, testId }: { title: string; va
         {value}
       </div>
       {note && <div className="text-xs text-slate-500 dark:text-slate-400">{note}</div>}
+    </div>
+  );
+}
+
+/**
+ * The rarely used actions of a screen with many. A window of full height shows them on the
+ * control lines; a short one (see useShortWindow) folds them into one menu ("Lainnya", its mark ⋯) beside the
+ * rest, so the table keeps its rows while every action stays one click away with its own label.
+ * A click on an action closes the menu; Escape and a press outside close it too.
+ */
+export function ReportMoreActions({ children, testId }: { children: ReactNode; testId?: string }) {
+  const short = useShortWindow();
+  const [open, setOpen] = useState(false);
+  const box = useOutsidePress<HTMLDivElement>(open, () => setOpen(false));
+  useEscapeLayer(() => setOpen(false), open);
+  useEffect(() => {
+    if (!short) setOpen(false);
+  }, [short]);
+  if (!short) return <>{children}</>;
+  return (
+    <div ref={box} className="relative" data-testid={testId}>
+      {/* Only its mark, so it stays on the line of the actions it stands beside. */}
+      <button type="button" className={frameButton} aria-label="Lainnya" title="Lainnya" aria-haspopup="true" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
+        <MoreHorizontal size={14} />
+      </button>
+      {open && (
+        <div
+          className={`absolute right-0 top-full z-30 mt-1 flex w-max flex-col items-stretch gap-1 p-1.5 shadow-lg ${card}`}
+          role="group"
+          aria-label="Aksi lainnya"
+          onClick={(e) => {
+            if ((e.target as HTMLElement).closest('button:not(:disabled)')) setOpen(false);
+          }}
+        >
+          {children}
+        </div>
+      )}
     </div>
   );
 }

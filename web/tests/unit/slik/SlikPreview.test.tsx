@@ -27,6 +27,12 @@ const bodyOf = (r: SeenRequest) => JSON.parse(r.body ?? '{}') as Record<string, 
 
 afterEach(() => useAlertStore.getState().clearAlert());
 
+/** Gives the window a height (a short one folds the rarely used actions into "Lainnya"). */
+function windowHeight(h: number) {
+  Object.defineProperty(window, 'innerHeight', { value: h, configurable: true, writable: true });
+  window.dispatchEvent(new Event('resize'));
+}
+
 function draw() {
   return render(
     <>
@@ -37,6 +43,11 @@ function draw() {
 }
 
 describe('SlikPreview', () => {
+  const shortHeight = window.innerHeight;
+  // A full-height window shows every action on the control lines.
+  beforeEach(() => windowHeight(868));
+  afterEach(() => windowHeight(shortHeight));
+
   it('asks the three summaries for the month end and shows a difference below 1 as matching', async () => {
     const net = network(1000, false);
     draw();
@@ -103,6 +114,35 @@ describe('SlikPreview', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Lewati Semua (K01)' }));
     await waitFor(() => expect(net.calls('/slik/update-status-kirim-table')).toHaveLength(1));
     expect(bodyOf(net.calls('/slik/update-status-kirim-table')[0])).toEqual({ prefixTable: '202402_0', table: 'slik_k01', statusKirim: 0 });
+  });
+
+  it('a short window keeps the main actions on the line and the rest, each with its label, in "Lainnya"; an action from there runs and closes the menu', async () => {
+    windowHeight(700);
+    const net = network(1000, false);
+    draw();
+    await screen.findByTestId('slik-segment-F01');
+    for (const name of ['Update Status', 'Hitung', 'Generate File Kirim']) expect(screen.getByRole('button', { name })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Kirim Semua (F01)' })).toBeNull();
+    const more = screen.getByRole('button', { name: 'Lainnya' });
+    expect(more.getAttribute('aria-expanded')).toBe('false');
+    fireEvent.click(more);
+    const menu = screen.getByRole('group', { name: 'Aksi lainnya' });
+    const labels = within(menu)
+      .getAllByRole('button')
+      .map((b) => b.textContent?.trim());
+    expect(labels).toEqual(['Import TXT', 'Import Excel', 'Export Excel', 'Upload File Error', 'Backup Data', 'Restore Data', 'Audit Sistem', 'Kirim Semua (F01)', 'Lewati Semua (F01)', 'Lewati Semua Segmen', 'Set Massal (Sinkron)']);
+    // Escape closes it without an action.
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('group', { name: 'Aksi lainnya' })).toBeNull();
+    fireEvent.click(more);
+    fireEvent.click(within(screen.getByRole('group', { name: 'Aksi lainnya' })).getByRole('button', { name: 'Kirim Semua (F01)' }));
+    expect(screen.queryByRole('group', { name: 'Aksi lainnya' })).toBeNull();
+    await waitFor(() => expect(net.calls('/slik/update-status-kirim-table')).toHaveLength(1));
+    expect(bodyOf(net.calls('/slik/update-status-kirim-table')[0])).toEqual({ prefixTable: '202402_0', table: 'slik_f01', statusKirim: 1 });
+    // Back at full height every action is on the line again.
+    windowHeight(868);
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Kirim Semua (F01)' })).toBeTruthy());
+    expect(screen.queryByRole('button', { name: 'Lainnya' })).toBeNull();
   });
 });
 

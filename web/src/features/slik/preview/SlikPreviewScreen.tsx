@@ -11,7 +11,7 @@ import { useTabPath } from '@/lib/tabSheets';
 import { useFillViewport } from '@/lib/useFillViewport';
 import { useReferenceStore } from '@/stores/referenceStore';
 import { useTabWorkspaceStore } from '@/stores/tabWorkspaceStore';
-import { ReportControls } from '@/components/report/ReportFrame';
+import { ReportControls, ReportMoreActions } from '@/components/report/ReportFrame';
 import { SlikProsesHitung } from '../hitung/SlikProsesHitung';
 import { FormImportDataSlik } from '../import/FormImportDataSlik';
 import { apiUrl, authHeaders, firstRow, getJson, postFile, postJson, type Envelope } from '../slikReportApi';
@@ -352,8 +352,8 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
       <button type="button" className={btn} onClick={onBack}>
         <ArrowLeft size={14} /> Kembali
       </button>
-      <h2 className="text-base font-bold text-slate-900 dark:text-white">Pelaporan SLIK BPR</h2>
-      <span className="text-sm text-slate-600 dark:text-slate-300">{periodeLabel(periode)}</span>
+      <h2 className="text-sm font-bold text-slate-900 dark:text-white">Pelaporan SLIK BPR</h2>
+      <span className="text-xs text-slate-600 dark:text-slate-300">{periodeLabel(periode)}</span>
       <span className="rounded-md bg-blue-100 px-2 py-0.5 text-xs font-semibold text-blue-700">{kindBadge(jenisPelaporan, noSurat)}</span>
     </div>
   );
@@ -425,6 +425,18 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
   );
 
   const code = tab.code;
+  // Sets (1) or clears (0) the send flag of every row of the shown form.
+  const formFlagButton = (statusKirim: 0 | 1, label: string) => (
+    <button
+      type="button"
+      className={btn}
+      title={`Set status_kirim = ${statusKirim} untuk form ${code}`}
+      disabled={busy.flags}
+      onClick={() => void flagRequest('/slik/update-status-kirim-table', { prefixTable, table: tab.template, statusKirim })}
+    >
+      {label}
+    </button>
+  );
   const toolbar = (
     <div className="contents">
       <select aria-label="Status laporan" className="rounded-md border border-slate-300 bg-white px-2 py-1 text-xs dark:border-slate-700 dark:bg-slate-800" value={status} onChange={(e) => setStatus(e.target.value)}>
@@ -446,69 +458,56 @@ export function SlikPreviewScreen({ selection, onBack, variant }: SlikPreviewPro
       <button type="button" className={btn} onClick={() => setDialog('generate')}>
         <FileArchive size={13} /> Generate File Kirim
       </button>
-      <button type="button" className={btn} onClick={() => setDialog('import')}>
-        <FileUp size={13} /> Import TXT
-      </button>
-      <button type="button" className={btn} disabled={busy.importExcel} onClick={() => void importExcel()}>
-        <FileUp size={13} /> {busy.importExcel ? 'Importing...' : 'Import Excel'}
-      </button>
-      <button type="button" className={btn} onClick={() => void exportExcel()}>
-        <FileDown size={13} /> Export Excel
-      </button>
-      {!lunas && (
-        <button
-          type="button"
-          className={btn}
-          title="Upload file .etlerr hasil reject OJK - status_kirim akan direset & ditandai otomatis"
-          disabled={busy.etlerr}
-          onClick={() => void uploadEtlerr()}
-        >
-          <Upload size={13} /> {busy.etlerr ? 'Proses File Error...' : 'Upload File Error'}
+      {/* What a report needs now and then: on a short window one menu, the table keeps its rows. */}
+      <ReportMoreActions testId="slik-more-actions">
+        <button type="button" className={btn} onClick={() => setDialog('import')}>
+          <FileUp size={13} /> Import TXT
         </button>
-      )}
-      <button type="button" className={btn} onClick={() => void backup()}>
-        <Save size={13} /> Backup Data
-      </button>
-      <button type="button" className={btn} onClick={() => void restore()}>
-        <History size={13} /> Restore Data
-      </button>
-      {!lunas && (
-        <>
-          <button type="button" className={btn} title="Lihat riwayat audit penyesuaian kode default dan selisih SLIK" onClick={() => setDialog('audit')}>
-            <ShieldCheck size={13} /> Audit Sistem
-          </button>
+        <button type="button" className={btn} disabled={busy.importExcel} onClick={() => void importExcel()}>
+          <FileUp size={13} /> {busy.importExcel ? 'Importing...' : 'Import Excel'}
+        </button>
+        <button type="button" className={btn} onClick={() => void exportExcel()}>
+          <FileDown size={13} /> Export Excel
+        </button>
+        {!lunas && (
           <button
             type="button"
             className={btn}
-            title={`Set status_kirim = 1 untuk form ${code}`}
-            disabled={busy.flags}
-            onClick={() => void flagRequest('/slik/update-status-kirim-table', { prefixTable, table: tab.template, statusKirim: 1 })}
+            title="Upload file .etlerr hasil reject OJK - status_kirim akan direset & ditandai otomatis"
+            disabled={busy.etlerr}
+            onClick={() => void uploadEtlerr()}
           >
-            {`Kirim Semua (${code})`}
+            <Upload size={13} /> {busy.etlerr ? 'Proses File Error...' : 'Upload File Error'}
           </button>
-          <button
-            type="button"
-            className={btn}
-            title={`Set status_kirim = 0 untuk form ${code}`}
-            disabled={busy.flags}
-            onClick={() => void flagRequest('/slik/update-status-kirim-table', { prefixTable, table: tab.template, statusKirim: 0 })}
-          >
-            {`Lewati Semua (${code})`}
-          </button>
-          <button type="button" className={btn} title="Set status_kirim = 0 pada seluruh segmen SLIK (F01..K01)" disabled={busy.flags} onClick={() => void skipAllSegments()}>
-            Lewati Semua Segmen
-          </button>
-          <button
-            type="button"
-            className={btn}
-            title="Set status_kirim secara massal via daftar No. Rekening / CIF & sinkron otomatis ke segmen terkait"
-            disabled={busy.flags}
-            onClick={() => setDialog('bulk')}
-          >
-            Set Massal (Sinkron)
-          </button>
-        </>
-      )}
+        )}
+        <button type="button" className={btn} onClick={() => void backup()}>
+          <Save size={13} /> Backup Data
+        </button>
+        <button type="button" className={btn} onClick={() => void restore()}>
+          <History size={13} /> Restore Data
+        </button>
+        {!lunas && (
+          <>
+            <button type="button" className={btn} title="Lihat riwayat audit penyesuaian kode default dan selisih SLIK" onClick={() => setDialog('audit')}>
+              <ShieldCheck size={13} /> Audit Sistem
+            </button>
+            {formFlagButton(1, `Kirim Semua (${code})`)}
+            {formFlagButton(0, `Lewati Semua (${code})`)}
+            <button type="button" className={btn} title="Set status_kirim = 0 pada seluruh segmen SLIK (F01..K01)" disabled={busy.flags} onClick={() => void skipAllSegments()}>
+              Lewati Semua Segmen
+            </button>
+            <button
+              type="button"
+              className={btn}
+              title="Set status_kirim secara massal via daftar No. Rekening / CIF & sinkron otomatis ke segmen terkait"
+              disabled={busy.flags}
+              onClick={() => setDialog('bulk')}
+            >
+              Set Massal (Sinkron)
+            </button>
+          </>
+        )}
+      </ReportMoreActions>
     </div>
   );
 

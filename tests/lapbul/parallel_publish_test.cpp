@@ -156,6 +156,34 @@ TEST_F(LapbulPublish, ReplacesTheFormWholeInItsOrderAndRerunsAlike) {
   EXPECT_EQ(Count(audits), 3);  // replaced, not appended
 }
 
+// Rows of one office and account keep the order their pair wrote them in, whether the form's
+// `id` is its key or only a numbered column (whose copy numbers the whole rows as they come).
+TEST_F(LapbulPublish, RowsOfOneAccountKeepTheirWritingOrder) {
+  worker_->SetPairCalculator("06", [](const lapbul::Job& job, const std::string& k,
+                                      const std::string&) {
+    calc::InJobTransaction(job, [&](db::Conn& c) {
+      calc::FormWriter w(c, job.write_table, {"flag_detail", "sandi_kantor", "no_rekening_cbs", "tgl_mulai"},
+                         1, "flushBatchForm06 error: ");
+      for (const char* day : {"2025-11-03", "2025-11-02", "2025-11-01"})
+        w.Add({std::string("D01"), k, k + (day[9] == '3' ? "B" : "A"), calc::DateValue(day)});
+    });
+  });
+  for (const bool keyed : {true, false}) {
+    SCOPED_TRACE(keyed ? "id is the key" : "id is a numbered column");
+    if (!keyed) Exec("ALTER TABLE " + form_ + " MODIFY id INT NOT NULL AUTO_INCREMENT, DROP PRIMARY KEY, ADD KEY (id)");
+    ASSERT_TRUE(Start("06").body.value("success", false));
+    ASSERT_EQ(WaitFinal("06").value("status", ""), "done");
+    std::string got;
+    for (const auto& row : pool_->Query("SELECT id, no_rekening_cbs, tgl_mulai FROM " + form_ + " ORDER BY id").rows)
+      got += utils::Cat({*row[0], " ", *row[1], " ", *row[2], ";"});
+    EXPECT_EQ(got,
+              "1 001A 2025-11-02;2 001A 2025-11-01;3 001B 2025-11-03;"
+              "4 002A 2025-11-02;5 002A 2025-11-01;6 002B 2025-11-03;"
+              "7 003A 2025-11-02;8 003A 2025-11-01;9 003B 2025-11-03;");
+    EXPECT_EQ(WorkTables(), 0);
+  }
+}
+
 TEST_F(LapbulPublish, AFailedPairOrABadPeriodLeavesTheFormAsItWas) {
   const std::string before = Checksum();
   worker_->SetPairCalculator("06", [](const lapbul::Job& job, const std::string& k,

@@ -645,17 +645,24 @@ std::vector<std::string> SplitComma(const char* s) {
   return out;
 }
 
-// The columns of `db`.`table` in table order.
-std::vector<std::string> TableColumns(const Job& job, const std::string& db,
-                                      const std::string& table) {
+// The columns of `db`.`table` in table order, and those of its primary key.
+struct TableShape {
+  std::vector<std::string> columns;
+  std::vector<std::string> primary;
+};
+
+TableShape ShapeOf(const Job& job, const std::string& db, const std::string& table) {
   BoundConn c = job.Acquire();
-  std::vector<std::string> out;
+  TableShape out;
   for (const auto& row :
-       c->Query("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
-                "TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
+       c->Query("SELECT COLUMN_NAME, COLUMN_KEY FROM information_schema.COLUMNS WHERE "
+                "TABLE_SCHEMA = ? AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
                 {db, table})
-           .rows)
-    if (row[0]) out.push_back(*row[0]);
+           .rows) {
+    if (!row[0]) continue;
+    out.columns.push_back(*row[0]);
+    if (row[1] && *row[1] == "PRI") out.primary.push_back(*row[0]);
+  }
   return out;
 }
 
@@ -666,30 +673,41 @@ void Publish(const Job& job, const ParallelForm& form, const std::string& table,
              const std::string& work, const std::string& work_name) {
   const Target& t = *job.target;
   const std::vector<std::string> cols =
-      TableColumns(job, t.reporting_name, job.prefix + "_" + form.form_table);
+      ShapeOf(job, t.reporting_name, job.prefix + "_" + form.form_table).columns;
   if (cols.empty()) throw Error("tabel form tidak ditemukan: " + table);
-  const std::vector<std::string> work_cols = TableColumns(job, t.reporting_name, work_name);
-  const std::set<std::string> have(work_cols.begin(), work_cols.end());
+  const TableShape work_shape = ShapeOf(job, t.reporting_name, work_name);
+  const std::set<std::string> have(work_shape.columns.begin(), work_shape.columns.end());
   std::string order;
   for (const std::string& c : SplitComma(form.order))
     if (have.count(c)) order += (order.empty() ? "" : ", ") + std::string("w.") + db::QuoteIdent(c);
   if (have.count("id")) order += std::string(order.empty() ? "" : ", ") + "w.`id`";
+  // Where the work rows' `id` is their key, the numbering sorts only the key and the order's
+  // columns and the rows are then read by key: sorting the whole rows for the window costs the
+  // server a temporary table of every column, about as much again as the copy itself.
+  const bool keyed = work_shape.primary == std::vector<std::string>{"id"};
   std::string into, select;
   for (const std::string& c : cols) {
     if (!have.count(c)) continue;
     into += (into.empty() ? "" : ", ") + db::QuoteIdent(c);
-    const std::string item =
-        c == "id" ? (order.empty() ? std::string("ROW_NUMBER() OVER ()")
-                                   : "ROW_NUMBER() OVER (ORDER BY " + order + ")")
-                  : "w." + db::QuoteIdent(c);
+    std::string item = "w." + db::QuoteIdent(c);
+    if (c == "id")
+      item = keyed           ? std::string("n.`rn`")
+             : order.empty() ? std::string("ROW_NUMBER() OVER ()")
+                             : "ROW_NUMBER() OVER (ORDER BY " + order + ")";
     select += (select.empty() ? "" : ", ") + item;
   }
+  // Each row carries its number: the order the statement writes them in is no matter.
+  const std::string copy =
+      keyed ? "INSERT INTO " + table + " (" + into + ") SELECT " + select +
+                  " FROM (SELECT w.`id`, ROW_NUMBER() OVER (ORDER BY " + order + ") AS `rn` FROM " +
+                  work + " w) n STRAIGHT_JOIN " + work + " w ON w.`id` = n.`id`"
+            : "INSERT INTO " + table + " (" + into + ") SELECT " + select + " FROM " + work +
+                  " w" + (order.empty() ? "" : " ORDER BY " + order);
   std::vector<service::AuditAdjustmentEntry> entries;
   if (job.audit) entries = job.audit->Take();
   calc::InJobTransaction(job, [&](db::Conn& conn) {
     conn.Exec("DELETE FROM " + table);
-    conn.Exec("INSERT INTO " + table + " (" + into + ") SELECT " + select + " FROM " + work +
-              " w" + (order.empty() ? "" : " ORDER BY " + order));
+    conn.Exec(copy);
     if (*form.audit_code && job.audit_service) {
       try {
         conn.Exec("DELETE FROM " + db::QuoteIdent(t.reporting_name, "sys_audit_adjustment") +

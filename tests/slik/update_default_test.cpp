@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "http/router.h"
 #include "log_capture.h"
@@ -413,42 +416,59 @@ TEST(SlikUpdateDefault, StopBetweenStatementsEndsTheStepThere) {
 }
 
 // A stop while a statement waits for a row lock cuts that statement: it is not left to run on
-// (or to wait out the server's lock time-out), and its change is not kept.
+// (or to wait out the server's lock time-out), and its change is not kept. The stop answers
+// promptly also when every connection of the step's pool is taken meanwhile.
 TEST(SlikUpdateDefault, StopCutsTheStatementInFlight) {
-  UdBank bank;
-  bank.Exec("UPDATE nasabah SET no_cif_slik = NULL ORDER BY nasabah_id LIMIT 3");
-  const std::string locked =
-      bank.Scalar("SELECT nasabah_id FROM nasabah WHERE no_cif_slik IS NULL ORDER BY nasabah_id LIMIT 1");
-  const int64_t no_cif = bank.Count("SELECT COUNT(*) FROM nasabah WHERE no_cif_slik IS NULL");
-  db::Conn holder = bank.pool()->Acquire();
-  holder.Begin();
-  holder.Query("SELECT nasabah_id FROM nasabah WHERE nasabah_id = ? FOR UPDATE", {locked});
+  for (const bool pool_full : {false, true}) {
+    SCOPED_TRACE(pool_full ? "every connection of the pool taken" : "connections to spare");
+    UdBank bank;
+    bank.Exec("UPDATE nasabah SET no_cif_slik = NULL ORDER BY nasabah_id LIMIT 3");
+    const std::string locked = bank.Scalar(
+        "SELECT nasabah_id FROM nasabah WHERE no_cif_slik IS NULL ORDER BY nasabah_id LIMIT 1");
+    const int64_t no_cif = bank.Count("SELECT COUNT(*) FROM nasabah WHERE no_cif_slik IS NULL");
+    db::Conn holder = bank.pool()->Acquire();
+    holder.Begin();
+    holder.Query("SELECT nasabah_id FROM nasabah WHERE nasabah_id = ? FOR UPDATE", {locked});
 
-  Pause pause;  // records only
-  pause.released = true;
-  HoldBefore(bank, pause);
-  LogCapture log;
-  ASSERT_EQ(bank.Start()["success"], true) << bank.last_body;
-  const std::string waiting = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
-                              "'UPDATE `" + bank.main() + "`.`nasabah` AS t SET t.no_cif_slik%'";
-  ASSERT_TRUE(WaitFor([&] { return bank.Scalar(waiting) == "1"; }));
+    Pause pause;  // records only
+    pause.released = true;
+    HoldBefore(bank, pause);
+    LogCapture log;
+    ASSERT_EQ(bank.Start()["success"], true) << bank.last_body;
+    const std::string waiting = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                "'UPDATE `" + bank.main() + "`.`nasabah` AS t SET t.no_cif_slik%'";
+    ASSERT_TRUE(WaitFor([&] { return bank.Scalar(waiting) == "1"; }));
+    std::vector<db::Conn> taken;
+    if (pool_full) {
+      const int max_open = db::PoolOptions{}.max_open;
+      while (bank.pool()->OpenCount() - bank.pool()->IdleCount() < max_open)
+        taken.push_back(bank.pool()->Acquire());
+    }
 
-  bank.Call("POST", "/api/slik/hitung/UpdateDefault/stop");
-  EXPECT_EQ(bank.last_body, R"({"success":true,"message":"Proses Form UpdateDefault dihentikan."})");
-  // The lock is still held while the step ends: the statement was cut, it did not wait out the
-  // server's lock time-out.
-  const bool ended = WaitFor([&] { return bank.Progress()["message"] == "🛑 Proses UpdateDefault dihentikan."; });
-  EXPECT_EQ(bank.Scalar(waiting), "0");
-  holder.Rollback();
-  ASSERT_TRUE(ended);
-  // Statement 1 shares its UPDATE with the nasabah statements that may run beside it.
-  const std::string cut =
-      "🛑 [SLIK UpdateDefault] #1+4+6+7 nasabah dihentikan: Query execution was interrupted";
-  const auto lines = log.Lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), cut), lines.end());
-  EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM nasabah WHERE no_cif_slik IS NULL"), no_cif);
-  std::lock_guard lk(pause.mu);
-  EXPECT_EQ(pause.reached, (std::vector<std::string>{"1", "4", "6", "7"}));
+    auto reply = std::async(std::launch::async, [&] {
+      bank.Call("POST", "/api/slik/hitung/UpdateDefault/stop");
+      return bank.last_body;
+    });
+    ASSERT_EQ(reply.wait_for(std::chrono::seconds(15)), std::future_status::ready)
+        << "the stop did not answer within 15 s";
+    EXPECT_EQ(reply.get(), R"({"success":true,"message":"Proses Form UpdateDefault dihentikan."})");
+    // The step's own end is written through the pool.
+    taken.clear();
+    // The lock is still held while the step ends: the statement was cut, it did not wait out
+    // the server's lock time-out.
+    const bool ended = WaitFor([&] { return bank.Progress()["message"] == "🛑 Proses UpdateDefault dihentikan."; });
+    EXPECT_EQ(bank.Scalar(waiting), "0");
+    holder.Rollback();
+    ASSERT_TRUE(ended);
+    // Statement 1 shares its UPDATE with the nasabah statements that may run beside it.
+    const std::string cut =
+        "🛑 [SLIK UpdateDefault] #1+4+6+7 nasabah dihentikan: Query execution was interrupted";
+    const auto lines = log.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), cut), lines.end());
+    EXPECT_EQ(bank.Count("SELECT COUNT(*) FROM nasabah WHERE no_cif_slik IS NULL"), no_cif);
+    std::lock_guard lk(pause.mu);
+    EXPECT_EQ(pause.reached, (std::vector<std::string>{"1", "4", "6", "7"}));
+  }
 }
 
 // The snapshot audits only the rows its default really changes: a row already holding the new

@@ -23,6 +23,7 @@
 #include "modules/lapbul/forms_tks.h"
 #include "modules/lapbul/update_data/update_data.h"
 #include "modules/lapbul/worker_helper.h"
+#include "pkg/database/cancellable_conn.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/strings.h"
@@ -224,19 +225,8 @@ void JobConns::Remove(uint64_t id) {
 void JobConns::KillAll(db::Pool& pool) {
   // Held while killing, so no connection is unbound (and handed to someone else) meanwhile.
   std::lock_guard lk(mu_);
-  if (ids_.empty()) return;
-  try {
-    db::Conn c = pool.Acquire(std::chrono::steady_clock::now() + 5s);
-    for (uint64_t id : ids_) {
-      try {
-        c.Exec("KILL QUERY " + std::to_string(id));
-      } catch (const std::exception& e) {
-        ROVALT_LOG("⚠️ [LAPBUL] KILL QUERY {} gagal: {}", id, e.what());
-      }
-    }
-  } catch (const std::exception& e) {
-    ROVALT_LOG("⚠️ [LAPBUL] Koneksi untuk menghentikan query tidak tersedia: {}", e.what());
-  }
+  // Each kill on a connection of its own: the pool may be full of the statements being cut.
+  for (uint64_t id : ids_) db::KillQuery(pool, id);
 }
 
 BoundConn Job::Acquire() const {

@@ -1,8 +1,8 @@
 #pragma once
 // A connection whose running statement a stop cuts. A job that must stop at once, also in the
 // middle of a long UPDATE on a live table, takes its connections through CancellableConn: when
-// the job's stop is requested, KILL QUERY for this connection is sent from another connection of
-// the same pool, so the statement in flight ends with the server's "Query execution was
+// the job's stop is requested, KILL QUERY for this connection is sent on a connection of its own
+// to the same server, so the statement in flight ends with the server's "Query execution was
 // interrupted" (its work rolled back by the server) instead of running on to its end. Starting
 // the next statement is the caller's to refuse (its own check of the stop).
 //
@@ -44,8 +44,9 @@ class CancellableConn {
   std::unique_ptr<std::stop_callback<std::function<void()>>> on_stop_;
 };
 
-// Sends KILL QUERY <id> on a connection of `pool` taken within five seconds. Never throws: a
-// failure is logged (the statement then runs to its end).
+// Sends KILL QUERY <id> through Pool::ExecOutside (never waiting for one of the pool's own
+// connections), answered within five seconds. Never throws: a failure is logged (the
+// statement then runs to its end).
 void KillQuery(Pool& pool, uint64_t id);
 
 }  // namespace rovalt::db

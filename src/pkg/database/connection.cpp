@@ -127,7 +127,8 @@ Conn::Slot::~Slot() {
 }
 
 std::unique_ptr<Conn::Slot> Conn::Slot::Open(const DatabaseConfig& cfg,
-                                             std::chrono::seconds connect_timeout) {
+                                             std::chrono::seconds connect_timeout,
+                                             std::chrono::seconds io_timeout) {
   // The library's global set-up is not thread-safe; mysql_init would do it lazily otherwise.
   static const int init = mysql_library_init(0, nullptr, nullptr);
   if (init != 0) throw Error("library MariaDB tidak dapat diinisialisasi");
@@ -140,6 +141,11 @@ std::unique_ptr<Conn::Slot> Conn::Slot::Open(const DatabaseConfig& cfg,
   const unsigned protocol = MYSQL_PROTOCOL_TCP;  // "localhost" would otherwise mean the socket
   mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
   mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+  if (io_timeout.count() > 0) {
+    const unsigned io = static_cast<unsigned>(io_timeout.count());
+    mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &io);
+    mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &io);
+  }
   mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   if (!mysql_real_connect(m, cfg.host.c_str(), cfg.user.c_str(), cfg.password.c_str(),
                           cfg.name.empty() ? nullptr : cfg.name.c_str(),

@@ -26,9 +26,11 @@ struct Conn::Slot {
   ~Slot();
 
   // TCP, utf8mb4, the given connect time-out, no database selected when cfg.name is empty.
+  // `io_timeout` bounds each read and write on the wire (zero: none, as report queries need).
   // Throws rovalt::Error with the client's or server's message.
   static std::unique_ptr<Slot> Open(const DatabaseConfig& cfg,
-                                    std::chrono::seconds connect_timeout);
+                                    std::chrono::seconds connect_timeout,
+                                    std::chrono::seconds io_timeout = std::chrono::seconds(0));
 
   // Sends one statement. Throws via Fail().
   void Run(std::string_view stmt);

@@ -223,6 +223,11 @@ class Pool : public std::enable_shared_from_this<Pool> {
   // a round trip on an idle connection to a server that went silent waits for the network.
   void Ping(std::chrono::milliseconds limit);
 
+  // Runs one statement that returns no rows on a connection of its own, opened outside the
+  // pool's count within the connect time-out and answered within `io_timeout`, then closed: for
+  // what must not wait for the pool's connections (a KILL aimed at one of them). Throws DbError.
+  void ExecOutside(std::string_view sql, std::chrono::seconds io_timeout);
+
   // No new idle connections are kept; idle ones are closed now, busy ones when they come back.
   // Acquire still works (a running job may need one more statement).
   void Retire();

@@ -164,6 +164,11 @@ void Pool::Ping(std::chrono::milliseconds limit) {
   });
 }
 
+void Pool::ExecOutside(std::string_view sql, std::chrono::seconds io_timeout) {
+  const auto slot = Conn::Slot::Open(cfg_, opts_.connect_timeout, io_timeout);
+  slot->Run(sql);
+}
+
 void Pool::Retire() {
   {
     std::lock_guard lock(mu_);

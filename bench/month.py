@@ -4,9 +4,12 @@
 # the server copying the same rows set-based (CREATE TABLE <scratch> LIKE <t>; INSERT INTO
 # <scratch> SELECT * FROM <t> for every table the step wrote), three rounds, on one client
 # connection timed by the server's own clock so no client start is counted on either side.
-# The tables a step wrote are those of the bank and its reporting database created or updated
-# since the step started (information_schema's CREATE_TIME / UPDATE_TIME, whole seconds: each
-# step starts in a second after the last write before it, outside its time). The shared
+# The tables a step wrote are those of the bank and its reporting database whose rows changed
+# since the step started (information_schema's UPDATE_TIME), or that it made anew and InnoDB
+# holds no write time for yet (CREATE TABLE ... SELECT leaves UPDATE_TIME empty); whole seconds:
+# each step starts in a second after the last write before it, outside its time. A new index
+# renews a table's CREATE_TIME and writes no row: the first OBOX form adds its own to the core
+# histories, and counting those would copy tens of millions of rows it never wrote. The shared
 # bookkeeping tables every step appends a few rows to (the audit trail, the job register, the
 # report register) are left out: copying them whole would give each step a floor it does not have.
 # Given the server's process id, also each step's peak memory growth and the server's RSS after
@@ -104,8 +107,8 @@ def written_since(start):
                "WHERE TABLE_SCHEMA IN ('%s', '%s') AND TABLE_TYPE = 'BASE TABLE' "
                "AND TABLE_NAME NOT LIKE 'bench\\_floor%%' "
                "AND TABLE_NAME NOT IN ('sys_audit_adjustment', 'sys_job_run', 'status_pelaporan') "
-               "AND GREATEST(COALESCE(UPDATE_TIME, '1970-01-02'), COALESCE(CREATE_TIME, '1970-01-02')) "
-               ">= FROM_UNIXTIME(%d)" % (DB, REP, int(start)))
+               "AND (UPDATE_TIME >= FROM_UNIXTIME(%d) "
+               "OR (UPDATE_TIME IS NULL AND CREATE_TIME >= FROM_UNIXTIME(%d)))" % (DB, REP, int(start), int(start)))
     return [(s, t, int(n)) for s, t, n in rows]
 
 

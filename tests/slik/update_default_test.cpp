@@ -994,5 +994,91 @@ TEST(SlikUpdateDefault, PassesWriteWhatTheStatementsOneByOneWrite) {
   EXPECT_LT(updates[1] * 3, updates[0] * 2) << updates[1] << " / " << updates[0];
 }
 
+// The statements that look a code up in a small reference table read the core table first, once,
+// and take from the reference table the row the plain join took: the first in its own order, also
+// when the reference table has no key and holds a second row for the same code.
+TEST(SlikUpdateDefault, LookupsReadTheCoreTableOnceAndTakeThePlainJoinsRow) {
+  UdBank bank;
+  struct Case {
+    const char* number;
+    const char* table;
+    const char* emptied;  // the column the lookup fills, emptied so that rows qualify ("" none)
+    const char* source;   // the column of t matched with the reference table's key
+    const char* ref;
+    const char* ref_key;
+    const char* ref_value;  // what the lookup takes from it
+  };
+  const std::vector<Case> cases = {
+      {"18m", "nasabah", "slik_kode_bidang_usaha", "bidang_usaha", "sid_ref_sektor_ekonomi", "desc1", "kode_slik"},
+      {"19m", "kredit", "slik_kode_sektor_ekonomi", "sektor_ekonomi", "sid_ref_sektor_ekonomi", "desc1", "kode_slik"},
+      {"83", "kre_agunan", "slik_kode_jenis_agunan", "jenis_agunan_detail", "kre_kode_jenis_agunan",
+       "kode_jenis_agunan", "kode_slik"},
+      {"87", "nasabah", "slik_kode_pekerjaan", "sandi_pekerjaan", "sid_ref_pekerjaan", "desc1", "kode_slik"},
+      {"88", "nasabah", "", "slik_kode_bidang_usaha", "slik_ref21_sektor_ekonomi", "kode_sektor_ekonomi_lama",
+       "kode_sektor_ekonomi"},
+  };
+  const std::string db = "`" + bank.main() + "`";
+  for (const Case& c : cases) {
+    const DefaultStatement* st = nullptr;
+    for (const DefaultStatement& s : DefaultStatements())
+      if (s.number == c.number) st = &s;
+    ASSERT_NE(st, nullptr) << c.number;
+    ASSERT_EQ(st->table, c.table);
+    const std::string set = slik::pipeline::ExpandDefaultSql(st->assignment, db);
+    const std::string where = slik::pipeline::ExpandDefaultSql(st->condition, db);
+    const std::string join = slik::pipeline::ExpandDefaultSql(st->join, db);
+    std::string plain = join;
+    ASSERT_EQ(plain.rfind("STRAIGHT_JOIN ", 0), 0u) << c.number;
+    plain.replace(0, 14, "JOIN ");
+    const std::string table = db + "." + c.table;
+    auto update = [&](const std::string& j) {
+      return "UPDATE " + table + " AS t " + j + " SET " + set + " WHERE " + where;
+    };
+    for (const bool keyless : {false, true}) {
+      SCOPED_TRACE(std::string(c.number) + (keyless ? ", reference without key, a second row a code" : ""));
+      if (keyless) {
+        // The same rows without any key, then each code once more with another value after them.
+        bank.Exec(std::string("CREATE TABLE ref_tanpa_kunci SELECT * FROM ") + c.ref);
+        bank.Exec(std::string("CREATE TABLE ref_kedua SELECT * FROM ") + c.ref);
+        bank.Exec(std::string("UPDATE ref_kedua SET ") + c.ref_value + " = REVERSE(" + c.ref_value + ")");
+        bank.Exec(std::string("DROP TABLE ") + c.ref);
+        bank.Exec(std::string("RENAME TABLE ref_tanpa_kunci TO ") + c.ref);
+        bank.Exec(std::string("INSERT INTO ") + c.ref + " SELECT * FROM ref_kedua");
+        bank.Exec("DROP TABLE ref_kedua");
+      }
+      // Rows that qualify, with a code the reference table knows.
+      const std::string code = bank.Scalar(std::string("SELECT ") + c.ref_key + " FROM " + c.ref +
+                                           " WHERE " + c.ref_key + " <> '' ORDER BY " + c.ref_key + " LIMIT 1");
+      ASSERT_NE(code, "<null>");
+      bank.Exec(std::string("UPDATE ") + c.table + " SET " + c.source + " = '" + code + "'" +
+                (*c.emptied ? std::string(", ") + c.emptied + " = NULL" : std::string()) + " LIMIT 30");
+      bank.Exec(std::string("CREATE TABLE awal SELECT * FROM ") + c.table);
+      std::string sums[2];
+      for (const bool lookup : {false, true}) {
+        bank.Exec(std::string("DELETE FROM ") + c.table);
+        bank.Exec(std::string("INSERT INTO ") + c.table + " SELECT * FROM awal");
+        if (lookup && !keyless) {
+          // The core table comes first in the plan, read once.
+          const db::ResultSet plan = bank.pool()->Query("EXPLAIN " + update(join));
+          ASSERT_FALSE(plan.rows.empty());
+          size_t col = 0;
+          for (; col < plan.columns.size() && plan.columns[col].name != "table"; ++col) {
+          }
+          ASSERT_LT(col, plan.columns.size());
+          EXPECT_EQ(plan.rows[0][col].value_or(""), "t");
+        }
+        const db::ExecResult r = bank.pool()->Exec(update(lookup ? join : plain));
+        EXPECT_GT(r.affected_rows, 0u) << (lookup ? "lookup" : "plain join");
+        sums[lookup] = bank.pool()->Query(std::string("CHECKSUM TABLE ") + c.table + " EXTENDED")
+                           .rows.at(0).at(1).value_or("<null>");
+      }
+      EXPECT_EQ(sums[1], sums[0]);
+      bank.Exec(std::string("DELETE FROM ") + c.table);
+      bank.Exec(std::string("INSERT INTO ") + c.table + " SELECT * FROM awal");
+      bank.Exec("DROP TABLE awal");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rovalt::testing

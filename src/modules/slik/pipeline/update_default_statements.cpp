@@ -24,6 +24,12 @@ constexpr std::string_view kAgunanNasabah =
 // A loan of the debtor (any one of them), the loan's debtor.
 constexpr std::string_view kNasabahKredit = "JOIN {db}.kredit AS k ON k.nasabah_id = t.nasabah_id";
 constexpr std::string_view kKreditNasabah = "JOIN {db}.nasabah AS n ON n.nasabah_id = t.nasabah_id";
+// A reference table looked up by a column of each row of t: t is read once, and the reference
+// table by its key for each row. Left to the server, the small reference table came first and the
+// core table was read through once per reference row (six times, seconds on a large bank's first
+// run, when most rows qualify). Without a key on the reference table the first of its rows in
+// its own order still gives the value, as it did.
+#define ROVALT_LOOKUP "STRAIGHT_JOIN "
 // A numeric column that is NULL or holds the empty text (a decimal 0 is not empty).
 #define ROVALT_NUM_EMPTY(col) "t." col " IS NULL OR CAST(t." col " AS CHAR) = ''"
 // At least four characters once trimmed (neither empty nor "-").
@@ -56,10 +62,10 @@ constexpr std::array kStatements = std::to_array<DefaultStatement>({
      "{empty t.slik_kode_gol_penjamin} OR t.slik_kode_gol_penjamin = '4599'", G::kAlways, I::kNone, 3},
     // The sector mappings run before the "009000" defaults that would otherwise leave them
     // nothing empty to fill.
-    {"18m", 35, "nasabah", "JOIN {db}.sid_ref_sektor_ekonomi AS s ON s.desc1 = t.bidang_usaha",
+    {"18m", 35, "nasabah", ROVALT_LOOKUP "{db}.sid_ref_sektor_ekonomi AS s ON s.desc1 = t.bidang_usaha",
      "t.slik_kode_bidang_usaha = s.kode_slik", "{empty t.slik_kode_bidang_usaha}", G::kUnlessInitTidak, I::kNone, 0},
     {"18", 35, "nasabah", "", "t.slik_kode_bidang_usaha = '009000'", "{empty t.slik_kode_bidang_usaha}", G::kAlways, I::kNone, 4},
-    {"19m", 35, "kredit", "JOIN {db}.sid_ref_sektor_ekonomi AS s ON s.desc1 = t.sektor_ekonomi",
+    {"19m", 35, "kredit", ROVALT_LOOKUP "{db}.sid_ref_sektor_ekonomi AS s ON s.desc1 = t.sektor_ekonomi",
      "t.slik_kode_sektor_ekonomi = s.kode_slik", "{empty t.slik_kode_sektor_ekonomi}", G::kAlways, I::kNone, 0},
     {"19", 35, "kredit",  "", "t.slik_kode_sektor_ekonomi = '009000'", "{empty t.slik_kode_sektor_ekonomi}", G::kAlways, I::kNone, 5},
     {"20", 35, "nasabah", "", "t.slik_kode_sumber_penghasilan = t.kode_sumber_penghasilan", "{empty t.slik_kode_sumber_penghasilan}", G::kAlways, I::kNone, 0},
@@ -151,7 +157,7 @@ constexpr std::array kStatements = std::to_array<DefaultStatement>({
     {"57", 92, "kre_agunan", kAgunanKredit, "t.slik_tgl_pengikatan = k.tgl_realisasi",
      "t.slik_tgl_pengikatan IS NULL AND t.slik_kode_jenis_pengikatan <> '06'", G::kAlways, I::kNone, 0},
     {"82", 95, "kre_kode_jenis_agunan", "", "t.kode_slik = 'AN0299'", "t.kode_jenis_agunan = '8' AND {empty t.kode_slik}", G::kAlways, I::kNone, 0},
-    {"83", 95, "kre_agunan", "JOIN {db}.kre_kode_jenis_agunan AS j ON j.kode_jenis_agunan = t.jenis_agunan_detail",
+    {"83", 95, "kre_agunan", ROVALT_LOOKUP "{db}.kre_kode_jenis_agunan AS j ON j.kode_jenis_agunan = t.jenis_agunan_detail",
      "t.slik_kode_jenis_agunan = j.kode_slik", "{empty t.slik_kode_jenis_agunan}", G::kAlways, I::kNone, 0},
     {"84", 95, "kre_agunan", "", "t.slik_kode_jenis_agunan = 'AN0299'",
      "{empty t.slik_kode_jenis_agunan} OR t.slik_kode_jenis_agunan = '8' OR CHAR_LENGTH(t.slik_kode_jenis_agunan) < 3", G::kAlways, I::kNone, 0},
@@ -160,9 +166,9 @@ constexpr std::array kStatements = std::to_array<DefaultStatement>({
      ROVALT_UNUSABLE("slik_bukti_kepemilikan"), G::kAlways, I::kNone, 0},
     {"86", 95, "kre_agunan", "", "t.slik_alamat_agunan = CASE WHEN " ROVALT_USABLE("alamat_agunan") " THEN TRIM(t.alamat_agunan) "
      "ELSE 'KANTOR CABANG' END", ROVALT_UNUSABLE("slik_alamat_agunan"), G::kAlways, I::kNone, 0},
-    {"87", 95, "nasabah", "JOIN {db}.sid_ref_pekerjaan AS p ON p.desc1 = t.sandi_pekerjaan",
+    {"87", 95, "nasabah", ROVALT_LOOKUP "{db}.sid_ref_pekerjaan AS p ON p.desc1 = t.sandi_pekerjaan",
      "t.slik_kode_pekerjaan = p.kode_slik", "{empty t.slik_kode_pekerjaan}", G::kUnlessInitTidak, I::kNone, 0},
-    {"88", 95, "nasabah", "JOIN {db}.slik_ref21_sektor_ekonomi AS r ON r.kode_sektor_ekonomi_lama = t.slik_kode_bidang_usaha",
+    {"88", 95, "nasabah", ROVALT_LOOKUP "{db}.slik_ref21_sektor_ekonomi AS r ON r.kode_sektor_ekonomi_lama = t.slik_kode_bidang_usaha",
      "t.slik_kode_bidang_usaha = r.kode_sektor_ekonomi", "r.kode_sektor_ekonomi_lama <> ''", G::kAlways, I::kNone, 0},
     {"89", 95, "sid_ref_sektor_ekonomi", "JOIN {db}.slik_ref21_sektor_ekonomi AS r ON r.kode_sektor_ekonomi_lama = t.kode_slik",
      "t.kode_slik = r.kode_sektor_ekonomi", "r.kode_sektor_ekonomi_lama <> ''", G::kAlways, I::kNone, 0},
@@ -170,6 +176,7 @@ constexpr std::array kStatements = std::to_array<DefaultStatement>({
      "{empty t.slik_kode_bidang_usaha} OR CHAR_LENGTH(t.slik_kode_bidang_usaha) < 6", G::kAlways, I::kNone, 0},
 });
 
+#undef ROVALT_LOOKUP
 #undef ROVALT_NUM_EMPTY
 #undef ROVALT_USABLE
 #undef ROVALT_UNUSABLE

@@ -5,8 +5,9 @@
 # GET /api/backup/dbpelaporan-full-backup, then restored through
 # POST /api/backup/dbpelaporan-full-restore as a multipart upload, alternated with the same
 # restore by the backup service alone (bench_backup_full restore, the reference: no HTTP, no
-# upload), for BENCH_ROUNDS rounds (3). Prints each round's times and the server's memory growth
-# during the route's restore (peak over its RSS before); target: growth under 64 MiB.
+# upload), for BENCH_ROUNDS rounds (3, at least). Prints each round's memory growth of the server
+# during the route's restore (peak over its RSS before), the min and median of both sides'
+# times; targets: the route at most 1.5x the service alone, growth at most 64 MiB.
 # Needs a built tree (build/bench/bench_backup_full, the generator) and the private MariaDB of
 # the test command (ROVALT_TEST_DB_*); BENCH_PORT sets the program's port (45998).
 set -euo pipefail
@@ -32,25 +33,28 @@ SIZE_MIB=$(( $(stat -c %s "$WORK/full.zo4vezeve") >> 20 ))
 echo "full backup through the route: status $(cat "$WORK/status.txt"), $SIZE_MIB MiB"
 [ "$SIZE_MIB" -gt 1024 ] || echo "note: the backup is not above 1 GiB"
 
-seconds_since() { awk -v s="$1" -v e="$(date +%s.%N)" 'BEGIN{printf "%.1f", e - s}'; }
 worst=0
-for round in $(seq 1 "${BENCH_ROUNDS:-3}"); do
+round=0
+# The route's restore, with the server's memory growth over its RSS before it (peak).
+route_restore() {
+  round=$((round + 1))
   echo 5 >"/proc/$SPID/clear_refs"
+  local before peak grew reply
   before=$(awk '/VmRSS/{print $2}' "/proc/$SPID/status")
-  start=$(date +%s.%N)
   reply="$(curl -s -H "Authorization: Bearer $TOKEN" -H 'X-Silent: true' \
     -F "file=@$WORK/full.zo4vezeve;filename=full.zo4vezeve" "$URL/api/backup/dbpelaporan-full-restore")"
-  t_route=$(seconds_since "$start")
   peak=$(awk '/VmHWM/{print $2}' "/proc/$SPID/status")
   grew=$(( (peak - before) / 1024 ))
   [ "$grew" -gt "$worst" ] && worst=$grew
-  start=$(date +%s.%N)
-  ref="$("$REF" restore "$DB" "$WORK/full.zo4vezeve" | tail -1)"
-  t_ref=$(seconds_since "$start")
-  echo "round $round: route ${t_route}s, server grew $grew MiB (RSS $((before / 1024)) → peak $((peak / 1024)) MiB): ${reply:0:90}"
-  echo "round $round: service alone ${t_ref}s: $ref"
-done
+  echo "round $round: route: server grew $grew MiB (RSS $((before / 1024)) → peak $((peak / 1024)) MiB): ${reply:0:90}"
+}
+service_restore() {
+  echo "round $round: service alone: $("$REF" restore "$DB" "$WORK/full.zo4vezeve" | tail -1)"
+}
+bench_alternate "${BENCH_ROUNDS:-3}" route_restore service_restore
 rows_back=$("${MDB[@]}" -N "$REP" -e "SELECT COUNT(*) FROM bench_repeated")
 echo "rows of the repeated table after the restores: $rows_back of $ROWS"
-verdict() { if [ "$1" = 1 ]; then echo met; else echo missed; fi; }
-echo "server memory growth during a $SIZE_MIB MiB restore through the route: worst $worst MiB (target < 64): $(verdict "$((worst < 64 && rows_back == ROWS))")"
+# The route adds the upload's multipart parsing and its work file to the service's restore.
+bench_verdict "restore of a $SIZE_MIB MiB full backup through the route beside the service alone" 1.5
+bench_bound "server memory growth during the route's restore, worst of the rounds" "$worst" MiB "<=" 64
+[ "$rows_back" = "$ROWS" ] || echo "restored rows: $rows_back of $ROWS: missed"

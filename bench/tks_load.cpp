@@ -2,8 +2,8 @@
 // report and its work paper, starts the server and signs in): GET /api/tks/laporan/20251231
 // from 8 concurrent clients, in turn for three rounds with the bare reads that the load stands on
 // issued on one connection: the stored row, the first row of the profile's Form 00 and the
-// bank-total rows of its Form 01. Prints the minimum and median of both and the ratios against
-// their target (at most 3x), met or missed.
+// bank-total rows of its Form 01, through bench/rounds.h. Prints the minimum and median of both
+// sides' rounds and the ratios against their target (at most 3x), met or missed.
 //
 //   bench_tks_load <port>     session token in ROVALT_BENCH_TOKEN, bank in ROVALT_BENCH_DB,
 //                             requests per client in ROVALT_BENCH_ROUNDS (default 100, spread
@@ -73,13 +73,16 @@ int main(int argc, char** argv) {
 
   auto pool = db::Pool::Create(Account(main));
   db::Conn conn = pool->Acquire();
+  const int per_client = std::max(1, rounds / kMinRounds);
   std::vector<double> bare;
   std::vector<std::vector<double>> lat(kClients);
   std::atomic<int> failed{0};
   double wall = 0;
-  for (int round = 0; round < kMinRounds; ++round) {
-    const int per_client = std::max(1, rounds / kMinRounds);
-    BareReads(conn, main, per_client * kClients, bare);
+  // Each round's median latency and wall time per request (the program) beside the median of
+  // that round's bare reads (the reference): both ratios are judged on the rounds' medians.
+  Rounds latency, cost;
+  auto load = [&] {
+    std::vector<std::vector<double>> round_lat(kClients);
     std::vector<std::thread> clients;
     const auto start = Clock::now();
     for (int c = 0; c < kClients; ++c) {
@@ -96,30 +99,44 @@ int main(int argc, char** argv) {
               std::fprintf(stderr, "request failed: %s\n", res ? (std::to_string(res->status) + " " + res->body.substr(0, 200)).c_str() : "no reply");
             continue;
           }
-          if (i >= 0) lat[c].push_back(ms);
+          if (i >= 0) round_lat[c].push_back(ms);
         }
       });
     }
     for (auto& t : clients) t.join();
-    wall += std::chrono::duration<double>(Clock::now() - start).count();
-  }
+    const double secs = std::chrono::duration<double>(Clock::now() - start).count();
+    wall += secs;
+    std::vector<double> all;
+    for (int c = 0; c < kClients; ++c) {
+      lat[c].insert(lat[c].end(), round_lat[c].begin(), round_lat[c].end());
+      all.insert(all.end(), round_lat[c].begin(), round_lat[c].end());
+    }
+    latency.program.push_back(Quantile(all, 0.5) / 1000);
+    cost.program.push_back(all.empty() ? 0 : secs / static_cast<double>(all.size()));
+    return secs;
+  };
+  auto bare_reads = [&] {
+    std::vector<double> round_bare;
+    BareReads(conn, main, per_client * kClients, round_bare);
+    bare.insert(bare.end(), round_bare.begin(), round_bare.end());
+    latency.reference.push_back(Quantile(round_bare, 0.5) / 1000);
+    cost.reference.push_back(latency.reference.back());
+    return 0.0;
+  };
+  Alternate(kMinRounds, load, bare_reads);
   std::vector<double> all;
   for (const auto& l : lat) all.insert(all.end(), l.begin(), l.end());
 
-  const double bare50 = Quantile(bare, 0.5), route50 = Quantile(all, 0.5);
   std::printf("bare reads, one connection: %zu reads, min %.2f ms, median %.2f ms, p90 %.2f ms\n",
-              bare.size(), Quantile(bare, 0), bare50, Quantile(bare, 0.9));
+              bare.size(), Quantile(bare, 0), Quantile(bare, 0.5), Quantile(bare, 0.9));
   std::printf("GET /api/tks/laporan/20251231, %d clients: %zu requests in %.2f s (%.0f/s), min %.2f ms, median %.2f ms, p90 %.2f ms\n",
-              kClients, all.size(), wall, static_cast<double>(all.size()) / wall, Quantile(all, 0), route50,
-              Quantile(all, 0.9));
-  // Two readings of "3x the bare reads": one request's latency among 8 at once, and the server's
-  // cost per request (the run's wall time over its requests) that 8 clients keep it busy with.
-  const double ratio = bare50 > 0 ? route50 / bare50 : 0;
-  const double per_request = all.empty() ? 0 : wall * 1000 / static_cast<double>(all.size());
-  const double cost = bare50 > 0 ? per_request / bare50 : 0;
-  std::printf("latency: median %.2fx the bare median (target <= 3x): %s\n", ratio, Verdict(ratio <= 3));
-  std::printf("cost: %.2f ms a request at 8 clients = %.2fx the bare median (target <= 3x): %s\n", per_request, cost,
-              Verdict(cost <= 3));
+              kClients, all.size(), wall, static_cast<double>(all.size()) / wall, Quantile(all, 0),
+              Quantile(all, 0.5), Quantile(all, 0.9));
+  // Two readings of "3x the bare reads": one request's latency among the clients at once, and
+  // the server's cost per request (a round's wall time over its requests) that they keep it
+  // busy with.
+  PrintVerdict("latency: a request's median among " + std::to_string(kClients) + " clients beside the bare reads' median", latency, 3);
+  PrintVerdict("cost: wall time a request at " + std::to_string(kClients) + " clients beside the bare reads' median", cost, 3);
   if (failed > 0) {
     std::fprintf(stderr, "%d requests failed\n", failed.load());
     return 1;

@@ -3,20 +3,17 @@
 // writer that inserts batches beside the reading, the counted progress lines, the way a step
 // ends with its own prefixed error line, and the test hook that holds a run after a batch.
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <stop_token>
-#include <thread>
 #include <vector>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "modules/scv/scv_job.h"
+#include "pkg/database/batch_writer.h"
 #include "pkg/database/database.h"
 
 namespace rovalt::scv {
@@ -43,31 +40,10 @@ struct RowBatch {
 // `max_queued` batches wait between them. The first batch `write` fails (it throws) ends the
 // writing: what is queued and whatever comes later is dropped, and Finish names the cause. A
 // stop of `stop` drops the queue as well. `write` runs on the writer's thread only.
-class BatchWriter {
+class BatchWriter : public db::BatchWriter<RowBatch> {
  public:
-  BatchWriter(std::stop_token stop, size_t max_queued, std::function<void(RowBatch&)> write);
-  ~BatchWriter();  // waits for the thread; what is still queued is dropped
-  BatchWriter(const BatchWriter&) = delete;
-  BatchWriter& operator=(const BatchWriter&) = delete;
-
-  // False when the batch will not be written (a write failed, or the run was stopped).
-  bool Push(RowBatch batch);
-  // Waits for every handed batch to be written; the first failure's cause, if any.
-  std::optional<std::string> Finish();
-  bool Failed() const;
-
- private:
-  void Loop();
-
-  std::stop_token stop_;
-  size_t max_queued_;
-  std::function<void(RowBatch&)> write_;
-  mutable std::mutex mu_;
-  std::condition_variable_any cv_;
-  std::deque<RowBatch> items_;
-  bool closed_ = false;
-  std::optional<std::string> failure_;
-  std::thread thread_;
+  BatchWriter(std::stop_token stop, size_t max_queued, Write write)
+      : db::BatchWriter<RowBatch>(1, max_queued, std::move(stop), std::move(write)) {}
 };
 
 // `fmt` with one %llu filled by n ("Diproses: %llu nasabah...").

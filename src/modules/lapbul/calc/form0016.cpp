@@ -1,12 +1,7 @@
 #include "modules/lapbul/calc/form0016.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <exception>
-#include <thread>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -16,6 +11,7 @@
 #include "modules/lapbul/calc/frame.h"
 #include "modules/lapbul/worker_helper.h"
 #include "modules/lapbul/worker_service.h"
+#include "pkg/database/batch_writer.h"
 #include "pkg/logger/logger.h"
 #include "pkg/utils/error.h"
 #include "pkg/utils/global_helper.h"
@@ -48,93 +44,30 @@ struct OfficeRows {
   std::vector<std::vector<db::Value>> batch;
 };
 
+// One office's rows handed to a writer, with the office they are written for.
+struct OfficeBatch {
+  std::string office;
+  std::vector<std::vector<db::Value>> rows;
+};
+
 // Writes the offices' batches while the sources are still read: a few writers, each office's
 // batches always to the same one, so an office's rows go in the order they were read (a later
 // row of one counterparty updates the earlier). At most two batches wait per writer; the first
 // failure ends the writing and is thrown by the next Send or by Finish.
 class OfficeWriters {
  public:
-  OfficeWriters(const Job& job, size_t offices) : job_(job), lanes_(std::clamp<size_t>(offices, 1, 4)) {
-    for (Lane& l : lanes_) l.thread = std::thread([this, &l] { Run(l); });
-  }
-  ~OfficeWriters() { Stop(); }
+  OfficeWriters(const Job& job, size_t offices)
+      : writers_(std::clamp<size_t>(offices, 1, 4), 2, {},
+                 [&job](OfficeBatch& b) { FlushBatchForm0016(job, job.write_table, b.rows, b.office); }) {}
   void Send(size_t office, std::vector<std::vector<db::Value>> rows,
             const std::vector<std::string>& names) {
-    Lane& l = lanes_[office % lanes_.size()];
-    {
-      std::unique_lock lk(l.mu);
-      l.cv.wait(lk, [&] { return l.queue.size() < 2 || failed_.load(); });
-      if (!failed_.load()) l.queue.push_back(Batch{names[office], std::move(rows)});
-    }
-    l.cv.notify_all();
-    ThrowFailure();
+    writers_.Push(OfficeBatch{names[office], std::move(rows)}, office);
+    writers_.ThrowIfFailed();
   }
-  void Finish() {
-    Stop();
-    ThrowFailure();
-  }
+  void Finish() { writers_.FinishOrThrow(); }
 
  private:
-  struct Batch {
-    std::string office;
-    std::vector<std::vector<db::Value>> rows;
-  };
-  struct Lane {
-    std::mutex mu;
-    std::condition_variable cv;
-    std::deque<Batch> queue;
-    bool closed = false;
-    std::thread thread;
-  };
-  void Run(Lane& l) {
-    for (;;) {
-      Batch b;
-      {
-        std::unique_lock lk(l.mu);
-        l.cv.wait(lk, [&] { return !l.queue.empty() || l.closed; });
-        if (l.queue.empty()) return;
-        b = std::move(l.queue.front());
-        l.queue.pop_front();
-      }
-      l.cv.notify_all();
-      if (failed_.load()) continue;
-      try {
-        FlushBatchForm0016(job_, job_.write_table, b.rows, b.office);
-      } catch (...) {
-        {
-          std::lock_guard lk(failure_mu_);
-          if (!failure_) failure_ = std::current_exception();
-          failed_.store(true);
-        }
-        for (Lane& other : lanes_) {
-          { std::lock_guard wake(other.mu); }  // a sender between its test and its wait still wakes
-          other.cv.notify_all();
-        }
-      }
-    }
-  }
-  void Stop() {
-    for (Lane& l : lanes_) {
-      {
-        std::lock_guard lk(l.mu);
-        l.closed = true;
-      }
-      l.cv.notify_all();
-    }
-    for (Lane& l : lanes_)
-      if (l.thread.joinable()) l.thread.join();
-  }
-  void ThrowFailure() {
-    if (!failed_.load()) return;
-    std::lock_guard lk(failure_mu_);
-    std::rethrow_exception(failure_);
-  }
-
-  const Job& job_;
-  std::vector<Lane> lanes_;
-  std::atomic<bool> failed_{false};
-  std::mutex failure_mu_;
-  std::exception_ptr failure_;
+  db::BatchWriter<OfficeBatch> writers_;
 };
 
 }  // namespace

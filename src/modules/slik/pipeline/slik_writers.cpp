@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
+#include <future>
 #include <iterator>
 #include <span>
-#include <thread>
 
 #include "modules/slik/pipeline/function_slik.h"
+#include "pkg/database/batch_writer.h"
 #include "pkg/database/cancellable_conn.h"
 #include "pkg/logger/logger.h"
 
@@ -95,161 +94,129 @@ std::string resolveSLIKTable(std::string_view prefix, std::string_view suffix) {
                         StripQuotes(std::string_view(p).substr(dot + 1)) + std::string(suffix));
 }
 
-// One segment's writer. Its task owns the connection; every other thread talks to it through
-// the queue. Thread-safe.
+// One segment's writer: one thread of the shared batch writer owns the segment's connection and
+// transaction; every other thread talks to it through the queue, whose items are row batches
+// and work to run on the connection in order with them. Thread-safe.
 class SegmentWriter {
  public:
   SegmentWriter(const FunctionSlik& owner, Segment s, db::PoolPtr pool, std::string table,
                 Context ctx)
       : owner_(owner), spec_(LayoutOf(s)), pool_(std::move(pool)), table_(std::move(table)),
-        ctx_(std::move(ctx)) {
-    thread_ = std::thread([this] { Loop(); });
+        ctx_(std::move(ctx)),
+        // kQueuedBatches may wait once a builder handed its batch: room is fewer than one more.
+        writer_(1, kQueuedBatches + 1, {}, [this](Item& item) { Write(item); }, &Merge) {
+    Item open;
+    open.open = true;
+    opened_ = open.done.get_future().share();
+    writer_.Hand(std::move(open));
   }
   ~SegmentWriter() { Close(false); }
 
   // Waits until the transaction is open and the table emptied; throws the cause otherwise.
   void WaitOpen() {
-    std::unique_lock lk(mu_);
-    cv_.wait(lk, [&] { return opened_ || !failure_.empty(); });
-    if (!failure_.empty()) throw Error(failure_);
+    try {
+      opened_.get();
+    } catch (const std::future_error&) {
+      throw Error(Failure().empty() ? std::string("penulis segmen sudah ditutup") : Failure());
+    } catch (const std::exception& e) {
+      throw Error(e.what());
+    }
   }
 
   void Submit(std::vector<RowValues> batch) {
-    std::lock_guard lk(mu_);
-    queue_.push_back(Item{std::move(batch), nullptr});
-    queued_.store(queue_.size(), std::memory_order_relaxed);
-    cv_.notify_all();
+    Item item;
+    item.batch = std::move(batch);
+    writer_.Hand(std::move(item));
   }
-  // Called after every append: with room it takes no lock (the builders would queue on mu_).
-  void WaitRoom() {
-    if (queued_.load(std::memory_order_relaxed) <= kQueuedBatches) return;
-    std::unique_lock lk(mu_);
-    cv_.wait(lk, [&] { return queue_.size() <= kQueuedBatches || done_; });
-  }
+  // Called after every append: with room it takes no lock (the builders would queue on it).
+  void WaitRoom() { writer_.AwaitRoom(); }
   // Runs `fn` on the connection after everything queued before; rethrows its failure.
   void Run(const std::function<void(db::Conn&)>& fn) {
-    std::exception_ptr err;
-    bool finished = false;
-    {
-      std::lock_guard lk(mu_);
-      queue_.push_back(Item{{}, [&](db::Conn* c) {
-                              try {
-                                if (!c) throw Error(failure_.empty() ? "koneksi tidak tersedia"
-                                                                     : failure_);
-                                fn(*c);
-                              } catch (...) {
-                                err = std::current_exception();
-                              }
-                              finished = true;
-                            }});
-      queued_.store(queue_.size(), std::memory_order_relaxed);
-      cv_.notify_all();
+    Item item;
+    item.fn = fn;
+    std::future<void> done = item.done.get_future();
+    if (writer_.Hand(std::move(item))) {
+      try {
+        done.get();
+        return;
+      } catch (const std::future_error&) {
+        // dropped unrun: the writer failed or was closed
+      }
     }
-    std::unique_lock lk(mu_);
-    cv_.wait(lk, [&] { return finished || done_; });
-    if (!finished) throw Error(failure_.empty() ? "penulis segmen sudah ditutup" : failure_);
-    if (err) std::rethrow_exception(err);
+    throw Error(Failure().empty() ? std::string("penulis segmen sudah ditutup") : Failure());
   }
-  void Drain() {
-    std::unique_lock lk(mu_);
-    cv_.wait(lk, [&] { return (queue_.empty() && !busy_) || done_; });
-  }
-  std::string Failure() const {
-    std::lock_guard lk(mu_);
-    return failure_;
-  }
-  int Skipped() const {
-    std::lock_guard lk(mu_);
-    return skipped_;
-  }
+  void Drain() { writer_.Drain(); }
+  std::string Failure() const { return writer_.Failure().value_or(""); }
+  int Skipped() const { return skipped_.load(); }
   void Commit() {
     Drain();
     if (const std::string f = Failure(); !f.empty()) throw Error(f);
     Run([](db::Conn& c) { c.Commit(); });
     Close(true);
   }
-  // Ends the task; the connection goes back (rolled back unless committed).
+  // Ends the writing; the connection goes back (rolled back unless committed).
   void Close(bool committed) {
-    {
-      std::lock_guard lk(mu_);
-      closing_ = true;
-      committed_ = committed_ || committed;
-      if (!committed) discard_ = true;
-      cv_.notify_all();
-    }
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-  }
-
- private:
-  struct Item {
-    std::vector<RowValues> batch;
-    std::function<void(db::Conn*)> fn;  // called with nullptr once the writer failed
-  };
-
-  void Fail(const std::string& cause) {
-    std::lock_guard lk(mu_);
-    if (failure_.empty()) failure_ = cause;
-    cv_.notify_all();
-  }
-
-  void Loop() {
-    std::optional<db::CancellableConn> conn;
-    try {
-      conn.emplace(pool_, ctx_.stop_token(), ctx_.DeadlineWithin(std::chrono::minutes(2)));
-      // For this transaction only: the connection goes back to the pool afterwards.
-      (*conn)->Exec("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
-      (*conn)->Begin();
-      (*conn)->Exec("DELETE FROM " + table_);
-      std::lock_guard lk(mu_);
-      opened_ = true;
-      cv_.notify_all();
-    } catch (const std::exception& e) {
-      Fail(e.what());
-    }
-    for (;;) {
-      Item item;
-      {
-        std::unique_lock lk(mu_);
-        cv_.wait(lk, [&] { return !queue_.empty() || closing_; });
-        if (queue_.empty()) break;
-        item = std::move(queue_.front());
-        queue_.pop_front();
-        // The batches queued behind it go with it, in their order, in one statement: the
-        // server's cost per statement is paid less often while the builders run ahead.
-        while (!item.fn && !queue_.empty() && !queue_.front().fn &&
-               item.batch.size() + queue_.front().batch.size() <= kMergedRows) {
-          std::vector<RowValues>& next = queue_.front().batch;
-          item.batch.insert(item.batch.end(), std::make_move_iterator(next.begin()),
-                            std::make_move_iterator(next.end()));
-          queue_.pop_front();
-        }
-        queued_.store(queue_.size(), std::memory_order_relaxed);
-        busy_ = true;
-        cv_.notify_all();
-      }
-      // After a failure, batches are dropped (the run rolls back) and waiting callers hear it.
-      bool sound;
-      {
-        std::lock_guard lk(mu_);
-        sound = conn && failure_.empty() && !discard_;
-      }
-      if (item.fn) item.fn(sound ? &**conn : nullptr);
-      else if (sound) Store(**conn, item.batch);
-      std::lock_guard lk(mu_);
-      busy_ = false;
-      cv_.notify_all();
-    }
-    if (conn && !committed_) {
+    std::lock_guard lk(close_mu_);
+    committed_ = committed_ || committed;
+    // Without a commit, what is still queued is dropped: the run rolls back.
+    if (committed) writer_.Finish();
+    else writer_.Abandon();
+    if (conn_ && !committed_) {
       try {
-        (*conn)->Rollback();
+        (*conn_)->Rollback();
       } catch (const std::exception& e) {
         ROVALT_LOG("⚠️ [SLIK] rollback {} gagal: {}", table_, e.what());
       }
     }
-    conn.reset();
-    std::lock_guard lk(mu_);
-    done_ = true;
-    cv_.notify_all();
+    conn_.reset();
+  }
+
+ private:
+  struct Item {
+    bool open = false;                      // opens the transaction and empties the table
+    std::vector<RowValues> batch;
+    std::function<void(db::Conn&)> fn;      // work on the connection, in order with the batches
+    std::promise<void> done;                // for `open` and `fn`; broken when dropped unrun
+  };
+
+  // The batches queued behind a batch go with it, in their order, in one statement: the
+  // server's cost per statement is paid less often while the builders run ahead.
+  static bool Merge(Item& into, Item& next) {
+    if (into.open || into.fn || next.open || next.fn ||
+        into.batch.size() + next.batch.size() > kMergedRows)
+      return false;
+    into.batch.insert(into.batch.end(), std::make_move_iterator(next.batch.begin()),
+                      std::make_move_iterator(next.batch.end()));
+    return true;
+  }
+
+  // On the writer's thread. A failure it throws ends the segment's writing: what is queued is
+  // dropped (the run rolls back) and waiting callers hear it.
+  void Write(Item& item) {
+    if (item.open) {
+      try {
+        conn_.emplace(pool_, ctx_.stop_token(), ctx_.DeadlineWithin(std::chrono::minutes(2)));
+        // For this transaction only: the connection goes back to the pool afterwards.
+        (*conn_)->Exec("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+        (*conn_)->Begin();
+        (*conn_)->Exec("DELETE FROM " + table_);
+      } catch (const std::exception& e) {
+        item.done.set_exception(std::current_exception());
+        throw Error(e.what());
+      }
+      item.done.set_value();
+      return;
+    }
+    if (item.fn) {
+      try {
+        item.fn(**conn_);
+        item.done.set_value();
+      } catch (...) {
+        item.done.set_exception(std::current_exception());
+      }
+      return;
+    }
+    Store(**conn_, item.batch);
   }
 
   // The statement for `rows` with its values in `args`. A column that stores an empty text as
@@ -323,8 +290,7 @@ class SegmentWriter {
     } catch (const std::exception& e) {
       if (Fatal(e) || ctx_.Stopped()) {
         ROVALT_LOG("❌ [SLIK] flush{}Locked error ({}): {}", spec_.code, table_, e.what());
-        Fail(ctx_.Stopped() ? std::string("proses dibatalkan") : std::string(e.what()));
-        return;
+        throw Error(ctx_.Stopped() ? std::string("proses dibatalkan") : std::string(e.what()));
       }
       ROVALT_LOG("❌ [SLIK] flush{}Locked batch error ({}): {} — fallback per baris ({} baris)",
                  spec_.code, table_, e.what(), batch.size());
@@ -340,15 +306,9 @@ class SegmentWriter {
         conn.Exec(one, args);
         ++stored;
       } catch (const std::exception& e) {
-        if (Fatal(e) || ctx_.Stopped()) {
-          Fail(ctx_.Stopped() ? std::string("proses dibatalkan") : std::string(e.what()));
-          return;
-        }
-        int n;
-        {
-          std::lock_guard lk(mu_);
-          n = ++skipped_;
-        }
+        if (Fatal(e) || ctx_.Stopped())
+          throw Error(ctx_.Stopped() ? std::string("proses dibatalkan") : std::string(e.what()));
+        const int n = ++skipped_;
         const std::string ident = RowIdent(spec_, r);
         ROVALT_LOG("⚠️ [SLIK] flush{}Locked skip baris ({}): {}", spec_.code, ident, e.what());
         if (n <= 5) owner_.emitLog("⚠️ Skip " + spec_.code + " " + ident + ": " + e.what());
@@ -366,15 +326,13 @@ class SegmentWriter {
   std::string table_;
   Context ctx_;
 
-  mutable std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<Item> queue_;
-  std::atomic<std::size_t> queued_{0};  // queue_.size(), for WaitRoom's test without mu_
-  bool opened_ = false, busy_ = false, closing_ = false, committed_ = false, done_ = false;
-  bool discard_ = false;  // closed without commit: what is still queued is dropped
-  std::string failure_;
-  int skipped_ = 0;
-  std::thread thread_;
+  std::optional<db::CancellableConn> conn_;  // the writer thread's, until Close after its end
+  std::atomic<int> skipped_{0};
+  std::shared_future<void> opened_;
+  std::mutex close_mu_;
+  bool committed_ = false;  // guarded by close_mu_
+  // Last: its thread ends before the members it uses go.
+  db::BatchWriter<Item> writer_;
 };
 
 // Here, where SegmentWriter is complete.

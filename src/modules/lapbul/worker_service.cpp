@@ -697,6 +697,20 @@ void Publish(const Job& job, const ParallelForm& form, const std::string& table,
   if (job.audit) entries = job.audit->Take();
   calc::InJobTransaction(job, [&](db::Conn& conn) {
     conn.Exec("DELETE FROM " + table);
+    // The numbering's temporary table of a large form outgrows the server's usual bound for one
+    // in memory, and written to disk it cost about a third of the copy again.
+    conn.Exec("SET SESSION tmp_table_size = GREATEST(@@global.tmp_table_size, 67108864), "
+              "max_heap_table_size = GREATEST(@@global.max_heap_table_size, 67108864)");
+    struct Bounds {
+      db::Conn& conn;
+      ~Bounds() {
+        try {
+          conn.Exec("SET SESSION tmp_table_size = DEFAULT, max_heap_table_size = DEFAULT");
+        } catch (const std::exception&) {
+          // a connection that failed is closed rather than pooled, its settings with it
+        }
+      }
+    } bounds{conn};
     conn.Exec(copy);
     if (*form.audit_code && job.audit_service) {
       try {

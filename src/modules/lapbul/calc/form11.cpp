@@ -114,8 +114,9 @@ void HitungForm11PerKantorProduk(const Job& job, Form11Cache& cache, const std::
   std::vector<std::string> cols = Form11ColumnNames();
   if (status_data) cols.push_back("status_data");
   // Rows go to the writer as they are read: a pair holds one batch, not its office's accounts.
+  // Each batch is written while the next one is read, which otherwise waited for it.
   InJobTransaction(job, [&](db::Conn& conn) {
-    FormWriter w(conn, job.write_table, cols, 500, "flushBatchForm11 error: ");
+    FormWriter w(conn, job.write_table, cols, 500, "flushBatchForm11 error: ", true);
     std::exception_ptr write_failure;
     try {
       BoundConn read = job.Acquire();

@@ -941,8 +941,11 @@ void WorkerService::RunParallel(Job job, PairCalculator pair, RunHooks hooks) {
     const auto finished = std::chrono::steady_clock::now();
     Publish(job, *form, table, work, work_name);
     // Where a run's time went, for whoever tunes it: the pairs, what follows them, the copy.
-    const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
-    ROVALT_LOG("⏱️ [LAPBUL Form {}] kombinasi {:.3f} s, penyelesaian {:.3f} s, penyalinan ke form {:.3f} s",
+    const auto seconds = [](auto from, auto to) {
+      return std::chrono::duration<double>(to - from).count();
+    };
+    ROVALT_LOG("⏱️ [LAPBUL Form {}] kombinasi {:.3f} s, penyelesaian {:.3f} s, penyalinan ke form "
+               "{:.3f} s",
                job.code, seconds(started, paired), seconds(paired, finished),
                seconds(finished, std::chrono::steady_clock::now()));
   }

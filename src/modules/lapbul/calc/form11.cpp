@@ -117,13 +117,15 @@ void HitungForm11PerKantorProduk(const Job& job, Form11Cache& cache, const std::
     job.ctx.Check();  // the read below tells what is wrong with the core
   }
   const std::string sql =
-      std::string(one_code.empty() ? "SELECT " : "SELECT STRAIGHT_JOIN ") + "b.no_rekening, b.kode_kantor, b.nasabah_id, " + jenis + ", b.kode_keterkaitan, c.no_id, "
+      std::string(one_code.empty() ? "SELECT " : "SELECT STRAIGHT_JOIN ") +
+      "b.no_rekening, b.kode_kantor, b.nasabah_id, " + jenis + ", b.kode_keterkaitan, c.no_id, "
       "c.npwp, " + risk + ", " + (business.empty() ? "NULL" : business) + ", " + gol_bank + ", " +
       lokasi + ", b.tgl_register, b.tgl_jt, b.suku_bunga, d.sandi_cabang, " + slik + ", " + tipe +
       ", " + gol_master_col + ", ROUND(a.saldo_akhir), " + blokir + " FROM " +
       db::QuoteIdent(m, "tabung") + " b " +
-      (one_code.empty() ? std::string()
-                        : "FORCE INDEX (" + db::QuoteIdent(service::kIdxTabungKantorProduk.name) + ") ") +
+      (one_code.empty()
+           ? std::string()
+           : "FORCE INDEX (" + db::QuoteIdent(service::kIdxTabungKantorProduk.name) + ") ") +
       "JOIN " + source + " a ON a.no_rekening = b.no_rekening JOIN " +
       db::QuoteIdent(m, "app_kode_kantor") + " d ON d.kode_kantor = b.kode_kantor LEFT JOIN " +
       db::QuoteIdent(m, "nasabah") + " c ON c.nasabah_id = b.nasabah_id WHERE " +

@@ -287,9 +287,10 @@ void FormWriter::Send() {
     return;
   }
   Wait();  // one batch at a time, in order
-  flight_ = std::async(std::launch::async, [this, sql = std::move(sql), args = std::move(args), rows] {
-    Write(sql, args, rows);
-  });
+  flight_ = std::async(std::launch::async,
+                       [this, sql = std::move(sql), args = std::move(args), rows] {
+                         Write(sql, args, rows);
+                       });
 }
 
 void FormWriter::Wait() {

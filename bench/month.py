@@ -193,6 +193,13 @@ MONTH += [("SCV " + k, (lambda k=k: run_step("scv", k, *SCV))) for k in ("DN", "
 MONTH.append(("SCV files", lambda: files("/api/scv/generate-txt-folder", FILE_BODY)))
 
 
+# ROVALT_MONTH_STEPS="LAPBUL 06,LAPBUL 11" runs only the steps so labelled (a form's own profile on a
+# bank whose month has run before); every step by default.
+ONLY = [x.strip() for x in os.environ.get("ROVALT_MONTH_STEPS", "").split(",") if x.strip()]
+if ONLY:
+    MONTH = [(label, action) for label, action in MONTH if label in ONLY]
+
+
 def sign_in_and_create():
     global TOKEN
     _, r = jcall("POST", "/api/auth/login", {"username": "ADMIN", "password": DIGEST})
@@ -270,6 +277,8 @@ if PID and len(runs) >= 3:
 if PID:
     for label, bound in STEP_GROWTH.items():
         figures = [g[label] for _, _, g in runs if label in g]
+        if not figures:
+            continue  # a run of chosen steps without it
         print("%s peak growth: min %.1f, median %.1f, max %.1f MiB over %d months (target <= %.0f MiB)%s: %s" %
               (label, min(figures), statistics.median(figures), max(figures), len(figures), bound, scope,
                "met" if max(figures) <= bound else "missed"))

@@ -180,5 +180,48 @@ TEST_F(LapbulCalcWriter, BatchesAndNulls) {
             "0 AS `saldo_bank`");
 }
 
+// Written ahead, batch by batch on a thread of its own: the same rows in the order added, and a
+// failed batch still fails the writer (from the next call) and leaves nothing behind.
+TEST_F(LapbulCalcWriter, AheadWritesTheRowsInTheirOrderAndTellsAFailedBatch) {
+  Exec("CREATE TABLE " + rep_ + ".w (id INT AUTO_INCREMENT PRIMARY KEY, a VARCHAR(10))");
+  db::Conn c = pool_->Acquire();
+  {
+    db::Tx tx(c);
+    calc::FormWriter w(c, db::QuoteIdent(rep_, "w"), {"a"}, 7, "flushBatchForm11 error: ", true);
+    for (int i = 0; i < 100; ++i) w.Add({std::to_string(i)});
+    w.Flush();
+    EXPECT_EQ(w.written(), 100u);
+    EXPECT_EQ(w.statements(), 15u);  // 14 of 7, then 2
+    tx.Commit();
+  }
+  std::string order;
+  for (const auto& row : pool_->Query("SELECT a FROM " + rep_ + ".w ORDER BY id").rows) order += *row[0] + ",";
+  std::string want;
+  for (int i = 0; i < 100; ++i) want += std::to_string(i) + ",";
+  EXPECT_EQ(order, want);
+
+  for (const bool at_flush : {false, true}) {
+    SCOPED_TRACE(at_flush ? "told by Flush" : "told by the next Add");
+    {
+      db::Tx tx(c);
+      calc::FormWriter w(c, db::QuoteIdent(rep_, "w"), {"a"}, 2, "flushBatchForm11 error: ", true);
+      w.Add({std::string("y")});
+      w.Add({std::string("way too long a text")});
+      std::string failure;
+      try {
+        if (at_flush) {
+          w.Flush();
+        } else {
+          for (int i = 0; i < 4; ++i) w.Add({std::string("z")});
+        }
+      } catch (const Error& e) {
+        failure = e.what();
+      }
+      EXPECT_EQ(failure.rfind("flushBatchForm11 error: ", 0), 0u) << failure;
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM " + rep_ + ".w WHERE a IN ('y', 'z')"), 0);
+  }
+}
+
 }  // namespace
 }  // namespace rovalt::testing

@@ -697,6 +697,20 @@ void Publish(const Job& job, const ParallelForm& form, const std::string& table,
   if (job.audit) entries = job.audit->Take();
   calc::InJobTransaction(job, [&](db::Conn& conn) {
     conn.Exec("DELETE FROM " + table);
+    // The numbering's temporary table of a large form outgrows the server's usual bound for one
+    // in memory, and written to disk it cost about a third of the copy again.
+    conn.Exec("SET SESSION tmp_table_size = GREATEST(@@global.tmp_table_size, 67108864), "
+              "max_heap_table_size = GREATEST(@@global.max_heap_table_size, 67108864)");
+    struct Bounds {
+      db::Conn& conn;
+      ~Bounds() {
+        try {
+          conn.Exec("SET SESSION tmp_table_size = DEFAULT, max_heap_table_size = DEFAULT");
+        } catch (const std::exception&) {
+          // a connection that failed is closed rather than pooled, its settings with it
+        }
+      }
+    } bounds{conn};
     conn.Exec(copy);
     if (*form.audit_code && job.audit_service) {
       try {
@@ -715,6 +729,7 @@ void Publish(const Job& job, const ParallelForm& form, const std::string& table,
 }  // namespace
 
 void WorkerService::RunParallel(Job job, PairCalculator pair, RunHooks hooks) {
+  const auto started = std::chrono::steady_clock::now();
   std::string work_drop;  // the work table to drop at the end, once created
   bool hooked = false;
   // However the run ends, and before its end state shows: a page that reads "stopped" may start
@@ -907,6 +922,7 @@ void WorkerService::RunParallel(Job job, PairCalculator pair, RunHooks hooks) {
     }
     for (std::thread& t : tasks) t.join();
     job.ctx.Check();
+    const auto paired = std::chrono::steady_clock::now();
     const int f = failures.load();
     if (f > 0 && f == n)
       throw Error("semua " + std::to_string(n) + " kombinasi gagal; pertama: " + first_failure);
@@ -922,7 +938,16 @@ void WorkerService::RunParallel(Job job, PairCalculator pair, RunHooks hooks) {
       c->Exec("UPDATE " + work + " SET tgk_bunga = GREATEST(0, tgk_bunga_hapus_buku - "
               "tgk_bunga_akum_tertagih + tgk_bunga_akum_tamb_bunga)");
     }
+    const auto finished = std::chrono::steady_clock::now();
     Publish(job, *form, table, work, work_name);
+    // Where a run's time went, for whoever tunes it: the pairs, what follows them, the copy.
+    const auto seconds = [](auto from, auto to) {
+      return std::chrono::duration<double>(to - from).count();
+    };
+    ROVALT_LOG("⏱️ [LAPBUL Form {}] kombinasi {:.3f} s, penyelesaian {:.3f} s, penyalinan ke form "
+               "{:.3f} s",
+               job.code, seconds(started, paired), seconds(paired, finished),
+               seconds(finished, std::chrono::steady_clock::now()));
   }
 }
 

@@ -459,13 +459,28 @@ void HitungForm0016SemuaKantor(const Job& job) {
       account_group = "COALESCE(" + ColumnOrConst(job, m, k, "a", {"kode_bi_pemilik"}, "NULL") +
                       ", '')";
     }
+    // Read from the month end's rows in account order, which the date index of the history (the
+    // snapshot's key) already holds: the server then sorts nothing, where starting from the
+    // customers it gathered every joined row into a temporary table on disk and sorted it. Only
+    // each office's own sequence matters (its first row of a counterparty stands), and an
+    // office meets an account once, so the offices of one account need no order among them.
+    // A history without a date index is left to the server's own plan: read first, it would be
+    // scanned whole.
+    bool by_date = !gen2;
+    if (gen2) {
+      BoundConn c = job.Acquire();
+      by_date = !c->Query("SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = ? AND "
+                          "TABLE_NAME = ? AND SEQ_IN_INDEX = 1 AND COLUMN_NAME = 'tanggal' LIMIT 1",
+                          {source_db, source_name})
+                     .rows.empty();
+    }
     const std::string sql =
-        "SELECT " + customer_cols + ", COALESCE(" +
+        std::string(by_date ? "SELECT STRAIGHT_JOIN " : "SELECT ") + customer_cols + ", COALESCE(" +
         ColumnOrConst(job, m, k, "a", {"kode_keterkaitan"}, "NULL") + ", '20'), " +
         account_group + ", o.urut FROM " + source + " h JOIN " + db::QuoteIdent(m, k) +
         " a ON h.no_rekening = a.no_rekening JOIN " + db::QuoteIdent(m, "nasabah") +
         " n ON a.nasabah_id = n.nasabah_id JOIN " + office_map + " o ON " + office_of +
-        " = o.kode WHERE " + where + " ORDER BY h.no_rekening, o.urut";
+        " = o.kode WHERE " + where + " ORDER BY h.no_rekening";
     std::vector<db::Value> all = office_args;
     all.insert(all.end(), args.begin(), args.end());
     ReadSource(job, sql, all, take_customer);

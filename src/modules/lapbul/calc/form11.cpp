@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "modules/common/core_indexes.h"
 #include "modules/lapbul/calc/deposit_forms.h"
 #include "modules/lapbul/calc/frame.h"
 #include "modules/lapbul/worker_helper.h"
@@ -95,17 +96,46 @@ void HitungForm11PerKantorProduk(const Job& job, Form11Cache& cache, const std::
   const std::string source =
       gen2 ? db::QuoteIdent(m, "tabung_history")
            : SnapshotTable(SnapshotDb(t, metode), "tabung", eom.yymmdd);
+  // An office of one core office code reads its product's savings through the office/product
+  // index, already in account order: left to itself the server joined and sorted the pair's whole
+  // result before its first row, eight pairs at once. Only where the month end is then found by
+  // account (the history keyed by it); otherwise the server keeps its own plan.
+  std::string one_code;
+  if (gen2) try {
+    BoundConn c = job.Acquire();
+    const db::ResultSet codes = c->Query(
+        "SELECT d.kode_kantor, (SELECT COUNT(*) FROM information_schema.STATISTICS WHERE "
+        "TABLE_SCHEMA = ? AND TABLE_NAME = 'tabung' AND INDEX_NAME = ?), (SELECT COUNT(*) FROM "
+        "information_schema.STATISTICS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = 'tabung_history' AND "
+        "SEQ_IN_INDEX = 1 AND COLUMN_NAME = 'no_rekening') FROM " +
+            db::QuoteIdent(m, "app_kode_kantor") + " d WHERE d.sandi_cabang = ? LIMIT 2",
+        {m, std::string(service::kIdxTabungKantorProduk.name), m, office});
+    if (codes.rows.size() == 1 && codes.rows[0][0] && Cell(codes.rows[0], 1) != "0" &&
+        Cell(codes.rows[0], 2) != "0")
+      one_code = *codes.rows[0][0];
+  } catch (const std::exception&) {
+    job.ctx.Check();  // the read below tells what is wrong with the core
+  }
   const std::string sql =
-      "SELECT b.no_rekening, b.kode_kantor, b.nasabah_id, " + jenis + ", b.kode_keterkaitan, c.no_id, "
+      std::string(one_code.empty() ? "SELECT " : "SELECT STRAIGHT_JOIN ") +
+      "b.no_rekening, b.kode_kantor, b.nasabah_id, " + jenis + ", b.kode_keterkaitan, c.no_id, "
       "c.npwp, " + risk + ", " + (business.empty() ? "NULL" : business) + ", " + gol_bank + ", " +
       lokasi + ", b.tgl_register, b.tgl_jt, b.suku_bunga, d.sandi_cabang, " + slik + ", " + tipe +
       ", " + gol_master_col + ", ROUND(a.saldo_akhir), " + blokir + " FROM " +
-      db::QuoteIdent(m, "tabung") + " b JOIN " + source + " a ON a.no_rekening = b.no_rekening JOIN " +
+      db::QuoteIdent(m, "tabung") + " b " +
+      (one_code.empty()
+           ? std::string()
+           : "FORCE INDEX (" + db::QuoteIdent(service::kIdxTabungKantorProduk.name) + ") ") +
+      "JOIN " + source + " a ON a.no_rekening = b.no_rekening JOIN " +
       db::QuoteIdent(m, "app_kode_kantor") + " d ON d.kode_kantor = b.kode_kantor LEFT JOIN " +
-      db::QuoteIdent(m, "nasabah") + " c ON c.nasabah_id = b.nasabah_id WHERE a.saldo_akhir > 0 AND "
+      db::QuoteIdent(m, "nasabah") + " c ON c.nasabah_id = b.nasabah_id WHERE " +
+      (one_code.empty() ? "" : "b.kode_kantor = ? AND ") + "a.saldo_akhir > 0 AND "
       "d.sandi_cabang = ? AND b.kode_produk = ?" + (gen2 ? " AND a.tanggal = ?" : "") +
       " ORDER BY b.no_rekening";
-  std::vector<db::Value> args = {office, product};
+  std::vector<db::Value> args;
+  if (!one_code.empty()) args.emplace_back(one_code);
+  args.emplace_back(office);
+  args.emplace_back(product);
   if (gen2) args.emplace_back(eom.iso);
 
   const auto biaya = cache.GetBiayaMap(job, eom.iso);
@@ -114,8 +144,9 @@ void HitungForm11PerKantorProduk(const Job& job, Form11Cache& cache, const std::
   std::vector<std::string> cols = Form11ColumnNames();
   if (status_data) cols.push_back("status_data");
   // Rows go to the writer as they are read: a pair holds one batch, not its office's accounts.
+  // Each batch is written while the next one is read, which otherwise waited for it.
   InJobTransaction(job, [&](db::Conn& conn) {
-    FormWriter w(conn, job.write_table, cols, 500, "flushBatchForm11 error: ");
+    FormWriter w(conn, job.write_table, cols, 500, "flushBatchForm11 error: ", true);
     std::exception_ptr write_failure;
     try {
       BoundConn read = job.Acquire();

@@ -233,12 +233,13 @@ std::vector<std::string> Settings(const Job& job, const std::vector<std::string_
 }
 
 FormWriter::FormWriter(db::Conn& conn, std::string table, std::vector<std::string> columns,
-                       size_t chunk, std::string error_prefix)
+                       size_t chunk, std::string error_prefix, bool ahead)
     : conn_(conn),
       table_(std::move(table)),
       columns_(std::move(columns)),
       chunk_(chunk == 0 ? 1 : chunk),
-      error_prefix_(std::move(error_prefix)) {
+      error_prefix_(std::move(error_prefix)),
+      ahead_(ahead) {
   head_ = "INSERT INTO " + table_ + " (";
   group_ = "(";
   for (size_t i = 0; i < columns_.size(); ++i) {
@@ -254,10 +255,24 @@ void FormWriter::Add(std::vector<db::Value> row) {
     throw Error(error_prefix_ + "baris berisi " + std::to_string(row.size()) + " nilai, bukan " +
                 std::to_string(columns_.size()));
   for (db::Value& v : row) pending_.push_back(std::move(v));
-  if (++rows_ >= chunk_) Flush();
+  if (++rows_ >= chunk_) Send();
+}
+
+FormWriter::~FormWriter() {
+  try {
+    Wait();
+  } catch (const std::exception&) {
+    // The caller is already failing (a Flush would have thrown it); the batch is rolled back
+    // with the caller's transaction.
+  }
 }
 
 void FormWriter::Flush() {
+  Send();
+  Wait();
+}
+
+void FormWriter::Send() {
   if (rows_ == 0) return;
   std::string sql = head_;
   sql.reserve(head_.size() + rows_ * (group_.size() + 1));
@@ -265,15 +280,31 @@ void FormWriter::Flush() {
     if (i) sql += ',';
     sql += group_;
   }
+  const size_t rows = std::exchange(rows_, 0);
+  std::vector<db::Value> args = std::exchange(pending_, {});
+  if (!ahead_) {
+    Write(sql, args, rows);
+    return;
+  }
+  Wait();  // one batch at a time, in order
+  flight_ = std::async(std::launch::async,
+                       [this, sql = std::move(sql), args = std::move(args), rows] {
+                         Write(sql, args, rows);
+                       });
+}
+
+void FormWriter::Wait() {
+  if (flight_.valid()) flight_.get();
+}
+
+void FormWriter::Write(const std::string& sql, const std::vector<db::Value>& args, size_t rows) {
   try {
-    conn_.Exec(sql, pending_);
+    conn_.Exec(sql, args);
   } catch (const std::exception& e) {
     throw Error(error_prefix_ + e.what());
   }
-  written_ += rows_;
+  written_ += rows;
   ++statements_;
-  rows_ = 0;
-  pending_.clear();
 }
 
 void InsertRows(db::Conn& conn, const std::string& table, const std::vector<std::string>& columns,

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -119,14 +120,22 @@ std::vector<std::string> Settings(const Job& job, const std::vector<std::string_
 // Writes a form's rows with one multi-row INSERT per `chunk` rows on the caller's connection,
 // inside whatever transaction the caller holds (a pair's own, or a single form's). A failed
 // batch throws rovalt::Error "<error_prefix><cause>".
+// With `ahead`, each full batch is written on a thread of its own while the caller goes on
+// (reading its next rows on another connection): one batch at a time, in the order added, so the
+// rows are the same; a failed batch then throws from the next Add or from Flush. The caller must
+// leave `conn` alone until Flush has returned.
 // Not thread-safe: one writer belongs to one task.
 class FormWriter {
  public:
   FormWriter(db::Conn& conn, std::string table, std::vector<std::string> columns, size_t chunk,
-             std::string error_prefix);
+             std::string error_prefix, bool ahead = false);
+  // Waits for a batch still being written (its failure is the caller's no more).
+  ~FormWriter();
+  FormWriter(const FormWriter&) = delete;
+  FormWriter& operator=(const FormWriter&) = delete;
   // REQUIRES: row.size() == the number of columns.
   void Add(std::vector<db::Value> row);
-  // Writes what is pending (nothing when nothing is).
+  // Writes what is pending (nothing when nothing is) and waits until every batch is written.
   void Flush();
   size_t written() const { return written_; }
   size_t statements() const { return statements_; }
@@ -143,6 +152,13 @@ class FormWriter {
   size_t rows_ = 0;
   size_t written_ = 0;
   size_t statements_ = 0;
+  bool ahead_ = false;
+  std::future<void> flight_;  // the batch being written ahead
+
+  // Starts writing what is pending (ahead: on its own thread, after the batch before it).
+  void Send();
+  void Wait();
+  void Write(const std::string& sql, const std::vector<db::Value>& args, size_t rows);
 };
 
 // Writes `rows` in one multi-row INSERT (nothing for an empty list); throws the database's error.

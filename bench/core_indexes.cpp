@@ -13,21 +13,13 @@
 
 #include "bench_env.h"
 #include "modules/common/core_indexes.h"
+#include "modules/obox/obox_worker_service.h"
+#include "modules/scv/scv_query_generator.h"
 #include "pkg/database/database.h"
 
 using namespace rovalt;
 
 namespace {
-
-// What OBOX's forms ask for, then what SCV DN asks for (as their modules list them).
-constexpr service::CoreIndex kObox[] = {
-    service::kIdxRelasiRek,       service::kIdxRelasiId,        service::kIdxAgunanId,
-    service::kIdxKretransRekKode, service::kIdxKretransKodeTgl, service::kIdxKreditNasabah,
-    service::kIdxNasabahCifSlik,  service::kIdxKreditHistTgl,   service::kIdxTabungHistTgl,
-    service::kIdxDepositoHistTgl,
-};
-constexpr service::CoreIndex kScv[] = {service::kIdxKreditHistTgl, service::kIdxTabungHistTgl,
-                                       service::kIdxDepositoHistTgl};
 
 // The same two first runs as they were made before: one statement an index, in their order.
 const char* const kFormer[][2] = {
@@ -72,8 +64,8 @@ int main(int argc, char** argv) {
   if (mode == "drop") return 0;
   const auto start = bench::Clock::now();
   if (mode == "program") {
-    service::EnsureCoreIndexes(Context(), pool, main_db, kObox, "OBOX");
-    service::EnsureCoreIndexes(Context(), pool, main_db, kScv, "SCV");
+    service::EnsureCoreIndexes(Context(), pool, main_db, obox::kOboxCoreIndexes, "OBOX");
+    scv::QueryGenerator::EnsureHistoryIndexes(pool, main_db);
   } else {
     for (const auto& f : kFormer) {
       const auto t0 = bench::Clock::now();

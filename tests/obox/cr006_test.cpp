@@ -334,8 +334,10 @@ TEST_P(Cr006Bank, FirstRunMakesTheIndexesItReadsThrough) {
       "nasabah.idx_kuvo_nasabah_cif_slik.no_cif_slik",
   };
   if (GetParam() == 2)
-    want.insert({"kredit_history.idx_kuvo_kre_hist_tgl.tanggal",
-                 "kredit_history.idx_kuvo_kre_hist_tgl.saldo_bank",
+    want.insert({"kredit_history.idx_kuvo_kre_hist_tgl_saldo.tanggal",
+                 "kredit_history.idx_kuvo_kre_hist_tgl_saldo.saldo_bank",
+                 "kredit_history.idx_kuvo_kre_hist_tgl_saldo.baki_debet",
+                 "kredit_history.idx_kuvo_kre_hist_tgl_saldo.saldo_debius",
                  "tabung_history.idx_kuvo_tab_hist_tgl.tanggal",
                  "tabung_history.idx_kuvo_tab_hist_tgl.saldo_akhir",
                  "deposito_history.idx_kuvo_dep_hist_tgl.tanggal",

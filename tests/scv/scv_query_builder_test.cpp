@@ -159,7 +159,7 @@ TEST(ScvQueryText, HistoryIndexesWhereTheirColumnsAre) {
   testing::PooledScratchDb core;
   const std::string m = core.name();
   core.Exec("CREATE TABLE kredit_history (no_rekening VARCHAR(25) NOT NULL, tanggal DATE NOT NULL, "
-            "baki_debet DECIMAL(20,2), saldo_debius DECIMAL(20,2), "
+            "saldo_bank DECIMAL(20,2), baki_debet DECIMAL(20,2), saldo_debius DECIMAL(20,2), "
             "UNIQUE KEY uk (no_rekening, tanggal))");
   core.Exec("CREATE TABLE tabung_history (no_rekening VARCHAR(25) NOT NULL, tanggal DATE NOT NULL, "
             "saldo_akhir DECIMAL(20,2), PRIMARY KEY (no_rekening, tanggal))");
@@ -179,7 +179,7 @@ TEST(ScvQueryText, HistoryIndexesWhereTheirColumnsAre) {
     return out;
   };
   const std::vector<std::string> want = {
-      "kredit_history:idx_kuvo_kre_hist_tgl_sisa:tanggal,baki_debet,saldo_debius",
+      "kredit_history:idx_kuvo_kre_hist_tgl_saldo:tanggal,saldo_bank,baki_debet,saldo_debius",
       "tabung_history:idx_kuvo_tab_hist_tgl:tanggal,saldo_akhir"};
   QueryGenerator::EnsureHistoryIndexes(core.pool(), m);
   EXPECT_EQ(indexes(), want);

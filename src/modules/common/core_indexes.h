@@ -3,7 +3,8 @@
 // core table by a column the core system does not index makes the index it reads through, so its
 // speed does not depend on which report ran first. Each index is made once: only when its table
 // and columns exist and no index of its name is there; a process checks each at most once per
-// database after it is in place.
+// database after it is in place. The missing indexes of one table are added by one ALTER (the
+// table is read once for all of them), and different tables are built side by side.
 
 #include <span>
 #include <string>
@@ -18,6 +19,8 @@ struct CoreIndex {
   const char* table;
   const char* name;
   const char* columns;  // comma-separated, in index order
+  // Carried after `columns` where the table has them; the index is made without those it lacks.
+  const char* optional_columns = nullptr;
 };
 
 // The catalogue: one name per index, whichever module asks for it.
@@ -43,11 +46,12 @@ inline constexpr CoreIndex kIdxTabungKantorProduk{"tabung", "idx_kuvo_tab_kantor
 // Customers by their reporting number, as a report's rows name them.
 inline constexpr CoreIndex kIdxNasabahCifSlik{"nasabah", "idx_kuvo_nasabah_cif_slik",
                                               "no_cif_slik"};
-// The histories by date, with the balance a day's sum reads, so that the sum reads the index only.
-inline constexpr CoreIndex kIdxKreditHistTgl{"kredit_history", "idx_kuvo_kre_hist_tgl",
-                                             "tanggal, saldo_bank"};
-inline constexpr CoreIndex kIdxKreditHistTglSisa{"kredit_history", "idx_kuvo_kre_hist_tgl_sisa",
-                                                 "tanggal, baki_debet, saldo_debius"};
+// The histories by date, with the balances a day's sum or test reads, so that those read the
+// index only. The loan history's one index serves both the day's bank balance sums (OBOX) and the
+// day's loans with an outstanding or written-off balance (SCV DN), so a large history is read and
+// sorted once for both.
+inline constexpr CoreIndex kIdxKreditHistTgl{"kredit_history", "idx_kuvo_kre_hist_tgl_saldo",
+                                             "tanggal, saldo_bank", "baki_debet, saldo_debius"};
 inline constexpr CoreIndex kIdxTabungHistTgl{"tabung_history", "idx_kuvo_tab_hist_tgl",
                                              "tanggal, saldo_akhir"};
 inline constexpr CoreIndex kIdxDepositoHistTgl{"deposito_history", "idx_kuvo_dep_hist_tgl",

@@ -84,18 +84,6 @@ void RunUpdateData(const ObxJob& job) {
   job.Report(100, "✅ Update Data OBOX Selesai");
 }
 
-namespace {
-// The core indexes the forms read through: the loans' collateral and transactions by account,
-// the transactions of one code by date, the loans by debtor, the customers by reporting number,
-// and the histories' balances by date.
-constexpr service::CoreIndex kOboxIndexes[] = {
-    service::kIdxRelasiRek,       service::kIdxRelasiId,        service::kIdxAgunanId,
-    service::kIdxKretransRekKode, service::kIdxKretransKodeTgl, service::kIdxKreditNasabah,
-    service::kIdxNasabahCifSlik,  service::kIdxKreditHistTgl,   service::kIdxTabungHistTgl,
-    service::kIdxDepositoHistTgl,
-};
-}  // namespace
-
 ObxWorkerService::ObxWorkerService(std::shared_ptr<service::ReportTargetHolder> target,
                                    service::SysParamService* sysparam, service::AccService* acc,
                                    progress::Store& store)
@@ -220,7 +208,7 @@ ObxStartReply ObxWorkerService::Start(std::string_view raw, const std::string& r
       run.Report(run.code, "processing", percent, message);
     };
     if (job.target)
-      service::EnsureCoreIndexes(job.ctx, job.target->pool, job.target->main_name, kOboxIndexes,
+      service::EnsureCoreIndexes(job.ctx, job.target->pool, job.target->main_name, kOboxCoreIndexes,
                                  "OBOX");
     worker(job);
     job.report = nullptr;

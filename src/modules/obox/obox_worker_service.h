@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "modules/common/core_indexes.h"
 #include "modules/common/job_frame.h"
 #include "modules/common/report_target.h"
 #include "modules/obox/obox_job.h"
@@ -31,6 +32,16 @@ class SysParamService;
 }  // namespace rovalt::service
 
 namespace rovalt::obox {
+
+// The core indexes the forms read through, made before a form runs: the loans' collateral and
+// transactions by account, the transactions of one code by date, the loans by debtor, the
+// customers by reporting number, and the histories' balances by date.
+inline constexpr service::CoreIndex kOboxCoreIndexes[] = {
+    service::kIdxRelasiRek,       service::kIdxRelasiId,        service::kIdxAgunanId,
+    service::kIdxKretransRekKode, service::kIdxKretransKodeTgl, service::kIdxKreditNasabah,
+    service::kIdxNasabahCifSlik,  service::kIdxKreditHistTgl,   service::kIdxTabungHistTgl,
+    service::kIdxDepositoHistTgl,
+};
 
 // The job code of a request's code: trimmed, lower-cased ("updateData" → "updatedata").
 std::string NormalizeJobCode(std::string_view code);

@@ -149,9 +149,8 @@ std::string QueryGenerator::NasabahQuery(std::string_view main, const std::strin
 }
 
 void QueryGenerator::EnsureHistoryIndexes(const db::PoolPtr& pool, std::string_view main) {
-  // The loan history's sums test two balances, so DN needs its own index beside the one the
-  // OBOX day sums read; the savings and deposit histories share theirs.
-  static constexpr service::CoreIndex kIndexes[] = {service::kIdxKreditHistTglSisa,
+  // The same indexes the OBOX day sums read: a history is read and sorted once for both.
+  static constexpr service::CoreIndex kIndexes[] = {service::kIdxKreditHistTgl,
                                                     service::kIdxTabungHistTgl,
                                                     service::kIdxDepositoHistTgl};
   if (!pool) return;

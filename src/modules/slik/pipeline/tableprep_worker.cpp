@@ -281,10 +281,26 @@ void TablePrepWorker::prepareTempTables(const Context& ctx, const std::string& p
 
 void TablePrepWorker::MapOfficeCodes(const Context& ctx, const std::string& table) {
   ctx.Check();
+  const std::string join = table + " n JOIN " + db::QuoteIdent(db_utama_, "app_kode_kantor") +
+                           " a ON n.kode_kantor_temp = a.kode_kantor";
+  // The UPDATE locks and rewrites every row of an office it names, even where the reported
+  // code is the very code the row holds (most banks report their own codes): a pass over the
+  // whole table for nothing, several times what it costs to read whether any row would take
+  // other bytes. The join is the UPDATE's own, so the answer is exact for it; a failed read
+  // leaves the question open and the mapping runs.
   try {
-    ExecStoppable(ctx, args_.pool, "UPDATE " + table + " n JOIN " + db::QuoteIdent(db_utama_, "app_kode_kantor") +
-                     " a ON n.kode_kantor_temp = a.kode_kantor SET n.kode_kantor_temp = "
-                     "a.sandi_cabang");
+    db::CancellableConn c(args_.pool, ctx.stop_token(), ctx.DeadlineWithin(std::chrono::minutes(5)));
+    if (c->Query("SELECT 1 FROM " + join +
+                 " WHERE NOT (BINARY n.kode_kantor_temp <=> BINARY a.sandi_cabang) LIMIT 1")
+            .rows.empty())
+      return;
+  } catch (const std::exception& e) {
+    ctx.Check();
+    ROVALT_LOG("⚠️ [TablePrep] Pemeriksaan kode kantor {} gagal, pemetaan tetap dijalankan: {}",
+               table, e.what());
+  }
+  try {
+    ExecStoppable(ctx, args_.pool, "UPDATE " + join + " SET n.kode_kantor_temp = a.sandi_cabang");
   } catch (const std::exception& e) {
     ctx.Check();
     ROVALT_LOG("⚠️ [TablePrep] Gagal memetakan kode kantor {}: {}", table, e.what());

@@ -41,9 +41,12 @@ std::string RunDk(const ScvJob& job) {
 
   // A failed reload keeps what was loaded; a code it leaves out takes its default. The mappings
   // load while the table is emptied and the source query runs: the first row waits for them.
+  // Only the four tables a row is coded from: the others' maps are each a scan of the bank's
+  // customers or savings (several times the loans this form lists), and every step that reads
+  // them reloads them itself.
   std::future<void> reload = std::async(std::launch::async, [&job] {
     try {
-      job.refmap->Reload();
+      job.refmap->Reload(KewajibanRefTables());
     } catch (const std::exception& e) {
       ROVALT_LOG("⚠️ [SCV Form DK] reload mapping gagal: {}", e.what());
     }

@@ -557,6 +557,14 @@ TEST(TablePrepDemoBank, SecondGenerationMatchesTheHistoryOfTheMonthEnd) {
                           bank.main() + "_pelaporan' AND TABLE_NAME = '" + t + "'"),
               "1")
         << t;
+  // The month ends' positions were read through the history's index by date that carries them.
+  EXPECT_EQ(bank.Scalar("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM "
+                        "information_schema.STATISTICS WHERE TABLE_SCHEMA = '" + bank.main() +
+                        "' AND TABLE_NAME = 'kredit_history' AND INDEX_NAME = "
+                        "'idx_kuvo_kre_hist_tgl_posisi'"),
+            "tanggal,no_rekening,baki_debet,plafond,tunggakan_pokok,tunggakan_bunga,ft_pokok,"
+            "ft_bunga,ft_jt,kolektibilitas,my_kolek_number,reschedulling,hari_menunggak_pokok,"
+            "hari_menunggak_bunga,tgl_mulai_macet,denda,saldo_debius,jenis_agunan");
 
   for (const auto& [periode, day] : {std::pair{"202512", "2025-12-31"}, {"202511", "2025-11-30"}}) {
     const std::string source =

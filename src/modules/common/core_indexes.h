@@ -48,6 +48,15 @@ inline constexpr CoreIndex kIdxKreditHistTgl{"kredit_history", "idx_kuvo_kre_his
                                              "tanggal, saldo_bank"};
 inline constexpr CoreIndex kIdxKreditHistTglSisa{"kredit_history", "idx_kuvo_kre_hist_tgl_sisa",
                                                  "tanggal, baki_debet, saldo_debius"};
+// A loan's whole position on a date, in date order: the rows of one date lie one per account
+// across the history, and a read of a date's positions through the history itself fetches a page
+// per loan (tens of thousands of random reads on a large bank, every month). Covers what the
+// SLIK table preparation and the SCV liabilities read of a date.
+inline constexpr CoreIndex kIdxKreditHistTglPosisi{
+    "kredit_history", "idx_kuvo_kre_hist_tgl_posisi",
+    "tanggal, no_rekening, baki_debet, plafond, tunggakan_pokok, tunggakan_bunga, ft_pokok, "
+    "ft_bunga, ft_jt, kolektibilitas, my_kolek_number, reschedulling, hari_menunggak_pokok, "
+    "hari_menunggak_bunga, tgl_mulai_macet, denda, saldo_debius, jenis_agunan"};
 inline constexpr CoreIndex kIdxTabungHistTgl{"tabung_history", "idx_kuvo_tab_hist_tgl",
                                              "tanggal, saldo_akhir"};
 inline constexpr CoreIndex kIdxDepositoHistTgl{"deposito_history", "idx_kuvo_dep_hist_tgl",

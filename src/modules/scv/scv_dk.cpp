@@ -8,6 +8,7 @@
 #include <future>
 #include <optional>
 
+#include "modules/common/core_indexes.h"
 #include "modules/scv/scv_batch.h"
 #include "modules/scv/scv_dk_rows.h"
 #include "modules/scv/scv_names.h"
@@ -60,6 +61,9 @@ std::string RunDk(const ScvJob& job) {
   }
   std::string select;
   if (job.queries->isQXBGen2(target.pool, target.main_name)) {
+    // The query reads the date's positions from their index (the query generator's join).
+    static constexpr service::CoreIndex kPositions[] = {service::kIdxKreditHistTglPosisi};
+    service::EnsureCoreIndexes(job.ctx, target.pool, target.main_name, kPositions, "SCV");
     select = job.queries->BuildGen2QueryKewajiban(target.main_name, "kredit_history", end.d);
   } else {
     const std::string re = QueryGenerator::resolveDbRE(target.pool, target.main_name, end.s);

@@ -348,6 +348,10 @@ void TablePrepWorker::processPeriode(const Context& ctx, const std::string& peri
       return;
     }
     if (h.size() > 10) h.resize(10);
+    // The date's positions are read from their index in date order, the history itself not
+    // touched (the loans first would fetch one history page per loan): the join starts there.
+    static constexpr service::CoreIndex kPositions[] = {service::kIdxKreditHistTglPosisi};
+    service::EnsureCoreIndexes(ctx, args_.pool, db_utama_, kPositions, "SLIK");
     const std::string resch = Has(args_.pool, db_utama_, "kredit_history", "reschedulling")
                                   ? "COALESCE(h.reschedulling, 0)"
                               : Has(args_.pool, db_utama_, "kredit", "reschedulling")
@@ -370,8 +374,8 @@ void TablePrepWorker::processPeriode(const Context& ctx, const std::string& peri
           " AS plafond, h.tunggakan_pokok, h.tunggakan_bunga, h.ft_pokok, h.ft_bunga, h.ft_jt, "
           "h.kolektibilitas, h.my_kolek_number, " + resch +
           " AS reschedulling, h.hari_menunggak_pokok, h.hari_menunggak_bunga, h.tgl_mulai_macet, " +
-          denda + " AS denda FROM " + kredit + " k JOIN " + hist +
-          " h ON h.no_rekening = k.no_rekening WHERE h.tanggal = ? AND " + filter +
+          denda + " AS denda FROM " + hist + " h STRAIGHT_JOIN " + kredit +
+          " k ON k.no_rekening = h.no_rekening WHERE h.tanggal = ? AND " + filter +
           " ORDER BY k.no_rekening";
     params = {h};
     debius_date = h;

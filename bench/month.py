@@ -102,14 +102,24 @@ def q(name):
     return "`" + name.replace("`", "``") + "`"
 
 
-def written_since(start):
-    rows = sql("SELECT TABLE_SCHEMA, TABLE_NAME, COALESCE(TABLE_ROWS, 0) FROM information_schema.TABLES "
+def core_tables():
+    """The bank's own tables as they stand, to tell a table a step made from one it re-indexed."""
+    return {t for (t,) in sql("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%s'" % DB)}
+
+
+def written_since(start, core_before):
+    # An index made on a core table rebuilds it: CREATE_TIME renewed and UPDATE_TIME emptied, no
+    # row written. So in the bank's own database a table counts as made anew only when it was not
+    # there before the step; the reporting database's tables are rebuilt whole by the steps.
+    rows = sql("SELECT TABLE_SCHEMA, TABLE_NAME, COALESCE(TABLE_ROWS, 0), UPDATE_TIME IS NULL "
+               "FROM information_schema.TABLES "
                "WHERE TABLE_SCHEMA IN ('%s', '%s') AND TABLE_TYPE = 'BASE TABLE' "
                "AND TABLE_NAME NOT LIKE 'bench\\_floor%%' "
                "AND TABLE_NAME NOT IN ('sys_audit_adjustment', 'sys_job_run', 'status_pelaporan') "
                "AND (UPDATE_TIME >= FROM_UNIXTIME(%d) "
                "OR (UPDATE_TIME IS NULL AND CREATE_TIME >= FROM_UNIXTIME(%d)))" % (DB, REP, int(start), int(start)))
-    return [(s, t, int(n)) for s, t, n in rows]
+    return [(s, t, int(n)) for s, t, n, made in rows
+            if made == "0" or s == REP or t not in core_before]
 
 
 def after_last_write():
@@ -227,6 +237,7 @@ def month(run):
         if PID:
             reset_peak()
             rss0 = kib("VmRSS")
+        core_before = core_tables()
         start = time.time()
         action()
         took = time.time() - start
@@ -235,7 +246,7 @@ def month(run):
         if PID:
             growth[label] = (kib("VmHWM") - rss0) / 1024.0
             peak = "%+9.1f" % growth[label]
-        tables = written_since(start)
+        tables = written_since(start, core_before)
         if not tables or not FLOORS:
             why = "no table written since it started" if not tables else "floors left out"
             print("%-24s %9.3f %9s %9s %7s %s  %s" % (label, took, "-", "-", "-", peak, why), flush=True)

@@ -333,15 +333,22 @@ TEST_P(Cr006Bank, FirstRunMakesTheIndexesItReadsThrough) {
       "kredit.idx_kuvo_kre_nasabah.nasabah_id",
       "nasabah.idx_kuvo_nasabah_cif_slik.no_cif_slik",
   };
-  if (GetParam() == 2)
-    want.insert({"kredit_history.idx_kuvo_kre_hist_tgl_saldo.tanggal",
-                 "kredit_history.idx_kuvo_kre_hist_tgl_saldo.saldo_bank",
-                 "kredit_history.idx_kuvo_kre_hist_tgl_saldo.baki_debet",
-                 "kredit_history.idx_kuvo_kre_hist_tgl_saldo.saldo_debius",
-                 "tabung_history.idx_kuvo_tab_hist_tgl.tanggal",
+  if (GetParam() == 2) {
+    // The loan history's one index by date carries each position column the history has.
+    for (const char* col :
+         {"tanggal", "no_rekening", "baki_debet", "plafond", "tunggakan_pokok", "tunggakan_bunga",
+          "ft_pokok", "ft_bunga", "ft_jt", "kolektibilitas", "my_kolek_number", "reschedulling",
+          "hari_menunggak_pokok", "hari_menunggak_bunga", "tgl_mulai_macet", "denda",
+          "saldo_debius", "jenis_agunan", "saldo_bank"})
+      if (bank_.Count("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = '" +
+                      bank_.main() + "' AND table_name = 'kredit_history' AND column_name = '" +
+                      col + "'") > 0)
+        want.insert(std::string("kredit_history.idx_kuvo_kre_hist_tgl_posisi.") + col);
+    want.insert({"tabung_history.idx_kuvo_tab_hist_tgl.tanggal",
                  "tabung_history.idx_kuvo_tab_hist_tgl.saldo_akhir",
                  "deposito_history.idx_kuvo_dep_hist_tgl.tanggal",
                  "deposito_history.idx_kuvo_dep_hist_tgl.saldo_akhir"});
+  }
   EXPECT_EQ(first, want);
   run();
   EXPECT_EQ(indexes(), first);

@@ -169,6 +169,46 @@ TEST_F(RefMapping, LoadsOnceAndReloadsOnRequestOrAfterSetDB) {
   EXPECT_EQ(m.GetKodeByVal("scv_ref_gol_nasabah", "s122"), "");
 }
 
+// A reload of named tables reads those afresh, both kinds of map, drops one that no longer
+// yields a map, and leaves every other table as it was loaded, its source not read again.
+TEST_F(RefMapping, AReloadOfNamedTablesLeavesTheOthersAsLoaded) {
+  RefMappingManager m(db_.pool());
+  m.Reload();
+  ASSERT_EQ(m.GetKodeFromTableRef("scv_ref_gol_nasabah", "N1"), "0600");
+  db_.Exec("UPDATE scv_ref_gol_nasabah SET kode = '0601' WHERE kode = '0600'");
+  db_.Exec("UPDATE nasabah SET slik_kode_gol_debitur = 'X1' WHERE nasabah_id = 'N2'");
+  db_.Exec("UPDATE scv_ref_jenis_identitas SET kode = '7' WHERE id = 1");
+  db_.Exec("UPDATE scv_ref_tanpa_kode SET value_qxb = 'B'");
+
+  m.Reload({"scv_ref_jenis_identitas"});
+  EXPECT_EQ(m.GetKodeByValueOnly("scv_ref_jenis_identitas", "ktp"), "7");
+  EXPECT_EQ(m.GetKodeByValueOnly("scv_ref_gol_nasabah", "s122"), "0600");
+  EXPECT_EQ(m.GetKodeFromTableRef("scv_ref_gol_nasabah", "N1"), "0600");
+  EXPECT_EQ(m.GetKodeFromTableRef("scv_ref_gol_nasabah", "N2"), "0600");
+
+  m.Reload({"scv_ref_gol_nasabah", "scv_ref_hilang"});
+  EXPECT_EQ(m.GetKodeByValueOnly("scv_ref_gol_nasabah", "s122"), "0601");
+  EXPECT_EQ(m.GetKodeFromTableRef("scv_ref_gol_nasabah", "N1"), "0601");
+  EXPECT_EQ(m.GetKodeFromTableRef("scv_ref_gol_nasabah", "N2"), "0900");  // x1: the last row
+
+  db_.Exec("DROP TABLE scv_ref_jenis_identitas");
+  m.Reload({"scv_ref_jenis_identitas"});
+  EXPECT_EQ(m.GetKodeByValueOnly("scv_ref_jenis_identitas", "ktp"), std::nullopt);
+  EXPECT_EQ(m.GetKodeFromTableRef("scv_ref_gol_nasabah", "N1"), "0601");
+}
+
+// Before any whole load, the lookups of a table reloaded alone answer from that load; a lookup
+// of any other table loads them all.
+TEST_F(RefMapping, LookupsOfATableReloadedAloneDoNotLoadTheOthers) {
+  RefMappingManager m(db_.pool());
+  m.Reload({"scv_ref_jenis_identitas"});
+  db_.Exec("UPDATE scv_ref_jenis_identitas SET kode = '7' WHERE id = 1");
+  EXPECT_EQ(m.GetKodeByVal("scv_ref_jenis_identitas", "ktp"), "1");
+  EXPECT_EQ(m.LoadAllValueOnly("scv_ref_jenis_identitas").at("e-ktp"), "1");
+  EXPECT_EQ(m.GetKodeFromRef("scv_ref_gol_nasabah", "N1"), "0600");
+  EXPECT_EQ(m.GetKodeByVal("scv_ref_jenis_identitas", "ktp"), "7");
+}
+
 TEST_F(RefMapping, ConcurrentFirstLookupsAllSeeTheLoadedMaps) {
   RefMappingManager m(db_.pool());
   std::vector<std::string> got(8);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/scv/scv_query_generator.h"
 #include "scv_run_bank.h"
 
 namespace rovalt::scv {
@@ -106,11 +107,29 @@ TEST_P(ScvDkRun, LiabilitiesAsTheCoreHasThem) {
     b.bank.Exec("UPDATE " + snapshot + " SET jenis_agunan = '5' WHERE no_rekening = ?", {reversed});
   }
 
+  // The history's indexes by date as a month leaves them (DN makes its own before DK runs).
+  if (b.gen == 2) QueryGenerator::EnsureHistoryIndexes(b.main, b.bank.main());
   const std::vector<std::string> want = b.Expected();
   ASSERT_GT(want.size(), 0u);
   EXPECT_EQ(b.Run(b.Job()), "✅ Semua kewajiban selesai dihitung dan disimpan: " +
                                 std::to_string(want.size()) + " data.");
   EXPECT_EQ(b.Written(), want);
+  // Read from the history, the rows are numbered as they come: the outstanding loans in account
+  // order, then the written-off ones in account order (the report's files list them by that
+  // number), whichever of the history's indexes each part is read through.
+  if (b.gen == 2) {
+    const std::string out = b.bank.One(
+        "SELECT COUNT(*) FROM " + b.Loans() + " JOIN " + b.bank.M("nasabah") +
+        " c ON c.nasabah_id = k.nasabah_id WHERE h.baki_debet > 0 AND (k.kode_chanelling IS NULL "
+        "OR k.kode_chanelling IN ('', '000'))");
+    std::vector<std::string> order;
+    for (const auto& r : b.bank.Query("SELECT no_rekening FROM " + b.Table() + " ORDER BY id").rows)
+      order.push_back(r[0].value_or(""));
+    const size_t split = std::min(order.size(), static_cast<size_t>(std::stoul(out)));
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.begin() + split));
+    EXPECT_TRUE(std::is_sorted(order.begin() + split, order.end()));
+    EXPECT_LT(split, order.size());  // the bank has written-off loans
+  }
   EXPECT_TRUE(b.Logged("processing|5|🔄 Memulai streaming data kewajiban..."));
   EXPECT_EQ(b.WorkTables(), 0);
 

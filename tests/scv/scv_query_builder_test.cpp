@@ -90,7 +90,9 @@ TEST(ScvQueryText, BuildersPerGenerationWithFallbacks) {
         "IF(a.tunggakan_pokok < 0, 0, ROUND(a.tunggakan_pokok)) AS tunggakan_pokok"}},
       {q.BuildGen2QueryKewajiban("bank", "kredit_history", "2024-02-29"),
        {"WHERE a.baki_debet > 0 AND a.tanggal = '2024-02-29' UNION ALL",
-        "WHERE a.saldo_debius > 0 AND a.tanggal = '2024-02-29'"}},
+        "WHERE a.saldo_debius > 0 AND a.tanggal = '2024-02-29' ORDER BY bagian, no_rekening",
+        "FROM `bank`.`kredit_history` a STRAIGHT_JOIN `bank`.`kredit` b ON a.no_rekening = "
+        "b.no_rekening"}},
       {q.BuildGen1QuerySimpanan("bank", "bank_re", "240229"),
        {"'' AS joint_account", "ROUND(0) AS saldo_blokir", "IF(0 > 0, '99', '') AS alasan_blokir",
         "JOIN `bank_re`.`tabung_240229` h ON h.no_rekening = t.no_rekening WHERE h.saldo_akhir > 0",
@@ -179,7 +181,8 @@ TEST(ScvQueryText, HistoryIndexesWhereTheirColumnsAre) {
     return out;
   };
   const std::vector<std::string> want = {
-      "kredit_history:idx_kuvo_kre_hist_tgl_saldo:tanggal,saldo_bank,baki_debet,saldo_debius",
+      "kredit_history:idx_kuvo_kre_hist_tgl_posisi:tanggal,no_rekening,baki_debet,saldo_debius,"
+      "saldo_bank",
       "tabung_history:idx_kuvo_tab_hist_tgl:tanggal,saldo_akhir"};
   QueryGenerator::EnsureHistoryIndexes(core.pool(), m);
   EXPECT_EQ(indexes(), want);

@@ -235,6 +235,39 @@ TEST_F(TablePrepBank, WriteOffBalancesCountOnlyTheirCodes) {
             (std::set<std::string>{"A", "E"}));
 }
 
+// A row takes its office's reported code whenever that changes its bytes, however few rows
+// would change: the mapping pass is left out only where it would write what every row holds.
+TEST_F(TablePrepBank, OfficeCodesTakeTheReportedCodeWheneverItDiffersByAByte) {
+  Loan("A", "01");
+  Loan("B", "ab");
+  Trans(1, "A", "2025-03-01", 81, "081", 1000);
+  Trans(2, "B", "2025-03-01", 81, "081", 1000);
+  struct Case {
+    const char* what;
+    const char* offices;  // the list's rows
+    const char* want;     // A's and B's codes
+  } cases[] = {
+      {"another reported code", "('01', '101')", "101|ab"},
+      {"every reported code its own", "('01', '01'), ('AB', 'ab')", "01|ab"},
+      {"the same code in other letters", "('01', '01'), ('AB', 'AB')", "01|AB"},
+      {"a reported code with a trailing blank", "('01', '01 ')", "01 |ab"},
+      {"no reported code", "('01', NULL)", "NULL|ab"},
+      {"offices the list lacks", "('02', '202')", "01|ab"},
+  };
+  const Context ctx;
+  for (const Case& c : cases) {
+    bank.Exec("DELETE FROM app_kode_kantor");
+    bank.Exec(std::string("INSERT INTO app_kode_kantor VALUES ") + c.offices);
+    TablePrepWorker w = Worker("202512", "202512_0");
+    w.prepareTempTables(ctx, "202512_0");
+    w.insertDebiusData(ctx, "202512_0", "2025-12-31", nullptr);
+    EXPECT_EQ(bank.Scalar("SELECT GROUP_CONCAT(COALESCE(kode_kantor_temp, 'NULL') ORDER BY "
+                          "no_rekening SEPARATOR '|') FROM " + bank.Q("202512_0_slik_debius")),
+              c.want)
+        << c.what;
+  }
+}
+
 // The write-offs are read through an index of their codes carrying what the sums read, made by
 // the first read where none is (a bank's few hundred write-offs among all its transactions).
 TEST_F(TablePrepBank, WriteOffsAreReadThroughTheirCodeIndex) {
@@ -524,6 +557,14 @@ TEST(TablePrepDemoBank, SecondGenerationMatchesTheHistoryOfTheMonthEnd) {
                           bank.main() + "_pelaporan' AND TABLE_NAME = '" + t + "'"),
               "1")
         << t;
+  // The month ends' positions were read through the history's index by date that carries them.
+  EXPECT_EQ(bank.Scalar("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM "
+                        "information_schema.STATISTICS WHERE TABLE_SCHEMA = '" + bank.main() +
+                        "' AND TABLE_NAME = 'kredit_history' AND INDEX_NAME = "
+                        "'idx_kuvo_kre_hist_tgl_posisi'"),
+            "tanggal,no_rekening,baki_debet,plafond,tunggakan_pokok,tunggakan_bunga,ft_pokok,"
+            "ft_bunga,ft_jt,kolektibilitas,my_kolek_number,reschedulling,hari_menunggak_pokok,"
+            "hari_menunggak_bunga,tgl_mulai_macet,denda,saldo_debius,jenis_agunan,saldo_bank");
 
   for (const auto& [periode, day] : {std::pair{"202512", "2025-12-31"}, {"202511", "2025-11-30"}}) {
     const std::string source =

@@ -46,12 +46,17 @@ inline constexpr CoreIndex kIdxTabungKantorProduk{"tabung", "idx_kuvo_tab_kantor
 // Customers by their reporting number, as a report's rows name them.
 inline constexpr CoreIndex kIdxNasabahCifSlik{"nasabah", "idx_kuvo_nasabah_cif_slik",
                                               "no_cif_slik"};
-// The histories by date, with the balances a day's sum or test reads, so that those read the
-// index only. The loan history's one index serves both the day's bank balance sums (OBOX) and the
-// day's loans with an outstanding or written-off balance (SCV DN), so a large history is read and
-// sorted once for both.
-inline constexpr CoreIndex kIdxKreditHistTgl{"kredit_history", "idx_kuvo_kre_hist_tgl_saldo",
-                                             "tanggal, saldo_bank", "baki_debet, saldo_debius"};
+// The histories by date, with what a date's reads take, so that those read the index only. In the
+// loan history a date's rows lie one to a page of each account, so a date's positions read through
+// the history itself fetch a page per loan (tens of thousands of random reads on a large bank). One
+// index serves every reader of a date's loans (the SLIK table preparation, the SCV liabilities and
+// customers, the OBOX day sums), so a large history is read and sorted once for all of them; the
+// columns after the account are carried where the history has them.
+inline constexpr CoreIndex kIdxKreditHistTgl{
+    "kredit_history", "idx_kuvo_kre_hist_tgl_posisi", "tanggal, no_rekening",
+    "baki_debet, plafond, tunggakan_pokok, tunggakan_bunga, ft_pokok, ft_bunga, ft_jt, "
+    "kolektibilitas, my_kolek_number, reschedulling, hari_menunggak_pokok, hari_menunggak_bunga, "
+    "tgl_mulai_macet, denda, saldo_debius, jenis_agunan, saldo_bank"};
 inline constexpr CoreIndex kIdxTabungHistTgl{"tabung_history", "idx_kuvo_tab_hist_tgl",
                                              "tanggal, saldo_akhir"};
 inline constexpr CoreIndex kIdxDepositoHistTgl{"deposito_history", "idx_kuvo_dep_hist_tgl",

@@ -8,6 +8,7 @@
 #include <future>
 #include <optional>
 
+#include "modules/common/core_indexes.h"
 #include "modules/scv/scv_batch.h"
 #include "modules/scv/scv_dk_rows.h"
 #include "modules/scv/scv_names.h"
@@ -41,9 +42,12 @@ std::string RunDk(const ScvJob& job) {
 
   // A failed reload keeps what was loaded; a code it leaves out takes its default. The mappings
   // load while the table is emptied and the source query runs: the first row waits for them.
+  // Only the four tables a row is coded from: the others' maps are each a scan of the bank's
+  // customers or savings (several times the loans this form lists), and every step that reads
+  // them reloads them itself.
   std::future<void> reload = std::async(std::launch::async, [&job] {
     try {
-      job.refmap->Reload();
+      job.refmap->Reload(KewajibanRefTables());
     } catch (const std::exception& e) {
       ROVALT_LOG("⚠️ [SCV Form DK] reload mapping gagal: {}", e.what());
     }
@@ -57,6 +61,9 @@ std::string RunDk(const ScvJob& job) {
   }
   std::string select;
   if (job.queries->isQXBGen2(target.pool, target.main_name)) {
+    // The query reads the date's positions from their index (the query generator's join).
+    static constexpr service::CoreIndex kPositions[] = {service::kIdxKreditHistTgl};
+    service::EnsureCoreIndexes(job.ctx, target.pool, target.main_name, kPositions, "SCV");
     select = job.queries->BuildGen2QueryKewajiban(target.main_name, "kredit_history", end.d);
   } else {
     const std::string re = QueryGenerator::resolveDbRE(target.pool, target.main_name, end.s);

@@ -34,6 +34,11 @@ std::string OrDefault(std::string code, std::string_view fallback) {
 
 }  // namespace
 
+std::vector<std::string> KewajibanRefTables() {
+  return {std::string(kRefJenisKewajiban), std::string(kRefKolektibilitas),
+          std::string(kRefJenisAgunan), std::string(kRefKategoriUsaha)};
+}
+
 std::string RefMappingCodes::ByValue(std::string_view ref_table, std::string_view value) {
   return manager_.GetKodeByVal(ref_table, value);
 }

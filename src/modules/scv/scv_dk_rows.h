@@ -28,6 +28,9 @@ class RefCodes {
   virtual std::string ByKey(std::string_view ref_table, std::string_view key) = 0;
 };
 
+// The mapping tables a liability row is coded from; a run reloads these alone.
+std::vector<std::string> KewajibanRefTables();
+
 // The process's mapping manager seen as RefCodes. Thread-safe as the manager is; the manager
 // must outlive it.
 class RefMappingCodes final : public RefCodes {

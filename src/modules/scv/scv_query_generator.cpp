@@ -179,8 +179,11 @@ std::string QueryGenerator::KewajibanQuery(std::string_view main, const std::str
   const std::string m(main);
   const std::string rek_slik =
       columns_.GetColumnNameOrDefault(m, "kredit", "no_rekening_slik", "b.no_rekening", "");
+  // By date (the history), the date's rows lead: read from their index in date order, where
+  // the loans first would fetch one history page per loan.
   const std::string join =
-      " a JOIN " + Q(m, "kredit") + " b ON a.no_rekening = b.no_rekening" +
+      std::string(date_cond.empty() ? " a JOIN " : " a STRAIGHT_JOIN ") + Q(m, "kredit") +
+      " b ON a.no_rekening = b.no_rekening" +
       ChannellingClause(Setting("SCV_USE_REK_CHANNELING"), "b", " AND ") + " JOIN " +
       Q(m, "nasabah") + " c ON b.nasabah_id = c.nasabah_id WHERE ";
   const std::string day = date_cond.empty() ? "" : " AND a.tanggal = " + date_cond;
@@ -189,17 +192,22 @@ std::string QueryGenerator::KewajibanQuery(std::string_view main, const std::str
   const std::string tail =
       ", b.tgl_realisasi AS tgl_realisasi, b.tgl_jatuh_tempo AS tgl_jatuh_tempo, "
       "b.kode_kantor AS kode_kantor FROM ";
+  // Read from the history's indexes, each part comes in the order of the index it is read by;
+  // the rows keep the order they always had (the loans' own, part by part), which the report's
+  // ids and its files follow.
+  const bool dated = !date_cond.empty();
   return head +
          "a.my_kolek_number AS kolektibilitas, ROUND(b.jml_pinjaman) AS jml_pinjaman, "
          "ROUND(a.baki_debet) AS baki_debet, "
          "IF(a.tunggakan_pokok < 0, 0, ROUND(a.tunggakan_pokok)) AS tunggakan_pokok, "
          "IF(a.tunggakan_bunga < 0, 0, ROUND(a.tunggakan_bunga)) AS tunggakan_bunga, " +
-         agunan + " AS jenis_agunan" + tail + loan_src + join + "a.baki_debet > 0" + day +
-         " UNION ALL " + head +
+         agunan + " AS jenis_agunan" + (dated ? ", 0 AS bagian" : "") + tail + loan_src + join +
+         "a.baki_debet > 0" + day + " UNION ALL " + head +
          "'H' AS kolektibilitas, ROUND(b.jml_pinjaman) AS jml_pinjaman, "
          "ROUND(a.saldo_debius) AS baki_debet, ROUND(a.saldo_debius) AS tunggakan_pokok, "
-         "0 AS tunggakan_bunga, '8' AS jenis_agunan" +
-         tail + writeoff_src + join + "a.saldo_debius > 0" + day;
+         "0 AS tunggakan_bunga, '8' AS jenis_agunan" + (dated ? ", 1 AS bagian" : "") +
+         tail + writeoff_src + join + "a.saldo_debius > 0" + day +
+         (dated ? " ORDER BY bagian, no_rekening" : "");
 }
 
 std::string QueryGenerator::BuildGen1QueryKewajiban(std::string_view main, std::string_view re,

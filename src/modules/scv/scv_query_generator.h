@@ -65,7 +65,7 @@ class QueryGenerator {
                                     std::string_view s) const;
   std::string BuildGen2QueryNasabah(std::string_view main, std::string_view d) const;
   // The generation-2 customer query reads each history's month end through an index by date
-  // that carries the balances it tests (idx_kuvo_kre_hist_tgl_saldo, idx_kuvo_tab_hist_tgl,
+  // that carries the balances it tests (idx_kuvo_kre_hist_tgl_posisi, idx_kuvo_tab_hist_tgl,
   // idx_kuvo_dep_hist_tgl); this makes those missing on `main`, where the table and its columns
   // exist. Without them the query gives the same rows, only slower: a failure is logged, never
   // thrown.

@@ -117,11 +117,17 @@ void RefMappingManager::SetDB(db::PoolPtr pool) {
   std::unique_lock lock(mu_);
   pool_ = std::move(pool);
   initialized_ = false;
+  loaded_alone_.clear();
 }
 
 void RefMappingManager::Reload() {
   std::unique_lock lock(mu_);
   LoadLocked();
+}
+
+void RefMappingManager::Reload(const std::vector<std::string>& only) {
+  std::unique_lock lock(mu_);
+  LoadLocked(&only);
 }
 
 void RefMappingManager::EnsureInitialized() {
@@ -134,19 +140,32 @@ void RefMappingManager::EnsureInitialized() {
   if (!initialized_) LoadLocked();
 }
 
-void RefMappingManager::LoadLocked() {
-  value_only_.clear();
-  table_ref_.clear();
+void RefMappingManager::LoadLocked(const std::vector<std::string>* only) {
+  const auto wanted = [only](const std::string& table) {
+    return !only || std::find(only->begin(), only->end(), table) != only->end();
+  };
+  if (!only) {
+    value_only_.clear();
+    table_ref_.clear();
+  }
   std::optional<db::Conn> conn;
   std::vector<std::string> tables;
   try {
     if (!pool_) throw Error("koneksi database belum tersedia");
     conn.emplace(pool_->Acquire());
     for (const auto& row : conn->Query("SHOW TABLES LIKE 'scv_ref_%'").rows) {
-      if (row[0]) tables.push_back(*row[0]);
+      if (row[0] && wanted(*row[0])) tables.push_back(*row[0]);
     }
   } catch (const std::exception& e) {
     throw Wrap("Gagal memuat mapping referensi", e);
+  }
+  if (only) {
+    // Only now, once the tables could be listed: a named table that no longer yields a map
+    // leaves none behind, as after a whole reload.
+    for (const auto& table : *only) {
+      value_only_.erase(table);
+      table_ref_.erase(table);
+    }
   }
   for (const auto& table : tables) {
     try {
@@ -177,10 +196,20 @@ void RefMappingManager::LoadLocked() {
       ROVALT_LOG("⚠️ Tabel referensi {} dilewati: {}", table, e.what());
     }
   }
-  initialized_ = true;
+  if (!only) {
+    initialized_ = true;
+    loaded_alone_.clear();
+  } else if (!initialized_) {
+    loaded_alone_.insert(only->begin(), only->end());
+  }
 }
 
-void RefMappingManager::TryEnsureInitialized() {
+void RefMappingManager::TryEnsureInitialized(std::string_view table) {
+  {
+    // A table reloaded on its own answers from that load: the others are not loaded for it.
+    std::shared_lock lock(mu_);
+    if (initialized_ || loaded_alone_.count(std::string(table))) return;
+  }
   try {
     EnsureInitialized();
   } catch (const std::exception& e) {
@@ -209,24 +238,24 @@ std::optional<std::string> RefMappingManager::GetKodeFromTableRef(std::string_vi
 }
 
 std::string RefMappingManager::GetKodeByVal(std::string_view ref_table, std::string_view value) {
-  TryEnsureInitialized();
+  TryEnsureInitialized(ref_table);
   return GetKodeByValueOnly(ref_table, value).value_or("");
 }
 
 std::string RefMappingManager::GetKodeFromRef(std::string_view ref_table, std::string_view key) {
-  TryEnsureInitialized();
+  TryEnsureInitialized(ref_table);
   return GetKodeFromTableRef(ref_table, key).value_or("");
 }
 
 RefMappingManager::CodeMap RefMappingManager::LoadAllValueOnly(std::string_view ref_table) {
-  TryEnsureInitialized();
+  TryEnsureInitialized(ref_table);
   std::shared_lock lock(mu_);
   const auto it = value_only_.find(std::string(ref_table));
   return it == value_only_.end() ? CodeMap{} : it->second;
 }
 
 RefMappingManager::CodeMap RefMappingManager::LoadAll(std::string_view ref_table) {
-  TryEnsureInitialized();
+  TryEnsureInitialized(ref_table);
   std::shared_lock lock(mu_);
   const auto it = table_ref_.find(std::string(ref_table));
   return it == table_ref_.end() ? CodeMap{} : it->second.ToMap();

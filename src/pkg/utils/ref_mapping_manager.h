@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -62,6 +63,15 @@ class RefMappingManager {
   // plain identifiers (letters, digits, "_", "$"; at most 64), else that table is skipped.
   void Reload();
 
+  // Reload of the tables named in `only` alone: each is read afresh as Reload reads it (or
+  // dropped from the maps when it no longer yields one); every other table keeps what was
+  // loaded, and the loaded mark is left as it is: until the first whole load, a lookup in one of
+  // these tables answers from this load, a lookup in any other still loads every table. For a job that reads a few tables in place:
+  // the tables of customers, savings and loans that the other maps read are not scanned for it.
+  // A failure to list the reference tables is reported as Reload reports it, and then every
+  // map is left as it was.
+  void Reload(const std::vector<std::string>& only);
+
   // Reload unless loaded since construction or the last SetDB.
   void EnsureInitialized();
 
@@ -72,25 +82,29 @@ class RefMappingManager {
   std::optional<std::string> GetKodeFromTableRef(std::string_view ref_table,
                                                  std::string_view key) const;
 
-  // The two lookups after EnsureInitialized (a load failure is logged and the lookup answers
+  // The two lookups after EnsureInitialized, unless their table was reloaded on its own since
+  // construction or the last SetDB (a load failure is logged and the lookup answers
   // from what is loaded); "" when nothing is found.
   std::string GetKodeByVal(std::string_view ref_table, std::string_view value);
   std::string GetKodeFromRef(std::string_view ref_table, std::string_view key);
 
-  // After EnsureInitialized, a copy of the table's value map or key map (empty when none).
+  // After EnsureInitialized (as the lookups), a copy of the table's value map or key map (empty when none).
   CodeMap LoadAllValueOnly(std::string_view ref_table);
   CodeMap LoadAll(std::string_view ref_table);
 
  private:
-  // Needs mu_ held exclusively.
-  void LoadLocked();
-  void TryEnsureInitialized();
+  // Needs mu_ held exclusively. `only`: the tables to load (null: every one, after emptying the
+  // maps).
+  void LoadLocked(const std::vector<std::string>* only = nullptr);
+  void TryEnsureInitialized(std::string_view table);
 
   mutable std::shared_mutex mu_;
   db::PoolPtr pool_;
   std::unordered_map<std::string, CodeMap> value_only_;
   std::unordered_map<std::string, KeyCodes> table_ref_;
   bool initialized_ = false;
+  // Tables reloaded on their own before the first whole load (emptied by it and by SetDB).
+  std::set<std::string> loaded_alone_;
 };
 
 }  // namespace rovalt::utils

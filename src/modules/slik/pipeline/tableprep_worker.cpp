@@ -281,10 +281,26 @@ void TablePrepWorker::prepareTempTables(const Context& ctx, const std::string& p
 
 void TablePrepWorker::MapOfficeCodes(const Context& ctx, const std::string& table) {
   ctx.Check();
+  const std::string join = table + " n JOIN " + db::QuoteIdent(db_utama_, "app_kode_kantor") +
+                           " a ON n.kode_kantor_temp = a.kode_kantor";
+  // The UPDATE locks and rewrites every row of an office it names, even where the reported
+  // code is the very code the row holds (most banks report their own codes): a pass over the
+  // whole table for nothing, several times what it costs to read whether any row would take
+  // other bytes. The join is the UPDATE's own, so the answer is exact for it; a failed read
+  // leaves the question open and the mapping runs.
   try {
-    ExecStoppable(ctx, args_.pool, "UPDATE " + table + " n JOIN " + db::QuoteIdent(db_utama_, "app_kode_kantor") +
-                     " a ON n.kode_kantor_temp = a.kode_kantor SET n.kode_kantor_temp = "
-                     "a.sandi_cabang");
+    db::CancellableConn c(args_.pool, ctx.stop_token(), ctx.DeadlineWithin(std::chrono::minutes(5)));
+    if (c->Query("SELECT 1 FROM " + join +
+                 " WHERE NOT (BINARY n.kode_kantor_temp <=> BINARY a.sandi_cabang) LIMIT 1")
+            .rows.empty())
+      return;
+  } catch (const std::exception& e) {
+    ctx.Check();
+    ROVALT_LOG("⚠️ [TablePrep] Pemeriksaan kode kantor {} gagal, pemetaan tetap dijalankan: {}",
+               table, e.what());
+  }
+  try {
+    ExecStoppable(ctx, args_.pool, "UPDATE " + join + " SET n.kode_kantor_temp = a.sandi_cabang");
   } catch (const std::exception& e) {
     ctx.Check();
     ROVALT_LOG("⚠️ [TablePrep] Gagal memetakan kode kantor {}: {}", table, e.what());
@@ -332,6 +348,10 @@ void TablePrepWorker::processPeriode(const Context& ctx, const std::string& peri
       return;
     }
     if (h.size() > 10) h.resize(10);
+    // The date's positions are read from their index in date order, the history itself not
+    // touched (the loans first would fetch one history page per loan): the join starts there.
+    static constexpr service::CoreIndex kPositions[] = {service::kIdxKreditHistTgl};
+    service::EnsureCoreIndexes(ctx, args_.pool, db_utama_, kPositions, "SLIK");
     const std::string resch = Has(args_.pool, db_utama_, "kredit_history", "reschedulling")
                                   ? "COALESCE(h.reschedulling, 0)"
                               : Has(args_.pool, db_utama_, "kredit", "reschedulling")
@@ -354,8 +374,8 @@ void TablePrepWorker::processPeriode(const Context& ctx, const std::string& peri
           " AS plafond, h.tunggakan_pokok, h.tunggakan_bunga, h.ft_pokok, h.ft_bunga, h.ft_jt, "
           "h.kolektibilitas, h.my_kolek_number, " + resch +
           " AS reschedulling, h.hari_menunggak_pokok, h.hari_menunggak_bunga, h.tgl_mulai_macet, " +
-          denda + " AS denda FROM " + kredit + " k JOIN " + hist +
-          " h ON h.no_rekening = k.no_rekening WHERE h.tanggal = ? AND " + filter +
+          denda + " AS denda FROM " + hist + " h STRAIGHT_JOIN " + kredit +
+          " k ON k.no_rekening = h.no_rekening WHERE h.tanggal = ? AND " + filter +
           " ORDER BY k.no_rekening";
     params = {h};
     debius_date = h;

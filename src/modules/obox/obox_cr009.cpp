@@ -226,7 +226,17 @@ void RunCr009(const ObxJob& job) {
               " AS my_kolek_number_lalu";
   }
 
-  const std::string join = st.gen2 ? " JOIN " : " LEFT JOIN ";
+  // On a history the two days come from its index by date, each read once: the join starts from
+  // the report day's positions, and the earlier day is one read kept by account (the LIMIT keeps
+  // the server from folding it back into one look-up in the history per loan, a page each).
+  const std::string join = st.gen2 ? " STRAIGHT_JOIN " : " LEFT JOIN ";
+  const bool prev_number = numbers.find("prev.my_kolek_number") != std::string::npos;
+  const std::string prev_source =
+      st.gen2 ? "(SELECT no_rekening, kolektibilitas" +
+                    std::string(prev_number ? ", my_kolek_number" : "") + " FROM " + snap_prev +
+                    " WHERE tanggal = ? LIMIT 18446744073709551615) prev ON a.no_rekening = "
+                    "prev.no_rekening"
+              : snap_prev + " prev ON a.no_rekening = prev.no_rekening";
   std::vector<db::Value> args;
   std::string sql =
       "SELECT b.kode_kantor, c.nama_nasabah, a.kolektibilitas, " + fb[5] + ", " + fb[4] +
@@ -235,9 +245,8 @@ void RunCr009(const ObxJob& job) {
       ", b.suku_bunga_per_tahun, b.gol_kredit, d.sandi_ojk AS suku_bunga_cara, b.type_kolek, " +
       numbers + ", a.baki_debet, b.jml_pinjaman, " +
       CountedCollateral("a", counted_on_loan, counted_on_snapshot) +
-      ", prev.kolektibilitas AS kolek_lalu FROM " + snap_a + " a JOIN " + snap_prev +
-      " prev ON a.no_rekening = prev.no_rekening" + (st.gen2 ? " AND prev.tanggal = ?" : "") +
-      join + "kredit b ON a.no_rekening = b.no_rekening" + join +
+      ", prev.kolektibilitas AS kolek_lalu FROM " + snap_a + " a" + (st.gen2 ? join : " JOIN ") +
+      prev_source + join + "kredit b ON a.no_rekening = b.no_rekening" + join +
       "nasabah c ON b.nasabah_id = c.nasabah_id LEFT JOIN kre_kode_type d ON b.type_kredit = "
       "d.kode_type_kredit WHERE ";
   if (st.gen2) {

@@ -216,21 +216,19 @@ void RunCr009(const ObxJob& job) {
   }
   const bool counted_on_snapshot = CheckColumnExists(f.pool(), main, snap_a, "jaminan_diperhitungkan");
   const bool counted_on_loan = CheckColumnExists(f.pool(), main, "kredit", "jaminan_diperhitungkan");
-  std::string numbers = "0 AS my_kolek_number, 0 AS my_kolek_number_lalu";
-  if (CheckColumnExists(f.pool(), main, snap_a, "my_kolek_number")) {
-    // A previous day's table of another layout has no number: the change then reads as a fall.
-    numbers = "a.my_kolek_number, " +
-              std::string(CheckColumnExists(f.pool(), main, snap_prev, "my_kolek_number")
-                              ? "prev.my_kolek_number"
-                              : "NULL") +
-              " AS my_kolek_number_lalu";
-  }
+  const bool a_number = CheckColumnExists(f.pool(), main, snap_a, "my_kolek_number");
+  // A previous day's table of another layout has no number: the change then reads as a fall.
+  const bool prev_number =
+      a_number && CheckColumnExists(f.pool(), main, snap_prev, "my_kolek_number");
+  const std::string numbers =
+      !a_number ? "0 AS my_kolek_number, 0 AS my_kolek_number_lalu"
+                : std::string("a.my_kolek_number, ") +
+                      (prev_number ? "prev.my_kolek_number" : "NULL") + " AS my_kolek_number_lalu";
 
   // On a history the two days come from its index by date, each read once: the join starts from
   // the report day's positions, and the earlier day is one read kept by account (the LIMIT keeps
   // the server from folding it back into one look-up in the history per loan, a page each).
   const std::string join = st.gen2 ? " STRAIGHT_JOIN " : " LEFT JOIN ";
-  const bool prev_number = numbers.find("prev.my_kolek_number") != std::string::npos;
   const std::string prev_source =
       st.gen2 ? "(SELECT no_rekening, kolektibilitas" +
                     std::string(prev_number ? ", my_kolek_number" : "") + " FROM " + snap_prev +
